@@ -6,7 +6,12 @@ function(mvl_add_precompiled_header name)
     target_precompile_headers(${name} PRIVATE ${ARGN})
 endfunction()
 
-mvl_add_precompiled_header(mvl_precompiled ${PROJECT_SOURCE_DIR}/cmake/Precompiled.h)
+# Put in front of every source file that uses JUCE. Files still include what they use.
+set(MVL_PRECOMPILED
+    <algorithm> <array> <atomic> <chrono> <cmath> <complex> <functional> <map> <memory> <mutex> <numbers> <optional>
+    <random> <span> <string> <thread> <variant> <vector> <juce_audio_formats/juce_audio_formats.h>
+    <juce_audio_processors/juce_audio_processors.h> <juce_opengl/juce_opengl.h>)
+mvl_add_precompiled_header(mvl_precompiled ${MVL_PRECOMPILED})
 
 # mvl_glob(VARIABLE): every source file below the current folder.
 macro(mvl_glob variable)
