@@ -1,0 +1,257 @@
+#include "dsp/math/VectorKernels.h"
+
+#include "dsp/math/Dispatch.h"
+#include "dsp/math/FastMath.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numeric>
+
+namespace dsp1d
+{
+namespace
+{
+template <typename T>
+T finiteOrZero (T x) noexcept
+{
+    return std::abs (x) <= std::numeric_limits<T>::max() ? x : T {};
+}
+
+template <typename T>
+T atLeast (T x, T floor) noexcept
+{
+    return x > floor ? x : floor;
+}
+
+// The lanes are explicit because the compiler may not reorder a sum. Their number is the same in every build, and so is
+// the result.
+template <typename T, typename Fold>
+T reduce (const T* src, int n, Fold fold) noexcept
+{
+    return dispatch (
+        [=]
+        {
+            constexpr int laneCount = 32;
+            T lanes[laneCount] {};
+            int i = 0;
+
+            for (; i + laneCount <= n; i += laneCount)
+                for (int lane = 0; lane < laneCount; ++lane)
+                    lanes[lane] = fold (lanes[lane], src[i + lane]);
+
+            const T rest = i < n ? std::accumulate (src + i, src + n, T {}, fold) : T {};
+            return std::accumulate (lanes, lanes + laneCount, rest, fold);
+        });
+}
+
+constexpr auto largerMagnitude = [] (auto peak, auto x) { return atLeast (std::abs (x), peak); };
+} // namespace
+
+template <typename T>
+void addVectors (T* dst, const T* a, const T* b, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = a[i] + b[i]; });
+}
+
+template <typename T>
+void subtractVectors (T* dst, const T* a, const T* b, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = a[i] - b[i]; });
+}
+
+template <typename T, typename Factor>
+void multiplyVectors (T* dst, const T* a, const Factor* b, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = a[i] * b[i]; });
+}
+
+template <typename T, typename Factor>
+void scaleVector (T* dst, const T* src, Factor x, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = src[i] * x; });
+}
+
+template <typename T>
+void divideVector (T* dst, const T* src, RealOf<T> x, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = src[i] / x; });
+}
+
+template <typename T>
+void offsetVector (T* dst, const T* src, T x, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = src[i] + x; });
+}
+
+template <typename T>
+void addScaledVector (T* dst, const T* src, RealOf<T> x, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] += src[i] * x; });
+}
+
+template <typename T>
+void weightedSum (T* dst, const T* a, RealOf<T> wa, const T* b, RealOf<T> wb, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = wa * a[i] + wb * b[i]; });
+}
+
+template <typename T>
+void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = (1 - w[i]) * a[i] + w[i] * b[i]; });
+}
+
+template <typename T>
+void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] += a[i] * b[i]; });
+}
+
+template <typename T>
+void complexMagnitude (T* dst, const MyComplex<T>* src, int n) noexcept
+{
+    vectorLoop (n,
+                [=] (int i)
+                {
+                    // Squares of floats neither overflow nor vanish in double precision.
+                    const double re = src[i].re, im = src[i].im;
+                    dst[i] = static_cast<T> (std::sqrt (re * re + im * im));
+                });
+}
+
+void clampBelowFloat (float* dst, const float* src, float floor, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = atLeast (src[i], floor); });
+}
+
+float sumFloat (const float* src, int n) noexcept
+{
+    return reduce (src, n, std::plus {});
+}
+
+double sumDouble (const double* src, int n) noexcept
+{
+    return reduce (src, n, std::plus {});
+}
+
+float peakAbsFloat (const float* src, int n) noexcept
+{
+    return reduce (src, n, largerMagnitude);
+}
+
+double peakAbsDouble (const double* src, int n) noexcept
+{
+    return reduce (src, n, largerMagnitude);
+}
+
+void convertDoubleToFloat (float* dst, const double* src, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = static_cast<float> (src[i]); });
+}
+
+void convertFloatToDouble (double* dst, const float* src, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = src[i]; });
+}
+
+void convertDoubleToFloatFinite (float* dst, const double* src, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = finiteOrZero (static_cast<float> (src[i])); });
+}
+
+void convertFloatToDoubleFinite (double* dst, const float* src, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = finiteOrZero (src[i]); });
+}
+
+void copyDoubleFinite (double* dst, const double* src, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = finiteOrZero (src[i]); });
+}
+
+void dbToGainFloat (float* dst, const float* src, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = fastDbToGainFloat (src[i]); });
+}
+
+void dbToGainDouble (double* dst, const double* src, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = fastDbToGainDouble (src[i]); });
+}
+
+void gainToDbFloat (float* dst, const float* src, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = fastGainToDbFloat (src[i]); });
+}
+
+void gainToDbFloatFloor (float* dst, const float* src, int n, float floor) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = fastGainToDbFloat (atLeast (src[i], floor)); });
+}
+
+void midSideEncode (double* mid, double* side, const double* left, const double* right, int n) noexcept
+{
+    vectorLoop (n,
+                [=] (int i)
+                {
+                    const double l = left[i], r = right[i];
+                    mid[i] = (l + r) * 0.5;
+                    side[i] = (l - r) * 0.5;
+                });
+}
+
+void midSideDecode (double* left, double* right, const double* mid, const double* side, int n) noexcept
+{
+    vectorLoop (n,
+                [=] (int i)
+                {
+                    const double m = mid[i], s = side[i];
+                    left[i] = m + s;
+                    right[i] = m - s;
+                });
+}
+
+void interleavePair (MyComplex<double>* dst, const double* re, const double* im, int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = { re[i], im[i] }; });
+}
+
+void deinterleavePair (double* re, double* im, const MyComplex<double>* src, int n) noexcept
+{
+    vectorLoop (n,
+                [=] (int i)
+                {
+                    re[i] = src[i].re;
+                    im[i] = src[i].im;
+                });
+}
+
+void clearWideRegisters() noexcept
+{
+    if (CPUType::level() >= CPUType::avx)
+        platform::zeroUpperRegisterHalves();
+}
+
+#define MVL_INSTANTIATE_FOR_ELEMENT(T)                                                                                 \
+    template void addVectors (T*, const T*, const T*, int) noexcept;                                                   \
+    template void subtractVectors (T*, const T*, const T*, int) noexcept;                                              \
+    template void multiplyVectors (T*, const T*, const T*, int) noexcept;                                              \
+    template void scaleVector (T*, const T*, T, int) noexcept;                                                         \
+    template void divideVector (T*, const T*, RealOf<T>, int) noexcept;                                                \
+    template void offsetVector (T*, const T*, T, int) noexcept;                                                        \
+    template void addScaledVector (T*, const T*, RealOf<T>, int) noexcept;                                             \
+    template void weightedSum (T*, const T*, RealOf<T>, const T*, RealOf<T>, int) noexcept;                            \
+    template void blendVectors (T*, const T*, const T*, const RealOf<T>*, int) noexcept;
+
+#define MVL_INSTANTIATE_FOR_PRECISION(T)                                                                               \
+    MVL_INSTANTIATE_FOR_ELEMENT (T)                                                                                    \
+    MVL_INSTANTIATE_FOR_ELEMENT (MyComplex<T>)                                                                         \
+    template void multiplyVectors (MyComplex<T>*, const MyComplex<T>*, const T*, int) noexcept;                        \
+    template void scaleVector (MyComplex<T>*, const MyComplex<T>*, T, int) noexcept;                                   \
+    template void complexMultiplyAccumulate (MyComplex<T>*, const MyComplex<T>*, const MyComplex<T>*, int) noexcept;   \
+    template void complexMagnitude (T*, const MyComplex<T>*, int) noexcept;
+
+MVL_INSTANTIATE_FOR_PRECISION (float)
+MVL_INSTANTIATE_FOR_PRECISION (double)
+} // namespace dsp1d
