@@ -4,6 +4,10 @@ function(mvl_add_precompiled_header name)
     add_library(${name} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
     target_link_libraries(${name} PRIVATE juce_headers)
     target_precompile_headers(${name} PRIVATE ${ARGN})
+
+    # GCC never writes the same precompiled header twice, so ccache is told what went into it instead.
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch.sum
+         CONTENT "${ARGN} ${CMAKE_CXX_COMPILER_VERSION} ${JUCE_VERSION} ${GTest_VERSION}")
 endfunction()
 
 # Put in front of every source file that uses JUCE. Files still include what they use.
