@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace miniwl
+{
+/** Gives a file new contents, all or nothing. This is the one way in which the product saves a file.
+
+    The bytes go to a hidden sibling, which is checked, synchronised and then renamed over the target. On failure the
+    old file is untouched and no sibling is left. The folder must exist. A symbolic link is written through,
+    permissions are kept, and a read-only file or anything that is not a regular file is refused. No bytes give an
+    empty file. Blocks on the disk; any thread but the audio thread.
+*/
+[[nodiscard]] juce::Result replaceFileSafely (const juce::File& target, const void* data, std::size_t size);
+
+/** The same for a UTF-8 path. */
+[[nodiscard]] std::error_code replaceFileSafely (const std::string& path, std::string_view bytes);
+} // namespace miniwl

@@ -1,0 +1,135 @@
+#include "core/memory/ByteArray.h"
+
+#include "core/Exception.h"
+#include "core/files/SafeReplace.h"
+
+#include <cstdlib>
+#include <numeric>
+
+namespace miniwl
+{
+namespace
+{
+/** JUCE allocates whatever the length prefix asks for, and the text may come from the clipboard. */
+bool holdsWhatItClaims (const juce::String& base64)
+{
+    constexpr int bitsPerCharacter = 6;
+    const int dot = base64.indexOfChar ('.');
+    const auto prefix = base64.substring (0, dot);
+    if (dot < 0 || !prefix.trimStart().containsOnly ("0123456789"))
+        return false;
+
+    const auto held = std::int64_t { base64.length() - dot - 1 } * bitsPerCharacter / 8;
+    return std::strtoll (prefix.toRawUTF8(), nullptr, 10) <= held;
+}
+
+/** juce::String expects valid UTF-8, so damaged text is read byte by byte instead. */
+juce::String decodeText (const char* text, int length)
+{
+    if (juce::CharPointer_UTF8::isValidString (text, length))
+        return juce::String::fromUTF8 (text, length);
+
+    juce::String latin1;
+    for (int i = 0; i < length; ++i)
+        latin1 += static_cast<juce::juce_wchar> (static_cast<unsigned char> (text[i]));
+    return latin1;
+}
+} // namespace
+
+ByteArray& ByteArray::operator= (const ByteArray& other)
+{
+    assign (other.data(), other.size());
+    return *this;
+}
+
+void ByteArray::assign (const void* source, int length)
+{
+    if (length <= 0)
+        return clear();
+
+    if (length > size())
+    {
+        bytes.clearQuick();
+        return append (source, length);
+    }
+    std::memmove (data(), source, static_cast<std::size_t> (length));
+    bytes.resize (length);
+}
+
+void ByteArray::append (const void* source, int length)
+{
+    bytes.insert (size(), length, static_cast<const char*> (source));
+}
+
+void ByteArray::appendCString (const juce::String& text)
+{
+    append (text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8()) + 1);
+}
+
+int ByteArray::byteSum() const noexcept
+{
+    const auto addByte = [] (std::uint32_t sum, char byte) { return sum + static_cast<unsigned char> (byte); };
+    return static_cast<int> (std::accumulate (begin(), end(), std::uint32_t { 0 }, addByte));
+}
+
+juce::String ByteArray::toString() const
+{
+    return ByteArrayReader (*this).readCString();
+}
+
+ByteArray ByteArray::subArray (int offset, int length) const
+{
+    if (offset < 0 || offset > size() || length < -1 || length > size() - offset)
+        throw malformedData;
+    return { data() + offset, length == -1 ? size() - offset : length };
+}
+
+juce::String ByteArray::toBase64() const
+{
+    return juce::MemoryBlock (data(), static_cast<std::size_t> (size())).toBase64Encoding();
+}
+
+void ByteArray::assignFromBase64 (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    if (holdsWhatItClaims (text) && block.fromBase64Encoding (text))
+        assign (block.getData(), static_cast<int> (block.getSize()));
+    else
+        clear();
+}
+
+void ByteArray::loadFromFile (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    if (file.getSize() > std::numeric_limits<int>::max() || !file.loadFileAsData (block))
+        throw malformedData;
+    assign (block.getData(), static_cast<int> (block.getSize()));
+}
+
+void ByteArray::saveToFile (const juce::File& file) const
+{
+    const bool saved =
+        isEmpty() ? file.deleteFile() : replaceFileSafely (file, data(), static_cast<std::size_t> (size())).wasOk();
+    if (!saved)
+        throw malformedData;
+}
+
+ByteArray ByteArrayReader::read (int count)
+{
+    return { advance (count), count };
+}
+
+juce::String ByteArrayReader::readCString()
+{
+    const auto* start = array->begin() + position;
+    const auto length = static_cast<int> (std::find (start, array->end(), '\0') - start);
+    return decodeText (advance (length + 1), length);
+}
+
+const char* ByteArrayReader::advance (int count)
+{
+    if (count < 0 || count > getNumBytesRemaining())
+        throw malformedData;
+    return array->data() + std::exchange (position, position + count);
+}
+} // namespace miniwl

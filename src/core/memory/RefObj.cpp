@@ -1,0 +1,9 @@
+#include "core/memory/RefObj.h"
+
+namespace miniwl
+{
+void RefObj::release() noexcept
+{
+    delete this;
+}
+} // namespace miniwl

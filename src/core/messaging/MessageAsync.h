@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+namespace miniwl
+{
+/** A base or member through which an object posts callbacks to the message thread. They run in posting order, and
+    only if the object still exists by then.
+
+    A callback that has begun is not waited for. An owner that can be destroyed on another thread than the message
+    thread must guard against that itself.
+*/
+class MessageAsync
+{
+public:
+    MessageAsync();
+    MessageAsync (const MessageAsync&) = delete;
+    MessageAsync& operator= (const MessageAsync&) = delete;
+    virtual ~MessageAsync();
+
+    /** Returns an id that no other pending callback has. Locks and allocates: any thread but the audio thread. */
+    int post (std::function<void()> callback);
+
+    /** Drops this object's callbacks that have not begun. */
+    void cancelPostedCallbacks();
+};
+} // namespace miniwl

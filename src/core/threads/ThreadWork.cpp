@@ -1,0 +1,200 @@
+#include "core/threads/ThreadWork.h"
+
+#include "core/system/CPUID.h"
+#include "core/threads/SpinLocks.h"
+
+#include <concurrentqueue/concurrentqueue.h>
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace miniwl
+{
+namespace
+{
+constexpr int maxWorkers = 4;
+constexpr int minRunIntervalMs = 10;
+constexpr int noJobSleepMs = 10, handOutSleepMs = 1, noWorkerWaitMs = 100, workerWaitMs = 500, exitWaitMs = 10'000;
+constexpr std::size_t returnQueueCapacity = 1024;
+
+std::int64_t nowMs() noexcept
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+/** The pool: a thread that hands listed jobs to idle workers, and lists them again when they come back. */
+class SlaveThreadManager final : private juce::Thread
+{
+public:
+    SlaveThreadManager() : juce::Thread ("mw_ThreadWorkQueue_working_thread_manager")
+    {
+        for (int index = 0; index < std::min (CPUID::getNumPhysicalCores(), maxWorkers); ++index)
+            workers.push_back (std::make_unique<SlaveWorkThread> (*this, index));
+        for (auto& worker : workers)
+            worker->startThread (Priority::normal);
+        startThread (Priority::normal);
+    }
+
+    ~SlaveThreadManager() override
+    {
+        for (auto& worker : workers)
+            worker->stopThread (exitWaitMs);
+        stopThread (exitWaitMs);
+    }
+
+    void list (ThreadWork& job) noexcept
+    {
+        const std::scoped_lock guard (listLock);
+        job.appendTo (jobs);
+    }
+
+    void unlist (ThreadWork& job) noexcept
+    {
+        const std::scoped_lock guard (listLock);
+        job.unlink();
+    }
+
+private:
+    using State = ThreadWork::State;
+
+    struct SlaveWorkThread final : juce::Thread
+    {
+        SlaveWorkThread (SlaveThreadManager& owner, int index)
+            : juce::Thread ("mw_ThreadWorkQueue_working_thread_" + juce::String (index)), manager (owner)
+        {}
+
+        void run() override
+        {
+            for (; !threadShouldExit(); wait (workerWaitMs))
+            {
+                if (auto* job = slot.load())
+                {
+                    job->runIfDue();
+                    manager.handBack (*job);
+                    slot = nullptr;
+                    manager.notify();
+                }
+            }
+        }
+
+        SlaveThreadManager& manager;
+        std::atomic<ThreadWork*> slot { nullptr };
+    };
+
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            auto* worker = findIdleWorker();
+            if (worker == nullptr)
+            {
+                drainReturned();
+                wait (noWorkerWaitMs);
+            }
+            else if (handOutNextJob (*worker))
+            {
+                sleep (handOutSleepMs);
+            }
+            else
+            {
+                drainReturned();
+                sleep (noJobSleepMs);
+            }
+        }
+    }
+
+    SlaveWorkThread* findIdleWorker() const noexcept
+    {
+        for (auto& worker : workers)
+            if (worker->slot.load() == nullptr)
+                return worker.get();
+        return nullptr;
+    }
+
+    /** False if no job was listed. */
+    bool handOutNextJob (SlaveWorkThread& worker)
+    {
+        std::unique_lock guard (listLock);
+        auto* job = jobs.first();
+        if (job == nullptr)
+            return false;
+
+        job->unlink();
+        if (job->changeState (State::idle, State::handedOut))
+        {
+            guard.unlock();
+            worker.slot = job;
+            worker.notify();
+        }
+        return true;
+    }
+
+    void handBack (ThreadWork& job) noexcept
+    {
+        if (!returned.enqueue (&job))
+            relist (job);
+    }
+
+    void drainReturned() noexcept
+    {
+        for (ThreadWork* job = nullptr; returned.try_dequeue (job);)
+            relist (*job);
+    }
+
+    void relist (ThreadWork& job) noexcept
+    {
+        // A stopping job is not listed again: stop() could sleep through every one of its short idle moments.
+        const std::scoped_lock guard (listLock);
+        if (job.isStopping())
+            job.state = State::stopped;
+        else if (job.changeState (State::handedOut, State::idle))
+            job.appendTo (jobs);
+    }
+
+    BackoffSpinLock listLock;
+    ListObj<ThreadWork> jobs;
+    moodycamel::ConcurrentQueue<ThreadWork*> returned { returnQueueCapacity };
+    std::vector<std::unique_ptr<SlaveWorkThread>> workers;
+};
+
+ThreadWork::ThreadWork() : lastRunMs (nowMs()) {}
+
+ThreadWork::~ThreadWork()
+{
+    stop();
+}
+
+void ThreadWork::start() noexcept
+{
+    pool->list (*this);
+}
+
+void ThreadWork::stop() noexcept
+{
+    disabled = true;
+    for (Backoff backoff; !changeState (State::idle, State::stopped) && state != State::stopped;)
+        backoff.wait();
+    pool->unlist (*this);
+}
+
+void ThreadWork::runIfDue() noexcept
+{
+    const auto now = nowMs();
+    if (isStopping() || now - lastRunMs <= minRunIntervalMs)
+        return;
+
+    lastRunMs = now;
+    try
+    {
+        run();
+    }
+    catch (...)
+    {
+        // Nobody is there to be told, and the host must live on. The job has its next turn as usual.
+    }
+}
+} // namespace miniwl

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace platform
+{
+/** The operating system's id of the calling thread. */
+int currentThreadId() noexcept;
+} // namespace platform
