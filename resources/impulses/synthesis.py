@@ -1,0 +1,91 @@
+"""Responses drawn as decibel curves, their minimum-phase impulses, and WAV output."""
+
+import struct
+
+import numpy as np
+
+FFT_SIZE = 32768
+
+
+def frequencies(rate):
+    """The frequency of each bin, with the first lifted off zero so that it has a logarithm."""
+    return np.maximum(np.fft.rfftfreq(FFT_SIZE, 1 / rate), 1e-3)
+
+
+# Each shape is a function from frequencies in hertz to decibels: the magnitude of an analog filter.
+
+def _second_order(f, centre, q):
+    x = f / centre
+    return 10 * np.log10((1 - x * x) ** 2 + (x / q) ** 2)
+
+
+def bell(centre, db, q):
+    a = 10 ** (db / 40)
+    return lambda f: _second_order(f, centre, q / a) - _second_order(f, centre, q * a)
+
+
+def low_shelf(corner, db):
+    return lambda f: db / (1 + (f / corner) ** 2)
+
+
+def high_shelf(corner, db):
+    return lambda f: db / (1 + (corner / f) ** 2)
+
+
+def low_pass(corner, q):
+    return lambda f: -_second_order(f, corner, q)
+
+
+def high_pass(corner, q):
+    return lambda f: 40 * np.log10(f / corner) - _second_order(f, corner, q)
+
+
+def curve(shapes, rate):
+    f = frequencies(rate)
+    return sum((shape(f) for shape in shapes), np.zeros_like(f))
+
+
+def level_between(db, rate, low, high):
+    """The curve's mean over a band, every octave counting the same."""
+    return np.interp(np.geomspace(low, high, 200), frequencies(rate), db).mean()
+
+
+def fade_out(samples, share=0.25):
+    count = int(len(samples) * share)
+    faded = samples.copy()
+    faded[-count:] *= 0.5 + 0.5 * np.cos(np.pi * np.arange(1, count + 1) / count)
+    return faded
+
+
+def minimum_phase(db, length):
+    """The minimum-phase impulse with this magnitude, by folding the real cepstrum."""
+    cepstrum = np.fft.irfft(np.maximum(db, -100) * np.log(10) / 20)
+    cepstrum[1:FFT_SIZE // 2] *= 2
+    cepstrum[FFT_SIZE // 2 + 1:] = 0
+    return fade_out(np.fft.irfft(np.exp(np.fft.rfft(cepstrum)))[:length])
+
+
+def filtered(samples, shapes, rate):
+    return np.convolve(samples, minimum_phase(curve(shapes, rate), 1024))[:len(samples)]
+
+
+def impulse(length, position=0):
+    samples = np.zeros(length)
+    samples[position] = 1
+    return samples
+
+
+def write_wav(path, channels, rate, integer=False):
+    """Writes 32-bit float samples, or 24-bit integers."""
+    frames = np.column_stack(channels).ravel()
+    if integer:
+        words = np.clip(np.round(frames * 2 ** 23), -2 ** 23, 2 ** 23 - 1).astype("<i4")
+        data, tag, width = words.view(np.uint8).reshape(-1, 4)[:, :3].tobytes(), 1, 3
+    else:
+        data, tag, width = frames.astype("<f4").tobytes(), 3, 4
+
+    frame_size = len(channels) * width
+    form = struct.pack("<HHIIHH", tag, len(channels), rate, rate * frame_size, frame_size, 8 * width)
+    body = b"WAVEfmt " + struct.pack("<I", len(form)) + form + b"data" + struct.pack("<I", len(data)) + data
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(b"RIFF" + struct.pack("<I", len(body)) + body)
