@@ -66,10 +66,10 @@ void ByteArray::appendCString (const juce::String& text)
     append (text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8()) + 1);
 }
 
-int ByteArray::byteSum() const noexcept
+int ByteArray::byteSum (int start) const noexcept
 {
     const auto addByte = [] (std::uint32_t sum, char byte) { return sum + static_cast<unsigned char> (byte); };
-    return static_cast<int> (std::accumulate (begin(), end(), std::uint32_t { 0 }, addByte));
+    return static_cast<int> (std::accumulate (begin() + start, end(), std::uint32_t { 0 }, addByte));
 }
 
 juce::String ByteArray::toString() const
@@ -117,6 +117,11 @@ void ByteArray::saveToFile (const juce::File& file) const
 ByteArray ByteArrayReader::read (int count)
 {
     return { advance (count), count };
+}
+
+void ByteArrayReader::readInto (void* destination, int count)
+{
+    std::copy_n (advance (count), count, static_cast<char*> (destination));
 }
 
 juce::String ByteArrayReader::readCString()

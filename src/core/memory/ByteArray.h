@@ -56,8 +56,8 @@ public:
     void ensureCapacity (int length) { bytes.setCapacity (length); }
     void clear() noexcept { bytes.clear(); }
 
-    /** The sum of the bytes taken as unsigned, modulo 2^32. */
-    int byteSum() const noexcept;
+    /** The sum of the bytes from `start` on, taken as unsigned, modulo 2^32. */
+    int byteSum (int start = 0) const noexcept;
 
     /** The UTF-8 text before the first NUL. Throws if there is none. */
     juce::String toString() const;
@@ -96,6 +96,9 @@ public:
 
     ByteArray read (int count);
     ByteArray readRemaining() { return read (getNumBytesRemaining()); }
+
+    /** As read(), into storage of the caller's. */
+    void readInto (void* destination, int count);
 
     /** The UTF-8 text up to the next NUL, which is skipped. */
     juce::String readCString();

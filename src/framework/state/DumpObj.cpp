@@ -1,0 +1,242 @@
+#include "framework/state/DumpObj.h"
+
+#include "dsp/buffers/ABuffer.h"
+#include "framework/state/DumpedHelperManager.h"
+
+#include <array>
+#include <cstdint>
+
+namespace dsp1d
+{
+using miniwl::ByteArray;
+using miniwl::ByteArrayReader;
+
+namespace
+{
+using Marker = std::array<char, 4>;
+
+constexpr Marker imageTag { 'L', 'Q', 'V', 'S' };
+constexpr Marker keysMarker { 'K', 'E', 'Y', 'S' };
+constexpr Marker nextMarker { 'N', 'E', 'X', 'T' };
+constexpr Marker dataMarker { 'D', 'A', 'T', 'A' };
+constexpr int imageVersion = 100;
+
+// Entries may share their bytes, and without a limit a small forged image could claim gigabytes that way.
+constexpr std::int64_t maxRecordBytesPerImageByte = 16;
+
+void require (bool condition)
+{
+    if (!condition)
+        throw miniwl::malformedData;
+}
+
+template <typename T>
+void expect (ByteArrayReader& reader, const T& value)
+{
+    require (reader.readValue<T>() == value);
+}
+
+/** Appends the sum of the bytes that `append` adds, and then those bytes. */
+template <typename Append>
+void appendSummed (ByteArray& out, Append append)
+{
+    const int start = appendAfterPlaceholder (out, append);
+    fillPlaceholder (out, start, out.byteSum (start));
+}
+
+/** Reads a sum, and compares it with that of all that follows. */
+bool readSumMatches (ByteArrayReader& reader, const ByteArray& bytes)
+{
+    const int sum = reader.readValue<int>();
+    return sum == bytes.byteSum (reader.getPosition());
+}
+
+bool readRecordHeaderMatches (ByteArrayReader& reader, const ByteArray& record, const juce::String& typeName)
+{
+    return reader.readCString() == typeName && readSumMatches (reader, record);
+}
+} // namespace
+
+void DumpObj::setFloatBuffer (const juce::String& key, const ABuffer<float>& value)
+{
+    set (key, value);
+}
+
+void DumpObj::readDoubleArray (const juce::String& key, double* destination, int count) const
+{
+    const auto bytes = get<ByteArray> (key);
+    require (bytes.size() == count * std::int64_t { sizeof (double) });
+    ByteArrayReader (bytes).readInto (destination, bytes.size());
+}
+
+miniwl::MArray<juce::String> DumpObj::getKeys() const
+{
+    miniwl::MArray<juce::String> keys;
+
+    for (const auto& [key, entry] : entries)
+        keys.add (key);
+
+    return keys;
+}
+
+ByteArray DumpObj::toBinary() const
+{
+    ByteArray image;
+    appendImageTo (image);
+    return image;
+}
+
+juce::MemoryBlock DumpObj::toMemoryBlock() const
+{
+    const auto image = toBinary();
+    return { image.data(), static_cast<std::size_t> (image.size()) };
+}
+
+void DumpObj::appendImageTo (ByteArray& out) const
+{
+    const auto appendPayload = [&]
+    {
+        out.appendValue (imageVersion);
+        out.appendCString (name);
+        out.appendValue (keysMarker);
+        out.appendValue (entries.size());
+        std::uint32_t offset = 0;
+
+        for (const auto& [key, entry] : entries)
+        {
+            out.appendCString (key);
+            out.appendCString (entry.typeName);
+            out.appendValue (offset);
+            out.appendValue (entry.record->size());
+            out.appendValue (nextMarker);
+            offset += static_cast<std::uint32_t> (entry.record->size());
+        }
+
+        out.appendValue (dataMarker);
+
+        for (const auto& [key, entry] : entries)
+            out.append (*entry.record);
+    };
+
+    out.appendValue (imageTag);
+    appendSummed (out, appendPayload);
+}
+
+void DumpObj::loadFromBase64 (const juce::String& text)
+{
+    ByteArray image;
+    image.assignFromBase64 (text);
+    loadFromBinary (image);
+}
+
+void DumpObj::loadFromFile (const juce::File& file)
+{
+    ByteArray image;
+    image.loadFromFile (file);
+    loadFromBinary (image);
+}
+
+DumpObj::ParsedImage DumpObj::parseImage (const ByteArray& image)
+{
+    ByteArrayReader reader (image);
+    expect (reader, imageTag);
+    require (readSumMatches (reader, image));
+    expect (reader, imageVersion);
+
+    ParsedImage parsed;
+    parsed.name = reader.readCString();
+    expect (reader, keysMarker);
+
+    for (int remaining = reader.readValue<int>(); remaining > 0; --remaining)
+    {
+        auto& entry = parsed.entries.add ({});
+        entry.key = reader.readCString();
+        entry.typeName = reader.readCString();
+        entry.offset = reader.readValue<int>();
+        entry.size = reader.readValue<int>();
+        expect (reader, nextMarker);
+    }
+
+    expect (reader, dataMarker);
+    parsed.dataPosition = reader.getPosition();
+    return parsed;
+}
+
+void DumpObj::buildFromImage (const ByteArray& image, const ParsedImage& parsed)
+{
+    const int dataSize = image.size() - parsed.dataPosition;
+    auto budget = maxRecordBytesPerImageByte * image.size();
+    decltype (entries) loaded (entries.getNumBuckets());
+
+    for (const auto& [key, typeName, offset, size] : parsed.entries)
+    {
+        budget -= size;
+        require (offset >= 0 && size >= 0 && size <= dataSize - offset && budget >= 0);
+        loaded.set (key,
+                    { typeName, std::make_shared<ByteArray> (image.subArray (parsed.dataPosition + offset, size)) });
+    }
+
+    name = defaultName;
+    entries = std::move (loaded);
+}
+
+std::size_t DumpObj::shareEqualRecords (const DumpObj& other)
+{
+    std::size_t sharedBytes = 0;
+
+    for (auto& [key, entry] : entries)
+    {
+        const auto* twin = other.entries.find (key);
+
+        if (twin != nullptr && (twin->record == entry.record || *twin->record == *entry.record))
+        {
+            entry.record = twin->record;
+            sharedBytes += static_cast<std::size_t> (entry.record->size());
+        }
+    }
+
+    return sharedBytes;
+}
+
+std::size_t DumpObj::getMemoryUse() const noexcept
+{
+    constexpr std::size_t bytesPerNode = 64;
+    auto bytes = static_cast<std::size_t> (entries.getNumBuckets()) * sizeof (void*);
+
+    for (const auto& [key, entry] : entries)
+        bytes += bytesPerNode + static_cast<std::size_t> (entry.record->size());
+
+    return bytes;
+}
+
+void DumpObj::registerType (const std::type_info& type, const juce::String& typeName, const HelperFactory& factory)
+{
+    DumpedHelperManager::get().add (type, typeName, factory());
+}
+
+juce::String DumpObj::getTypeName (const std::type_info& type)
+{
+    return DumpedHelperManager::get().find (type).typeName;
+}
+
+DumpObj::Entry DumpObj::encodeValue (const std::type_info& type, const void* value)
+{
+    const auto codec = DumpedHelperManager::get().find (type);
+    const auto record = std::make_shared<ByteArray> (codec.typeName);
+    appendSummed (*record, [&] { codec.helper->encode (value, *record); });
+    return { codec.typeName, record };
+}
+
+bool DumpObj::decodeValue (const std::type_info& type, const ByteArray& record, void* target)
+{
+    const auto codec = DumpedHelperManager::get().find (type);
+    ByteArrayReader reader (record);
+    return readRecordHeaderMatches (reader, record, codec.typeName) && codec.helper->decode (target, reader);
+}
+
+bool DumpObj::storedTypeMatches (const std::type_info& type, const ByteArray& record)
+{
+    ByteArrayReader reader (record);
+    return readRecordHeaderMatches (reader, record, getTypeName (type));
+}
+} // namespace dsp1d
