@@ -1,0 +1,59 @@
+#pragma once
+
+#include "dsp/math/SampleTime.h"
+#include "eq/cascade/TDF2Band.h"
+#include "eq/design/EQFilterType.h"
+
+namespace dsp1d
+{
+/**
+    One designed filter for a signal-chain module: designs at its sample rate, and crossfades between designs and to
+   flat.
+
+    The owner serialises all calls. All but `setSampleRate` and `setDoubleDouble` suit the audio thread.
+*/
+class TDF2FilterHost
+{
+public:
+    explicit TDF2FilterHost (double fadeTimeMs);
+
+    // The band refers to `fadeLength`.
+    TDF2FilterHost (const TDF2FilterHost&) = delete;
+    TDF2FilterHost& operator= (const TDF2FilterHost&) = delete;
+
+    /** Until this is called, audio passes unchanged. Design again afterwards: the coefficients are kept as they are. */
+    void setSampleRate (double newSampleRate, int newChannels);
+    void setDoubleDouble (bool on);
+
+    /** Fades to the design, or with `jump` takes it at once from cleared states. The arguments are those of
+     * `designBand`. */
+    void design (EQFilterType type, double slope, double frequency, double q, double gainDb, double digitalGainDb,
+                 bool jump);
+
+    /** Fades to no filtering. */
+    void setFlat() noexcept;
+    bool isFlat() const noexcept { return flat; }
+
+    /** Each row is an interleaved channel pair. `out` may be `in`. */
+    void process (AudioBufferView<MyComplex<double>> out, AudioBufferView<const MyComplex<double>> in) noexcept;
+
+    /** Both clear the states and end any fade: `flush` for a module's reset, `reset` for its smoothing snap. */
+    void flush() noexcept { band->reset(); }
+    void reset() noexcept { band->jumpToTarget(); }
+
+    /** The last design; empty while flat. */
+    const SectionCascade& getAnalogSections() const noexcept { return analogSections; }
+    const SectionCascade& getDigitalSections() const noexcept { return digitalSections; }
+
+    int getFadeLength() const noexcept { return fadeLength; }
+
+private:
+    const double fadeMs;
+    int fadeLength;
+    double sampleRate = defaultSampleRate;
+    int channels = 2;
+    SectionCascade analogSections, digitalSections;
+    std::unique_ptr<TDF2BandBase> band;
+    bool flat = false;
+};
+} // namespace dsp1d

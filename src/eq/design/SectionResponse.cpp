@@ -1,0 +1,72 @@
+#include "eq/design/SectionResponse.h"
+
+#include "eq/design/DesignMaths.h"
+
+#include <algorithm>
+
+namespace dsp1d
+{
+using FilterDesign::squared;
+
+namespace
+{
+// The library's division guards against overflow, which these magnitudes never need, at several times the cost.
+std::complex<double> divide (std::complex<double> n, std::complex<double> d) noexcept
+{
+    return n * std::conj (d) / std::norm (d);
+}
+
+std::complex<double> evaluateOnImaginaryAxis (std::span<const double> poly, double x) noexcept
+{
+    std::complex<double> sum;
+
+    for (const double c : poly)
+        sum = { c - x * sum.imag(), x * sum.real() };
+
+    return sum;
+}
+
+bool onlyLeadingTerm (std::span<const double> poly) noexcept
+{
+    return !poly.empty() && std::ranges::all_of (poly.subspan (1), [] (double c) { return c == 0.0; });
+}
+} // namespace
+
+std::complex<double> FilterDesign::evaluateRational (std::span<const double> numerator,
+                                                     std::span<const double> denominator, double x) noexcept
+{
+    if (numerator.size() == denominator.size() && onlyLeadingTerm (denominator) && onlyLeadingTerm (numerator))
+        return numerator[0] / denominator[0];
+
+    return divide (evaluateOnImaginaryAxis (numerator, x), evaluateOnImaginaryAxis (denominator, x));
+}
+
+double FilterDesign::firstOrderMagnitude (double b0, double b1, double a1, double x) noexcept
+{
+    if (b1 == 0.0 && a1 == 0.0)
+        return b0;
+
+    return std::sqrt ((squared (b0 * x) + squared (b1)) / (squared (x) + squared (a1)));
+}
+
+double FilterDesign::secondOrderMagnitude (double b0, double b1, double b2, double a1, double a2, double x) noexcept
+{
+    if (b2 == 0.0 && a2 == 0.0)
+        return firstOrderMagnitude (b0, b1, a1, x);
+
+    return std::sqrt ((squared (b2 - b0 * x * x) + squared (b1 * x)) / (squared (a2 - x * x) + squared (a1 * x)));
+}
+
+std::complex<double> digitalFirstOrderResponse (double b0, double b1, double a1, double nu) noexcept
+{
+    return digitalSecondOrderResponse (b0, b1, 0.0, a1, 0.0, nu);
+}
+
+std::complex<double> digitalSecondOrderResponse (double b0, double b1, double b2, double a1, double a2,
+                                                 double nu) noexcept
+{
+    const auto delay = std::polar (1.0, -FilterDesign::twoPi * nu);
+    const auto twoDelays = delay * delay;
+    return divide (b0 + b1 * delay + b2 * twoDelays, 1.0 + a1 * delay + a2 * twoDelays);
+}
+} // namespace dsp1d

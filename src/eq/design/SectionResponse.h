@@ -1,0 +1,27 @@
+#pragma once
+
+#include <complex>
+#include <span>
+
+// Frequency responses of single sections, given by their coefficients (see `FilterSection` for the conventions).
+// A response taken at a pole is not finite.
+namespace dsp1d
+{
+namespace FilterDesign
+{
+/** N(j·x) / D(j·x), highest power first. A gain written as k·sⁿ / sⁿ is k everywhere, also at x = 0. */
+std::complex<double> evaluateRational (std::span<const double> numerator, std::span<const double> denominator,
+                                       double x) noexcept;
+
+/** Magnitude of (b0·s + b1) / (s + a1) at s = j·x. A pure gain keeps its sign. */
+double firstOrderMagnitude (double b0, double b1, double a1, double x) noexcept;
+
+/** Magnitude of (b0·s² + b1·s + b2) / (s² + a1·s + a2) at s = j·x. A pure gain keeps its sign. */
+double secondOrderMagnitude (double b0, double b1, double b2, double a1, double a2, double x) noexcept;
+} // namespace FilterDesign
+
+/** Digital responses at `nu` cycles per sample. */
+std::complex<double> digitalFirstOrderResponse (double b0, double b1, double a1, double nu) noexcept;
+std::complex<double> digitalSecondOrderResponse (double b0, double b1, double b2, double a1, double a2,
+                                                 double nu) noexcept;
+} // namespace dsp1d
