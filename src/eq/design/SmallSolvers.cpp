@@ -2,8 +2,8 @@
 
 #include "eq/design/FilterSection.h"
 
+#include <Eigen/Eigenvalues>
 #include <Eigen/LU>
-#include <unsupported/Eigen/Polynomials>
 
 #include <algorithm>
 #include <limits>
@@ -12,19 +12,30 @@ namespace dsp1d::FilterDesign
 {
 namespace
 {
-// Only Eigen's fixed-size solvers stay off the heap, so each degree has its own.
-template <int Degree>
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+/** The roots are the eigenvalues of the companion matrix. The first and last coefficients must not be 0. */
 void companionRoots (std::span<const double> ascending, std::span<std::complex<double>> roots)
 {
-    if (ascending.size() == Degree + 1)
-    {
-        const Eigen::PolynomialSolver<double, Degree> solver (Eigen::Matrix<double, Degree + 1, 1> (ascending.data()));
-        std::ranges::copy (solver.roots(), roots.begin());
-    }
-    else if constexpr (Degree < maxPolynomialDegree)
-    {
-        companionRoots<Degree + 1> (ascending, roots);
-    }
+    // A bounded size keeps the solver off the heap, and one instance of it serves every degree.
+    using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, maxPolynomialDegree,
+                                 maxPolynomialDegree>;
+    const int degree = int (ascending.size()) - 1;
+
+    // Measured in this unit, the roots lie around 1, where the solver is most accurate.
+    const double unit = std::pow (std::abs (ascending.front() / ascending.back()), 1.0 / degree);
+    double scale = -1.0 / ascending.back();
+
+    Matrix companion = Matrix::Zero (degree, degree);
+    companion.diagonal (-1).setOnes();
+
+    for (int k = 0; k < degree; ++k)
+        companion (0, k) = ascending[std::size_t (degree - 1 - k)] * (scale /= unit);
+
+    const Eigen::EigenSolver<Matrix> solver (companion, false);
+
+    for (int k = 0; k < degree; ++k)
+        roots[std::size_t (k)] = solver.info() == Eigen::Success ? unit * solver.eigenvalues()[k] : none;
 }
 
 template <int N>
@@ -48,8 +59,6 @@ std::array<double, N> solve (const std::array<Equation<N>, N>& equations) noexce
 
 std::array<std::complex<double>, 2> quadraticRoots (double a, double b, double c) noexcept
 {
-    constexpr double none = std::numeric_limits<double>::quiet_NaN();
-
     if (a == 0.0)
         return { b != 0.0 ? -c / b : none, none };
 
@@ -77,15 +86,12 @@ void polynomialRoots (std::span<const double> ascending, std::span<std::complex<
         ascending = ascending.subspan (1);
     }
 
-    // The eigenvalue solver's balancing never ends on values that are not finite.
-    if (!std::ranges::all_of (ascending, [&] (double c) { return std::isfinite (c / ascending.back()); }))
-        std::fill_n (roots.begin(), ascending.size() - 1, std::numeric_limits<double>::quiet_NaN());
-    else if (ascending.size() == 2)
+    if (ascending.size() == 2)
         roots[0] = -ascending[0] / ascending[1];
     else if (ascending.size() == 3)
         std::ranges::copy (quadraticRoots (ascending[2], ascending[1], ascending[0]), roots.begin());
-    else
-        companionRoots<3> (ascending, roots);
+    else if (ascending.size() > 3)
+        companionRoots (ascending, roots);
 }
 
 std::array<double, 3> solveLinear (const Equation<3>& a, const Equation<3>& b, const Equation<3>& c) noexcept
