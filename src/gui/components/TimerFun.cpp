@@ -1,0 +1,34 @@
+#include "gui/components/TimerFun.h"
+
+#include <utility>
+
+namespace agui
+{
+void TimerFun::start()
+{
+    if (run (onStart))
+        startTimer (intervalMs);
+}
+
+void TimerFun::stop()
+{
+    stopTimer();
+    run (onStop);
+}
+
+void TimerFun::timerCallback()
+{
+    if (run (onTick) && std::exchange (stopAfterTick, false))
+        stop();
+}
+
+bool TimerFun::run (Function function)
+{
+    const juce::WeakReference<TimerFun> self (this);
+
+    if (function)
+        function (*this);
+
+    return self != nullptr;
+}
+}
