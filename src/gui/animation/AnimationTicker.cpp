@@ -18,7 +18,7 @@ bool ProgLite::advanceTo (Clock::time_point now) noexcept
 
     const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds> (now - startTime).count();
     const auto cycles = float (elapsedMs) / durationMs;
-    const bool isOver = ! (durationMs > 0.0f) || (repeatCount >= 0 && cycles >= float (repeatCount));
+    const bool isOver = !(durationMs > 0.0f) || (repeatCount >= 0 && cycles >= float (repeatCount));
 
     progress = isOver ? float (std::max (repeatCount, 0)) : cycles;
 
@@ -68,7 +68,7 @@ void AnimationTicker::run()
 {
     std::unique_lock guard (lock);
 
-    while (! stopFlag)
+    while (!stopFlag)
     {
         const auto now = ProgLite::Clock::now();
         std::erase_if (activeAnimations, [now] (const auto& animation) { return animation->advanceTo (now); });

@@ -6,10 +6,10 @@ namespace agui
 {
 bool ComponentFade::isRedundant (bool show) const
 {
-    if (! timer.isTimerRunning())
+    if (!timer.isTimerRunning())
         return component.isVisible() == show;
 
-    return showing == show || (! show && ! component.isVisible());
+    return showing == show || (!show && !component.isVisible());
 }
 
 void ComponentFade::start (bool show, float durationMs, std::function<void()> onEnd)
@@ -54,6 +54,8 @@ void ComponentFade::showProgress (float progress)
 
     timer.stop();
     animation->stop();
-    runWhileAlive (component, [this] { component.setVisible (showing && component.isVisible()); }, [this] { callIfSet (endCallback); });
+    runWhileAlive (
+        component, [this] { component.setVisible (showing && component.isVisible()); },
+        [this] { callIfSet (endCallback); });
 }
-}
+} // namespace agui

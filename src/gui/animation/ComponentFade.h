@@ -27,8 +27,9 @@ private:
     juce::Component& component;
     ProgLite::Ptr animation { new ProgLite };
     std::function<void()> endCallback;
-    TimerFun timer { frameMs, [this] (TimerFun&) { showProgress (std::max (startProgress, animation->progress.load())); } };
+    TimerFun timer { frameMs,
+                     [this] (TimerFun&) { showProgress (std::max (startProgress, animation->progress.load())); } };
     bool showing = false;
     float startProgress = 0.0f;
 };
-}
+} // namespace agui

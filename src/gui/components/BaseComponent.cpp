@@ -48,7 +48,7 @@ void forEachOf (std::vector<Pointer> followers, Function function)
     for (const auto& follower : followers)
         function (*follower);
 }
-}
+} // namespace
 
 struct BaseComponent::Extras
 {
@@ -178,7 +178,7 @@ void BaseComponent::enablementChanged()
 
 void BaseComponent::applyStateTo (MouseStateFollower& follower) const
 {
-    if (! isEnabled())
+    if (!isEnabled())
         follower.setDisabled (true);
     else if (isMouseButtonDown (true))
         follower.setDown (true);
@@ -190,7 +190,7 @@ void BaseComponent::applyStateTo (MouseStateFollower& follower) const
 
 void BaseComponent::followMouse (MouseState state)
 {
-    if (! extras->followMouseState)
+    if (!extras->followMouseState)
         return;
 
     const auto follow = [state] (MouseStateFollower& follower) { follower.follow (state, false); };
@@ -300,7 +300,11 @@ void BaseComponent::fadeVisibility (bool show, std::function<void()> onEnd, floa
     if (extras->fade == nullptr)
         extras->fade = std::make_unique<ComponentFade> (*this);
 
-    extras->fade->start (show, durationMs, [this, onEnd = std::move (onEnd)]
-                         { runWhileAlive (*this, [this] { fadeFinished(); }, [&] { callIfSet (onEnd); }); });
+    extras->fade->start (show, durationMs,
+                         [this, onEnd = std::move (onEnd)]
+                         {
+                             runWhileAlive (
+                                 *this, [this] { fadeFinished(); }, [&] { callIfSet (onEnd); });
+                         });
 }
-}
+} // namespace agui

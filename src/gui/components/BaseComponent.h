@@ -25,7 +25,8 @@ public:
 
     using MouseHook = std::function<void (const juce::MouseEvent&)>;
 
-    MouseHook mouseMoveHook, mouseEnterHook, mouseExitHook, mouseDownHook, mouseDragHook, mouseUpHook, mouseDoubleClickHook;
+    MouseHook mouseMoveHook, mouseEnterHook, mouseExitHook, mouseDownHook, mouseDragHook, mouseUpHook,
+        mouseDoubleClickHook;
     std::function<void (const juce::MouseEvent&, const juce::MouseWheelDetails&)> mouseWheelMoveHook;
 
     /** Decides the hit test when set, whatever the shape. */
@@ -123,4 +124,4 @@ private:
 
     std::unique_ptr<Extras> extras;
 };
-}
+} // namespace agui

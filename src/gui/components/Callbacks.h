@@ -20,14 +20,15 @@ template <typename... Steps>
 bool runWhileAlive (juce::Component& component, Steps&&... steps)
 {
     const juce::Component::BailOutChecker checker (&component);
-    return ((steps(), ! checker.shouldBailOut()) && ...);
+    return ((steps(), !checker.shouldBailOut()) && ...);
 }
 
 /** Wraps a callback so that it does nothing once the component is gone. For anything posted or left waiting. */
 template <typename Callback>
 auto whileAlive (juce::Component& component, Callback callback)
 {
-    return [safe = juce::Component::SafePointer<juce::Component> (&component), callback = std::move (callback)] (auto&&... arguments)
+    return [safe = juce::Component::SafePointer<juce::Component> (&component),
+            callback = std::move (callback)] (auto&&... arguments)
     {
         if (safe != nullptr)
             callback (std::forward<decltype (arguments)> (arguments)...);
@@ -45,4 +46,4 @@ bool setAndRepaint (juce::Component& component, T& member, const T& newValue)
     component.repaint();
     return true;
 }
-}
+} // namespace agui

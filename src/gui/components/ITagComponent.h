@@ -56,4 +56,4 @@ public:
 private:
     ITagPtr tag;
 };
-}
+} // namespace agui

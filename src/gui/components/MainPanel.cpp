@@ -28,7 +28,8 @@ void MainPanel::coverDisplay()
     if (rememberedParent == nullptr)
         return;
 
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getTopLevelComponent()->getScreenBounds());
+    const auto* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect (getTopLevelComponent()->getScreenBounds());
 
     if (display == nullptr)
         return;
@@ -67,10 +68,10 @@ int MainPanel::getDesktopWindowStyleFlags() const
 
 bool MainPanel::keyPressed (const juce::KeyPress& key)
 {
-    if (! maximised || ! key.isKeyCode (juce::KeyPress::escapeKey))
+    if (!maximised || !key.isKeyCode (juce::KeyPress::escapeKey))
         return false;
 
     setMaximised (false);
     return true;
 }
-}
+} // namespace agui

@@ -31,4 +31,4 @@ private:
     SafePointer<juce::Component> rememberedParent;
     juce::Rectangle<int> rememberedBounds;
 };
-}
+} // namespace agui

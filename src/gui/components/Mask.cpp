@@ -22,9 +22,9 @@ void Mask::paint (juce::Graphics& g)
     cornerRadii.clipGraphics (g, getLocalBounds());
     g.setColour (colour);
 
-    if (clearRangeEnabled && ! std::isnan (clearStart) && ! std::isnan (clearEnd))
+    if (clearRangeEnabled && !std::isnan (clearStart) && !std::isnan (clearEnd))
         paintAroundClearBand (g);
-    else if (const auto shape = getShapePath(); ! shape.isEmpty())
+    else if (const auto shape = getShapePath(); !shape.isEmpty())
         g.fillPath (shape);
     else
         g.fillAll();
@@ -47,4 +47,4 @@ void Mask::paintAroundClearBand (juce::Graphics& g) const
     g.setGradientFill (juce::ColourGradient::horizontal (clear, clearEnd, colour, solidFrom));
     g.fillRect (area.withX (clearEnd).withWidth (feather));
 }
-}
+} // namespace agui

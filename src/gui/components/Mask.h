@@ -29,4 +29,4 @@ private:
     bool clearRangeEnabled = false;
     float clearStart = std::numeric_limits<float>::quiet_NaN(), clearEnd = clearStart;
 };
-}
+} // namespace agui

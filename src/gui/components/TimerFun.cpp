@@ -31,4 +31,4 @@ bool TimerFun::run (Function function)
 
     return self != nullptr;
 }
-}
+} // namespace agui

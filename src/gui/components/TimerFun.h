@@ -12,7 +12,8 @@ class TimerFun : public juce::Timer
 public:
     using Function = std::function<void (TimerFun&)>;
 
-    explicit TimerFun (int tickIntervalMs, Function tick = {}) : onTick (std::move (tick)), intervalMs (tickIntervalMs) {}
+    explicit TimerFun (int tickIntervalMs, Function tick = {}) : onTick (std::move (tick)), intervalMs (tickIntervalMs)
+    {}
 
     /** Runs `onStart`, then starts ticking. */
     void start();
@@ -32,4 +33,4 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TimerFun)
 };
-}
+} // namespace agui

@@ -25,7 +25,7 @@ std::optional<ArrowGeometry> geometryOf (ArrowITag::Direction direction, juce::R
 
     return std::nullopt;
 }
-}
+} // namespace
 
 ArrowITag::ArrowITag (int width, int height, Direction arrowDirection, juce::Colour arrowColour)
     : ITag (Type::arrow), colour (arrowColour), direction (arrowDirection), stem { .colour = arrowColour }
@@ -37,7 +37,7 @@ void ArrowITag::paintContent (juce::Graphics& g, juce::Rectangle<float> area)
 {
     const auto arrow = geometryOf (direction, area);
 
-    if (! arrow)
+    if (!arrow)
         return;
 
     const auto tip = arrow->end - arrow->heading * stem.length;
@@ -57,4 +57,4 @@ void ArrowITag::paintContent (juce::Graphics& g, juce::Rectangle<float> area)
     else
         g.strokePath (head, juce::PathStrokeType (1.0f));
 }
-}
+} // namespace agui

@@ -39,4 +39,4 @@ private:
     bool filled = true;
     Stem stem;
 };
-}
+} // namespace agui

@@ -22,14 +22,15 @@ ITagPtr makeFace (Shade shade)
 
     return miniwl::makeRef<ColorGradientITag> (gradient, FillStyle::rounded, ColorGradientITag::Direction::vertical);
 }
-}
+} // namespace
 
 ButtonStyleITag::ButtonStyleITag()
-    : MouseStateITag (makeFace ([] (juce::Colour c) { return c; }), makeFace ([] (juce::Colour c) { return c.brighter (0.05f); }),
-                      makeFace ([] (juce::Colour c) { return c.darker (0.1f); }), miniwl::makeRef<ColorITag> (disabledColour))
+    : MouseStateITag (
+        makeFace ([] (juce::Colour c) { return c; }), makeFace ([] (juce::Colour c) { return c.brighter (0.05f); }),
+        makeFace ([] (juce::Colour c) { return c.darker (0.1f); }), miniwl::makeRef<ColorITag> (disabledColour))
 {
     setBorderColour (juce::Colours::black);
     setBorderWidth (1.0f);
     setCornerRadii (4);
 }
-}
+} // namespace agui

@@ -14,4 +14,4 @@ public:
     juce::String text;
     juce::Colour textColour = juce::Colours::white;
 };
-}
+} // namespace agui

@@ -18,4 +18,4 @@ void ColorGradientITag::paintContent (juce::Graphics& g, juce::Rectangle<float> 
     g.setGradientFill (gradient);
     fillShape (g, area, 0.0f);
 }
-}
+} // namespace agui

@@ -26,4 +26,4 @@ private:
     juce::ColourGradient gradient;
     Direction direction;
 };
-}
+} // namespace agui

@@ -8,8 +8,12 @@ namespace agui
 class ColorITag : public FilledITag
 {
 public:
-    explicit ColorITag (juce::Colour fillColour = {}, FillStyle style = FillStyle::rounded) : FilledITag (style), colour (fillColour) {}
-    explicit ColorITag (juce::uint32 argb, FillStyle style = FillStyle::rounded) : ColorITag (juce::Colour (argb), style) {}
+    explicit ColorITag (juce::Colour fillColour = {}, FillStyle style = FillStyle::rounded)
+        : FilledITag (style), colour (fillColour)
+    {}
+    explicit ColorITag (juce::uint32 argb, FillStyle style = FillStyle::rounded)
+        : ColorITag (juce::Colour (argb), style)
+    {}
 
     juce::Colour getColour() const noexcept { return colour; }
     void setColour (juce::Colour newColour) { setAndNotify (colour, newColour); }
@@ -26,4 +30,4 @@ protected:
 private:
     juce::Colour colour;
 };
-}
+} // namespace agui

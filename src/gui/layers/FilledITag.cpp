@@ -22,4 +22,4 @@ void FilledITag::paintBorder (juce::Graphics& g, juce::Rectangle<float> area)
         g.drawRect (area, getBorderWidth());
     }
 }
-}
+} // namespace agui

@@ -25,4 +25,4 @@ protected:
 private:
     FillStyle fillStyle;
 };
-}
+} // namespace agui

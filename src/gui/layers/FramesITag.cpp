@@ -18,17 +18,19 @@ std::vector<juce::Image> cutIntoFrames (const juce::Image& strip, int numFrames)
 
     return frames;
 }
-}
+} // namespace
 
 FramesITag::FramesITag (const juce::Image& filmStrip, int numFrames, const juce::Image& doubleDensityStrip)
-    : ITag (Type::frames), frames (cutIntoFrames (filmStrip, numFrames)), doubleDensityFrames (cutIntoFrames (doubleDensityStrip, numFrames))
+    : ITag (Type::frames),
+      frames (cutIntoFrames (filmStrip, numFrames)),
+      doubleDensityFrames (cutIntoFrames (doubleDensityStrip, numFrames))
 {}
 
 void FramesITag::paintContent (juce::Graphics& g, juce::Rectangle<float> area)
 {
     const juce::Graphics::ScopedSaveState savedState (g);
 
-    if (prefersDoubleDensity (g, ! frames.empty(), ! doubleDensityFrames.empty()))
+    if (prefersDoubleDensity (g, !frames.empty(), !doubleDensityFrames.empty()))
         drawFrame (g, doubleDensityFrames, enterDoubleDensity (g, area));
     else
         drawFrame (g, frames, area);
@@ -42,4 +44,4 @@ void FramesITag::drawFrame (juce::Graphics& g, const std::vector<juce::Image>& s
     if (position >= 0.0f && position <= last)
         g.drawImage (strip[size_t (reversed ? last - position : position)], area, placement::centred);
 }
-}
+} // namespace agui

@@ -27,4 +27,4 @@ private:
     float value = 0.0f;
     bool reversed = false;
 };
-}
+} // namespace agui

@@ -5,7 +5,10 @@
 namespace agui
 {
 ImageITag::ImageITag (juce::Image normal, juce::Image doubleDensity, int placementFlags)
-    : ITag (Type::image), flags (placementFlags), image (std::move (normal)), doubleDensityImage (std::move (doubleDensity))
+    : ITag (Type::image),
+      flags (placementFlags),
+      image (std::move (normal)),
+      doubleDensityImage (std::move (doubleDensity))
 {}
 
 ImageITag::ImageITag (ResourceView normal, ResourceView doubleDensity, int placementFlags)
@@ -49,4 +52,4 @@ void ImageITag::drawImage (juce::Graphics& g, const juce::Image& variant, juce::
 
     g.drawImageTransformed (variant, fit, tintEnabled);
 }
-}
+} // namespace agui

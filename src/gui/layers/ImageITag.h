@@ -11,7 +11,8 @@ class ImageITag : public ITag
 {
 public:
     ImageITag (juce::Image normal, juce::Image doubleDensity, int placementFlags = placement::centred);
-    ImageITag (juce::Image normal, int placementFlags) : ImageITag (std::move (normal), juce::Image(), placementFlags) {}
+    ImageITag (juce::Image normal, int placementFlags) : ImageITag (std::move (normal), juce::Image(), placementFlags)
+    {}
 
     /** From encoded files. Layers made from the same bytes share one decoded image. */
     ImageITag (ResourceView normal, ResourceView doubleDensity, int placementFlags);
@@ -34,4 +35,4 @@ private:
     bool tintEnabled = false;
     juce::Colour tintColour = juce::Colours::white;
 };
-}
+} // namespace agui

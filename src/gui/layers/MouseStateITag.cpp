@@ -15,10 +15,12 @@ MouseStateITag::MouseStateITag (juce::Colour normal, FillStyle style)
 
 MouseStateITag::MouseStateITag (juce::Colour normal, juce::Colour over, juce::Colour down, FillStyle style)
     : MouseStateITag (miniwl::makeRef<ColorITag> (normal, style), miniwl::makeRef<ColorITag> (over, style),
-                      miniwl::makeRef<ColorITag> (down, style), miniwl::makeRef<ColorITag> (normal.brighter (disabledBrightening), style))
+                      miniwl::makeRef<ColorITag> (down, style),
+                      miniwl::makeRef<ColorITag> (normal.brighter (disabledBrightening), style))
 {}
 
-MouseStateITag::MouseStateITag (ITagPtr normal, ITagPtr over, ITagPtr down, ITagPtr disabled) : MouseStateITag (Type::mouseState)
+MouseStateITag::MouseStateITag (ITagPtr normal, ITagPtr over, ITagPtr down, ITagPtr disabled)
+    : MouseStateITag (Type::mouseState)
 {
     adoptBoundsOf (normal);
     stateTags = { std::move (normal), std::move (over), std::move (down), std::move (disabled) };
@@ -26,7 +28,7 @@ MouseStateITag::MouseStateITag (ITagPtr normal, ITagPtr over, ITagPtr down, ITag
 
 void MouseStateITag::adoptBoundsOf (const ITagPtr& tag)
 {
-    if (tag != nullptr && ! tag->hasNoOwnSize())
+    if (tag != nullptr && !tag->hasNoOwnSize())
         setBounds (tag->getBounds());
 }
 
@@ -45,4 +47,4 @@ miniwl::RefPtr<MouseStateITag> asMouseStateITag (const ITagPtr& tag)
 {
     return miniwl::RefPtr<MouseStateITag> (dynamic_cast<MouseStateITag*> (tag.get()));
 }
-}
+} // namespace agui

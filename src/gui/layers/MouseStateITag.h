@@ -51,4 +51,4 @@ private:
 
 /** The layer as a mouse-state layer, or null. */
 miniwl::RefPtr<MouseStateITag> asMouseStateITag (const ITagPtr& tag);
-}
+} // namespace agui

@@ -9,7 +9,8 @@ juce::AffineTransform placementTransform (int flags, juce::Rectangle<float> sour
     if (source.isEmpty())
         return {};
 
-    auto fit = juce::RectanglePlacement (flags & ~placement::wholePixels).getTransformToFit (source.withZeroOrigin(), target);
+    auto fit =
+        juce::RectanglePlacement (flags & ~placement::wholePixels).getTransformToFit (source.withZeroOrigin(), target);
 
     if ((flags & placement::wholePixels) != 0)
         for (auto* term : { &fit.mat00, &fit.mat11, &fit.mat02, &fit.mat12 })
@@ -21,7 +22,7 @@ juce::AffineTransform placementTransform (int flags, juce::Rectangle<float> sour
 bool prefersDoubleDensity (juce::Graphics& g, bool hasNormal, bool hasDoubleDensity)
 {
     constexpr float denseScreenScale = 1.5f;
-    return hasDoubleDensity && (! hasNormal || g.getInternalContext().getPhysicalPixelScaleFactor() >= denseScreenScale);
+    return hasDoubleDensity && (!hasNormal || g.getInternalContext().getPhysicalPixelScaleFactor() >= denseScreenScale);
 }
 
 juce::Rectangle<float> enterDoubleDensity (juce::Graphics& g, juce::Rectangle<float> area)
@@ -29,4 +30,4 @@ juce::Rectangle<float> enterDoubleDensity (juce::Graphics& g, juce::Rectangle<fl
     g.addTransform (juce::AffineTransform::scale (0.5f));
     return area * 2.0f;
 }
-}
+} // namespace agui

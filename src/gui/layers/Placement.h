@@ -13,7 +13,7 @@ inline constexpr int wholePixels = 1024;
 inline constexpr int stretched = juce::RectanglePlacement::stretchToFit;
 inline constexpr int centred = juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize;
 inline constexpr int centredOnPixels = centred | wholePixels;
-}
+} // namespace placement
 
 /** The transform that puts `source` into `target`; the identity for an empty source. */
 juce::AffineTransform placementTransform (int flags, juce::Rectangle<float> source, juce::Rectangle<float> target);
@@ -23,4 +23,4 @@ bool prefersDoubleDensity (juce::Graphics& g, bool hasNormal, bool hasDoubleDens
 
 /** Halves the scale of `g` and returns `area` in the new coordinates. */
 juce::Rectangle<float> enterDoubleDensity (juce::Graphics& g, juce::Rectangle<float> area);
-}
+} // namespace agui

@@ -30,7 +30,8 @@ private:
 };
 
 ResetStyleITag::ResetStyleITag (juce::Colour colour)
-    : MouseStateITag (miniwl::makeRef<ResetStyleITagImpl> (colour), miniwl::makeRef<ResetStyleITagImpl> (colour.brighter (0.2f)),
-                      miniwl::makeRef<ResetStyleITagImpl> (colour.darker (0.2f)), miniwl::makeRef<ResetStyleITagImpl> (colour))
+    : MouseStateITag (
+        miniwl::makeRef<ResetStyleITagImpl> (colour), miniwl::makeRef<ResetStyleITagImpl> (colour.brighter (0.2f)),
+        miniwl::makeRef<ResetStyleITagImpl> (colour.darker (0.2f)), miniwl::makeRef<ResetStyleITagImpl> (colour))
 {}
-}
+} // namespace agui

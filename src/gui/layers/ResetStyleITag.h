@@ -13,4 +13,4 @@ public:
 private:
     class ResetStyleITagImpl;
 };
-}
+} // namespace agui

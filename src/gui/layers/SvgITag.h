@@ -15,7 +15,9 @@ class SvgITag : public ITag
 public:
     /** `placementFlags` are those of `juce::RectanglePlacement`. */
     SvgITag (ResourceView file, int placementFlags)
-        : ITag (Type::svg), drawable (file.empty() ? nullptr : juce::Drawable::createFromImageData (file.data(), file.size())), flags (placementFlags)
+        : ITag (Type::svg),
+          drawable (file.empty() ? nullptr : juce::Drawable::createFromImageData (file.data(), file.size())),
+          flags (placementFlags)
     {}
 
 protected:
@@ -29,4 +31,4 @@ private:
     std::unique_ptr<juce::Drawable> drawable;
     int flags;
 };
-}
+} // namespace agui

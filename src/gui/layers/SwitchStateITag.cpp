@@ -8,7 +8,8 @@ SwitchStateITag::SwitchStateITag (juce::Colour on, juce::Colour off, FillStyle s
     : SwitchStateITag (miniwl::makeRef<ColorITag> (on, style), miniwl::makeRef<ColorITag> (off, style))
 {}
 
-SwitchStateITag::SwitchStateITag (ITagPtr on, ITagPtr off) : MouseStateITag (Type::switchState), onTag (std::move (on)), offTag (std::move (off))
+SwitchStateITag::SwitchStateITag (ITagPtr on, ITagPtr off)
+    : MouseStateITag (Type::switchState), onTag (std::move (on)), offTag (std::move (off))
 {
     adoptBoundsOf (offTag);
     adoptBoundsOf (onTag);
@@ -40,4 +41,4 @@ miniwl::RefPtr<SwitchStateITag> asSwitchStateITag (const ITagPtr& tag)
 {
     return miniwl::RefPtr<SwitchStateITag> (dynamic_cast<SwitchStateITag*> (tag.get()));
 }
-}
+} // namespace agui

@@ -30,4 +30,4 @@ private:
 
 /** The layer as a switch layer, or null. */
 miniwl::RefPtr<SwitchStateITag> asSwitchStateITag (const ITagPtr& tag);
-}
+} // namespace agui

@@ -23,4 +23,4 @@ void TextITag::setTextColour (juce::Colour colour)
     textImage.setColour (colour);
     notify();
 }
-}
+} // namespace agui

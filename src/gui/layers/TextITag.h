@@ -9,7 +9,8 @@ namespace agui
 class TextITag : public ITag
 {
 public:
-    explicit TextITag (const juce::String& text = {}, juce::Colour colour = juce::Colours::black, TextJustification justification = TextJustification::centred);
+    explicit TextITag (const juce::String& text = {}, juce::Colour colour = juce::Colours::black,
+                       TextJustification justification = TextJustification::centred);
 
     void setText (const juce::String& text);
 
@@ -25,4 +26,4 @@ protected:
 private:
     FreeTypeTextImage textImage;
 };
-}
+} // namespace agui

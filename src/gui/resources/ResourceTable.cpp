@@ -31,4 +31,4 @@ juce::Image decodeImage (ResourceView file)
 {
     return file.empty() ? juce::Image() : juce::ImageCache::getFromMemory (file.data(), int (file.size()));
 }
-}
+} // namespace agui

@@ -35,4 +35,4 @@ private:
 
 /** Decodes an embedded PNG or JPEG file through the image cache. An empty view gives a null image. */
 juce::Image decodeImage (ResourceView file);
-}
+} // namespace agui

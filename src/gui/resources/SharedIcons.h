@@ -11,4 +11,4 @@ struct SharedIconITags
 
 /** The icons that every widget of a kind shares, made on first use. */
 const SharedIconITags& getSharedIconITags();
-}
+} // namespace agui

@@ -6,7 +6,7 @@ namespace
 {
 constexpr float overBrightening = 0.05f, downDarkening = 0.1f, disabledBrightening = 0.5f;
 constexpr float brightnessThreshold = 0.445f;
-}
+} // namespace
 
 Color::Color (const Color& other)
     : miniwl::MListener(), RepaintCallback::Listener(), miniwl::RefObj(), RepaintCallback(), colour (other.colour)
@@ -81,4 +81,4 @@ bool isBrightColour (juce::Colour colour)
 {
     return juce::Colours::white.overlaidWith (colour).getPerceivedBrightness() >= brightnessThreshold;
 }
-}
+} // namespace agui

@@ -95,4 +95,4 @@ miniwl::RefPtr<SwitchStateColor> asSwitchStateColor (const ColorPtr& colour);
 
 /** True if dark text reads better than light text on this colour, seen over white. */
 bool isBrightColour (juce::Colour colour);
-}
+} // namespace agui

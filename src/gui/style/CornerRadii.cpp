@@ -20,7 +20,7 @@ juce::Point<float> limitLength (juce::Point<float> alongAxis, float length)
 {
     return { std::clamp (alongAxis.x, -length, length), std::clamp (alongAxis.y, -length, length) };
 }
-}
+} // namespace
 
 void CornerRadii::addRoundedRect (juce::Path& path, juce::Rectangle<float> area) const
 {
@@ -43,7 +43,8 @@ void CornerRadii::addRoundedRect (juce::Path& path, juce::Rectangle<float> area)
             path.lineTo (corner.position + entry);
 
         if (radius > 0.0f)
-            path.cubicTo (corner.position + entry * controlDistance, corner.position + exit * controlDistance, corner.position + exit);
+            path.cubicTo (corner.position + entry * controlDistance, corner.position + exit * controlDistance,
+                          corner.position + exit);
     }
 
     path.closeSubPath();
@@ -58,7 +59,7 @@ juce::Path CornerRadii::createPath (juce::Rectangle<float> area) const
 
 void CornerRadii::clipGraphics (juce::Graphics& g, juce::Rectangle<float> area) const
 {
-    if (! area.isEmpty())
+    if (!area.isEmpty())
         g.reduceClipRegion (createPath (area));
 }
-}
+} // namespace agui

@@ -28,4 +28,4 @@ struct CornerRadii
 
     float topLeft = 0.0f, topRight = 0.0f, bottomRight = 0.0f, bottomLeft = 0.0f;
 };
-}
+} // namespace agui

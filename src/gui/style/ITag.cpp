@@ -3,8 +3,16 @@
 namespace agui
 {
 ITag::ITag (const ITag& other)
-    : miniwl::MListener(), RepaintCallback::Listener(), miniwl::RefObj(), RepaintCallback(), typeId (other.typeId), bounds (other.bounds), cornerRadii (other.cornerRadii),
-      borderColour (other.borderColour), borderWidth (other.borderWidth), children (other.children)
+    : miniwl::MListener(),
+      RepaintCallback::Listener(),
+      miniwl::RefObj(),
+      RepaintCallback(),
+      typeId (other.typeId),
+      bounds (other.bounds),
+      cornerRadii (other.cornerRadii),
+      borderColour (other.borderColour),
+      borderWidth (other.borderWidth),
+      children (other.children)
 {}
 
 void ITag::setTransform (const juce::AffineTransform& newTransform)
@@ -51,7 +59,7 @@ void ITag::paintContentAndChildren (juce::Graphics& g, juce::Rectangle<float> ar
 {
     const juce::Graphics::ScopedSaveState savedState (g);
 
-    if (! transform.isIdentity())
+    if (!transform.isIdentity())
         g.addTransform (transform);
 
     g.setOpacity (1.0f);
@@ -65,6 +73,7 @@ void ITag::paintContentAndChildren (juce::Graphics& g, juce::Rectangle<float> ar
 void ITag::paintBorder (juce::Graphics& g, juce::Rectangle<float> area)
 {
     g.setColour (borderColour);
-    g.strokePath (cornerRadii.createPath (area.reduced (borderWidth * 0.5f)), juce::PathStrokeType (borderWidth, juce::PathStrokeType::curved));
+    g.strokePath (cornerRadii.createPath (area.reduced (borderWidth * 0.5f)),
+                  juce::PathStrokeType (borderWidth, juce::PathStrokeType::curved));
 }
-}
+} // namespace agui

@@ -81,12 +81,18 @@ public:
     void paint (juce::Graphics& g, juce::Rectangle<float> area);
     void paintInRectF (juce::Graphics& g, juce::Rectangle<float> area) { paint (g, area); }
     void paintInRect (juce::Graphics& g, juce::Rectangle<int> area) { paint (g, area.toFloat()); }
-    void paintInArea (juce::Graphics& g, int x, int y, int width, int height) { paintInRect (g, { x, y, width, height }); }
+    void paintInArea (juce::Graphics& g, int x, int y, int width, int height)
+    {
+        paintInRect (g, { x, y, width, height });
+    }
     void paintAt (juce::Graphics& g, juce::Point<int> topLeft);
     void paintAtOwnBounds (juce::Graphics& g) { paint (g, bounds); }
 
     /** Paints at the layer's own bounds, or into `fallback` if it has no size of its own. */
-    void paintAtOwnBoundsOr (juce::Graphics& g, juce::Rectangle<float> fallback) { paint (g, hasNoOwnSize() ? fallback : bounds); }
+    void paintAtOwnBoundsOr (juce::Graphics& g, juce::Rectangle<float> fallback)
+    {
+        paint (g, hasNoOwnSize() ? fallback : bounds);
+    }
 
     void repaintRequested (RepaintCallback&) override { notify(); }
 
@@ -118,4 +124,4 @@ inline bool isValidITag (const ITagPtr& tag) noexcept
 {
     return tag != nullptr && tag->getTypeId() != ITag::Type::none;
 }
-}
+} // namespace agui

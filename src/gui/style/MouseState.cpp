@@ -12,7 +12,7 @@ void MouseStateFollower::setDisabled (bool hold)
 
 void MouseStateFollower::follow (MouseState newState, bool force)
 {
-    if (force || ! held)
+    if (force || !held)
         setMouseState (newState);
 }
 
@@ -31,4 +31,4 @@ void MouseStateFollower::passMouseStateTo (RepaintCallback* part) const
     if (auto* follower = dynamic_cast<MouseStateFollower*> (part))
         follower->setMouseState (state);
 }
-}
+} // namespace agui

@@ -48,4 +48,4 @@ private:
     MouseState state = MouseState::normal;
     bool held = false;
 };
-}
+} // namespace agui

@@ -9,4 +9,4 @@ void RepaintCallback::notify()
 
     callListeners<Listener> ([this] (Listener& listener) { listener.repaintRequested (*this); });
 }
-}
+} // namespace agui

@@ -33,4 +33,4 @@ protected:
         notify();
     }
 };
-}
+} // namespace agui

@@ -18,7 +18,7 @@ std::optional<juce::Rectangle<float>> stripAlong (Shadow::Edge edge, juce::Recta
 
     return std::nullopt;
 }
-}
+} // namespace
 
 bool Shadow::operator== (const Shadow& other) const noexcept
 {
@@ -30,11 +30,12 @@ void Shadow::paint (juce::Graphics& g, const juce::Path& outline, juce::Rectangl
 {
     const auto strip = stripAlong (edge, area, float (size));
 
-    if (size == 0 || area.isEmpty() || ! strip)
+    if (size == 0 || area.isEmpty() || !strip)
         return;
 
     const juce::Graphics::ScopedSaveState savedState (g);
     g.reduceClipRegion (outline);
-    dropShadow.drawForRectangle (g, { int (strip->getX()), int (strip->getY()), int (strip->getWidth()), int (strip->getHeight()) });
+    dropShadow.drawForRectangle (
+        g, { int (strip->getX()), int (strip->getY()), int (strip->getWidth()), int (strip->getHeight()) });
 }
-}
+} // namespace agui

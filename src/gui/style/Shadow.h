@@ -29,4 +29,4 @@ struct Shadow
     Edge edge = Edge::top;
     juce::DropShadow dropShadow { juce::Colour (0x90000000), 4, {} };
 };
-}
+} // namespace agui

@@ -23,7 +23,7 @@ DefaultFont& defaultFont()
     static DefaultFont record;
     return record;
 }
-}
+} // namespace
 
 std::vector<ResourceView::value_type> assembleFontParts (const char* format, int count)
 {
@@ -76,4 +76,4 @@ int getDefaultFontYOffset()
 {
     return defaultFont().verticalOffset;
 }
-}
+} // namespace agui::Fonts

@@ -27,4 +27,4 @@ void setDefaultFont (ResourceView font, int size, int verticalOffset);
 ResourceView getDefaultFont();
 int getDefaultFontSize();
 int getDefaultFontYOffset();
-}
+} // namespace agui::Fonts

@@ -35,7 +35,9 @@ public:
 
         FT_Face face = nullptr;
 
-        if (FT_New_Memory_Face (library, reinterpret_cast<const FT_Byte*> (font.data()), FT_Long (font.size()), 0, &face) != FT_Err_Ok)
+        if (FT_New_Memory_Face (library, reinterpret_cast<const FT_Byte*> (font.data()), FT_Long (font.size()), 0,
+                                &face)
+            != FT_Err_Ok)
             return nullptr;
 
         return faces[font.data()] = face;
@@ -45,7 +47,7 @@ private:
     FT_Library library = nullptr;
     std::unordered_map<const void*, FT_Face> faces;
 };
-}
+} // namespace
 
 FT_Library getThreadFreeTypeLibrary()
 {

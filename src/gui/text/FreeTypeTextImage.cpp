@@ -22,7 +22,8 @@ int wholePixels (FT_Pos fixedPoint)
 
 juce::Rectangle<int> pixelBoundsOf (const FT_Bitmap& glyph)
 {
-    return { int (glyph.width) / (glyph.pixel_mode == FT_PIXEL_MODE_LCD ? 3 : 1), int (glyph.rows) / (glyph.pixel_mode == FT_PIXEL_MODE_LCD_V ? 3 : 1) };
+    return { int (glyph.width) / (glyph.pixel_mode == FT_PIXEL_MODE_LCD ? 3 : 1),
+             int (glyph.rows) / (glyph.pixel_mode == FT_PIXEL_MODE_LCD_V ? 3 : 1) };
 }
 
 juce::Colour glyphPixel (const FT_Bitmap& glyph, int x, int y, juce::Colour ink)
@@ -66,7 +67,8 @@ bool loadGlyph (FT_Face face, FT_ULong character, FT_Vector pen, FT_Int32 flags)
     FT_Set_Transform (face, nullptr, &pen);
 
     if (FT_Get_Char_Index (face, character) == 0)
-        std::cout << "ERROR::FREETYTPE: Not found char index, char: " << character << " charCode:" << character << std::endl;
+        std::cout << "ERROR::FREETYTPE: Not found char index, char: " << character << " charCode:" << character
+                  << std::endl;
 
     const auto error = FT_Load_Char (face, character, flags);
 
@@ -88,13 +90,16 @@ int snapToPixel (float position, agui::PixelSnap snap)
 
     return int (std::nearbyint (position));
 }
-}
+} // namespace
 
 FreeTypeTextImage::FreeTypeTextImage()
-    : FreeTypeTextImage (agui::Fonts::getDefaultFont(), agui::Fonts::getDefaultFontSize(), agui::Fonts::getDefaultFontYOffset())
+    : FreeTypeTextImage (agui::Fonts::getDefaultFont(), agui::Fonts::getDefaultFontSize(),
+                         agui::Fonts::getDefaultFontYOffset())
 {}
 
-FreeTypeTextImage::FreeTypeTextImage (agui::ResourceView fontFile, int size, int verticalOffset) : font (fontFile), fontSize (size), yOffset (verticalOffset) {}
+FreeTypeTextImage::FreeTypeTextImage (agui::ResourceView fontFile, int size, int verticalOffset)
+    : font (fontFile), fontSize (size), yOffset (verticalOffset)
+{}
 
 void FreeTypeTextImage::setFont (agui::ResourceView fontFile, int size, int verticalOffset)
 {
@@ -118,7 +123,8 @@ const juce::Image& FreeTypeTextImage::getImage()
 void FreeTypeTextImage::draw (juce::Graphics& g, juce::Rectangle<float> target)
 {
     setPixelScale (g.getInternalContext().getPhysicalPixelScaleFactor());
-    drawPixelSnappedImage (g, getImage(), target.translated (0.0f, float (yOffset)), justification, pixelSnap, pixelScale);
+    drawPixelSnappedImage (g, getImage(), target.translated (0.0f, float (yOffset)), justification, pixelSnap,
+                           pixelScale);
 }
 
 juce::Image FreeTypeTextImage::render() const
@@ -146,7 +152,7 @@ juce::Image FreeTypeTextImage::render() const
 
     for (const auto character : text)
     {
-        if (! loadGlyph (face, FT_ULong (character), pen, flags))
+        if (!loadGlyph (face, FT_ULong (character), pen, flags))
             continue;
 
         const auto& glyph = *face->glyph;

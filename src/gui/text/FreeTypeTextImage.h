@@ -24,7 +24,7 @@ enum class PixelSnap
     ceiling = 2,
     nearestEven = 3
 };
-}
+} // namespace agui
 
 /** One line of text, rasterised by FreeType at the screen's resolution and cached until something changes.
 
