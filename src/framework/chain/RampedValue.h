@@ -1,0 +1,85 @@
+#pragma once
+
+#include "dsp/buffers/AudioBufferView.h"
+#include "dsp/math/SampleTime.h"
+
+#include <algorithm>
+#include <array>
+
+namespace dsp1d
+{
+/** A control value that glides to its target in a fixed time, and arrives exactly. One thread at a time. */
+class RampedValue
+{
+public:
+    enum class Curve
+    {
+        linear,
+        decibels ///< For linear gains: a straight line in decibels.
+    };
+
+    /** Short enough to feel immediate, long enough not to click. */
+    static constexpr double defaultRampMs = 9.0;
+
+    RampedValue (Curve, double initialValue, double rampMs = defaultRampMs) noexcept;
+
+    /** Sets the rate, then resets. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Sets the glide time, then jumps. */
+    void setRampMs (double ms) noexcept;
+
+    /** Starts a whole glide from the value reached so far, unless this is the target already. */
+    void setTarget (double value) noexcept;
+
+    /** Ends the glide at its target. */
+    void jump() noexcept;
+
+    /** Jumps, and makes the next follow() jump too. */
+    void reset() noexcept;
+
+    /** Call once a block: setTarget(), and then a jump if this is the first block after a reset. */
+    void follow (double value, bool isReset = false) noexcept;
+
+    bool isRamping() const noexcept { return remaining > 0; }
+    bool isSettledAt (double value) const noexcept { return !isRamping() && target == value; }
+    double getTarget() const noexcept { return target; }
+    double getCurrent() const noexcept { return current; }
+
+    /** Advances by one sample. */
+    double next() noexcept;
+
+    /** Advances by a block, handing its values to `use (firstSample, oneRowView)` a stretch at a time. */
+    template <typename Use>
+    void forEachStretch (int numSamples, Use use)
+    {
+        constexpr int stretch = 128;
+        std::array<double, stretch> values;
+
+        for (int first = 0; first < numSamples; first += stretch)
+        {
+            const int count = std::min (stretch, numSamples - first);
+            std::generate_n (values.begin(), count, [this] { return next(); });
+            use (first, AudioBufferView<const double>::ofRow (values.data(), count));
+        }
+    }
+
+    /** Advances by a block and multiplies every row by the values. `out` may be `in`. */
+    void multiplyBlock (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept;
+
+    /** Advances by a block and blends from `a` at a value of 0 to `b` at 1. `out` may be either. */
+    void crossfadeBlock (AudioBufferView<double> out, AudioBufferView<const double> a,
+                         AudioBufferView<const double> b) noexcept;
+
+private:
+    double gainAt (double fraction) const noexcept;
+
+    Curve curve;
+    double rampMs;
+    double sampleRate = defaultSampleRate;
+    int length;
+    int remaining = 0;
+    double start, target, current;
+    bool jumpPending = false;
+};
+} // namespace dsp1d

@@ -1,0 +1,235 @@
+#include "framework/chain/SignalChainSurface.h"
+
+#include "core/Exception.h"
+#include "core/memory/MArray.h"
+#include "framework/chain/ChainGraph.h"
+
+namespace dsp1d
+{
+namespace
+{
+using Surface = SignalChainSurface<double>;
+
+constexpr auto membersKey = "all_modules";
+
+/** Stands, inside a surface's graph, for the surface's own ports on one side. */
+class SurfacePorts : public SignalChainModule<double>
+{
+public:
+    using SignalChainModule::SignalChainModule;
+
+    /** The surface's buffers for the block that is running. */
+    SignalChainContext::Buffers outerBuffers;
+
+private:
+    void onPrepare (const ProcessSpec&) override {}
+    void onReset (bool) override {}
+    void snapSmoothing() override {}
+};
+} // namespace
+
+template <>
+class InternalInputModule<double> final : public SurfacePorts
+{
+public:
+    explicit InternalInputModule (int numPorts) : SurfacePorts ("InternalInput", 0, numPorts) {}
+
+private:
+    void process (const SignalChainContext& context) override
+    {
+        SignalChainContext (context.getNumSamples(), outerBuffers, context.getOutputs()).passThrough();
+    }
+};
+
+template <>
+class InternalOutputModule<double> final : public SurfacePorts
+{
+public:
+    explicit InternalOutputModule (int numPorts) : SurfacePorts ("InternalOutput", numPorts, 0) {}
+
+private:
+    void process (const SignalChainContext& context) override
+    {
+        SignalChainContext (context.getNumSamples(), context.getInputs(), outerBuffers).passThrough();
+    }
+};
+
+template <typename Visit>
+void Surface::forEachChild (Visit visit)
+{
+    visit (getInputModule());
+    visit (getOutputModule());
+
+    for (const auto& member : members)
+        visit (*member);
+}
+
+Surface::SignalChainSurface (juce::String surfaceName, int numInputs, int numOutputs)
+    : Module (std::move (surfaceName), numInputs, numOutputs),
+      inputModule (miniwl::makeRef<InternalInputModule<double>> (numInputs)),
+      outputModule (miniwl::makeRef<InternalOutputModule<double>> (numOutputs))
+{
+    Surface::shareLockWithChildren();
+}
+
+Surface::~SignalChainSurface()
+{
+    removeAllModules();
+}
+
+Surface::Module& Surface::getInputModule() const noexcept
+{
+    return *inputModule;
+}
+
+Surface::Module& Surface::getOutputModule() const noexcept
+{
+    return *outputModule;
+}
+
+void Surface::prepareModule (const Module::Ptr& module)
+{
+    const ModuleLock lock (getLock());
+
+    if (getProcessSpec().isValid())
+        module->prepareWithSpec (getProcessSpec());
+    else
+        module->sendLatencyChanged();
+
+    members.push_back (module);
+    module->useSharedLock (&getLock());
+    addBroadcaster (*module);
+}
+
+const Surface::Connection* Surface::connect (Module& source, int outputPort, Module& destination, int inputPort)
+{
+    const ModuleLock lock (getLock());
+
+    const bool portsExist = juce::isPositiveAndBelow (outputPort, source.getNumOutputs())
+                            && juce::isPositiveAndBelow (inputPort, destination.getNumInputs());
+
+    if (!portsExist || source.isConnected (outputPort, destination, inputPort))
+        return nullptr;
+
+    const auto* connection = link ({ &source, &destination, outputPort, inputPort });
+
+    if (!rebuildGraph (true))
+    {
+        unlink (*connection);
+        return nullptr;
+    }
+
+    return connection;
+}
+
+bool Surface::rebuildGraph (bool validate)
+{
+    const ModuleLock lock (getLock());
+
+    // Planning from the output backwards runs each branch to its end before the next, which needs the fewest buffers.
+    std::vector<Module::Ptr> modules { outputModule, inputModule };
+    modules.insert (modules.end(), members.begin(), members.end());
+
+    if (validate && ChainGraph::hasCycle (modules))
+        return false;
+
+    graph = std::make_unique<ChainGraph> (modules, getProcessSpec());
+    sendLatencyChanged();
+    return true;
+}
+
+void Surface::removeAllModules()
+{
+    const ModuleLock lock (getLock());
+
+    graph.reset();
+    forEachChild ([] (Module& child) { child.disconnectAll(); });
+
+    for (const auto& member : std::exchange (members, {}))
+    {
+        removeBroadcaster (*member);
+        member->useSharedLock (nullptr);
+    }
+
+    sendLatencyChanged();
+}
+
+int Surface::getLatencySamples()
+{
+    const ModuleLock lock (getLock());
+    return outputModule->getTotalLatency();
+}
+
+void Surface::latencyChanged (LatencyBroadcaster&, int)
+{
+    rebuildGraph();
+}
+
+void Surface::onPrepare (const ProcessSpec& spec)
+{
+    forEachChild ([&] (Module& child) { child.prepareWithSpec (spec); });
+    rebuildGraph();
+}
+
+void Surface::onReset (bool soft)
+{
+    forEachChild ([&] (Module& child) { child.reset (soft); });
+
+    if (graph != nullptr)
+        graph->clearAlignment();
+}
+
+void Surface::snapSmoothing()
+{
+    forEachChild ([] (Module& child) { child.snapSmoothingLocked(); });
+}
+
+void Surface::process (const SignalChainContext& context)
+{
+    if (graph == nullptr)
+    {
+        context.clearOutputs();
+        return;
+    }
+
+    inputModule->outerBuffers = context.getInputs();
+    outputModule->outerBuffers = context.getOutputs();
+    graph->run (context.getNumSamples());
+}
+
+void Surface::shareLockWithChildren()
+{
+    forEachChild ([this] (Module& child) { child.useSharedLock (&getLock()); });
+}
+
+void Surface::getExtraStateParams (ParamList& params) const
+{
+    for (const auto& member : members)
+        for (const auto& param : member->getStateParams())
+            params.push_back (param);
+}
+
+DumpObj Surface::getAdditionalState()
+{
+    miniwl::MArray<DumpObj> memberStates;
+
+    for (const auto& member : members)
+        memberStates.add (member->saveState());
+
+    DumpObj state;
+    state.set (membersKey, memberStates);
+    return state;
+}
+
+void Surface::setAdditionalState (const DumpObj& state)
+{
+    miniwl::MArray<DumpObj> memberStates;
+    state.get (membersKey, memberStates);
+
+    if (memberStates.size() != getNumModules())
+        throw miniwl::malformedData;
+
+    for (int i = 0; i < getNumModules(); ++i)
+        getModule (i).loadState (memberStates[i]);
+}
+} // namespace dsp1d

@@ -1,0 +1,80 @@
+#include "framework/stages/EzDelayModule.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace dsp1d
+{
+using DelayModule = EzDelayModule<double>;
+
+DelayModule::EzDelayModule (juce::String moduleName)
+    : SignalChainModule (std::move (moduleName), 1, 1),
+      delayTime (
+          AParam::create ("Delay Time", ParamInfo::makeTimeMsOrSeconds (0.0, 0.0, maxDelayMs / 2.0, maxDelayMs, false)))
+{
+    addParam (delayTime);
+}
+
+void DelayModule::onPrepare (const ProcessSpec& spec)
+{
+    ring.prepare (spec.sampleRate, spec.getNumChannels(), spec.blockSize);
+    outgoing.resize (spec.getNumChannels(), spec.blockSize);
+    curves.setLength (std::max (msToSamples (fadeMs, spec.sampleRate), 1));
+}
+
+void DelayModule::onReset (bool)
+{
+    ring.clear();
+    snapSmoothing();
+}
+
+void DelayModule::process (const SignalChainContext& context)
+{
+    if (paramChanged (*delayTime))
+        targetDelay = msToSamples (getParamValue (*delayTime), getProcessSpec().sampleRate);
+
+    if (std::exchange (jumpPending, false))
+    {
+        currentDelay = targetDelay;
+        startSegment();
+    }
+
+    context.passThrough();
+    const auto block = context.getOutputPlanar (0);
+
+    for (int done = 0; done < block.length;)
+    {
+        if (segmentPos == curves.getLength())
+            startSegment();
+
+        const int frames = std::min (curves.getLength() - segmentPos, block.length - done);
+        processWithinSegment (block.slice (done, frames));
+        done += frames;
+    }
+}
+
+void DelayModule::startSegment() noexcept
+{
+    oldDelay = std::exchange (currentDelay, targetDelay);
+    segmentPos = 0;
+}
+
+void DelayModule::processWithinSegment (AudioBufferView<double> span) noexcept
+{
+    ring.write (span);
+    ring.readDelayed (span, currentDelay);
+
+    if (oldDelay != currentDelay)
+    {
+        const auto old = outgoing.slice (0, span.length);
+        ring.readDelayed (old, oldDelay);
+
+        for (int c = 0; c < span.rows; ++c)
+            for (int i = 0; i < span.length; ++i)
+                span[c][i] =
+                    span[c][i] * curves.fadeInAt (segmentPos + i) + old[c][i] * curves.fadeOutAt (segmentPos + i);
+    }
+
+    segmentPos += span.length;
+}
+} // namespace dsp1d
