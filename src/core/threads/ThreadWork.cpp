@@ -2,11 +2,11 @@
 
 #include "core/system/CPUID.h"
 #include "core/threads/SpinLocks.h"
+#include "core/time/Time.h"
 
 #include <concurrentqueue/concurrentqueue.h>
 #include <juce_core/juce_core.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -18,12 +18,6 @@ constexpr int maxWorkers = 4;
 constexpr int minRunIntervalMs = 10;
 constexpr int noJobSleepMs = 10, handOutSleepMs = 1, noWorkerWaitMs = 100, workerWaitMs = 500, exitWaitMs = 10'000;
 constexpr std::size_t returnQueueCapacity = 1024;
-
-std::int64_t nowMs() noexcept
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
-}
 } // namespace
 
 /** The pool: a thread that hands listed jobs to idle workers, and lists them again when they come back. */
@@ -161,7 +155,7 @@ private:
     std::vector<std::unique_ptr<SlaveWorkThread>> workers;
 };
 
-ThreadWork::ThreadWork() : lastRunMs (nowMs()) {}
+ThreadWork::ThreadWork() : lastRunMs (basekit::Time::getSteadyMillis()) {}
 
 ThreadWork::~ThreadWork()
 {
@@ -183,7 +177,7 @@ void ThreadWork::stop() noexcept
 
 void ThreadWork::runIfDue() noexcept
 {
-    const auto now = nowMs();
+    const auto now = basekit::Time::getSteadyMillis();
     if (isStopping() || now - lastRunMs <= minRunIntervalMs)
         return;
 
