@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/memory/Heap.h"
+
 #include <climits>
 #include <cstddef>
 #include <memory>
@@ -19,15 +21,13 @@ constexpr int alignedStride (int length) noexcept
 
 namespace details
 {
-struct SampleDeleter
-{
-    void operator() (void* block) const noexcept;
-};
-
-using SampleBlock = std::unique_ptr<void, SampleDeleter>;
+using SampleBlock = std::unique_ptr<void, miniwl::AlignedDeleter>;
 
 /** An aligned, zero-filled block, or none for 0 bytes. Throws std::bad_alloc. */
-SampleBlock allocateSamples (std::size_t bytes);
+inline SampleBlock allocateSamples (std::size_t bytes)
+{
+    return SampleBlock { miniwl::alignedCalloc (bytes, rowAlignment) };
+}
 
 /** Enough for a block of 4096 doubles in eight channels. */
 inline constexpr std::size_t maxStackScratchBytes = 256 * 1024;

@@ -1,6 +1,7 @@
 #include "dsp/math/CPUType.h"
 
-#include "platform/simd/InstructionSets.h"
+#include "core/singletons/ScopedSingleton.h"
+#include "core/system/CPUID.h"
 
 #include <algorithm>
 
@@ -10,18 +11,17 @@ namespace
 {
 CPUType::Features usableFeatures()
 {
-    const bool wide = platform::systemSupportsAvx();
-    return { .hasSSE41 = __builtin_cpu_supports ("sse4.1") != 0,
-             .hasAVX = wide,
-             .hasFMA = __builtin_cpu_supports ("fma") != 0,
-             .hasAVX2 = wide && __builtin_cpu_supports ("avx2") };
+    using miniwl::CPUID;
+    return { CPUID::hasSSE41(), CPUID::hasAVX(), CPUID::hasFMA(), CPUID::hasAVX2() };
 }
 
 CPUType& instance()
 {
-    static CPUType type;
-    return type;
+    return miniwl::ScopedSingleton<CPUType>::get();
 }
+
+// The first call allocates, so it must not be left to the audio thread.
+[[maybe_unused]] const auto levelAtLoad = CPUType::level();
 } // namespace
 
 CPUType::CPUType() : detected (levelFor (usableFeatures())), inUse (detected) {}

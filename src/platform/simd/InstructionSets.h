@@ -33,13 +33,6 @@ template <typename Kernel>
     return kernel();
 }
 
-/** True if the operating system saves the 256-bit registers, without which the processor's AVX bit means nothing. */
-inline bool systemSupportsAvx() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}
-
 /** Zeroes the upper halves of the 256-bit registers. Needs AVX. */
 [[gnu::target ("avx")]] inline void zeroUpperRegisterHalves() noexcept
 {

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "dsp/buffers/ABuffer.h"
+#include "dsp/convolution/FFTNoiseShaping.h"
+#include "dsp/convolution/FIRChannelMapping.h"
+#include "dsp/fft/FFTKernel.h"
+
+#include <atomic>
+#include <vector>
+
+namespace dsp1d
+{
+/** Convolution without latency, in uniform partitions, for float or double.
+
+    Input is cut into frames as long as a partition, and the spectra of past frames wait in a delay line. Each call
+   transforms the current frame as far as it is filled, so a call of any length gets its exact output; the older frames'
+   share is summed only once per frame.
+
+    The owner serialises all calls except setNoiseShaping(). A change of mapping, format or IR size replans, which
+   allocates and clears the history. Nothing else allocates.
+*/
+template <typename T>
+class ConvolutionKernel
+{
+public:
+    enum class Partitioning
+    {
+        fitShortIR, ///< An IR shorter than the block gets a partition of twice its length.
+        followBlock
+    };
+
+    explicit ConvolutionKernel (Partitioning rule = Partitioning::fitShortIR) : partitioning (rule) {}
+
+    /** A parallel mapping applies until another is set. */
+    void setChannelMapping (FIRChannelMapping::Ptr newMapping);
+    const FIRChannelMapping::Ptr& getChannelMapping() const noexcept { return mapping; }
+
+    void setFormat (int inputChannelCount, int newBlockSize);
+
+    /** Always replans. */
+    void setIR (AudioBufferView<const T> samples);
+
+    /** A new shape starts silent; -1 keeps a dimension. */
+    void setIRSize (int channels, int length);
+
+    /** Replaces some IR channels and keeps the history. Rows that do not fit are ignored. */
+    void setIRRows (int firstRow, AudioBufferView<const T> samples) noexcept;
+
+    /** A disabled output is silent and costs nothing. Enabling it rebuilds its state from the delay line, so that it
+       goes on as if it had never been off, with the IR it has now.
+
+        @param lastFrame  for an owner that works in whole frames: the output's row receives the frame it missed last
+    */
+    void setOutputEnabled (int output, bool enabled, AudioBufferView<T> lastFrame = {}) noexcept;
+
+    /** On at first. Any thread. */
+    void setNoiseShaping (bool on) noexcept { noiseEnabled.store (on, std::memory_order_relaxed); }
+
+    /** True once there are a mapping, a format and at least one IR channel. */
+    bool isReady() const noexcept { return planned; }
+    bool isIREmpty() const noexcept { return ir.isEmpty(); }
+    int irChannels() const noexcept { return ir.rows(); }
+    int irLength() const noexcept { return ir.length(); }
+
+    /** The partition length once ready: a power of two, at least 128. */
+    int blockSize() const noexcept { return planned ? frameLength : requestedBlockSize; }
+    int inputChannels() const noexcept { return inputCount; }
+    int outputChannels() const noexcept { return planned ? static_cast<int> (routes.size()) : 0; }
+
+    /** `out` may be `in`; its rows beyond outputChannels() are zeroed. An input with another number of rows feeds its
+       first to every channel. Without an IR the input passes through.
+    */
+    void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
+
+    /** Between frames, does this share (0..1) of the work that is left on the older partitions, so that the next frame
+       need not do it all at once. The output is the same with or without.
+    */
+    void workAhead (double share) noexcept;
+
+    /** Forgets the input so far. */
+    void reset() noexcept;
+
+private:
+    using Spectra = ABuffer<MyComplex<T>>;
+
+    struct Route
+    {
+        int input = 0, irChannel = 0;
+        bool enabled = true;
+    };
+
+    static constexpr int minFrameLength = 128;
+    static constexpr int allOutputs = -1;
+
+    // A rebuild between frames looks two frames further back than processing does.
+    static constexpr int spareSpectra = 2;
+
+    void plan();
+    void planRoutes();
+    void planBuffers();
+    void transformIR (int firstRow, int rowCount) noexcept;
+
+    void processWithinFrame (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
+    void finishFrame() noexcept;
+    void restartOlderSum() noexcept;
+    void sumOlderPartitions (int end) noexcept;
+    void accumulate (Spectra& sum, int partition, int framesBack, int onlyOutput) noexcept;
+    void rebuild (int output, AudioBufferView<T> lastFrame) noexcept;
+    void recomputeFrame (int output, int framesBack) noexcept;
+    void keepOverlap (int output) noexcept;
+
+    int partitionCount() const noexcept { return static_cast<int> (irSpectra.size()); }
+    bool isEnabled (int output) const noexcept { return routes[static_cast<std::size_t> (output)].enabled; }
+    Spectra& inputSpectrum (int framesBack) noexcept;
+
+    const Partitioning partitioning;
+    int inputCount = -1, requestedBlockSize = -1;
+    FIRChannelMapping::Ptr mapping = miniwl::makeRef<ParallelFIRChannelMapping>();
+    ABuffer<T> ir;
+
+    bool planned = false;
+    int frameLength = 0;
+    std::vector<Route> routes;
+    FFTKernel<T> fft;
+    std::vector<Spectra> irSpectra;
+
+    std::vector<Spectra> inputSpectra;
+    int ringIndex = 0;          // The current frame's place in inputSpectra; older frames follow it.
+    int fill = 0;               // Samples of the current frame so far.
+    int nextOlderPartition = 1; // The first partition that accOlder lacks.
+    ABuffer<T> inputFrame;      // Two frames long; the second stays zero.
+    Spectra accOlder, accTotal;
+    ABuffer<T> ifftOut, overlap;
+
+    std::atomic<bool> noiseEnabled { true };
+    RandFFTNoiseShaping<T> noise;
+};
+} // namespace dsp1d

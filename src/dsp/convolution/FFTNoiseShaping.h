@@ -1,0 +1,47 @@
+#pragma once
+
+#include "dsp/buffers/ABuffer.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace dsp1d
+{
+/** A source of faint noise for a convolver to add to its spectra. One thread at a time; only resize() allocates. */
+template <typename T>
+class FFTNoiseShapingBase
+{
+public:
+    virtual ~FFTNoiseShapingBase() = default;
+
+    /** The noise is silent from here to the next regenerate(). */
+    virtual void resize (int fftSize) = 0;
+
+    virtual void regenerate() noexcept = 0;
+
+    /** Adds the present noise to one row of bins. */
+    virtual void apply (AudioBufferView<MyComplex<T>> bins) const noexcept = 0;
+};
+
+/** Noise with a random part that rises with frequency and a fixed part whose sign alternates between generations.
+
+    Per bin it is about 7.5e-7 (float) or 1.5e-9 (double) times fftSize / 4096. The sequence is the same in every run.
+*/
+template <typename T>
+class RandFFTNoiseShaping final : public FFTNoiseShapingBase<T>
+{
+public:
+    void resize (int fftSize) override;
+    void regenerate() noexcept override;
+    void apply (AudioBufferView<MyComplex<T>> bins) const noexcept override { bins.addFrom (noise); }
+
+private:
+    // Unsigned, because the generator relies on wrapping round.
+    using Seed = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
+
+    Seed seed = 1;
+    ABuffer<MyComplex<T>> noise;
+    ABuffer<T> ramp;
+    T sign = 1;
+};
+} // namespace dsp1d

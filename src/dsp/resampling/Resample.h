@@ -1,0 +1,20 @@
+#pragma once
+
+#include "dsp/buffers/ABuffer.h"
+
+/** @file
+    Rate conversion of whole arrays. Rates are in Hz. Both functions allocate and lock, so they are not for the audio
+   thread, and both throw the integer 3 for rates that are not finite and positive or are absurdly far apart.
+*/
+namespace dsp1d
+{
+/** Returns ceil (length * speed * targetRate / sourceRate) samples of every row, and at least one.
+
+    Sample values are preserved, not their sum: an IR gets louder as its rate goes up.
+*/
+ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetRate, float sourceRate,
+                              float speed = 1.0f, float cutoff = 22050.0f);
+
+/** Moves rows of magnitudes from the bins of one sample rate to as many bins of another. `out` may be `in`. */
+void resampleSpectrum (AudioBufferView<float> out, AudioBufferView<const float> in, float targetRate, float sourceRate);
+} // namespace dsp1d
