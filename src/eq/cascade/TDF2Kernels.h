@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/math/ChannelPair.h"
 #include "dsp/math/MyComplex.h"
 #include "eq/cascade/DoubleDouble.h"
 #include "eq/cascade/TDF2Coefficients.h"
@@ -9,9 +10,6 @@
 // One section over one block, in place: written once for plain and double-double arithmetic, one channel or two.
 namespace dsp1d
 {
-/** Two channels in the two lanes of one vector register. */
-using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
-
 /** The memory of one section. `Lane` is double or `ChannelPair`. */
 template <typename Lane, bool doubleDouble>
 struct TDF2SectionState

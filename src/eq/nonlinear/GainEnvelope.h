@@ -1,0 +1,82 @@
+#pragma once
+
+#include "eq/nonlinear/TimeConstantFit.h"
+
+#include <array>
+
+namespace dsp1d
+{
+/** Three shares that add up to 1, or are all 0. */
+class NormalisedWeights
+{
+public:
+    static constexpr std::size_t size = 3;
+
+    NormalisedWeights() = default;
+    NormalisedWeights (double a, double b, double c) noexcept : raw { a, b, c } {}
+
+    void set (std::size_t index, double value) noexcept { raw[index] = value; }
+
+    double operator[] (std::size_t index) const noexcept
+    {
+        const auto sum = raw[0] + raw[1] + raw[2];
+        return sum != 0.0 ? raw[index] / sum : 0.0;
+    }
+
+private:
+    std::array<double, size> raw { 1.0, 1.0, 1.0 };
+};
+
+/** Smooths gain reduction as several capacitors would: the value is warped, shared out among three followers with
+    times of their own, summed and unwarped. Audio thread only.
+*/
+class GainEnvelope
+{
+public:
+    struct Settings
+    {
+        /** The weights share these out among the followers. */
+        double riseBaseMs = 25.0, fallBaseMs = 250.0;
+        double lawShape = 0.0;
+        NormalisedWeights targetWeights, riseWeights, fallWeights;
+    };
+
+    GainEnvelope (double maxRiseMs, double maxFallMs) noexcept;
+    GainEnvelope (const GainEnvelope&) = delete;
+    GainEnvelope& operator= (const GainEnvelope&) = delete;
+
+    /** Also resets. */
+    void setSampleRate (double) noexcept;
+
+    void setSettings (const Settings&) noexcept;
+    void reset() noexcept;
+
+    /** Advances one frame. In and out are gain reductions in dB. */
+    ChannelPair next (ChannelPair reductionDb) noexcept
+    {
+        const auto warped = law.apply (reductionDb);
+        for (auto& follower : followers)
+        {
+            const auto target = follower.share * warped;
+            const auto c = follower.state < target ? follower.rise : follower.fall;
+            follower.state = (follower.state - target) * c + target;
+        }
+        return law.applyInverse ((followers[1].state + followers[0].state) + followers[2].state);
+    }
+
+private:
+    struct Follower
+    {
+        ChannelPair state, share, rise, fall;
+    };
+
+    void updateFollowers() noexcept;
+
+    static constexpr double lawScale = 16.0;
+
+    Settings settings;
+    CurveLaw law { lawScale };
+    TimeConstantFit riseFit, fallFit;
+    std::array<Follower, NormalisedWeights::size> followers {};
+};
+} // namespace dsp1d

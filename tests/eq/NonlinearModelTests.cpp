@@ -1,0 +1,157 @@
+#include "eq/nonlinear/MarnivaultCompressorKernel.h"
+#include "eq/nonlinear/ShockleyRectifier.h"
+
+#include "dsp/buffers/ABuffer.h"
+#include "support/AllocationGuard.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+using namespace dsp1d;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 128, oneSecond = 48000;
+
+auto makeRectifier()
+{
+    return miniwl::makeRef<details::ShockleyRectifier<double>>();
+}
+
+struct Model
+{
+    explicit Model (double knob)
+    {
+        kernel->getNonlinearParam()->setNormalised (knob);
+        kernel->prepare (sampleRate, blockSize);
+    }
+
+    /** Plays the signal on the left, with silence on the right. */
+    test::Signal play (const test::Signal& left)
+    {
+        ABuffer<double> buffer (2, (int) left.size());
+        std::ranges::copy (left, buffer.view().row (0));
+        kernel->processBuffers (buffer.view(), buffer.view());
+
+        EXPECT_LT (test::peak ({ buffer.view().row (1), left.size() }), 1e-12);
+        return { buffer.view().row (0), buffer.view().row (0) + left.size() };
+    }
+
+    miniwl::RefPtr<MarnivaultCompressorKernel> kernel = miniwl::makeRef<MarnivaultCompressorKernel> ("Nonlinear Model");
+};
+} // namespace
+
+TEST (NonlinearModel, LambertWInvertsItsDefinition)
+{
+    for (const auto w : { -0.9, -0.3, 0.0, 1e-8, 0.5, 1.0, 1.2, 12.0 })
+        EXPECT_NEAR (lambertW0 (w * std::exp (w)), w, 1e-14 * std::abs (w)) << w;
+}
+
+TEST (NonlinearModel, TheRectifierHasADiodesKnee)
+{
+    const auto rectifier = makeRectifier();
+    for (const auto& [x, expected] : { std::pair { -2.0, 0.0 },
+                                       { -1.0, 0.0 },
+                                       { -0.5, 0.000142 },
+                                       { 0.0, 0.0888 },
+                                       { 0.5, 0.5078 },
+                                       { 1.0, 1.0008 },
+                                       { 2.0, 2.0008 } })
+        EXPECT_NEAR (rectifier->rectify (x), expected, 1e-4) << x;
+}
+
+TEST (NonlinearModel, TheCurveFollowsTheRatioUpToItsCeiling)
+{
+    details::ThresholdPrototype<double> curve;
+    curve.setRectifier (makeRectifier());
+    curve.setParams ({ .ratio = 2.0, .rectifierScale = 7.19, .limit = 8.62, .limitKnee = 1.57 });
+    curve.setParams ({ .ratio = NAN });
+    curve.rebuildTable();
+
+    const auto& table = curve.getTable();
+    EXPECT_NEAR (table.lookup (-4.0), 0.0, 1e-18);
+    EXPECT_NEAR (table.lookup (NAN), 0.0, 1e-18);
+    EXPECT_NEAR (table.lookup (10.0), -5.0, 0.005);
+    EXPECT_NEAR (table.lookup (2.0 * 8.62), -8.62 + 1.57 / 4.0, 0.005);
+    EXPECT_NEAR (table.lookup (1000.0), -8.62, 1e-6);
+}
+
+TEST (NonlinearModel, NewCurveSettingsFadeInUnlessReset)
+{
+    CurveCrossfader curves (10.0);
+    curves.attachRectifier (makeRectifier());
+    curves.prepare (sampleRate);
+
+    curves.setParams ({ .ratio = 2.0 });
+    for (int frame = 0; frame < 1000; ++frame)
+        ASSERT_NEAR (curves.valueAt (bothChannels (40.0))[1], -20.0 * std::min (1.0, frame / 480.0), 0.005) << frame;
+
+    curves.setParams ({ .ratio = 4.0 });
+    curves.reset();
+    EXPECT_NEAR (curves.valueAt (bothChannels (40.0))[0], -30.0, 0.005);
+}
+
+TEST (NonlinearModel, FittedCoefficientsMatchTheExponential)
+{
+    CurveLaw law (16.0);
+    EXPECT_NEAR (TimeConstantFit (law, 250.0).coefficient (250.0), std::exp (-1.0 / 11025.0), 1e-12);
+    EXPECT_EQ (TimeConstantFit (law, 250.0).coefficient (0.0), 0.0);
+
+    law.setShape (0.229);
+    for (const auto& [maxMs, ms] : { std::pair { 250.0, 18.34 }, { 250.0, 69.0 }, { 2500.0, 5.64 }, { 2500.0, 30.11 } })
+    {
+        TimeConstantFit fit (law, maxMs);
+        fit.setSampleRate (sampleRate);
+        EXPECT_NEAR (std::log (fit.coefficient (ms)) / (std::log (0.24027) * 1000.0 / (sampleRate * ms)), 1.0, 1e-4)
+            << ms;
+    }
+}
+
+TEST (NonlinearModel, CompressesSinesByTheReferenceAmounts)
+{
+    struct Case
+    {
+        double knob, frequency, levelDb, gainDb, tolerance;
+    };
+
+    for (const auto& c : { Case { 0.5, 100.0, 0.0, -0.188, 0.005 }, Case { 0.5, 1000.0, 0.0, -0.141, 0.005 },
+                           Case { 1.0, 100.0, -12.0, -1.58, 0.03 }, Case { 1.0, 1000.0, 0.0, -3.11, 0.03 } })
+    {
+        const auto input = test::sine (oneSecond + 4800, c.frequency, sampleRate, std::pow (10.0, c.levelDb / 20.0));
+        const auto output = Model (c.knob).play (input);
+        const auto fundamental = [&] (const test::Signal& signal)
+        { return std::abs (test::responseAt (std::span (signal).subspan (oneSecond), c.frequency, sampleRate)); };
+
+        EXPECT_NEAR (test::toDb (fundamental (output) / fundamental (input)), c.gainDb, c.tolerance)
+            << c.knob << " at " << c.frequency;
+    }
+}
+
+TEST (NonlinearModel, AtZeroItPassesTheInput)
+{
+    const auto input = test::noise (oneSecond / 4);
+    EXPECT_LT (test::maxDifference (Model (0.0).play (input), input), 1e-12);
+}
+
+TEST (NonlinearModel, RecoversFromAnOverflow)
+{
+    Model model (1.0);
+    auto burst = test::noise (blockSize);
+    burst[10] = INFINITY;
+    EXPECT_TRUE (test::allFinite (model.play (burst)));
+    EXPECT_GT (test::rms (model.play (test::noise (4800))), 0.1);
+}
+
+TEST (NonlinearModel, TurningTheKnobAllocatesNothing)
+{
+    Model model (0.5);
+    ABuffer<double> buffer (2, blockSize);
+    for (int block = 0; block < 50; ++block)
+    {
+        model.kernel->getNonlinearParam()->setNormalised (block / 50.0);
+        const test::AllocationGuard guard;
+        model.kernel->processBuffers (buffer.view(), buffer.view());
+        ASSERT_EQ (guard.count(), 0);
+    }
+}
