@@ -31,7 +31,7 @@ FAR_ABOVE_HZ = 1e8
 PEAK_SEARCH = np.geomspace(0.7, 1.4, 29)  # times the native frequency
 WIDE_RANGE = np.geomspace(1e-4, 1e4, 49)  # a band can be moved this far, so the curve matters well outside the table
 TOLERANCE_DB = 0.02
-STARTS = 12
+STARTS = 30
 
 
 # The knob laws, as in src/eq/circuits/FittedModels.cpp.
@@ -62,7 +62,7 @@ class Model:
     single: Optional[float] = None  # and the root left over by an odd degree
     second_knob: Optional[Callable] = None
     mirrored: bool = True  # D(p) = N(1 - p)
-    returns_to_unity: bool = False
+    returns_to_unity: bool = False  # levelled at DC, yet back at 0 dB far above the band
     peaks: list = field(default_factory=list)  # (gain dB, Q, peak dB, weight)
     points: list = field(default_factory=list)  # (gain dB, Q, Hz, dB)
 
@@ -77,10 +77,9 @@ def mid_band(shape, identifier, reference_hz, peaks=()):
 
 
 MODELS = [
-    Model("E LS", "eLs", 30000, rational_law([-0.09124, 0.6397, 0.0482, 1.091], [1, 0.6879, 0.6879, 1]), [1],
-          returns_to_unity=True),
+    Model("E LS", "eLs", 30000, rational_law([-0.09124, 0.6397, 0.0482, 1.091], [1, 0.6879, 0.6879, 1]), [1]),
     Model("E Low Bell", "eLowBell", 30000, rational_law([-0.07639, 0.58, 0.2034, 1.076], [1, 0.7833, 0.7833, 1]),
-          [1, 0.1], returns_to_unity=True),
+          [1, 0.1]),
     mid_band("E LMF", "eLmf", 5),
     mid_band("E HMF", "eHmf", 0, (14.15, 14.39)),
     Model("E High Bell", "eHighBell", 0, rational_law([-0.1086, 0.6184, -0.4869, 1.109], [1, 0.1317, 0.1315, 1]),
@@ -88,7 +87,7 @@ MODELS = [
     Model("E HS", "eHs", 0, rational_law([0.02562, -0.3901, 1.639, -2.239, 2.189], [1, 0.5765, -1.106, 1.976]),
           [3, 30], 0.01, returns_to_unity=True),
     Model("G LS", "gLs", 22050, rational_law([0.00867, -0.2048, 1.023, -1.07, 1.79], [1, 0.6239, -0.1681, 1.637]),
-          [1, 1], returns_to_unity=True),
+          [1, 1]),
     mid_band("G LMF", "gLmf", 5, (15.18, 15.27)),
     mid_band("G HMF", "gHmf", 0, (14.19, 14.57)),
     Model("G HS", "gHs", 0, rational_law([9.913e-6, -0.06183, 0.793, 1.553, 1.141], [1, 2.364, 2.41, 1.074]),
@@ -245,7 +244,8 @@ def braces(values):
     return "{ " + ", ".join(repr(float(value)) for value in values) + " }"
 
 
-def fitted_network(model):
+def fitted_network(index):
+    model = MODELS[index]
     fit = Fit(model)
     results = [result for result in map(fit.attempt, range(STARTS)) if result]
     if not results:
@@ -315,7 +315,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--jobs", type=int, default=2)
     with ProcessPoolExecutor(parser.parse_args().jobs) as pool:
-        blocks = list(pool.map(fitted_network, MODELS))
+        blocks = list(pool.map(fitted_network, range(len(MODELS))))
 
     blocks.append('// "Blue": for each gain in dB, the numerator and denominator of one section in hertz.\n'
                   + blue_table("blueLow", BLUE_LOW_GRID, BLUE_LOW_KNOWN, float))

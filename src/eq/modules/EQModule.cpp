@@ -13,7 +13,10 @@ EQModule<double>::EQModule (juce::String name, bool hasBypass, bool withMidSideM
         addEffectPair (0, miniwl::makeRef<ModuleLRMSMatrix<double>>());
 }
 
-EQModule<double>::~EQModule() { stopListeningAll(); }
+EQModule<double>::~EQModule()
+{
+    stopListeningAll();
+}
 
 void EQModule<double>::bindParams()
 {
@@ -22,7 +25,10 @@ void EQModule<double>::bindParams()
     addParams (boundParams);
 }
 
-void EQModule<double>::onPrepare (const ProcessSpec& spec) { filter.setSampleRate (spec.sampleRate, spec.getNumChannels()); }
+void EQModule<double>::onPrepare (const ProcessSpec& spec)
+{
+    filter.setSampleRate (spec.sampleRate, spec.getNumChannels());
+}
 
 void EQModule<double>::process (const SignalChainContext& context)
 {
@@ -38,7 +44,8 @@ void EQModule<double>::process (const SignalChainContext& context)
 
 void EQModule<double>::parameterChanged (AParam*)
 {
-    if (const auto* bypass = getModuleBypass(); bypass != nullptr && (! bypass->enabledParam->isOn() || bypass->bypassParam->isOn()))
+    if (const auto* bypass = getModuleBypass();
+        bypass != nullptr && (!bypass->enabledParam->isOn() || bypass->bypassParam->isOn()))
         return;
 
     const std::scoped_lock lock (displayLock);

@@ -10,8 +10,8 @@ template <typename Sample>
 class EQModule;
 
 /**
-    A signal-chain module that runs one filter, and redesigns it in any block in which one of its parameters has changed.
-    The owner calls `bindParams` once, after construction.
+    A signal-chain module that runs one filter, and redesigns it in any block in which one of its parameters has
+   changed. The owner calls `bindParams` once, after construction.
 */
 template <>
 class EQModule<double> : public SignalChainModule<double>, public AParam::Listener

@@ -4,12 +4,15 @@ namespace dsp1d
 {
 EQModuleBypassable<double>::EQModuleBypassable (juce::String name, EQFilterType passType, double minHz, double maxHz)
     : EQModule (std::move (name), false, false, false),
-      frequencyParam (AParam::create ("Freq.", ParamInfo::makeFrequencyWithOff (passType == EQFilterType::lowPass, minHz, maxHz))),
+      frequencyParam (
+          AParam::create ("Freq.", ParamInfo::makeFrequencyWithOff (passType == EQFilterType::lowPass, minHz, maxHz))),
       type (passType)
-{
-}
+{}
 
-EQModuleBypassable<double>::~EQModuleBypassable() { stopListeningAll(); }
+EQModuleBypassable<double>::~EQModuleBypassable()
+{
+    stopListeningAll();
+}
 
 void EQModuleBypassable<double>::design (TDF2FilterHost& host, bool jump)
 {
