@@ -39,7 +39,7 @@ endforeach()
 
 # JUCE's own module targets compile their sources into every user. We compile them once.
 list(TRANSFORM MVL_JUCE_MODULES REPLACE "(.+)" "${MVL_JUCE_DIR}/\\1/\\1.cpp" OUTPUT_VARIABLE juceSources)
-add_library(juce STATIC ${juceSources})
+add_library(juce STATIC ${juceSources} ${MVL_JUCE_DIR}/juce_cryptography/juce_cryptography.cpp)
 target_compile_options(juce PRIVATE -w -fno-sanitize=undefined)
 target_link_libraries(juce
     PUBLIC juce_headers

@@ -27,4 +27,11 @@ enum class MErrorCode : int
 
 /** Thrown as a plain `int` for a malformed value or stream, and for a file that cannot be read or written. */
 inline constexpr int malformedData = 3;
+
+/** Throws `malformedData` unless the condition holds. */
+inline void requireWellFormed (bool condition)
+{
+    if (!condition)
+        throw malformedData;
+}
 } // namespace miniwl

@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/files/SafeReplace.h"
+#include "core/numbers/NumberText.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
@@ -102,7 +103,7 @@ void APropertySet::setBool (const juce::String& key, bool flag)
 
 void APropertySet::setDouble (const juce::String& key, double number)
 {
-    setString (key, juce::JSON::toString (number));
+    setString (key, miniwl::doubleToShortestString (number));
 }
 
 void APropertySet::setIntArray (const juce::String& key, std::span<const int> numbers)

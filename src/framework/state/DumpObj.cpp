@@ -10,6 +10,7 @@ namespace dsp1d
 {
 using miniwl::ByteArray;
 using miniwl::ByteArrayReader;
+using miniwl::requireWellFormed;
 
 namespace
 {
@@ -24,16 +25,10 @@ constexpr int imageVersion = 100;
 // Entries may share their bytes, and without a limit a small forged image could claim gigabytes that way.
 constexpr std::int64_t maxRecordBytesPerImageByte = 16;
 
-void require (bool condition)
-{
-    if (!condition)
-        throw miniwl::malformedData;
-}
-
 template <typename T>
 void expect (ByteArrayReader& reader, const T& value)
 {
-    require (reader.readValue<T>() == value);
+    requireWellFormed (reader.readValue<T>() == value);
 }
 
 /** Appends the sum of the bytes that `append` adds, and then those bytes. */
@@ -65,7 +60,7 @@ void DumpObj::setFloatBuffer (const juce::String& key, const ABuffer<float>& val
 void DumpObj::readDoubleArray (const juce::String& key, double* destination, int count) const
 {
     const auto bytes = get<ByteArray> (key);
-    require (bytes.size() == count * std::int64_t { sizeof (double) });
+    requireWellFormed (bytes.size() == count * std::int64_t { sizeof (double) });
     ByteArrayReader (bytes).readInto (destination, bytes.size());
 }
 
@@ -140,7 +135,7 @@ DumpObj::ParsedImage DumpObj::parseImage (const ByteArray& image)
 {
     ByteArrayReader reader (image);
     expect (reader, imageTag);
-    require (readSumMatches (reader, image));
+    requireWellFormed (readSumMatches (reader, image));
     expect (reader, imageVersion);
 
     ParsedImage parsed;
@@ -171,7 +166,7 @@ void DumpObj::buildFromImage (const ByteArray& image, const ParsedImage& parsed)
     for (const auto& [key, typeName, offset, size] : parsed.entries)
     {
         budget -= size;
-        require (offset >= 0 && size >= 0 && size <= dataSize - offset && budget >= 0);
+        requireWellFormed (offset >= 0 && size >= 0 && size <= dataSize - offset && budget >= 0);
         loaded.set (key,
                     { typeName, std::make_shared<ByteArray> (image.subArray (parsed.dataPosition + offset, size)) });
     }

@@ -1,0 +1,251 @@
+#include "framework/ir/ImpulseResponse.h"
+
+#include "framework/ir/IRResampling.h"
+#include "framework/wav/WavFile.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dsp1d
+{
+namespace
+{
+namespace keys
+{
+constexpr const char* file = "mFile";
+constexpr const char* samples = "mRawData";
+constexpr const char* rate = "mRawFs";
+constexpr const char* md5 = "mFileMD5";
+constexpr const char* size = "mFileSize";
+constexpr const char* params = "mOfflineParams";
+} // namespace keys
+
+miniwl::ByteArray readContents (const juce::File& file)
+{
+    miniwl::ByteArray contents;
+    contents.loadFromFile (file);
+    return contents;
+}
+
+bool allFinite (AudioBufferView<const float> samples)
+{
+    for (int row = 0; row < samples.rows; ++row)
+        if (!std::all_of (samples[row], samples[row] + samples.length, [] (float x) { return std::isfinite (x); }))
+            return false;
+
+    return true;
+}
+} // namespace
+
+const ABuffer<float>& ImpulseResponse::OfflineProcessor::run (View input, float sampleRate, float rawSampleRate)
+{
+    if (!input.isEmpty())
+        keptOutput = process (input, sampleRate, rawSampleRate);
+
+    return keptOutput;
+}
+
+void ImpulseResponse::OfflineProcessor::invalidate()
+{
+    keptOutput = {};
+    reset();
+}
+
+ImpulseResponse::ImpulseResponse()
+{
+    addOfflineProcessor (miniwl::makeRef<IRResampling>());
+}
+
+ImpulseResponse::~ImpulseResponse() = default;
+
+void ImpulseResponse::addOfflineProcessor (OfflineProcessor::Ptr processor)
+{
+    const auto added = processor->params();
+    offlineParams.insert (offlineParams.end(), added.begin(), added.end());
+    processor->invalidate();
+    processors.push_back (std::move (processor));
+}
+
+ImpulseResponse::OfflineProcessor* ImpulseResponse::getOfflineProcessor (int index) const noexcept
+{
+    return processors[static_cast<std::size_t> (index)].get();
+}
+
+void ImpulseResponse::invalidateProcessors()
+{
+    for (const auto& processor : processors)
+        processor->invalidate();
+}
+
+void ImpulseResponse::process()
+{
+    // Given nothing, the processors would hand on what they kept of the previous response.
+    if (isEmpty())
+        invalidateProcessors();
+
+    auto samples = getRawView();
+
+    for (const auto& processor : processors)
+        samples = processor->run (samples, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate));
+
+    processed = ABuffer<float> (samples);
+}
+
+ImpulseResponse::View ImpulseResponse::getProcessed (double sampleRate)
+{
+    if (sampleRate == currentRate)
+        sampleRate = getProcessingRate();
+
+    if (std::exchange (processingRate, sampleRate) != sampleRate)
+        invalidateProcessors();
+
+    process();
+    return processed;
+}
+
+double ImpulseResponse::getProcessingRate() const noexcept
+{
+    return processingRate > 0.0 ? processingRate : defaultRate;
+}
+
+void ImpulseResponse::replaceRaw (ABuffer<float> samples, double sampleRate)
+{
+    if (samples.isEmpty())
+        samples = {};
+    else if (!(sampleRate >= minRawRate && sampleRate <= maxRawRate) || !allFinite (samples))
+        throw miniwl::malformedData;
+
+    raw = std::move (samples);
+    rawRate = sampleRate;
+}
+
+void ImpulseResponse::setRawData (View samples, float sampleRate)
+{
+    replaceRaw (ABuffer<float> (samples), sampleRate);
+    process();
+}
+
+void ImpulseResponse::loadFromWavFile (const juce::File& file, int maxChannels, int maxLength)
+{
+    // One read serves the samples and the checksum, so they can't come from two versions of the file.
+    const auto contents = readContents (file);
+    float sampleRate = 0.0f;
+    auto samples = readWavMemory (contents.data(), static_cast<std::size_t> (contents.size()), &sampleRate,
+                                  { maxChannels, maxLength });
+
+    replaceRaw (std::move (samples), sampleRate);
+    source = describeSource (file, contents);
+    process();
+}
+
+void ImpulseResponse::loadFromMemory (const void* data, std::size_t numBytes)
+{
+    float sampleRate = 0.0f;
+    const auto samples = readWavMemory (data, numBytes, &sampleRate);
+    setRawData (samples, sampleRate);
+}
+
+void ImpulseResponse::loadFromDumpFile (const juce::File& file)
+{
+    const auto contents = readContents (file);
+    DumpObj container;
+    container.loadFromBinary (contents);
+    auto samples = container.get<ABuffer<float>> ("ir");
+
+    replaceRaw (std::move (samples), static_cast<float> (container.get<double> ("fs")));
+    source = describeSource (file, contents);
+    process();
+}
+
+void ImpulseResponse::setSourceFile (const juce::File& file)
+{
+    source = describeSource (file, readContents (file));
+}
+
+ImpulseResponse::Source ImpulseResponse::describeSource (const juce::File& file, const miniwl::ByteArray& contents)
+{
+    constexpr int md5Size = 16;
+    const juce::MD5 md5 (contents.data(), static_cast<std::size_t> (contents.size()));
+    return { file, { md5.getChecksumDataArray(), md5Size }, contents.size() };
+}
+
+void ImpulseResponse::clear()
+{
+    source.file = juce::File();
+    replaceRaw ({}, noRate);
+    invalidateProcessors();
+}
+
+bool ImpulseResponse::differsFromSourceFile() const
+{
+    if (!sourceFileExists())
+        return !isEmpty();
+
+    return source.file.getSize() != source.size
+           || describeSource (source.file, readContents (source.file)).md5 != source.md5;
+}
+
+DumpObj ImpulseResponse::toDumpObj (bool withFile, bool withParams) const
+{
+    DumpObj state;
+
+    if (withFile)
+    {
+        state.setString (keys::file, source.file.getFullPathName());
+        state.setFloatBuffer (keys::samples, raw);
+        state.setDouble (keys::rate, rawRate);
+        state.setByteArray (keys::md5, source.md5);
+        state.set (keys::size, source.size);
+    }
+
+    if (withParams)
+    {
+        miniwl::MArray<DumpObj> values;
+
+        for (const auto& param : offlineParams)
+            values.add (param->toDumpObj());
+
+        state.set (keys::params, values);
+    }
+
+    return state;
+}
+
+void ImpulseResponse::fromDumpObj (const DumpObj& state, bool withFile, bool withParams)
+{
+    if (withFile)
+        restoreRaw (state);
+
+    if (withParams)
+        restoreParams (state);
+
+    process();
+}
+
+void ImpulseResponse::restoreRaw (const DumpObj& state)
+{
+    // A path saved on another system is kept as it is, not taken as one below the working directory.
+    Source restored;
+    restored.file = juce::File::createFileWithoutCheckingPath (state.get<juce::String> (keys::file));
+    auto samples = state.get<ABuffer<float>> (keys::samples);
+    const auto sampleRate = state.get<double> (keys::rate);
+    state.get (keys::md5, restored.md5);
+    state.get (keys::size, restored.size);
+
+    replaceRaw (std::move (samples), sampleRate);
+    source = std::move (restored);
+}
+
+void ImpulseResponse::restoreParams (const DumpObj& state)
+{
+    const auto values = state.get<miniwl::MArray<DumpObj>> (keys::params);
+
+    if (values.size() != std::ssize (offlineParams))
+        throw miniwl::malformedData;
+
+    for (int i = 0; i < values.size(); ++i)
+        offlineParams[static_cast<std::size_t> (i)]->loadFromDumpObj (values[i]);
+}
+} // namespace dsp1d

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/memory/RefObj.h"
+#include "dsp/buffers/ABuffer.h"
+#include "framework/params/AParam.h"
+#include "framework/state/DumpObj.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace dsp1d
+{
+/** An impulse response as it was loaded, where it came from, and the chain of offline processors that shapes it for
+    convolution. The chain starts with resampling to the processing rate.
+
+    Loading throws the integer `miniwl::malformedData` for a file that can't be read, an implausible rate or a sample
+    that is not finite, and what `DumpObj` throws for damaged state. The response that was loaded then stays.
+
+    Every load runs the whole chain, so this is not for the audio thread. Not thread-safe.
+*/
+class ImpulseResponse
+{
+public:
+    class OfflineProcessor;
+
+    using View = AudioBufferView<const float>;
+
+    static constexpr double minRawRate = 1000.0, maxRawRate = 1000000.0;
+
+    /** For `getProcessed`: the rate that was asked for last, or 44100 Hz. */
+    static constexpr double currentRate = -1.0;
+
+    ImpulseResponse();
+    ~ImpulseResponse();
+
+    // The chain.
+
+    /** Takes effect at the next run. */
+    void addOfflineProcessor (miniwl::RefPtr<OfflineProcessor> processor);
+    OfflineProcessor* getOfflineProcessor (int index) const noexcept;
+    int getNumOfflineProcessors() const noexcept { return static_cast<int> (processors.size()); }
+
+    /** The parameters of all processors, in chain order. */
+    const ParamList& getOfflineParams() const noexcept { return offlineParams; }
+
+    /** Runs the chain at the current rate. */
+    void process();
+
+    /** Runs the chain, on every call. The view is valid until the chain runs again. */
+    View getProcessed (double sampleRate = currentRate);
+
+    /** The rate that `currentRate` stands for. */
+    double getProcessingRate() const noexcept;
+
+    // Loading.
+
+    void setRawData (View samples, float sampleRate);
+
+    /** Keeps the first channels and samples. A maximum of 0 or less is none. */
+    void loadFromWavFile (const juce::File& file, int maxChannels, int maxLength);
+
+    /** From the bytes of a WAV file. The source file stays what it was. */
+    void loadFromMemory (const void* data, std::size_t numBytes);
+
+    /** From a `DumpObj` file with the samples under "ir" and their rate under "fs". */
+    void loadFromDumpFile (const juce::File& file);
+
+    /** Makes this file the source, after the samples were saved to it. */
+    void setSourceFile (const juce::File& file);
+
+    void clear();
+
+    // The raw response and its source.
+
+    View getRawView() const noexcept { return raw.view(); }
+    double getRawSampleRate() const noexcept { return rawRate; }
+    bool isEmpty() const noexcept { return raw.isEmpty(); }
+    juce::File getFile() const { return source.file; }
+    bool sourceFileExists() const { return source.file.existsAsFile(); }
+
+    /** True if the file was changed or is gone. Reads and hashes all of it, and throws if it can't. */
+    bool differsFromSourceFile() const;
+
+    // State. `withFile` covers the raw samples and their source, `withParams` the offline parameters.
+
+    DumpObj toDumpObj (bool withFile, bool withParams) const;
+
+    /** If the parameters fail to load, the samples have been replaced all the same. */
+    void fromDumpObj (const DumpObj& state, bool withFile, bool withParams);
+
+private:
+    struct Source
+    {
+        juce::File file;
+        miniwl::ByteArray md5;
+        juce::int64 size = 0;
+    };
+
+    static Source describeSource (const juce::File& file, const miniwl::ByteArray& contents);
+
+    void replaceRaw (ABuffer<float> samples, double sampleRate);
+    void restoreRaw (const DumpObj& state);
+    void restoreParams (const DumpObj& state);
+    void invalidateProcessors();
+
+    static constexpr double defaultRate = 44100.0, noRate = -1.0;
+
+    Source source;
+    ABuffer<float> raw, processed;
+    double rawRate = defaultRate, processingRate = noRate;
+    std::vector<miniwl::RefPtr<OfflineProcessor>> processors;
+    ParamList offlineParams;
+
+    JUCE_DECLARE_NON_COPYABLE (ImpulseResponse)
+};
+
+/** One step of the chain. */
+class ImpulseResponse::OfflineProcessor : public miniwl::RefObj
+{
+public:
+    using Ptr = miniwl::RefPtr<OfflineProcessor>;
+    using View = ImpulseResponse::View;
+
+    virtual ParamList params() const { return {}; }
+
+    /** Processes the input and keeps the result. An empty input gives the result that was kept last. */
+    const ABuffer<float>& run (View input, float sampleRate, float rawRate);
+
+    /** Drops the kept result, and resets. */
+    void invalidate();
+
+protected:
+    /** The input is not empty. After the first step it is at `sampleRate`, the processing rate. */
+    virtual ABuffer<float> process (View input, float sampleRate, float rawRate) = 0;
+
+    /** Drops whatever was derived from earlier runs. */
+    virtual void reset() {}
+
+private:
+    ABuffer<float> keptOutput;
+};
+} // namespace dsp1d

@@ -1,0 +1,183 @@
+#include "framework/wav/WavFile.h"
+
+#include "core/Exception.h"
+#include "core/files/SafeReplace.h"
+#include "framework/wav/WavHeader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <optional>
+#include <vector>
+
+namespace dsp1d
+{
+using miniwl::requireWellFormed;
+
+namespace
+{
+template <typename T>
+std::vector<T*> rowPointers (AudioBufferView<T> view)
+{
+    std::vector<T*> rows;
+
+    for (int row = 0; row < view.rows; ++row)
+        rows.push_back (view[row]);
+
+    return rows;
+}
+
+template <typename Count>
+Count limited (Count count, juce::int64 limit)
+{
+    return limit > 0 && limit < count ? static_cast<Count> (limit) : count;
+}
+
+/** Where the body of a chunk lies, as far as the stream holds it. */
+using Chunk = juce::Range<juce::int64>;
+
+struct AudioChunks
+{
+    Chunk format, data;
+};
+
+AudioChunks findAudioChunks (juce::InputStream& stream)
+{
+    constexpr int chunkHeaderSize = 8;
+    const auto container = readChunkId (stream);
+    stream.readInt(); // The size of the whole, which many programs get wrong.
+    requireWellFormed ((container == "RIFF" || container == "RF64") && readChunkId (stream) == "WAVE");
+
+    std::optional<Chunk> format, data;
+    juce::int64 longDataSize = -1;
+
+    while (!(format && data))
+    {
+        requireWellFormed (stream.getNumBytesRemaining() >= chunkHeaderSize);
+        const auto id = readChunkId (stream);
+        const juce::int64 shortSize = static_cast<juce::uint32> (stream.readInt());
+        const auto size = id == "data" && longDataSize >= 0 ? longDataSize : shortSize;
+        const auto body =
+            Chunk::withStartAndLength (stream.getPosition(), std::min (size, stream.getNumBytesRemaining()));
+
+        if (id == "fmt ")
+            format = body;
+        else if (id == "data")
+            data = body;
+        else if (id == "ds64" && stream.readInt64() != 0)
+            longDataSize = stream.readInt64();
+
+        stream.setPosition (body.getEnd() + size % 2);
+    }
+
+    return { *format, *data };
+}
+
+int readBytesPerFrame (juce::InputStream& stream, Chunk format)
+{
+    // JUCE's reader never returns from a longer frame, and reads other sample sizes as nothing.
+    constexpr int minFormatSize = 16, channelsOffset = 2, bitsOffset = 14, maxBytesPerFrame = 5760;
+    requireWellFormed (format.getLength() >= minFormatSize);
+
+    stream.setPosition (format.getStart() + channelsOffset);
+    const int numChannels = stream.readShort();
+    stream.setPosition (format.getStart() + bitsOffset);
+    const int bits = stream.readShort();
+    const int bytesPerFrame = numChannels * bits / 8;
+
+    requireWellFormed (numChannels > 0 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)
+                       && bytesPerFrame <= maxBytesPerFrame);
+    return bytesPerFrame;
+}
+
+void copyChunk (juce::OutputStream& out, const char* id, juce::InputStream& stream, Chunk chunk)
+{
+    requireWellFormed (chunk.getLength() <= std::numeric_limits<int>::max() && stream.setPosition (chunk.getStart()));
+    out.write (id, 4);
+    out.writeInt (static_cast<int> (chunk.getLength()));
+    requireWellFormed (out.writeFromInputStream (stream, chunk.getLength()) == chunk.getLength());
+    out.writeRepeatedByte (0, static_cast<std::size_t> (chunk.getLength() % 2));
+}
+
+/** An image with only the format and the wanted frames. JUCE's reader believes every size in a file: a damaged metadata
+    chunk can make it allocate gigabytes or loop for ever, so it is shown none. */
+juce::MemoryBlock extractAudio (juce::InputStream& stream, int maxLength)
+{
+    auto [format, data] = findAudioChunks (stream);
+    data.setLength (limited (data.getLength(), juce::int64 { maxLength } * readBytesPerFrame (stream, format)));
+
+    juce::MemoryBlock image;
+    juce::MemoryOutputStream out (image, false);
+    out << "RIFF";
+    out.writeInt (-1); // Up to the end.
+    out << "WAVE";
+    copyChunk (out, "fmt ", stream, format);
+    copyChunk (out, "data", stream, data);
+    out.flush();
+    return image;
+}
+
+juce::MemoryBlock encode (AudioBufferView<const float> samples, double sampleRate, int bitsPerSample)
+{
+    const auto metadata = juce::WavAudioFormat::createBWAVMetadata ("nothing", "LQV", "LQV",
+                                                                    juce::Time::getCurrentTime(), samples.length, {});
+    juce::MemoryBlock image;
+    auto stream = std::make_unique<juce::MemoryOutputStream> (image, false);
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        stream.get(), sampleRate, static_cast<unsigned> (samples.rows), bitsPerSample, metadata, 0));
+
+    requireWellFormed (writer != nullptr);
+    static_cast<void> (stream.release()); // Only a writer that was made owns its stream.
+
+    requireWellFormed (writer->writeFromFloatArrays (rowPointers (samples).data(), samples.rows, samples.length));
+    writer.reset(); // Completes the header.
+    return image;
+}
+} // namespace
+
+ABuffer<float> readWavFile (const juce::File& file, float* sampleRate, WavReadLimits limits)
+{
+    return readWavStream (file.createInputStream(), sampleRate, limits);
+}
+
+ABuffer<float> readWavMemory (const void* data, std::size_t numBytes, float* sampleRate, WavReadLimits limits)
+{
+    return readWavStream (std::make_unique<juce::MemoryInputStream> (data, numBytes, false), sampleRate, limits);
+}
+
+ABuffer<float> readWavStream (std::unique_ptr<juce::InputStream> stream, float* sampleRate, WavReadLimits limits)
+{
+    requireWellFormed (stream != nullptr);
+    const auto image = extractAudio (*stream, limits.maxLength);
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
+        std::make_unique<juce::MemoryInputStream> (image, false).release(), true));
+    requireWellFormed (reader != nullptr && reader->lengthInSamples <= static_cast<juce::int64> (image.getSize()));
+
+    ABuffer<float> samples (limited (static_cast<int> (reader->numChannels), limits.maxChannels),
+                            static_cast<int> (reader->lengthInSamples));
+    requireWellFormed (samples.isEmpty()
+                       || reader->read (rowPointers (samples.view()).data(), samples.rows(), 0, samples.length()));
+
+    if (sampleRate != nullptr)
+        *sampleRate = static_cast<float> (reader->sampleRate);
+
+    return samples;
+}
+
+void writeWavFile (const juce::File& file, AudioBufferView<const float> samples, double sampleRate, int bitsPerSample)
+{
+    requireWellFormed (samples.rows > 0 && sampleRate >= 1.0 && sampleRate <= std::numeric_limits<int>::max());
+    const auto image = encode (samples, sampleRate, bitsPerSample);
+
+    requireWellFormed (file.getParentDirectory().createDirectory().wasOk());
+    requireWellFormed (miniwl::replaceFileSafely (file, image.getData(), image.getSize()).wasOk());
+}
+
+void writeWavFileNamed (const juce::String& path, AudioBufferView<const float> samples, double sampleRate,
+                        int bitsPerSample)
+{
+    // An absolute path ignores the folder that it is asked of.
+    writeWavFile (juce::File::getCurrentWorkingDirectory().getChildFile (path), samples, sampleRate, bitsPerSample);
+}
+} // namespace dsp1d

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace dsp1d
+{
+/** What the header of an audio file says about it. */
+struct WavHeaderInfo
+{
+    juce::File file;
+    juce::int64 dataOffset = 0; ///< The position of the first sample, in bytes.
+    juce::int64 numFrames = 0;
+    int numChannels = 0;
+    double sampleRate = std::numeric_limits<double>::quiet_NaN();
+    int bitsPerSample = 0;
+    bool isFloat = false;
+
+    bool hasAudio() const noexcept { return !std::isnan (sampleRate) && numFrames > 0 && numChannels > 0; }
+};
+
+/** Checks a candidate impulse response without reading its samples. It accepts RIFF files of 16, 24 or 32 bits, and
+    masked containers (see `TzavHeader`). For anything else it throws a `miniwl::Exception` that says what is wrong. */
+WavHeaderInfo parseWavHeader (juce::InputStream& stream);
+
+/** The same for a file. One that can't be opened gives an empty header. */
+WavHeaderInfo readWavHeader (const juce::File& file);
+
+/** The four characters that name a chunk, or as many as are left. */
+std::string readChunkId (juce::InputStream& stream);
+} // namespace dsp1d

@@ -1,0 +1,252 @@
+#include "framework/Throws.h"
+#include "framework/ir/IRDisplayer.h"
+#include "framework/ir/IRNormalizer.h"
+#include "framework/ir/IRSmoother.h"
+#include "framework/ir/ParallelIRAlignment.h"
+#include "framework/wav/WavFile.h"
+#include "support/Signals.h"
+#include "support/TemporaryFolder.h"
+
+#include <numbers>
+
+namespace
+{
+using namespace dsp1d;
+using test::Signal;
+using test::throwsMalformed;
+
+ABuffer<float> makeBuffer (const std::vector<Signal>& rows)
+{
+    ABuffer<float> buffer (static_cast<int> (rows.size()), static_cast<int> (rows[0].size()));
+
+    for (int row = 0; row < buffer.rows(); ++row)
+        std::ranges::copy (rows[static_cast<std::size_t> (row)], buffer[row]);
+
+    return buffer;
+}
+
+Signal rowOf (ImpulseResponse::View view, int row = 0)
+{
+    return { view[row], view[row] + view.length };
+}
+
+/** A response with the chain that a cabinet slot gives it. */
+struct IRChain : testing::Test
+{
+    IRChain()
+    {
+        ir.addOfflineProcessor (miniwl::makeRef<IRNormalizer>());
+        ir.addOfflineProcessor (miniwl::makeRef<IRSmoother>());
+        ir.addOfflineProcessor (displayer);
+        normalise().setBool (false);
+    }
+
+    AParam& normalise() { return *ir.getOfflineParams()[0]; }
+    AParam& smooth() { return *ir.getOfflineParams()[1]; }
+    Signal curve() const { return rowOf (displayer->getDisplayView()); }
+
+    ImpulseResponse ir;
+    const miniwl::RefPtr<IRDisplayer> displayer =
+        miniwl::makeRef<IRDisplayer> (4096, 512, miniwl::makeRef<MelSpecScale2<float>>());
+    test::TemporaryFolder folder;
+    const juce::File file = folder.file ("cabinet.wav");
+};
+
+TEST_F (IRChain, ResamplesASineFromEveryCommonRate)
+{
+    for (const int from : { 22050, 32000, 48000, 96000 })
+    {
+        ir.setRawData (makeBuffer ({ test::sine (2000, 1000, from) }), static_cast<float> (from));
+
+        for (const int to : { 44100, 48000 })
+        {
+            const auto output = rowOf (ir.getProcessed (to));
+            const auto expected = test::sine ((2000 * to + from - 1) / from, 1000, to);
+            ASSERT_EQ (output.size(), expected.size());
+
+            const auto middle = std::span (output).subspan (300, output.size() - 600);
+            EXPECT_LT (test::maxDifference (middle, std::span (expected).subspan (300)), 1e-4) << from << " to " << to;
+        }
+    }
+}
+
+TEST_F (IRChain, LeavesSamplesAloneWhenNothingIsAskedFor)
+{
+    const auto samples = makeBuffer ({ test::decayingNoise (777) });
+    ir.setRawData (samples, 44100);
+    EXPECT_EQ (rowOf (ir.getProcessed()), rowOf (samples));
+}
+
+TEST_F (IRChain, HandlesASingleSample)
+{
+    smooth().setValue (1.0);
+    ir.setRawData (makeBuffer ({ { 1.0 } }), 96000);
+
+    EXPECT_EQ (ir.getProcessed (44100).length, 1);
+    EXPECT_TRUE (test::allFinite (rowOf (ir.getProcessed())) && test::allFinite (curve()));
+}
+
+TEST_F (IRChain, NormalisesTheLoudestChannelButNotSilence)
+{
+    normalise().revertToDefault();
+    ir.setRawData (makeBuffer ({ { 0.0, 2.5 }, { 3.0, -4.0 } }), 44100);
+    EXPECT_NEAR (std::pow (test::rms (rowOf (ir.getProcessed(), 1)), 2) * 2, 1.0 / std::numbers::pi, 1e-6);
+    EXPECT_NEAR (ir.getProcessed()[0][1], 0.5 / std::sqrt (std::numbers::pi), 1e-6);
+
+    ir.setRawData (makeBuffer ({ { 1e-5 } }), 44100);
+    EXPECT_EQ (ir.getProcessed()[0][0], 1e-5f);
+}
+
+TEST_F (IRChain, SmoothingIronsOutACombAndKeepsTheTiming)
+{
+    auto comb = test::impulse (2001, 300);
+    comb[700] = 0.5;
+    smooth().setValue (1.0);
+    ir.setRawData (makeBuffer ({ Signal (2001), comb }), 44100);
+    const auto smoothed = rowOf (ir.getProcessed(), 1);
+
+    EXPECT_EQ (smoothed.size(), 2001u);
+    EXPECT_EQ (std::ranges::max_element (smoothed) - smoothed.begin(), 300);
+
+    // A peak of the comb, and the notch beside it: 1.5 and 0.5 before smoothing.
+    const double peak = std::abs (test::responseAt (smoothed, 20.0 / 400, 1.0));
+    const double notch = std::abs (test::responseAt (smoothed, 20.5 / 400, 1.0));
+    EXPECT_NEAR (peak, notch, 0.01);
+
+    // The phase of the eight samples before the peak turns a little within the window, which costs some level.
+    EXPECT_NEAR (test::toDb (peak), 0.0, 1.0);
+}
+
+TEST_F (IRChain, DisplaysTheFirstChannelAtTheProcessingRate)
+{
+    ir.setRawData (makeBuffer ({ test::impulse (4096), test::noise (4096) }), 44100);
+    EXPECT_THAT (curve(), testing::AllOf (testing::SizeIs (512), testing::Each (testing::DoubleNear (-66.23, 0.05))));
+
+    // The mean of two samples falls off as cos (pi f / rate).
+    auto pair = test::impulse (1000);
+    pair[1] = 1.0;
+    ir.setRawData (makeBuffer ({ pair }), 96000);
+    ir.getProcessed (96000);
+    EXPECT_NEAR (curve().back() - curve().front(), test::toDb (std::cos (std::numbers::pi * 18000 / 96000)), 0.05);
+}
+
+TEST_F (IRChain, RestoringAnEmptyStateSilencesALoadedResponse)
+{
+    ir.clear();
+    const auto empty = ir.toDumpObj (true, true);
+    ir.setRawData (makeBuffer ({ test::noise (100) }), 48000);
+    ir.getProcessed (48000);
+
+    ir.fromDumpObj (empty, true, true);
+    EXPECT_TRUE (ir.getProcessed (48000).isEmpty());
+    EXPECT_THAT (curve(), testing::Each (0.0));
+}
+
+TEST_F (IRChain, StateCarriesSamplesSourceAndParameters)
+{
+    writeWavFile (file, makeBuffer ({ test::noise (300, 1), test::noise (300, 2), test::noise (300, 3) }), 48000, 32);
+    ir.loadFromWavFile (file, 2, 200);
+    smooth().setValue (0.5);
+    const auto expected = rowOf (ir.getProcessed(), 1);
+    const auto state = ir.toDumpObj (true, true);
+
+    ir.clear();
+    smooth().setValue (0.0);
+    ir.fromDumpObj (state, true, true);
+    EXPECT_EQ (rowOf (ir.getProcessed(), 1), expected);
+    EXPECT_EQ (std::tuple (ir.getRawView().rows, ir.getRawView().length, ir.getRawSampleRate()),
+               std::tuple (2, 200, 48000));
+    EXPECT_TRUE (ir.getFile() == file && !ir.differsFromSourceFile());
+
+    EXPECT_THAT (ir.toDumpObj (false, true).getKeys(), testing::ElementsAre ("mOfflineParams"));
+    EXPECT_THAT ([&] { ImpulseResponse().fromDumpObj (state, false, true); }, throwsMalformed());
+}
+
+TEST_F (IRChain, NoticesWhenItsFileChanges)
+{
+    EXPECT_FALSE (ir.differsFromSourceFile());
+    writeWavFile (file, makeBuffer ({ { 0.5 } }), 44100, 32);
+    ir.loadFromWavFile (file, 0, 0);
+
+    writeWavFile (file, makeBuffer ({ { 0.25 } }), 44100, 32);
+    EXPECT_TRUE (ir.differsFromSourceFile());
+    ir.setSourceFile (file);
+    EXPECT_FALSE (ir.differsFromSourceFile());
+    file.deleteFile();
+    EXPECT_TRUE (ir.differsFromSourceFile());
+}
+
+TEST_F (IRChain, ARefusedLoadLeavesTheLoadedResponse)
+{
+    const auto saveContainer = [&] (const juce::String& name, double sample, double rate)
+    {
+        DumpObj container;
+        container.setFloatBuffer ("ir", makeBuffer ({ { sample } }));
+        container.setDouble ("fs", rate);
+        container.saveToFile (folder.file (name));
+        return folder.file (name);
+    };
+
+    ir.loadFromDumpFile (saveContainer ("good.cwav", 0.5, 44100));
+    const auto before = ir.toDumpObj (true, false);
+
+    for (const auto& [sample, rate] :
+         std::vector<std::pair<double, double>> { { 1, 0 }, { 1, 1 }, { 1, NAN }, { 1, 2e6 }, { NAN, 44100 } })
+    {
+        auto state = before;
+        state.setString ("mFile", "/other.wav");
+        state.setFloatBuffer ("mRawData", makeBuffer ({ { sample } }));
+        state.setDouble ("mRawFs", rate);
+        const auto container = saveContainer ("bad.cwav", sample, rate);
+
+        EXPECT_THAT ([&] { ir.fromDumpObj (state, true, false); }, throwsMalformed());
+        EXPECT_THAT ([&] { ir.loadFromDumpFile (container); }, throwsMalformed());
+    }
+
+    writeWavFile (file, makeBuffer ({ { INFINITY } }), 44100, 32);
+    EXPECT_THAT ([&] { ir.loadFromWavFile (file, 2, 100); }, throwsMalformed());
+    EXPECT_THAT ([&] { ir.loadFromWavFile (folder.file ("missing.wav"), 2, 100); }, throwsMalformed());
+
+    EXPECT_EQ (ir.toDumpObj (true, false).toBase64(), before.toBase64());
+    EXPECT_EQ (rowOf (ir.getProcessed()), Signal { 0.5 });
+}
+
+TEST (ParallelIRAlignment, DelaysEveryLoadedSlotToTheLatestPeak)
+{
+    auto inverted = test::impulse (1000, 10), late = test::impulse (1000, 25), even = test::impulse (1000, 40);
+    inverted[30] = -2.0;
+    late[900] = 5.0;
+    even[50] = -1.0;
+
+    std::array<ImpulseResponse, 4> responses;
+    ParallelIRAlignment alignment;
+    ParamList delays, inverts;
+
+    for (auto& response : responses)
+    {
+        delays.push_back (AParam::create ("Delay", ParamInfo::makeLinear (5, 0, 10, "ms")));
+        inverts.push_back (AParam::create ("Invert", ParamInfo::makeInvertSwitch (delays.size() > 1)));
+        alignment.addSlot (&response, delays.back(), inverts.back());
+    }
+
+    for (std::size_t i = 0; const auto& signal : { inverted, late, even })
+    {
+        responses[i].setRawData (makeBuffer ({ signal }), 48000);
+        responses[i++].getProcessed (48000);
+    }
+
+    const auto expectValues = [] (const ParamList& params, const Signal& expected)
+    {
+        for (std::size_t i = 0; i < params.size(); ++i)
+            EXPECT_NEAR (params[i]->getValue(), expected[i], 1e-12) << "slot " << i;
+    };
+
+    alignment.align (false, 800);
+    expectValues (delays, { 0.625, 0.3125, 0, 5 });
+    expectValues (inverts, { 0, 1, 1, 1 });
+
+    alignment.align (true, 800);
+    expectValues (delays, { 10 / 48.0, 0.3125, 0, 5 });
+    expectValues (inverts, { 1, 0, 0, 1 });
+}
+} // namespace

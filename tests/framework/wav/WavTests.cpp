@@ -1,0 +1,235 @@
+#include "core/Exception.h"
+#include "framework/Throws.h"
+#include "framework/wav/TzavHeader.h"
+#include "framework/wav/WavFile.h"
+#include "framework/wav/WavHeader.h"
+#include "support/TemporaryFolder.h"
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+using namespace dsp1d;
+using test::throwsMalformed;
+
+std::string little (std::int64_t number, int numBytes)
+{
+    std::string bytes;
+
+    for (int i = 0; i < numBytes; ++i)
+        bytes += static_cast<char> (number >> (8 * i));
+
+    return bytes;
+}
+
+std::string chunk (const std::string& id, const std::string& body)
+{
+    return id + little (std::ssize (body), 4) + body + std::string (body.size() % 2, '\0');
+}
+
+std::string format (int tag = 1, int channels = 1, int bits = 16, int rate = 48000, const std::string& extension = {})
+{
+    return chunk ("fmt ", little (tag, 2) + little (channels, 2) + little (rate, 4) + little (0, 4)
+                              + little (channels * bits / 8, 2) + little (bits, 2) + extension);
+}
+
+std::string riff (const std::string& chunks)
+{
+    return chunk ("RIFF", "WAVE" + chunks);
+}
+
+/** Two mono frames of 16 bits: 0.5 and -0.25. */
+const auto frames = little (16384, 2) + little (-8192, 2);
+const auto data = chunk ("data", frames);
+
+WavHeaderInfo parse (const std::string& bytes)
+{
+    juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+    return parseWavHeader (stream);
+}
+
+ABuffer<float> decode (const std::string& bytes)
+{
+    return readWavMemory (bytes.data(), bytes.size());
+}
+
+juce::String run (const juce::String& command)
+{
+    juce::ChildProcess process;
+    EXPECT_TRUE (process.start (command));
+    const auto output = process.readAllProcessOutput().trim();
+    EXPECT_TRUE (process.waitForProcessToFinish (20000) && process.getExitCode() == 0) << command << ": " << output;
+    return output;
+}
+
+TEST (WavFile, ReadsWhatSoxWrites)
+{
+    const test::TemporaryFolder folder;
+    const auto file = folder.file ("sine.wav");
+
+    for (const auto& [bits, channels] :
+         { std::pair (16, 1), std::pair (24, 2), std::pair (24, 6), std::pair (32, 2), std::pair (32, 6) })
+    {
+        run (juce::String::formatted ("sox -D -r 48000 -n -b %d -c %d ", bits, channels)
+             + (bits == 32 ? "-e float " : "") + file.getFullPathName() + " synth 480s sine 1000 vol 0.5");
+
+        const auto header = readWavHeader (file);
+        EXPECT_EQ (
+            std::tuple (header.numFrames, header.numChannels, header.sampleRate, header.bitsPerSample, header.isFloat),
+            std::tuple (480, channels, 48000.0, bits, bits == 32));
+
+        float rate = 0.0f;
+        const auto samples = readWavFile (file, &rate);
+        ASSERT_TRUE (samples.hasShape (channels, 480));
+        EXPECT_EQ (rate, 48000.0f);
+
+        for (int i = 0; i < 480; ++i)
+            ASSERT_NEAR (samples[channels - 1][i], 0.5 * std::sin (2.0 * std::numbers::pi * i / 48.0),
+                         bits == 16 ? 2e-5 : 1e-6);
+
+        EXPECT_TRUE (readWavFile (file, nullptr, { 2, 100 }).hasShape (std::min (channels, 2), 100));
+    }
+}
+
+TEST (WavFile, WritesUnclippedFloatsThatSoxAccepts)
+{
+    const test::TemporaryFolder folder;
+    const auto file = folder.file ("new/spectrum.wav");
+    ABuffer<float> spectrum (1, 1024);
+    spectrum[0][5] = -300.0f;
+    writeWavFileNamed (file.getFullPathName(), spectrum, 44100, 32);
+
+    EXPECT_EQ (file.getSize(), 4880);
+    EXPECT_EQ (run ("soxi -V1 -s " + file.getFullPathName()), "1024");
+    EXPECT_EQ (readWavFile (file)[0][5], -300.0f);
+}
+
+TEST (WavFile, WritesTheViewedSamplesAsIntegers)
+{
+    const test::TemporaryFolder folder;
+    ABuffer<float> samples (2, 40);
+    samples[1][11] = 0.5f;
+    writeWavFile (folder.file ("a.wav"), samples.slice (10, 3), 96000, 24);
+
+    const auto read = readWavFile (folder.file ("a.wav"));
+    ASSERT_TRUE (read.hasShape (2, 3));
+    EXPECT_NEAR (read[1][1], 0.5f, 1e-6);
+    EXPECT_FALSE (readWavHeader (folder.file ("a.wav")).isFloat);
+}
+
+TEST (WavFile, AFailedWriteKeepsTheOldFile)
+{
+    const test::TemporaryFolder folder;
+    const auto file = folder.file ("a.wav");
+    const ABuffer<float> samples (1, 1024);
+    file.replaceWithText ("old");
+
+    EXPECT_THAT ([&] { writeWavFile (file, samples, 44100, 13); }, throwsMalformed());
+    EXPECT_THAT ([&] { writeWavFile (file, samples, 0, 32); }, throwsMalformed());
+    EXPECT_THAT ([&] { writeWavFile (file, {}, 44100, 32); }, throwsMalformed());
+
+    {
+        const test::ScopedFileSizeLimit fullDisk (2000);
+        EXPECT_THAT ([&] { writeWavFile (file, samples, 44100, 32); }, throwsMalformed());
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), "old");
+}
+
+TEST (WavFile, DamagedFilesGiveTheFramesTheyHold)
+{
+    const auto huge = little (0x7ffffffe, 4);
+    const auto longSizes = chunk ("ds64", little (100, 8) + little (4, 8) + std::string (12, '\0'));
+
+    for (const auto& bytes :
+         { riff (format() + "data" + huge + frames) + "x", riff (format() + data + "bext" + huge),
+           riff (format() + data + "LIST" + huge + "adtl"),
+           riff (chunk ("LIST", "adtllabl" + little (-8, 4)) + format() + data),
+           "RF64" + huge + "WAVE" + longSizes + format() + "data" + little (-1, 4) + frames + "junk" })
+    {
+        const auto samples = decode (bytes);
+        ASSERT_TRUE (samples.hasShape (1, 2));
+        EXPECT_EQ (std::pair (samples[0][0], samples[0][1]), std::pair (0.5f, -0.25f));
+    }
+}
+
+TEST (WavFile, RefusesWhatItCannotDecode)
+{
+    for (const auto& bytes :
+         { std::string(), riff (format()), riff (format (2) + data), riff (format (3, 1, 64) + data),
+           riff (format (1, 1, 12) + data), riff (format (1, -1) + data), riff (format (1, 1, 16, 0) + data),
+           riff (format (1, 3000) + chunk ("data", std::string (6000, '\0'))) })
+        EXPECT_THAT ([&] { decode (bytes); }, throwsMalformed());
+
+    EXPECT_THAT ([] { readWavFile ({}); }, throwsMalformed());
+    EXPECT_FALSE (readWavHeader ({}).hasAudio());
+}
+
+TEST (WavHeader, StepsOverOtherChunksAndTheirPadding)
+{
+    const auto header =
+        parse (riff (chunk ("LIST", std::string (33, 'x')) + format (1, 1, 16, 48000, little (0, 2)) + data));
+
+    EXPECT_TRUE (header.hasAudio());
+    EXPECT_EQ (header.dataOffset, 12 + 42 + 26 + 8);
+    EXPECT_EQ (header.numFrames, 2);
+}
+
+TEST (WavHeader, SaysWhatIsWrong)
+{
+    const auto strange = "stream content is strange!";
+    const auto only24ValidBits =
+        little (22, 2) + little (24, 2) + little (0, 4) + little (1, 2) + std::string (14, '\0');
+
+    const std::pair<std::string, const char*> cases[] = {
+        { "RIF", "stream is empty!" },
+        { "RF64....WAVE", "file is not RIFF file!" },
+        { "RIFF....", "stream content read fail!" },
+        { "RIFF....AVI ", "stream content is not WAVE file!" },
+        { "TZAV" + std::string (35, '\0'), "ZAV header reading failed!" },
+        { riff (format()), "bad WAV content!" },
+        { riff ("JUNK" + little (0x7fffffff, 4) + format() + data), "bad WAV content!" },
+        { riff ("JUNK" + little (-8, 4) + format() + data), strange },
+        { riff (chunk ("JUNK", "") + format() + data), strange },
+        { riff (data + format()), strange },
+        { riff (format (1, 1, 24) + data), strange },
+        { riff (format (1, 1, 8) + data), strange },
+        { riff (format (2) + data), strange },
+        { riff (format (1, 1, 16, 0) + data), strange },
+        { riff (format (0xfffe, 1, 32, 48000, only24ValidBits) + data), strange },
+    };
+
+    for (const auto& [bytes, message] : cases)
+        EXPECT_THAT ([&] { parse (bytes); }, testing::ThrowsMessage<miniwl::Exception> (testing::StrEq (message)));
+}
+
+TEST (WavHeader, UnmasksAMaskedContainerWhoseSamplesStillDoNotLoad)
+{
+    constexpr std::int64_t mask = 0x1122334455660788;
+
+    const auto masked = [] (std::int64_t number, int numBytes)
+    {
+        const auto bytes = little (number ^ mask, numBytes);
+        return std::string (bytes.rbegin(), bytes.rend());
+    };
+
+    const auto text = [&] (const std::string& s) { return masked (std::ssize (s), 2) + s; };
+    const auto bytes = "TZAV" + masked (0, 8) + masked (2, 4) + masked (1000, 8)
+                       + masked (std::bit_cast<std::int64_t> (44100.0), 8) + masked (32, 4) + masked (2, 4)
+                       + text ("Mic") + text ("57") + text ("MIC") + text ("121");
+
+    const auto header = parse (bytes + "samples");
+    EXPECT_EQ (std::tuple (header.numChannels, header.numFrames, header.sampleRate, header.isFloat, header.dataOffset),
+               std::tuple (2, 1000, 44100.0, true, std::ssize (bytes)));
+
+    juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+    const auto metadata = TzavHeader (stream).metadata;
+    EXPECT_EQ (metadata.size(), 1);
+    EXPECT_EQ (metadata["mic"], "121");
+
+    EXPECT_THROW (parse (bytes.substr (0, bytes.size() - 1)), miniwl::Exception);
+    EXPECT_THAT ([&] { decode (bytes); }, throwsMalformed());
+}
+} // namespace
