@@ -41,6 +41,24 @@ Rows<T> rowsOf (const dsp1d::ABuffer<T>& buffer)
     return values;
 }
 
+/** Signals in any precision. */
+template <typename T>
+dsp1d::ABuffer<T> channelsOf (const Rows<double>& signals)
+{
+    Rows<T> converted;
+
+    for (const auto& signal : signals)
+        converted.emplace_back (signal.begin(), signal.end());
+
+    return bufferOf (converted);
+}
+
+template <typename T>
+std::vector<double> signalOf (const dsp1d::ABuffer<T>& buffer, int r = 0)
+{
+    return { buffer[r], buffer[r] + buffer.length() };
+}
+
 inline auto near (const std::vector<double>& expected, double tolerance)
 {
     return testing::Pointwise (testing::DoubleNear (tolerance), expected);

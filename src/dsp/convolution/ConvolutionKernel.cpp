@@ -155,6 +155,7 @@ void ConvolutionKernel<T>::reset() noexcept
     inputFrame.clear();
     overlap.clear();
     ringIndex = fill = 0;
+    frameIsBegun = false;
     restartOlderSum();
 }
 
@@ -172,7 +173,8 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
     for (int done = 0; done < total;)
     {
         const int count = std::min (frameLength - fill, total - done);
-        processWithinFrame (out.slice (done, count), in.slice (done, count));
+        analyse (in.slice (done, count));
+        synthesise (out.slice (done, count));
         done += count;
     }
 
@@ -180,7 +182,23 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
 }
 
 template <typename T>
-void ConvolutionKernel<T>::processWithinFrame (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
+void ConvolutionKernel<T>::beginFrame (AudioBufferView<const T> in) noexcept
+{
+    frameIsBegun = planned && !ir.isEmpty() && fill == 0 && in.length == frameLength;
+
+    if (frameIsBegun)
+        analyse (in);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::endFrame (AudioBufferView<T> out) noexcept
+{
+    if (std::exchange (frameIsBegun, false) && planned && out.length == frameLength)
+        synthesise (out);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in) noexcept
 {
     // From here on only the copy is read, which is what lets `out` be `in`.
     inputFrame.slice (fill, in.length).copyFrom (in);
@@ -193,7 +211,11 @@ void ConvolutionKernel<T>::processWithinFrame (AudioBufferView<T> out, AudioBuff
             accTotal.rowView (o).copyFrom (accOlder.rowView (o));
 
     accumulate (accTotal, 0, 0, allOutputs);
+}
 
+template <typename T>
+void ConvolutionKernel<T>::synthesise (AudioBufferView<T> out) noexcept
+{
     for (int o = 0; o < outputChannels(); ++o)
         if (isEnabled (o))
             fft.inverse (ifftOut.rowView (o), accTotal.rowView (o), raw);
@@ -201,12 +223,12 @@ void ConvolutionKernel<T>::processWithinFrame (AudioBufferView<T> out, AudioBuff
     for (int o = 0; o < out.rows; ++o)
     {
         if (o < outputChannels() && isEnabled (o))
-            addVectors (out[o], ifftOut[o] + fill, overlap[o] + fill, in.length);
+            addVectors (out[o], ifftOut[o] + fill, overlap[o] + fill, out.length);
         else
             out.rowView (o).clear();
     }
 
-    fill += in.length;
+    fill += out.length;
 
     if (fill == frameLength)
         finishFrame();

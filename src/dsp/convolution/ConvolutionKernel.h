@@ -77,6 +77,12 @@ public:
     */
     void workAhead (double share) noexcept;
 
+    /** process() of one whole frame in two steps of about equal cost, which an owner can give to different blocks. Only
+       a reset or a replan may come between them. endFrame() does nothing unless a frame was begun.
+    */
+    void beginFrame (AudioBufferView<const T> in) noexcept;
+    void endFrame (AudioBufferView<T> out) noexcept;
+
     /** Forgets the input so far. */
     void reset() noexcept;
 
@@ -100,7 +106,8 @@ private:
     void planBuffers();
     void transformIR (int firstRow, int rowCount) noexcept;
 
-    void processWithinFrame (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
+    void analyse (AudioBufferView<const T> in) noexcept;
+    void synthesise (AudioBufferView<T> out) noexcept;
     void finishFrame() noexcept;
     void restartOlderSum() noexcept;
     void sumOlderPartitions (int end) noexcept;
@@ -129,6 +136,7 @@ private:
     int fill = 0;               // Samples of the current frame so far.
     int nextOlderPartition = 1; // The first partition that accOlder lacks.
     ABuffer<T> inputFrame;      // Two frames long; the second stays zero.
+    bool frameIsBegun = false;
     Spectra accOlder, accTotal;
     ABuffer<T> ifftOut, overlap;
 

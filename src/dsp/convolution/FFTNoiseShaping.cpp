@@ -1,8 +1,9 @@
 #include "dsp/convolution/FFTNoiseShaping.h"
 
-#include <algorithm>
+#include "dsp/math/Dispatch.h"
+
+#include <bit>
 #include <cmath>
-#include <limits>
 
 namespace dsp1d
 {
@@ -13,41 +14,62 @@ constexpr int referenceFftSize = 4096;
 
 template <typename T>
 constexpr T levelAtReferenceSize = static_cast<T> (std::is_same_v<T, float> ? 7.4999997e-7 : 1.5e-9);
+
+/** The seed as a signed number, scaled to -1..1. */
+float toUnitRange (std::uint32_t seed) noexcept
+{
+    return static_cast<float> (static_cast<std::int32_t> (seed)) * 0x1p-31f;
+}
+
+double toUnitRange (std::uint64_t seed) noexcept
+{
+    // AVX2 cannot convert 64-bit integers. So each half is made the mantissa of a double whose last place has the right
+    // weight, and the leading ones are subtracted. Only the final sum rounds, exactly as a conversion would.
+    constexpr double highBase = 0x1p21, lowBase = 0x1p-11;
+    constexpr std::uint64_t signBit = 0x8000'0000, lowHalf = 0xffff'ffff;
+
+    const auto high = std::bit_cast<double> ((seed >> 32) ^ (std::bit_cast<std::uint64_t> (highBase) | signBit));
+    const auto low = std::bit_cast<double> ((seed & lowHalf) | std::bit_cast<std::uint64_t> (lowBase));
+    return (high - (highBase + 1.0 + lowBase)) + low;
+}
 } // namespace
 
 template <typename T>
 void RandFFTNoiseShaping<T>::resize (int fftSize)
 {
-    const int bins = fftSize / 2 + 1;
-    noise.resize (1, bins);
-    ramp.resize (1, bins);
+    const int last = fftSize / 2;
+    powers.resize (1, last + 1);
+    rising.resize (1, last + 1);
+    falling.resize (1, last + 1);
+    noise.resize (1, last + 1);
 
-    for (int j = 1; j < bins; ++j)
-        ramp[0][j] = std::sqrt (static_cast<T> (j) / static_cast<T> (bins - 1));
+    Seed power = 1;
+
+    for (int j = 0; j <= last; ++j)
+    {
+        powers[0][j] = power *= multiplier;
+        rising[0][j] = falling[0][last - j] = j == 0 ? 0 : std::sqrt (static_cast<T> (j) / static_cast<T> (last));
+    }
 }
 
 template <typename T>
 void RandFFTNoiseShaping<T>::regenerate() noexcept
 {
-    using SignedSeed = std::make_signed_t<Seed>;
-    constexpr T toUnitRange = -1 / static_cast<T> (std::numeric_limits<SignedSeed>::min());
+    if (noise.isEmpty())
+        return;
 
     const int last = noise.length() - 1;
     const T level = static_cast<T> (2 * last) / referenceFftSize * levelAtReferenceSize<T>;
-    const T fixedLevel = level * sign;
-    const T* const rise = ramp.data();
-    MyComplex<T>* const bins = noise.data();
-    Seed state = seed;
 
-    for (int i = 0; i <= last; ++i)
-    {
-        state *= multiplier;
-        const T r = static_cast<T> (static_cast<SignedSeed> (state)) * toUnitRange;
-        const T v = (r * level * (rise[i] + 1) + level) + fixedLevel * rise[last - i];
-        bins[i] = { v, v };
-    }
+    vectorLoop (noise.length(),
+                [level, fixedLevel = level * sign, start = seed, power = powers.data(), up = rising.data(),
+                 down = falling.data(), bins = noise.data()] (int i)
+                {
+                    const T v = (toUnitRange (start * power[i]) * level * (up[i] + 1) + level) + fixedLevel * down[i];
+                    bins[i] = { v, v };
+                });
 
-    seed = state;
+    seed *= powers[0][last];
     sign = -sign;
 }
 

@@ -40,8 +40,9 @@ private:
     using Seed = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
 
     Seed seed = 1;
+    ABuffer<Seed> powers; // Of the multiplier, from the first on: each bin's seed is one product away.
+    ABuffer<T> rising, falling;
     ABuffer<MyComplex<T>> noise;
-    ABuffer<T> ramp;
     T sign = 1;
 };
 } // namespace dsp1d

@@ -41,6 +41,7 @@ void IRConvolver<T>::setIRSize (int channels, int length)
 template <typename T>
 void IRConvolver<T>::setIRRows (int firstRow, AudioBufferView<const T> samples) noexcept
 {
+    tail.endFrame (tailOutput);
     head.setIRRows (firstRow, headOf (samples));
     tail.setIRRows (firstRow, tailOf (samples));
 }
@@ -61,6 +62,7 @@ AudioBufferView<const T> IRConvolver<T>::tailOf (AudioBufferView<const T> impuls
 template <typename T>
 void IRConvolver<T>::setOutputEnabled (int output, bool enabled) noexcept
 {
+    tail.endFrame (tailOutput);
     head.setOutputEnabled (output, enabled);
     tail.setOutputEnabled (output, enabled, tailOutput);
 }
@@ -75,6 +77,7 @@ void IRConvolver<T>::setNoiseShaping (bool on) noexcept
 template <typename T>
 void IRConvolver<T>::restartTailPeriod()
 {
+    tail.endFrame (tailOutput);
     tailFill = 0;
     tailOutput = {}; // Not ready until both buffers exist.
     tailInput.resize (std::max (tail.inputChannels(), 0), split);
@@ -110,6 +113,7 @@ void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> i
 template <typename T>
 void IRConvolver<T>::processWithinPeriod (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
 {
+    tail.endFrame (tailOutput);
     tailInput.slice (tailFill, in.length).copyFrom (in);
     head.process (out, in);
     out.sliceRows (0, std::min (out.rows, outputChannels())).addFrom (tailOutput.slice (tailFill, in.length));
@@ -122,7 +126,8 @@ void IRConvolver<T>::processWithinPeriod (AudioBufferView<T> out, AudioBufferVie
         return;
     }
 
-    tail.process (tailOutput, tailInput);
+    // The result is not due before the next block, so that block takes the inverse transform off this one.
+    tail.beginFrame (tailInput);
     tailFill = 0;
 }
 

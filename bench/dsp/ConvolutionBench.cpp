@@ -1,0 +1,147 @@
+#include "dsp/convolution/CrossfadeIRConvolver.h"
+#include "support/Signals.h"
+#include "support/Targets.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+// An iteration covers whole periods of both convolvers' tails.
+constexpr int samplesPerIteration = 8192;
+
+/** One cabinet slot's convolver as the plug-in runs it: double precision, noise shaping on. */
+class Ours
+{
+public:
+    Ours (int taps, int blockSize, int channels = 1) : ir (channels, taps), input (channels, blockSize), output (input)
+    {
+        ir.copyFrom (dsp1d::AudioBufferView<const double>::ofRow (test::decayingNoise (taps).data(), taps));
+        input.copyFrom (dsp1d::AudioBufferView<const double>::ofRow (test::noise (blockSize).data(), blockSize));
+
+        convolver.setChannelMapping (miniwl::makeRef<dsp1d::ParallelFIRChannelMapping>());
+        convolver.prepare (sampleRate, channels, blockSize);
+        convolver.setIRSize (channels, taps);
+        stageIR();
+        processBlock();
+    }
+
+    void stageIR() { convolver.stageIR (0, ir); }
+    void processBlock() { convolver.process (output, input); }
+
+private:
+    dsp1d::CrossfadeIRConvolver convolver;
+    dsp1d::ABuffer<double> ir, input, output;
+};
+
+template <int headSize>
+class Juce
+{
+public:
+    Juce (int taps, int blockSize) : input (bufferOf (test::noise (blockSize))), output (input)
+    {
+        using Convolution = juce::dsp::Convolution;
+        convolver.loadImpulseResponse (bufferOf (test::decayingNoise (taps)), sampleRate, Convolution::Stereo::no,
+                                       Convolution::Trim::no, Convolution::Normalise::no);
+
+        // Preparing after loading makes the IR take effect at once.
+        convolver.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 1 });
+
+        if (convolver.getCurrentIRSize() != taps)
+            throw std::logic_error ("JUCE's convolver has not taken the IR");
+    }
+
+    void processBlock()
+    {
+        juce::dsp::AudioBlock<float> out (output);
+        convolver.process (
+            juce::dsp::ProcessContextNonReplacing<float> (juce::dsp::AudioBlock<const float> (input), out));
+    }
+
+private:
+    static juce::AudioBuffer<float> bufferOf (const test::Signal& signal)
+    {
+        juce::AudioBuffer<float> buffer (1, static_cast<int> (signal.size()));
+        std::ranges::transform (signal, buffer.getWritePointer (0), [] (double x) { return static_cast<float> (x); });
+        return buffer;
+    }
+
+    juce::dsp::Convolution convolver { juce::dsp::Convolution::NonUniform { headSize } };
+    juce::AudioBuffer<float> input, output;
+};
+
+template <typename Convolver>
+void throughput (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (1));
+    Convolver convolver (static_cast<int> (state.range (0)), blockSize);
+
+    for ([[maybe_unused]] auto iteration : state)
+        for (int done = 0; done < samplesPerIteration; done += blockSize)
+            convolver.processBlock();
+
+    state.counters["perSample"] = { samplesPerIteration,
+                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert };
+}
+
+void cabinetSizes (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgsProduct ({ { 2048, 24000 }, { 64, 256 } })->MinTime (0.1)->Repetitions (3);
+}
+
+BENCHMARK (throughput<Ours>)->Name ("convolve")->Apply (cabinetSizes);
+BENCHMARK (throughput<Juce<0>>)->Name ("juceUniform")->Apply (cabinetSizes);
+BENCHMARK (throughput<Juce<2048>>)->Name ("juceNonUniform")->Apply (cabinetSizes);
+
+bench::Target fasterThanJuce (const std::string& size)
+{
+    return { "convolve/" + size, "juceUniform/" + size + "|juceNonUniform/" + size, 0.75 };
+}
+
+const bench::Target speedTargets[] { fasterThanJuce ("2048/64"), fasterThanJuce ("2048/256"),
+                                     fasterThanJuce ("24000/64"), fasterThanJuce ("24000/256") };
+
+/** A host needs every block in time, so the slowest matter more than the mean. */
+void blockTimes (benchmark::State& state)
+{
+    Ours convolver (65536, 64);
+    std::vector<double> microseconds;
+    microseconds.reserve (static_cast<std::size_t> (state.max_iterations));
+
+    for ([[maybe_unused]] auto iteration : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        convolver.processBlock();
+        microseconds.push_back (
+            std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    std::ranges::sort (microseconds);
+    state.counters["meanUs"] =
+        std::reduce (microseconds.begin(), microseconds.end()) / static_cast<double> (microseconds.size());
+    state.counters["p999Us"] = microseconds[microseconds.size() * 999 / 1000];
+}
+
+BENCHMARK (blockTimes)->Iterations (1 << 15)->Repetitions (5);
+const bench::Target evenLoad { "blockTimes:p999Us", "blockTimes:meanUs", 10.0 };
+
+/** The block in which the longest stereo IR is taken over. */
+void switchIR (benchmark::State& state)
+{
+    Ours convolver (65536, 64, 2);
+
+    for ([[maybe_unused]] auto iteration : state)
+    {
+        convolver.stageIR();
+        convolver.processBlock();
+    }
+}
+
+BENCHMARK (switchIR)->Unit (benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,337 @@
+#include "Rows.h"
+
+#include "dsp/convolution/ConvolveArrays.h"
+#include "dsp/convolution/CrossfadeIRConvolver.h"
+#include "support/Signals.h"
+
+#include <random>
+
+using namespace dsp1d;
+using namespace rows;
+using test::Signal;
+
+namespace
+{
+Signal unitEnergyIR (int length, unsigned seed)
+{
+    return test::noise (length, seed, std::sqrt (3.0 / length));
+}
+
+/** Processes in place, in calls of random length. */
+template <typename Convolver, typename T>
+void run (Convolver& convolver, AudioBufferView<T> signal, int longestCall)
+{
+    std::mt19937 random (1);
+
+    for (int done = 0; done < signal.length;)
+    {
+        const int count = std::min (std::uniform_int_distribution (0, longestCall) (random), signal.length - done);
+        convolver.process (signal.slice (done, count), signal.slice (done, count));
+        done += count;
+    }
+}
+
+template <typename T>
+ABuffer<T> convolved (const Signal& input, const Signal& ir, int blockSize, bool noise)
+{
+    IRConvolver<T> convolver;
+    convolver.setNoiseShaping (noise);
+    convolver.setBlockSize (1, blockSize);
+    convolver.setImpulse (channelsOf<double> ({ ir }));
+
+    auto signal = channelsOf<T> ({ input });
+    EXPECT_EQ (heapCallsOf ([&] { run (convolver, signal.view(), blockSize); }), 0);
+    return signal;
+}
+
+class IRConvolverOfLength : public testing::TestWithParam<int>
+{};
+
+INSTANTIATE_TEST_SUITE_P (Taps, IRConvolverOfLength, testing::Values (1, 300, 4096, 4097, 4800, 20000));
+
+TEST_P (IRConvolverOfLength, MatchesTheDirectSum)
+{
+    const auto input = test::noise (GetParam() + 9000), ir = unitEnergyIR (GetParam(), 2);
+    const auto expected = test::convolve (input, ir);
+
+    for (const int blockSize : { 64, 512, 1024, 10000 })
+    {
+        SCOPED_TRACE (blockSize);
+        EXPECT_LT (test::maxDifference (signalOf (convolved<double> (input, ir, blockSize, false)), expected), 1e-12);
+        EXPECT_LT (test::maxDifference (signalOf (convolved<float> (input, ir, blockSize, true)), expected), 5e-5);
+        EXPECT_THAT (test::maxDifference (signalOf (convolved<double> (input, ir, blockSize, true)), expected),
+                     testing::AllOf (testing::Gt (1e-11), testing::Lt (1e-7)));
+    }
+}
+
+TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)
+{
+    IRConvolver<double> convolver;
+    convolver.setNoiseShaping (false);
+    convolver.setBlockSize (1, 64);
+    auto out = bufferOf<double> ({ { 9, 9 }, { 9, 9 } });
+    convolver.process (out, bufferOf<double> ({ { 1, 2 } }));
+    EXPECT_EQ (rowsOf (out), (Rows<double> { { 1, 2 }, { 0, 0 } }));
+
+    convolver.setImpulse (channelsOf<float> ({ unitEnergyIR (14000, 1) }));
+    auto signal = channelsOf<double> ({ test::noise (16000) });
+    run (convolver, signal.view(), 64);
+    convolver.reset();
+    signal.clear();
+    run (convolver, signal.view(), 64);
+    EXPECT_EQ (signal.view().peak(), 0.0);
+}
+
+TEST (ConvolutionKernel, AShortIRsPartitionDoesNotStick)
+{
+    ConvolutionKernel<double> kernel;
+    kernel.setFormat (1, 512);
+    EXPECT_FALSE (kernel.isReady());
+
+    for (const auto& [taps, partition] : { std::pair { 300, 1024 }, { 10, 128 }, { 4000, 512 } })
+    {
+        kernel.setIRSize (1, taps);
+        EXPECT_EQ (kernel.blockSize(), partition);
+    }
+}
+
+TEST (ConvolutionKernel, WorkingAheadChangesNoSampleNorTheNoise)
+{
+    const auto render = [] (double share)
+    {
+        ConvolutionKernel<double> kernel;
+        kernel.setFormat (1, 128);
+        kernel.setIR (channelsOf<double> ({ unitEnergyIR (1000, 2) }));
+        auto signal = channelsOf<double> ({ test::noise (2048) });
+
+        for (int start = 0; start < signal.length(); start += 128)
+        {
+            kernel.workAhead (share);
+            kernel.process (signal.slice (start, 128), signal.slice (start, 128));
+        }
+
+        return rowOf (signal);
+    };
+
+    EXPECT_EQ (render (0.5), render (0.0));
+    EXPECT_EQ (render (7.0), render (0.0));
+}
+
+template <typename T, typename Seed>
+void expectNoiseFormula (double levelAt4096, double tolerance)
+{
+    RandFFTNoiseShaping<T> noise;
+    noise.resize (256);
+    const double level = levelAt4096 / 16;
+    std::make_unsigned_t<Seed> seed = 1;
+
+    for (const double sign : { 1, -1, 1 })
+    {
+        ABuffer<MyComplex<T>> bins (1, 129);
+        noise.regenerate();
+        noise.apply (bins);
+
+        for (int i = 0; i <= 128; ++i)
+        {
+            const double r = std::ldexp (static_cast<Seed> (seed *= 16807), -std::numeric_limits<Seed>::digits);
+            ASSERT_NEAR (bins[0][i].re / level, r * (std::sqrt (i / 128.0) + 1) + 1 + sign * std::sqrt (1 - i / 128.0),
+                         tolerance)
+                << i;
+            ASSERT_EQ (bins[0][i].im, bins[0][i].re);
+        }
+    }
+}
+
+TEST (RandFFTNoiseShaping, FollowsOneSequenceAcrossGenerations)
+{
+    expectNoiseFormula<float, std::int32_t> (7.5e-7, 2e-6);
+    expectNoiseFormula<double, std::int64_t> (1.5e-9, 1e-14);
+}
+
+class Crossfade : public testing::Test
+{
+protected:
+    static constexpr int fadeLength = 1920;
+
+    void prepare (int inputs, int irChannels, int taps,
+                  FIRChannelMapping::Ptr mapping = miniwl::makeRef<ParallelFIRChannelMapping>())
+    {
+        convolver.setChannelMapping (mapping);
+        convolver.setNoiseShaping (false);
+        convolver.setCrossfadeMs (40);
+        convolver.prepare (48000, inputs, 512);
+        convolver.setIRSize (irChannels, taps);
+    }
+
+    /** Stages the IR and plays `signal` from where the last call stopped. */
+    void play (const Signal& ir, int until, int blockSize)
+    {
+        const auto staged = channelsOf<double> ({ ir });
+        const test::AllocationGuard guard;
+        convolver.stageIR (0, staged);
+
+        for (; position < until; position += std::min (blockSize, until - position))
+        {
+            const auto block = signal.slice (position, std::min (blockSize, until - position));
+            convolver.process (block, block);
+        }
+
+        EXPECT_EQ (guard.count(), 0);
+    }
+
+    /** Blends the direct convolution with `ir` into what is expected. */
+    void expectFade (const Signal& ir, int start, int length)
+    {
+        const auto target = test::convolve (input, ir);
+
+        for (auto i = static_cast<std::size_t> (start); i < expected.size(); ++i)
+            expected[i] = std::lerp (expected[i], target[i],
+                                     length == 0 ? 1.0 : std::min (1.0, (static_cast<double> (i) - start) / length));
+    }
+
+    double error() const { return test::maxDifference (rowOf (signal), expected); }
+
+    static constexpr int total = 26000;
+    const Signal input = test::noise (total);
+    Signal expected = Signal (total);
+    ABuffer<double> signal = channelsOf<double> ({ input });
+    int position = 0;
+    CrossfadeIRConvolver convolver;
+};
+
+struct Switch
+{
+    int taps, at;
+};
+
+class CrossfadeAt : public Crossfade, public testing::WithParamInterface<Switch>
+{};
+
+// Within a head frame, between head frames, between tail periods, and with the tail's work partly done ahead.
+INSTANTIATE_TEST_SUITE_P (Positions, CrossfadeAt,
+                          testing::Values (Switch { 3000, 5001 }, Switch { 3000, 5120 }, Switch { 10000, 13001 },
+                                           Switch { 10000, 12288 }, Switch { 18000, 20000 }));
+
+TEST_P (CrossfadeAt, BlendsTwoDirectConvolutionsAndQueuesTheThird)
+{
+    const auto [taps, at] = GetParam();
+    const auto first = unitEnergyIR (taps, 2), second = unitEnergyIR (taps, 3), third = unitEnergyIR (taps, 4);
+    prepare (1, 1, taps);
+
+    play (first, at, 64);
+    play (second, at + 500, 500);
+    play (unitEnergyIR (taps, 5), at + 1000, 500);
+    play (third, total, 500);
+
+    expectFade (first, 0, 0);
+    expectFade (second, at, fadeLength);
+    expectFade (third, at + 2000, fadeLength);
+    EXPECT_LT (error(), 1e-12);
+}
+
+TEST_F (Crossfade, SwitchesAtOnceWhenSkippedOrWithoutAFadeTime)
+{
+    const auto first = unitEnergyIR (5000, 2), second = unitEnergyIR (5000, 3);
+    prepare (1, 1, 5000);
+
+    play (first, 6000, 512);
+    convolver.skipCrossfade();
+    play (second, 12000, 512);
+    convolver.setCrossfadeMs (0);
+    play (first, total, 3000); // Longer than promised.
+
+    expectFade (first, 0, 0);
+    expectFade (second, 6000, 0);
+    expectFade (first, 12000, 0);
+    EXPECT_LT (error(), 1e-12);
+}
+
+TEST_F (Crossfade, AnIROfAnotherLengthFadesInFromSilence)
+{
+    prepare (1, 1, 100);
+    play (Signal (100, 0.1), 1000, 512);
+    convolver.setIRSize (1, 1);
+    play ({ 1.0 }, total, 512);
+
+    expectFade (Signal (100, 0.1), 0, 0);
+    expectFade ({ 0.0 }, 1000, 0);
+    expectFade ({ 1.0 }, 1000, fadeLength);
+    EXPECT_LT (error(), 1e-12);
+}
+
+TEST_F (Crossfade, BothSlotsRouteChannelsAlike)
+{
+    const struct
+    {
+        FIRChannelMapping::Ptr mapping;
+        Rows<double> in, ir;
+        Signal out;
+    } cases[] = {
+        { miniwl::makeRef<ParallelFIRChannelMapping>(), { { 1 } }, { { 10 }, { 20 } }, { 10, 20 } },
+        { miniwl::makeRef<ParallelFIRChannelMapping>(), { { 1 }, { 2 } }, { { 10 } }, { 10, 20 } },
+        { miniwl::makeRef<ParallelFIRChannelMapping>(), { { 1 }, { 2 } }, { { 10 }, { 20 }, { 30 } }, { 10, 40, 30 } },
+        { miniwl::makeRef<InputNumChFIRChannelMapping>(), { { 1 } }, { { 10 }, { 20 } }, { 10 } },
+        { miniwl::makeRef<InputNumChFIRChannelMapping>(), { { 1 }, { 2 }, { 3 } }, { { 10 }, { 20 } }, { 10, 40, 30 } },
+    };
+
+    for (const auto& [mapping, in, ir, wanted] : cases)
+    {
+        prepare (static_cast<int> (in.size()), static_cast<int> (ir.size()), 1, mapping);
+        ABuffer<double> out (convolver.channelsPerSlot(), 1);
+        EXPECT_FALSE (convolver.stageIR (1, bufferOf (ir)));
+
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            convolver.reset();
+            convolver.stageIR (0, bufferOf (ir));
+            convolver.process (out, bufferOf (in));
+
+            Signal firstSamples;
+            for (const auto& row : rowsOf (out))
+                firstSamples.push_back (row[0]);
+
+            EXPECT_THAT (firstSamples, near (wanted, 1e-12));
+        }
+    }
+}
+
+TEST_F (Crossfade, KeepsSoundingWhenTheChannelCountChanges)
+{
+    prepare (2, 1, 1);
+    convolver.stageIR (0, bufferOf<double> ({ { 3 } }));
+
+    for (const int channels : { 2, 1, 2 })
+    {
+        convolver.prepare (48000, channels, 64);
+        ABuffer<double> block (channels, 1);
+        block.view().fill (1);
+        convolver.process (block, block);
+        EXPECT_NEAR (block[0][0], 3, 1e-12);
+        EXPECT_NEAR (block[channels - 1][0], 3, 1e-12);
+    }
+}
+
+TEST (ConvolveArrays, EveryModeIsAPartOfTheDirectSum)
+{
+    const Rows<double> signals { test::noise (1000, 1), test::noise (1000, 2) };
+
+    for (const auto& irs :
+         { Rows<double> { { 0.5 } }, { test::noise (300, 3) }, { test::noise (2048, 3), test::noise (2048, 4) } })
+    {
+        const auto taps = static_cast<int> (irs[0].size());
+        const auto full = test::convolve (signals[1], irs.back());
+
+        for (const auto& [mode, start, length] : { std::tuple { ConvolveMode::full, 0, 999 + taps },
+                                                   { ConvolveMode::startAligned, 0, 1000 },
+                                                   { ConvolveMode::centred, taps / 2, 1000 } })
+        {
+            const auto result = convolveArrays (channelsOf<float> (signals), channelsOf<float> (irs), mode);
+            EXPECT_THAT (signalOf (result, 1),
+                         near ({ full.begin() + start, full.begin() + start + length }, 1e-5 * test::peak (full)));
+        }
+    }
+
+    EXPECT_TRUE (
+        convolveArrays (channelsOf<float> (signals), ABuffer<float> (1, 0), ConvolveMode::full).hasShape (0, 0));
+}
+} // namespace

@@ -1,0 +1,108 @@
+#include "Rows.h"
+
+#include "dsp/resampling/Resample.h"
+#include "dsp/resampling/ResampleStream.h"
+#include "support/Signals.h"
+
+using namespace dsp1d;
+using namespace rows;
+
+namespace
+{
+std::span<const double> withoutEnds (const test::Signal& signal)
+{
+    return std::span (signal).subspan (400, signal.size() - 800);
+}
+
+TEST (ResampleArray, ASineStaysTheSameSine)
+{
+    for (const float rate : { 48000.0f, 44100.0f, 96000.0f, 22050.0f, 16000.0f, 11025.0f })
+    {
+        const auto source = channelsOf<float> ({ test::Signal (4096), test::sine (4096, 1000, rate) });
+        const auto result = resampleArray (source, 48000, rate);
+
+        ASSERT_TRUE (result.hasShape (2, static_cast<int> (std::ceil (4096.0 * 48000 / rate))));
+        EXPECT_EQ (result.rowView (0).peak(), 0.0f);
+        EXPECT_LT (test::maxDifference (withoutEnds (signalOf (result, 1)),
+                                        withoutEnds (test::sine (result.length(), 1000, 48000))),
+                   2e-4)
+            << rate;
+    }
+}
+
+TEST (ResampleArray, RejectsWhatWouldAlias)
+{
+    const auto result = resampleArray (channelsOf<float> ({ test::sine (4096, 30000, 96000) }), 48000, 96000);
+    EXPECT_LT (test::toDb (test::peak (withoutEnds (signalOf (result)))), -120);
+}
+
+TEST (ResampleArray, HandlesEmptySourcesAndRefusesImpossibleRates)
+{
+    EXPECT_EQ (rowsOf (resampleArray (ABuffer<float> (2, 0), 48000, 44100)), (Rows<float> { { 0 }, { 0 } }));
+    EXPECT_TRUE (resampleArray ({}, 48000, 44100).isEmpty());
+
+    const ABuffer<float> source (1, 100);
+
+    for (const float rate : { 0.0f, -44100.0f, NAN, INFINITY, 1e30f, 1e-30f })
+    {
+        EXPECT_THROW (resampleArray (source, 48000, rate), int) << rate;
+        EXPECT_THROW (resampleArray (source, rate, 48000), int) << rate;
+    }
+}
+
+TEST (ResampleStream, FollowsItsSpeedAndFallsSilentAfterTheInputEnds)
+{
+    struct EndingSine : ResampleStream
+    {
+        EndingSine() : ResampleStream ({}) {}
+
+        bool pull (AudioBufferView<float> input) override
+        {
+            input.copyShifted (sine, position);
+            position += input.length;
+            return position > 4000;
+        }
+
+        const ABuffer<float> sine = channelsOf<float> ({ test::sine (20000, 1000, 44100) });
+        int position = 0;
+    } stream;
+
+    ABuffer<float> out (1, 5000), speed (1, 5000);
+    speed.view().fill (2);
+    out.view().fill (9);
+    stream.prepare (44100, 1);
+    EXPECT_EQ (heapCallsOf ([&] { stream.process (out, speed); }), 0);
+
+    EXPECT_LT (test::maxDifference (withoutEnds (signalOf (out)), withoutEnds (test::sine (2400, 2000, 44100))), 1e-5);
+    EXPECT_EQ (out.slice (3200, 1800).peak(), 0.0f);
+}
+
+TEST (GlbSincIRManager, SharesTablesAndWidensThemForDownsampling)
+{
+    auto& cache = GlbSincIRManager::getInstance();
+    const auto& table = cache.getTable ({ .targetRate = 44100, .sourceRate = 96000 });
+    EXPECT_EQ (table.halfLen, 80);
+    EXPECT_NE (&table, &cache.getTable ({ .targetRate = 44100, .sourceRate = 96000, .cutoff = 20000 }));
+    EXPECT_EQ (&table, &cache.getTable ({ .targetRate = 44100, .sourceRate = 96000 }));
+}
+
+TEST (ResampleSpectrum, KeepsLevelsAtTheirFrequencies)
+{
+    const auto magnitudesAt = [] (double rate)
+    {
+        test::Signal magnitudes (513);
+
+        for (int k = 0; auto& magnitude : magnitudes)
+            magnitude = std::exp (-std::pow ((k++ * rate / 1024 - 8000) / 2000, 2));
+
+        return magnitudes;
+    };
+
+    for (const float rate : { 44100.0f, 96000.0f })
+    {
+        auto spectrum = channelsOf<float> ({ magnitudesAt (48000) });
+        resampleSpectrum (spectrum, spectrum, rate, 48000);
+        EXPECT_THAT (signalOf (spectrum), near (magnitudesAt (rate), 1e-4));
+    }
+}
+} // namespace
