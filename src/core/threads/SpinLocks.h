@@ -37,6 +37,12 @@ public:
 private:
     std::atomic<bool> held { false };
 };
+
+/** For code that runs both offline, where it may `wait`, and on the audio thread. Check owns_lock() on the result. */
+inline std::unique_lock<BackoffSpinLock> lockOrTry (BackoffSpinLock& lock, bool wait) noexcept
+{
+    return wait ? std::unique_lock (lock) : std::unique_lock (lock, std::try_to_lock);
+}
 } // namespace miniwl
 
 using miniwl::BackoffSpinLock;

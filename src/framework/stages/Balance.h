@@ -16,22 +16,27 @@ constexpr std::array<double, 2> balanceGains (double position) noexcept
     return { std::clamp (2.0 - 2.0 * position, 0.0, 1.0), std::clamp (2.0 * position, 0.0, 1.0) };
 }
 
-/** Balances two channels in place, advancing `position` by the block. */
-template <typename Channel>
-void applyBalance (RampedValue& position, Channel left, Channel right, int numFrames) noexcept
+/** Scales two channels in place by `gainsAt (position)`, advancing `position` by the block. */
+template <typename Channel, typename Law>
+void applyPanLaw (RampedValue& position, Channel left, Channel right, int numFrames, Law gainsAt) noexcept
 {
-    if (position.isSettledAt (centreBalance))
-        return;
-
-    auto gains = balanceGains (position.getCurrent());
+    auto gains = gainsAt (position.getCurrent());
 
     for (int i = 0; i < numFrames; ++i)
     {
         if (position.isRamping())
-            gains = balanceGains (position.next());
+            gains = gainsAt (position.next());
 
         left[i] *= gains[0];
         right[i] *= gains[1];
     }
+}
+
+/** The same for the linear balance, which costs nothing at the centre. */
+template <typename Channel>
+void applyBalance (RampedValue& position, Channel left, Channel right, int numFrames) noexcept
+{
+    if (!position.isSettledAt (centreBalance))
+        applyPanLaw (position, left, right, numFrames, balanceGains);
 }
 } // namespace dsp1d

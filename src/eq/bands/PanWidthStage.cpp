@@ -1,0 +1,72 @@
+#include "eq/bands/PanWidthStage.h"
+
+namespace dsp1d
+{
+PanWidthStage::PanWidthStage (const BandParams& bandParams, ABuffer<double>& work) noexcept
+    : params (bandParams), workBuffer (work)
+{
+    panner.setLaw (PlacementPanner::balanceLaw);
+}
+
+void PanWidthStage::prepare (double sampleRate) noexcept
+{
+    matrix.prepare (sampleRate);
+    panner.prepare (sampleRate);
+}
+
+void PanWidthStage::reset() noexcept
+{
+    matrix.reset();
+    panner.reset();
+}
+
+AudioBufferView<double> PanWidthStage::beginBand (AudioBufferView<double> io)
+{
+    block = workCopy = {};
+
+    if (io.rows != 2)
+        return io;
+
+    const auto placement = params.placement();
+    panner.setPan (panOf (placement));
+    matrix.encode (io, ChannelMode::needsMidSide (placement));
+    block = io;
+
+    // With both weights at 1, the band's output is the result as it stands.
+    if (panner.isCentred())
+        return io;
+
+    workCopy = workBuffer.slice (0, io.length).sliceRows (0, io.rows);
+    workCopy.copyFrom (io);
+    return workCopy;
+}
+
+void PanWidthStage::endBand() noexcept
+{
+    if (!workCopy.isEmpty())
+    {
+        workCopy.subtractFrom (block);
+        panner.process (workCopy, workCopy);
+        block.addFrom (workCopy);
+    }
+
+    if (!block.isEmpty())
+        matrix.decode (block);
+}
+
+std::array<double, 2> PanWidthStage::channelWeights() const
+{
+    return balanceGains (PlacementPanner::positionOf (panOf (params.placement())));
+}
+
+double PanWidthStage::panOf (ChannelMode::Id placement) const
+{
+    if (placement == ChannelMode::left || placement == ChannelMode::mid)
+        return -1.0;
+
+    if (placement == ChannelMode::right || placement == ChannelMode::side)
+        return 1.0;
+
+    return params.value (BandParamId::panWidth);
+}
+} // namespace dsp1d

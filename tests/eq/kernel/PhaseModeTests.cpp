@@ -1,0 +1,150 @@
+#include "KernelFixture.h"
+#include "eq/bands/MixPhase.h"
+#include "support/MessagePump.h"
+
+#include <numbers>
+#include <thread>
+
+using namespace dsp1d;
+using namespace test;
+
+namespace
+{
+double asymmetryAbout (const Signal& response, std::ptrdiff_t centre)
+{
+    return maxDifference (Signal (response.rend() - centre, response.rend()),
+                          std::span (response).subspan (static_cast<std::size_t> (centre + 1)));
+}
+} // namespace
+
+TEST (ChirpInverseDft, UndoesADirectTransformOfAnyLength)
+{
+    for (const int length : { 2, 63, 64, 255 })
+    {
+        const auto original = noise (length);
+        std::vector<MyComplex<double>> bins;
+
+        for (int k = 0; k <= length / 2; ++k)
+        {
+            const auto bin = responseAt (original, k, length);
+            bins.push_back ({ bin.real(), bin.imag() });
+        }
+
+        Signal restored (original.size());
+        ChirpInverseDft (length).inverse (restored.data(), bins.data());
+        EXPECT_LT (maxDifference (restored, original), 1e-12) << length;
+    }
+}
+
+TEST (PhaseMode, TheMixWeightFallsAcrossTheCrossover)
+{
+    EXPECT_EQ (mixPhaseCrossoverWeight (1000, 48000, PhaseMode::mix, 3), 1.0);
+    EXPECT_EQ (mixPhaseCrossoverWeight (2000, 48000, PhaseMode::mix, 3), 0.5);
+    EXPECT_EQ (mixPhaseCrossoverWeight (16000, 32000, PhaseMode::mix, 0), 0.0);
+    EXPECT_EQ (mixPhaseCrossoverWeight (9000, 16000, PhaseMode::mix, 0), 1.0);
+    EXPECT_EQ (mixPhaseCrossoverWeight (9000, 48000, PhaseMode::linear, 3), 1.0);
+}
+
+TEST (PhaseMode, AnalogMatchesTheAnalogBellInMagnitudeAndPhase)
+{
+    for (const bool longer : { false, true })
+    {
+        Eq eq;
+        eq.kernel.makeupLengthFlag = AParam::create ("EQ 2x", ParamInfo::makeEnableSwitch (longer));
+        eq.addBell (0, 10000, 12);
+        eq.setPhaseMode (PhaseMode::analog);
+
+        const auto response = eq.impulseResponse().left;
+        EXPECT_LT (distanceFromBell (response, 10000, 12), 0.05);
+
+        for (double f = 20; f <= 20000; f *= 1.2)
+        {
+            const auto delay = std::polar (1.0, -2 * std::numbers::pi * f * (longer ? 64 : 63) / Eq::rate);
+            EXPECT_NEAR (std::arg (responseAt (response, f, Eq::rate) / (bellAt (f, 10000, 12) * delay)) * 180
+                             / std::numbers::pi,
+                         0, 0.3)
+                << f;
+        }
+    }
+}
+
+TEST (PhaseMode, MixAndLinearAreSymmetricWithTheBellsMagnitude)
+{
+    for (const auto& [mode, delay] : { std::pair (PhaseMode::mix, 255), std::pair (PhaseMode::linear, 2047) })
+    {
+        Eq eq;
+        eq.addBell (0, 10000, 12, ChannelMode::left);
+        eq.setPhaseMode (mode);
+
+        const auto response = eq.impulseResponse();
+        EXPECT_LT (asymmetryAbout (response.left, delay), 1e-6);
+        EXPECT_LT (distanceFromBell (response.left, 10000, 12), 0.05);
+        EXPECT_LT (maxDifference (response.right, impulse (8192, delay)), 1e-9);
+    }
+}
+
+TEST (PhaseMode, ASideBandIsMadeUpInTheMidSidePassAlone)
+{
+    Eq eq;
+    eq.addBell (0, 10000, 12, ChannelMode::side);
+    eq.setPhaseMode (PhaseMode::mix);
+    EXPECT_LT (maxDifference (eq.impulseResponse().left, impulse (8192, 255)), 1e-9);
+
+    auto negative = impulse (8192);
+    negative[0] = -1;
+    EXPECT_LT (distanceFromBell (eq.run ({ impulse (8192), negative }).left, 10000, 12), 0.05);
+}
+
+TEST (PhaseModeThreads, TheWorkerSwapsTheModeInAndFollowsABandsChanges)
+{
+    Eq eq;
+    auto& band = eq.addBell (0, 1000, 12);
+    eq.kernel.schedule();
+    eq.kernel.getParam (ZEQKernel::phaseModeId)->setIndex (static_cast<int> (PhaseMode::linear));
+
+    for (const double gainDb : { 12.0, -6.0 })
+    {
+        band.getParam (Id::gain)->setValue (gainDb);
+
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                const auto response = eq.impulseResponse().left;
+                return peak (response) > 0.1 && asymmetryAbout (response, 2047) < 1e-6
+                       && distanceFromBell (response, 1000, gainDb) < 0.1;
+            }));
+    }
+}
+
+TEST (PhaseModeThreads, SettingsPreparationAndCurvesMayRaceWithTheAudio)
+{
+    Eq eq;
+    auto& band = eq.addBell (0, 1000, 6);
+    eq.addBell (1, 3000, 6, ChannelMode::mid).getParam (Id::dynamicOn)->setBool (true);
+    eq.kernel.schedule();
+
+    std::jthread audio (
+        [&] (const std::stop_token& stop)
+        {
+            while (!stop.stop_requested())
+            {
+                EXPECT_LT (peak (eq.run (stereoNoise (256)).left), 20.0);
+                std::this_thread::yield();
+            }
+        });
+
+    for (int step = 0; step < 24; ++step)
+    {
+        eq.kernel.getParam (ZEQKernel::phaseModeId)->setIndex (step % 4);
+        eq.kernel.getParam (ZEQKernel::doubleDoubleId)->setBool (step % 3 == 0);
+        band.getParam (Id::gain)->setValue (step % 7);
+
+        float value = 0, frequency = 1000;
+        eq.kernel.getCombinedResponse (&value, &frequency, 1, false, ZEQKernel::BandView::mid);
+
+        if (step % 5 == 0)
+            eq.kernel.prepare (44100, 2, 32 + step);
+
+        pumpFor (std::chrono::milliseconds (12));
+    }
+}
