@@ -1,0 +1,189 @@
+#pragma once
+
+#include "cabinet/match/EQMatchKernel.h"
+#include "cabinet/match/IIRMeanSpectrum.h"
+#include "dsp/convolution/CrossfadeIRConvolver.h"
+#include "framework/chain/SignalChainModule.h"
+#include "framework/params/EditLock.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+
+namespace er3
+{
+/** Tone matching: captures the long-term spectra of a source (our own sound) and of a target (the reference), and
+    filters its input so that the one takes the shape of the other. Until it has both, it changes nothing.
+
+    Input port 0 is the main input and port 1 the side-chain. Edits are for any thread but the audio thread. They take
+    the plug-in's edit lock, and the filter follows on the next tick of a timer. The queries that are `noexcept` are for
+    any thread. Whoever prepares the module, or saves or loads its state, holds the edit lock already.
+*/
+class EQMatcher final : public dsp1d::SignalChainModule<double>, private dsp1d::AParam::Listener, private juce::Timer
+{
+public:
+    enum class Param
+    {
+        linearPhase = 0,
+        smooth = 1,
+        depth = 2,
+        range = 3,
+        lowThreshold = 4,
+        highThreshold = 5,
+        enabled = 6,
+        useSideChain = 7,
+        dataFlag = 8 ///< Means nothing here. The editor changes it so that the host knows there is something to save.
+    };
+
+    enum class CaptureState
+    {
+        source = 0,
+        target = 1,
+        idle = 2
+    };
+
+    static constexpr int numParams = 9;
+    static constexpr int firLength = 4096, numBins = firLength / 2 + 1;
+
+    class Listener;
+
+    explicit EQMatcher (dsp1d::EditLock = {});
+    ~EQMatcher() override;
+
+    const dsp1d::AParam::Ptr& getParam (Param param) const noexcept { return params[static_cast<std::size_t> (param)]; }
+
+    CaptureState getCaptureState() const noexcept { return captureState; }
+    bool isCapturingTarget() const noexcept { return captureState == CaptureState::target; }
+    bool hasSource() const noexcept { return source.state == SideState::recorded; }
+    bool hasTarget() const noexcept { return target.state == SideState::recorded; }
+
+    /** Ends a running capture and keeps what it has gathered. A capture adds to what its side holds already. */
+    void setCaptureState (CaptureState);
+
+    /** Ends a running capture and goes back to the spectra from before it. */
+    void stopCapture();
+
+    void clearSource() { clear (source); }
+    void clearTarget() { clear (target); }
+
+    /** These four end a capture. They throw the integer 3, and change nothing, for an absurd rate or for a spectrum
+       that doesn't have `numBins` values.
+    */
+    void setSourceFromAudio (dsp1d::AudioBufferView<const float> audio, float rate)
+    {
+        setFromAudio (source, audio, rate);
+    }
+    void setTargetFromAudio (dsp1d::AudioBufferView<const float> audio, float rate)
+    {
+        setFromAudio (target, audio, rate);
+    }
+    void setSourceSpectrum (dsp1d::AudioBufferView<const float> db, float rate) { setSpectrum (source, db, rate); }
+    void setTargetSpectrum (dsp1d::AudioBufferView<const float> db, float rate) { setSpectrum (target, db, rate); }
+
+    /** One row of `numBins` values in dB, from 0 Hz to half the sample rate. These two don't take the edit lock. */
+    dsp1d::ABuffer<float> getSourceSpectrum() const { return source.analyser.getSpectrumDb(); }
+    dsp1d::ABuffer<float> getTargetSpectrum() const { return target.analyser.getSpectrumDb(); }
+
+    /** The filter's gain in dB, on the same bins. */
+    dsp1d::ABuffer<float> getMatchCurve() const;
+
+    /** The spectrum as the samples of a float WAV file. Throws as `writeWavFile` does. */
+    void writeSourceSpectrumWav (const juce::File& file) const { writeSpectrumWav (source, file); }
+    void writeTargetSpectrumWav (const juce::File& file) const { writeSpectrumWav (target, file); }
+
+    int getLatencySamples() override { return getParam (Param::linearPhase)->isOn() ? firLength / 2 : 0; }
+
+    /** The two spectra, and whether each counts as recorded. Setting them takes effect at once. */
+    dsp1d::DumpObj getAdditionalState() override;
+    void setAdditionalState (const dsp1d::DumpObj&) override;
+
+private:
+    enum class SideState
+    {
+        empty,
+        capturing,
+        recorded
+    };
+
+    struct Side
+    {
+        const char *analyserKey, *recordedKey;
+        dsp1d::IIRMeanSpectrum<float> analyser {};
+        std::atomic<SideState> state { SideState::empty };
+
+        // What a cancelled capture goes back to.
+        dsp1d::ABuffer<float> savedSpectrum {};
+        float savedRate = 0.0f;
+        SideState savedState = SideState::empty;
+    };
+
+    void onPrepare (const dsp1d::ProcessSpec&) override;
+    void onReset (bool) override { convolver.reset(); }
+    void snapSmoothing() override { convolver.skipCrossfade(); }
+    void process (const dsp1d::SignalChainContext&) override;
+    void parameterChanged (dsp1d::AParam*) override;
+    void timerCallback() override;
+
+    void createParams();
+    void clear (Side&);
+    void setFromAudio (Side&, dsp1d::AudioBufferView<const float>, float rate);
+    void setSpectrum (Side&, dsp1d::AudioBufferView<const float>, float rate);
+    void writeSpectrumWav (const Side&, const juce::File&) const;
+    void sideChanged (Side&, SideState);
+
+    void capture (const dsp1d::SignalChainContext&) noexcept;
+    void takeOverNewFir() noexcept;
+
+    void update();
+    void goBackToRestorePoint();
+    void redesign();
+    void publishFir();
+
+    const dsp1d::EditLock editLock;
+    std::array<dsp1d::AParam::Ptr, numParams> params;
+    std::atomic<double> sampleRate { dsp1d::defaultSampleRate };
+
+    Side source { "mSrcAudioRecorder", "mSrcHasRecordedSomething" };
+    Side target { "mTargetAudioRecorder", "mTargetHasRecordedSomething" };
+    std::atomic<CaptureState> captureState { CaptureState::idle }, captureSeenByAudio { CaptureState::idle };
+
+    // Guarded by the edit lock.
+    EQMatchKernel design;
+    bool restoreRequested = false;
+    std::atomic<bool> updateDue { true };
+
+    BackoffSpinLock firLock;
+    dsp1d::ABuffer<double> fir { 1, firLength };
+    std::atomic<bool> firIsNew { true };
+    dsp1d::CrossfadeIRConvolver convolver;
+
+    BackoffSpinLock listenerLock;
+    std::vector<Listener*> listeners;
+};
+
+/** Hears, on the message thread, that the spectra or the filter may have changed. The matcher must outlive it. */
+class EQMatcher::Listener
+{
+public:
+    explicit Listener (EQMatcher&);
+    virtual ~Listener();
+
+    /** One call may stand for several changes. */
+    virtual void matcherChanged (EQMatcher&) = 0;
+
+private:
+    friend class EQMatcher;
+
+    struct Kernel final : juce::AsyncUpdater
+    {
+        explicit Kernel (Listener& listener) : owner (listener) {}
+        void handleAsyncUpdate() override { owner.matcherChanged (owner.observed); }
+
+        Listener& owner;
+    };
+
+    EQMatcher& observed;
+    Kernel notifier { *this };
+};
+} // namespace er3

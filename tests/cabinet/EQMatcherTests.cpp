@@ -1,0 +1,286 @@
+#include "cabinet/match/EQMatcher.h"
+
+#include "framework/wav/WavFile.h"
+#include "support/AllocationGuard.h"
+#include "support/MessagePump.h"
+#include "support/Signals.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace dsp1d;
+using er3::EQMatcher;
+using Param = EQMatcher::Param;
+using Capture = EQMatcher::CaptureState;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256, bins = EQMatcher::numBins;
+
+int binAt (double frequency)
+{
+    return (int) std::lround (frequency / sampleRate * EQMatcher::firLength);
+}
+
+/** A hump of 6 dB at 2 kHz and a dip at 400 Hz, on top of a level. */
+ABuffer<float> smoothSpectrum (float levelDb)
+{
+    ABuffer<float> db (1, bins);
+    for (int bin = 0; bin < bins; ++bin)
+    {
+        const auto octavesFrom = [bin] (double centre) { return std::log2 ((bin + 0.01) / binAt (centre)); };
+        db[0][bin] = levelDb
+                     + (float) (6.0 * std::exp (-std::pow (octavesFrom (2000.0), 2.0))
+                                - 4.0 * std::exp (-std::pow (octavesFrom (400.0), 2.0)));
+    }
+    return db;
+}
+
+template <typename T>
+ABuffer<T> flatSpectrum (T levelDb)
+{
+    ABuffer<T> db (1, bins);
+    db.view().fill (levelDb);
+    return db;
+}
+
+bool same (const ABuffer<float>& a, const ABuffer<float>& b)
+{
+    return std::ranges::equal (a.view().rowSpan (0), b.view().rowSpan (0));
+}
+
+struct Matcher : testing::Test
+{
+    Matcher() { matcher->prepare (sampleRate, blockSize); }
+
+    /** Plays on the main pair and the side-chain pair, and returns the right output. */
+    test::Signal play (const test::Signal& main, const test::Signal& sideChain = {})
+    {
+        ABuffer<double> input (4, (int) main.size()), output (2, (int) main.size());
+        for (int channel = 0; channel < 4; ++channel)
+            std::ranges::copy (channel < 2 ? main : sideChain, input[channel]);
+
+        const test::AllocationGuard guard;
+        matcher->processBuffers (output, input);
+        EXPECT_EQ (guard.count(), 0);
+        return { output[1], output[1] + output.length() };
+    }
+
+    void awaitUpdate()
+    {
+        struct Waiter : EQMatcher::Listener
+        {
+            using Listener::Listener;
+            void matcherChanged (EQMatcher&) override { heard = true; }
+            bool heard = false;
+        } waiter (*matcher);
+
+        ASSERT_TRUE (test::pumpUntil ([&] { return waiter.heard; }));
+    }
+
+    void loadBothSides()
+    {
+        matcher->setSourceSpectrum (flatSpectrum (-50.0f), sampleRate);
+        matcher->setTargetSpectrum (smoothSpectrum (-30.0f), sampleRate);
+        awaitUpdate();
+    }
+
+    miniwl::RefPtr<EQMatcher> matcher = miniwl::makeRef<EQMatcher> (EditLock::create());
+};
+
+using MatcherThreads = Matcher;
+} // namespace
+
+TEST (EQMatchKernel, RemovesTheLevelThenLimitsAndFadesTheCurve)
+{
+    auto target = flatSpectrum (10.0);
+    for (const auto bin : { 3, 4, 5, 1860, 2048 })
+        target[0][bin] += 8.0;
+    target[0][600] += 50.0;
+    target[0][601] -= 18.0;
+
+    er3::EQMatchKernel kernel;
+    kernel.settings = { .fftSize = 4096,
+                        .rangeDb = 18.0,
+                        .smoothing = 0.0,
+                        .removeLevel = true,
+                        .lowThresholdHz = 50.0,
+                        .highThresholdHz = 20000.0 };
+    kernel.compute (target, flatSpectrum (0.0), false);
+
+    for (const auto& [bin, db] : { std::pair { 3, 0.0 },
+                                   { 4, 4.0 },
+                                   { 5, 8.0 },
+                                   { 100, 0.0 },
+                                   { 600, 18.0 },
+                                   { 601, -16.5 },
+                                   { 1860, 4.0 },
+                                   { 2048, 0.0 } })
+        EXPECT_NEAR (kernel.getCurveDb()[0][bin], db, 1e-9) << bin;
+
+    kernel.settings.rangeDb = 0.0;
+    kernel.settings.removeLevel = false;
+    kernel.compute (target, flatSpectrum (0.0), false);
+    EXPECT_NEAR (kernel.getCurveDb()[0][600], 10.0, 1e-9);
+    EXPECT_NEAR (kernel.getFir()[0][0], std::pow (10.0, 0.5), 1e-5);
+}
+
+TEST (IIRMeanSpectrum, RisesToTheLouderChannelAndFallsSlowly)
+{
+    IIRMeanSpectrum<float> analyser;
+    analyser.initialise (2, 4096, WindowType::hann, false);
+    analyser.setSampleRate (sampleRate);
+
+    constexpr int bin = 171;
+    constexpr double frequency = bin * sampleRate / 4096;
+    const auto levelAfter = [&] (double seconds, double amplitude)
+    {
+        ABuffer<double> audio (2, (int) (seconds * sampleRate));
+        std::ranges::copy (test::sine (audio.length(), frequency, sampleRate, amplitude), audio[1]);
+        analyser.process (audio);
+        return analyser.getSpectrumDb()[0][bin] - 3.0 * std::log2 (frequency / 1000.0);
+    };
+
+    EXPECT_LT (levelAfter (1.0, 0.0009), -299.0);
+    EXPECT_NEAR (levelAfter (2.0, 0.5), test::toDb (0.5), 0.02);
+    EXPECT_NEAR (levelAfter (6.0, 0.1), test::toDb (0.1 + 0.4 * std::exp (-0.1)), 0.02);
+}
+
+TEST_F (Matcher, IsNeutralUntilItHasBothSides)
+{
+    matcher->setTargetSpectrum (smoothSpectrum (-30.0f), sampleRate);
+    awaitUpdate();
+    const auto input = test::noise (8192);
+    EXPECT_LT (test::maxDifference (play (input), input), 1e-5);
+
+    matcher->getParam (Param::linearPhase)->setBool (true);
+    EXPECT_EQ (matcher->getLatencySamples(), 2048);
+    EXPECT_LT (test::maxDifference (std::span<const double> (play (input)).subspan (2048), input), 1e-5);
+}
+
+TEST_F (Matcher, TheFilterFollowsTheCurveInBothPhaseModes)
+{
+    matcher->getParam (Param::depth)->setNormalised (1.0);
+    loadBothSides();
+
+    for (const auto linearPhase : { false, true })
+    {
+        matcher->getParam (Param::linearPhase)->setBool (linearPhase);
+        const auto curve = matcher->getMatchCurve();
+        EXPECT_NEAR (curve[0][binAt (2000.0)] - curve[0][binAt (400.0)], 10.0, 0.3);
+
+        const auto response = play (test::impulse (8192));
+        EXPECT_EQ (std::ranges::max_element (response) - response.begin(), linearPhase ? 2048 : 0);
+        for (auto frequency = 110.0; frequency < 19000.0; frequency *= 1.2)
+        {
+            const auto bin = binAt (frequency);
+            EXPECT_NEAR (test::toDb (std::abs (test::responseAt (response, bin, 4096.0))), curve[0][bin], 0.1)
+                << frequency;
+        }
+    }
+}
+
+TEST_F (Matcher, CapturesTheSourceFromTheMainInputAndTheTargetFromTheSideChain)
+{
+    const auto main = test::sine (24000, 1000.0, sampleRate), sideChain = test::sine (24000, 3000.0, sampleRate);
+    matcher->getParam (Param::useSideChain)->setBool (true);
+
+    matcher->setCaptureState (Capture::source);
+    play (main, sideChain);
+    EXPECT_FALSE (matcher->hasSource());
+    matcher->setCaptureState (Capture::target);
+    play (main, sideChain);
+    matcher->setCaptureState (Capture::idle);
+    awaitUpdate();
+
+    EXPECT_TRUE (matcher->hasSource() && matcher->hasTarget());
+    EXPECT_GT (matcher->getMatchCurve()[0][binAt (3000.0)], 3.0);
+    EXPECT_LT (matcher->getMatchCurve()[0][binAt (1000.0)], -3.0);
+}
+
+TEST_F (Matcher, CancellingACaptureBringsBackWhatWasThereEvenIfAKnobMoved)
+{
+    loadBothSides();
+    const auto before = matcher->getMatchCurve();
+
+    matcher->setCaptureState (Capture::target);
+    play (test::noise (24000));
+    matcher->getParam (Param::dataFlag)->setBool (false);
+    matcher->stopCapture();
+    play (test::noise (blockSize));
+    awaitUpdate();
+
+    EXPECT_TRUE (matcher->hasTarget());
+    for (int bin = 0; bin < bins; ++bin)
+        ASSERT_NEAR (matcher->getMatchCurve()[0][bin], before[0][bin], 1e-3) << bin;
+}
+
+TEST_F (Matcher, StateLoadedBeforePrepareLosesNoDetail)
+{
+    ABuffer<float> recording (1, 44100);
+    std::ranges::copy (test::noise (44100), recording[0]);
+    matcher->setSourceFromAudio (recording, 44100.0f);
+    matcher->setTargetSpectrum (smoothSpectrum (-30.0f), sampleRate);
+    awaitUpdate();
+
+    const auto restored = miniwl::makeRef<EQMatcher>();
+    restored->loadState (matcher->saveState());
+    restored->prepare (sampleRate, blockSize);
+
+    EXPECT_TRUE (same (restored->getSourceSpectrum(), matcher->getSourceSpectrum()));
+    EXPECT_TRUE (same (restored->getMatchCurve(), matcher->getMatchCurve()));
+}
+
+TEST_F (Matcher, ASpectrumFileKeepsItsFrequenciesAtAnotherRate)
+{
+    loadBothSides();
+    const test::TemporaryFolder folder;
+    matcher->writeTargetSpectrumWav (folder.file ("tone.ref_preset"));
+
+    auto rate = 0.0f;
+    const auto stored = readWavFile (folder.file ("tone.ref_preset"), &rate);
+    matcher->prepare (2.0 * sampleRate, blockSize);
+    matcher->setSourceSpectrum (stored, rate);
+
+    const auto moved = matcher->getSourceSpectrum();
+    EXPECT_NEAR (moved[0][binAt (1000.0)] - moved[0][binAt (200.0)], 10.0, 0.3);
+}
+
+TEST_F (Matcher, RefusesSpectraThatDoNotFit)
+{
+    loadBothSides();
+    const auto before = matcher->getSourceSpectrum();
+
+    EXPECT_THROW (matcher->setSourceSpectrum (ABuffer<float> (1, 100), sampleRate), int);
+    EXPECT_THROW (matcher->setSourceSpectrum (flatSpectrum (0.0f), NAN), int);
+
+    auto state = matcher->getAdditionalState();
+    auto analyser = state.getObject ("mSrcAudioRecorder");
+    analyser.setFloatBuffer ("mSpecDB", ABuffer<float> (1, 100));
+    state.setDumpObj ("mSrcAudioRecorder", analyser);
+    EXPECT_THROW (matcher->setAdditionalState (state), int);
+
+    EXPECT_TRUE (same (matcher->getSourceSpectrum(), before));
+}
+
+TEST_F (MatcherThreads, EditsDuringACaptureLeaveTheAudioFinite)
+{
+    const std::jthread audio (
+        [this] (const std::stop_token& stop)
+        {
+            while (!stop.stop_requested())
+                EXPECT_TRUE (test::allFinite (play (test::noise (2048))));
+        });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        matcher->setCaptureState (round % 2 == 0 ? Capture::source : Capture::target);
+        matcher->getParam (Param::smooth)->setNormalised (round / 20.0);
+        matcher->setAdditionalState (matcher->getAdditionalState());
+        matcher->clearSource();
+        loadBothSides();
+    }
+}
