@@ -1,0 +1,169 @@
+#include "gui/windows/DialogWindow.h"
+
+#include "gui/buttons/ITagButton.h"
+#include "gui/layers/ColorITag.h"
+#include "gui/windows/PopUpWindow.h"
+#include "gui/windows/TextContent.h"
+#include "gui/windows/WindowScale.h"
+
+#include <utility>
+
+namespace agui
+{
+namespace
+{
+ITagPtr makeDefaultBackground()
+{
+    auto background = miniwl::makeRef<ColorITag> (juce::Colours::black);
+    background->setCornerRadii (6);
+    background->setBorderColour (juce::Colours::white);
+    background->setBorderWidth (1.0f);
+    return background;
+}
+}
+
+DialogWindow::Content::~Content()
+{
+    if (auto* window = findParentComponentOfClass<DialogWindow>(); window != nullptr && window->content == this)
+    {
+        window->releaseContent();
+        window->exitModalState (resultCancel);
+    }
+}
+
+DialogWindow::DialogWindow (Content& body, juce::Component* ownerComponent, bool ownsBody, bool closesOnEscape)
+    : juce::TopLevelWindow (body.getName(), true), content (&body), ownsContent (ownsBody), escapeCloses (closesOnEscape),
+      owner (ownerComponent), scaleFactor (scaleToMatch (ownerComponent))
+{
+    // A content that is still in a dialog that has not been deleted yet must not belong to both.
+    if (auto* previous = dynamic_cast<DialogWindow*> (body.getParentComponent()))
+    {
+        previous->releaseContent();
+        previous->exitModalState (resultCancel);
+    }
+
+    addAndMakeVisible (body);
+    body.addMouseListener (this, false);
+    setSize (body.getWidth(), body.getHeight());
+}
+
+DialogWindow::~DialogWindow()
+{
+    if (content != nullptr)
+        content->dialogClosed();
+
+    auto* body = releaseContent();
+    const std::unique_ptr<Content> ownedBody (ownsContent ? body : nullptr);
+}
+
+DialogWindow::Content* DialogWindow::releaseContent()
+{
+    auto* body = std::exchange (content, nullptr);
+
+    if (body != nullptr)
+    {
+        body->removeMouseListener (this);
+        removeChildComponent (body);
+    }
+
+    return body;
+}
+
+void DialogWindow::show (Content* content, juce::Component* owner, ResultCallback onResult, bool ownsContent, bool escapeCloses)
+{
+    const SafePointer<DialogWindow> window (new DialogWindow (*content, owner, ownsContent, escapeCloses));
+    window->enterModalState (true, onResult ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr, true);
+
+    if (window != nullptr)
+        window->toFront (false);
+}
+
+void DialogWindow::showOkCancel (const juce::String& title, const juce::String& message, ITagPtr background, juce::Component* owner, ResultCallback onResult)
+{
+    constexpr int width = 380, height = 250, buttonWidth = 50, buttonHeight = 25;
+    auto body = std::make_unique<TextContent> (title, message, background != nullptr ? background : makeDefaultBackground());
+
+    for (const auto& [caption, result] : { std::pair ("OK", resultOk), std::pair ("Cancel", resultCancel) })
+    {
+        auto button = std::make_unique<ITagButton> (caption);
+        button->setSize (buttonWidth, buttonHeight);
+        body->addButton (std::move (button), result);
+    }
+
+    body->setSize (width, height);
+    show (body.release(), owner, std::move (onResult), true, true);
+}
+
+void DialogWindow::closeEnclosingDialog (const juce::Component* component, int result)
+{
+    if (auto* window = component->findParentComponentOfClass<DialogWindow>())
+        window->exitModalState (result);
+}
+
+void DialogWindow::paint (juce::Graphics& g)
+{
+    // The window is opaque, so whatever shows beside a rounded content has to be painted.
+    g.fillAll (juce::Colours::black);
+}
+
+void DialogWindow::resized()
+{
+    if (content != nullptr)
+        content->setBounds (getLocalBounds());
+
+    if (! isVisible())
+        centreAroundComponent (owner, getWidth(), getHeight());
+}
+
+void DialogWindow::mouseDown (const juce::MouseEvent& event)
+{
+    dragging = true;
+    dragger.startDraggingComponent (this, event);
+}
+
+void DialogWindow::mouseDrag (const juce::MouseEvent& event)
+{
+    if (dragging)
+        dragger.dragComponent (this, event, nullptr);
+}
+
+bool DialogWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (! escapeCloses || ! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    exitModalState (resultCancel);
+    return true;
+}
+
+void DialogWindow::userTriedToCloseWindow()
+{
+    if (escapeCloses)
+        exitModalState (resultCancel);
+}
+
+void DialogWindow::visibilityChanged()
+{
+    if (content == nullptr || ! isVisible())
+        return;
+
+    content->grabKeyboardFocus();
+    content->dialogShown();
+}
+
+void DialogWindow::focusGained (FocusChangeType)
+{
+    if (content != nullptr && content->isShowing())
+        content->grabKeyboardFocus();
+}
+
+float DialogWindow::getDesktopScaleFactor() const
+{
+    return desktopScale (scaleFactor);
+}
+
+bool DialogWindow::canModalEventBeSentToComponent (const juce::Component* target)
+{
+    return PopUpWindow::isPartOfPopUp (target);
+}
+}
