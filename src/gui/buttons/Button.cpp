@@ -74,13 +74,13 @@ void Button::mouseUp (const juce::MouseEvent& event)
     const bool wasDown = state == MouseState::down;
     updateState (isMouseOver(), false);
 
-    if (wasDown && ! triggeredOnMouseDown)
+    if (wasDown && !triggeredOnMouseDown)
         click (event);
 }
 
 void Button::click (const juce::MouseEvent& event)
 {
-    if (! leftButtonOnly || event.mods.isLeftButtonDown())
+    if (!leftButtonOnly || event.mods.isLeftButtonDown())
         runWhileAlive (
             *this, [this] { clicked(); }, [this] { callIfSet (onClick); });
 }
@@ -103,4 +103,4 @@ void Button::paint (juce::Graphics& g)
     paintButton (g, state != MouseState::normal, state == MouseState::down, state == MouseState::disabled);
     textImage.drawInRect (g, getLocalBounds());
 }
-}
+} // namespace agui

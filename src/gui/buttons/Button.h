@@ -71,4 +71,4 @@ private:
     FreeTypeTextImage textImage;
     MouseState state = MouseState::normal;
 };
-}
+} // namespace agui

@@ -12,11 +12,12 @@ juce::AccessibilityActions actionsOf (Button_V2& button)
     actions.addAction (juce::AccessibilityActionType::press, [&button] { button.triggerClick(); });
 
     if (button.isToggleable())
-        actions.addAction (juce::AccessibilityActionType::toggle, [&button] { button.setToggleState (! button.getToggleState(), juce::sendNotification); });
+        actions.addAction (juce::AccessibilityActionType::toggle,
+                           [&button] { button.setToggleState (!button.getToggleState(), juce::sendNotification); });
 
     return actions;
 }
-}
+} // namespace
 
 class ButtonAccessibilityHandler::ButtonValueInterface : public juce::AccessibilityTextValueInterface
 {
@@ -33,7 +34,9 @@ private:
 
 ButtonAccessibilityHandler::ButtonAccessibilityHandler (Button_V2& handledButton)
     : juce::AccessibilityHandler (handledButton, juce::AccessibilityRole::button, actionsOf (handledButton),
-                                  handledButton.isToggleable() ? Interfaces (std::make_unique<ButtonValueInterface> (handledButton)) : Interfaces()),
+                                  handledButton.isToggleable()
+                                      ? Interfaces (std::make_unique<ButtonValueInterface> (handledButton))
+                                      : Interfaces()),
       button (handledButton)
 {}
 
@@ -41,7 +44,7 @@ juce::AccessibleState ButtonAccessibilityHandler::getCurrentState() const
 {
     const auto state = juce::AccessibilityHandler::getCurrentState();
 
-    if (! button.isToggleable())
+    if (!button.isToggleable())
         return state;
 
     return button.getToggleState() ? state.withCheckable().withChecked() : state.withCheckable();
@@ -56,4 +59,4 @@ juce::String ButtonAccessibilityHandler::getHelp() const
 {
     return button.getTooltip();
 }
-}
+} // namespace agui

@@ -21,4 +21,4 @@ private:
 
     Button_V2& button;
 };
-}
+} // namespace agui

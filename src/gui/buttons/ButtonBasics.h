@@ -16,7 +16,7 @@ miniwl::RefPtr<MouseStateITag> makeButtonImages();
 /** Whether the mouse can get at a component: it is visible and not behind a modal one. */
 inline bool isReachable (const juce::Component& component)
 {
-    return component.isVisible() && ! component.isCurrentlyBlockedByAnotherModalComponent();
+    return component.isVisible() && !component.isCurrentlyBlockedByAnotherModalComponent();
 }
 
 /** The state of an enabled button. One that `holdsPress` stays down when the pointer is dragged off it. */
@@ -27,4 +27,4 @@ constexpr MouseState buttonStateFor (bool over, bool down, bool holdsPress) noex
 
     return over ? MouseState::over : MouseState::normal;
 }
-}
+} // namespace agui

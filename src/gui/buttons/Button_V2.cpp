@@ -20,7 +20,7 @@ ITagPtr makeDefaultBackground()
     layer->setBorderColourArgb (defaultButtonOutline);
     return layer;
 }
-}
+} // namespace
 
 Button_V2::Button_V2 (const juce::String& name) : BaseComponent (name)
 {
@@ -62,7 +62,8 @@ void Button_V2::setTextColourRef (const ColorPtr& colour)
 
 void Button_V2::setTextColours (juce::Colour on, juce::Colour off)
 {
-    setTextColourRef (miniwl::makeRef<SwitchStateColor> (miniwl::makeRef<MouseStateColor> (on), miniwl::makeRef<MouseStateColor> (off)));
+    setTextColourRef (miniwl::makeRef<SwitchStateColor> (miniwl::makeRef<MouseStateColor> (on),
+                                                         miniwl::makeRef<MouseStateColor> (off)));
 }
 
 void Button_V2::setButtonText (const juce::String& text)
@@ -88,7 +89,8 @@ void Button_V2::setToggleOption (bool& option, bool enabled)
         invalidateAccessibilityHandler();
 }
 
-void Button_V2::setToggleState (bool on, juce::NotificationType clickNotification, juce::NotificationType stateNotification)
+void Button_V2::setToggleState (bool on, juce::NotificationType clickNotification,
+                                juce::NotificationType stateNotification)
 {
     if (std::exchange (toggleState, on) == on)
         return;
@@ -100,7 +102,8 @@ void Button_V2::setToggleState (bool on, juce::NotificationType clickNotificatio
         if (clickNotification != juce::dontSendNotification)
             sendClickMessage (juce::ModifierKeys::currentModifiers);
     };
-    const auto reportState = [&] { stateNotification != juce::dontSendNotification ? sendStateMessage() : buttonStateChanged(); };
+    const auto reportState = [&]
+    { stateNotification != juce::dontSendNotification ? sendStateMessage() : buttonStateChanged(); };
 
     if (runWhileAlive (*this, reportClick, reportState))
         if (auto* handler = getAccessibilityHandler())
@@ -157,13 +160,14 @@ bool Button_V2::isUnder (const juce::MouseEvent& event) const
 
 void Button_V2::onMouseDown (const juce::MouseEvent& event)
 {
-    if (runWhileAlive (*this, [this] { updateState (true, true); }) && buttonState == MouseState::down && triggeredOnMouseDown)
+    if (runWhileAlive (*this, [this] { updateState (true, true); }) && buttonState == MouseState::down
+        && triggeredOnMouseDown)
         internalClickCallback (event.mods);
 }
 
 void Button_V2::onMouseUp (const juce::MouseEvent& event)
 {
-    const bool completesClick = buttonState == MouseState::down && ! triggeredOnMouseDown;
+    const bool completesClick = buttonState == MouseState::down && !triggeredOnMouseDown;
     const auto followPointer = [&] { updateState (isUnder (event), false); };
     const auto flashIfUnseen = [this]
     {
@@ -172,7 +176,8 @@ void Button_V2::onMouseUp (const juce::MouseEvent& event)
     };
 
     if (completesClick)
-        runWhileAlive (*this, followPointer, flashIfUnseen, [&] { internalClickCallback (event.mods); }, followPointer);
+        runWhileAlive (
+            *this, followPointer, flashIfUnseen, [&] { internalClickCallback (event.mods); }, followPointer);
     else
         followPointer();
 }
@@ -180,7 +185,7 @@ void Button_V2::onMouseUp (const juce::MouseEvent& event)
 void Button_V2::internalClickCallback (const juce::ModifierKeys& modifiers)
 {
     if (clickingTogglesState)
-        setToggleState (! toggleState, juce::sendNotification);
+        setToggleState (!toggleState, juce::sendNotification);
     else
         sendClickMessage (modifiers);
 }
@@ -188,13 +193,15 @@ void Button_V2::internalClickCallback (const juce::ModifierKeys& modifiers)
 void Button_V2::sendClickMessage (const juce::ModifierKeys& modifiers)
 {
     runWhileAlive (
-        *this, [&] { clicked (modifiers); }, [this] { callListeners<Listener> (&Listener::buttonClicked, *this); }, [this] { callIfSet (onClick); });
+        *this, [&] { clicked (modifiers); }, [this] { callListeners<Listener> (&Listener::buttonClicked, *this); },
+        [this] { callIfSet (onClick); });
 }
 
 void Button_V2::sendStateMessage()
 {
     runWhileAlive (
-        *this, [this] { buttonStateChanged(); }, [this] { callListeners<Listener> (&Listener::buttonStateChanged, *this); },
+        *this, [this] { buttonStateChanged(); },
+        [this] { callListeners<Listener> (&Listener::buttonStateChanged, *this); },
         [this] { callIfSet (onStateChange); });
 }
 
@@ -207,12 +214,13 @@ void Button_V2::handleCommandMessage (int commandId)
 {
     if (commandId == clickCommand && isEnabled())
         runWhileAlive (
-            *this, [this] { flashButtonState(); }, [this] { internalClickCallback (juce::ModifierKeys::currentModifiers); });
+            *this, [this] { flashButtonState(); },
+            [this] { internalClickCallback (juce::ModifierKeys::currentModifiers); });
 }
 
 bool Button_V2::keyPressed (const juce::KeyPress& key)
 {
-    if (! isEnabled() || ! key.isKeyCode (juce::KeyPress::returnKey))
+    if (!isEnabled() || !key.isKeyCode (juce::KeyPress::returnKey))
         return false;
 
     triggerClick();
@@ -221,7 +229,7 @@ bool Button_V2::keyPressed (const juce::KeyPress& key)
 
 void Button_V2::flashButtonState()
 {
-    if (! isEnabled())
+    if (!isEnabled())
         return;
 
     flash = Flash::awaitingPaint;
@@ -277,4 +285,4 @@ std::unique_ptr<juce::AccessibilityHandler> Button_V2::createAccessibilityHandle
 {
     return std::make_unique<ButtonAccessibilityHandler> (*this);
 }
-}
+} // namespace agui

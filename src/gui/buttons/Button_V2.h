@@ -54,7 +54,10 @@ public:
     void setTriggeredOnMouseDown (bool onPress) noexcept { triggeredOnMouseDown = onPress; }
 
     /** Any notification but `dontSendNotification` is sent at once. */
-    void setToggleState (bool on, juce::NotificationType notification) { setToggleState (on, notification, notification); }
+    void setToggleState (bool on, juce::NotificationType notification)
+    {
+        setToggleState (on, notification, notification);
+    }
     void setToggleState (bool on, juce::NotificationType clickNotification, juce::NotificationType stateNotification);
     bool getToggleState() const noexcept { return toggleState; }
 
@@ -131,4 +134,4 @@ private:
     Flash flash = Flash::none;
     TimerFun flashTimer { flashMs, [this] (TimerFun&) { endFlashIfPainted(); } };
 };
-}
+} // namespace agui

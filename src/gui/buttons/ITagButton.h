@@ -22,4 +22,4 @@ protected:
 private:
     miniwl::RefPtr<SwitchStateITag> look;
 };
-}
+} // namespace agui

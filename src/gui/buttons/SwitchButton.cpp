@@ -13,12 +13,14 @@ SwitchButton::~SwitchButton()
 
 void SwitchButton::setToggleState (bool on, bool notify)
 {
-    if (! setAndRepaint (*this, switchedOn, on))
+    if (!setAndRepaint (*this, switchedOn, on))
         return;
 
     updateCaption();
 
-    if (! notify || runWhileAlive (*this, [&] { sendAsGesture (*this, on); }, [this] { notifyListeners(); }))
+    if (!notify
+        || runWhileAlive (
+            *this, [&] { sendAsGesture (*this, on); }, [this] { notifyListeners(); }))
         callIfSet (onSwitchChange);
 }
 
@@ -26,7 +28,7 @@ void SwitchButton::notifyListeners()
 {
     const BailOutChecker checker (this);
 
-    for (int i = 0; ! checker.shouldBailOut() && i < listeners.size(); ++i)
+    for (int i = 0; !checker.shouldBailOut() && i < listeners.size(); ++i)
         listeners[i]->switched (*this);
 }
 
@@ -39,14 +41,16 @@ void SwitchButton::updateCaption()
         showCaption (switchedOn ? *onText : getText());
 }
 
-void SwitchButton::setStateITags (ITagPtr onNormal, ITagPtr onOver, ITagPtr onDown, ITagPtr offNormal, ITagPtr offOver, ITagPtr offDown)
+void SwitchButton::setStateITags (ITagPtr onNormal, ITagPtr onOver, ITagPtr onDown, ITagPtr offNormal, ITagPtr offOver,
+                                  ITagPtr offDown)
 {
     onLayers = { std::move (onNormal), std::move (onOver), std::move (onDown) };
     offLayers = { std::move (offNormal), std::move (offOver), std::move (offDown) };
     repaint();
 }
 
-void SwitchButton::setStateColours (juce::Colour onNormal, juce::Colour onOver, juce::Colour onDown, juce::Colour offNormal, juce::Colour offOver, juce::Colour offDown)
+void SwitchButton::setStateColours (juce::Colour onNormal, juce::Colour onOver, juce::Colour onDown,
+                                    juce::Colour offNormal, juce::Colour offOver, juce::Colour offDown)
 {
     const auto fill = [] (juce::Colour colour) { return miniwl::makeRef<ColorITag> (colour); };
     setStateITags (fill (onNormal), fill (onOver), fill (onDown), fill (offNormal), fill (offOver), fill (offDown));
@@ -69,8 +73,8 @@ void SwitchButton::setOnText (const juce::String& caption)
 
 void SwitchButton::clicked()
 {
-    if (! switchedOn || group == nullptr)
-        setToggleState (! switchedOn, true);
+    if (!switchedOn || group == nullptr)
+        setToggleState (!switchedOn, true);
 }
 
 const ITagPtr& SwitchButton::getStateLayer (bool isOver, bool isDown) const noexcept
@@ -79,4 +83,4 @@ const ITagPtr& SwitchButton::getStateLayer (bool isOver, bool isDown) const noex
     const auto shown = isSelectedInGroup ? MouseState::normal : buttonStateFor (isOver, isDown, true);
     return (switchedOn ? onLayers : offLayers)[size_t (shown)];
 }
-}
+} // namespace agui

@@ -31,9 +31,14 @@ public:
     void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
     void removeListener (Listener* listener) { listeners.removeFirstMatchingValue (listener); }
 
-    void setStateITags (ITagPtr onNormal, ITagPtr onOver, ITagPtr onDown, ITagPtr offNormal, ITagPtr offOver, ITagPtr offDown);
-    void setStateColours (juce::Colour onNormal, juce::Colour onOver, juce::Colour onDown, juce::Colour offNormal, juce::Colour offOver, juce::Colour offDown);
-    void setStateColours (juce::Colour on, juce::Colour onDown, juce::Colour off, juce::Colour offDown) { setStateColours (on, on, onDown, off, off, offDown); }
+    void setStateITags (ITagPtr onNormal, ITagPtr onOver, ITagPtr onDown, ITagPtr offNormal, ITagPtr offOver,
+                        ITagPtr offDown);
+    void setStateColours (juce::Colour onNormal, juce::Colour onOver, juce::Colour onDown, juce::Colour offNormal,
+                          juce::Colour offOver, juce::Colour offDown);
+    void setStateColours (juce::Colour on, juce::Colour onDown, juce::Colour off, juce::Colour offDown)
+    {
+        setStateColours (on, on, onDown, off, off, offDown);
+    }
 
     /** Makes the caption's colour follow the switch. The colours are taken only when this is first enabled. */
     void setToggleColours (bool enabled, juce::Colour on, juce::Colour off);
@@ -68,4 +73,4 @@ private:
     std::optional<juce::String> onText;
     SwitchButtonGroup* group = nullptr;
 };
-}
+} // namespace agui

@@ -4,7 +4,7 @@ namespace agui
 {
 SwitchButtonGroup::~SwitchButtonGroup()
 {
-    while (! buttons.isEmpty())
+    while (!buttons.isEmpty())
         removeButton (buttons.getLast());
 }
 
@@ -26,7 +26,7 @@ void SwitchButtonGroup::addButton (SwitchButton* button)
 
 void SwitchButtonGroup::removeButton (SwitchButton* button)
 {
-    if (! buttons.contains (button))
+    if (!buttons.contains (button))
         return;
 
     button->group = nullptr;
@@ -60,4 +60,4 @@ void SwitchButtonGroup::switched (SwitchButton& button)
     if (button.getToggleState())
         selectButton (&button, true);
 }
-}
+} // namespace agui

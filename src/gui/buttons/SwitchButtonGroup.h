@@ -44,4 +44,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SwitchButtonGroup)
 };
-}
+} // namespace agui

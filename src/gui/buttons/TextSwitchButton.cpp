@@ -8,14 +8,16 @@ TextSwitchButton::TextSwitchButton (const juce::String& caption)
     setJustification (TextJustification::centred);
 }
 
-TextSwitchButton::TextSwitchButton (const juce::String& offCaption, const juce::String& onCaption) : TextSwitchButton (offCaption)
+TextSwitchButton::TextSwitchButton (const juce::String& offCaption, const juce::String& onCaption)
+    : TextSwitchButton (offCaption)
 {
     setOnText (onCaption);
 }
 
 void TextSwitchButton::paintButton (juce::Graphics& g, bool isOver, bool isDown, bool isDisabled)
 {
-    if (const auto layer = isDisabled || ! isEnabled() ? backgroundLayers->getDisabledTag() : getStateLayer (isOver, isDown))
+    if (const auto layer =
+            isDisabled || !isEnabled() ? backgroundLayers->getDisabledTag() : getStateLayer (isOver, isDown))
     {
         const juce::Graphics::ScopedSaveState savedState (g);
         g.reduceClipRegion (getShape());
@@ -24,4 +26,4 @@ void TextSwitchButton::paintButton (juce::Graphics& g, bool isOver, bool isDown,
 
     strokeShape (g);
 }
-}
+} // namespace agui

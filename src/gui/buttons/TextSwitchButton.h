@@ -14,4 +14,4 @@ public:
 protected:
     void paintButton (juce::Graphics& g, bool isOver, bool isDown, bool isDisabled) override;
 };
-}
+} // namespace agui

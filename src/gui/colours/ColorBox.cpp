@@ -10,9 +10,10 @@ namespace
 {
 using Selector = juce::ColourSelector;
 
-constexpr int selectorOptions = Selector::showAlphaChannel | Selector::showColourAtTop | Selector::showSliders | Selector::showColourspace;
+constexpr int selectorOptions =
+    Selector::showAlphaChannel | Selector::showColourAtTop | Selector::showSliders | Selector::showColourspace;
 constexpr int selectorWidth = 300, selectorHeight = 400;
-}
+} // namespace
 
 ColorBox::ColorBox (int stopIndex, juce::Colour colour) : index (stopIndex), selector (selectorOptions)
 {
@@ -50,4 +51,4 @@ void ColorBox::changeListenerCallback (juce::ChangeBroadcaster* source)
         callIfSet (editor->onStopChanged, index);
     }
 }
-}
+} // namespace agui

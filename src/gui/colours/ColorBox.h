@@ -21,4 +21,4 @@ struct ColorBox : juce::Component, juce::ChangeListener
     /** Holds the box's colour. */
     juce::ColourSelector selector;
 };
-}
+} // namespace agui

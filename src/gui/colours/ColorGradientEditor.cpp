@@ -24,7 +24,8 @@ void ColorGradientEditor::setStopColour (int index, juce::Colour colour, bool no
     if (size_t (index) >= stops.size() || colour == getStopColour (index))
         return;
 
-    stops[size_t (index)].box->selector.setCurrentColour (colour, notify ? juce::sendNotification : juce::dontSendNotification);
+    stops[size_t (index)].box->selector.setCurrentColour (colour,
+                                                          notify ? juce::sendNotification : juce::dontSendNotification);
     repaint();
 
     if (notify)
@@ -34,7 +35,8 @@ void ColorGradientEditor::setStopColour (int index, juce::Colour colour, bool no
 void ColorGradientEditor::resized()
 {
     for (const auto& stop : stops)
-        stop.box->setBounds (int (std::round (float (getWidth() - boxSize) * stop.position)), boxesAtBottom ? getHeight() - boxSize : 0, boxSize, boxSize);
+        stop.box->setBounds (int (std::round (float (getWidth() - boxSize) * stop.position)),
+                             boxesAtBottom ? getHeight() - boxSize : 0, boxSize, boxSize);
 }
 
 void ColorGradientEditor::paint (juce::Graphics& g)
@@ -53,11 +55,12 @@ juce::FillType ColorGradientEditor::makeFill (juce::Rectangle<int> bar) const
         return stops.empty() ? juce::Colours::black : stops.front().colour();
 
     const auto xOf = [bar] (const Stop& stop) { return bar.toFloat().getRelativePoint (stop.position, 0.0f).x; };
-    auto gradient = juce::ColourGradient::horizontal (stops.front().colour(), xOf (stops.front()), stops.back().colour(), xOf (stops.back()));
+    auto gradient = juce::ColourGradient::horizontal (stops.front().colour(), xOf (stops.front()),
+                                                      stops.back().colour(), xOf (stops.back()));
 
     for (size_t i = 1; i + 1 < stops.size(); ++i)
         gradient.addColour (stops[i].position, stops[i].colour());
 
     return gradient;
 }
-}
+} // namespace agui

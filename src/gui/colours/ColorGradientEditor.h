@@ -41,4 +41,4 @@ private:
 
     std::vector<Stop> stops;
 };
-}
+} // namespace agui

@@ -14,7 +14,7 @@ void DragEditNumericalLabel::TextPart::draw (juce::Graphics& g)
     if (style.area.isEmpty())
         return;
 
-    if (! style.font.empty())
+    if (!style.font.empty())
         image.setFont (style.font, style.fontSize, style.yOffset);
 
     image.setColour (style.colour);
@@ -39,7 +39,8 @@ void DragEditNumericalLabel::Bar::draw (juce::Graphics& g, float proportion) con
     g.fillRect (area.toFloat().getProportion (part));
 }
 
-DragEditNumericalLabel::DragEditNumericalLabel() : GUIMouseDrag (false, changePerScreen, changePerWheelUnit, false, true)
+DragEditNumericalLabel::DragEditNumericalLabel()
+    : GUIMouseDrag (false, changePerScreen, changePerWheelUnit, false, true)
 {
     hideCursorWhileDragging = restorePointerOnRelease = false;
 }
@@ -56,7 +57,8 @@ void DragEditNumericalLabel::setMainTextStyle (const TextPartStyle& style)
     repaint();
 }
 
-void DragEditNumericalLabel::setStyle (juce::Rectangle<int> area, bool vertical, juce::Colour backgroundColour, juce::Colour fillColour, bool bipolar)
+void DragEditNumericalLabel::setStyle (juce::Rectangle<int> area, bool vertical, juce::Colour backgroundColour,
+                                       juce::Colour fillColour, bool bipolar)
 {
     bar = { area, vertical, bipolar, backgroundColour, fillColour };
     repaint();
@@ -73,7 +75,7 @@ void DragEditNumericalLabel::valueChanged (float newValue)
 
 void DragEditNumericalLabel::onMouseDoubleClick (const juce::MouseEvent& event)
 {
-    if (! runWhileAlive (*this, [&] { GUIMouseDrag::onMouseDoubleClick (event); }) || ! editable || ! isEnabled())
+    if (!runWhileAlive (*this, [&] { GUIMouseDrag::onMouseDoubleClick (event); }) || !editable || !isEnabled())
         return;
 
     editor.create().setIndents (0, 0);
@@ -82,7 +84,7 @@ void DragEditNumericalLabel::onMouseDoubleClick (const juce::MouseEvent& event)
 
 void DragEditNumericalLabel::onMouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    if (! isEditing())
+    if (!isEditing())
         GUIMouseDrag::onMouseWheelMove (event, wheel);
 }
 
@@ -109,11 +111,11 @@ void DragEditNumericalLabel::paint (juce::Graphics& g)
     if (background != nullptr)
         background->paintInRect (g, getLocalBounds());
 
-    if (! isEditing())
+    if (!isEditing())
         bar.draw (g, getValue());
 
     for (auto& part : textParts)
-        if (! isEditing() || &part == &textParts.back())
+        if (!isEditing() || &part == &textParts.back())
             part.draw (g);
 }
-}
+} // namespace agui

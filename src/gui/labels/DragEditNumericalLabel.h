@@ -47,7 +47,8 @@ public:
     void setMainTextStyle (const TextPartStyle& style);
 
     /** The bar: it grows upwards or rightwards, from its end or its middle. There is none while its area is empty. */
-    void setStyle (juce::Rectangle<int> area, bool vertical, juce::Colour backgroundColour, juce::Colour fillColour, bool bipolar);
+    void setStyle (juce::Rectangle<int> area, bool vertical, juce::Colour backgroundColour, juce::Colour fillColour,
+                   bool bipolar);
 
     void hideEditor (bool commit);
     bool isEditing() const noexcept { return editor.isOpen(); }
@@ -59,7 +60,8 @@ public:
     std::function<double (float)> toDisplayValue = [] (float v) { return double (v); };
     std::function<UIFormat (double)> valueToFormat = [] (double v) { return UIFormat { juce::String (v) }; };
     std::function<juce::String (double)> valueToEditorText = [] (double v) { return juce::String (v, 2); };
-    std::function<double (juce::String)> textToValue = [] (const juce::String& typed) { return typed.getDoubleValue(); };
+    std::function<double (juce::String)> textToValue = [] (const juce::String& typed)
+    { return typed.getDoubleValue(); };
 
     /** The last is the owner's to fill, and stays visible beside the editor. */
     std::array<TextPart, 4> textParts;
@@ -88,4 +90,4 @@ private:
     bool editable = false;
     Bar bar;
 };
-}
+} // namespace agui

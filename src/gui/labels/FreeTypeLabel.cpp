@@ -21,11 +21,13 @@ void FreeTypeLabel::setText (const juce::String& text)
 
 void FreeTypeLabel::setValue (double newValue, bool notify)
 {
-    if (! runWhileAlive (*this, [&] { setText (valueToText (newValue)); }) || std::exchange (value, newValue) == newValue || ! notify)
+    if (!runWhileAlive (*this, [&] { setText (valueToText (newValue)); }) || std::exchange (value, newValue) == newValue
+        || !notify)
         return;
 
     runWhileAlive (
-        *this, [&] { callIfSet (onUserEdit); }, [&] { callIfSet (onUserValue, newValue); }, [&] { sendAsGesture (*this, newValue); });
+        *this, [&] { callIfSet (onUserEdit); }, [&] { callIfSet (onUserValue, newValue); },
+        [&] { sendAsGesture (*this, newValue); });
 }
 
 void FreeTypeLabel::setFont (ResourceView font, int size, int verticalOffset)
@@ -87,7 +89,7 @@ void FreeTypeLabel::showEditor()
 
 void FreeTypeLabel::hideEditor (bool commit)
 {
-    if (! isEditing())
+    if (!isEditing())
         return;
 
     const auto typed = commit ? editor.getText() : juce::String();
@@ -114,7 +116,7 @@ void FreeTypeLabel::onMouseDown (const juce::MouseEvent&)
 
 void FreeTypeLabel::onMouseDoubleClick (const juce::MouseEvent&)
 {
-    if (editable && ! editOnSingleClick && isEnabled())
+    if (editable && !editOnSingleClick && isEnabled())
         showEditor();
 }
 
@@ -126,7 +128,9 @@ void FreeTypeLabel::textLayoutChanged()
 
 void FreeTypeLabel::updateTooltip()
 {
-    const bool showsText = tooltipWhenTruncated && int (float (textImage.getImage().getWidth()) / textImage.getPixelScale()) > effectiveTextArea().getWidth();
+    const bool showsText =
+        tooltipWhenTruncated
+        && int (float (textImage.getImage().getWidth()) / textImage.getPixelScale()) > effectiveTextArea().getWidth();
     setTooltip (showsText ? getText() : juce::String());
 }
 
@@ -135,7 +139,7 @@ void FreeTypeLabel::paint (juce::Graphics& g)
     if (background != nullptr)
         background->paintInRect (g, getLocalBounds());
 
-    if (! isEditing() && g.reduceClipRegion (effectiveTextArea()))
+    if (!isEditing() && g.reduceClipRegion (effectiveTextArea()))
         textImage.drawInRect (g, effectiveTextArea());
 }
 
@@ -144,4 +148,4 @@ void FreeTypeLabel::resized()
     editor.setBounds (getLocalBounds());
     updateTooltip();
 }
-}
+} // namespace agui

@@ -10,7 +10,10 @@
 namespace agui
 {
 /** One line of text, or a formatted number, which can be typed over. Only Return commits what was typed. */
-class FreeTypeLabel : public BaseComponent, public ValueSender<double>, public ValueRequest<double>, public juce::SettableTooltipClient
+class FreeTypeLabel : public BaseComponent,
+                      public ValueSender<double>,
+                      public ValueRequest<double>,
+                      public juce::SettableTooltipClient
 {
 public:
     enum class EditMode
@@ -57,7 +60,8 @@ public:
     /** The conversions may be replaced, but not emptied. */
     std::function<juce::String (double)> valueToText = [] (double v) { return juce::String (v); };
     std::function<juce::String (double)> valueToEditorText = [] (double v) { return juce::String (v, 2); };
-    std::function<double (juce::String)> textToValue = [] (const juce::String& typed) { return typed.getDoubleValue(); };
+    std::function<double (juce::String)> textToValue = [] (const juce::String& typed)
+    { return typed.getDoubleValue(); };
     std::function<juce::String (juce::String)> editorTextFilter = [] (juce::String typed) { return typed; };
 
     /** Called in this order before the gesture of a reported value. */
@@ -87,4 +91,4 @@ private:
     juce::Rectangle<int> textArea;
     ITagPtr background;
 };
-}
+} // namespace agui

@@ -34,7 +34,7 @@ void InlineEditor::setBounds (juce::Rectangle<int> area)
 
 void InlineEditor::applySettings()
 {
-    if (! isOpen())
+    if (!isOpen())
         return;
 
     field->applyFontToAllText (juce::Font (float (fontHeight)));
@@ -47,7 +47,8 @@ juce::TextEditor& InlineEditor::create()
 {
     static constexpr std::pair<int, juce::uint32> colours[] = { { juce::TextEditor::backgroundColourId, 0x00000000 },
                                                                 { juce::TextEditor::outlineColourId, 0x00000000 },
-                                                                { juce::TextEditor::focusedOutlineColourId, 0x00000000 },
+                                                                { juce::TextEditor::focusedOutlineColourId,
+                                                                  0x00000000 },
                                                                 { juce::TextEditor::highlightColourId, 0xff264f78 },
                                                                 { juce::CaretComponent::caretColourId, 0xff06f4ff } };
     if (isOpen())
@@ -84,7 +85,7 @@ void InlineEditor::close()
 void InlineEditor::textEditorFocusLost (juce::TextEditor& editor)
 {
     // With the mouse over it, the focus has gone to the field's own context menu.
-    if (! editor.isMouseOver (true))
+    if (!editor.isMouseOver (true))
         finished (false);
 }
-}
+} // namespace agui

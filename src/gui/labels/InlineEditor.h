@@ -50,4 +50,4 @@ private:
     juce::Rectangle<int> bounds;
     std::unique_ptr<juce::TextEditor> field;
 };
-}
+} // namespace agui

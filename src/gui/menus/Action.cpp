@@ -32,7 +32,7 @@ bool Action::addUIListener (UIListener* listener)
 
 void Action::trigger (bool notify)
 {
-    if (! enabled || ! callback)
+    if (!enabled || !callback)
         return;
 
     onMessageThread (
@@ -48,7 +48,8 @@ void Action::trigger (bool notify)
 void Action::setEnabled (bool shouldBeEnabled)
 {
     if (enabled.exchange (shouldBeEnabled) != shouldBeEnabled)
-        onMessageThread ([this] { forEachListener ([this] (UIListener& listener) { listener.enabledChanged (enabled); }); });
+        onMessageThread ([this]
+                         { forEachListener ([this] (UIListener& listener) { listener.enabledChanged (enabled); }); });
 }
 
 void Action::setToggleState (bool on, bool notify)
@@ -62,7 +63,8 @@ void Action::setToggleState (bool on, bool notify)
                 other->setToggleState (false, notify);
 
     if (notify)
-        onMessageThread ([this] { forEachListener ([this] (UIListener& listener) { listener.toggleStateChanged (toggleState); }); });
+        onMessageThread (
+            [this] { forEachListener ([this] (UIListener& listener) { listener.toggleStateChanged (toggleState); }); });
 }
 
 void Action::joinGroup (GroupRegistry& registry, int id)
@@ -95,4 +97,4 @@ void Action::forEachListener (const std::function<void (UIListener&)>& call) con
     for (int i = 0; i < listeners.size(); ++i)
         call (*listeners[i]);
 }
-}
+} // namespace agui

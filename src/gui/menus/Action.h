@@ -43,7 +43,9 @@ public:
     using GroupRegistry = std::multimap<int, Action*>;
     static constexpr int noGroup = -1;
 
-    explicit Action (juce::String actionName = {}, std::function<void()> command = {}) : name (std::move (actionName)), callback (std::move (command)) {}
+    explicit Action (juce::String actionName = {}, std::function<void()> command = {})
+        : name (std::move (actionName)), callback (std::move (command))
+    {}
     ~Action() override;
 
     /** False if the listener is already registered with an action. */
@@ -81,4 +83,4 @@ private:
 };
 
 using ActionPtr = miniwl::RefPtr<Action>;
-}
+} // namespace agui

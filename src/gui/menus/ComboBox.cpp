@@ -8,7 +8,8 @@ namespace agui
 {
 namespace
 {
-void paintDefaultBox (juce::Graphics& g, const ComboBox::Style& style, const PopUpMenu::Style& menuStyle, int width, int height, bool isMouseOver, bool, bool)
+void paintDefaultBox (juce::Graphics& g, const ComboBox::Style& style, const PopUpMenu::Style& menuStyle, int width,
+                      int height, bool isMouseOver, bool, bool)
 {
     juce::Path box;
     box.addRoundedRectangle (0, 0, width, height, 1.0f);
@@ -30,10 +31,11 @@ juce::Image upsideDown (const juce::Image& image)
 {
     const auto centre = image.getBounds().toFloat().getCentre();
     juce::Image turned (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
-    juce::Graphics (turned).drawImageTransformed (image, juce::AffineTransform::scale (-1.0f, -1.0f, centre.x, centre.y));
+    juce::Graphics (turned).drawImageTransformed (image,
+                                                  juce::AffineTransform::scale (-1.0f, -1.0f, centre.x, centre.y));
     return turned;
 }
-}
+} // namespace
 
 /** The face of a combo box. */
 class ComboBoxButton : public Button
@@ -45,7 +47,8 @@ private:
     void paintButton (juce::Graphics& g, bool isOver, bool isDown, bool isDisabled) override
     {
         if (box.painter)
-            box.painter (g, box.style, box.getMenuModel(), getWidth(), getHeight(), isOver && ! isDisabled, isDown, isDisabled);
+            box.painter (g, box.style, box.getMenuModel(), getWidth(), getHeight(), isOver && !isDisabled, isDown,
+                         isDisabled);
 
         if (box.selectedItem != nullptr)
             paintSelection (g, *box.selectedItem);
@@ -65,7 +68,8 @@ private:
         if (box.textPainter)
             box.textPainter (g, itemText, area, item.isEnabled());
         else
-            ContentItem::Painter { menuStyle, item.iconColumnWidth }.paint (g, area, itemText, nullptr, item.getIcon(), { .ticked = true, .enabled = item.isEnabled() });
+            ContentItem::Painter { menuStyle, item.iconColumnWidth }.paint (
+                g, area, itemText, nullptr, item.getIcon(), { .ticked = true, .enabled = item.isEnabled() });
     }
 
     ComboBox& box;
@@ -122,7 +126,9 @@ void ComboBox::setArrow (bool show, bool pointsDown)
         return pointsDown ? arrow : upsideDown (arrow);
     };
 
-    style.arrow = show ? miniwl::makeRef<ImageITag> (image ("/drop_down_arrow.png"), image ("/drop_down_arrow@2x.png"), placement::centredOnPixels) : nullptr;
+    style.arrow = show ? miniwl::makeRef<ImageITag> (image ("/drop_down_arrow.png"), image ("/drop_down_arrow@2x.png"),
+                                                     placement::centredOnPixels)
+                       : nullptr;
     repaint();
 }
 
@@ -158,6 +164,7 @@ void ComboBox::toggleMenu()
 void ComboBox::showMenu()
 {
     const auto box = getScreenBounds();
-    menu.showBeside (box.getX(), box.getX(), box.getBottom() + style.gap, box.getY() - style.gap, style.growUpward, style.growLeftward, this);
+    menu.showBeside (box.getX(), box.getX(), box.getBottom() + style.gap, box.getY() - style.gap, style.growUpward,
+                     style.growLeftward, this);
 }
-}
+} // namespace agui

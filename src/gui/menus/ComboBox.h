@@ -23,8 +23,10 @@ public:
         int gap = 0; ///< pixels between the box and the menu
     };
 
-    using Painter = std::function<void (juce::Graphics&, const Style&, const PopUpMenu::Style&, int width, int height, bool isMouseOver, bool isButtonDown, bool isDisabled)>;
-    using TextPainter = std::function<void (juce::Graphics&, FreeTypeTextImage& text, juce::Rectangle<int> area, bool isItemEnabled)>;
+    using Painter = std::function<void (juce::Graphics&, const Style&, const PopUpMenu::Style&, int width, int height,
+                                        bool isMouseOver, bool isButtonDown, bool isDisabled)>;
+    using TextPainter =
+        std::function<void (juce::Graphics&, FreeTypeTextImage& text, juce::Rectangle<int> area, bool isItemEnabled)>;
 
     static constexpr int noSelection = -1;
 
@@ -32,7 +34,10 @@ public:
     ~ComboBox() override;
 
     /** An item with a negative id and no action cannot be selected. */
-    ContentItem* addItem (int id, const juce::String& text, std::unique_ptr<PopUpMenu> subMenu = {}) { return menu.addItem (id, text, std::move (subMenu)); }
+    ContentItem* addItem (int id, const juce::String& text, std::unique_ptr<PopUpMenu> subMenu = {})
+    {
+        return menu.addItem (id, text, std::move (subMenu));
+    }
 
     /** Returns how many went. Removing the selected id clears the selection and posts `onChange`. */
     int removeItems (int id);
@@ -69,4 +74,4 @@ private:
     miniwl::RefPtr<ContentItem> selectedItem;
     std::unique_ptr<ComboBoxButton> button;
 };
-}
+} // namespace agui

@@ -10,15 +10,17 @@ namespace
 {
 juce::Colour textColourFor (const MenuStyle& style, ContentItem::Painter::Flags flags)
 {
-    if (! flags.enabled)
+    if (!flags.enabled)
         return style.disabledTextColour;
 
-    return flags.ticked ? style.textColour : style.textColour.darker (flags.highlighted ? style.dimHighlighted : style.dimNormal);
+    return flags.ticked ? style.textColour
+                        : style.textColour.darker (flags.highlighted ? style.dimHighlighted : style.dimNormal);
 }
 
 void applyTextStyle (FreeTypeTextImage& text, const MenuStyle& style)
 {
-    const auto yOffset = style.fontYOffset != MenuStyle::defaultFontYOffset ? style.fontYOffset : Fonts::getDefaultFontYOffset();
+    const auto yOffset =
+        style.fontYOffset != MenuStyle::defaultFontYOffset ? style.fontYOffset : Fonts::getDefaultFontYOffset();
 
     text.setFont (style.fontData.empty() ? Fonts::getDefaultFont() : style.fontData,
                   style.fontSize != MenuStyle::defaultFontSize ? style.fontSize : Fonts::getDefaultFontSize(), yOffset);
@@ -34,7 +36,7 @@ void paintCentredVertically (juce::Graphics& g, const ITagPtr& tag, juce::Rectan
     if (tag != nullptr)
         tag->paintInArea (g, column.getX(), column.getCentreY() - height / 2, column.getWidth(), height);
 }
-}
+} // namespace
 
 void SeparatorItem::paint (juce::Graphics& g)
 {
@@ -46,7 +48,8 @@ void SeparatorItem::paint (juce::Graphics& g)
     g.drawHorizontalLine (getHeight() / 2, lineInset, float (getWidth()) - lineInset);
 }
 
-void ContentItem::Painter::paint (juce::Graphics& g, juce::Rectangle<int> bounds, FreeTypeTextImage& text, FreeTypeTextImage* keyText, const ITagPtr& icon, Flags flags) const
+void ContentItem::Painter::paint (juce::Graphics& g, juce::Rectangle<int> bounds, FreeTypeTextImage& text,
+                                  FreeTypeTextImage* keyText, const ITagPtr& icon, Flags flags) const
 {
     const juce::Graphics::ScopedSaveState savedState (g);
     const bool isLit = flags.highlighted && flags.enabled;
@@ -64,10 +67,12 @@ void ContentItem::Painter::paint (juce::Graphics& g, juce::Rectangle<int> bounds
     if (flags.reserveArrowColumn && style.subMenuArrow != nullptr)
         textArea.removeFromRight (arrowWidth + style.inset);
 
-    const auto iconColumn = textArea.withX (style.iconsOnLeft ? textArea.getX() : textArea.getRight() - iconColumnWidth).withWidth (iconColumnWidth);
+    const auto iconColumn = textArea.withX (style.iconsOnLeft ? textArea.getX() : textArea.getRight() - iconColumnWidth)
+                                .withWidth (iconColumnWidth);
 
     if (iconColumnWidth > 0)
-        style.iconsOnLeft ? textArea.removeFromLeft (iconColumnWidth + style.inset) : textArea.removeFromRight (iconColumnWidth + style.inset);
+        style.iconsOnLeft ? textArea.removeFromLeft (iconColumnWidth + style.inset)
+                          : textArea.removeFromRight (iconColumnWidth + style.inset);
 
     applyTextStyle (text, style);
     text.setColour (textColourFor (style, flags));
@@ -91,7 +96,8 @@ void ContentItem::Painter::paint (juce::Graphics& g, juce::Rectangle<int> bounds
     }
 }
 
-ContentItem::ContentItem (PopUpMenu& containingMenu, int itemId, const juce::String& itemText) : MenuItem (containingMenu), id (itemId), text (itemText), name (itemText)
+ContentItem::ContentItem (PopUpMenu& containingMenu, int itemId, const juce::String& itemText)
+    : MenuItem (containingMenu), id (itemId), text (itemText), name (itemText)
 {
     keyTextImage.setJustification (TextJustification::right);
 }
@@ -120,13 +126,17 @@ ITag::Size ContentItem::sizeOf (const ITagPtr& tag)
 
 void ContentItem::paint (juce::Graphics& g)
 {
-    const bool hasKey = action != nullptr && ! action->keyPresses.isEmpty();
+    const bool hasKey = action != nullptr && !action->keyPresses.isEmpty();
     textImage.setText (getText());
     keyTextImage.setText (hasKey ? action->keyPresses.getFirst().getTextDescription() : juce::String());
 
     const Painter painter { menu->getModel(), iconColumnWidth };
     painter.paint (g, getLocalBounds(), textImage, &keyTextImage, getIcon(),
-                   { .ticked = ticked, .highlighted = isHighlighted, .reserveArrowColumn = true, .hasSubMenu = subMenu != nullptr, .enabled = isEnabled() });
+                   { .ticked = ticked,
+                     .highlighted = isHighlighted,
+                     .reserveArrowColumn = true,
+                     .hasSubMenu = subMenu != nullptr,
+                     .enabled = isEnabled() });
 }
 
 void ContentItem::highlighted()
@@ -163,7 +173,7 @@ void ContentItem::triggered()
     };
 
     runWhileAlive (
-        menu->getRootMenu(), [this] { callIfSet (menu->onItemSelected, id); }, [&] { callIfSet (onItemTriggered, this); },
-        [this] { callIfSet (onTriggered); }, runAction);
+        menu->getRootMenu(), [this] { callIfSet (menu->onItemSelected, id); },
+        [&] { callIfSet (onItemTriggered, this); }, [this] { callIfSet (onTriggered); }, runAction);
 }
-}
+} // namespace agui

@@ -45,7 +45,8 @@ struct ContentItem : MenuItem
         };
 
         /** The key text and the icon may be null. */
-        void paint (juce::Graphics& g, juce::Rectangle<int> bounds, FreeTypeTextImage& text, FreeTypeTextImage* keyText, const ITagPtr& icon, Flags flags) const;
+        void paint (juce::Graphics& g, juce::Rectangle<int> bounds, FreeTypeTextImage& text, FreeTypeTextImage* keyText,
+                    const ITagPtr& icon, Flags flags) const;
 
         const MenuStyle& style;
         int iconColumnWidth;
@@ -94,11 +95,14 @@ private:
         ContentItem& item;
     };
 
-    juce::String textOrActionName (const juce::String& own) const { return own.isEmpty() && action != nullptr ? action->name : own; }
+    juce::String textOrActionName (const juce::String& own) const
+    {
+        return own.isEmpty() && action != nullptr ? action->name : own;
+    }
     void enablementChanged() override { repaint(); }
 
     FreeTypeTextImage textImage, keyTextImage;
     ActionPtr action;
     ActionFollower actionFollower { *this };
 };
-}
+} // namespace agui

@@ -11,7 +11,7 @@ int originOf (MenuAnchor anchor, int size, bool backwards)
 
 std::optional<int> fittingOrigin (MenuAnchor anchor, int size, juce::Range<int> limits)
 {
-    for (const bool backwards : { anchor.growsBackwards, ! anchor.growsBackwards })
+    for (const bool backwards : { anchor.growsBackwards, !anchor.growsBackwards })
     {
         const auto origin = originOf (anchor, size, backwards);
 
@@ -21,13 +21,15 @@ std::optional<int> fittingOrigin (MenuAnchor anchor, int size, juce::Range<int> 
 
     return std::nullopt;
 }
-}
+} // namespace
 
-juce::Point<int> placeMenu (MenuAnchor horizontal, MenuAnchor vertical, int width, int height, std::optional<juce::Rectangle<int>> area)
+juce::Point<int> placeMenu (MenuAnchor horizontal, MenuAnchor vertical, int width, int height,
+                            std::optional<juce::Rectangle<int>> area)
 {
-    const juce::Point preferred (originOf (horizontal, width, horizontal.growsBackwards), originOf (vertical, height, vertical.growsBackwards));
+    const juce::Point preferred (originOf (horizontal, width, horizontal.growsBackwards),
+                                 originOf (vertical, height, vertical.growsBackwards));
 
-    if (! area)
+    if (!area)
         return preferred;
 
     const auto pushedIn = vertical.growsBackwards ? area->getY() : area->getBottom() - height;
@@ -35,4 +37,4 @@ juce::Point<int> placeMenu (MenuAnchor horizontal, MenuAnchor vertical, int widt
     return { fittingOrigin (horizontal, width, area->getHorizontalRange()).value_or (preferred.x),
              fittingOrigin (vertical, height, area->getVerticalRange()).value_or (pushedIn) };
 }
-}
+} // namespace agui

@@ -6,7 +6,8 @@
 
 namespace agui
 {
-/** Where a menu may attach along one axis: growing forwards it starts at `start`, growing backwards it ends on `end`. */
+/** Where a menu may attach along one axis: growing forwards it starts at `start`, growing backwards it ends on `end`.
+ */
 struct MenuAnchor
 {
     int start, end;
@@ -18,5 +19,6 @@ struct MenuAnchor
     With an area to stay in, a menu that does not fit grows the other way if that fits. If neither does, it is pushed
     into the area vertically, and left where it was asked for horizontally.
 */
-juce::Point<int> placeMenu (MenuAnchor horizontal, MenuAnchor vertical, int width, int height, std::optional<juce::Rectangle<int>> area);
-}
+juce::Point<int> placeMenu (MenuAnchor horizontal, MenuAnchor vertical, int width, int height,
+                            std::optional<juce::Rectangle<int>> area);
+} // namespace agui

@@ -13,7 +13,7 @@ struct MenuStyle
     static constexpr int defaultFontSize = 0, defaultFontYOffset = std::numeric_limits<int>::max();
 
     bool iconsOnLeft = true;
-    int inset = 5; ///< of text, icon and arrow inside an item
+    int inset = 5;         ///< of text, icon and arrow inside an item
     ResourceView fontData; ///< empty for the default font
     int fontSize = defaultFontSize;
     int fontYOffset = defaultFontYOffset;
@@ -43,4 +43,4 @@ struct MenuStyle
     /** Its width is reserved in every item. */
     ITagPtr subMenuArrow = getSharedIconITags().subMenuArrow;
 };
-}
+} // namespace agui

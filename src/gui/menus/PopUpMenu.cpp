@@ -36,7 +36,7 @@ void startOnce (TimerFun& timer, int delayMs)
     timer.stopAfterTick = true;
     timer.start();
 }
-}
+} // namespace
 
 PopUpMenu::PopUpMenu()
 {
@@ -63,12 +63,14 @@ PopUpMenu::~PopUpMenu()
 //==============================================================================
 // Items
 
-ContentItem* PopUpMenu::addItem (int id, const juce::String& text, std::unique_ptr<PopUpMenu> subMenu, bool inheritStyle, int index)
+ContentItem* PopUpMenu::addItem (int id, const juce::String& text, std::unique_ptr<PopUpMenu> subMenu,
+                                 bool inheritStyle, int index)
 {
     return addIconItem (id, text, {}, std::move (subMenu), inheritStyle, index);
 }
 
-ContentItem* PopUpMenu::addIconItem (int id, const juce::String& text, ITagPtr icon, std::unique_ptr<PopUpMenu> subMenu, bool inheritStyle, int index)
+ContentItem* PopUpMenu::addIconItem (int id, const juce::String& text, ITagPtr icon, std::unique_ptr<PopUpMenu> subMenu,
+                                     bool inheritStyle, int index)
 {
     const auto item = miniwl::makeRef<ContentItem> (*this, id, text);
     item->icon = std::move (icon);
@@ -105,7 +107,8 @@ void PopUpMenu::insertItem (ItemPtr item, int index)
 {
     // Behind the scroll strips.
     addChildComponent (*item, 0);
-    items.insert (juce::isPositiveAndBelow (index, items.size()) ? items.begin() + index : items.end(), std::move (item));
+    items.insert (juce::isPositiveAndBelow (index, items.size()) ? items.begin() + index : items.end(),
+                  std::move (item));
 
     if (isVisible())
         layOutItems();
@@ -113,7 +116,8 @@ void PopUpMenu::insertItem (ItemPtr item, int index)
 
 int PopUpMenu::removeItemsIf (const std::function<bool (MenuItem&)>& shouldRemove)
 {
-    const auto firstRemoved = std::stable_partition (items.begin(), items.end(), [&] (const ItemPtr& item) { return ! shouldRemove (*item); });
+    const auto firstRemoved =
+        std::stable_partition (items.begin(), items.end(), [&] (const ItemPtr& item) { return !shouldRemove (*item); });
     const std::vector<ItemPtr> removed (firstRemoved, items.end());
     items.erase (firstRemoved, items.end());
 
@@ -264,7 +268,8 @@ void PopUpMenu::showAt (juce::Point<int> point, bool growUpward, bool growLeftwa
     showBeside (point.x, point.x, point.y, point.y, growUpward, growLeftward, owner);
 }
 
-void PopUpMenu::showBeside (int startX, int endX, int startY, int endY, bool growUpward, bool growLeftward, juce::Component* owner)
+void PopUpMenu::showBeside (int startX, int endX, int startY, int endY, bool growUpward, bool growLeftward,
+                            juce::Component* owner)
 {
     model.growUpward = growUpward;
     model.growLeftward = growLeftward;
@@ -273,7 +278,8 @@ void PopUpMenu::showBeside (int startX, int endX, int startY, int endY, bool gro
         showInArea ({ startX, endX, growLeftward }, { startY, endY, growUpward }, display->userArea, owner);
 }
 
-void PopUpMenu::showInArea (MenuAnchor horizontal, MenuAnchor vertical, juce::Rectangle<int> areaOnScreen, juce::Component* owner)
+void PopUpMenu::showInArea (MenuAnchor horizontal, MenuAnchor vertical, juce::Rectangle<int> areaOnScreen,
+                            juce::Component* owner)
 {
     const auto scale = scaleToMatch (owner);
     const auto area = (areaOnScreen.toFloat() / scale).getSmallestIntegerContainer();
@@ -295,7 +301,9 @@ void PopUpMenu::showInArea (MenuAnchor horizontal, MenuAnchor vertical, juce::Re
     updateIconColumn();
     setUpScrollStrips();
     layOutItems();
-    showAt (placeMenu (horizontal, vertical, getWidth(), getHeight(), model.constrainToArea ? std::optional (area) : std::nullopt), owner);
+    showAt (placeMenu (horizontal, vertical, getWidth(), getHeight(),
+                       model.constrainToArea ? std::optional (area) : std::nullopt),
+            owner);
 }
 
 int PopUpMenu::heightOf (const MenuItem& item) const
@@ -331,14 +339,14 @@ void PopUpMenu::layOutItems()
 {
     // The lower strip goes by the previous pass: the extra step that this allows uncovers the row beneath it.
     setStripEnabled (upArrow, firstVisibleItem > 0);
-    setStripEnabled (downArrow, ! items.empty() && ! items.back()->isVisible());
+    setStripEnabled (downArrow, !items.empty() && !items.back()->isVisible());
 
     auto y = model.margin + (scrolling ? model.itemHeight + model.itemGap : 0);
 
     for (int i = 0; i < getNumItems(); ++i)
     {
         auto& item = *getItem (i);
-        item.setVisible (i >= firstVisibleItem && ! (scrolling && y + model.itemHeight > getHeight()));
+        item.setVisible (i >= firstVisibleItem && !(scrolling && y + model.itemHeight > getHeight()));
 
         if (item.isVisible())
         {
@@ -350,7 +358,7 @@ void PopUpMenu::layOutItems()
 
 void PopUpMenu::scrollBy (int numItems)
 {
-    if (! scrolling || (numItems < 0 ? upArrow : downArrow).isDisabledState())
+    if (!scrolling || (numItems < 0 ? upArrow : downArrow).isDisabledState())
         return;
 
     firstVisibleItem = std::clamp (firstVisibleItem + numItems, 0, std::max (0, getNumItems() - 1));
@@ -385,7 +393,8 @@ void PopUpMenu::visibilityChanged()
     closeCountdown.stop();
 
     runWhileAlive (
-        *this, [this] { callIfSet (onDismissed); }, [this] { setHighlightedItem (nullptr); }, [this] { dismissSubMenus(); });
+        *this, [this] { callIfSet (onDismissed); }, [this] { setHighlightedItem (nullptr); },
+        [this] { dismissSubMenus(); });
 }
 
 //==============================================================================
@@ -419,7 +428,7 @@ void PopUpMenu::setHighlightedItem (MenuItem* item)
 
 void PopUpMenu::mouseMove (const juce::MouseEvent& event)
 {
-    if (! isVisible() || isOnScrollStrip (event))
+    if (!isVisible() || isOnScrollStrip (event))
         return;
 
     const auto position = event.getScreenPosition();
@@ -442,12 +451,13 @@ void PopUpMenu::mouseDown (const juce::MouseEvent& event)
 
 void PopUpMenu::mouseUp (const juce::MouseEvent& event)
 {
-    if (! isVisible() || isOnScrollStrip (event) || std::exchange (ignoreNextMouseUp, false) || ! event.mods.isLeftButtonDown())
+    if (!isVisible() || isOnScrollStrip (event) || std::exchange (ignoreNextMouseUp, false)
+        || !event.mods.isLeftButtonDown())
         return;
 
     const ItemPtr item (itemAt (event.getScreenPosition()));
 
-    if (item == nullptr || ! item->isEnabled())
+    if (item == nullptr || !item->isEnabled())
         return;
 
     dismissMenu (true);
@@ -489,7 +499,8 @@ void PopUpMenu::openSubMenu (ContentItem& item)
     subMenu.model.onItemTriggered = model.onItemTriggered;
 
     const auto row = localAreaToGlobal (item.getBounds().expanded (model.margin, model.itemGap));
-    subMenu.showInArea ({ row.getRight(), row.getX(), subMenu.model.growLeftward }, { row.getY(), row.getBottom(), subMenu.model.growUpward }, screenArea, scaleSource);
+    subMenu.showInArea ({ row.getRight(), row.getX(), subMenu.model.growLeftward },
+                        { row.getY(), row.getBottom(), subMenu.model.growUpward }, screenArea, scaleSource);
 }
 
 void PopUpMenu::dismissSubMenus (const ContentItem* except)
@@ -508,14 +519,16 @@ bool PopUpMenu::chainContains (juce::Point<int> screenPosition) const
         return subMenu != nullptr && subMenu->chainContains (screenPosition);
     };
 
-    return isVisible() && (getScreenBounds().contains (screenPosition) || std::any_of (items.begin(), items.end(), subMenuContains));
+    return isVisible()
+           && (getScreenBounds().contains (screenPosition)
+               || std::any_of (items.begin(), items.end(), subMenuContains));
 }
 
 void PopUpMenu::updateCloseCountdown (juce::Point<int> screenPosition)
 {
     if (chainContains (screenPosition) || parentItem->isHighlighted || isCurrentlyBlockedByAnotherModalComponent())
         closeCountdown.stop();
-    else if (! closeCountdown.isTimerRunning())
+    else if (!closeCountdown.isTimerRunning())
         closeAfter (model.subMenuCloseDelay);
 }
 
@@ -526,4 +539,4 @@ void PopUpMenu::closeAfter (int delayMs)
     else
         startOnce (closeCountdown, delayMs);
 }
-}
+} // namespace agui

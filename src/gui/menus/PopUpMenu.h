@@ -40,8 +40,10 @@ public:
 
     Model& getModel() noexcept { return model; }
 
-    ContentItem* addItem (int id, const juce::String& text, std::unique_ptr<PopUpMenu> subMenu = {}, bool inheritStyle = true, int index = append);
-    ContentItem* addIconItem (int id, const juce::String& text, ITagPtr icon, std::unique_ptr<PopUpMenu> subMenu = {}, bool inheritStyle = true, int index = append);
+    ContentItem* addItem (int id, const juce::String& text, std::unique_ptr<PopUpMenu> subMenu = {},
+                          bool inheritStyle = true, int index = append);
+    ContentItem* addIconItem (int id, const juce::String& text, ITagPtr icon, std::unique_ptr<PopUpMenu> subMenu = {},
+                              bool inheritStyle = true, int index = append);
     SeparatorItem* addSeparator (int index = append);
 
     /** Returns how many items had the id. */
@@ -74,7 +76,8 @@ public:
     void showAt (juce::Point<int> point, bool growUpward, bool growLeftward, juce::Component* owner);
 
     /** Growing right and down, the menu starts at the start values; growing left and up, it ends on the end values. */
-    void showBeside (int startX, int endX, int startY, int endY, bool growUpward, bool growLeftward, juce::Component* owner);
+    void showBeside (int startX, int endX, int startY, int endY, bool growUpward, bool growLeftward,
+                     juce::Component* owner);
 
     /** Closes this menu and its sub-menus, and its ancestors if asked. */
     void dismissMenu (bool alsoParents);
@@ -108,7 +111,8 @@ private:
     void updateIconColumn();
 
     // Layout
-    void showInArea (MenuAnchor horizontal, MenuAnchor vertical, juce::Rectangle<int> areaOnScreen, juce::Component* owner);
+    void showInArea (MenuAnchor horizontal, MenuAnchor vertical, juce::Rectangle<int> areaOnScreen,
+                     juce::Component* owner);
     int heightOf (const MenuItem& item) const;
     int naturalHeight() const;
     void setUpScrollStrips();
@@ -116,12 +120,18 @@ private:
     void scrollBy (int numItems);
 
     // Pointing
-    bool isOnScrollStrip (const juce::MouseEvent& event) const noexcept { return event.eventComponent == &upArrow || event.eventComponent == &downArrow; }
+    bool isOnScrollStrip (const juce::MouseEvent& event) const noexcept
+    {
+        return event.eventComponent == &upArrow || event.eventComponent == &downArrow;
+    }
     MenuItem* itemAt (juce::Point<int> screenPosition) const;
     void setHighlightedItem (MenuItem* item);
 
     // Sub-menus
-    PopUpMenu& getRootMenu() noexcept { return parentItem != nullptr && parentItem->menu != nullptr ? parentItem->menu->getRootMenu() : *this; }
+    PopUpMenu& getRootMenu() noexcept
+    {
+        return parentItem != nullptr && parentItem->menu != nullptr ? parentItem->menu->getRootMenu() : *this;
+    }
     void requestSubMenu (ContentItem& item);
     void openSubMenu (ContentItem& item);
     void dismissSubMenus (const ContentItem* except = nullptr);
@@ -141,4 +151,4 @@ private:
     ScrollStrip upArrow, downArrow;
     TimerFun openCountdown { 0 }, closeCountdown { 0 };
 };
-}
+} // namespace agui

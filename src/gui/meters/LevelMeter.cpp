@@ -57,7 +57,8 @@ void LevelMeter::rebuildGradient()
     const auto quietEnd = sectionOf (area, 0.0f, 0.0f).getPosition();
     const auto overload = topDb > 0.0f ? 1.0f - proportionOf (0.0f) : 0.0f;
 
-    gradient = { overload > 0.0f ? juce::Colours::red : stops.front().colour, loudEnd, stops.back().colour, quietEnd, false };
+    gradient = { overload > 0.0f ? juce::Colours::red : stops.front().colour, loudEnd, stops.back().colour, quietEnd,
+                 false };
 
     for (size_t i = overload > 0.0f ? 0 : 1; i + 1 < stops.size(); ++i)
         gradient.addColour (overload + (1.0f - overload) * stops[i].position, stops[i].colour);
@@ -73,13 +74,15 @@ juce::Rectangle<float> LevelMeter::sectionOf (juce::Rectangle<float> bar, float 
     const bool startsAtOrigin = orientation == Orientation::topDown || orientation == Orientation::leftToRight;
     const auto offset = startsAtOrigin ? from : lengthOf (bar) - to;
 
-    return isVertical() ? bar.translated (0.0f, offset).withHeight (to - from) : bar.translated (offset, 0.0f).withWidth (to - from);
+    return isVertical() ? bar.translated (0.0f, offset).withHeight (to - from)
+                        : bar.translated (offset, 0.0f).withWidth (to - from);
 }
 
 juce::Array<LevelMeter::Bar> LevelMeter::readBars()
 {
-    const auto read = [this] (juce::Rectangle<float> area, int channel) -> Bar
-    { return { area, proportionOf (source.getLevelDb (channel)), proportionOf (source.getPeakHoldDb (channel)) }; };
+    const auto read = [this] (juce::Rectangle<float> area, int channel) -> Bar {
+        return { area, proportionOf (source.getLevelDb (channel)), proportionOf (source.getPeakHoldDb (channel)) };
+    };
 
     auto area = getLocalBounds().toFloat();
     source.markRead();
@@ -103,7 +106,8 @@ void LevelMeter::paint (juce::Graphics& g)
         drawBar (g, bar.area, backgroundStyle, roundCorners, false);
 
     for (const auto& bar : bars)
-        drawBar (g, sectionOf (bar.area, 0.0f, bar.level * lengthOf (bar.area)), levelStyle, roundCorners, useGradientFill);
+        drawBar (g, sectionOf (bar.area, 0.0f, bar.level * lengthOf (bar.area)), levelStyle, roundCorners,
+                 useGradientFill);
 
     for (const auto& bar : bars)
     {
@@ -115,23 +119,27 @@ void LevelMeter::paint (juce::Graphics& g)
 juce::Path LevelMeter::outlineOf (juce::Rectangle<float> area, Corners corners) const
 {
     juce::Path outline;
-    outline.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerRadius, cornerRadius, corners[0], corners[1], corners[2], corners[3]);
+    outline.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerRadius,
+                                 cornerRadius, corners[0], corners[1], corners[2], corners[3]);
     return outline;
 }
 
-void LevelMeter::fillHalves (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style, Corners corners) const
+void LevelMeter::fillHalves (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style,
+                             Corners corners) const
 {
     const auto [topLeft, topRight, bottomLeft, bottomRight] = corners;
     const bool sideBySide = isVertical();
-    const auto firstHalf = sideBySide ? area.removeFromLeft (0.5f * area.getWidth()) : area.removeFromTop (0.5f * area.getHeight());
+    const auto firstHalf =
+        sideBySide ? area.removeFromLeft (0.5f * area.getWidth()) : area.removeFromTop (0.5f * area.getHeight());
 
     g.setColour (style.colours[0]);
-    g.fillPath (outlineOf (firstHalf, { topLeft, topRight && ! sideBySide, bottomLeft && sideBySide, false }));
+    g.fillPath (outlineOf (firstHalf, { topLeft, topRight && !sideBySide, bottomLeft && sideBySide, false }));
     g.setColour (style.colours[1]);
-    g.fillPath (outlineOf (area, { false, topRight && sideBySide, bottomLeft && ! sideBySide, bottomRight }));
+    g.fillPath (outlineOf (area, { false, topRight && sideBySide, bottomLeft && !sideBySide, bottomRight }));
 }
 
-void LevelMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style, Corners corners, bool withGradient) const
+void LevelMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style, Corners corners,
+                          bool withGradient) const
 {
     const auto outline = outlineOf (area, corners);
 
@@ -151,4 +159,4 @@ void LevelMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> area, const 
         g.strokePath (outline, juce::PathStrokeType (style.outlineThickness, juce::PathStrokeType::curved));
     }
 }
-}
+} // namespace agui

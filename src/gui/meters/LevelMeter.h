@@ -77,17 +77,24 @@ private:
     void timerCallback() override;
     void rebuildGradient();
 
-    bool isVertical() const noexcept { return orientation == Orientation::bottomUp || orientation == Orientation::topDown; }
+    bool isVertical() const noexcept
+    {
+        return orientation == Orientation::bottomUp || orientation == Orientation::topDown;
+    }
     float proportionOf (float db) const noexcept;
     juce::Array<Bar> readBars();
 
     /** The part of a bar between two distances in pixels from its quiet end. */
     juce::Rectangle<float> sectionOf (juce::Rectangle<float> bar, float from, float to) const noexcept;
-    float lengthOf (juce::Rectangle<float> bar) const noexcept { return isVertical() ? bar.getHeight() : bar.getWidth(); }
+    float lengthOf (juce::Rectangle<float> bar) const noexcept
+    {
+        return isVertical() ? bar.getHeight() : bar.getWidth();
+    }
 
     juce::Path outlineOf (juce::Rectangle<float> area, Corners corners) const;
     void fillHalves (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style, Corners corners) const;
-    void drawBar (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style, Corners corners, bool withGradient) const;
+    void drawBar (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style, Corners corners,
+                  bool withGradient) const;
 
     ::LevelMeter& source;
     Orientation orientation = Orientation::bottomUp;
@@ -100,4 +107,4 @@ private:
                                   { 0.89f, juce::Colour (0xff316516) },
                                   { 1.0f, juce::Colour (0xff1b560c) } } };
 };
-}
+} // namespace agui

@@ -14,18 +14,24 @@ constexpr auto fileKey = "preset_file", changedKey = "preset_change_status";
 juce::Array<juce::File> sortedChildren (const juce::File& folder, int types, const juce::String& wildcard)
 {
     auto children = folder.findChildFiles (types, false, wildcard);
-    std::sort (children.begin(), children.end(), [] (const auto& a, const auto& b) { return a.getFileName().compareNatural (b.getFileName()) < 0; });
+    std::sort (children.begin(), children.end(),
+               [] (const auto& a, const auto& b) { return a.getFileName().compareNatural (b.getFileName()) < 0; });
     return children;
 }
 
 bool isTruthy (const dsp1d::APropertySet::Value& value)
 {
-    return value.IsTrue() || (value.IsNumber() && value.GetDouble() != 0.0) || (value.IsString() && value.GetStringLength() > 0);
+    return value.IsTrue() || (value.IsNumber() && value.GetDouble() != 0.0)
+           || (value.IsString() && value.GetStringLength() > 0);
 }
-}
+} // namespace
 
-PresetController::PresetController (juce::File presetFolder, juce::String presetExtension, juce::String defaultPresetName)
-    : folder (std::move (presetFolder)), extension (std::move (presetExtension)), defaultName (std::move (defaultPresetName)), currentPreset (getDefaultPresetPath())
+PresetController::PresetController (juce::File presetFolder, juce::String presetExtension,
+                                    juce::String defaultPresetName)
+    : folder (std::move (presetFolder)),
+      extension (std::move (presetExtension)),
+      defaultName (std::move (defaultPresetName)),
+      currentPreset (getDefaultPresetPath())
 {}
 
 void PresetController::rescan()
@@ -116,4 +122,4 @@ void PresetController::postToListeners (void (Listener::*notification)())
 {
     post ([this, notification] { callListeners<Listener> (notification); });
 }
-}
+} // namespace agui

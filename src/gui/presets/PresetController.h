@@ -70,4 +70,4 @@ private:
     juce::File currentPreset;
     bool changed = false;
 };
-}
+} // namespace agui

@@ -12,7 +12,8 @@ struct PresetTexts
 
     const char *loadChooser, *saveChooser;
     const char *load, *save, *saveAsDefault, *overridePreset;
-    Dialog confirmSaveAsDefault, confirmOverride, confirmReplace, saveToChosenFileFailed, saveFailed, corrupted, notFound;
+    Dialog confirmSaveAsDefault, confirmOverride, confirmReplace, saveToChosenFileFailed, saveFailed, corrupted,
+        notFound;
 };
 
 inline constexpr PresetTexts englishPresetTexts {
@@ -46,4 +47,4 @@ inline constexpr PresetTexts chinesePresetTexts {
     .corrupted = { "文件已损坏", "选择的文件已损坏。" },
     .notFound = { "找不到文件", "所选文件已经丢失。" },
 };
-}
+} // namespace agui

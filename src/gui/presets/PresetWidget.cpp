@@ -28,20 +28,27 @@ void giveArrow (ITagButton& button, ArrowITag::Direction direction)
     arrow->setBounds (button.getLocalBounds().toFloat().withSizeKeepingCentre (width, height));
     button.setITag (arrow);
 }
-}
+} // namespace
 
-void PresetWidget::defaultStyle (PresetWidget& widget, PopUpMenu&, ComboBox& box, ITagButton& menuButton, ITagButton& previous, ITagButton& next)
+void PresetWidget::defaultStyle (PresetWidget& widget, PopUpMenu&, ComboBox& box, ITagButton& menuButton,
+                                 ITagButton& previous, ITagButton& next)
 {
     widget.comboStyle.setCornerRadii (cornerRadius);
 
-    box.painter = [&widget] (juce::Graphics& g, const auto&, const auto&, int width, int height, bool isOver, bool isDown, bool isDisabled)
-    { widget.paintComboBackground (g, { width, height }, isDisabled ? MouseState::disabled : buttonStateFor (isOver, isDown, true)); };
+    box.painter = [&widget] (juce::Graphics& g, const auto&, const auto&, int width, int height, bool isOver,
+                             bool isDown, bool isDisabled)
+    {
+        widget.paintComboBackground (g, { width, height },
+                                     isDisabled ? MouseState::disabled : buttonStateFor (isOver, isDown, true));
+    };
 
-    box.textPainter = [&widget] (juce::Graphics& g, FreeTypeTextImage& text, juce::Rectangle<int> area, bool) { widget.paintComboText (g, text, area); };
+    box.textPainter = [&widget] (juce::Graphics& g, FreeTypeTextImage& text, juce::Rectangle<int> area, bool)
+    { widget.paintComboText (g, text, area); };
 
     box.getDropDown().menuWidthFromBox = true;
     box.getMenuModel().justification = TextJustification::centred;
-    box.getMenuModel().subMenuArrow = miniwl::makeRef<ArrowITag> (4, 8, ArrowITag::Direction::right, juce::Colours::white);
+    box.getMenuModel().subMenuArrow =
+        miniwl::makeRef<ArrowITag> (4, 8, ArrowITag::Direction::right, juce::Colours::white);
 
     for (auto* button : { &menuButton, &previous, &next })
     {
@@ -53,7 +60,8 @@ void PresetWidget::defaultStyle (PresetWidget& widget, PopUpMenu&, ComboBox& box
     menuButton.setITag (getSharedIconITags().presetSave);
 }
 
-void PresetWidget::defaultLayout (PresetWidget& widget, PopUpMenu&, ComboBox& box, ITagButton& menuButton, ITagButton& previous, ITagButton& next)
+void PresetWidget::defaultLayout (PresetWidget& widget, PopUpMenu&, ComboBox& box, ITagButton& menuButton,
+                                  ITagButton& previous, ITagButton& next)
 {
     const auto side = widget.getHeight();
 
@@ -108,7 +116,8 @@ void PresetWidget::initialise (Options newOptions)
 
 void PresetWidget::createChoosers()
 {
-    loadChooser = std::make_unique<juce::FileChooser> (utf8 (texts().loadChooser), controller.getFolder(), "*" + controller.getExtension());
+    loadChooser = std::make_unique<juce::FileChooser> (utf8 (texts().loadChooser), controller.getFolder(),
+                                                       "*" + controller.getExtension());
     saveChooser = std::make_unique<SaveChooser> (utf8 (texts().saveChooser), controller.getExtension());
     saveChooser->overwriteTitle = utf8 (texts().confirmReplace.title);
     saveChooser->overwriteMessage = utf8 (texts().confirmReplace.message);
@@ -152,12 +161,15 @@ void PresetWidget::presetListChanged()
     for (int i = 0; i < presets.size(); ++i)
     {
         if (const auto folder = presets[i].getParentDirectory(); std::exchange (groupFolder, folder) != folder)
-            group = folder == controller.getFolder() ? &topLevel : comboBox.addItem (ComboBox::noSelection, folder.getFileName(), std::make_unique<PopUpMenu>())->subMenu.get();
+            group = folder == controller.getFolder()
+                        ? &topLevel
+                        : comboBox.addItem (ComboBox::noSelection, folder.getFileName(), std::make_unique<PopUpMenu>())
+                              ->subMenu.get();
 
         group->addItem (i + 1, presets[i].getFileNameWithoutExtension());
     }
 
-    if (! presets.contains (current))
+    if (!presets.contains (current))
         comboBox.addItem (placeholderId, current.getFileNameWithoutExtension());
 
     comboBox.setSelectedId (presets.indexOf (current) + 1, juce::dontSendNotification);
@@ -179,7 +191,7 @@ void PresetWidget::loadPresetById (int id)
     if (file == juce::File())
         return;
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         currentPresetChanged();
         return showError (texts().notFound);
@@ -192,7 +204,7 @@ void PresetWidget::loadPresetById (int id)
     controller.setCurrentPreset (file, true);
     const bool loaded = options.loadPreset (file);
 
-    if (! loaded)
+    if (!loaded)
     {
         controller.setCurrentPreset (previousPreset, true);
         controller.setChanged (wasChanged, true);
@@ -224,9 +236,13 @@ void PresetWidget::onMenuItem (int id)
     switch (id)
     {
         case loadItem:
-            return loadChooser->launchAsync (Browser::openMode | Browser::canSelectFiles, [this] (const juce::FileChooser& chooser) { onLoadFileChosen (chooser.getResult()); });
+            return loadChooser->launchAsync (Browser::openMode | Browser::canSelectFiles,
+                                             [this] (const juce::FileChooser& chooser)
+                                             { onLoadFileChosen (chooser.getResult()); });
 
-        case saveItem: return saveChooser->launch (controller.getFolder(), this, [this] (const juce::File& file) { onSaveFileChosen (file); });
+        case saveItem:
+            return saveChooser->launch (controller.getFolder(), this,
+                                        [this] (const juce::File& file) { onSaveFileChosen (file); });
         case saveAsDefaultItem: return confirm (texts().confirmSaveAsDefault, &PresetWidget::onSaveAsDefaultConfirmed);
         case overrideItem: return confirm (texts().confirmOverride, &PresetWidget::onOverrideConfirmed);
         default: break;
@@ -238,7 +254,7 @@ void PresetWidget::onLoadFileChosen (const juce::File& file)
     if (file == juce::File())
         return;
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         showError (texts().notFound);
     else if (options.loadPreset (file))
         adoptFile (file);
@@ -288,11 +304,12 @@ void PresetWidget::onOverrideConfirmed (int result)
 
 void PresetWidget::confirm (PresetTexts::Dialog question, void (PresetWidget::*onResult) (int))
 {
-    showDialog (question, getParentComponent(), whileAlive (*this, [this, onResult] (int result) { (this->*onResult) (result); }));
+    showDialog (question, getParentComponent(),
+                whileAlive (*this, [this, onResult] (int result) { (this->*onResult) (result); }));
 }
 
 void PresetWidget::showError (PresetTexts::Dialog error)
 {
     showDialog (error, this, {});
 }
-}
+} // namespace agui

@@ -29,11 +29,14 @@ public:
         overrideItem = 3
     };
 
-    using PartsFunction = std::function<void (PresetWidget&, PopUpMenu&, ComboBox&, ITagButton& menuButton, ITagButton& previous, ITagButton& next)>;
+    using PartsFunction = std::function<void (PresetWidget&, PopUpMenu&, ComboBox&, ITagButton& menuButton,
+                                              ITagButton& previous, ITagButton& next)>;
     using FileHook = std::function<bool (const juce::File&)>;
 
-    static void defaultStyle (PresetWidget&, PopUpMenu&, ComboBox&, ITagButton& menuButton, ITagButton& previous, ITagButton& next);
-    static void defaultLayout (PresetWidget&, PopUpMenu&, ComboBox&, ITagButton& menuButton, ITagButton& previous, ITagButton& next);
+    static void defaultStyle (PresetWidget&, PopUpMenu&, ComboBox&, ITagButton& menuButton, ITagButton& previous,
+                              ITagButton& next);
+    static void defaultLayout (PresetWidget&, PopUpMenu&, ComboBox&, ITagButton& menuButton, ITagButton& previous,
+                               ITagButton& next);
 
     struct Options
     {
@@ -91,4 +94,4 @@ private:
     ITagButton menuButton, previousButton, nextButton;
     ButtonStyleITag comboStyle;
 };
-}
+} // namespace agui

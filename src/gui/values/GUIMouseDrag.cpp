@@ -29,12 +29,17 @@ int snapStepPixels (int numEntries, float pixelScale)
     const auto pixels = std::pow (std::max (numEntries - 1, 1), exponent) * factor - offset;
     return std::max (1, int (std::round (pixels * pixelScale)));
 }
-}
+} // namespace
 
 template <typename T>
-GUIMouseDrag<T>::GUIMouseDrag (bool dragsHorizontally, float changePerScreen, float changePerWheelUnit, bool invertsDrag, bool hasFineWheel)
-    : horizontal (dragsHorizontally), dragSensitivity (changePerScreen), wheelSensitivity (changePerWheelUnit), invertDrag (invertsDrag),
-      fineWheel (hasFineWheel), displayArea (primaryDisplayArea())
+GUIMouseDrag<T>::GUIMouseDrag (bool dragsHorizontally, float changePerScreen, float changePerWheelUnit,
+                               bool invertsDrag, bool hasFineWheel)
+    : horizontal (dragsHorizontally),
+      dragSensitivity (changePerScreen),
+      wheelSensitivity (changePerWheelUnit),
+      invertDrag (invertsDrag),
+      fineWheel (hasFineWheel),
+      displayArea (primaryDisplayArea())
 {}
 
 template <typename T>
@@ -46,7 +51,7 @@ GUIMouseDrag<T>::~GUIMouseDrag()
 template <typename T>
 void GUIMouseDrag<T>::setValue (T newValue)
 {
-    if (newValue == value || ! std::isfinite (newValue))
+    if (newValue == value || !std::isfinite (newValue))
         return;
 
     if (isSnapping())
@@ -64,7 +69,7 @@ void GUIMouseDrag<T>::setValue (T newValue)
 template <typename T>
 void GUIMouseDrag<T>::refreshFromRequest()
 {
-    if (! interacting && this->requestValue)
+    if (!interacting && this->requestValue)
         setValue (this->requestValue());
 }
 
@@ -105,7 +110,7 @@ void GUIMouseDrag<T>::enablementChanged()
     BaseComponent::enablementChanged();
 
     // A disabled widget ignores the release that would have done this.
-    if (! isEnabled())
+    if (!isEnabled())
     {
         restoreCursor();
         interacting = false;
@@ -140,7 +145,7 @@ void GUIMouseDrag<T>::endWheelGestureIfDue()
 template <typename T>
 void GUIMouseDrag<T>::resetToDefault()
 {
-    if (! this->requestDefault)
+    if (!this->requestDefault)
         return;
 
     beginGesture();
@@ -154,7 +159,7 @@ void GUIMouseDrag<T>::resetToDefault()
 template <typename T>
 void GUIMouseDrag<T>::onMouseDown (const juce::MouseEvent& event)
 {
-    if (! isEnabled())
+    if (!isEnabled())
         return;
 
     ignoreUntilRelease = event.mods.testFlags (resetModifiers);
@@ -176,17 +181,17 @@ void GUIMouseDrag<T>::startDrag (const juce::MouseEvent& event)
     hideCursor();
 
     // With snap values, the gesture waits for the first step.
-    if (! isSnapping())
+    if (!isSnapping())
         beginGesture();
 }
 
 template <typename T>
 void GUIMouseDrag<T>::onMouseDrag (const juce::MouseEvent& event)
 {
-    if (! isEnabled() || ignoreUntilRelease)
+    if (!isEnabled() || ignoreUntilRelease)
         return;
 
-    if (! gestureOpen && ! isSnapping())
+    if (!gestureOpen && !isSnapping())
         startDrag (event);
 
     if (clickCandidate)
@@ -212,7 +217,8 @@ void GUIMouseDrag<T>::onMouseDrag (const juce::MouseEvent& event)
 template <typename T>
 void GUIMouseDrag<T>::dragContinuously (juce::Point<int> movement, juce::ModifierKeys modifiers)
 {
-    const auto rightwards = float (movement.x) / displayArea.getWidth(), upwards = float (-movement.y) / displayArea.getHeight();
+    const auto rightwards = float (movement.x) / displayArea.getWidth(),
+               upwards = float (-movement.y) / displayArea.getHeight();
     const auto screens = bothAxes ? rightwards + upwards : (horizontal ? rightwards : upwards);
     const auto change = screens * dragSensitivity * fineFactor (modifiers) * (invertDrag ? -1.0f : 1.0f);
 
@@ -228,7 +234,7 @@ void GUIMouseDrag<T>::dragContinuously (juce::Point<int> movement, juce::Modifie
 template <typename T>
 void GUIMouseDrag<T>::dragAlongSnapValues (juce::Point<int> movement)
 {
-    const auto pixels = horizontal && ! bothAxes ? movement.x : -movement.y;
+    const auto pixels = horizontal && !bothAxes ? movement.x : -movement.y;
     const bool isFlick = std::abs (pixels) > 2 * pixelsPerSnapStep;
     pendingSnapPixels += isFlick ? pixels / 2 : std::clamp (pixels, -maxSnapPixelsPerEvent, maxSnapPixelsPerEvent);
 
@@ -239,7 +245,7 @@ void GUIMouseDrag<T>::dragAlongSnapValues (juce::Point<int> movement)
     {
         pendingSnapPixels -= (snapIndex - previousIndex) * pixelsPerSnapStep;
 
-        if (! gestureOpen)
+        if (!gestureOpen)
             beginGesture();
 
         callIfSet (this->onValueChange, value);
@@ -253,7 +259,7 @@ void GUIMouseDrag<T>::dragAlongSnapValues (juce::Point<int> movement)
 template <typename T>
 void GUIMouseDrag<T>::onMouseUp (const juce::MouseEvent&)
 {
-    if (! isEnabled() || std::exchange (ignoreUntilRelease, false))
+    if (!isEnabled() || std::exchange (ignoreUntilRelease, false))
         return;
 
     restoreCursor();
@@ -270,28 +276,29 @@ void GUIMouseDrag<T>::onMouseUp (const juce::MouseEvent&)
 template <typename T>
 void GUIMouseDrag<T>::onMouseDoubleClick (const juce::MouseEvent&)
 {
-    if (isEnabled() && runWhileAlive (*this, [this] { callIfSet (onDoubleClick); }) && resetOnDoubleClick && clickCandidate)
+    if (isEnabled() && runWhileAlive (*this, [this] { callIfSet (onDoubleClick); }) && resetOnDoubleClick
+        && clickCandidate)
         resetToDefault();
 }
 
 template <typename T>
 void GUIMouseDrag<T>::onMouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    if (! isEnabled() || (ignoreWheelWhileButtonDown && event.mods.isAnyMouseButtonDown()))
+    if (!isEnabled() || (ignoreWheelWhileButtonDown && event.mods.isAnyMouseButtonDown()))
         return;
 
     const auto delta = invertWheel ? -wheel.deltaY : wheel.deltaY;
 
-    if (isSnapping() && ! stepToSnapIndex (snapIndex + (delta > 0.0f ? 1 : -1)))
+    if (isSnapping() && !stepToSnapIndex (snapIndex + (delta > 0.0f ? 1 : -1)))
         return;
 
-    const bool opensGesture = ! gestureOpen;
+    const bool opensGesture = !gestureOpen;
     interacting = true;
 
     if (opensGesture)
         beginGesture();
 
-    if (! isSnapping())
+    if (!isSnapping())
         value = limitToRange (value + wheelSensitivity * delta * (fineWheel ? fineFactor (event.mods) : 1.0f));
 
     callIfSet (this->onValueChange, value);
@@ -313,7 +320,7 @@ void GUIMouseDrag<T>::onMouseWheelMove (const juce::MouseEvent& event, const juc
 template <typename T>
 void GUIMouseDrag<T>::hideCursor()
 {
-    if (! hideCursorWhileDragging || getMouseCursor() == juce::MouseCursor::NoCursor)
+    if (!hideCursorWhileDragging || getMouseCursor() == juce::MouseCursor::NoCursor)
         return;
 
     cursorBeforeHiding = getMouseCursor();
@@ -332,7 +339,8 @@ void GUIMouseDrag<T>::warpAwayFromScreenEdge()
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
 
-    if (display == nullptr || display->userArea.reduced (1).withTrimmedLeft (1).withTrimmedTop (1).contains (lastOnScreen))
+    if (display == nullptr
+        || display->userArea.reduced (1).withTrimmedLeft (1).withTrimmedTop (1).contains (lastOnScreen))
         return;
 
     juce::Desktop::setMousePosition (pressOnScreen);
@@ -342,7 +350,8 @@ void GUIMouseDrag<T>::warpAwayFromScreenEdge()
 template <typename T>
 bool GUIMouseDrag<T>::stepToSnapIndex (int index)
 {
-    index = wrapAround ? juce::negativeAwareModulo (index, snapValues.size()) : std::clamp (index, 0, snapValues.size() - 1);
+    index = wrapAround ? juce::negativeAwareModulo (index, snapValues.size())
+                       : std::clamp (index, 0, snapValues.size() - 1);
 
     if (std::exchange (snapIndex, index) == index)
         return false;
@@ -371,4 +380,4 @@ float GUIMouseDrag<T>::fineFactor (juce::ModifierKeys modifiers) const noexcept
 }
 
 template class GUIMouseDrag<float>;
-}
+} // namespace agui

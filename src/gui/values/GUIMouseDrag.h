@@ -18,7 +18,8 @@ template <typename T>
 class GUIMouseDrag : public BaseComponent, public ValueSender<T>, public ValueRequest<T>
 {
 public:
-    GUIMouseDrag (bool dragsHorizontally, float changePerScreen, float changePerWheelUnit, bool invertsDrag, bool hasFineWheel);
+    GUIMouseDrag (bool dragsHorizontally, float changePerScreen, float changePerWheelUnit, bool invertsDrag,
+                  bool hasFineWheel);
     ~GUIMouseDrag() override;
 
     T getValue() const noexcept { return value; }
@@ -88,7 +89,7 @@ private:
     bool stepToSnapIndex (int index);
     T limitToRange (T unlimited) const noexcept;
     float fineFactor (juce::ModifierKeys modifiers) const noexcept;
-    bool isSnapping() const noexcept { return ! snapValues.isEmpty(); }
+    bool isSnapping() const noexcept { return !snapValues.isEmpty(); }
 
     T value = 0;
     juce::Rectangle<float> displayArea;
@@ -107,4 +108,4 @@ private:
 };
 
 extern template class GUIMouseDrag<float>;
-}
+} // namespace agui

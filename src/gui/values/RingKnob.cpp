@@ -16,7 +16,8 @@ constexpr float pi = juce::MathConstants<float>::pi;
 
 ColorPtr makeStateColour (juce::Colour colour)
 {
-    return miniwl::makeRef<MouseStateColor> (colour, colour.brighter (activeBrightening), colour.brighter (activeBrightening));
+    return miniwl::makeRef<MouseStateColor> (colour, colour.brighter (activeBrightening),
+                                             colour.brighter (activeBrightening));
 }
 
 ColorPtr makeSteadyColour (juce::Colour colour)
@@ -26,7 +27,8 @@ ColorPtr makeSteadyColour (juce::Colour colour)
 
 ITagPtr makeDisc (juce::Colour colour)
 {
-    auto disc = miniwl::makeRef<MouseStateITag> (colour, colour.brighter (activeBrightening), colour.brighter (activeBrightening));
+    auto disc = miniwl::makeRef<MouseStateITag> (colour, colour.brighter (activeBrightening),
+                                                 colour.brighter (activeBrightening));
 
     // Radii are limited to half a side, so these make a circle at any size.
     disc->setCornerRadii (std::numeric_limits<float>::max());
@@ -43,7 +45,10 @@ struct Dial
 {
     Dial (juce::Graphics& graphics, int knobWidth) : g (graphics), outerRadius (0.5f * float (knobWidth)) {}
 
-    juce::Point<float> at (float radius, float angle) const { return juce::Point (outerRadius, outerRadius).getPointOnCircumference (radius, angle); }
+    juce::Point<float> at (float radius, float angle) const
+    {
+        return juce::Point (outerRadius, outerRadius).getPointOnCircumference (radius, angle);
+    }
 
     void strokeArc (juce::Colour colour, float radius, float from, float to, float width) const
     {
@@ -56,7 +61,8 @@ struct Dial
         g.strokePath (arc, juce::PathStrokeType (width));
     }
 
-    void strokeRadial (juce::Colour colour, float angle, float fromRadius, float toRadius, const juce::PathStrokeType& stroke) const
+    void strokeRadial (juce::Colour colour, float angle, float fromRadius, float toRadius,
+                       const juce::PathStrokeType& stroke) const
     {
         juce::Path line;
         line.startNewSubPath (at (fromRadius, angle));
@@ -101,10 +107,12 @@ void showFrame (const ITagPtr& tag, float value)
         for (const auto state : { MouseState::normal, MouseState::over, MouseState::down, MouseState::disabled })
             showFrame (states->getTag (state), value);
 }
-}
+} // namespace
 
 RingKnob::RingKnob (const Color& colour, Style paintStyle, bool isBipolar, bool invertsDrag, bool hasFineWheel)
-    : GUIMouseDrag (false, changePerScreen, changePerWheelUnit, invertsDrag, hasFineWheel), bipolar (isBipolar), style (paintStyle)
+    : GUIMouseDrag (false, changePerScreen, changePerWheelUnit, invertsDrag, hasFineWheel),
+      bipolar (isBipolar),
+      style (paintStyle)
 {
     hideCursorWhileDragging = restorePointerOnRelease = false;
     setFollowMouseState (false);
@@ -216,7 +224,7 @@ RingKnob::Angles RingKnob::anglesFor (float v) const
 {
     const auto pointer = startAngle + (endAngle - startAngle) * v;
 
-    if (! bipolar)
+    if (!bipolar)
         return { pointer, startAngle, pointer };
 
     if (v <= 0.5f)
@@ -265,7 +273,8 @@ void RingKnob::paintBand (juce::Graphics& g, Angles angles) const
     wedge.closeSubPath();
 
     if (gradientFill)
-        g.setGradientFill (juce::ColourGradient::horizontal (currentColour (gradientStartColour), inset, currentColour (gradientEndColour), 2.0f * c - inset));
+        g.setGradientFill (juce::ColourGradient::horizontal (currentColour (gradientStartColour), inset,
+                                                             currentColour (gradientEndColour), 2.0f * c - inset));
     else
         g.setColour (currentColour (ringColour));
 
@@ -281,7 +290,8 @@ void RingKnob::paintBandPointer (juce::Graphics& g, float angle) const
     if (pointerIsTriangle)
         dial.fillTriangle (currentColour (pointerColour), angle, tip, pointerLength, pointerWidth);
     else
-        dial.strokeRadial (currentColour (pointerColour), angle, tip, tip - pointerLength, juce::PathStrokeType (pointerWidth));
+        dial.strokeRadial (currentColour (pointerColour), angle, tip, tip - pointerLength,
+                           juce::PathStrokeType (pointerWidth));
 }
 
 void RingKnob::paintGlowing (juce::Graphics& g, Angles angles)
@@ -333,7 +343,8 @@ void RingKnob::paintStroked (juce::Graphics& g, Angles angles) const
 
     if (hasTicks)
         for (const auto angle : { startAngle, endAngle })
-            dial.strokeRadial (juce::Colour (0xff373a3e), angle, dial.outerRadius, innerRadius, juce::PathStrokeType (1.0f));
+            dial.strokeRadial (juce::Colour (0xff373a3e), angle, dial.outerRadius, innerRadius,
+                               juce::PathStrokeType (1.0f));
 
     dial.strokeArc (currentColour (ringColour), middle, angles.arcStart, angles.arcEnd, ringWidth);
     paintFace (g, hasTicks ? ringWidth : ringWidth + inset);
@@ -342,9 +353,11 @@ void RingKnob::paintStroked (juce::Graphics& g, Angles angles) const
     const auto lineTip = innerRadius - inset - 0.5f * lineWidth;
 
     if (pointerIsTriangle)
-        dial.fillFacePointer (hasTicks ? juce::Colours::white : currentColour (pointerColour), angles.pointer, ringWidth);
+        dial.fillFacePointer (hasTicks ? juce::Colours::white : currentColour (pointerColour), angles.pointer,
+                              ringWidth);
     else
-        dial.strokeRadial (currentColour (pointerColour), angles.pointer, lineTip, lineTip - lineLength, roundedStroke (lineWidth));
+        dial.strokeRadial (currentColour (pointerColour), angles.pointer, lineTip, lineTip - lineLength,
+                           roundedStroke (lineWidth));
 }
 
 void RingKnob::paintThreeTicks (juce::Graphics& g, Angles angles) const
@@ -358,7 +371,8 @@ void RingKnob::paintThreeTicks (juce::Graphics& g, Angles angles) const
     dial.fillFacePointer (juce::Colours::white, angles.pointer, faceMargin);
 
     for (const auto angle : { startAngle, endAngle, 0.0f })
-        dial.strokeRadial (juce::Colour (0xff707070), angle, dial.outerRadius, dial.outerRadius - faceMargin - tickOverhang, juce::PathStrokeType (1.0f));
+        dial.strokeRadial (juce::Colour (0xff707070), angle, dial.outerRadius,
+                           dial.outerRadius - faceMargin - tickOverhang, juce::PathStrokeType (1.0f));
 }
 
 void RingKnob::paintThin (juce::Graphics& g, Angles angles) const
@@ -368,7 +382,8 @@ void RingKnob::paintThin (juce::Graphics& g, Angles angles) const
     const auto notchRadius = dial.outerRadius - ringWidth;
 
     paintTrackAndValue (g, angles, margin);
-    dial.strokeRadial (currentColour (pointerColour), angles.pointer, notchRadius + 1.0f, notchRadius - 2.0f, roundedStroke (2.0f));
+    dial.strokeRadial (currentColour (pointerColour), angles.pointer, notchRadius + 1.0f, notchRadius - 2.0f,
+                       roundedStroke (2.0f));
 }
 
 void RingKnob::paintFilmStrip (juce::Graphics& g, Angles angles) const
@@ -393,4 +408,4 @@ void RingKnob::paintFace (juce::Graphics& g, float margin) const
     if (backgroundTag != nullptr)
         backgroundTag->paintInRectF (g, getLocalBounds().toFloat().reduced (margin));
 }
-}
+} // namespace agui

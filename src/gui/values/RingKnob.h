@@ -23,7 +23,8 @@ public:
         gradient = 7    ///< `ring`, with a blue gradient
     };
 
-    RingKnob (const Color& colour, Style paintStyle, bool isBipolar = false, bool invertsDrag = false, bool hasFineWheel = false);
+    RingKnob (const Color& colour, Style paintStyle, bool isBipolar = false, bool invertsDrag = false,
+              bool hasFineWheel = false);
 
     /** A colour that was never set is transparent. */
     void setRingColour (ColorPtr colour) { replaceStyle (ringColour, std::move (colour)); }
@@ -107,4 +108,4 @@ private:
     juce::Path ringPath;
     Glow glow;
 };
-}
+} // namespace agui

@@ -18,7 +18,8 @@ protected:
     bool sendAsGesture (juce::Component& widget, T value)
     {
         return runWhileAlive (
-            widget, [&] { callIfSet (onGestureBegin); }, [&] { callIfSet (onValueChange, value); }, [&] { callIfSet (onGestureEnd); });
+            widget, [&] { callIfSet (onGestureBegin); }, [&] { callIfSet (onValueChange, value); },
+            [&] { callIfSet (onGestureEnd); });
     }
 };
 
@@ -29,4 +30,4 @@ struct ValueRequest
     std::function<T()> requestValue = [] { return static_cast<T> (-1); };
     std::function<T()> requestDefault = [] { return T(); };
 };
-}
+} // namespace agui

@@ -14,4 +14,4 @@ struct WheelStepper
     float accumulated = 0.0f;
     bool reversed = false;
 };
-}
+} // namespace agui

@@ -5,8 +5,10 @@
 
 namespace agui
 {
-CallOutWindow::CallOutWindow (juce::Component& contentToShow, juce::Point<int> topLeft, juce::Component* parent, const juce::Component* scaleSource)
-    : content (&contentToShow), scaleFactor (scaleToMatch (parent != nullptr ? parent : scaleSource)),
+CallOutWindow::CallOutWindow (juce::Component& contentToShow, juce::Point<int> topLeft, juce::Component* parent,
+                              const juce::Component* scaleSource)
+    : content (&contentToShow),
+      scaleFactor (scaleToMatch (parent != nullptr ? parent : scaleSource)),
       position (parent != nullptr ? topLeft : (topLeft.toFloat() / scaleFactor).roundToInt())
 {
     addAndMakeVisible (contentToShow);
@@ -14,7 +16,7 @@ CallOutWindow::CallOutWindow (juce::Component& contentToShow, juce::Point<int> t
 
     foregroundCheck.onTick = [this] (TimerFun&)
     {
-        if (! juce::Process::isForegroundProcess())
+        if (!juce::Process::isForegroundProcess())
             dismissAsync();
     };
 
@@ -33,7 +35,9 @@ CallOutWindow::CallOutWindow (juce::Component& contentToShow, juce::Point<int> t
     bringToFront.start();
 }
 
-CallOutWindow::WeakPtr CallOutWindow::launchWeak (juce::Component& content, juce::Point<int> topLeft, juce::Component* parent, const juce::Component* scaleSource, bool deferredDismiss)
+CallOutWindow::WeakPtr CallOutWindow::launchWeak (juce::Component& content, juce::Point<int> topLeft,
+                                                  juce::Component* parent, const juce::Component* scaleSource,
+                                                  bool deferredDismiss)
 {
     const WeakPtr callOut (new CallOutWindow (content, topLeft, parent, scaleSource));
     callOut->setDeferredDismiss (deferredDismiss);
@@ -82,7 +86,7 @@ void CallOutWindow::handleCommandMessage (int commandId)
 
 void CallOutWindow::inputAttemptWhenModal()
 {
-    if (! dismissIsDeferred)
+    if (!dismissIsDeferred)
         dismiss();
     else if (juce::Time::getMillisecondCounter() - creationTimeMs > deferredDismissMs)
         dismissAsync();
@@ -90,7 +94,7 @@ void CallOutWindow::inputAttemptWhenModal()
 
 bool CallOutWindow::keyPressed (const juce::KeyPress& key)
 {
-    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+    if (!key.isKeyCode (juce::KeyPress::escapeKey))
         return false;
 
     inputAttemptWhenModal();
@@ -106,4 +110,4 @@ float CallOutWindow::getDesktopScaleFactor() const
 {
     return desktopScale (scaleFactor);
 }
-}
+} // namespace agui

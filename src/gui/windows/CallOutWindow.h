@@ -11,17 +11,21 @@ namespace agui
     Once launched it belongs to JUCE's modal component manager, which deletes it some time after it has closed. The
     content is not owned, and has no parent again by then. The call-out also closes if its content is destroyed.
 */
-class CallOutWindow : public BaseComponent, public juce::ModalComponentManager::Callback, public miniwl::WeakMaster<CallOutWindow>
+class CallOutWindow : public BaseComponent,
+                      public juce::ModalComponentManager::Callback,
+                      public miniwl::WeakMaster<CallOutWindow>
 {
 public:
     /** Post this with `postCommandMessage`, or call `dismissAsync`, to close the call-out. */
     static constexpr int dismissCommand = 0x4f83a04b;
 
     /** `topLeft` is in the parent; without a parent it is on the screen, at the scale of `scaleSource` (or 1). */
-    CallOutWindow (juce::Component& contentToShow, juce::Point<int> topLeft, juce::Component* parent, const juce::Component* scaleSource);
+    CallOutWindow (juce::Component& contentToShow, juce::Point<int> topLeft, juce::Component* parent,
+                   const juce::Component* scaleSource);
 
     /** Creates and launches a call-out. The result reads null once it is gone. */
-    static WeakPtr launchWeak (juce::Component& content, juce::Point<int> topLeft, juce::Component* parent, const juce::Component* scaleSource, bool deferredDismiss);
+    static WeakPtr launchWeak (juce::Component& content, juce::Point<int> topLeft, juce::Component* parent,
+                               const juce::Component* scaleSource, bool deferredDismiss);
 
     /** With this, the closing click does not reach what it hits, and clicks in the first 200 ms are ignored. */
     void setDeferredDismiss (bool deferred) noexcept { dismissIsDeferred = deferred; }
@@ -54,4 +58,4 @@ private:
     bool dismissIsDeferred = false;
     TimerFun foregroundCheck { foregroundCheckMs }, bringToFront { bringToFrontMs };
 };
-}
+} // namespace agui

@@ -28,7 +28,7 @@ void DialogButtons::layOut()
 
 bool DialogButtons::keyPressed (const juce::KeyPress& key)
 {
-    if (! key.isKeyCode (juce::KeyPress::spaceKey) && ! key.isKeyCode (juce::KeyPress::returnKey))
+    if (!key.isKeyCode (juce::KeyPress::spaceKey) && !key.isKeyCode (juce::KeyPress::returnKey))
         return false;
 
     DialogWindow::closeEnclosingDialog (&body, DialogWindow::resultOk);
@@ -41,4 +41,4 @@ void DialogButtons::buttonClicked (Button_V2& button)
         if (entry.button.get() == &button)
             return DialogWindow::closeEnclosingDialog (&body, entry.result);
 }
-}
+} // namespace agui

@@ -34,4 +34,4 @@ private:
     juce::Component& body;
     std::vector<Entry> entries;
 };
-}
+} // namespace agui

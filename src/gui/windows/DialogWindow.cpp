@@ -20,7 +20,7 @@ ITagPtr makeDefaultBackground()
     background->setBorderWidth (1.0f);
     return background;
 }
-}
+} // namespace
 
 DialogWindow::Content::~Content()
 {
@@ -32,8 +32,12 @@ DialogWindow::Content::~Content()
 }
 
 DialogWindow::DialogWindow (Content& body, juce::Component* ownerComponent, bool ownsBody, bool closesOnEscape)
-    : juce::TopLevelWindow (body.getName(), true), content (&body), ownsContent (ownsBody), escapeCloses (closesOnEscape),
-      owner (ownerComponent), scaleFactor (scaleToMatch (ownerComponent))
+    : juce::TopLevelWindow (body.getName(), true),
+      content (&body),
+      ownsContent (ownsBody),
+      escapeCloses (closesOnEscape),
+      owner (ownerComponent),
+      scaleFactor (scaleToMatch (ownerComponent))
 {
     // A content that is still in a dialog that has not been deleted yet must not belong to both.
     if (auto* previous = dynamic_cast<DialogWindow*> (body.getParentComponent()))
@@ -69,19 +73,23 @@ DialogWindow::Content* DialogWindow::releaseContent()
     return body;
 }
 
-void DialogWindow::show (Content* content, juce::Component* owner, ResultCallback onResult, bool ownsContent, bool escapeCloses)
+void DialogWindow::show (Content* content, juce::Component* owner, ResultCallback onResult, bool ownsContent,
+                         bool escapeCloses)
 {
     const SafePointer<DialogWindow> window (new DialogWindow (*content, owner, ownsContent, escapeCloses));
-    window->enterModalState (true, onResult ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr, true);
+    window->enterModalState (true, onResult ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr,
+                             true);
 
     if (window != nullptr)
         window->toFront (false);
 }
 
-void DialogWindow::showOkCancel (const juce::String& title, const juce::String& message, ITagPtr background, juce::Component* owner, ResultCallback onResult)
+void DialogWindow::showOkCancel (const juce::String& title, const juce::String& message, ITagPtr background,
+                                 juce::Component* owner, ResultCallback onResult)
 {
     constexpr int width = 380, height = 250, buttonWidth = 50, buttonHeight = 25;
-    auto body = std::make_unique<TextContent> (title, message, background != nullptr ? background : makeDefaultBackground());
+    auto body =
+        std::make_unique<TextContent> (title, message, background != nullptr ? background : makeDefaultBackground());
 
     for (const auto& [caption, result] : { std::pair ("OK", resultOk), std::pair ("Cancel", resultCancel) })
     {
@@ -111,7 +119,7 @@ void DialogWindow::resized()
     if (content != nullptr)
         content->setBounds (getLocalBounds());
 
-    if (! isVisible())
+    if (!isVisible())
         centreAroundComponent (owner, getWidth(), getHeight());
 }
 
@@ -129,7 +137,7 @@ void DialogWindow::mouseDrag (const juce::MouseEvent& event)
 
 bool DialogWindow::keyPressed (const juce::KeyPress& key)
 {
-    if (! escapeCloses || ! key.isKeyCode (juce::KeyPress::escapeKey))
+    if (!escapeCloses || !key.isKeyCode (juce::KeyPress::escapeKey))
         return false;
 
     exitModalState (resultCancel);
@@ -144,7 +152,7 @@ void DialogWindow::userTriedToCloseWindow()
 
 void DialogWindow::visibilityChanged()
 {
-    if (content == nullptr || ! isVisible())
+    if (content == nullptr || !isVisible())
         return;
 
     content->grabKeyboardFocus();
@@ -166,4 +174,4 @@ bool DialogWindow::canModalEventBeSentToComponent (const juce::Component* target
 {
     return PopUpWindow::isPartOfPopUp (target);
 }
-}
+} // namespace agui

@@ -35,10 +35,12 @@ public:
     class TextContent;
 
     /** The owner may be null and the callback empty. A content that is not owned is only detached afterwards. */
-    static void show (Content* content, juce::Component* owner, ResultCallback onResult, bool ownsContent, bool escapeCloses);
+    static void show (Content* content, juce::Component* owner, ResultCallback onResult, bool ownsContent,
+                      bool escapeCloses);
 
     /** Asks a question with the buttons "OK" and "Cancel". Without a background it is black with a white border. */
-    static void showOkCancel (const juce::String& title, const juce::String& message, ITagPtr background, juce::Component* owner, ResultCallback onResult);
+    static void showOkCancel (const juce::String& title, const juce::String& message, ITagPtr background,
+                              juce::Component* owner, ResultCallback onResult);
 
     /** Ends the nearest dialog among the component's ancestors, if there is one. */
     static void closeEnclosingDialog (const juce::Component* component, int result);
@@ -70,4 +72,4 @@ private:
     juce::ComponentDragger dragger;
     bool dragging = false;
 };
-}
+} // namespace agui

@@ -25,7 +25,7 @@ PopUpWindow::PopUpWindow()
     listenerArm.onTick = [this] (TimerFun&) { juce::Desktop::getInstance().addGlobalMouseListener (&desktopListener); };
     foregroundCheck.onTick = [this] (TimerFun&)
     {
-        if (! juce::Process::isForegroundProcess())
+        if (!juce::Process::isForegroundProcess())
             dismiss();
     };
 }
@@ -64,7 +64,7 @@ void PopUpWindow::showAt (juce::Point<int> topLeft, const juce::Component* scale
 
 void PopUpWindow::dismiss()
 {
-    if (! isVisible())
+    if (!isVisible())
         return;
 
     listenerArm.stop();
@@ -78,13 +78,13 @@ void PopUpWindow::dismiss()
 void PopUpWindow::returnKeyboardFocus()
 {
     // X11 gives the focus of a vanished temporary window to nobody, which would count as losing the foreground.
-    if (! hasKeyboardFocus (true))
+    if (!hasKeyboardFocus (true))
         return;
 
     const auto target = previouslyFocused;
     exitModalState (0);
 
-    if (target != nullptr && target->isShowing() && ! target->isCurrentlyBlockedByAnotherModalComponent())
+    if (target != nullptr && target->isShowing() && !target->isCurrentlyBlockedByAnotherModalComponent())
         target->grabKeyboardFocus();
 }
 
@@ -92,7 +92,7 @@ bool PopUpWindow::isOutsideClick (const juce::MouseEvent& event) const
 {
     const auto position = event.getScreenPosition();
     const bool isOnOwner = owner != nullptr && owner->getScreenBounds().contains (position);
-    return ! getScreenBounds().contains (position) && ! isCurrentlyBlockedByAnotherModalComponent() && ! isOnOwner;
+    return !getScreenBounds().contains (position) && !isCurrentlyBlockedByAnotherModalComponent() && !isOnOwner;
 }
 
 bool PopUpWindow::isPartOfPopUp (const juce::Component* component)
@@ -108,7 +108,7 @@ void PopUpWindow::mouseDown (const juce::MouseEvent& event)
 
 bool PopUpWindow::keyPressed (const juce::KeyPress& key)
 {
-    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+    if (!key.isKeyCode (juce::KeyPress::escapeKey))
         return false;
 
     dismiss();
@@ -119,4 +119,4 @@ float PopUpWindow::getDesktopScaleFactor() const
 {
     return desktopScale (scaleFactor);
 }
-}
+} // namespace agui

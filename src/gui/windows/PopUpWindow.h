@@ -64,4 +64,4 @@ private:
     TimerFun foregroundCheck { foregroundCheckMs }, listenerArm { listenerDelayMs };
     float scaleFactor = 1.0f;
 };
-}
+} // namespace agui

@@ -8,7 +8,8 @@ void SaveChooser::launch (const juce::File& start, juce::Component* owner, Callb
 
     chooser = std::make_unique<juce::FileChooser> (title, start, "*" + extension);
     chooser->launchAsync (Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting,
-                          [this, safeOwner = juce::Component::SafePointer<juce::Component> (owner), onChosen] (const juce::FileChooser& finished)
+                          [this, safeOwner = juce::Component::SafePointer<juce::Component> (owner),
+                           onChosen] (const juce::FileChooser& finished)
                           { accept (finished.getResult(), safeOwner, onChosen); });
 }
 
@@ -19,7 +20,7 @@ void SaveChooser::accept (const juce::File& chosen, juce::Component* owner, Call
 
     const auto target = withExtension (chosen);
 
-    if (target == chosen || ! target.exists())
+    if (target == chosen || !target.exists())
         return onChosen (target);
 
     confirm (overwriteTitle, overwriteMessage.replace ("%s", target.getFileName()), owner,
@@ -37,4 +38,4 @@ juce::File SaveChooser::withExtension (const juce::File& chosen) const
 
     return chosen.getFileName().endsWith (extension) ? chosen : juce::File (chosen.getFullPathName() + extension);
 }
-}
+} // namespace agui

@@ -36,12 +36,15 @@ public:
     void accept (const juce::File& chosen, juce::Component* owner, Callback onChosen);
 
     /** Shows the question about overwriting; replace it to use another kind of dialog. */
-    std::function<void (const juce::String& title, const juce::String& message, juce::Component* owner, DialogWindow::ResultCallback)> confirm
-        = [] (const juce::String& heading, const juce::String& message, juce::Component* owner, DialogWindow::ResultCallback onResult)
+    std::function<void (const juce::String& title, const juce::String& message, juce::Component* owner,
+                        DialogWindow::ResultCallback)>
+        confirm = [] (const juce::String& heading, const juce::String& message, juce::Component* owner,
+                      DialogWindow::ResultCallback onResult)
     { DialogWindow::showOkCancel (heading, message, {}, owner, std::move (onResult)); };
 
     /** The question. "%s" stands for the name of the file. */
-    juce::String overwriteTitle = "Replace File", overwriteMessage = "\"%s\" already exists.\nDo you want to replace it?";
+    juce::String overwriteTitle = "Replace File",
+                 overwriteMessage = "\"%s\" already exists.\nDo you want to replace it?";
 
 private:
     juce::File withExtension (const juce::File& chosen) const;
@@ -52,4 +55,4 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SaveChooser)
 };
-}
+} // namespace agui

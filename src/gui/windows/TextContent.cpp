@@ -2,8 +2,12 @@
 
 namespace agui
 {
-DialogWindow::TextContent::TextContent (const juce::String& titleText, const juce::String& message, ITagPtr backgroundTag)
-    : Content (titleText), title (titleText), lines (juce::StringArray::fromTokens (message, "\n", {})), background (std::move (backgroundTag))
+DialogWindow::TextContent::TextContent (const juce::String& titleText, const juce::String& message,
+                                        ITagPtr backgroundTag)
+    : Content (titleText),
+      title (titleText),
+      lines (juce::StringArray::fromTokens (message, "\n", {})),
+      background (std::move (backgroundTag))
 {
     attachStyleITag (background);
     listenToITag (background);
@@ -29,4 +33,4 @@ void DialogWindow::TextContent::paint (juce::Graphics& g)
     for (int i = 0; i < lines.size(); ++i)
         drawLine (lines[i], firstLineY + linePitch * i);
 }
-}
+} // namespace agui

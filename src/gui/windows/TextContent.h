@@ -12,7 +12,10 @@ public:
     /** The message is split into lines at "\n". The background may be null. */
     TextContent (const juce::String& titleText, const juce::String& message, ITagPtr backgroundTag);
 
-    Button_V2* addButton (std::unique_ptr<Button_V2> button, int result) { return buttons.add (std::move (button), result); }
+    Button_V2* addButton (std::unique_ptr<Button_V2> button, int result)
+    {
+        return buttons.add (std::move (button), result);
+    }
 
     void paint (juce::Graphics& g) override;
     void resized() override { buttons.layOut(); }
@@ -25,4 +28,4 @@ private:
     FreeTypeTextImage textImage;
     DialogButtons buttons { *this };
 };
-}
+} // namespace agui

@@ -15,4 +15,4 @@ inline float desktopScale (float relativeScale)
 {
     return relativeScale * juce::Desktop::getInstance().getGlobalScaleFactor();
 }
-}
+} // namespace agui
