@@ -1,9 +1,9 @@
 #include "dsp/convolution/CrossfadeIRConvolver.h"
+#include "support/ConvolverReference.h"
 #include "support/Signals.h"
 #include "support/Targets.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,10 +11,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-
-// An iteration covers whole periods of both convolvers' tails.
-constexpr int samplesPerIteration = 8192;
+using namespace bench;
 
 /** One cabinet slot's convolver as the plug-in runs it: double precision, noise shaping on. */
 class Ours
@@ -39,56 +36,6 @@ private:
     dsp1d::CrossfadeIRConvolver convolver;
     dsp1d::ABuffer<double> ir, input, output;
 };
-
-template <int headSize>
-class Juce
-{
-public:
-    Juce (int taps, int blockSize) : input (bufferOf (test::noise (blockSize))), output (input)
-    {
-        using Convolution = juce::dsp::Convolution;
-        convolver.loadImpulseResponse (bufferOf (test::decayingNoise (taps)), sampleRate, Convolution::Stereo::no,
-                                       Convolution::Trim::no, Convolution::Normalise::no);
-
-        // Preparing after loading makes the IR take effect at once.
-        convolver.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 1 });
-
-        if (convolver.getCurrentIRSize() != taps)
-            throw std::logic_error ("JUCE's convolver has not taken the IR");
-    }
-
-    void processBlock()
-    {
-        juce::dsp::AudioBlock<float> out (output);
-        convolver.process (
-            juce::dsp::ProcessContextNonReplacing<float> (juce::dsp::AudioBlock<const float> (input), out));
-    }
-
-private:
-    static juce::AudioBuffer<float> bufferOf (const test::Signal& signal)
-    {
-        juce::AudioBuffer<float> buffer (1, static_cast<int> (signal.size()));
-        std::ranges::transform (signal, buffer.getWritePointer (0), [] (double x) { return static_cast<float> (x); });
-        return buffer;
-    }
-
-    juce::dsp::Convolution convolver { juce::dsp::Convolution::NonUniform { headSize } };
-    juce::AudioBuffer<float> input, output;
-};
-
-template <typename Convolver>
-void throughput (benchmark::State& state)
-{
-    const auto blockSize = static_cast<int> (state.range (1));
-    Convolver convolver (static_cast<int> (state.range (0)), blockSize);
-
-    for ([[maybe_unused]] auto iteration : state)
-        for (int done = 0; done < samplesPerIteration; done += blockSize)
-            convolver.processBlock();
-
-    state.counters["perSample"] = { samplesPerIteration,
-                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert };
-}
 
 void cabinetSizes (benchmark::internal::Benchmark* benchmark)
 {
