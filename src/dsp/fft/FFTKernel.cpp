@@ -124,9 +124,13 @@ template <typename T>
 void FFTKernel<T>::magnitudeDb (Samples out, ConstSamples in, bool raw,
                                 WindowNorm norm) noexcept requires std::is_same_v<T, float>
 {
-    constexpr float smallestMagnitude = 1.0e-15f;
-    magnitude (out, in, raw, norm);
-    out.gainToDbFrom (out, smallestMagnitude);
+    // Clang 14 instantiates this for double too, in spite of the constraint.
+    if constexpr (std::is_same_v<T, float>)
+    {
+        constexpr float smallestMagnitude = 1.0e-15f;
+        magnitude (out, in, raw, norm);
+        out.gainToDbFrom (out, smallestMagnitude);
+    }
 }
 
 template <typename T>

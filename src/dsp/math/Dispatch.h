@@ -28,7 +28,9 @@ void vectorLoop (int n, Step step) noexcept
     dispatch (
         [n, step]
         {
+#ifndef __clang__
 #pragma GCC ivdep
+#endif
             for (int i = 0; i < n; ++i)
                 step (i);
         });

@@ -75,8 +75,8 @@ void APropertySet::adopt (const juce::String& key, Value&& member)
     if (root == nullptr || !root->IsObject())
         root = std::make_unique<Value> (rapidjson::kObjectType);
 
-    if (const auto found = root->FindMember (key.toRawUTF8()); found != root->MemberEnd())
-        found->value.Swap (member);
+    if (hasKey (key))
+        (*root)[key.toRawUTF8()].Swap (member);
     else
         root->AddMember (makeString (key).Move(), member, heap);
 }
