@@ -138,7 +138,10 @@ TEST_F (SpectrumDisplayThreads, CanBeReconfiguredWhileFedAndDrawn)
     for (int i = 0; i < 300; ++i)
     {
         kernel.getSpectrum (curve);
-        ASSERT_THAT (curve[0][0], testing::AllOf (testing::Ge (floorDb), testing::Lt (0.0f)));
+
+        // There is no data while new settings meet a disabled kernel.
+        ASSERT_THAT (curve[0][0],
+                     testing::AnyOf (noDataDb, testing::AllOf (testing::Ge (floorDb), testing::Lt (0.0f))));
     }
 }
 
