@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Fits the curve-based band shapes to their response tables and writes src/eq/circuits/FittedCurves.h.
 
-    tools/fit_curves.py [--jobs N]      (needs python3-numpy, python3-scipy and clang-format; takes a few minutes)
+    tools/fit_curves.py [--jobs N]      (after tools/install-packages build test fit; takes a few minutes)
 
 The results are curve fits, not component values. The tables fix ten frequencies at a few settings; between and beyond
 those, light penalties on wiggles and on bends choose a plain curve. The random starts are seeded.
@@ -30,8 +30,8 @@ TABLE_HZ = np.array([20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4])
 FAR_ABOVE_HZ = 1e8
 PEAK_SEARCH = np.geomspace(0.7, 1.4, 29)  # times the native frequency
 WIDE_RANGE = np.geomspace(1e-4, 1e4, 49)  # a band can be moved this far, so the curve matters well outside the table
-TOLERANCE_DB = 0.02
-STARTS = 30
+TOLERANCE_DB = 0.03
+STARTS = 16
 
 
 # The knob laws, as in src/eq/circuits/FittedModels.cpp.
@@ -63,7 +63,7 @@ class Model:
     second_knob: Optional[Callable] = None
     mirrored: bool = True  # D(p) = N(1 - p)
     returns_to_unity: bool = False  # levelled at DC, yet back at 0 dB far above the band
-    peaks: list = field(default_factory=list)  # (gain dB, Q, peak dB, weight)
+    peaks: list = field(default_factory=list)  # (gain dB, Q, peak dB)
     points: list = field(default_factory=list)  # (gain dB, Q, Hz, dB)
 
     def positions(self, gain_db, q):
@@ -71,9 +71,8 @@ class Model:
 
 
 def mid_band(shape, identifier, reference_hz, peaks=()):
-    moderate = [(6, q, 6.0, 0.1) for q in (0.3, 1, 4)]
     return Model(shape, identifier, reference_hz, symmetric_law(1.44), [1], 0.02, q_position,
-                 peaks=[(15, q, db, 1) for q, db in zip((0.3, 4), peaks)] + moderate)
+                 peaks=[(15, q, db) for q, db in zip((0.3, 4), peaks)])
 
 
 MODELS = [
@@ -94,9 +93,9 @@ MODELS = [
           [0.2, 1], 0.05),
     Model("250 LS", "ls250", 0, rational_law([-0.2067, 0.8235, -0.07577, 1.927], [1, 1.284, 0.8177, 1.755]),
           [1, 1], 0.1, lambda q: 0.001 ** q_position(1 / q), mirrored=False,
-          peaks=[(15, 1, 12.37, 1), (-15, 1, -14.46, 1), (6, 1, 5.75, 1)]),
+          peaks=[(15, 1, 12.37), (-15, 1, -14.46), (6, 1, 5.75)]),
     Model("250 Bell", "bell250", 20, lambda g: 1 - symmetric_law(1.1)(g), [1, 1], 1, q_position, mirrored=False,
-          peaks=[(15, 1, 9.32, 1), (-15, 1, -10.73, 1), (6, 1, 5.99, 1), (-6, 1, -6.0, 0.05)]),
+          peaks=[(15, 1, 9.32), (-15, 1, -10.73), (6, 1, 5.99)]),
     Model("250 HS", "hs250", 20, rational_law([-0.2245, 0.8484, -0.4268, 1.705], [1, 0.8875, 0.3934, 1.522]),
           [1, 0.5], 1, lambda q: 1 - (1.1 ** (1 - q_control(q)) - 1) / (1.1 - 1), mirrored=False,
           points=[(6, 1, 20000, 4.98)]),
@@ -190,25 +189,42 @@ class Fit:
         model = self.model
         parts = [self.levels(controls, gain, q, TABLE_HZ) - wanted for gain, q, wanted in self.rows]
         parts += [self.levels(controls, gain, q, hertz) - wanted for gain, q, hertz, wanted in model.points]
-        parts += [weight * (self.peak(controls, gain, q) - wanted) for gain, q, wanted, weight in model.peaks]
+        parts += [self.peak(controls, gain, q) - wanted for gain, q, wanted in model.peaks]
         parts += [self.levels(controls, gain, 1, FAR_ABOVE_HZ) for gain in (6, 15) if model.returns_to_unity]
+        return np.hstack(parts)
+
+    def expectations(self, controls):
+        """What any such band does: its curve grows in step with the gain knob, and Q changes little but the width."""
+        def landmarks(gain, q):
+            curve = np.sign(gain) * self.levels(controls, gain, q, WIDE_RANGE * self.native_hz)
+            return np.stack([curve.max(1), curve.min(1), curve[:, 0], curve[:, -1]], axis=1)
+
+        parts = []
+        for sign in (1,) if self.model.mirrored else (1, -1):
+            full = landmarks(15 * sign, 1)
+            parts += [0.04 * (landmarks(sign * gain, 1) - full * gain / full[:, :1]) for gain in (3, 6, 9)]
+            if self.model.second_knob:
+                for gain in (6 * sign, 15 * sign):
+                    middle = landmarks(gain, 1)
+                    parts += [0.04 * (landmarks(gain, q) - middle) for q in (0.025, 40)]
+        if self.straight:
+            # A mid band is back near 0 dB at DC, whatever its reference frequency.
+            parts.append(0.1 * full[:, 2:3])
         return np.hstack(parts)
 
     def penalties(self, controls):
         """What keeps the curve plain where nothing is known."""
         parts = []
-        for gain in (6, 15) if self.model.mirrored else (-15, -6, 6, 15):
+        for gain in (3, 9, 15) if self.model.mirrored else (-15, -6, 6, 15):
             for q in (0.025, 1, 40) if self.model.second_knob else (1,):
                 curve = self.levels(controls, gain, q, WIDE_RANGE * self.native_hz)
-                parts += [0.05 * np.diff(curve, 3), 0.02 * np.diff(curve)]
-                if q != 1:
-                    parts.append(0.1 * (self.peak(controls, gain, q) - self.peak(controls, gain, 1)))
+                parts += [0.05 * np.diff(curve, 3), 0.04 * np.diff(curve)]
 
         for side in controls:
-            for axis, weight in ((1, 0.03), (2, 0.2)):
+            for axis, weight in ((1, 0.1), (2, 1.0)):
                 if side.shape[axis] == 3:
                     first, middle, last = np.moveaxis(side, axis, 0)
-                    parts.append(weight * np.arcsinh(2 * middle / (first + last) - 1).reshape(len(side), -1))
+                    parts.append(weight * np.log(np.abs(2 * middle / (first + last))).reshape(len(side), -1))
         return np.hstack(parts)
 
     def solve(self, x, anchor, penalty_weight):
@@ -216,7 +232,7 @@ class Fit:
         def residuals(batch):
             controls = self.controls(batch)
             restraints = np.hstack([self.penalties(controls), 0.01 * (batch - anchor)])
-            return np.hstack([self.errors(controls), penalty_weight * restraints])
+            return np.hstack([self.errors(controls), self.expectations(controls), penalty_weight * restraints])
 
         def jacobian(at, step=1e-6):
             values = residuals(np.vstack([at, at + step * np.eye(len(at))]))
@@ -229,14 +245,15 @@ class Fit:
         return all(is_hurwitz(blend(side[0], p, c)) for side in controls for p in grid for c in grid[:1 + 20 * (self.columns > 1)])
 
     def attempt(self, seed):
-        """Relaxes the penalties until the tables are met. Gives (penalty, worst error, controls), or None."""
+        """Relaxes the penalties until the tables are met. Gives (cost, worst error, controls), or None."""
         x = anchor = self.start(np.random.default_rng(seed))
         for penalty_weight in (0.3, 0.1, 0.03):
             x = self.solve(x, anchor, penalty_weight)
             controls = self.controls(x[None])
             worst = np.abs(self.errors(controls)).max()
             if worst < TOLERANCE_DB and self.is_minimum_phase(controls):
-                return np.sum(self.penalties(controls) ** 2), worst, [side[0] for side in controls]
+                cost = np.sum(self.expectations(controls) ** 2) + np.sum((0.1 * self.penalties(controls)) ** 2)
+                return cost, worst, [side[0] for side in controls]
         return None
 
 

@@ -37,7 +37,6 @@ FilterSection chooseTwoExtremaDesign (const SectionAnalysis& h, double nyquistFa
 
 FilterSection chooseDesign (const SectionAnalysis& h, MatchOptions options)
 {
-    constexpr double notchDepth = 1e-5;
     const auto& b = h.analog.numerator;
 
     if (b[2] == 0.0 && b[1] == 0.0)
@@ -52,7 +51,7 @@ FilterSection chooseDesign (const SectionAnalysis& h, MatchOptions options)
     if (h.extrema.size() == 2)
         return chooseTwoExtremaDesign (h, options.nyquistFactor);
 
-    if (h.level (h.extrema[0]) < notchDepth)
+    if (h.level (h.extrema[0]) < SectionAnalysis::nullLevel)
         return matchNotch (h);
 
     return h.level (0.0) == 0.0 ? matchZeroDcPeak (h, options.nyquistFactor) : matchPeak (h, options.nyquistFactor);

@@ -88,13 +88,13 @@ std::span<const double> withoutZeroPowers (std::span<const double> ascending) no
     return ascending;
 }
 
-RootGroups rootGroupsOf (std::span<const double> ascending, RootOrder order)
+RootGroups rootGroupsOf (std::span<const double> ascending, RootOrder order, RealPairing pairing)
 {
     std::array<Root, maxPolynomialDegree> roots;
     polynomialRoots (ascending, roots);
 
     auto groups = groupRoots (std::span (roots).first (ascending.size() - 1), order);
-    pairSingleRoots (groups, order);
+    pairSingleRoots (groups, order, pairing);
     return groups;
 }
 
@@ -190,22 +190,20 @@ RootGroups groupRoots (std::span<const Root> roots, RootOrder order)
     return groups;
 }
 
-void pairSingleRoots (RootGroups& groups, RootOrder order) noexcept
+void pairSingleRoots (RootGroups& groups, RootOrder order, RealPairing pairing) noexcept
 {
-    for (int low = 0, high = groups.size() - 1; low < high;)
+    for (int i = 0; i < groups.size(); ++i)
     {
-        if (groups[low].kind != RootGroup::SingleReal)
+        int partner = -1;
+
+        for (int j = i + 1; j < groups.size(); ++j)
+            if (groups[j].kind == RootGroup::SingleReal && (partner < 0 || pairing == RealPairing::outermost))
+                partner = j;
+
+        if (groups[i].kind == RootGroup::SingleReal && partner >= 0)
         {
-            ++low;
-        }
-        else if (groups[high].kind != RootGroup::SingleReal)
-        {
-            --high;
-        }
-        else
-        {
-            groups[low] = { groups[low].x1, groups[high].x1, RootGroup::RealPair };
-            removeAt (groups, high--);
+            groups[i] = { groups[i].x1, groups[partner].x1, RootGroup::RealPair };
+            removeAt (groups, partner);
         }
     }
 
@@ -231,15 +229,17 @@ SectionCascade Factorisation::toCascade() const
     return cascade;
 }
 
-Factorisation factorRational (std::span<const double> numerator, std::span<const double> denominator, RootOrder order)
+Factorisation factorRational (std::span<const double> numerator, std::span<const double> denominator, RootOrder order,
+                              RealPairing pairing)
 {
     numerator = withoutZeroPowers (numerator);
     denominator = withoutZeroPowers (denominator);
-    return { numerator.back() / denominator.back(),
-             pairZerosWithPoles (rootGroupsOf (numerator, order), rootGroupsOf (denominator, order)) };
+    return { numerator.back() / denominator.back(), pairZerosWithPoles (rootGroupsOf (numerator, order, pairing),
+                                                                        rootGroupsOf (denominator, order, pairing)) };
 }
 
-SectionCascade polynomialsToCascade (std::span<const double> numerator, std::span<const double> denominator)
+SectionCascade polynomialsToCascade (std::span<const double> numerator, std::span<const double> denominator,
+                                     RealPairing pairing)
 {
     if (numerator.size() <= SmallPoly::capacity)
         return { FilterSection::fromRanges (numerator, denominator, FilterDomain::analog) };
@@ -250,7 +250,7 @@ SectionCascade polynomialsToCascade (std::span<const double> numerator, std::spa
     std::ranges::reverse_copy (numerator, n.begin());
     std::ranges::reverse_copy (denominator, d.begin());
 
-    auto cascade = factorRational (n, d).toCascade();
+    auto cascade = factorRational (n, d, RootOrder::byRealPart, pairing).toCascade();
     cascade.normalise();
     return cascade;
 }

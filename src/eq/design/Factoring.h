@@ -32,13 +32,20 @@ enum class RootOrder
     asFound = 2
 };
 
+enum class RealPairing
+{
+    outermost, ///< The first with the last, the second with the second last, and so on.
+    neighbours ///< The first with the second, the third with the fourth, and so on.
+};
+
 using RootGroups = FixedCapacityArray<RootGroup, maxPolynomialDegree>;
 
 /** Joins conjugates; real roots stay single. Throws `std::runtime_error` for a complex root without a partner. */
 RootGroups groupRoots (std::span<const std::complex<double>> roots, RootOrder = RootOrder::byRealPart);
 
-/** Joins the first single real root with the last, the second with the second last, and so on. */
-void pairSingleRoots (RootGroups& groups, RootOrder = RootOrder::byRealPart) noexcept;
+/** Joins single real roots two by two. */
+void pairSingleRoots (RootGroups& groups, RootOrder = RootOrder::byRealPart,
+                      RealPairing = RealPairing::outermost) noexcept;
 
 /** Monic polynomials in ascending powers: the reverse of `FilterSection`. */
 struct FactoredSection
@@ -58,9 +65,10 @@ struct Factorisation
 /** Factors N(s) / D(s), given in ascending powers, giving each group of poles its nearest zeros. Throws like
  * `groupRoots`. */
 Factorisation factorRational (std::span<const double> numerator, std::span<const double> denominator,
-                              RootOrder = RootOrder::byRealPart);
+                              RootOrder = RootOrder::byRealPart, RealPairing = RealPairing::outermost);
 
 /** Polynomials of equal length, highest power first: one section as given up to second order, beyond that factored and
  * normalised. */
-SectionCascade polynomialsToCascade (std::span<const double> numerator, std::span<const double> denominator);
+SectionCascade polynomialsToCascade (std::span<const double> numerator, std::span<const double> denominator,
+                                     RealPairing = RealPairing::outermost);
 } // namespace dsp1d::FilterDesign

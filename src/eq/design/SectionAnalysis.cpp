@@ -70,10 +70,14 @@ double SectionAnalysis::extremaError (const FilterSection& digital) const
 
     const double peak = level (listMin (extrema)), atPeak = crossing (peak);
     const double top = level (nyquist) != 0.0 ? level (nyquist) : gainOfDb (-90.0);
-    double error = extrema.size() == 2 ? errorAt (digital, listMax (extrema)) : 0.0;
+
+    // Inside a null, decibels measure nothing but rounding, and would drown the other probes.
+    const auto errorOutsideNull = [&] (double frequency)
+    { return level (frequency) < nullLevel ? 0.0 : errorAt (digital, frequency); };
+    double error = extrema.size() == 2 ? errorOutsideNull (listMax (extrema)) : 0.0;
 
     for (const double frequency : { atPeak, crossing (std::sqrt (top * peak)), std::sqrt (nyquist * atPeak), nyquist })
-        error += errorAt (digital, frequency);
+        error += errorOutsideNull (frequency);
 
     return error;
 }

@@ -13,6 +13,9 @@ FrequencyList criticalFrequencies (const FilterSection& section);
 */
 struct SectionAnalysis
 {
+    /** A dip below -100 dB counts as a true zero. */
+    static constexpr double nullLevel = 1e-5;
+
     SectionAnalysis (const FilterSection& analogSection, double sampleRate);
 
     double level (double frequency) const noexcept { return analog.magnitudeAt (frequency); }

@@ -1,0 +1,152 @@
+#include "../design/DesignHelpers.h"
+#include "eq/circuits/SectionTable.h"
+#include "support/Folders.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+namespace dsp1d
+{
+namespace
+{
+using enum EQFilterType;
+using test::Band;
+using test::curveDistanceDb;
+
+constexpr EQFilterType fittedTypes[] { eLs,  eLowBell, eLmf, eHmf,  eHighBell, eHs,  gLs,
+                                       gLmf, gHmf,     gHs,  ls250, bell250,   hs250 };
+
+EQFilterType typeNamed (const juce::String& name)
+{
+    int id = 0;
+
+    while (id < numNamedFilterTypes && name != EQShape::typeName (EQFilterType (id)))
+        ++id;
+
+    return EQFilterType (id);
+}
+
+TEST (CircuitModels, MeetTheirResponseTables)
+{
+    constexpr double frequencies[] { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
+    int rows = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (
+             juce::File (test::sourcePath ("tests/eq/fixtures/circuit_responses.csv")).loadFileAsString()))
+    {
+        if (line.isEmpty() || line.startsWith ("#"))
+            continue;
+
+        const auto cells = juce::StringArray::fromTokens (line, ",", "");
+        const auto number = [&cells] (int column) { return cells[column].getDoubleValue(); };
+        const Band band { typeNamed (cells[0]), number (1), number (2), number (3), number (4) };
+        const bool isFit = band.type >= blueLow || std::ranges::count (fittedTypes, band.type) > 0;
+
+        for (int k = 0; k < 10; ++k)
+            EXPECT_NEAR (band.analogDb (frequencies[k]), number (5 + k), isFit ? 0.035 : 0.006)
+                << band << " at " << frequencies[k];
+
+        ++rows;
+    }
+
+    EXPECT_EQ (rows, 89);
+}
+
+TEST (CircuitModels, PassFiltersHaveTheirOwnKnees)
+{
+    const std::tuple<Band, double, double> cases[] {
+        { { eHp, 10 }, 5, -14.27 },         { { eHp, 100 }, 100, -3.74 },         { { eLp, 3000 }, 3000, -2.34 },
+        { { eLp, 3000 }, 10000, -19.77 },   { { gHp, 12 }, 5, -17.73 },           { { gHp, 12 }, 50, 0.09 },
+        { { gLp, 3000 }, 3000, -2.49 },     { { gLp, 3000 }, 10000, -20.11 },     { { britnHp, 40 }, 5, -43.73 },
+        { { britnHp, 40 }, 40, -2.95 },     { { vtHp, 524.0229 }, 100, -28.20 },  { { vtHp, 524.0229 }, 500, -3.41 },
+        { { vtLp, 5919.94 }, 5000, -2.20 }, { { vtLp, 5919.94 }, 20000, -16.35 },
+    };
+
+    for (const auto& [band, frequency, db] : cases)
+        EXPECT_NEAR (band.analogDb (frequency), db, 0.006) << band;
+}
+
+TEST (CircuitModels, GainKnobsStopAtTheirEnds)
+{
+    for (int id = int (eHp); id < numNamedFilterTypes; ++id)
+        for (const double sign : { -1.0, 1.0 })
+            for (const double beyondDb : { 35.0, 47.0, 60.0 })
+            {
+                const Band beyond { EQFilterType (id), 1000, sign * beyondDb, 1, 0.5 };
+                EXPECT_LT (curveDistanceDb ({ beyond.type, 1000, sign * 30, 1, 0.5 }, beyond), 1e-9) << beyond;
+            }
+
+    EXPECT_GT ((Band { toneLow, 200, 27 }.analogDb (20)), 15.0);
+    EXPECT_LT (curveDistanceDb ({ vtAtten, 3000, -15 }, { vtAtten, 3000, -16.12 }), 1e-9);
+}
+
+TEST (CircuitModels, FrequencyKnobsStopAtTheirEnds)
+{
+    const std::tuple<EQFilterType, double, double> cases[] { { gLs, 1500, 3000 },         { britnBell, 120, 50 },
+                                                             { britnBell, 12000, 20000 }, { ls250, 1000, 4000 },
+                                                             { hs250, 1000, 200 },        { vtAtten, 1000, 500 },
+                                                             { blueLow, 2000, 5000 },     { blueHigh, 1000, 100 } };
+
+    for (const auto& [type, end, beyond] : cases)
+    {
+        EXPECT_EQ ((Band { type, end, -6 }.analog()), (Band { type, beyond, -6 }.analog())) << EQShape::typeName (type);
+        EXPECT_NE ((Band { type, end, -6 }.analog()), (Band { type, end * end / beyond, -6 }.analog()))
+            << EQShape::typeName (type);
+    }
+}
+
+TEST (CircuitModels, FittedCurvesAreFlatAtZeroAndGrowSteadilyAtEveryQ)
+{
+    for (const auto type : fittedTypes)
+    {
+        for (const double q : { 0.025, 1.0, 40.0 })
+        {
+            const auto strength = [=] (double gainDb) {
+                return curveDistanceDb ({ type, 1000, gainDb, q }, { flatGain });
+            };
+            EXPECT_LT (strength (0), 0.01) << Band { type, 1000, 0, q };
+
+            for (const double gainDb : { -9.0, -6.0, -3.0, 3.0, 6.0, 9.0 })
+                EXPECT_NEAR (strength (gainDb) / std::abs (gainDb), 1.0, 0.2) << Band { type, 1000, gainDb, q };
+        }
+    }
+}
+
+TEST (CircuitModels, BellsNarrowAsQRises)
+{
+    for (const auto type : { eLmf, eHmf, gLmf, gHmf, britnBell, bell250, blueLow })
+    {
+        double widerDb = 100.0;
+
+        for (const double q : test::logSpaced (0.025, 40, 9))
+        {
+            const Band band { type, 1000, 9, q };
+            EXPECT_NEAR (band.analogDb (1000), 9.0, 0.7) << band;
+            EXPECT_LT (band.analogDb (3000), widerDb) << band;
+            widerDb = band.analogDb (3000);
+        }
+    }
+}
+
+TEST (SectionTable, LocatesAndBlendsEntries)
+{
+    using namespace FilterDesign;
+    const double axis[] { 1, 100, 200 };
+    const auto locate = [&] (double value)
+    {
+        const auto [lower, upper, weight] = locateOnAxis (axis, value, AxisScale::linear);
+        return std::tuple (lower, upper, weight);
+    };
+
+    EXPECT_EQ (locate (0), std::tuple (0, 1, 0.0));
+    EXPECT_EQ (locate (100), std::tuple (1, 2, 0.0));
+    EXPECT_EQ (locate (125), std::tuple (1, 2, 0.25));
+    EXPECT_EQ (locate (300), std::tuple (2, 2, 0.0));
+
+    // Plain gains, of which 10 lies halfway along the first axis and 125 a quarter along the second.
+    const double gains[] { 0, 1, 2, 1, 10, 1, 20, 1 };
+    const auto blended = interpolateTable (std::span (axis).first (2), std::span (axis).last (2), gains, 2, 10, 125);
+    EXPECT_DOUBLE_EQ (blended.section (0).numerator[0], 0.75 * 1 + 0.25 * 15);
+}
+} // namespace
+} // namespace dsp1d

@@ -1,0 +1,165 @@
+#include "DesignHelpers.h"
+#include "eq/design/Bilinear.h"
+#include "eq/design/Discretise.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace dsp1d
+{
+namespace
+{
+using enum EQFilterType;
+using namespace FilterDesign;
+using test::Band;
+
+constexpr double sampleRates[] { 44100, 48000, 96000, 192000 };
+
+/** Seeded settings. One in eight lies at an end of its range. */
+class RandomSettings
+{
+public:
+    double linear (double low, double high)
+    {
+        return std::lerp (low, high, std::clamp (unit (engine) * 8.0 / 7.0 - 1.0 / 14.0, 0.0, 1.0));
+    }
+    double logarithmic (double low, double high) { return low * std::pow (high / low, linear (0, 1)); }
+
+private:
+    std::mt19937 engine { 5 };
+    std::uniform_real_distribution<double> unit;
+};
+
+/** From 20 Hz to 10 kHz, with both curves floored at -40 dB. */
+double deviationFromAnalogDb (const Band& band, double sampleRate)
+{
+    const auto analog = band.analog(), digital = band.digital (sampleRate);
+    test::Signal wanted, got;
+
+    for (const double f : test::logSpaced (20, 10000, 80))
+    {
+        wanted.push_back (test::toDb (std::max (analog.magnitudeAt (f), 0.01)));
+        got.push_back (test::toDb (std::max (std::abs (digital.responseAtNormalised (f / sampleRate)), 0.01)));
+    }
+
+    return test::maxDifference (wanted, got);
+}
+
+TEST (DigitalDesign, BellHoldsDcCentreAndNyquist)
+{
+    RandomSettings random;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const double rate = sampleRates[i / 2 % 4];
+        const Band band { bell, random.logarithmic (20, 16000), random.linear (0.5, 30) * (i % 2 == 0 ? 1 : -1),
+                          random.logarithmic (0.3, 40) };
+        ASSERT_NEAR (band.digitalDb (0, rate), 0.0, 1e-6) << band;
+        ASSERT_NEAR (band.digitalDb (band.frequency, rate), band.gainDb, 1e-6) << band;
+        ASSERT_NEAR (band.digitalDb (rate / 2, rate), band.analogDb (rate / 2), 1e-6) << band;
+    }
+}
+
+TEST (DigitalDesign, FollowsTheAnalogCurve)
+{
+    RandomSettings random;
+
+    for (int id = 0; id < numNamedFilterTypes; ++id)
+    {
+        // A bilinear wall is steeper than the analog one.
+        if (EQFilterType (id) == wallLp || EQFilterType (id) == wallHp)
+            continue;
+
+        for (int i = 0; i < 200; ++i)
+        {
+            const double slope =
+                EQShape::slopeIsPercent (EQFilterType (id)) ? random.linear (0, 1) : 2.0 * (1 + i / 4 % 4);
+            const Band band { EQFilterType (id), random.logarithmic (30, 3000), random.linear (-15, 15),
+                              random.logarithmic (0.5, 4), slope };
+            EXPECT_LT (deviationFromAnalogDb (band, sampleRates[i % 4]), 0.5)
+                << band << ", rate " << sampleRates[i % 4];
+        }
+    }
+}
+
+TEST (DigitalDesign, EverySettingGivesAStableFilterWithoutAllocating)
+{
+    RandomSettings random;
+
+    for (int id = 0; id <= numNamedFilterTypes; ++id)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            const auto type = EQFilterType (id);
+            const double slope = EQShape::normalisedToSlope (type, random.linear (0, 1));
+            const double gainDb = i % 5 == 0 ? random.linear (-0.1, 0.1) : random.linear (-60, 60);
+            const Band band { type, random.logarithmic (10, 30000), gainDb, random.logarithmic (0.025, 40),
+                              i % 3 == 0 ? std::round (slope) : slope };
+
+            bool unstable = true;
+            test::AllocationGuard guard;
+            const auto digital = band.digital (sampleRates[i % 4], &unstable);
+            ASSERT_EQ (guard.count(), 0);
+            EXPECT_FALSE (unstable) << band << ", rate " << sampleRates[i % 4];
+            EXPECT_TRUE (std::ranges::all_of (digital, isStable)) << band;
+        }
+    }
+}
+
+TEST (DigitalDesign, WallsAndAllPassesAreExactAtACornerKeptBelowNyquist)
+{
+    for (const auto type : { wallLp, wallHp, allpassLow, allpassHigh })
+    {
+        const Band band { type, 30000, 0, 2, 3 };
+        const auto atCorner = band.analog().responseAt (30000);
+        EXPECT_LT (std::abs (band.digital (96000).responseAtNormalised (30000.0 / 96000) - atCorner), 1e-9) << band;
+        EXPECT_LT (std::abs (band.digital (44100).responseAtNormalised (21050.0 / 44100) - atCorner), 1e-9) << band;
+    }
+}
+
+TEST (DigitalDesign, TheTwoDesignsTakeTheirOwnGains)
+{
+    for (const auto type : { bell, flatGain })
+    {
+        SectionCascade digital, analog;
+        designBand (digital, analog, type, 2, 1000, 1, 20, -20, 48000, 2.0);
+        EXPECT_NEAR (analog.magnitudeAt (1000), 20.0, 1e-9);
+        EXPECT_NEAR (std::abs (digital.responseAtNormalised (1000.0 / 48000)), 0.2, 1e-9);
+    }
+}
+
+TEST (DigitalDesign, BritnBellTakesItsTopLevelFromBelowNyquist)
+{
+    const Band band { britnBell, 30000, 12 };
+    EXPECT_NEAR (band.digitalDb (22050, 44100), band.analogDb (0.9 * 22050), 1e-6);
+}
+
+TEST (Discretise, HandlesGainsPolarityAndNotches)
+{
+    EXPECT_EQ (discretiseSection ({ { 3, 2, 1 }, { 3, 2, 1 } }, 44.1), FilterSection::constant (1));
+    EXPECT_EQ (discretiseSection ({ { -2, 0, 0 }, { 1, 0, 0 } }, 44.1), FilterSection::constant (2));
+    EXPECT_EQ (bilinearSection ({ { 0, 0, 0 }, { 0, 0, 0 } }, 1), FilterSection::constant (1));
+    EXPECT_EQ (bilinearSection ({ { 1, 1, 0 }, { 1, 2, 0 } }, 1), (FilterSection { { 0.75, -0.25 }, { 1, 0 } }));
+
+    const auto inverting = discretiseSection ({ { 0, -1 }, { 1, 1 } }, 44.1);
+    EXPECT_NEAR (inverting.responseAtNormalised (0).real(), -1.0, 1e-12);
+    EXPECT_NEAR (std::abs (inverting.responseAtNormalised (0.5)), 1.0 / std::hypot (1.0, 22.05), 1e-12);
+
+    EXPECT_LT ((Band { notch, 12000 }.digitalDb (12000, 44100)), -200.0);
+}
+
+TEST (Discretise, RejectsWhatIsNotStable)
+{
+    EXPECT_TRUE (isStable ({ { 1, 0, 0 }, { 1, 1.4, 0.45 } }));
+    EXPECT_FALSE (isStable ({ { 1, 0, 0 }, { 1, 2.5, 1 } })) << "poles at -0.5 and -2";
+    EXPECT_FALSE (isStable ({ { 1, 0, 0 }, { 1, 1.6, 0.15 } })) << "poles at -0.1 and -1.5";
+    EXPECT_FALSE (isStable ({ { 1, NAN, 0 }, { 1, 0, 0 } }));
+
+    bool unstable = false;
+    EXPECT_TRUE ((Band { bell, 1000, NAN }.digital (48000, &unstable).isEmpty()));
+    EXPECT_TRUE (unstable);
+}
+} // namespace
+} // namespace dsp1d
