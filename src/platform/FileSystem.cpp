@@ -77,6 +77,13 @@ std::vector<DirectoryEntry> listDirectory (const std::string& path)
     return entries;
 }
 
+std::optional<FileIdentity> identifyFile (const std::string& path) noexcept
+{
+    struct stat info
+    {};
+    return ::stat (path.c_str(), &info) == 0 ? std::optional (FileIdentity { info.st_dev, info.st_ino }) : std::nullopt;
+}
+
 bool isOnLocalDisk (const std::string& path) noexcept
 {
     constexpr std::array<std::uint32_t, 6> remoteOrOptical { NFS_SUPER_MAGIC,  SMB_SUPER_MAGIC,   SMB2_SUPER_MAGIC,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +25,17 @@ struct DirectoryEntry
 
 /** A folder's children, in no particular order. Empty when it cannot be read. */
 std::vector<DirectoryEntry> listDirectory (const std::string& path);
+
+/** What tells one file or folder from another, whichever links lead to it. */
+struct FileIdentity
+{
+    std::uint64_t device = 0, inode = 0;
+
+    bool operator== (const FileIdentity&) const = default;
+};
+
+/** Follows links. Empty when there is nothing at the path. */
+std::optional<FileIdentity> identifyFile (const std::string& path) noexcept;
 
 /** False on network and optical volumes. */
 bool isOnLocalDisk (const std::string& path) noexcept;

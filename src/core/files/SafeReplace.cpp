@@ -21,11 +21,11 @@ std::error_code checkReplaceable (const fs::file_status& status)
     return {};
 }
 
-std::error_code writeAndClose (platform::FileHandle& file, std::string_view bytes)
+std::error_code writeAndClose (platform::FileHandle& file, std::string_view bytes, Flush flush)
 {
     if (const auto error = file.write (bytes.data(), bytes.size()).error)
         return error;
-    if (const auto error = file.sync())
+    if (const auto error = flush == Flush::wait ? file.sync() : std::error_code())
         return error;
     return file.close();
 }
@@ -38,7 +38,7 @@ fs::path followLinks (const fs::path& path)
 }
 } // namespace
 
-std::error_code replaceFileSafely (const std::string& path, std::string_view bytes)
+std::error_code replaceFileSafely (const std::string& path, std::string_view bytes, Flush flush)
 {
     if (path.empty())
         return std::make_error_code (std::errc::no_such_file_or_directory);
@@ -58,7 +58,7 @@ std::error_code replaceFileSafely (const std::string& path, std::string_view byt
     if (fs::exists (oldStatus))
         fs::permissions (sibling, oldStatus.permissions(), ignored);
 
-    auto error = writeAndClose (file, bytes);
+    auto error = writeAndClose (file, bytes, flush);
     if (!error)
         fs::rename (sibling, target, error);
     if (error)
@@ -66,10 +66,10 @@ std::error_code replaceFileSafely (const std::string& path, std::string_view byt
     return error;
 }
 
-juce::Result replaceFileSafely (const juce::File& target, const void* data, std::size_t size)
+juce::Result replaceFileSafely (const juce::File& target, const void* data, std::size_t size, Flush flush)
 {
     const auto error = replaceFileSafely (target.getFullPathName().toStdString(),
-                                          std::string_view (static_cast<const char*> (data), size));
+                                          std::string_view (static_cast<const char*> (data), size), flush);
     return error ? juce::Result::fail (error.message()) : juce::Result::ok();
 }
 } // namespace miniwl

@@ -9,6 +9,13 @@
 
 namespace miniwl
 {
+/** Whether a save waits until its bytes are on the disk. */
+enum class Flush
+{
+    wait,
+    leaveToSystem ///< For a file that is rewritten all through a drag. A full disk is still noticed.
+};
+
 /** Gives a file new contents, all or nothing. This is the one way in which the product saves a file.
 
     The bytes go to a hidden sibling, which is checked, synchronised and then renamed over the target. On failure the
@@ -16,8 +23,10 @@ namespace miniwl
     permissions are kept, and a read-only file or anything that is not a regular file is refused. No bytes give an
     empty file. Blocks on the disk; any thread but the audio thread.
 */
-[[nodiscard]] juce::Result replaceFileSafely (const juce::File& target, const void* data, std::size_t size);
+[[nodiscard]] juce::Result replaceFileSafely (const juce::File& target, const void* data, std::size_t size,
+                                              Flush flush = Flush::wait);
 
 /** The same for a UTF-8 path. */
-[[nodiscard]] std::error_code replaceFileSafely (const std::string& path, std::string_view bytes);
+[[nodiscard]] std::error_code replaceFileSafely (const std::string& path, std::string_view bytes,
+                                                 Flush flush = Flush::wait);
 } // namespace miniwl

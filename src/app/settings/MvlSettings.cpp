@@ -1,0 +1,98 @@
+#include "app/settings/MvlSettings.h"
+
+#include "app/DataFile.h"
+#include "app/Json.h"
+#include "core/files/SafeReplace.h"
+
+namespace
+{
+constexpr const char* fileName = "CommonSettings.json";
+constexpr const char* eqMember = "eq_settings";
+constexpr const char* eqMatchMember = "eqmatch_settings";
+
+void addSection (rapidjson::Document& root, const char* name, const unst::SettingsBase& section, bool themeOnly)
+{
+    rapidjson::Value object (rapidjson::kObjectType);
+    section.writeToJson (object, root.GetAllocator(), themeOnly);
+    root.AddMember (rapidjson::StringRef (name), object, root.GetAllocator());
+}
+} // namespace
+
+/** Keeps the knob keys consistent. */
+class MvlSettings::Guts : private Listener
+{
+public:
+    explicit Guts (MvlSettings& settings) : owner (settings)
+    {
+        owner.addListenerForKeys (this, { fineTuningControlType, knobDoubleClickAction, knobClickToDefaultModkey });
+    }
+
+private:
+    // Clearing a key comes back here, which copies it in turn.
+    void keyChanged (int key) override
+    {
+        const int value = owner.getInt (key);
+
+        if (key == fineTuningControlType)
+        {
+            owner.eqMatch.setFineTuningControlType (value, true);
+            if (owner.getInt (knobClickToDefaultModkey) == value)
+                owner.setKnobClickToDefaultModkey (unst::noModifierKey, true);
+        }
+        else if (key == knobClickToDefaultModkey)
+        {
+            owner.eqMatch.setKnobClickToDefaultModkey (value, true);
+            if (owner.getInt (fineTuningControlType) == value)
+                owner.setFineTuningControlType (unst::noModifierKey, true);
+        }
+        else
+        {
+            owner.eqMatch.setKnobDoubleClickAction (value, true);
+        }
+    }
+
+    MvlSettings& owner;
+};
+
+MvlSettings::MvlSettings() : guts (std::make_unique<Guts> (*this))
+{
+    ownerCallback = eq.ownerCallback = eqMatch.ownerCallback = [this] { saveCommonSettings(); };
+    loadFromFile (unst::dataFile (fileName), false);
+}
+
+MvlSettings::~MvlSettings() = default;
+
+void MvlSettings::loadFromFile (const juce::File& file, bool notify)
+{
+    const auto root = unst::json::parse (file.loadFileAsString().toRawUTF8());
+    readFromJson (root, notify);
+    eq.readFromJson (unst::json::member (root, eqMember), notify);
+    eqMatch.readFromJson (unst::json::member (root, eqMatchMember), notify);
+}
+
+void MvlSettings::saveToFile (const juce::File& file, bool themeOnly) const
+{
+    rapidjson::Document root (rapidjson::kObjectType);
+    writeToJson (root, root.GetAllocator(), themeOnly);
+    addSection (root, eqMember, eq, themeOnly);
+    addSection (root, eqMatchMember, eqMatch, themeOnly);
+
+    // A drag saves at every step, so it can't wait for the disk.
+    const auto text = unst::json::toCompactText (root);
+    if (file.getParentDirectory().createDirectory().failed()
+        || miniwl::replaceFileSafely (file, text.data(), text.size(), miniwl::Flush::leaveToSystem).failed())
+        warn ("Error",
+              "Failed to write on file " + file.getFullPathName() + ". Please eusure you are able to write this file.");
+}
+
+void MvlSettings::saveCommonSettings() const
+{
+    saveToFile (unst::dataFile (fileName), false);
+}
+
+void MvlSettings::resetAll (bool notify)
+{
+    SettingsImpl::resetAll (notify);
+    eq.resetAll (notify);
+    eqMatch.resetAll (notify);
+}
