@@ -1,0 +1,20 @@
+#include "app/viewmodels/MvlTreeViewModel.h"
+
+#include "platform/FileSystem.h"
+
+bool MvlTreeViewModel::renameFile (juce::File file, const juce::String& newName)
+{
+    if (newName.isEmpty() || newName.containsChar (juce::File::getSeparatorChar()))
+        return false;
+
+    // Not getSiblingFile(), which takes a name that starts with "~" for a home folder.
+    const auto folder = juce::File::addTrailingSeparator (file.getParentDirectory().getFullPathName());
+    const auto target = juce::File::createFileWithoutCheckingPath (folder + newName + file.getFileExtension());
+
+    if (target.exists() || target.isSymbolicLink()
+        || platform::moveFile (file.getFullPathName().toStdString(), target.getFullPathName().toStdString()))
+        return false;
+
+    callListeners<Listener> (&Listener::fileRenamed, file, target);
+    return true;
+}
