@@ -86,6 +86,17 @@ public:
     bool isEmpty() const noexcept { return whole.isEmpty(); }
     bool hasShape (int rowCount, int rowLength) const noexcept { return rows() == rowCount && length() == rowLength; }
 
+    /** The same shape and the same values. */
+    bool operator== (const ABuffer& other) const noexcept
+    {
+        bool equal = hasShape (other.rows(), other.length());
+
+        for (int r = 0; equal && r < rows(); ++r)
+            equal = std::equal (row (r), row (r) + length(), other.row (r));
+
+        return equal;
+    }
+
     T* data() noexcept { return whole.data; }
     const T* data() const noexcept { return whole.data; }
     T* row (int r) noexcept { return whole.row (r); }

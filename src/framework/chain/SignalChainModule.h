@@ -107,7 +107,7 @@ public:
     /** Parameters that the state lacks keep their values. Throws the integer 3 for a damaged entry, and
         miniwl::MErrorCode 2 if "additional_info" is missing.
     */
-    void loadState (const DumpObj&);
+    virtual void loadState (const DumpObj&);
 
     //==============================================================================
     const SharedCriticalSection& getLock() const noexcept { return moduleLock; }

@@ -42,9 +42,24 @@ bool allFinite (AudioBufferView<const float> samples)
 const ABuffer<float>& ImpulseResponse::OfflineProcessor::run (View input, float sampleRate, float rawSampleRate)
 {
     if (!input.isEmpty())
+    {
+        // Read first, so that a value which the host moves meanwhile counts as changed.
+        auto values = readParams();
         keptOutput = process (input, sampleRate, rawSampleRate);
+        keptParams = std::move (values);
+    }
 
     return keptOutput;
+}
+
+std::vector<double> ImpulseResponse::OfflineProcessor::readParams() const
+{
+    std::vector<double> values;
+
+    for (const auto& param : params())
+        values.push_back (param->getNormalised());
+
+    return values;
 }
 
 void ImpulseResponse::OfflineProcessor::invalidate()
@@ -75,34 +90,45 @@ ImpulseResponse::OfflineProcessor* ImpulseResponse::getOfflineProcessor (int ind
 
 void ImpulseResponse::invalidateProcessors()
 {
+    numFreshSteps = 0;
+
     for (const auto& processor : processors)
         processor->invalidate();
 }
 
 void ImpulseResponse::process()
 {
+    numFreshSteps = 0;
+    runStaleSteps();
+}
+
+void ImpulseResponse::runStaleSteps()
+{
     // Given nothing, the processors would hand on what they kept of the previous response.
     if (isEmpty())
-        invalidateProcessors();
+        return invalidateProcessors();
 
-    auto samples = getRawView();
+    for (std::size_t step = 0; step < numFreshSteps; ++step)
+        if (processors[step]->paramsChangedSinceRun())
+            numFreshSteps = step;
 
-    for (const auto& processor : processors)
-        samples = processor->run (samples, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate));
-
-    processed = ABuffer<float> (samples);
+    for (; numFreshSteps < processors.size(); ++numFreshSteps)
+    {
+        const auto input = numFreshSteps == 0 ? getRawView() : processors[numFreshSteps - 1]->getKeptOutput();
+        processors[numFreshSteps]->run (input, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate));
+    }
 }
 
 ImpulseResponse::View ImpulseResponse::getProcessed (double sampleRate)
 {
-    if (sampleRate == currentRate)
-        sampleRate = getProcessingRate();
-
-    if (std::exchange (processingRate, sampleRate) != sampleRate)
+    if (sampleRate != currentRate && sampleRate != getProcessingRate())
+    {
+        processingRate = sampleRate;
         invalidateProcessors();
+    }
 
-    process();
-    return processed;
+    runStaleSteps();
+    return processors.back()->getKeptOutput();
 }
 
 double ImpulseResponse::getProcessingRate() const noexcept
@@ -117,6 +143,10 @@ void ImpulseResponse::replaceRaw (ABuffer<float> samples, double sampleRate)
     else if (!(sampleRate >= minRawRate && sampleRate <= maxRawRate) || !allFinite (samples))
         throw miniwl::malformedData;
 
+    // An undo step restores every slot, though it seldom changes any.
+    if (sampleRate != rawRate || samples != raw)
+        numFreshSteps = 0;
+
     raw = std::move (samples);
     rawRate = sampleRate;
 }
@@ -124,7 +154,7 @@ void ImpulseResponse::replaceRaw (ABuffer<float> samples, double sampleRate)
 void ImpulseResponse::setRawData (View samples, float sampleRate)
 {
     replaceRaw (ABuffer<float> (samples), sampleRate);
-    process();
+    runStaleSteps();
 }
 
 void ImpulseResponse::loadFromWavFile (const juce::File& file, int maxChannels, int maxLength)
@@ -137,7 +167,7 @@ void ImpulseResponse::loadFromWavFile (const juce::File& file, int maxChannels, 
 
     replaceRaw (std::move (samples), sampleRate);
     source = describeSource (file, contents);
-    process();
+    runStaleSteps();
 }
 
 void ImpulseResponse::loadFromMemory (const void* data, std::size_t numBytes)
@@ -156,7 +186,7 @@ void ImpulseResponse::loadFromDumpFile (const juce::File& file)
 
     replaceRaw (std::move (samples), static_cast<float> (container.get<double> ("fs")));
     source = describeSource (file, contents);
-    process();
+    runStaleSteps();
 }
 
 void ImpulseResponse::setSourceFile (const juce::File& file)
@@ -221,7 +251,7 @@ void ImpulseResponse::fromDumpObj (const DumpObj& state, bool withFile, bool wit
     if (withParams)
         restoreParams (state);
 
-    process();
+    runStaleSteps();
 }
 
 void ImpulseResponse::restoreRaw (const DumpObj& state)

@@ -17,7 +17,7 @@ namespace dsp1d
     Loading throws the integer `miniwl::malformedData` for a file that can't be read, an implausible rate or a sample
     that is not finite, and what `DumpObj` throws for damaged state. The response that was loaded then stays.
 
-    Every load runs the whole chain, so this is not for the audio thread. Not thread-safe.
+    Every load runs the chain, so this is not for the audio thread. Not thread-safe.
 */
 class ImpulseResponse
 {
@@ -44,10 +44,12 @@ public:
     /** The parameters of all processors, in chain order. */
     const ParamList& getOfflineParams() const noexcept { return offlineParams; }
 
-    /** Runs the chain at the current rate. */
+    /** Runs the whole chain at the current rate. */
     void process();
 
-    /** Runs the chain, on every call. The view is valid until the chain runs again. */
+    /** Runs the chain from the first step whose input or parameters have changed, if there is one.
+        The view is valid until the chain runs again.
+    */
     View getProcessed (double sampleRate = currentRate);
 
     /** The rate that `currentRate` stands for. */
@@ -103,13 +105,15 @@ private:
     void restoreRaw (const DumpObj& state);
     void restoreParams (const DumpObj& state);
     void invalidateProcessors();
+    void runStaleSteps();
 
     static constexpr double defaultRate = 44100.0, noRate = -1.0;
 
     Source source;
-    ABuffer<float> raw, processed;
+    ABuffer<float> raw;
     double rawRate = defaultRate, processingRate = noRate;
     std::vector<miniwl::RefPtr<OfflineProcessor>> processors;
+    std::size_t numFreshSteps = 0; // The steps, from the first on, whose kept results come from the present input.
     ParamList offlineParams;
 
     JUCE_DECLARE_NON_COPYABLE (ImpulseResponse)
@@ -127,6 +131,9 @@ public:
     /** Processes the input and keeps the result. An empty input gives the result that was kept last. */
     const ABuffer<float>& run (View input, float sampleRate, float rawRate);
 
+    View getKeptOutput() const noexcept { return keptOutput; }
+    bool paramsChangedSinceRun() const { return readParams() != keptParams; }
+
     /** Drops the kept result, and resets. */
     void invalidate();
 
@@ -138,6 +145,9 @@ protected:
     virtual void reset() {}
 
 private:
+    std::vector<double> readParams() const;
+
     ABuffer<float> keptOutput;
+    std::vector<double> keptParams;
 };
 } // namespace dsp1d

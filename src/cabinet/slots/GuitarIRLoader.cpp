@@ -1,0 +1,142 @@
+#include "cabinet/slots/GuitarIRLoader.h"
+
+#include "cabinet/shaping/IRConvDryWetEffect.h"
+#include "framework/ir/IRNormalizer.h"
+#include "framework/ir/IRSmoother.h"
+
+namespace er3
+{
+using namespace dsp1d;
+using miniwl::makeRef;
+
+namespace
+{
+constexpr auto irKey = "mIRs";
+constexpr int maxWavChannels = 2, displayAnalysisSize = 4096, displayPoints = 512;
+constexpr bool withFile = true, withParams = false;
+} // namespace
+
+GuitarIRLoader::GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs& grid, GuitarCabinetMutation::SharedIRs& mutations,
+                                juce::String moduleName, EditLock lock)
+    : SignalChainModule (std::move (moduleName), 1, 1),
+      editLock (std::move (lock)),
+      displayer (makeRef<IRDisplayer> (displayAnalysisSize, displayPoints, makeRef<MelSpecScale2<float>>()))
+{
+    response.addOfflineProcessor (makeRef<IRNormalizer>());
+    response.addOfflineProcessor (makeRef<GuitarCabinetMutation> (mutations));
+    response.addOfflineProcessor (makeRef<details::IRConvDryWetEffect> ("Mirt", "/GuitarCabinets/MIRT.wav"));
+    response.addOfflineProcessor (makeRef<GuitarCabinetPosAndDis> (grid));
+    response.addOfflineProcessor (makeRef<IRSmoother>());
+    response.addOfflineProcessor (displayer);
+
+    for (const auto& param : response.getOfflineParams())
+    {
+        param->setEditLock (editLock);
+        addParam (param);
+        listenTo (param);
+    }
+}
+
+GuitarIRLoader::~GuitarIRLoader()
+{
+    stopListeningAll();
+}
+
+const AParam::Ptr& GuitarIRLoader::getParam (Param param) const noexcept
+{
+    return response.getOfflineParams()[static_cast<std::size_t> (param)];
+}
+
+void GuitarIRLoader::loadWavFile (const juce::File& file, int maxLength)
+{
+    editTogether ([&] { response.loadFromWavFile (file, maxWavChannels, maxLength); });
+}
+
+void GuitarIRLoader::loadCwavFile (const juce::File& file)
+{
+    editTogether ([&] { response.loadFromDumpFile (file); });
+}
+
+void GuitarIRLoader::restoreIR (const DumpObj& state)
+{
+    editTogether ([&] { response.fromDumpObj (state, withFile, withParams); });
+}
+
+DumpObj GuitarIRLoader::saveIR() const
+{
+    const std::scoped_lock lock (editLock);
+    return response.toDumpObj (withFile, withParams);
+}
+
+void GuitarIRLoader::clearIR()
+{
+    editTogether ([this] { response.clear(); });
+}
+
+void GuitarIRLoader::setStereo (bool on)
+{
+    editTogether ([&] { stereo = on; });
+}
+
+void GuitarIRLoader::editTogether (const std::function<void()>& changes)
+{
+    const std::scoped_lock lock (editLock);
+
+    try
+    {
+        const juce::ScopedValueSetter hold (rebuildsHeld, true);
+        changes();
+    }
+    catch (...)
+    {
+        rebuildProcessedIR();
+        throw;
+    }
+
+    rebuildProcessedIR();
+}
+
+void GuitarIRLoader::rebuildProcessedIR()
+{
+    const std::scoped_lock lock (editLock);
+
+    if (!rebuildsHeld)
+        convolver.setIR (response.getProcessed (getProcessSpec().sampleRate), stereo);
+}
+
+void GuitarIRLoader::parameterChanged (AParam*)
+{
+    try
+    {
+        rebuildProcessedIR();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Automation arrives from the host's message loop, where nobody could handle this. The old sound plays on.
+    }
+}
+
+void GuitarIRLoader::onPrepare (const ProcessSpec& spec)
+{
+    convolver.prepare (spec);
+    rebuildProcessedIR();
+}
+
+void GuitarIRLoader::process (const SignalChainContext& context)
+{
+    const auto input = context.getInputPlanar (0);
+    convolver.process (context.getOutputPlanar (0), input);
+}
+
+DumpObj GuitarIRLoader::getAdditionalState()
+{
+    DumpObj state;
+    state.setDumpObj (irKey, saveIR());
+    return state;
+}
+
+void GuitarIRLoader::setAdditionalState (const DumpObj& state)
+{
+    restoreIR (state.getObject (irKey));
+}
+} // namespace er3

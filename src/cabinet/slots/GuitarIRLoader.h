@@ -1,0 +1,84 @@
+#pragma once
+
+#include "cabinet/shaping/GuitarCabinetMutation.h"
+#include "cabinet/shaping/GuitarCabinetPosAndDis.h"
+#include "cabinet/slots/HandOffConvolver.h"
+#include "framework/chain/SignalChainModule.h"
+#include "framework/ir/IRDisplayer.h"
+#include "framework/params/EditLock.h"
+
+#include <functional>
+
+namespace er3
+{
+/** The first stage of a slot: holds the user's impulse response, shapes it offline, and convolves with the result.
+    Without a response it passes its input through.
+
+    The shaping goes: resample, normalise, mutation, second microphone, microphone position, smooth.
+
+    Edits are for any thread but the audio thread. They take the plug-in's edit lock, and do not interrupt the sound.
+    Whoever prepares the module or saves its state holds the edit lock already.
+*/
+class GuitarIRLoader final : public dsp1d::SignalChainModule<double>, private dsp1d::AParam::Listener
+{
+public:
+    /** The shaping parameters, in the order of the chain. */
+    enum class Param
+    {
+        normalize,
+        mutations,
+        mirtMix,
+        position,
+        distance,
+        smooth
+    };
+
+    /** The built-in IRs must outlive the loader, and be prepared for a new rate before it is. */
+    GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs&, GuitarCabinetMutation::SharedIRs&, juce::String name,
+                    dsp1d::EditLock = {});
+    ~GuitarIRLoader() override;
+
+    const dsp1d::AParam::Ptr& getParam (Param) const noexcept;
+
+    /** Hold the edit lock while using either: a host may be loading a state on another thread. */
+    dsp1d::ImpulseResponse& irProcessorChain() noexcept { return response; }
+    const dsp1d::IRDisplayer& displayProcessor() const noexcept { return *displayer; }
+
+    /** These three throw as the loads of `ImpulseResponse` do, and then keep the response that was there.
+        Of a WAV file, two channels and `maxLength` samples are kept; of a ".cwav" file, everything.
+    */
+    void loadWavFile (const juce::File&, int maxLength);
+    void loadCwavFile (const juce::File&);
+    void restoreIR (const dsp1d::DumpObj&);
+
+    /** The raw samples and their source, for restoreIR(). */
+    dsp1d::DumpObj saveIR() const;
+
+    void clearIR();
+
+    /** In mono mode, the default, only the left input is convolved. */
+    void setStereo (bool on);
+
+    /** Brings the sound up to date with `irProcessorChain`. Cheap if nothing has changed. */
+    void rebuildProcessedIR();
+
+    /** Calls `changes`, and rebuilds once afterwards, even if it throws. */
+    void editTogether (const std::function<void()>& changes);
+
+private:
+    void onPrepare (const dsp1d::ProcessSpec&) override;
+    void onReset (bool) override { convolver.reset(); }
+    void snapSmoothing() override { convolver.reset(); }
+    void process (const dsp1d::SignalChainContext&) override;
+    dsp1d::DumpObj getAdditionalState() override;
+    void setAdditionalState (const dsp1d::DumpObj&) override;
+    void parameterChanged (dsp1d::AParam*) override;
+
+    const dsp1d::EditLock editLock;
+    const miniwl::RefPtr<dsp1d::IRDisplayer> displayer;
+    dsp1d::ImpulseResponse response;
+    bool stereo = false;
+    bool rebuildsHeld = false;
+    HandOffConvolver convolver;
+};
+} // namespace er3

@@ -1,0 +1,269 @@
+#include "cabinet/slots/GuitarIRLoaderGroup.h"
+
+#include "cabinet/slots/GuitarIRLoaderSurface.h"
+#include "cabinet/stages/GuitarCabinetRoomReverb.h"
+#include "framework/ir/ParallelIRAlignment.h"
+
+#include <algorithm>
+
+namespace er3
+{
+using namespace dsp1d;
+using miniwl::makeRef;
+
+namespace
+{
+constexpr auto paramsKey = "Params";
+constexpr auto irKey = "IR";
+
+constexpr auto allSlotParams = []
+{
+    std::array<SlotParam, numSlotParams> types {};
+
+    for (int number = 0; auto& type : types)
+        type = static_cast<SlotParam> (number++);
+
+    return types;
+}();
+
+juce::String keyOf (SlotParam type)
+{
+    return juce::String (static_cast<int> (type));
+}
+
+void applySlotParams (const GuitarIRLoaderSurface& slot, const DumpObj& values)
+{
+    // An entry of another type is skipped, but a damaged number must throw.
+    const auto numberType = DumpObj::getTypeName (typeid (double));
+
+    for (const auto type : allSlotParams)
+        if (const auto key = keyOf (type); values.containsKey (key) && values.getEntry (key).typeName == numberType)
+            slot.getParam (type)->setNormalised (values.get<double> (key));
+}
+} // namespace
+
+struct GuitarIRLoaderGroup::Guts
+{
+    GuitarIRLoaderSurface* findSlot (int index) const noexcept
+    {
+        return juce::isPositiveAndBelow (index, slots.size()) ? slots[static_cast<std::size_t> (index)].get() : nullptr;
+    }
+
+    GuitarCabinetPosAndDis::SharedIRs microphoneGrid;
+    GuitarCabinetMutation::SharedIRs mutations;
+    const AParam::Ptr irDataFlag = AParam::create ("IR Data Flag", ParamInfo::makeEnableSwitch (true));
+    const AParam::Ptr stereoMode = AParam::create ("Enable Stereo Mode", ParamInfo::makeEnableSwitch (false));
+    const GuitarIRLoaderSurface::SoloGroup soloGroup = makeRef<ModuleSoloMute<double>::Manager>();
+    const miniwl::RefPtr<GuitarCabinetRoomReverb> room = makeRef<GuitarCabinetRoomReverb>();
+    std::vector<miniwl::RefPtr<GuitarIRLoaderSurface>> slots;
+    GuitarCabinetSpaceMixer mixer;
+    ParallelIRAlignment alignment;
+};
+
+GuitarIRLoaderGroup::GuitarIRLoaderGroup (const juce::String& groupName, int numSlots, EditLock lock)
+    : SignalChainSurface (groupName, 1, 1), editLock (std::move (lock)), guts (std::make_unique<Guts>())
+{
+    jassert (numSlots <= MixerGeometry::maxCorners);
+
+    guts->stereoMode->setEditLock (editLock);
+    listenTo (guts->stereoMode);
+    addParams (ParamList { guts->stereoMode, guts->mixer.xParam, guts->mixer.yParam });
+
+    addRoom();
+
+    for (int index = 0; index < numSlots; ++index)
+        addSlot (index);
+}
+
+GuitarIRLoaderGroup::~GuitarIRLoaderGroup()
+{
+    stopListeningAll();
+
+    // The slots must not outlive the built-in IRs.
+    removeAllModules();
+}
+
+void GuitarIRLoaderGroup::addRoom()
+{
+    for (const auto& param : guts->room->getModuleBypass()->getParams())
+        param->setName ("Room " + param->getName());
+
+    prepareModule (guts->room);
+    connect (*guts->room, 0, getOutputModule(), 0);
+}
+
+void GuitarIRLoaderGroup::addSlot (int index)
+{
+    const juce::String number (index + 1);
+    const auto loader = makeRef<GuitarIRLoader> (guts->microphoneGrid, guts->mutations, getName() + number, editLock);
+    const auto slot = makeRef<GuitarIRLoaderSurface> (loader, number, guts->soloGroup);
+
+    for (const auto& param : slot->getStateParams())
+        param->setName ("IR" + juce::String (index) + " " + param->getName());
+
+    prepareModule (slot);
+    connect (getInputModule(), 0, *slot, 0);
+    connect (*slot, 0, *guts->room, 0);
+
+    guts->slots.push_back (slot);
+    guts->mixer.registerVertex (*slot);
+    guts->alignment.addSlot (&loader->irProcessorChain(), slot->getParam (SlotParam::phaseTime),
+                             slot->getParam (SlotParam::phaseInvert));
+}
+
+//==============================================================================
+int GuitarIRLoaderGroup::numLoaders() const noexcept
+{
+    return static_cast<int> (guts->slots.size());
+}
+
+GuitarIRLoader* GuitarIRLoaderGroup::getLoader (int index) const noexcept
+{
+    const auto* slot = guts->findSlot (index);
+    return slot != nullptr ? &slot->getLoader() : nullptr;
+}
+
+AParam::Ptr GuitarIRLoaderGroup::getSlotParam (int index, SlotParam type) const noexcept
+{
+    const auto* slot = guts->findSlot (index);
+
+    if (slot == nullptr || !juce::isPositiveAndBelow (static_cast<int> (type), numSlotParams))
+        return nullptr;
+
+    return slot->getParam (type);
+}
+
+AParam::Ptr GuitarIRLoaderGroup::getGroupParam (GroupParam type) const noexcept
+{
+    switch (type)
+    {
+        case GroupParam::stereoMode: return guts->stereoMode;
+        case GroupParam::mixerX: return guts->mixer.xParam;
+        case GroupParam::mixerY: return guts->mixer.yParam;
+        case GroupParam::roomEnabled: return guts->room->getEnabledParam();
+        case GroupParam::room: return guts->room->getMixParam();
+        case GroupParam::irDataFlag: return guts->irDataFlag;
+    }
+
+    return nullptr;
+}
+
+GuitarCabinetSpaceMixer& GuitarIRLoaderGroup::getSpaceMixer() const noexcept
+{
+    return guts->mixer;
+}
+
+//==============================================================================
+DumpObj GuitarIRLoaderGroup::writeSlotState (int index, const std::vector<SlotParam>& excluded) const
+{
+    const auto* slot = guts->findSlot (index);
+
+    if (slot == nullptr)
+        return {};
+
+    const std::scoped_lock lock (editLock);
+    DumpObj state, values;
+
+    for (const auto type : allSlotParams)
+        if (std::ranges::count (excluded, type) == 0)
+            values.setDouble (keyOf (type), slot->getParam (type)->getNormalised());
+
+    state.setDumpObj (paramsKey, values);
+    state.setDumpObj (irKey, slot->getLoader().saveIR());
+    return state;
+}
+
+void GuitarIRLoaderGroup::readSlotState (int index, const DumpObj& state)
+{
+    const auto* slot = guts->findSlot (index);
+
+    if (slot == nullptr)
+        return;
+
+    slot->getLoader().editTogether (
+        [&]
+        {
+            if (state.containsKey (paramsKey))
+                applySlotParams (*slot, state.getObject (paramsKey));
+
+            if (state.containsKey (irKey))
+                slot->getLoader().restoreIR (state.getObject (irKey));
+        });
+}
+
+void GuitarIRLoaderGroup::resetSlot (int index)
+{
+    const auto* slot = guts->findSlot (index);
+
+    if (slot == nullptr)
+        return;
+
+    slot->getLoader().editTogether (
+        [slot]
+        {
+            for (const auto type : allSlotParams)
+                if (type != SlotParam::enabled && type != SlotParam::mute && type != SlotParam::solo)
+                    slot->getParam (type)->revertToDefault();
+        });
+}
+
+void GuitarIRLoaderGroup::alignSlots()
+{
+    constexpr int samplesSearched = 800;
+
+    const std::scoped_lock lock (editLock);
+    guts->alignment.align (true, samplesSearched);
+}
+
+void GuitarIRLoaderGroup::editTogether (const std::function<void()>& changes)
+{
+    editFromSlot (0, changes);
+}
+
+void GuitarIRLoaderGroup::editFromSlot (int first, const std::function<void()>& changes)
+{
+    if (auto* loader = getLoader (first))
+        loader->editTogether ([&] { editFromSlot (first + 1, changes); });
+    else
+        changes();
+}
+
+void GuitarIRLoaderGroup::loadState (const DumpObj& state)
+{
+    editTogether ([&] { SignalChainSurface::loadState (state); });
+}
+
+void GuitarIRLoaderGroup::parameterChanged (AParam*)
+{
+    const bool stereo = guts->stereoMode->isOn();
+
+    for (const auto& slot : guts->slots)
+        slot->getLoader().setStereo (stereo);
+}
+
+//==============================================================================
+void GuitarIRLoaderGroup::onPrepare (const ProcessSpec& spec)
+{
+    guts->microphoneGrid.prepare (spec.sampleRate);
+    guts->mutations.prepare (spec.sampleRate);
+    SignalChainSurface::onPrepare (spec);
+}
+
+void GuitarIRLoaderGroup::onReset (bool soft)
+{
+    guts->mixer.clearChangedMarks();
+    SignalChainSurface::onReset (soft);
+}
+
+void GuitarIRLoaderGroup::snapSmoothing()
+{
+    guts->mixer.clearChangedMarks();
+    SignalChainSurface::snapSmoothing();
+}
+
+void GuitarIRLoaderGroup::process (const SignalChainContext& context)
+{
+    guts->mixer.updateAudio();
+    SignalChainSurface::process (context);
+}
+} // namespace er3

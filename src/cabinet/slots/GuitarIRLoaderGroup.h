@@ -1,0 +1,69 @@
+#pragma once
+
+#include "cabinet/mixer/GuitarCabinetSpaceMixer.h"
+#include "cabinet/slots/GuitarIRLoader.h"
+#include "cabinet/slots/SlotParam.h"
+#include "framework/chain/SignalChainSurface.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace er3
+{
+/** The cabinets: slots that play side by side on one input, weighted by the mixer and summed into the room.
+    A new group has every slot off, and so is silent.
+
+    Edits are for any thread but the audio thread. They take the plug-in's edit lock, and do not interrupt the sound.
+    Whoever prepares the group or saves its state holds the edit lock already. Slots count from 0.
+*/
+class GuitarIRLoaderGroup final : public dsp1d::SignalChainSurface<double>, private dsp1d::AParam::Listener
+{
+public:
+    /** At most `MixerGeometry::maxCorners` slots. Their parameters are named "IR0 Gain" and so on. */
+    GuitarIRLoaderGroup (const juce::String& name, int numSlots, dsp1d::EditLock = {});
+    ~GuitarIRLoaderGroup() override;
+
+    int numLoaders() const noexcept;
+
+    /** These three return null for a slot or a type that does not exist. */
+    GuitarIRLoader* getLoader (int slot) const noexcept;
+    dsp1d::AParam::Ptr getSlotParam (int slot, SlotParam) const noexcept;
+    dsp1d::AParam::Ptr getGroupParam (GroupParam) const noexcept;
+
+    GuitarCabinetSpaceMixer& getSpaceMixer() const noexcept;
+
+    /** A slot's settings and its IR, for the clipboard. Empty for a slot that does not exist. */
+    dsp1d::DumpObj writeSlotState (int slot, const std::vector<SlotParam>& excluded = {}) const;
+
+    /** Applies what the state holds. A damaged entry throws as `DumpObj` does; those before it stay applied. */
+    void readSlotState (int slot, const dsp1d::DumpObj&);
+
+    /** Returns a slot's settings to their defaults. It keeps its IR, and stays enabled, muted or soloed. */
+    void resetSlot (int slot);
+
+    /** Sets every loaded slot's "Phase Time" and "Phase Invert" so that the peaks of the IRs coincide. */
+    void alignSlots();
+
+    /** Calls `changes`, and only then rebuilds the IRs that it affected. For setting many parameters at once. */
+    void editTogether (const std::function<void()>& changes);
+
+    void loadState (const dsp1d::DumpObj&) override;
+
+private:
+    struct Guts;
+
+    void onPrepare (const dsp1d::ProcessSpec&) override;
+    void onReset (bool soft) override;
+    void snapSmoothing() override;
+    void process (const dsp1d::SignalChainContext&) override;
+    void parameterChanged (dsp1d::AParam*) override;
+
+    void addRoom();
+    void addSlot (int index);
+    void editFromSlot (int first, const std::function<void()>& changes);
+
+    const dsp1d::EditLock editLock;
+    const std::unique_ptr<Guts> guts;
+};
+} // namespace er3

@@ -1,0 +1,174 @@
+#include "cabinet/slots/HandOffConvolver.h"
+
+#include "dsp/convolution/CrossfadeIRConvolver.h"
+
+#include <algorithm>
+
+namespace er3
+{
+using namespace dsp1d;
+
+namespace
+{
+constexpr double crossfadeMs = 40.0;
+constexpr int maxChannels = 2;
+
+/** Shaping a response of absurd level can overflow, and one such sample would spoil all output. */
+ABuffer<double> toFiniteDoubles (AudioBufferView<const float> ir)
+{
+    if (ir.isEmpty())
+        return {};
+
+    ABuffer<double> converted (std::min (ir.rows, maxChannels), ir.length);
+
+    for (int row = 0; row < converted.rows(); ++row)
+        convertFloatToDoubleFinite (converted[row], ir[row], ir.length);
+
+    return converted;
+}
+} // namespace
+
+/** A convolver for one shape of response and one number of inputs, ready to play when constructed. */
+class HandOffConvolver::Engine
+{
+public:
+    Engine (const ProcessSpec& format, int inputCount, AudioBufferView<const double> ir) : inputs (inputCount)
+    {
+        convolver.setChannelMapping (miniwl::makeRef<ParallelFIRChannelMapping>());
+        convolver.setCrossfadeMs (crossfadeMs);
+        convolver.prepare (format.sampleRate, inputs, format.blockSizePow2);
+        convolver.setIRSize (ir.rows, ir.length);
+        output.resize (convolver.channelsPerSlot(), format.blockSize);
+
+        // An empty block makes it transform the response here, and not in the audio thread's first block.
+        stage (ir);
+        convolver.process ({}, {});
+        convolver.skipCrossfade();
+    }
+
+    void stage (AudioBufferView<const double> ir) noexcept { convolver.stageIR (0, ir); }
+
+    void reset() noexcept
+    {
+        if (std::exchange (hasHistory, false))
+            convolver.reset();
+    }
+
+    void process (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+    {
+        const auto block = output.slice (0, in.length);
+        convolver.process (block, in.sliceRows (0, inputs));
+        out.copyFrom (block);
+        hasHistory = true;
+    }
+
+private:
+    const int inputs;
+    CrossfadeIRConvolver convolver;
+    ABuffer<double> output;
+    bool hasHistory = false;
+};
+
+HandOffConvolver::HandOffConvolver() = default;
+HandOffConvolver::~HandOffConvolver() = default;
+
+void HandOffConvolver::prepare (const ProcessSpec& newSpec)
+{
+    for (auto* engine : { &offered, &playing, &outgoing })
+        engine->reset();
+
+    latestIR = {};
+    engineIsNew = samplesAreNew = false;
+    reset();
+
+    spec = newSpec;
+    fadeLength = std::max (msToSamples (crossfadeMs, spec.sampleRate), 1);
+    outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
+}
+
+void HandOffConvolver::setIR (AudioBufferView<const float> ir, bool stereo)
+{
+    if (!spec.isValid())
+        return;
+
+    auto samples = toFiniteDoubles (ir);
+    const int inputs = stereo ? std::min (spec.getNumChannels(), maxChannels) : 1;
+    const bool needsEngine = inputs != latestInputs || !samples.hasShape (latestIR.rows(), latestIR.length());
+
+    if (!needsEngine && samples == latestIR)
+        return;
+
+    // What these end up holding is freed after the lock is let go.
+    auto engine = needsEngine && !samples.isEmpty() ? std::make_unique<Engine> (spec, inputs, samples) : nullptr;
+    std::unique_ptr<Engine> finished;
+
+    const std::scoped_lock lock (handOffLock);
+    latestIR.swap (samples);
+    latestInputs = inputs;
+    samplesAreNew = !needsEngine;
+
+    if (needsEngine || !engineIsNew)
+    {
+        offered.swap (engine);
+        engineIsNew = needsEngine;
+    }
+
+    if (!fading)
+        finished.swap (outgoing);
+}
+
+void HandOffConvolver::takeOver() noexcept
+{
+    const std::unique_lock lock (handOffLock, std::try_to_lock);
+
+    if (!lock.owns_lock() || (engineIsNew && fading))
+        return;
+
+    if (engineIsNew.exchange (false))
+    {
+        outgoing.swap (playing);
+        playing.swap (offered);
+        fadePos = 0;
+        fading = hasConvolved && playing != nullptr;
+    }
+
+    if (samplesAreNew.exchange (false))
+        playing->stage (latestIR);
+}
+
+void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+{
+    if (engine != nullptr)
+        engine->process (out, in);
+    else
+        out.copyFrom (in);
+}
+
+void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+{
+    if (engineIsNew || samplesAreNew)
+        takeOver();
+
+    hasConvolved = hasConvolved || playing != nullptr;
+
+    if (!fading)
+        return run (playing.get(), out, in);
+
+    const auto old = outgoingBlock.slice (0, in.length);
+    run (outgoing.get(), old, in);
+    run (playing.get(), out, in);
+    out.crossfadeRamp (old, out, fadePos, fadeLength);
+
+    fadePos += in.length;
+    fading = fadePos < fadeLength;
+}
+
+void HandOffConvolver::reset() noexcept
+{
+    if (playing != nullptr)
+        playing->reset();
+
+    fading = false;
+    hasConvolved = false;
+}
+} // namespace er3

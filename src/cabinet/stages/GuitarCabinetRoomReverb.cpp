@@ -1,0 +1,40 @@
+#include "cabinet/stages/GuitarCabinetRoomReverb.h"
+
+#include "framework/stages/ModuleDryWetEffect.h"
+
+namespace er3
+{
+using namespace dsp1d;
+
+GuitarCabinetRoomReverb::GuitarCabinetRoomReverb() : SignalChainModule ("Room", 1, 1)
+{
+    convolver.setChannelMapping (miniwl::makeRef<InputNumChFIRChannelMapping>());
+
+    auto mix = std::make_unique<ModuleWetMix<double>> ("Room", 0.0);
+    mixParam = mix->mixParam;
+    addEffectPair (0, miniwl::makeRef<ModuleDryWetEffect<double>> (std::move (mix)));
+
+    setBypassable (true, BypassMode::passInput, false, false);
+    getModuleBypass()->bypassParam->setStateExcluded (true);
+}
+
+void GuitarCabinetRoomReverb::onPrepare (const ProcessSpec& spec)
+{
+    const auto ir = room.atRate (spec.sampleRate);
+
+    work.resize (spec.getNumChannels(), spec.blockSize);
+    convolver.setBlockSize (spec.getNumChannels(), spec.blockSizePow2);
+    convolver.setImpulse (ir.slice (0, std::min (ir.length, maxIrSamples)));
+}
+
+void GuitarCabinetRoomReverb::process (const SignalChainContext& context)
+{
+    if (convolver.irLength() == 0)
+        return context.clearOutputs();
+
+    const auto block = work.slice (0, context.getNumSamples());
+    block.convertFrom (context.getInputPlanar (0));
+    convolver.process (block, block);
+    context.getOutputPlanar (0).convertFrom (block);
+}
+} // namespace er3

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "cabinet/data/BuiltInIR.h"
+#include "dsp/convolution/IRConvolver.h"
+#include "framework/chain/SignalChainModule.h"
+
+namespace er3
+{
+/** Blends in the reflections of a built-in room, left to left and right to right. Off by default. */
+class GuitarCabinetRoomReverb final : public dsp1d::SignalChainModule<double>
+{
+public:
+    /** The room is cut off here at every rate, so it gets shorter as the rate rises. */
+    static constexpr int maxIrSamples = 8192;
+
+    GuitarCabinetRoomReverb();
+
+    const dsp1d::AParam::Ptr& getEnabledParam() const noexcept { return getModuleBypass()->enabledParam; }
+
+    /** "Room": from only the input to only the reflections. */
+    const dsp1d::AParam::Ptr& getMixParam() const noexcept { return mixParam; }
+
+private:
+    void onPrepare (const dsp1d::ProcessSpec&) override;
+    void onReset (bool) override { convolver.reset(); }
+    void snapSmoothing() override { convolver.reset(); }
+    void process (const dsp1d::SignalChainContext&) override;
+
+    dsp1d::AParam::Ptr mixParam;
+    BuiltInIR room { "/GuitarCabinets/ROOM.wav" };
+    dsp1d::IRConvolver<float> convolver;
+    dsp1d::ABuffer<float> work;
+};
+} // namespace er3
