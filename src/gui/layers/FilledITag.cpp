@@ -4,9 +4,10 @@ namespace agui
 {
 void FilledITag::fillShape (juce::Graphics& g, juce::Rectangle<float> area, float roundedInset) const
 {
-    if (fillStyle == FillStyle::rounded)
+    // Without an inset the clip already is the rounded outline, and drawing that again would thin its smoothed edge.
+    if (fillStyle == FillStyle::rounded && roundedInset > 0.0f)
         g.fillPath (getCornerRadii().createPath (area.reduced (roundedInset)));
-    else if (fillStyle == FillStyle::rectangle)
+    else if (fillStyle == FillStyle::rounded || fillStyle == FillStyle::rectangle)
         g.fillRect (area);
 }
 

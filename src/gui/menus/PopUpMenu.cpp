@@ -290,6 +290,7 @@ void PopUpMenu::showInArea (MenuAnchor horizontal, MenuAnchor vertical, juce::Re
     setScaleFactor (scale);
     scaleSource = owner;
     screenArea = areaOnScreen;
+    pointerWhenShown = juce::Desktop::getMousePosition();
     ignoreNextMouseUp = true;
     firstVisibleItem = 0;
     scrolling = naturalHeight() > area.getHeight();
@@ -424,6 +425,22 @@ void PopUpMenu::setHighlightedItem (MenuItem* item)
 
     if (highlightedItem != nullptr)
         highlightedItem->highlighted();
+}
+
+void PopUpMenu::mouseEnter (const juce::MouseEvent& event)
+{
+    // A pointer that jumps in sends no move. One that the menu has opened under has not moved at all.
+    if (event.getScreenPosition() != pointerWhenShown)
+        mouseMove (event);
+}
+
+void PopUpMenu::mouseExit (const juce::MouseEvent& event)
+{
+    setHighlightedItem (nullptr);
+
+    // Without a delay the next move decides, since the pointer may be on its way back to the parent item.
+    if (parentItem != nullptr && isVisible() && model.subMenuCloseDelay > 0)
+        updateCloseCountdown (event.getScreenPosition());
 }
 
 void PopUpMenu::mouseMove (const juce::MouseEvent& event)

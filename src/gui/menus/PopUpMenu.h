@@ -87,9 +87,10 @@ public:
     std::function<void()> onMenuChanged; ///< content items were added or removed
 
     void paint (juce::Graphics& g) override;
+    void mouseEnter (const juce::MouseEvent& event) override;
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override { mouseMove (event); }
-    void mouseExit (const juce::MouseEvent&) override { setHighlightedItem (nullptr); }
+    void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
@@ -143,6 +144,7 @@ private:
     std::vector<ItemPtr> items;
     SafePointer<juce::Component> scaleSource;
     juce::Rectangle<int> screenArea;
+    juce::Point<int> pointerWhenShown;
     ContentItem* parentItem = nullptr;
     MenuItem* highlightedItem = nullptr;
     ContentItem* pendingSubMenu = nullptr;

@@ -59,7 +59,13 @@ juce::Path CornerRadii::createPath (juce::Rectangle<float> area) const
 
 void CornerRadii::clipGraphics (juce::Graphics& g, juce::Rectangle<float> area) const
 {
-    if (!area.isEmpty())
+    if (area.isEmpty())
+        return;
+
+    // Most layers are plain rectangles, and those are much cheaper to clip to than a path.
+    if (*this == CornerRadii() && area == area.toNearestInt().toFloat())
+        g.reduceClipRegion (area.toNearestInt());
+    else
         g.reduceClipRegion (createPath (area));
 }
 } // namespace agui

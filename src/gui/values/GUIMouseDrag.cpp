@@ -353,7 +353,7 @@ bool GUIMouseDrag<T>::stepToSnapIndex (int index)
     index = wrapAround ? juce::negativeAwareModulo (index, snapValues.size())
                        : std::clamp (index, 0, snapValues.size() - 1);
 
-    if (std::exchange (snapIndex, index) == index)
+    if (snapValues.size() == 1 || std::exchange (snapIndex, index) == index)
         return false;
 
     value = juce::jlimit (minimum, maximum, snapValues[index]);

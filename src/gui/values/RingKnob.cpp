@@ -266,7 +266,8 @@ void RingKnob::paintBand (juce::Graphics& g, Angles angles) const
         g.strokePath (ringPath, juce::PathStrokeType (ringThickness));
     }
 
-    const auto c = 0.5f * float (getWidth()), radius = c - inset - ringThickness;
+    // Without an outline the wedge reaches past the band, so that only the clip smooths the outer edge.
+    const auto c = 0.5f * float (getWidth()), radius = c - inset - (ringThickness > 0.0f ? ringThickness : -1.0f);
     juce::Path wedge;
     wedge.startNewSubPath (c, c);
     wedge.addCentredArc (c, c, radius, radius, 0.0f, angles.arcStart, angles.arcEnd);

@@ -1,0 +1,200 @@
+#include "gui/Widgets.h"
+#include "gui/colours/ColorGradientEditor.h"
+#include "gui/menus/ComboBox.h"
+#include "gui/windows/CallOutWindow.h"
+#include "gui/windows/SaveChooser.h"
+#include "support/TemporaryFolder.h"
+
+using namespace agui;
+using namespace test;
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using Area = juce::Rectangle<int>;
+
+namespace
+{
+struct Dialog : testing::Test
+{
+    /** Waits until the dialog can take input. */
+    DialogWindow& shown() const
+    {
+        EXPECT_TRUE (pumpUntil ([] { return openDialog()->getPeer()->isFocused(); }));
+        pumpFor (100ms);
+        return *openDialog();
+    }
+
+    bool ends() const
+    {
+        return pumpUntil ([] { return juce::TopLevelWindow::getNumTopLevelWindows() == 0; });
+    }
+
+    juce::Component owner;
+    Stage stage { owner, 100, 100 };
+    std::vector<int> results;
+    DialogWindow::ResultCallback record = [this] (int result) { results.push_back (result); };
+};
+
+using CallOut = Dialog;
+} // namespace
+
+TEST_F (Dialog, KeysAndButtonsGiveTheirResults)
+{
+    for (const auto* key : { "Return", "Escape", "space" })
+    {
+        DialogWindow::showOkCancel ("Title", "Sure?", {}, &owner, record);
+        EXPECT_EQ (centreOf (shown()), centreOf (owner));
+        keyboard::press (key);
+        ASSERT_TRUE (ends());
+    }
+
+    // The far corners of "OK" at (250, 206) and "Cancel" at (310, 206).
+    for (const auto corner : { juce::Point (250, 206), juce::Point (359, 230) })
+    {
+        DialogWindow::showOkCancel ("Title", "Sure?", {}, &owner, record);
+        mouse::click (pointIn (shown(), corner.x, corner.y));
+        ASSERT_TRUE (ends());
+    }
+
+    EXPECT_THAT (results, ElementsAre (1, 0, 1, 1, 0));
+}
+
+TEST_F (Dialog, ItIsDraggedByItsContentAndClosesWhenThatIsDestroyed)
+{
+    auto content = std::make_unique<DialogWindow::Content>();
+    content->setSize (200, 100);
+    DialogWindow::show (content.get(), &owner, record, false, false);
+
+    const auto before = centreOf (shown());
+    mouse::drag (before, { 40, 20 }, 1);
+    EXPECT_TRUE (pumpUntil ([&] { return centreOf (*content) == before.translated (40, 20); }));
+
+    keyboard::press ("Escape");
+    ASSERT_NE (openDialog(), nullptr);
+    content.reset();
+    EXPECT_TRUE (ends());
+    EXPECT_THAT (results, ElementsAre (0));
+}
+
+TEST_F (Dialog, AComboBoxWorksInsideItAndABorrowedContentSurvives)
+{
+    struct Body : DialogWindow::Content
+    {
+        void dialogShown() override { log.push_back ("shown"); }
+        void dialogClosed() override { log.push_back ("closed"); }
+        Log log;
+    } body;
+
+    ComboBox box;
+    box.addItem (7, "Seven");
+    box.setBounds (10, 10, 100, 20);
+    body.addAndMakeVisible (box);
+    body.setSize (200, 100);
+    DialogWindow::show (&body, &owner, {}, false, true);
+
+    shown();
+    mouse::click (box);
+    ASSERT_TRUE (pumpUntil ([&] { return box.getPopUpMenu().isVisible(); }));
+    mouse::click (*box.findItem (7));
+    EXPECT_EQ (box.getSelectedId(), 7);
+
+    keyboard::press ("Escape");
+    ASSERT_TRUE (ends());
+    EXPECT_EQ (body.log, (Log { "shown", "closed" }));
+    EXPECT_EQ (body.getParentComponent(), nullptr);
+}
+
+TEST_F (CallOut, ItFollowsItsContentAndGoesWithAClickElsewhere)
+{
+    juce::Component content;
+    content.setSize (80, 40);
+    const auto callOut = CallOutWindow::launchWeak (content, { 100, 50 }, &stage.panel, nullptr, true);
+
+    callOut->inputAttemptWhenModal();
+    content.setSize (90, 60);
+    pumpFor (450ms);
+    ASSERT_TRUE (callOut);
+    EXPECT_EQ (callOut->getBounds(), Area (100, 50, 90, 60));
+
+    mouse::click (stage.emptySpot());
+    EXPECT_TRUE (pumpUntil ([&] { return !callOut; }));
+    EXPECT_EQ (content.getParentComponent(), nullptr);
+}
+
+TEST_F (CallOut, ASwatchOpensItsSelectorAndTakesItAlongWhenDestroyed)
+{
+    auto editor = std::make_unique<ColorGradientEditor>();
+    editor->addStop (juce::Colours::black, 0.0f);
+    editor->addStop (juce::Colours::white, 1.0f);
+    editor->onStopChanged = record;
+    editor->setBounds (0, 0, 200, 40);
+    stage.panel.addAndMakeVisible (*editor);
+
+    auto& swatch = dynamic_cast<ColorBox&> (*editor->getChildComponent (1));
+    mouse::click (swatch);
+    pumpFor (450ms);
+    ASSERT_TRUE (swatch.selector.isShowing());
+    EXPECT_EQ (swatch.selector.getScreenPosition(), centreOf (swatch));
+
+    mouse::click (pointIn (swatch.selector, 200, 80));
+    ASSERT_TRUE (pumpUntil ([&] { return !results.empty(); }));
+    EXPECT_EQ (results.back(), 1);
+    EXPECT_NE (editor->getStopColour (1), juce::Colours::white);
+
+    editor.reset();
+    EXPECT_TRUE (pumpUntil ([] { return juce::Desktop::getInstance().getNumComponents() == 1; }));
+}
+
+TEST (GradientEditor, TheBarLinesUpWithItsSwatches)
+{
+    ColorGradientEditor editor;
+    editor.onStopChanged = [] (int) { FAIL(); };
+    editor.setSize (200, 41);
+
+    for (const float position : { 0.0f, 0.25f, 1.0f })
+        editor.addStop (juce::Colours::black, position);
+
+    editor.setStopColour (1, juce::Colours::red, false);
+    editor.setStopColour (3, juce::Colours::red, true);
+    pumpMessages();
+
+    const auto image = snapshot (editor);
+    EXPECT_EQ (editor.getChildComponent (2)->getBounds(), Area (188, 29, 12, 12));
+    EXPECT_EQ (inkBounds (image.getClippedImage ({ 200, 28 })), Area (6, 0, 188, 20));
+    EXPECT_GT (image.getPixelAt (6 + 47, 10).getFloatRed(), 0.97f);
+}
+
+TEST (SaveChooser, ItAddsTheExtensionAndAsksBeforeThatReplacesAFile)
+{
+    using enum SaveChooser::OtherExtension;
+    constexpr int notAsked = -1;
+
+    struct Case
+    {
+        const char* typed;
+        SaveChooser::OtherExtension rule;
+        int answer;
+        const char* saved;
+    };
+
+    const TemporaryFolder folder;
+    ASSERT_TRUE (folder.file ("old.wav").create());
+
+    for (const auto& c : { Case { "new", keep, notAsked, "new.wav" },
+                           { "take 1.2", keep, notAsked, "take 1.2.wav" },
+                           { "new.aif", replace, notAsked, "new.wav" },
+                           { "old.wav", keep, notAsked, "old.wav" },
+                           { "old", keep, 1, "old.wav" },
+                           { "old.aif", replace, 0, "" } })
+    {
+        SaveChooser chooser ("Save", ".wav", c.rule);
+        juce::String saved;
+        chooser.accept (folder.file (c.typed), nullptr,
+                        [&] (const juce::File& target) { saved = target.getFileName(); });
+
+        EXPECT_EQ (answerDialog (c.answer).isNotEmpty(), c.answer != notAsked) << c.typed;
+        EXPECT_EQ (saved, c.saved);
+    }
+
+    SaveChooser ("Save", ".wav").accept (folder.file ("old"), nullptr, [] (const juce::File&) { FAIL(); });
+    EXPECT_EQ (answerDialog (1), "Replace File");
+}

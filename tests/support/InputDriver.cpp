@@ -1,0 +1,144 @@
+#include "support/InputDriver.h"
+
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace test
+{
+namespace
+{
+/** No messages are delivered while xdotool runs, so a sequence of commands arrives as one burst. */
+void xdotool (juce::StringArray arguments)
+{
+    arguments.insert (0, "xdotool");
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (arguments));
+
+    const auto output = process.readAllProcessOutput();
+    ASSERT_TRUE (process.waitForProcessToFinish (20000));
+    ASSERT_EQ (process.getExitCode(), 0u) << arguments.joinIntoString (" ") << ": " << output;
+    pumpFor (20ms);
+}
+
+/** The window manager may hold a press back for a while. It never arrives if the pointer is not on a window of ours. */
+void awaitButtonState (bool down)
+{
+    std::ignore =
+        pumpUntil ([down] { return juce::Desktop::getInstance().getMainMouseSource().isDragging() == down; }, 2s);
+}
+} // namespace
+
+TestWindow::TestWindow (juce::Component& content, juce::Point<int> topLeft, float scale)
+{
+    addAndMakeVisible (content);
+    content.setTopLeftPosition (0, 0);
+    content.setTransform (juce::AffineTransform::scale (scale));
+    setSize (content.getBoundsInParent().getWidth(), content.getBoundsInParent().getHeight());
+    setWantsKeyboardFocus (true);
+
+    setTopLeftPosition (topLeft);
+    addToDesktop (0);
+    setVisible (true);
+
+    // The focus can be taken only once the window manager has put the window on the screen.
+    EXPECT_TRUE (pumpUntil (
+        [this]
+        {
+            getPeer()->grabFocus();
+            return getPeer()->isFocused();
+        }));
+    pumpFor (50ms);
+
+    if (getPosition() != topLeft)
+    {
+        setTopLeftPosition (topLeft);
+        pumpFor (200ms);
+    }
+
+    grabKeyboardFocus();
+}
+
+juce::Point<int> centreOf (const juce::Component& component)
+{
+    return component.getScreenBounds().getCentre();
+}
+
+juce::Point<int> pointIn (const juce::Component& component, int x, int y)
+{
+    return component.localPointToGlobal (juce::Point (x, y));
+}
+
+void mouse::moveTo (juce::Point<int> screenPosition)
+{
+    xdotool ({ "mousemove", juce::String (screenPosition.x), juce::String (screenPosition.y) });
+}
+
+void mouse::press (Button button)
+{
+    xdotool ({ "mousedown", juce::String (int (button)) });
+    awaitButtonState (true);
+}
+
+void mouse::release (Button button)
+{
+    xdotool ({ "mouseup", juce::String (int (button)) });
+    awaitButtonState (false);
+}
+
+void mouse::click (juce::Point<int> screenPosition, Button button)
+{
+    moveTo (screenPosition);
+    press (button);
+    release (button);
+}
+
+void mouse::click (const juce::Component& component, Button button)
+{
+    click (centreOf (component), button);
+}
+
+void mouse::doubleClick (juce::Point<int> screenPosition)
+{
+    moveTo (screenPosition);
+    xdotool ({ "click", "--repeat", "2", "--delay", "10", "1" });
+}
+
+void mouse::drag (juce::Point<int> from, juce::Point<int> distance, int numSteps)
+{
+    moveTo (from);
+    press();
+
+    for (int step = 1; step <= numSteps; ++step)
+        moveTo (from + distance * step / numSteps);
+
+    release();
+}
+
+void mouse::wheel (int notches)
+{
+    xdotool ({ "click", "--repeat", juce::String (std::abs (notches)), "--delay", "10", notches > 0 ? "4" : "5" });
+}
+
+void keyboard::press (const juce::String& key)
+{
+    xdotool ({ "key", key });
+}
+
+void keyboard::type (const juce::String& text)
+{
+    xdotool ({ "type", "--", text });
+}
+
+keyboard::ScopedKey::ScopedKey (juce::String heldKey) : key (std::move (heldKey))
+{
+    xdotool ({ "keydown", key });
+}
+
+keyboard::ScopedKey::~ScopedKey()
+{
+    xdotool ({ "keyup", key });
+}
+} // namespace test
