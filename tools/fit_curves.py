@@ -209,7 +209,11 @@ class Fit:
                     parts += [0.04 * (landmarks(gain, q) - middle) for q in (0.025, 40)]
         if self.straight:
             # A mid band is back near 0 dB at DC, whatever its reference frequency.
-            parts.append(0.1 * full[:, 2:3])
+            parts.append(0.03 * full[:, 2:3])
+            # Its spare root must not join the bell's lower one in a complex pair, which would discretise badly.
+            for c in np.linspace(0, 1, 9):
+                a0, a1, a2, _ = blend(controls[0], 0, c).T
+                parts.append(np.maximum(1.05 - a1 ** 2 / (4 * a0 * a2), 0)[:, None])
         return np.hstack(parts)
 
     def penalties(self, controls):

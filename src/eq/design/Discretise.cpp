@@ -32,7 +32,7 @@ FilterSection chooseTwoExtremaDesign (const SectionAnalysis& h, double nyquistFa
         return peak;
 
     const auto peakAndDip = matchPeakAndDip (h);
-    return h.extremaError (peakAndDip) > h.extremaError (peak) ? peak : peakAndDip;
+    return !isStable (peakAndDip) || h.extremaError (peakAndDip) > h.extremaError (peak) ? peak : peakAndDip;
 }
 
 FilterSection chooseDesign (const SectionAnalysis& h, MatchOptions options)
@@ -69,7 +69,13 @@ bool isStable (const FilterSection& digital) noexcept
 
 FilterSection discretiseSecondOrder (const FilterSection& analog, double rate, MatchOptions options)
 {
-    auto digital = chooseDesign ({ analog, rate }, options);
+    const SectionAnalysis analysis (analog, rate);
+    auto digital = chooseDesign (analysis, options);
+
+    // The designs that hold an extremum can break down on one that barely stands out.
+    if (!isStable (digital))
+        digital = matchGeneral (analysis, options.nyquistFactor, options.probe);
+
     digital.normaliseDigital();
     return digital;
 }

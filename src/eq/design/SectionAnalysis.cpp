@@ -33,8 +33,11 @@ SectionAnalysis::SectionAnalysis (const FilterSection& analogSection, double sam
     if (analog.length() < 3)
         return;
 
+    // Rounding can give a section that is maximally flat at DC a false extremum there, which would mislead the designs.
+    const double dc = level (0.0);
+
     for (const double frequency : criticalFrequencies (analog))
-        if (frequency < nyquist)
+        if (frequency < nyquist && std::abs (level (frequency) - dc) > 1e-12 * dc)
             extrema.add (frequency);
 }
 

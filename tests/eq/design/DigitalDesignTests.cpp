@@ -72,11 +72,14 @@ TEST (DigitalDesign, FollowsTheAnalogCurve)
         if (EQFilterType (id) == wallLp || EQFilterType (id) == wallHp)
             continue;
 
+        // The vintage shapes go right to their end stops.
+        const double maxDb = EQFilterType (id) >= eHp ? 20.0 : 15.0;
+
         for (int i = 0; i < 200; ++i)
         {
             const double slope =
                 EQShape::slopeIsPercent (EQFilterType (id)) ? random.linear (0, 1) : 2.0 * (1 + i / 4 % 4);
-            const Band band { EQFilterType (id), random.logarithmic (30, 3000), random.linear (-15, 15),
+            const Band band { EQFilterType (id), random.logarithmic (30, 3000), random.linear (-maxDb, maxDb),
                               random.logarithmic (0.5, 4), slope };
             EXPECT_LT (deviationFromAnalogDb (band, sampleRates[i % 4]), 0.5)
                 << band << ", rate " << sampleRates[i % 4];
@@ -105,6 +108,18 @@ TEST (DigitalDesign, EverySettingGivesAStableFilterWithoutAllocating)
             EXPECT_FALSE (unstable) << band << ", rate " << sampleRates[i % 4];
             EXPECT_TRUE (std::ranges::all_of (digital, isStable)) << band;
         }
+    }
+}
+
+TEST (DigitalDesign, AFalseExtremumDoesNotCostTheWholeBand)
+{
+    // The inner sections of this bell are flat at DC to within rounding.
+    RandomSettings random;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const Band band { bell, 10, random.linear (30, 60), random.logarithmic (0.025, 0.03), 12 };
+        ASSERT_NEAR (band.digitalDb (10, 48000), band.gainDb, 0.01) << band;
     }
 }
 
