@@ -1,4 +1,6 @@
 #include "eq/nonlinear/MarnivaultCompressorKernel.h"
+
+#include "dsp/buffers/ABuffer.h"
 #include "support/ConvolverReference.h"
 #include "support/Targets.h"
 
