@@ -1,5 +1,6 @@
 #include "framework/plugin/APlugin.h"
 
+#include "core/Succeeds.h"
 #include "dsp/math/VectorKernels.h"
 #include "framework/params/AParamHelper.h"
 
@@ -13,6 +14,7 @@ namespace
 constexpr const char* isStateAKey = "ABIsA";
 constexpr const char* backStateKey = "BackState";
 
+using miniwl::succeeds;
 using ChannelSets = juce::Array<juce::AudioChannelSet>;
 
 juce::AudioChannelSet monoOrStereo (int numChannels)
@@ -40,21 +42,6 @@ void copyFinite (To* destination, const From* source, int length) noexcept
         convertDoubleToFloatFinite (destination, source, length);
     else
         copyDoubleFinite (destination, source, length);
-}
-
-/** The layers below throw integers, C strings and exception objects alike. */
-template <typename Action>
-bool succeeds (Action&& action) noexcept
-{
-    try
-    {
-        action();
-        return true;
-    }
-    catch (...)
-    {
-        return false;
-    }
 }
 } // namespace
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "processor/MvlAudioRoad.h"
+
+#include <vector>
+
+/** A parameter that the host sees. */
+struct HostParam
+{
+    /** Every state holds a flat entry for every host parameter, but not every one is read back. */
+    enum class RestoredBy
+    {
+        flatEntry,
+        moduleState
+    };
+
+    dsp1d::AParam::Ptr param;
+    RestoredBy restoredBy = RestoredBy::flatEntry;
+};
+
+/** Gives a new road's parameters the names and defaults that they have in the plug-in, and lists by host index those
+    that the host sees. Call it once. */
+std::vector<HostParam> publishHostParams (MvlAudioRoad&);

@@ -1,0 +1,105 @@
+#include "processor/MvlAudioRoad.h"
+
+#include "processor/HostParams.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace dsp1d;
+
+namespace
+{
+constexpr double masterGainRangeDb = 24.0, eqFadeMs = 40.0;
+}
+
+MvlAudioRoad::MvlAudioRoad (const EditLock& editLock)
+    : bypass (AParam::create ("Bypass", ParamInfo::makeBypassSwitch (false))),
+      masterGain (AParam::create ("Master Gain", ParamInfo::makeDecibels (0.0, -masterGainRangeDb, masterGainRangeDb))),
+      cabinets ("Speaker IR", numCabSlots, editLock),
+      eq (false, numEqBands, eqFadeMs),
+      matcher (editLock)
+{
+    eq.makeupLengthFlag = AParam::create ("EQ 2x", ParamInfo::makeEnableSwitch (false));
+    nonlinear.setBypassable (true);
+}
+
+void MvlAudioRoad::prepare (double sampleRate, int maxBlockSize, int numInputs, int numOutputs)
+{
+    const ChannelLayout layout (numOutputs == 2 ? ChannelLayout::stereo : ChannelLayout::mono);
+
+    work.resize (workRows, maxBlockSize);
+    outputMeter.prepare (sampleRate, numOutputs);
+    cabinets.prepare (sampleRate, maxBlockSize, layout);
+    eq.prepare (sampleRate, std::min (numInputs, numOutputs), maxBlockSize);
+    matcher.prepare (sampleRate, maxBlockSize, layout);
+    nonlinear.prepare (sampleRate, maxBlockSize, layout);
+    masterGainRamp.prepare (sampleRate);
+    doubler.prepare (sampleRate, maxBlockSize, layout);
+}
+
+void MvlAudioRoad::reset()
+{
+    work.clear();
+    eq.reset();
+    nonlinear.reset();
+    masterGainRamp.jump();
+    doubler.reset();
+}
+
+void MvlAudioRoad::process (Output output, Input input, bool hostBypassed)
+{
+    const auto mainInput = input.sliceRows (0, mainRows);
+
+    if (hostBypassed || bypass->isOn())
+        return output.copyFrom (mainInput);
+
+    const auto withSideChain = work.slice (0, input.length).sliceRows (0, std::min (input.rows, workRows));
+    const auto main = withSideChain.sliceRows (0, mainRows);
+    withSideChain.copyFrom (input.sliceRows (0, withSideChain.rows));
+
+    if (matcher.isCapturingTarget())
+    {
+        addAntiDenormalOffset (main);
+        runMatcher (output, withSideChain);
+    }
+    else
+    {
+        cabinets.processBuffers (main, mainInput);
+        runMatcher (main, withSideChain);
+        runEq (main);
+
+        if (!skipNonlinear)
+            nonlinear.processBuffers (main, main);
+
+        applyMasterGain (output, main);
+    }
+
+    outputMeter.process (Input (output));
+    doubler.processBuffers (output, output);
+}
+
+void MvlAudioRoad::addAntiDenormalOffset (Output block) noexcept
+{
+    for (int i = 0; i < block.length; ++i, antiDenormalOffset = -antiDenormalOffset)
+        for (int row = 0; row < block.rows; ++row)
+            block[row][i] += antiDenormalOffset;
+}
+
+void MvlAudioRoad::runMatcher (Output output, Input input)
+{
+    matcher.processBuffers (output, input);
+}
+
+// The kernel runs even while it is bypassed, so that it is warm when the crossfade to it begins.
+void MvlAudioRoad::runEq (Output block)
+{
+    eq.bypass.pushDry (block);
+    eq.process (block);
+    eq.bypass.process (block, block);
+}
+
+void MvlAudioRoad::applyMasterGain (Output output, Input input)
+{
+    masterGainRamp.setTarget (std::pow (10.0, masterGain->getValue() / 20.0));
+    masterGainRamp.multiplyBlock (output, input);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "cabinet/match/EQMatcher.h"
+#include "cabinet/slots/GuitarIRLoaderGroup.h"
+#include "cabinet/stages/Doubler.h"
+#include "eq/kernel/ZEQKernel.h"
+#include "eq/metering/LevelMeter.h"
+#include "eq/nonlinear/MarnivaultCompressorKernel.h"
+#include "framework/chain/RampedValue.h"
+
+#include <atomic>
+
+/** The plug-in's stages, and the way of a block through them: cabinets, matcher, EQ, nonlinear model, master gain,
+    meter, doubler. While the matcher captures its target, it alone stands in for the stages up to the meter.
+
+    A new road fades in over its first 10 ms. prepare() and reset() must not overlap process().
+*/
+class MvlAudioRoad
+{
+public:
+    using Output = dsp1d::AudioBufferView<double>;
+    using Input = dsp1d::AudioBufferView<const double>;
+
+    explicit MvlAudioRoad (const dsp1d::EditLock&);
+
+    /** Under the edit lock. */
+    void prepare (double sampleRate, int maxBlockSize, int numInputs, int numOutputs);
+
+    /** Leaves the cabinets and the matcher ringing. */
+    void reset();
+
+    /** Audio thread. The input is the main pair, and then the side chain if there is one; it must not overlap the
+        output. The block is no longer than prepared. */
+    void process (Output, Input, bool hostBypassed);
+
+    const dsp1d::AParam::Ptr bypass, masterGain;
+    er3::GuitarIRLoaderGroup cabinets;
+    dsp1d::ZEQKernel eq;
+    er3::EQMatcher matcher;
+    er3::Doubler doubler { "Doubler" };
+    dsp1d::MarnivaultCompressorKernel nonlinear { "Nonlinear Model" };
+    LevelMeter outputMeter;
+
+    /** Set while an impulse response is rendered. */
+    std::atomic<bool> skipNonlinear { false };
+
+private:
+    static constexpr int mainRows = 2, workRows = 4;
+    static constexpr double masterGainRampMs = 10.0;
+
+    void addAntiDenormalOffset (Output) noexcept;
+    void runMatcher (Output, Input);
+    void runEq (Output);
+    void applyMasterGain (Output, Input);
+
+    dsp1d::ABuffer<double> work;
+    dsp1d::RampedValue masterGainRamp { dsp1d::RampedValue::Curve::decibels, 0.0, masterGainRampMs };
+    double antiDenormalOffset = 1e-14;
+};

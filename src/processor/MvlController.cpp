@@ -1,0 +1,333 @@
+#include "processor/MvlController.h"
+
+#include "core/Succeeds.h"
+#include "core/files/AppData.h"
+#include "framework/wav/WavFile.h"
+#include "framework/wav/WavHeader.h"
+#include "processor/CabinetWarnings.h"
+#include "processor/MvlProcessor.h"
+
+#include <algorithm>
+
+using dsp1d::AParam;
+using miniwl::succeeds;
+
+namespace
+{
+constexpr float longestUsualIrSeconds = 3.0f, quietestUsualPeakDb = -90.0f;
+constexpr int maxIrChannels = 2, dumpBitsPerSample = 32;
+
+bool isTooQuiet (const dsp1d::ImpulseResponse& response)
+{
+    const float peak = response.isEmpty() ? 0.0f : response.getRawView().rowView (0).peak();
+    return peak < juce::Decibels::decibelsToGain (quietestUsualPeakDb);
+}
+
+/** The user has agreed to replace the chosen file only, so one of another name must not be lost. */
+juce::File asWavFile (const juce::File& chosen)
+{
+    if (chosen.hasFileExtension ("wav"))
+        return chosen;
+
+    const auto stem = chosen.hasFileExtension ("cwav") ? chosen.getFileNameWithoutExtension() : chosen.getFileName();
+    return chosen.getSiblingFile (stem + ".wav").getNonexistentSibling();
+}
+} // namespace
+
+struct MvlController::Guts final : MvlProcessor::APluginChangeListener
+{
+    explicit Guts (MvlController& owner) : APluginChangeListener (owner.processor), controller (owner) {}
+
+    // The IRs are no parameters, so this is how the editor follows them through undo, redo and A/B.
+    void historyChanged() override { controller.notifyCabinetChanged (allSlots); }
+    void abChanged() override { controller.notifyCabinetChanged (allSlots); }
+
+    void show (const CabinetWarning& warning) const { controller.warn (warning.title, warning.text); }
+
+    /** Tells the user what is wrong with the file, and says whether it is worth reading. */
+    bool examine (const juce::File& file) const
+    {
+        if (!file.existsAsFile())
+        {
+            show (CabinetWarning::missing (file));
+            return false;
+        }
+
+        if (file.hasFileExtension ("cwav"))
+            return true;
+
+        dsp1d::WavHeaderInfo header;
+
+        if (!file.hasFileExtension ("wav") || !succeeds ([&] { header = dsp1d::readWavHeader (file); })
+            || !header.hasAudio())
+        {
+            show (CabinetWarning::invalid (file));
+            return false;
+        }
+
+        const float seconds = static_cast<float> (header.numFrames) / static_cast<float> (header.sampleRate);
+
+        if (seconds > longestUsualIrSeconds)
+            show (CabinetWarning::trimmed (seconds));
+
+        if (header.numChannels > maxIrChannels)
+            show (CabinetWarning::tooManyChannels (header.numChannels));
+
+        return true;
+    }
+
+    bool read (er3::GuitarIRLoader& loader, const juce::File& file) const
+    {
+        const bool isCwav = file.hasFileExtension ("cwav");
+
+        if (!succeeds ([&] { isCwav ? loader.loadCwavFile (file) : loader.loadWavFile (file, maxIrSamples); }))
+        {
+            show (CabinetWarning::loadFailed (file));
+            return false;
+        }
+
+        basekit::writeAppDataTextFile (basekit::marnivaultProductNumber, lastIrPathFileName,
+                                       file.getParentDirectory().getFullPathName());
+
+        if (isTooQuiet (loader.irProcessorChain()))
+            show (CabinetWarning::tooQuiet());
+
+        return true;
+    }
+
+    MvlController& controller;
+    EditScope::Ptr openScope;
+    std::vector<Listener*> listeners;
+};
+
+MvlController::MvlController (MvlProcessor& owner) : processor (owner), guts (std::make_unique<Guts> (*this)) {}
+
+MvlController::~MvlController()
+{
+    // A snapshot would read parts of the processor that are gone already.
+    if (guts->openScope != nullptr)
+        guts->openScope->makesUndoStep = false;
+
+    for (auto* listener : guts->listeners)
+        listener->attachedTo = nullptr;
+}
+
+//==============================================================================
+// Clicks
+
+void MvlController::setParamBool (int index, bool on)
+{
+    setOnce (index, [on] (AParam& param) { param.setBool (on); });
+}
+
+void MvlController::setParamInt (int index, int choice)
+{
+    setOnce (index, [choice] (AParam& param) { param.setIndex (choice); });
+}
+
+void MvlController::setParamFloat (int index, double realValue)
+{
+    setOnce (index, [realValue] (AParam& param) { param.setValue (realValue); });
+}
+
+void MvlController::toggleParam (int index)
+{
+    setOnce (index, [] (AParam& param) { param.setBool (!param.isOn()); });
+}
+
+void MvlController::setOnce (int index, const std::function<void (AParam&)>& set)
+{
+    const std::scoped_lock edit (processor.getEditLock());
+
+    if (const auto param = processor.getParam (index))
+    {
+        setInGesture (*param, set);
+        processor.pushHistory();
+    }
+}
+
+void MvlController::setInGesture (AParam& param, const std::function<void (AParam&)>& set)
+{
+    // Gestures do not nest, and a drag's must stay open.
+    if (guts->openScope != nullptr && guts->openScope->contains (param.getHostIndex()))
+        return set (param);
+
+    param.beginGesture();
+    set (param);
+    param.endGesture();
+}
+
+//==============================================================================
+// Drags
+
+MvlController::EditScope* MvlController::beginEdit (const std::vector<int>& indices)
+{
+    endEdit();
+    guts->openScope = new EditScope (processor, indices);
+    return currentEditScope();
+}
+
+void MvlController::endEdit()
+{
+    guts->openScope.reset();
+}
+
+MvlController::EditScope* MvlController::currentEditScope() const noexcept
+{
+    return guts->openScope.get();
+}
+
+MvlController::EditScope::EditScope (MvlProcessor& owner, const std::vector<int>& indices) : processor (owner)
+{
+    for (const int index : indices)
+        if (const auto param = processor.getParam (index))
+            params.push_back (param);
+
+    for (const auto& param : params)
+        param->beginGesture();
+}
+
+MvlController::EditScope::~EditScope()
+{
+    if (makesUndoStep)
+        succeeds ([this] { processor.pushHistory(); });
+
+    for (const auto& param : params)
+        param->endGesture();
+}
+
+AParam* MvlController::EditScope::find (int index) const noexcept
+{
+    const auto found = std::ranges::find (params, index, [] (const auto& param) { return param->getHostIndex(); });
+    return found != params.end() ? found->get() : nullptr;
+}
+
+void MvlController::EditScope::setNormalised (int index, double normalised)
+{
+    if (auto* param = find (index))
+        param->setNormalised (normalised);
+}
+
+void MvlController::EditScope::setValue (int index, double realValue)
+{
+    if (auto* param = find (index))
+        param->setValue (realValue);
+}
+
+//==============================================================================
+// Cabinets
+
+bool MvlController::loadCabinetIr (int slot, const juce::File& file)
+{
+    const std::scoped_lock edit (processor.getEditLock());
+    auto* loader = processor.getIrGroup().getLoader (slot);
+
+    if (loader == nullptr || !guts->examine (file))
+        return false;
+
+    const bool loaded = guts->read (*loader, file);
+    processor.getIrSlotParam (slot, er3::SlotParam::enabled)->setBool (true);
+    touchIrDataFlag();
+    processor.pushHistory();
+    notifyCabinetChanged (slot);
+    return loaded;
+}
+
+void MvlController::clearCabSlot (int slot)
+{
+    const std::scoped_lock edit (processor.getEditLock());
+    auto* loader = processor.getIrGroup().getLoader (slot);
+
+    if (loader == nullptr || loader->irProcessorChain().isEmpty())
+        return;
+
+    loader->clearIR();
+    touchIrDataFlag();
+    setParamBool (cabParamIndex (slot, er3::SlotParam::enabled), false);
+    notifyCabinetChanged (slot);
+}
+
+void MvlController::dumpCabinetIr (int slot, const juce::File& chosenFile)
+{
+    const std::scoped_lock edit (processor.getEditLock());
+    auto* loader = processor.getIrGroup().getLoader (slot);
+
+    if (loader == nullptr)
+        return;
+
+    auto& response = loader->irProcessorChain();
+    const auto file = asWavFile (chosenFile);
+
+    const auto save = [&]
+    {
+        dsp1d::writeWavFile (file, response.getRawView(), response.getRawSampleRate(), dumpBitsPerSample);
+        response.setSourceFile (file);
+    };
+
+    if (response.isEmpty() || !succeeds (save))
+        guts->show (CabinetWarning::dumpFailed (file));
+
+    notifyCabinetChanged (slot);
+}
+
+void MvlController::alignCabinetIrs()
+{
+    const std::scoped_lock edit (processor.getEditLock());
+    processor.getIrGroup().alignSlots();
+    processor.pushHistory();
+}
+
+void MvlController::resetToFactoryDefault (bool pushUndo)
+{
+    const std::scoped_lock edit (processor.getEditLock());
+    auto& cabinets = processor.getIrGroup();
+
+    cabinets.editTogether (
+        [&]
+        {
+            processor.resetAllParams();
+
+            for (int slot = 0; slot < numCabSlots; ++slot)
+                cabinets.getLoader (slot)->clearIR();
+        });
+
+    processor.getEqMatcher().clearSource();
+    processor.getEqMatcher().clearTarget();
+
+    if (pushUndo)
+        processor.pushHistory();
+}
+
+void MvlController::touchIrDataFlag()
+{
+    setInGesture (*processor.getIrGroupParam (er3::GroupParam::irDataFlag), [] (AParam& flag) { flag.setBool (true); });
+}
+
+//==============================================================================
+// Listeners
+
+bool MvlController::addListener (Listener* listener)
+{
+    if (listener->attachedTo != nullptr)
+        return false;
+
+    guts->listeners.push_back (listener);
+    listener->attachedTo = this;
+    return true;
+}
+
+MvlController::Listener::~Listener()
+{
+    if (attachedTo != nullptr)
+        std::erase (attachedTo->guts->listeners, this);
+}
+
+void MvlController::notifyCabinetChanged (int slot)
+{
+    const int first = slot == allSlots ? 0 : slot, last = slot == allSlots ? numCabSlots - 1 : slot;
+
+    // A listener may create or destroy others, or itself.
+    for (auto* listener : std::vector (guts->listeners))
+        for (int changed = first; changed <= last && std::ranges::count (guts->listeners, listener) > 0; ++changed)
+            listener->cabinetChanged (changed);
+}

@@ -1,0 +1,264 @@
+#include "processor/MvlProcessor.h"
+
+#include "app/DataFile.h"
+#include "app/service/UserInfoSender.h"
+#include "app/stores/MvlResTreeCache.h"
+#include "processor/FactoryImport.h"
+#include "processor/HostParamList.h"
+#include "processor/MvlAudioRoad.h"
+
+#include <optional>
+#include <unordered_map>
+
+using namespace dsp1d;
+
+namespace
+{
+constexpr int stereo = 2;
+constexpr auto cabinetsKey = "cabinets", matcherKey = "eq-match";
+
+constexpr int renderBlockSize = 128;
+
+static_assert (MvlViewModel::numHostParams == numHostParams);
+
+/** Plays a second of silence, in which every ramp settles, and then the impulse. */
+ABuffer<double> playImpulse (juce::AudioProcessor& processor, int samplesPerSecond, int length)
+{
+    ABuffer<double> audio (stereo, samplesPerSecond + length);
+    audio.slice (samplesPerSecond, std::min (length, 1)).fill (1.0);
+    double* const channels[] = { audio[0], audio[1] };
+    juce::MidiBuffer noMidi;
+
+    for (int start = 0; start < audio.length(); start += renderBlockSize)
+    {
+        juce::AudioBuffer<double> block (channels, stereo, start, std::min (renderBlockSize, audio.length() - start));
+        processor.processBlock (block, noMidi);
+    }
+
+    return ABuffer<double> (audio.slice (samplesPerSecond, length));
+}
+} // namespace
+
+struct MvlProcessor::Guts
+{
+    explicit Guts (MvlProcessor& owner)
+        : processor (owner), road (owner.getEditLock()), controller (owner), viewModel (owner)
+    {}
+
+    void addParam (const HostParam& entry)
+    {
+        restoreMap[entry.param.get()] = entry.restoredBy;
+        processor.addParam (entry.param);
+    }
+
+    /** A prepare alone leaves these two ringing if nothing has changed. */
+    void prepareAndSilence (double sampleRate, int blockSize)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        road.cabinets.reset();
+        road.matcher.reset();
+    }
+
+    MvlProcessor& processor;
+
+    struct Preparation
+    {
+        double sampleRate;
+        int blockSize;
+    };
+
+    std::optional<Preparation> preparation;
+
+    ProductUtils::UserInfoCollector usageReports;
+    MvlAudioRoad road;
+    MvlController controller;
+    MvlViewModel viewModel;
+
+    // The shared stores stay loaded while the editor is closed.
+    MvlResTreeManager::User irFolders;
+    MvlResTreeCache::User fileTreeCache;
+
+    std::unordered_map<const AParam*, HostParam::RestoredBy> restoreMap;
+};
+
+MvlProcessor::MvlProcessor (EditorFactory factory)
+    : APlugin (stereo, stereo, stereo), editorFactory (std::move (factory)), guts (std::make_unique<Guts> (*this))
+{
+    // The host may be constructing us on another thread than the one that runs the matcher's timer.
+    const std::scoped_lock edit (getEditLock());
+    addSupportedChannelLayout (stereo, stereo, 0);
+
+    for (const auto& entry : publishHostParams (guts->road))
+        guts->addParam (entry);
+
+    loadOrCreateDefaultPreset();
+    guts->road.eq.schedule();
+    importFactoryIRsOnce();
+}
+
+MvlProcessor::~MvlProcessor() = default;
+
+juce::AudioProcessorEditor* MvlProcessor::createUI()
+{
+    return hasEditor() ? editorFactory (*this).release() : nullptr;
+}
+
+//==============================================================================
+// Accessors
+
+MvlController& MvlProcessor::getController() noexcept
+{
+    return guts->controller;
+}
+MvlViewModel& MvlProcessor::getViewModel() noexcept
+{
+    return guts->viewModel;
+}
+MvlSettings& MvlProcessor::getSettings() noexcept
+{
+    return guts->viewModel.getSettings();
+}
+er3::GuitarIRLoaderGroup& MvlProcessor::getIrGroup() noexcept
+{
+    return guts->road.cabinets;
+}
+er3::EQMatcher& MvlProcessor::getEqMatcher() noexcept
+{
+    return guts->road.matcher;
+}
+LevelMeter& MvlProcessor::getOutputMeter() noexcept
+{
+    return guts->road.outputMeter;
+}
+
+AParam::Ptr MvlProcessor::getParam (int hostIndex) const
+{
+    const auto& all = getParams();
+    return juce::isPositiveAndBelow (hostIndex, all.size()) ? all[static_cast<std::size_t> (hostIndex)] : nullptr;
+}
+
+AParam::Ptr MvlProcessor::getIrSlotParam (int slot, er3::SlotParam type) const
+{
+    return guts->road.cabinets.getSlotParam (slot, type);
+}
+
+AParam::Ptr MvlProcessor::getIrGroupParam (er3::GroupParam type) const
+{
+    return guts->road.cabinets.getGroupParam (type);
+}
+
+AParam::Ptr MvlProcessor::getEqMatchParam (er3::EQMatcher::Param type) const
+{
+    const bool exists = juce::isPositiveAndBelow (static_cast<int> (type), er3::EQMatcher::numParams);
+    return exists ? guts->road.matcher.getParam (type) : nullptr;
+}
+
+AParam::Ptr MvlProcessor::getEqParam (int id) const
+{
+    return guts->road.eq.getParam (id);
+}
+
+//==============================================================================
+// Audio
+
+void MvlProcessor::prepareDSP (double sampleRate, int blockSize, int numInputs, int numOutputs)
+{
+    guts->preparation = { sampleRate, blockSize };
+    guts->road.prepare (sampleRate, blockSize, numInputs, numOutputs);
+
+    ProductUtils::UserInfoSender::schedule (guts->usageReports, basekit::marnivaultProductNumber, "en_US", { 1, 0, 0 },
+                                            false, ProductUtils::hasOptedInToReports);
+}
+
+void MvlProcessor::resetDSP()
+{
+    guts->road.reset();
+}
+
+void MvlProcessor::process (Output output, Input input, std::uint64_t)
+{
+    guts->road.process (output, input, isHostBypassed());
+}
+
+// The buses stay as they are: the main ones are always stereo, and a side chain that a block lacks is silent.
+ABuffer<double> MvlProcessor::renderImpulseResponse (float sampleRate, int length, int numChannels)
+{
+    const std::scoped_lock edit (getEditLock());
+    const juce::ScopedLock noHostBlocks (getCallbackLock());
+    auto& road = guts->road;
+
+    // Another rate moves the captured spectra to other bins, and moving them back would not restore their detail.
+    road.matcher.setCaptureState (er3::EQMatcher::CaptureState::idle);
+    const auto spectra = road.matcher.getAdditionalState();
+    const auto hostPreparation = guts->preparation;
+
+    const auto putBack = [&]
+    {
+        road.skipNonlinear = false;
+        const auto closing = hostPreparation.value_or (Guts::Preparation { sampleRate, renderBlockSize });
+        guts->prepareAndSilence (closing.sampleRate, closing.blockSize);
+        road.matcher.setAdditionalState (spectra);
+    };
+
+    ABuffer<double> response (numChannels, length);
+
+    try
+    {
+        road.skipNonlinear = true;
+        guts->prepareAndSilence (sampleRate, renderBlockSize);
+        response.copyFrom (playImpulse (*this, static_cast<int> (sampleRate), length));
+    }
+    catch (...)
+    {
+        putBack();
+        throw;
+    }
+
+    putBack();
+    return response;
+}
+
+//==============================================================================
+// State
+
+juce::File MvlProcessor::getPresetFolder()
+{
+    return unst::dataFile ("presets");
+}
+
+juce::File MvlProcessor::getDefaultPresetFile()
+{
+    return getPresetFolder().getChildFile ("default.mvl");
+}
+
+void MvlProcessor::loadOrCreateDefaultPreset()
+{
+    const auto file = getDefaultPresetFile();
+
+    if (!file.exists())
+        savePresetFile (file);
+    else if (loadPresetFile (file, false))
+        return;
+
+    resetHistory (true);
+}
+
+void MvlProcessor::addStateExtras (DumpObj& state, bool, bool)
+{
+    state.setDumpObj (cabinetsKey, guts->road.cabinets.saveState());
+    state.setDumpObj (matcherKey, guts->road.matcher.saveState());
+}
+
+void MvlProcessor::applyStateExtras (const DumpObj& state, bool)
+{
+    if (state.hasDumpObj (cabinetsKey))
+        guts->road.cabinets.loadState (state.getObject (cabinetsKey));
+
+    if (state.hasDumpObj (matcherKey))
+        guts->road.matcher.loadState (state.getObject (matcherKey));
+}
+
+bool MvlProcessor::acceptParamFromState (AParam* param, bool)
+{
+    return guts->restoreMap.at (param) == HostParam::RestoredBy::flatEntry;
+}

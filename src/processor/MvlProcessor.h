@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/viewmodels/MvlViewModel.h"
+#include "cabinet/match/EQMatcher.h"
+#include "cabinet/slots/GuitarIRLoaderGroup.h"
+#include "eq/metering/LevelMeter.h"
+#include "framework/plugin/APlugin.h"
+#include "processor/HostParams.h"
+#include "processor/MvlController.h"
+
+#include <functional>
+#include <memory>
+
+/** Marnivault as the host sees it: the audio road, its 340 parameters, and its state.
+
+    A new processor starts from the default preset, which it writes if there is none, and imports the factory IRs if
+    that has never been done. Whatever the accessors return lives as long as the processor.
+*/
+class MvlProcessor final : public dsp1d::APlugin<double, 1>
+{
+public:
+    using EditorFactory = std::function<std::unique_ptr<juce::AudioProcessorEditor> (MvlProcessor&)>;
+
+    /** Without a factory the plug-in has no editor. */
+    explicit MvlProcessor (EditorFactory = {});
+    ~MvlProcessor() override;
+
+    /** "presets" and "presets/default.mvl" in the per-user data folder. Neither need exist. */
+    static juce::File getPresetFolder();
+    static juce::File getDefaultPresetFile();
+
+    MvlController& getController() noexcept;
+    MvlViewModel& getViewModel() noexcept;
+    MvlSettings& getSettings() noexcept;
+    er3::GuitarIRLoaderGroup& getIrGroup() noexcept;
+    er3::EQMatcher& getEqMatcher() noexcept;
+
+    /** Measures the signal that goes into the doubler. */
+    LevelMeter& getOutputMeter() noexcept;
+
+    // Parameters. Each is null if there is no such parameter.
+
+    dsp1d::AParam::Ptr getParam (int hostIndex) const;
+    dsp1d::AParam::Ptr getIrSlotParam (int slot, er3::SlotParam) const;
+    dsp1d::AParam::Ptr getIrGroupParam (er3::GroupParam) const;
+    dsp1d::AParam::Ptr getEqMatchParam (er3::EQMatcher::Param) const;
+
+    /** Takes a `dsp1d::ZEQKernel::ParamId`. */
+    dsp1d::AParam::Ptr getEqParam (int id) const;
+
+    /** The response of the whole road, less the nonlinear model, to an impulse on both inputs. One channel is the left.
+
+        Message thread. It holds the callback lock meanwhile, ends a running capture of the matcher, and cuts off what
+        was still ringing. Settings and preparation are afterwards what they were. Throws `std::bad_alloc`.
+    */
+    dsp1d::ABuffer<double> renderImpulseResponse (float sampleRate, int length, int numChannels);
+
+    bool hasEditor() const override { return editorFactory != nullptr; }
+
+private:
+    struct Guts;
+
+    void prepareDSP (double sampleRate, int blockSize, int numInputs, int numOutputs) override;
+    void resetDSP() override;
+    void process (Output, Input, std::uint64_t position) override;
+    juce::AudioProcessorEditor* createUI() override;
+    juce::String getPluginName() const override { return "Marnivault"; }
+    void addStateExtras (dsp1d::DumpObj&, bool external, bool withBackState) override;
+    void applyStateExtras (const dsp1d::DumpObj&, bool withAB) override;
+    bool acceptParamFromState (dsp1d::AParam*, bool withAB) override;
+
+    void loadOrCreateDefaultPreset();
+
+    const EditorFactory editorFactory;
+    const std::unique_ptr<Guts> guts;
+};
