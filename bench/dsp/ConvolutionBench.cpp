@@ -1,13 +1,10 @@
 #include "dsp/convolution/CrossfadeIRConvolver.h"
+#include "support/BlockTimes.h"
 #include "support/ConvolverReference.h"
 #include "support/Signals.h"
 #include "support/Targets.h"
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
-#include <numeric>
 
 namespace
 {
@@ -54,25 +51,10 @@ bench::Target fasterThanJuce (const std::string& size)
 const bench::Target speedTargets[] { fasterThanJuce ("2048/64"), fasterThanJuce ("2048/256"),
                                      fasterThanJuce ("24000/64"), fasterThanJuce ("24000/256") };
 
-/** A host needs every block in time, so the slowest matter more than the mean. */
 void blockTimes (benchmark::State& state)
 {
     Ours convolver (65536, 64);
-    std::vector<double> microseconds;
-    microseconds.reserve (static_cast<std::size_t> (state.max_iterations));
-
-    for ([[maybe_unused]] auto iteration : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        convolver.processBlock();
-        microseconds.push_back (
-            std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
-    }
-
-    std::ranges::sort (microseconds);
-    state.counters["meanUs"] =
-        std::reduce (microseconds.begin(), microseconds.end()) / static_cast<double> (microseconds.size());
-    state.counters["p999Us"] = microseconds[microseconds.size() * 999 / 1000];
+    bench::measureBlockTimes (state, convolver);
 }
 
 BENCHMARK (blockTimes)->Iterations (1 << 15)->Repetitions (5);

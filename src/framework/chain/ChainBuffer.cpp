@@ -7,17 +7,21 @@ namespace dsp1d
 {
 namespace
 {
+bool haveSameArrangement (const ChainBuffer& a, const ChainBuffer& b) noexcept
+{
+    return a.numChannels() == b.numChannels() && a.layout() == b.layout();
+}
+
+AudioBufferView<double> asOneRow (const ChainBuffer& buffer) noexcept
+{
+    const auto samples = buffer.samples();
+    return AudioBufferView<double>::ofRow (samples.data(), static_cast<int> (samples.size()));
+}
+
 template <typename Combine>
 void combineInto (const ChainBuffer& destination, const ChainBuffer& source, Combine combine) noexcept
 {
     const bool sameChannels = destination.numChannels() == source.numChannels();
-
-    if (sameChannels && destination.layout() == source.layout())
-    {
-        const auto to = destination.samples();
-        std::transform (to.begin(), to.end(), source.samples().begin(), to.begin(), combine);
-        return;
-    }
 
     for (int c = 0; c < destination.numChannels(); ++c)
     {
@@ -101,7 +105,7 @@ std::span<double> ChainBuffer::samples() const noexcept
 
 void ChainBuffer::clear() const noexcept
 {
-    std::ranges::fill (samples(), 0.0);
+    asOneRow (*this).clear();
 }
 
 void ChainBuffer::scale (double gain) const noexcept
@@ -111,13 +115,18 @@ void ChainBuffer::scale (double gain) const noexcept
 
 void ChainBuffer::copyFrom (const ChainBuffer& source) const noexcept
 {
-    if (source.storage != storage)
+    if (haveSameArrangement (*this, source))
+        asOneRow (*this).copyFrom (asOneRow (source));
+    else if (source.storage != storage)
         combineInto (*this, source, [] (double, double from) { return from; });
 }
 
 void ChainBuffer::addFrom (const ChainBuffer& source) const noexcept
 {
-    combineInto (*this, source, [] (double to, double from) { return to + from; });
+    if (haveSameArrangement (*this, source))
+        asOneRow (*this).addFrom (asOneRow (source));
+    else
+        combineInto (*this, source, [] (double to, double from) { return to + from; });
 }
 
 AudioBufferView<double> ChainBuffer::planarView() const noexcept

@@ -1,0 +1,262 @@
+#include "CabinetFixtures.h"
+#include "support/AllocationGuard.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <numeric>
+
+using namespace dsp1d;
+using namespace test;
+using Param = er3::GuitarIRLoader::Param;
+
+namespace
+{
+struct IRLoader : testing::Test
+{
+    IRLoader() { set (Param::normalize, 0.0); }
+
+    void prepare (double newRate, int blockSize = 128)
+    {
+        rate = newRate;
+        grid.prepare (rate);
+        mutations.prepare (rate);
+        loader.prepare (rate, blockSize);
+    }
+
+    void set (Param param, double value) { loader.getParam (param)->setValue (value); }
+    void load (std::initializer_list<Signal> rows) { setIR (loader, rows, rate); }
+    Signal shaped() { return signalOf (loader.irProcessorChain().getProcessed()); }
+
+    void expectShapedBy (const Signal& ir, const Signal& kernel)
+    {
+        const auto expected = convolve (ir, kernel);
+        EXPECT_EQ (shaped().size(), expected.size());
+        EXPECT_LT (relativeError (shaped(), expected), 1e-4);
+    }
+
+    double rate = 44100.0;
+    er3::GuitarCabinetPosAndDis::SharedIRs grid;
+    er3::GuitarCabinetMutation::SharedIRs mutations;
+    er3::GuitarIRLoader loader { grid, mutations, "Loader" };
+};
+
+Signal gridCell (const std::string& name)
+{
+    return builtInFile ("Position And Distance/" + name + ".wav");
+}
+} // namespace
+
+TEST_F (IRLoader, PassesBothChannelsWhileEmptyAndAfterAClear)
+{
+    const auto input = stereoNoise (1000);
+    prepare (48000);
+    EXPECT_EQ (maxDifference (play (loader, input), input), 0.0);
+
+    load ({ decayingNoise (300) });
+    EXPECT_GT (maxDifference (play (loader, input), input), 0.1);
+
+    loader.clearIR();
+    EXPECT_EQ (maxDifference (play (loader, input), input), 0.0);
+    EXPECT_EQ (loader.displayProcessor().getDisplayView().peak(), 0.0f);
+}
+
+TEST_F (IRLoader, ConvolvesTheLeftInputWithTheNormalisedResponseAtAnyBlockSize)
+{
+    const auto ir = decayingNoise (6000);
+    const auto input = stereoNoise (14000);
+    const double energy = std::inner_product (ir.begin(), ir.end(), ir.begin(), 0.0);
+    const auto expected = scaled (1.0 / std::sqrt (std::numbers::pi * energy), convolve (input.left, ir));
+
+    set (Param::normalize, 1.0);
+    setIR (loader, { ir }, 48000);
+
+    for (const int blockSize : { 64, 1000, 4096 })
+    {
+        prepare (48000, blockSize);
+        const auto output = play (loader, input, blockSize);
+        EXPECT_LT (relativeError (output.left, expected), 1e-4) << blockSize;
+        EXPECT_EQ (output.right, output.left);
+    }
+}
+
+TEST_F (IRLoader, RoutesInputsThroughTheFirstTwoRows)
+{
+    const auto input = stereoNoise (600);
+    const Signal a = decayingNoise (100, 1), b = decayingNoise (100, 2), unused = decayingNoise (100, 3);
+    prepare (48000);
+
+    const auto expectRight = [&] (bool stereo, const Signal& source, const Signal& ir)
+    {
+        loader.setStereo (stereo);
+        loader.reset();
+        const auto output = play (loader, input);
+        EXPECT_LT (relativeError (output.left, convolve (input.left, a)), 1e-5);
+        EXPECT_LT (relativeError (output.right, convolve (source, ir)), 1e-5);
+    };
+
+    load ({ a });
+    expectRight (true, input.right, a);
+    load ({ a, b, unused });
+    expectRight (false, input.left, b);
+    expectRight (true, input.right, b);
+}
+
+TEST_F (IRLoader, CrossfadesToANewResponseOfAnyLengthIn40MsWithoutAllocating)
+{
+    constexpr int fade = 1920;
+    prepare (48000);
+
+    for (const int newLength : { 16, 5000 })
+    {
+        load ({ impulse (16) });
+        loader.reset();
+        play (loader, stereoOnes (256));
+        load ({ scaled (0.5, impulse (newLength)) });
+
+        int heapCalls = 0;
+        const auto output = streamInBlocks (stereoOnes (fade + 200), 100,
+                                            [&] (auto block)
+                                            {
+                                                const AllocationGuard guard;
+                                                loader.processBuffers (block, block);
+                                                heapCalls += guard.count();
+                                            });
+
+        EXPECT_EQ (heapCalls, 0);
+
+        for (std::size_t i = 0; i < output.left.size(); ++i)
+            ASSERT_NEAR (output.left[i], 1.0 - 0.5 * std::min ((double) i / fade, 1.0), 1e-6) << newLength << ", " << i;
+    }
+}
+
+TEST_F (IRLoader, OfChangesDuringAFadeTheLastIsHeard)
+{
+    prepare (48000);
+
+    for (int step = 1; step <= 5; ++step)
+    {
+        load ({ scaled (step, impulse (10 + step / 2)) });
+        play (loader, stereoOnes (128));
+    }
+
+    EXPECT_NEAR (play (loader, stereoOnes (6000)).left.back(), 5.0, 1e-6);
+}
+
+TEST_F (IRLoader, EachBuiltInStageIsAConvolutionWithItsFiles)
+{
+    const auto ir = decayingNoise (700);
+    const auto mirt = builtInFile ("MIRT.wav");
+    prepare (44100);
+    load ({ ir });
+
+    set (Param::position, 0.001);
+    set (Param::mirtMix, 0.005);
+    expectShapedBy (ir, { 1.0 });
+
+    for (const auto& [index, file] :
+         { std::pair (0, "00_Heavy"), { 4, "04_Thick2" }, { 5, "05_Thick2" }, { 30, "30_Sharp" } })
+    {
+        set (Param::mutations, index);
+        expectShapedBy (ir, builtInFile ("Mutations/" + std::string (file) + ".wav"));
+    }
+
+    set (Param::mutations, er3::GuitarCabinetMutation::noMutation);
+
+    for (const double mix : { 0.01, 0.4, 1.0 })
+    {
+        set (Param::mirtMix, mix);
+        expectShapedBy (ir, mixOf (1.0 - mix, impulse (1024, 1), mix, mirt));
+    }
+
+    set (Param::mirtMix, 0.0);
+    set (Param::position, 0.23);
+    set (Param::distance, 0.76);
+    expectShapedBy (ir, mixOf (0.4, mixOf (0.7, gridCell ("D07_P02"), 0.3, gridCell ("D07_P03")), 0.6,
+                               mixOf (0.7, gridCell ("D08_P02"), 0.3, gridCell ("D08_P03"))));
+
+    set (Param::position, 1.0);
+    set (Param::distance, 1.0);
+    expectShapedBy (ir, gridCell ("D10_P10"));
+}
+
+TEST_F (IRLoader, BuiltInFiltersKeepTheirMagnitudeAtEveryRate)
+{
+    std::vector<std::string> files { "MIRT.wav" };
+
+    for (const auto* cell : { "D00_P00", "D00_P10", "D05_P05", "D10_P00", "D10_P10" })
+        files.push_back ("Position And Distance/" + std::string (cell) + ".wav");
+
+    for (int index = 0; const auto& label : mutations.getLabels())
+        files.push_back (
+            ("Mutations/" + juce::String (index++).paddedLeft ('0', 2) + "_" + label + ".wav").toStdString());
+
+    for (const auto& file : files)
+    {
+        const auto original = builtInFile (file);
+        er3::BuiltInIR filter ("/GuitarCabinets/" + file);
+
+        for (const double newRate : { 48000.0, 96000.0, 192000.0 })
+        {
+            const auto resampled = signalOf (filter.atRate (newRate));
+            double worstDb = 0.0;
+
+            for (double hz = 50.0; hz < 10001.0; hz *= std::pow (200.0, 1.0 / 16))
+            {
+                const auto ratio = responseAt (resampled, hz, newRate) / responseAt (original, hz, 44100);
+                worstDb = std::max (worstDb, std::abs (toDb (std::abs (ratio))));
+            }
+
+            EXPECT_LT (worstDb, 1.0) << file << " at " << newRate;
+        }
+    }
+}
+
+TEST_F (IRLoader, ShapingFollowsANewRate)
+{
+    load ({ impulse (100) });
+    set (Param::position, 0.5);
+    prepare (88200);
+    EXPECT_EQ (shaped().size(), 200u + 2048u - 1u);
+}
+
+TEST_F (IRLoader, LimitsAWavFileButNotACwavFileAndSurvivesABadOne)
+{
+    const TemporaryFolder folder;
+    const auto row = decayingNoise (3000);
+    const auto samples = floatRows ({ row, row, row, row });
+    writeWavFile (folder.file ("a.wav"), samples, 44100, 32);
+
+    DumpObj container;
+    container.setFloatBuffer ("ir", samples);
+    container.setDouble ("fs", 44100.0);
+    container.saveToFile (folder.file ("a.cwav"));
+
+    const auto shape = [this]
+    {
+        const auto raw = loader.irProcessorChain().getRawView();
+        return std::pair (raw.rows, raw.length);
+    };
+
+    prepare (44100);
+    loader.loadWavFile (folder.file ("a.wav"), 2000);
+    EXPECT_EQ (shape(), std::pair (2, 2000));
+    loader.loadCwavFile (folder.file ("a.cwav"));
+    EXPECT_EQ (shape(), std::pair (4, 3000));
+
+    EXPECT_ANY_THROW (loader.loadWavFile (folder.file ("a.cwav"), 2000));
+    EXPECT_LT (relativeError (play (loader, stereoImpulse (3000)).right, row), 1e-5);
+
+    DumpObj lackingTheIR;
+    lackingTheIR.setDumpObj ("additional_info", {});
+    EXPECT_THROW (loader.loadState (lackingTheIR), miniwl::MErrorCode);
+}
+
+TEST_F (IRLoader, AResponseThatOverflowsInShapingLeavesTheOutputFinite)
+{
+    prepare (48000);
+    set (Param::mutations, 0);
+    load ({ Signal (500, 3e38) });
+    EXPECT_TRUE (allFinite (play (loader, stereoNoise (2000)).left));
+}

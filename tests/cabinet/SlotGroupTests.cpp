@@ -1,0 +1,297 @@
+#include "CabinetFixtures.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+using namespace dsp1d;
+using namespace test;
+using er3::GroupParam;
+using er3::SlotParam;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int numSlots = 8;
+
+struct Cabinets
+{
+    Cabinets() { group.prepare (sampleRate, 128); }
+
+    AParam& param (int slot, SlotParam type) { return *group.getSlotParam (slot, type); }
+    void set (int slot, SlotParam type, double value) { param (slot, type).setValue (value); }
+    void set (GroupParam type, double value) { group.getGroupParam (type)->setValue (value); }
+
+    void load (int slot, const Signal& ir)
+    {
+        set (slot, SlotParam::enabled, 1);
+        set (slot, SlotParam::normalize, 0);
+        setIR (*group.getLoader (slot), { ir }, sampleRate);
+    }
+
+    /** From a reset, so with nothing gliding. */
+    Stereo response (int length = 4000)
+    {
+        group.reset();
+        return play (group, stereoImpulse (length));
+    }
+
+    /** Leaves "Bypass" alone. */
+    void setEverything (int slot, double normalised)
+    {
+        for (int type = 2; type < er3::numSlotParams; ++type)
+            param (slot, SlotParam (type)).setNormalised (normalised);
+    }
+
+    const EditLock editLock = EditLock::create();
+    er3::GuitarIRLoaderGroup group { "Speaker IR", numSlots, editLock };
+};
+
+struct SlotGroup : testing::Test, Cabinets
+{};
+
+struct RunCounter final : ImpulseResponse::OfflineProcessor
+{
+    ABuffer<float> process (View input, float, float) override
+    {
+        ++runs;
+        return ABuffer<float> (input);
+    }
+
+    int runs = 0;
+};
+} // namespace
+
+TEST_F (SlotGroup, IsSilentUntilASlotIsOnWhichThenPassesItsInput)
+{
+    const auto input = stereoNoise (1000);
+    EXPECT_EQ (peak (play (group, input).left), 0.0);
+
+    set (0, SlotParam::enabled, 1);
+    group.reset();
+    EXPECT_LT (maxDifference (play (group, input), input), 1e-12);
+}
+
+TEST_F (SlotGroup, NamesItsParametersByTypeAndRefusesOthers)
+{
+    const juce::StringArray slotNames { "Enabled",   "Bypass",   "Phase Invert", "Mirt Mix",     "Pan",
+                                        "Gain",      "Mute",     "Solo",         "IR Normalize", "Dry Mix",
+                                        "Mutations", "Position", "Distance",     "IR Smooth",    "HP Freq.",
+                                        "LP Freq.",  "Low",      "Mid",          "High",         "Phase Time" };
+    const juce::StringArray groupNames { "Enable Stereo Mode", "X", "Y", "Room Enabled", "Room", "IR Data Flag" };
+
+    for (int type = 0; type < slotNames.size(); ++type)
+        EXPECT_EQ (param (2, SlotParam (type)).getName(), "IR2 " + slotNames[type]);
+
+    for (int type = 0; type < groupNames.size(); ++type)
+        EXPECT_EQ (group.getGroupParam (GroupParam (type))->getName(), groupNames[type]);
+
+    EXPECT_EQ (group.getLoader (7)->getName(), "Speaker IR8");
+    EXPECT_FALSE (group.getLoader (8) || group.getLoader (-1) || group.getSlotParam (8, SlotParam::pan)
+                  || group.getSlotParam (0, SlotParam (20)) || group.getGroupParam (GroupParam (6)));
+}
+
+TEST_F (SlotGroup, ASlotIsDelayedWeightedInvertedPannedAndOnlyThenMixedWithItsInput)
+{
+    load (0, impulse (8, 3));
+    load (5, Signal (8, 0.0));
+    set (GroupParam::mixerX, 0.25);
+    set (0, SlotParam::phaseTime, 1.0);
+    set (0, SlotParam::phaseInvert, 1);
+    set (0, SlotParam::pan, -0.5);
+    set (0, SlotParam::gain, 20.0);
+    set (0, SlotParam::dryMix, 0.2);
+
+    const double wet = -0.75 * 10.0 * 0.8;
+    const auto expected = [] (double gain) { return mixOf (0.2, impulse (100), gain, impulse (100, 51)); };
+    EXPECT_LT (maxDifference (response(), { expected (wet), expected (wet / 2) }), 1e-5);
+}
+
+TEST_F (SlotGroup, PassFiltersAreThreeDecibelsDownAtTheirCorners)
+{
+    set (3, SlotParam::enabled, 1);
+    set (3, SlotParam::highPass, 100.0);
+    set (3, SlotParam::lowPass, 5000.0);
+    const auto output = response().right;
+
+    for (const auto& [hz, db] : { std::pair (50.0, -12.3), { 100.0, -3.0 }, { 700.0, 0.0 }, { 5000.0, -3.0 } })
+        EXPECT_NEAR (toDb (std::abs (responseAt (output, hz, sampleRate))), db, 0.1) << hz;
+}
+
+TEST_F (SlotGroup, SoloSilencesTheOthersAndOverridesMute)
+{
+    for (int slot = 0; slot < 3; ++slot)
+        load (slot, impulse (4, slot));
+
+    const auto expectHeard = [this] (const Signal& slots)
+    { EXPECT_LT (maxDifference (response().left, scaled (1.0 / 3, slots)), 1e-6); };
+
+    set (1, SlotParam::mute, 1);
+    expectHeard ({ 1, 0, 1 });
+    set (1, SlotParam::solo, 1);
+    expectHeard ({ 0, 1, 0 });
+    set (1, SlotParam::solo, 0);
+    expectHeard ({ 1, 0, 1 });
+}
+
+TEST_F (SlotGroup, StereoModeReachesTheSlots)
+{
+    const auto input = stereoNoise (300);
+    load (4, impulse (4));
+    EXPECT_LT (maxDifference (play (group, input).right, input.left), 1e-6);
+
+    set (GroupParam::stereoMode, 1);
+    group.reset();
+    EXPECT_LT (maxDifference (play (group, input), input), 1e-6);
+}
+
+TEST_F (SlotGroup, AlignmentMakesThePeaksCoincide)
+{
+    load (0, impulse (1000, 10));
+    load (1, scaled (-1.0, impulse (1000, 58)));
+    group.alignSlots();
+    EXPECT_LT (maxDifference (response().left, impulse (100, 58)), 1e-6);
+}
+
+TEST_F (SlotGroup, AStateRestoresTheSoundAndEmptiesTheSlotsThatWereEmpty)
+{
+    load (1, decayingNoise (900));
+    setEverything (1, 0.7);
+    set (GroupParam::roomEnabled, 1);
+    set (GroupParam::room, 0.3);
+    set (GroupParam::stereoMode, 1);
+    set (GroupParam::mixerX, 0.1);
+    set (2, SlotParam::enabled, 1);
+    set (2, SlotParam::solo, 1);
+
+    Cabinets other;
+    other.load (2, decayingNoise (500, 2));
+    other.load (6, decayingNoise (500, 3));
+    other.group.loadState (group.saveState());
+
+    EXPECT_GT (peak (response().left), 0.1);
+    EXPECT_LT (maxDifference (other.response(), response()), 1e-6);
+}
+
+TEST_F (SlotGroup, AStateShapesAChangedSlotOnceAndAnUnchangedOneNotAtAll)
+{
+    load (0, decayingNoise (300));
+    setEverything (0, 0.7);
+    const auto state = group.saveState();
+
+    Cabinets other;
+    const auto counter = miniwl::makeRef<RunCounter>();
+    other.group.getLoader (0)->irProcessorChain().addOfflineProcessor (counter);
+    other.load (0, decayingNoise (200, 2));
+    counter->runs = 0;
+
+    other.group.loadState (state);
+    EXPECT_EQ (counter->runs, 1);
+    other.group.loadState (state);
+    other.group.prepare (sampleRate, 256);
+    EXPECT_EQ (counter->runs, 1);
+}
+
+TEST_F (SlotGroup, ACopiedSlotBringsItsResponseAndAllButTheExcludedSettings)
+{
+    load (0, decayingNoise (300));
+    setEverything (0, 0.7);
+    const auto copy = group.writeSlotState (0, { SlotParam::mute, SlotParam::solo });
+    EXPECT_EQ (copy.getObject ("Params").getKeys().size(), 18);
+
+    Cabinets other;
+    other.group.readSlotState (5, copy);
+    EXPECT_FALSE (other.param (5, SlotParam::mute).isOn());
+    EXPECT_LT (maxDifference (other.response(), response()), 1e-6);
+
+    DumpObj values, onlyParams;
+    values.setString ("4", "not a number");
+    values.setDouble ("5", 0.25);
+    onlyParams.setDumpObj ("Params", values);
+    group.readSlotState (0, onlyParams);
+    group.readSlotState (numSlots, onlyParams);
+
+    EXPECT_EQ (param (0, SlotParam::pan).getNormalised(), 0.7);
+    EXPECT_EQ (param (0, SlotParam::gain).getNormalised(), 0.25);
+    EXPECT_FALSE (group.getLoader (0)->irProcessorChain().isEmpty());
+    EXPECT_EQ (group.writeSlotState (-1).getKeys().size(), 0);
+}
+
+TEST_F (SlotGroup, ResettingASlotKeepsItEnabledMutedAndSoloed)
+{
+    set (0, SlotParam::enabled, 1);
+    setEverything (0, 0.7);
+    group.resetSlot (0);
+
+    const std::set kept { SlotParam::enabled, SlotParam::mute, SlotParam::solo };
+
+    for (int number = 0; number < er3::numSlotParams; ++number)
+    {
+        const auto type = SlotParam (number);
+        EXPECT_EQ (param (0, type).getNormalised() != param (1, type).getNormalised(), kept.contains (type)) << number;
+    }
+}
+
+TEST (SlotGroupThreads, EditsAndStateLoadsNeverInterruptTheAudioOrMakeItAllocate)
+{
+    Cabinets cabinets;
+    auto& group = cabinets.group;
+
+    // The dry part is there whatever the slot plays, so a block that is not positive has been dropped.
+    cabinets.load (0, Signal (50, 0.0));
+    cabinets.set (0, SlotParam::dryMix, 0.5);
+    cabinets.set (GroupParam::roomEnabled, 1);
+    const auto state = group.saveState();
+
+    std::atomic<int> blocks { 0 };
+    int droppedBlocks = 0, heapCalls = 0;
+
+    std::jthread audio (
+        [&] (const std::stop_token& stop)
+        {
+            ABuffer<double> block (2, 128);
+            const AllocationGuard guard;
+
+            for (; !stop.stop_requested(); ++blocks)
+            {
+                block.view().fill (1.0);
+                group.processBuffers (block, block);
+                droppedBlocks += block[0][0] > 0.4 ? 0 : 1;
+            }
+
+            heapCalls = guard.count();
+        });
+
+    const auto repeat = [&] (auto edit)
+    {
+        for (int round = 0; round < 30; ++round)
+        {
+            edit (round);
+
+            for (const int seen = blocks; blocks < seen + 4;)
+                std::this_thread::yield();
+        }
+    };
+
+    std::jthread host ([&] { repeat ([&] (int) { group.loadState (state); }); });
+
+    repeat (
+        [&] (int round)
+        {
+            cabinets.load (0, Signal ((std::size_t) (50 + 2000 * (round % 4)), 0.0));
+            cabinets.load (1, scaled (1e-4, decayingNoise (100, (unsigned) round)));
+            cabinets.set (1, SlotParam::position, round % 3 * 0.3);
+            cabinets.set (1, SlotParam::mid, round % 2);
+            cabinets.set (GroupParam::stereoMode, round % 2);
+            group.getSpaceMixer().update();
+        });
+
+    host.join();
+    audio.request_stop();
+    audio.join();
+
+    EXPECT_EQ (droppedBlocks, 0);
+    EXPECT_EQ (heapCalls, 0);
+}
