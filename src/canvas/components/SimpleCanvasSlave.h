@@ -1,0 +1,30 @@
+#pragma once
+
+#include "canvas/SimpleCanvas.h"
+#include "canvas/components/SlaveHost.h"
+
+/** A component that a SimpleCanvasMaster draws, clipped to its bounds and in its own coordinates.
+
+    Its parent must be the master or another slave. Its ordinary children are painted over the canvas. The hooks run on
+    the threads, and under the rules, that SimpleCanvasMaster describes.
+*/
+class SimpleCanvasSlave : public scprivate::SlaveHost
+{
+public:
+    ~SimpleCanvasSlave() override;
+
+    virtual void contextCreated (SimpleCanvas&) {}
+    virtual void contextClosing (SimpleCanvas&) {}
+
+    /** The size is in logical pixels; the scale is device pixels to a logical pixel. */
+    virtual void paintOnCanvas (SimpleCanvas&, int /*width*/, int /*height*/, double /*scale*/) {}
+
+    /** Draws over this slave's own slaves. */
+    virtual void paintAboveSlaves (SimpleCanvas&, int /*width*/, int /*height*/, double /*scale*/) {}
+
+    /** Draws this slave and its visible slaves. The origin must already be at its top left corner. */
+    void renderInto (SimpleCanvas& canvas, double scale);
+
+private:
+    void paintLayers (SimpleCanvas& canvas, double scale);
+};

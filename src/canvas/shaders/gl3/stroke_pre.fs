@@ -1,0 +1,5 @@
+// The depth pre-pass writes no colour.
+
+void main()
+{
+}

@@ -1,0 +1,28 @@
+#include "platform/OpenGL.h"
+
+#include <GL/glx.h>
+
+#include <memory>
+
+namespace platform
+{
+bool canCreateOpenGLWindow (int bitsPerChannel, int depthBits, int stencilBits)
+{
+    const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
+    if (display == nullptr || !glXQueryExtension (display.get(), nullptr, nullptr))
+        return false;
+
+    // clang-format off
+    const int wanted[] { GLX_RENDER_TYPE,  GLX_RGBA_BIT,   GLX_DOUBLEBUFFER, True,
+                         GLX_RED_SIZE,     bitsPerChannel, GLX_GREEN_SIZE,   bitsPerChannel,
+                         GLX_BLUE_SIZE,    bitsPerChannel, GLX_ALPHA_SIZE,   bitsPerChannel,
+                         GLX_DEPTH_SIZE,   depthBits,      GLX_STENCIL_SIZE, stencilBits,
+                         None };
+    // clang-format on
+
+    int count = 0;
+    const std::unique_ptr<GLXFBConfig[], int (*) (void*)> configurations (
+        glXChooseFBConfig (display.get(), DefaultScreen (display.get()), wanted, &count), XFree);
+    return configurations != nullptr && count > 0;
+}
+} // namespace platform
