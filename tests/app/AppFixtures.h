@@ -1,0 +1,48 @@
+#pragma once
+
+#include "support/Folders.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace test
+{
+using Texts = std::vector<juce::String>;
+
+/** The matchers do not take JUCE's containers. */
+template <typename Container>
+auto listOf (const Container& items)
+{
+    return std::vector (items.begin(), items.end());
+}
+
+/** What a script in this folder's fixtures prints, errors included. */
+inline juce::String runScript (const std::string& name, const juce::StringArray& arguments)
+{
+    juce::StringArray command { "python3", juce::String (sourcePath ("tests/app/fixtures/" + name)) };
+    command.addArray (arguments);
+
+    juce::ChildProcess python;
+    return python.start (command) ? python.readAllProcessOutput().trim() : "no python3";
+}
+
+/** The names of a JSON object's members, in their order. */
+inline Texts memberNames (const juce::var& object)
+{
+    Texts names;
+    if (auto* members = object.getDynamicObject())
+        for (const auto& member : members->getProperties())
+            names.push_back (member.name.toString());
+
+    return names;
+}
+
+/** Creates the folders too. */
+inline juce::File writeFile (const juce::File& file, const juce::String& text = {})
+{
+    file.create();
+    file.replaceWithText (text);
+    return file;
+}
+} // namespace test
