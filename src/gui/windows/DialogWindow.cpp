@@ -20,6 +20,34 @@ ITagPtr makeDefaultBackground()
     background->setBorderWidth (1.0f);
     return background;
 }
+
+/** Cancels a dialog when its owner is destroyed. The modal component manager keeps it as long as the dialog. */
+class OwnerWatch : public juce::ModalComponentManager::Callback, private juce::ComponentListener
+{
+public:
+    OwnerWatch (juce::Component& watchedDialog, juce::Component& dialogOwner)
+        : dialog (&watchedDialog), owner (&dialogOwner)
+    {
+        dialogOwner.addComponentListener (this);
+    }
+
+    ~OwnerWatch() override
+    {
+        if (owner != nullptr)
+            owner->removeComponentListener (this);
+    }
+
+    void modalStateFinished (int) override {}
+
+private:
+    void componentBeingDeleted (juce::Component&) override
+    {
+        if (dialog != nullptr)
+            dialog->exitModalState (DialogWindow::resultCancel);
+    }
+
+    juce::Component::SafePointer<juce::Component> dialog, owner;
+};
 } // namespace
 
 DialogWindow::Content::~Content()
@@ -80,8 +108,13 @@ void DialogWindow::show (Content* content, juce::Component* owner, ResultCallbac
     window->enterModalState (true, onResult ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr,
                              true);
 
-    if (window != nullptr)
-        window->toFront (false);
+    if (window == nullptr)
+        return;
+
+    if (owner != nullptr)
+        juce::ModalComponentManager::getInstance()->attachCallback (window, new OwnerWatch (*window, *owner));
+
+    window->toFront (false);
 }
 
 void DialogWindow::showOkCancel (const juce::String& title, const juce::String& message, ITagPtr background,
