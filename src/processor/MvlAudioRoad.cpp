@@ -10,7 +10,13 @@ using namespace dsp1d;
 namespace
 {
 constexpr double masterGainRangeDb = 24.0, eqFadeMs = 40.0;
+
+void feed (MultiThreadWindowedDisplayKernel* display, bool isOn, MvlAudioRoad::Input block) noexcept
+{
+    if (isOn && display != nullptr)
+        display->tryPush (block);
 }
+} // namespace
 
 MvlAudioRoad::MvlAudioRoad (const EditLock& editLock)
     : bypass (AParam::create ("Bypass", ParamInfo::makeBypassSwitch (false))),
@@ -93,9 +99,13 @@ void MvlAudioRoad::runMatcher (Output output, Input input)
 // The kernel runs even while it is bypassed, so that it is warm when the crossfade to it begins.
 void MvlAudioRoad::runEq (Output block)
 {
+    const bool isOn = !eq.getParam (ZEQKernel::bypassId)->isOn();
+
+    feed (eqInputDisplay, isOn, block);
     eq.bypass.pushDry (block);
     eq.process (block);
     eq.bypass.process (block, block);
+    feed (eqOutputDisplay, isOn, block);
 }
 
 void MvlAudioRoad::applyMasterGain (Output output, Input input)

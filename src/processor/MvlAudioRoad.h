@@ -3,6 +3,7 @@
 #include "cabinet/match/EQMatcher.h"
 #include "cabinet/slots/GuitarIRLoaderGroup.h"
 #include "cabinet/stages/Doubler.h"
+#include "dsp/display/MultiThreadWindowedDisplayKernel.h"
 #include "eq/kernel/ZEQKernel.h"
 #include "eq/metering/LevelMeter.h"
 #include "eq/nonlinear/MarnivaultCompressorKernel.h"
@@ -40,6 +41,9 @@ public:
     er3::Doubler doubler { "Doubler" };
     dsp1d::MarnivaultCompressorKernel nonlinear { "Nonlinear Model" };
     LevelMeter outputMeter;
+
+    /** Analysers that hear the EQ's input and output while it is on. Set them before the first block, if at all. */
+    dsp1d::MultiThreadWindowedDisplayKernel *eqInputDisplay = nullptr, *eqOutputDisplay = nullptr;
 
     /** Set while an impulse response is rendered. */
     std::atomic<bool> skipNonlinear { false };

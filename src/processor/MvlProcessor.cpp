@@ -42,8 +42,15 @@ ABuffer<double> playImpulse (juce::AudioProcessor& processor, int samplesPerSeco
 struct MvlProcessor::Guts
 {
     explicit Guts (MvlProcessor& owner)
-        : processor (owner), road (owner.getEditLock()), controller (owner), viewModel (owner)
-    {}
+        : processor (owner),
+          road (owner.getEditLock()),
+          controller (owner),
+          viewModel (owner),
+          eqViewModel (owner, road.eq, viewModel.getEqSettings(), viewModel.getLock())
+    {
+        road.eqInputDisplay = &eqViewModel.inputSpectrum();
+        road.eqOutputDisplay = &eqViewModel.outputSpectrum();
+    }
 
     void addParam (const HostParam& entry)
     {
@@ -73,6 +80,8 @@ struct MvlProcessor::Guts
     MvlAudioRoad road;
     MvlController controller;
     MvlViewModel viewModel;
+    equi::EqViewModel eqViewModel;
+    equi::EditController eqEditController { eqViewModel };
 
     // The shared stores stay loaded while the editor is closed.
     MvlResTreeManager::User irFolders;
@@ -93,10 +102,15 @@ MvlProcessor::MvlProcessor (EditorFactory factory)
 
     loadOrCreateDefaultPreset();
     guts->road.eq.schedule();
+    guts->eqViewModel.listenToBandUsedParams();
     importFactoryIRsOnce();
 }
 
-MvlProcessor::~MvlProcessor() = default;
+MvlProcessor::~MvlProcessor()
+{
+    // Closing an edit takes a snapshot, which needs all of the processor.
+    guts->eqEditController.finishEdit();
+}
 
 juce::AudioProcessorEditor* MvlProcessor::createUI()
 {
@@ -125,6 +139,14 @@ er3::GuitarIRLoaderGroup& MvlProcessor::getIrGroup() noexcept
 er3::EQMatcher& MvlProcessor::getEqMatcher() noexcept
 {
     return guts->road.matcher;
+}
+equi::EqViewModel& MvlProcessor::getEqViewModel() noexcept
+{
+    return guts->eqViewModel;
+}
+equi::EditController& MvlProcessor::getEqEditController() noexcept
+{
+    return guts->eqEditController;
 }
 LevelMeter& MvlProcessor::getOutputMeter() noexcept
 {
@@ -165,6 +187,7 @@ void MvlProcessor::prepareDSP (double sampleRate, int blockSize, int numInputs, 
 {
     guts->preparation = { sampleRate, blockSize };
     guts->road.prepare (sampleRate, blockSize, numInputs, numOutputs);
+    guts->eqViewModel.prepareSpectra (sampleRate, numOutputs);
 
     ProductUtils::UserInfoSender::schedule (guts->usageReports, basekit::marnivaultProductNumber, "en_US", { 1, 0, 0 },
                                             false, ProductUtils::hasOptedInToReports);
@@ -173,6 +196,7 @@ void MvlProcessor::prepareDSP (double sampleRate, int blockSize, int numInputs, 
 void MvlProcessor::resetDSP()
 {
     guts->road.reset();
+    guts->eqViewModel.resetSpectra();
 }
 
 void MvlProcessor::process (Output output, Input input, std::uint64_t)

@@ -4,6 +4,7 @@
 #include "cabinet/match/EQMatcher.h"
 #include "cabinet/slots/GuitarIRLoaderGroup.h"
 #include "eq/metering/LevelMeter.h"
+#include "eqmodel/eq/EditController.h"
 #include "framework/plugin/APlugin.h"
 #include "processor/HostParams.h"
 #include "processor/MvlController.h"
@@ -34,6 +35,8 @@ public:
     MvlSettings& getSettings() noexcept;
     er3::GuitarIRLoaderGroup& getIrGroup() noexcept;
     er3::EQMatcher& getEqMatcher() noexcept;
+    equi::EqViewModel& getEqViewModel() noexcept;
+    equi::EditController& getEqEditController() noexcept;
 
     /** Measures the signal that goes into the doubler. */
     LevelMeter& getOutputMeter() noexcept;
