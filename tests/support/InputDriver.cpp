@@ -43,11 +43,12 @@ TestWindow::TestWindow (juce::Component& content, juce::Point<int> topLeft, floa
     addToDesktop (0);
     setVisible (true);
 
-    // The focus can be taken only once the window manager has put the window on the screen.
+    // The window manager is asked for the focus: it would take back one that was grabbed behind its back.
     EXPECT_TRUE (pumpUntil (
         [this]
         {
-            getPeer()->grabFocus();
+            getPeer()->toFront (false);
+            pumpFor (20ms);
             return getPeer()->isFocused();
         }));
     pumpFor (50ms);
@@ -58,6 +59,8 @@ TestWindow::TestWindow (juce::Component& content, juce::Point<int> topLeft, floa
         pumpFor (200ms);
     }
 
+    // JUCE looks at events that Xlib has already read only when a new one arrives.
+    mouse::moveTo (getScreenPosition());
     grabKeyboardFocus();
 }
 
