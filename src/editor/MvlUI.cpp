@@ -1,0 +1,83 @@
+#include "editor/MvlUI.h"
+
+#include "app/settings/MvlSettings.h"
+#include "editor/root/MaximizerHolder.h"
+#include "processor/MvlController.h"
+#include "processor/MvlProcessor.h"
+#include "skin/SkinResources.h"
+#include "skin/UiScale.h"
+#include "skin/dialogs/FileChoosers.h"
+
+namespace
+{
+juce::File orLastIrFolder (const juce::File& start)
+{
+    return start != juce::File() ? start : readRememberedFolder (MvlController::lastIrPathFileName);
+}
+} // namespace
+
+struct MvlUI::Guts
+{
+    Guts (MvlUI& editor, MvlProcessor& edited) : owner (editor), processor (edited) {}
+
+    void buildEditor()
+    {
+        holder = std::make_unique<MaximizerHolder> (processor);
+        holder->setBounds (owner.getLocalBounds());
+        owner.addAndMakeVisible (*holder);
+    }
+
+    MvlUI& owner;
+    MvlProcessor& processor;
+    std::unique_ptr<MaximizerHolder> holder;
+    OpenChooser loadChooser { "Choose a File for This Cabinet IR", "*.wav;*.cwav" };
+
+    // A dump is WAV data, and would not load again under any other extension.
+    TitledSaveChooser dumpChooser { "Choose a File to Dump This Cabinet IR", ".wav",
+                                    agui::SaveChooser::OtherExtension::replace };
+};
+
+MvlUI::MvlUI (MvlProcessor& processorToEdit)
+    : UI (processorToEdit), guts (std::make_unique<Guts> (*this, processorToEdit))
+{
+    SkinResources::useEditorFont();
+
+    const auto scaleLevel = processorToEdit.getSettings().getInt (MvlSettings::globalScaleLevel);
+    juce::Desktop::getInstance().setGlobalScaleFactor (uiScaleFactor (scaleLevel));
+
+    setOpaque (true);
+    setSize (editorWidth, editorHeight);
+    setResizable (false, false);
+    guts->buildEditor();
+}
+
+MvlUI::~MvlUI() = default;
+
+SettingsPanel* MvlUI::getSettingsPanel() const noexcept
+{
+    return nullptr;
+}
+
+void MvlUI::showSettings() {}
+
+void MvlUI::openLoadIrChooser (int slot, const juce::File& start)
+{
+    const auto load = [this, slot] (const juce::File& file)
+    { guts->processor.getController().loadCabinetIr (slot, file); };
+
+    post ([this, start, load] { guts->loadChooser.launch (orLastIrFolder (start), load); });
+}
+
+void MvlUI::openDumpIrChooser (int slot, const juce::File& start)
+{
+    const auto dump = [this, slot] (const juce::File& file)
+    { guts->processor.getController().dumpCabinetIr (slot, file); };
+
+    post ([this, start, dump] { guts->dumpChooser.launch (orLastIrFolder (start), this, dump); });
+}
+
+void MvlUI::resized()
+{
+    if (guts->holder != nullptr && !guts->holder->isMaximised())
+        guts->holder->setBounds (getLocalBounds());
+}

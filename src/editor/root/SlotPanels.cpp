@@ -1,0 +1,49 @@
+#include "editor/root/SlotPanels.h"
+
+#include "processor/HostParams.h"
+#include "skin/SkinResources.h"
+
+SlotPanel::SlotPanel() : bottomTag (SkinResources::instance().makePanelBackground()) {}
+
+void SlotPanel::paint (juce::Graphics& g)
+{
+    constexpr int stripHeight = 10;
+
+    bottomTag->paintInRect (g, getLocalBounds().removeFromBottom (stripHeight));
+}
+
+ListPanel::ListPanel (MvlProcessor&)
+{
+    for (int slot = 0; slot < numCabSlots; ++slot)
+        addAndMakeVisible (*rows.emplace_back (std::make_unique<juce::Component>()));
+}
+
+void ListPanel::resized()
+{
+    constexpr int rowHeight = 92, gap = 1;
+
+    auto area = getLocalBounds();
+
+    for (const auto& row : rows)
+        row->setBounds (area.removeFromTop (rowHeight + gap).withHeight (rowHeight));
+}
+
+MixerPanel::MixerPanel (MvlProcessor&) : content (std::make_unique<juce::Component>())
+{
+    addAndMakeVisible (*content);
+
+    for (int slot = 0; slot < numCabSlots; ++slot)
+        addAndMakeVisible (*items.emplace_back (std::make_unique<juce::Component>()));
+}
+
+void MixerPanel::resized()
+{
+    constexpr int footerHeight = 30, itemWidth = 133, itemHeight = 18, gap = 1;
+
+    auto area = getLocalBounds();
+    auto footer = area.removeFromBottom (footerHeight);
+    content->setBounds (area);
+
+    for (const auto& item : items)
+        item->setBounds (footer.removeFromLeft (itemWidth + gap).withSize (itemWidth, itemHeight));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+/** Opens an http or https address in the user's browser. Any other address opens nothing. */
+void openWebPage (const std::string& address);
+
+/** The addresses of these two are settings of the build. */
+void openMakerPage();
+void openOnlineManual();

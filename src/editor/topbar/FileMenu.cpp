@@ -1,0 +1,81 @@
+#include "editor/topbar/FileMenu.h"
+
+#include "editor/MvlUI.h"
+#include "editor/root/WebPages.h"
+#include "editor/topbar/PresetFiles.h"
+#include "gui/components/Callbacks.h"
+#include "processor/MvlController.h"
+#include "skin/SkinResources.h"
+#include "skin/dialogs/MessageDialogs.h"
+
+FileMenu::FileMenu (MvlProcessor& processorToEdit, juce::Component& topBar, std::function<void()> onAbout)
+    : processor (processorToEdit), owner (topBar), showAbout (std::move (onAbout))
+{
+    auto& style = menu.getModel();
+    style.textColour = SkinResources::lightTextColour();
+    style.disabledTextColour = SkinResources::greyTextColour();
+    style.dimNormal = style.dimHighlighted = 0.0f;
+    style.itemWidth = 150;
+
+    menu.addItem (load, "Load");
+    menu.addItem (save, "Save");
+    menu.addItem (initialize, "Initialize");
+    menu.addItem (saveAsDefault, "Save as Default");
+    menu.addSeparator();
+    menu.addItem (settings, "Settings");
+    menu.addItem (onlineManual, "Online Manual");
+    menu.addItem (about, "About");
+    menu.onItemSelected = [this] (int id) { onItem (id); };
+}
+
+void FileMenu::toggle (const juce::Component& button)
+{
+    if (menu.isShowing())
+        menu.dismissMenu (true);
+    else
+        menu.showAt (button.getScreenBounds().getBottomLeft(), false, false, &owner);
+}
+
+void FileMenu::onItem (int id)
+{
+    switch (id)
+    {
+        case load:
+            return loadChooser.launch (MvlProcessor::getPresetFolder(),
+                                       [this] (const juce::File& file) { processor.loadPresetFile (file, true); });
+        case save:
+            return saveChooser.launch (MvlProcessor::getPresetFolder(), owner.getParentComponent(),
+                                       [this] (const juce::File& file) { savePresetOrWarn (processor, file); });
+        case initialize:
+            return confirm ("Initialize", "Are you sure you want to initialize to default state?",
+                            [this] { loadDefaults(); });
+        case saveAsDefault:
+            return confirm ("Save as Default", "Are you sure you want to save current state as default?",
+                            [this] { savePresetOrWarn (processor, MvlProcessor::getDefaultPresetFile()); });
+        case settings:
+            if (auto* editor = findParentMvlUI (&owner))
+                editor->showSettings();
+            return;
+        case onlineManual: return openOnlineManual();
+        default: return showAbout();
+    }
+}
+
+void FileMenu::confirm (const juce::String& title, const juce::String& question, std::function<void()> action)
+{
+    const auto onAnswer = [action] (int result)
+    {
+        if (result == agui::DialogWindow::resultOk)
+            action();
+    };
+
+    showOkCancelDialog (title, question, owner.getParentComponent(), agui::whileAlive (owner, onAnswer));
+}
+
+void FileMenu::loadDefaults()
+{
+    if (const auto preset = MvlProcessor::getDefaultPresetFile(); preset.existsAsFile())
+        processor.loadPresetFile (preset, true);
+    else
+        processor.getController().resetToFactoryDefault (true);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "gui/menus/PopUpMenu.h"
+#include "skin/dialogs/FileChoosers.h"
+
+class MvlProcessor;
+
+/** The top bar's menu of presets, settings and help, with the choosers and questions that its items lead to. */
+class FileMenu
+{
+public:
+    /** The menu and its dialogs belong to `topBar`, and close with it. */
+    FileMenu (MvlProcessor& processorToEdit, juce::Component& topBar, std::function<void()> onAbout);
+
+    /** Opens the menu below a button, or closes it. */
+    void toggle (const juce::Component& button);
+
+private:
+    enum Item
+    {
+        load = 1,
+        save = 2,
+        initialize = 3,
+        saveAsDefault = 4,
+        settings = 5,
+        onlineManual = 6,
+        about = 7
+    };
+
+    void onItem (int id);
+    void confirm (const juce::String& title, const juce::String& question, std::function<void()> action);
+    void loadDefaults();
+
+    MvlProcessor& processor;
+    juce::Component& owner;
+    const std::function<void()> showAbout;
+
+    OpenChooser loadChooser { "Please select a Marnivault preset you want to load...", "*.mvl" };
+    TitledSaveChooser saveChooser { "Please select a path to save the Marnivault preset...", ".mvl",
+                                    agui::SaveChooser::OtherExtension::replace };
+    agui::PopUpMenu menu;
+};

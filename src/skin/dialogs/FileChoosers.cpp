@@ -1,0 +1,30 @@
+#include "skin/dialogs/FileChoosers.h"
+
+#include "core/files/AppData.h"
+#include "skin/dialogs/MessageDialogs.h"
+
+void OpenChooser::launch (const juce::File& start, std::function<void (const juce::File&)> onChosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, start, patterns);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [onChosen] (const juce::FileChooser& finished)
+                          {
+                              if (const auto file = finished.getResult(); file.existsAsFile())
+                                  onChosen (file);
+                          });
+}
+
+TitledSaveChooser::TitledSaveChooser (juce::String dialogTitle, juce::String fileExtension, OtherExtension rule)
+    : SaveChooser (std::move (dialogTitle), std::move (fileExtension), rule)
+{
+    confirm = showOkCancelDialog;
+}
+
+juce::File readRememberedFolder (const juce::String& textFileName, const juce::File& fallback)
+{
+    const auto path =
+        basekit::readAppDataTextFile (basekit::marnivaultProductNumber, textFileName, fallback.getFullPathName())
+            .toJuceString();
+
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : fallback;
+}
