@@ -94,6 +94,7 @@ void MvlAudioRoad::addAntiDenormalOffset (Output block) noexcept
 void MvlAudioRoad::runMatcher (Output output, Input input)
 {
     matcher.processBuffers (output, input);
+    feed (matcherDisplay, matcher.getParam (er3::EQMatcher::Param::enabled)->isOn(), output);
 }
 
 // The kernel runs even while it is bypassed, so that it is warm when the crossfade to it begins.

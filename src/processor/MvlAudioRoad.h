@@ -45,6 +45,9 @@ public:
     /** Analysers that hear the EQ's input and output while it is on. Set them before the first block, if at all. */
     dsp1d::MultiThreadWindowedDisplayKernel *eqInputDisplay = nullptr, *eqOutputDisplay = nullptr;
 
+    /** Likewise for the matcher's output. */
+    dsp1d::MultiThreadWindowedDisplayKernel* matcherDisplay = nullptr;
+
     /** Set while an impulse response is rendered. */
     std::atomic<bool> skipNonlinear { false };
 

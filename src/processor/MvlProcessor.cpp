@@ -15,7 +15,7 @@ using namespace dsp1d;
 namespace
 {
 constexpr int stereo = 2;
-constexpr auto cabinetsKey = "cabinets", matcherKey = "eq-match";
+constexpr auto cabinetsKey = "cabinets", matcherKey = "eq-match", matcherPresetsKey = "eq-match-ctrl";
 
 constexpr int renderBlockSize = 128;
 
@@ -46,10 +46,14 @@ struct MvlProcessor::Guts
           road (owner.getEditLock()),
           controller (owner),
           viewModel (owner),
-          eqViewModel (owner, road.eq, viewModel.getEqSettings(), viewModel.getLock())
+          eqViewModel (owner, road.eq, viewModel.getEqSettings(), viewModel.getLock()),
+          eqMatchViewModel (road.matcher, viewModel.getEqMatchSettings(), viewModel.getLock()),
+          eqMatchPresets (owner, eqMatchViewModel, unst::dataFile ("ref_presets"),
+                          unst::dataFile ("tone_matching_presets"))
     {
         road.eqInputDisplay = &eqViewModel.inputSpectrum();
         road.eqOutputDisplay = &eqViewModel.outputSpectrum();
+        road.matcherDisplay = &eqMatchViewModel.spectrumKernel();
     }
 
     void addParam (const HostParam& entry)
@@ -82,6 +86,8 @@ struct MvlProcessor::Guts
     MvlViewModel viewModel;
     equi::EqViewModel eqViewModel;
     equi::EditController eqEditController { eqViewModel };
+    eqmatchui::VMGuts eqMatchViewModel;
+    eqmatchui::PresetFolders eqMatchPresets;
 
     // The shared stores stay loaded while the editor is closed.
     MvlResTreeManager::User irFolders;
@@ -110,6 +116,7 @@ MvlProcessor::~MvlProcessor()
 {
     // Closing an edit takes a snapshot, which needs all of the processor.
     guts->eqEditController.finishEdit();
+    guts->eqMatchPresets.finishParamGesture();
 }
 
 juce::AudioProcessorEditor* MvlProcessor::createUI()
@@ -147,6 +154,14 @@ equi::EqViewModel& MvlProcessor::getEqViewModel() noexcept
 equi::EditController& MvlProcessor::getEqEditController() noexcept
 {
     return guts->eqEditController;
+}
+eqmatchui::VMGuts& MvlProcessor::getEqMatchViewModel() noexcept
+{
+    return guts->eqMatchViewModel;
+}
+eqmatchui::PresetFolders& MvlProcessor::getEqMatchPresets() noexcept
+{
+    return guts->eqMatchPresets;
 }
 LevelMeter& MvlProcessor::getOutputMeter() noexcept
 {
@@ -188,6 +203,7 @@ void MvlProcessor::prepareDSP (double sampleRate, int blockSize, int numInputs, 
     guts->preparation = { sampleRate, blockSize };
     guts->road.prepare (sampleRate, blockSize, numInputs, numOutputs);
     guts->eqViewModel.prepareSpectra (sampleRate, numOutputs);
+    guts->eqMatchViewModel.setSampleRate (sampleRate, numOutputs);
 
     ProductUtils::UserInfoSender::schedule (guts->usageReports, basekit::marnivaultProductNumber, "en_US", { 1, 0, 0 },
                                             false, ProductUtils::hasOptedInToReports);
@@ -197,6 +213,7 @@ void MvlProcessor::resetDSP()
 {
     guts->road.reset();
     guts->eqViewModel.resetSpectra();
+    guts->eqMatchViewModel.resetSpectrum();
 }
 
 void MvlProcessor::process (Output output, Input input, std::uint64_t)
@@ -271,6 +288,7 @@ void MvlProcessor::addStateExtras (DumpObj& state, bool, bool)
 {
     state.setDumpObj (cabinetsKey, guts->road.cabinets.saveState());
     state.setDumpObj (matcherKey, guts->road.matcher.saveState());
+    state.set (matcherPresetsKey, guts->eqMatchPresets.getState());
 }
 
 void MvlProcessor::applyStateExtras (const DumpObj& state, bool)
@@ -280,6 +298,9 @@ void MvlProcessor::applyStateExtras (const DumpObj& state, bool)
 
     if (state.hasDumpObj (matcherKey))
         guts->road.matcher.loadState (state.getObject (matcherKey));
+
+    if (state.has<APropertySet> (matcherPresetsKey))
+        guts->eqMatchPresets.setState (state.get<APropertySet> (matcherPresetsKey));
 }
 
 bool MvlProcessor::acceptParamFromState (AParam* param, bool)

@@ -5,6 +5,7 @@
 #include "cabinet/slots/GuitarIRLoaderGroup.h"
 #include "eq/metering/LevelMeter.h"
 #include "eqmodel/eq/EditController.h"
+#include "eqmodel/match/PresetFolders.h"
 #include "framework/plugin/APlugin.h"
 #include "processor/HostParams.h"
 #include "processor/MvlController.h"
@@ -37,6 +38,8 @@ public:
     er3::EQMatcher& getEqMatcher() noexcept;
     equi::EqViewModel& getEqViewModel() noexcept;
     equi::EditController& getEqEditController() noexcept;
+    eqmatchui::VMGuts& getEqMatchViewModel() noexcept;
+    eqmatchui::PresetFolders& getEqMatchPresets() noexcept;
 
     /** Measures the signal that goes into the doubler. */
     LevelMeter& getOutputMeter() noexcept;

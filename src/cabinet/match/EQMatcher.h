@@ -85,6 +85,10 @@ public:
     dsp1d::ABuffer<float> getSourceSpectrum() const { return source.analyser.getSpectrumDb(); }
     dsp1d::ABuffer<float> getTargetSpectrum() const { return target.analyser.getSpectrumDb(); }
 
+    /** The same without allocating. */
+    void copySourceSpectrum (dsp1d::AudioBufferView<float> db) const noexcept { source.analyser.copySpectrumDb (db); }
+    void copyTargetSpectrum (dsp1d::AudioBufferView<float> db) const noexcept { target.analyser.copySpectrumDb (db); }
+
     /** The filter's gain in dB, on the same bins. */
     dsp1d::ABuffer<float> getMatchCurve() const;
 

@@ -130,9 +130,14 @@ void IIRMeanSpectrum<float>::clear() noexcept
 ABuffer<float> IIRMeanSpectrum<float>::getSpectrumDb() const
 {
     ABuffer<float> db (1, getNumBins());
-    const std::scoped_lock copy (copyLock);
-    db.view().gainToDbFrom (readerCopy, emptyMagnitude);
+    copySpectrumDb (db);
     return db;
+}
+
+void IIRMeanSpectrum<float>::copySpectrumDb (AudioBufferView<float> db) const noexcept
+{
+    const std::scoped_lock copy (copyLock);
+    db.gainToDbFrom (readerCopy, emptyMagnitude);
 }
 
 void IIRMeanSpectrum<float>::requireShape (AudioBufferView<const float> spectrum) const

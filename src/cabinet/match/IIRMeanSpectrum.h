@@ -45,6 +45,7 @@ public:
 
     /** One row of getNumBins() values. An empty bin reads -300 dB. */
     ABuffer<float> getSpectrumDb() const;
+    void copySpectrumDb (AudioBufferView<float> db) const noexcept;
 
     /** Takes row 0. Throws the integer 3 unless it has getNumBins() values and a finite, positive rate. */
     void setSpectrumDb (AudioBufferView<const float> db, float sampleRate);

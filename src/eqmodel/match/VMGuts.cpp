@@ -1,0 +1,106 @@
+#include "eqmodel/match/VMGuts.h"
+
+namespace eqmatchui
+{
+namespace
+{
+constexpr double highestAudibleHz = 22050.0;
+
+/** What a spectrum reads above half the sample rate: far below the bottom of any display. */
+constexpr float beyondLastBinDb = -1000.0f;
+} // namespace
+
+VMGuts::VMGuts (er3::EQMatcher& matcherToShow, Settings& settingsSection, juce::ReadWriteLock& curveLock)
+    : Listener (matcherToShow), observed (matcherToShow), section (settingsSection), lock (curveLock)
+{
+    auto analysis = output.getSettings();
+    analysis.range = spectrumRangeDb;
+    output.setSettings (analysis);
+}
+
+juce::Colour VMGuts::sideColour (Side side) const
+{
+    return juce::Colour (section.getColour (side == Side::target ? Settings::targetColour : Settings::sourceColour));
+}
+
+void VMGuts::setSampleRate (double newRate, int numChannels)
+{
+    rate = newRate;
+    output.setSampleRateAndChannels (float (newRate), numChannels);
+    {
+        const juce::ScopedWriteLock writing (lock);
+        resampler.setSampleRate (newRate);
+    }
+    refreshCurves();
+}
+
+void VMGuts::setMargins (int width, int left, int right)
+{
+    {
+        const juce::ScopedWriteLock writing (lock);
+        resampler.setMargins (width, left, right);
+        audiblePoints = float (resampler.freqToDisplayPosition (highestAudibleHz)) * numPoints;
+    }
+    refreshCurves();
+}
+
+dsp1d::ABuffer<float> VMGuts::sideSpectrum (Side side) const
+{
+    return side == Side::target ? observed.getTargetSpectrum() : observed.getSourceSpectrum();
+}
+
+void VMGuts::saveSideSpectrum (const juce::File& file, Side side) const
+{
+    if (side == Side::target)
+        observed.writeTargetSpectrumWav (file);
+    else
+        observed.writeSourceSpectrumWav (file);
+}
+
+bool VMGuts::tryCopyCurve (Curve curve, Points& destination) const
+{
+    const juce::ScopedTryReadLock reading (lock);
+
+    if (reading.isLocked())
+        destination = curves[std::size_t (curve)].points;
+
+    return reading.isLocked();
+}
+
+void VMGuts::tryRefreshCapturingCurve()
+{
+    for (const auto side : bothSides)
+        if (isCapturing (side))
+            if (const juce::ScopedTryWriteLock writing (lock); writing.isLocked())
+                refreshSideCurve (side);
+}
+
+void VMGuts::refreshCurves()
+{
+    // This takes the edit lock, which comes before ours.
+    const auto matchBins = observed.getMatchCurve();
+    const juce::ScopedWriteLock writing (lock);
+
+    for (const auto side : bothSides)
+        refreshSideCurve (side);
+
+    store (Curve::matched, matchBins, 0.0f);
+}
+
+void VMGuts::refreshSideCurve (Side side)
+{
+    if (side == Side::target)
+        observed.copyTargetSpectrum (sideBins);
+    else
+        observed.copySourceSpectrum (sideBins);
+
+    store (curveOf (side), sideBins, beyondLastBinDb);
+}
+
+void VMGuts::store (Curve curve, const dsp1d::ABuffer<float>& bins, float fill)
+{
+    auto& state = curves[std::size_t (curve)];
+    resampler.resample (bins.view().rowSpan (0), state.points, fill);
+    ++state.changes;
+}
+} // namespace eqmatchui
