@@ -1,0 +1,129 @@
+#include "host/HostedPlugin.h"
+
+#include <gmock/gmock.h>
+
+using namespace test;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int settlingSamples = 4800;
+
+class PluginFile : public testing::TestWithParam<Format>
+{
+protected:
+    /** The largest difference from the input times a gain, once fades are over. */
+    double errorAgainstGain (HostedPlugin& hosted, double gain) const
+    {
+        const auto output = hosted.process (input);
+        auto error = 0.0;
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            auto expected = input[channel];
+            for (auto& sample : expected)
+                sample *= gain;
+            error = std::max (error, maxDifference (std::span (output[channel]).subspan (settlingSamples),
+                                                    std::span (expected).subspan (settlingSamples)));
+        }
+        return error;
+    }
+
+    void setGainOnly (float normalisedGain)
+    {
+        plugin.parameter ("Nonlinear Enable").setValue (0.0f);
+        plugin.parameter ("Master Gain").setValue (normalisedGain);
+    }
+
+    const HostedPlugin::Stereo input { noise (2 * settlingSamples, 1, 0.2), noise (2 * settlingSamples, 2, 0.2) };
+    const double plus12Db = std::pow (10.0, 12.0 / 20.0);
+    HostedPlugin plugin { GetParam() };
+};
+
+std::string textAt (const juce::MemoryBlock& block, size_t offset)
+{
+    return { block.begin() + offset, 4 };
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (, PluginFile, testing::Values (Format::vst2, Format::vst3), testing::PrintToStringParamName());
+
+TEST_P (PluginFile, SaysWhoItIs)
+{
+    const auto isVst2 = GetParam() == Format::vst2;
+    const auto description = plugin->getPluginDescription();
+    EXPECT_EQ (description.name, "Marnivault");
+    EXPECT_EQ (description.manufacturerName, "LQVSFT");
+    EXPECT_EQ (description.category, isVst2 ? "Effect" : "Fx|EQ");
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_TRUE (plugin->supportsDoublePrecisionProcessing());
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+
+    // The VST3 wrapper adds a bypass of its own, and the VST2 wrapper switches the side-chain on.
+    EXPECT_EQ (plugin->getParameters().size(), isVst2 ? 340 : 341);
+    if (isVst2)
+    {
+        EXPECT_EQ (description.uniqueId, 0x65327839);
+        EXPECT_EQ (plugin->getTotalNumInputChannels(), 4);
+    }
+}
+
+TEST_P (PluginFile, ExportsOnlyItsEntryPoints)
+{
+    juce::ChildProcess nm;
+    ASSERT_TRUE (nm.start (juce::StringArray { "nm", "-D", "--defined-only", "-j", modulePath (GetParam()) }));
+    EXPECT_EQ (nm.readAllProcessOutput(),
+               GetParam() == Format::vst2 ? "VSTPluginMain\n" : "GetPluginFactory\nModuleEntry\nModuleExit\n");
+}
+
+TEST_P (PluginFile, AppliesAutomationInBothPrecisions)
+{
+    setGainOnly (0.75f);
+    for (const auto doublePrecision : { false, true })
+    {
+        plugin.prepare (sampleRate, 480, doublePrecision);
+        EXPECT_LT (errorAgainstGain (plugin, plus12Db), doublePrecision ? 1e-9 : 1e-6);
+        EXPECT_EQ (plugin->getLatencySamples(), 0);
+        plugin->releaseResources();
+    }
+}
+
+TEST_P (PluginFile, ObeysTheHostsBypass)
+{
+    setGainOnly (0.75f);
+    plugin.prepare (sampleRate, 480);
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+
+    plugin->getBypassParameter()->setValue (1.0f);
+    EXPECT_LT (errorAgainstGain (plugin, 1.0), 1e-12);
+    plugin->getBypassParameter()->setValue (0.0f);
+    EXPECT_LT (errorAgainstGain (plugin, plus12Db), 1e-9);
+}
+
+TEST_P (PluginFile, ItsStateBringsTheSoundBackInEitherFormat)
+{
+    setGainOnly (0.75f);
+    plugin.prepare (sampleRate, 480);
+    plugin.process (input);
+
+    HostedPlugin sameFormat (GetParam());
+    sameFormat.loadState (plugin.saveState());
+    HostedPlugin otherFormat (GetParam() == Format::vst2 ? Format::vst3 : Format::vst2);
+    otherFormat.loadStateImage (plugin.stateImage());
+
+    for (auto* restored : { &sameFormat, &otherFormat })
+    {
+        restored->prepare (sampleRate, 480);
+        EXPECT_LT (errorAgainstGain (*restored, plus12Db), 1e-9);
+    }
+    EXPECT_EQ (sameFormat.parameter ("Master Gain").getValue(), 0.75f);
+}
+
+TEST (Vst3File, WrapsItsStateAsAVst2Bank)
+{
+    const auto state = HostedPlugin (Format::vst3).formatState();
+    EXPECT_EQ (textAt (state, 0), "VstW");
+    EXPECT_EQ (textAt (state, 16), "CcnK");
+    EXPECT_EQ (textAt (state, 24), "FBCh");
+    EXPECT_EQ (textAt (state, 32), "e2x9");
+    EXPECT_EQ (textAt (state, 176), "LQVS");
+}
