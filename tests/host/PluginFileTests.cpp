@@ -45,7 +45,8 @@ std::string textAt (const juce::MemoryBlock& block, size_t offset)
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (, PluginFile, testing::Values (Format::vst2, Format::vst3), testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P (, PluginFile, testing::Values (Format::vst2, Format::vst3),
+                          testing::PrintToStringParamName());
 
 TEST_P (PluginFile, SaysWhoItIs)
 {

@@ -23,4 +23,4 @@ struct fxBank
     } content;
 };
 
-static_assert (__builtin_offsetof (fxBank, content.data.chunk) == 160);
+static_assert (__builtin_offsetof(fxBank, content.data.chunk) == 160);

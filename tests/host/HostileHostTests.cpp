@@ -1,0 +1,313 @@
+#include "host/HostedPlugin.h"
+
+#include "processor/MvlProcessor.h"
+#include "support/AllocationGuard.h"
+#include "support/Folders.h"
+#include "support/MessagePump.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <random>
+
+using namespace test;
+using dsp1d::ABuffer;
+using dsp1d::DumpObj;
+
+namespace
+{
+constexpr double referenceRate = 48000.0;
+
+/** Three cabinets, the room, a matched tone and an EQ band: something in every part of the state. */
+juce::MemoryBlock makeRichState()
+{
+    MvlProcessor processor;
+    processor.prepareToPlay (referenceRate, 512);
+
+    int slot = 0;
+    for (const auto* name : { "4x12 Vintage", "2x12 Chime", "1x15 Bass" })
+        EXPECT_TRUE (
+            processor.getController().loadCabinetIr (slot++, juce::File (buildPath ("dist/Factory/") + name + ".wav")));
+
+    ABuffer<float> audio (1, 16384);
+    std::ranges::copy (noise (audio.length(), 1), audio[0]);
+    processor.getEqMatcher().setSourceFromAudio (audio, referenceRate);
+    std::ranges::copy (noise (audio.length(), 2), audio[0]);
+    processor.getEqMatcher().setTargetFromAudio (audio, referenceRate);
+
+    const std::map<juce::String, double> settings { { "Room Enabled", 1.0 },    { "Room", 0.3 },
+                                                    { "EQMatch Enabled", 1.0 }, { "EQ Bypass", 0.0 },
+                                                    { "EQ Band1 Used", 1.0 },   { "EQ Band1 Gain", 0.6 },
+                                                    { "Cab IR1 Position", 0.4 } };
+    for (int index = 0; const auto param = processor.getParam (index); ++index)
+        if (const auto found = settings.find (param->getName()); found != settings.end())
+            param->setNormalised (found->second);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+class HostileHost : public testing::TestWithParam<Format>
+{
+protected:
+    HostileHost() { plugin.loadStateImage (goodState); }
+
+    int below (int limit) { return std::uniform_int_distribution (0, limit - 1) (random); }
+
+    template <typename T>
+    T oneOf (std::initializer_list<T> choices)
+    {
+        return choices.begin()[below ((int) choices.size())];
+    }
+
+    void automate (int count)
+    {
+        const auto& parameters = target->getParameters();
+        for (int i = 0; i < count; ++i)
+            parameters[below (parameters.size())]->setValue (
+                oneOf ({ 0.0f, 1.0f, (float) below (1000) / 1000.0f, (float) below (1000) / 1000.0f }));
+    }
+
+    template <typename Sample>
+    void playBlockAs (int length)
+    {
+        juce::AudioBuffer<Sample> block (target->getTotalNumInputChannels(), length);
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            std::ranges::copy (noise (length, (unsigned) below (1000)), block.getWritePointer (channel));
+        if (length > 0 && below (20) == 0)
+            block.setSample (0, below (length), oneOf<Sample> ({ NAN, INFINITY, 1e30f, 1e-40f }));
+
+        {
+            const AllocationGuard guard;
+            target->processBlock (block, midi);
+            heapCalls += guard.count();
+        }
+
+        // A wrapper that is bypassed passes the input as it is, without asking the plug-in.
+        if (const auto* bypass = target->getBypassParameter(); bypass == nullptr || bypass->getValue() < 0.5f)
+            for (int channel = 0; channel < 2; ++channel)
+                nonFiniteSamples +=
+                    std::count_if (block.getReadPointer (channel), block.getReadPointer (channel) + length,
+                                   [] (Sample x) { return !std::isfinite (x); });
+    }
+
+    void playBlock (int length)
+    {
+        target->isUsingDoublePrecision() ? playBlockAs<double> (length) : playBlockAs<float> (length);
+    }
+
+    void playAtEveryRate()
+    {
+        for (size_t round = 0; round < 14; ++round)
+        {
+            // VST2 has no way to switch a bus off.
+            if (GetParam() == Format::vst3 && below (2) == 0)
+            {
+                target->releaseResources();
+                ASSERT_TRUE (target->getBus (true, 1)->enable (below (2) == 0));
+            }
+
+            constexpr std::array rates { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+            const auto maxBlockSize = oneOf ({ 1, 63, 512, 1025, 8192 });
+            target->setProcessingPrecision (
+                oneOf ({ juce::AudioProcessor::singlePrecision, juce::AudioProcessor::doublePrecision }));
+            target->prepareToPlay (rates[round % rates.size()], maxBlockSize);
+
+            for (int block = 0; block < 30; ++block)
+            {
+                automate (40);
+                playBlock (oneOf ({ 0, 1, maxBlockSize, below (maxBlockSize), below (maxBlockSize) }));
+            }
+        }
+    }
+
+    static Signal soundOf (HostedPlugin& hosted)
+    {
+        hosted->releaseResources();
+        hosted.prepare (referenceRate, 512);
+        hosted.process ({ Signal (9600), Signal (9600) });
+        return hosted.process ({ noise (9600, 1, 0.3), noise (9600, 2, 0.3) })[1];
+    }
+
+    void expectAGoodStateRestoresTheSound()
+    {
+        EXPECT_EQ (nonFiniteSamples, 0);
+
+        // Changes that the host has queued would otherwise arrive after the state.
+        plugin->getBypassParameter()->setValue (0.0f);
+        playBlock (1);
+        plugin.loadStateImage (goodState);
+
+        HostedPlugin fresh (GetParam());
+        fresh.loadStateImage (goodState);
+        const auto expected = soundOf (fresh);
+        EXPECT_GT (rms (expected), 0.01);
+        EXPECT_LT (maxDifference (soundOf (plugin), expected), 1e-4);
+    }
+
+    void replaceAValue (DumpObj&);
+    juce::MemoryBlock damagedState();
+
+    const juce::MemoryBlock goodState = makeRichState();
+    HostedPlugin plugin { GetParam() };
+    juce::AudioProcessor* target = plugin.operator->();
+    std::mt19937 random { 1964 };
+    juce::MidiBuffer midi;
+    long heapCalls = 0, nonFiniteSamples = 0;
+};
+
+using HostileHostThreads = HostileHost;
+
+/** Goes down into nested containers more often than not, since that is where the bulk of the parsing is. */
+void HostileHost::replaceAValue (DumpObj& state)
+{
+    std::vector<juce::String> keys, nested;
+    for (const auto& key : state.getKeys())
+        (state.getEntry (key).typeName.contains ("DumpObj") ? nested : keys).push_back (key);
+
+    const auto pick = [this] (const auto& from) { return from[(size_t) below ((int) from.size())]; };
+    if (!nested.empty() && (keys.empty() || below (5) != 0))
+    {
+        const auto key = pick (nested);
+        if (below (12) == 0)
+            return state.setDumpObj (key, {});
+
+        if (state.hasDumpObj (key))
+        {
+            auto child = state.getObject (key);
+            replaceAValue (child);
+            return state.setDumpObj (key, child);
+        }
+
+        auto children = state.get<miniwl::MArray<DumpObj>> (key);
+        if (below (12) == 0)
+            children.resize (below (12));
+        else if (children.size() > 0)
+            replaceAValue (children[below (children.size())]);
+        return state.set (key, children);
+    }
+
+    if (keys.empty())
+        return;
+
+    const auto key = pick (keys);
+    const auto number = oneOf<double> ({ NAN, INFINITY, -INFINITY, 0.0, -1.0, 1e-30, 3.0, 1e9, 1e38 });
+    if (state.has<double> (key))
+        state.set (key, number);
+    else if (state.has<float> (key))
+        state.set (key, (float) number);
+    else if (state.has<ABuffer<float>> (key))
+    {
+        auto buffer = below (2) == 0 ? state.get<ABuffer<float>> (key)
+                                     : ABuffer<float> (below (5), oneOf ({ 0, 1, 2, 2049, 5000 }));
+        buffer.slice (0, std::min (buffer.length(), oneOf ({ 1, 5000 }))).fill ((float) number);
+        state.setFloatBuffer (key, buffer);
+    }
+    else
+        state.setString (key, oneOf ({ "", "../..", "/dev/zero", "{\"preset_file\":[]}" }));
+}
+
+juce::MemoryBlock HostileHost::damagedState()
+{
+    if (below (3) != 0)
+    {
+        DumpObj state (goodState.getData(), (int) goodState.getSize());
+        for (int count = 1 + below (3); count > 0; --count)
+            replaceAValue (state);
+        return state.toMemoryBlock();
+    }
+
+    // Exchanging two bytes keeps every sum that covers both. Sizes, offsets and shapes stand close to these words.
+    auto image = goodState;
+    const std::string_view bytes (image.begin(), image.getSize());
+    const auto word = bytes.find (oneOf ({ "NEXT", "KEYS", "ABuffer", "MArray" }), (size_t) below ((int) bytes.size()));
+    const auto at = std::clamp<size_t> (word, 12, bytes.size() - 64) - 8 + (size_t) below (40);
+    std::swap (image[at], image[at + 1 + (size_t) below (3)]);
+    return image;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (, HostileHost, testing::Values (Format::vst2, Format::vst3),
+                          testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P (, HostileHostThreads, testing::Values (Format::vst2, Format::vst3),
+                          testing::PrintToStringParamName());
+
+TEST_P (HostileHost, AnyRateBlockSizeAndAutomationPlays)
+{
+    playAtEveryRate();
+    expectAGoodStateRestoresTheSound();
+}
+
+// JUCE's wrappers allocate on their own account (the VST3 one copies a vector in every block), so the count is taken
+// on the processor without them.
+TEST_P (HostileHost, AnyRateBlockSizeAndAutomationAllocatesNothing)
+{
+    MvlProcessor processor;
+    processor.setStateInformation (goodState.getData(), (int) goodState.getSize());
+    target = &processor;
+    playAtEveryRate();
+    EXPECT_EQ (heapCalls, 0);
+    EXPECT_EQ (nonFiniteSamples, 0);
+}
+
+TEST_P (HostileHostThreads, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
+{
+    plugin.prepare (referenceRate, 256);
+    const auto hostState = plugin.saveState();
+
+    auto stateCalls = std::async (std::launch::async,
+                                  [&]
+                                  {
+                                      for (int round = 0; round < 10; ++round)
+                                      {
+                                          plugin.loadState (plugin.saveState());
+                                          plugin.loadState (hostState);
+                                      }
+                                  });
+    const auto isOver = [] (auto& work)
+    { return work.wait_for (std::chrono::seconds (0)) == std::future_status::ready; };
+
+    auto audio = std::async (std::launch::async,
+                             [&]
+                             {
+                                 while (!isOver (stateCalls))
+                                 {
+                                     automate (2);
+                                     playBlock (256);
+                                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                 }
+                             });
+
+    ASSERT_TRUE (pumpUntil ([&] { return isOver (audio); }, std::chrono::seconds (240)));
+    expectAGoodStateRestoresTheSound();
+}
+
+// Both formats hand the image to the same code, and the VST3 host takes far longer to wrap it.
+TEST_P (HostileHost, DamagedStatesDoNoHarm)
+{
+    plugin.prepare (referenceRate, 128);
+    for (int round = 0; round < (GetParam() == Format::vst2 ? 1700 : 300); ++round)
+    {
+        plugin.loadStateImage (damagedState());
+        playBlock (128);
+        ASSERT_EQ (nonFiniteSamples, 0) << "in round " << round;
+    }
+    expectAGoodStateRestoresTheSound();
+}
+
+TEST_P (HostileHost, ADataFolderThatCannotBeWrittenStopsNothing)
+{
+    plugin.prepare (referenceRate, 128);
+    {
+        // Unlike permissions, this also stops the superuser.
+        const ScopedEnvironment readOnly ("XDG_CONFIG_HOME", "/proc/self");
+        expectAGoodStateRestoresTheSound();
+    }
+
+    const TemporaryDataFolder data;
+    ASSERT_TRUE (juce::File (buildPath ("dist/Factory")).copyDirectoryTo (data.dataFile ("Factory")));
+    const ScopedFileSizeLimit fullDisk (0);
+    expectAGoodStateRestoresTheSound();
+}

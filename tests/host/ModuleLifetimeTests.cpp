@@ -1,0 +1,144 @@
+// JUCE's hosting classes create instances on one thread only and keep modules loaded, so these tests call the two
+// formats' entry points themselves.
+
+#include "host/HostedPlugin.h"
+
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <thread>
+
+namespace vst2
+{
+#include <pluginterfaces/vst2.x/aeffect.h>
+}
+
+using namespace test;
+
+namespace
+{
+long countThreads()
+{
+    return std::distance (std::filesystem::directory_iterator ("/proc/self/task"), {});
+}
+
+class Module
+{
+public:
+    explicit Module (Format formatToLoad)
+        : format (formatToLoad), handle (dlopen (modulePath (format).c_str(), RTLD_NOW))
+    {
+        if (handle == nullptr)
+            throw std::runtime_error (dlerror());
+
+        if (format == Format::vst3)
+        {
+            entryPoint<bool (void*)> ("ModuleEntry") (handle);
+            factory = entryPoint<Steinberg::IPluginFactory*()> ("GetPluginFactory")();
+        }
+    }
+
+    ~Module()
+    {
+        if (format == Format::vst3)
+        {
+            factory->release();
+            entryPoint<bool()> ("ModuleExit")();
+        }
+        dlclose (handle);
+    }
+
+    /** An instance that is switched on. Dropping the result destroys it. */
+    std::shared_ptr<void> createInstance() const { return format == Format::vst2 ? createVst2() : createVst3(); }
+
+private:
+    template <typename Function>
+    Function* entryPoint (const char* name) const
+    {
+        return reinterpret_cast<Function*> (dlsym (handle, name));
+    }
+
+    std::shared_ptr<void> createVst2() const
+    {
+        using namespace vst2;
+        using vst2::AEffect;
+        const auto host = [] (AEffect*, int opcode, int, long, void*, float)
+        { return opcode == audioMasterVersion ? 2400L : 0L; };
+        const auto send = [] (AEffect* to, int opcode, long value)
+        { to->dispatcher (to, opcode, 0, value, nullptr, 0.0f); };
+
+        auto* effect = entryPoint<AEffect*(audioMasterCallback)> ("VSTPluginMain") (host);
+        EXPECT_EQ (effect->numParams, 340);
+        send (effect, effOpen, 0);
+        send (effect, effMainsChanged, 1);
+        return { effect, [send] (AEffect* closing) { send (closing, effClose, 0); } };
+    }
+
+    std::shared_ptr<void> createVst3() const
+    {
+        using Steinberg::Vst::IComponent;
+        Steinberg::PClassInfo info;
+        factory->getClassInfo (0, &info);
+
+        IComponent* component = nullptr;
+        EXPECT_EQ (
+            factory->createInstance (info.cid, Steinberg::Vst::IComponent_iid, reinterpret_cast<void**> (&component)),
+            Steinberg::kResultOk);
+        component->initialize (nullptr);
+        component->setActive (true);
+        return { component, [] (IComponent* closing)
+                 {
+                     closing->setActive (false);
+                     closing->terminate();
+                     closing->release();
+                 } };
+    }
+
+    const Format format;
+    void* const handle;
+    Steinberg::IPluginFactory* factory = nullptr;
+};
+
+using ModuleLifetime = testing::TestWithParam<Format>;
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (, ModuleLifetime, testing::Values (Format::vst2, Format::vst3),
+                          testing::PrintToStringParamName());
+
+TEST_P (ModuleLifetime, UnloadsCompletelyAndLoadsAgain)
+{
+    const auto threadsBefore = countThreads();
+    for (int round = 0; round < 3; ++round)
+    {
+        {
+            const Module module (GetParam());
+            const auto instance = module.createInstance();
+            EXPECT_GT (countThreads(), threadsBefore);
+        }
+
+        EXPECT_EQ (dlopen (modulePath (GetParam()).c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+        EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; }));
+    }
+}
+
+TEST_P (ModuleLifetime, EightInstancesComeAndGoOnSeveralThreads)
+{
+    const Module module (GetParam());
+
+    // JUCE starts and stops its own machinery without a lock, so the first and the last instance have no company.
+    const auto first = module.createInstance();
+
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < 4; ++thread)
+        threads.emplace_back (
+            [&]
+            {
+                for (int round = 0; round < 4; ++round)
+                    const std::array instances { module.createInstance(), module.createInstance() };
+            });
+}
