@@ -6,10 +6,10 @@
 
 namespace platform
 {
-bool canCreateOpenGLWindow (int bitsPerChannel, int depthBits, int stencilBits)
+bool canCreateOpenGLWindow (void* connection, int bitsPerChannel, int depthBits, int stencilBits)
 {
-    const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
-    if (display == nullptr || !glXQueryExtension (display.get(), nullptr, nullptr))
+    auto* display = static_cast<Display*> (connection);
+    if (display == nullptr || !glXQueryExtension (display, nullptr, nullptr))
         return false;
 
     // clang-format off
@@ -22,7 +22,7 @@ bool canCreateOpenGLWindow (int bitsPerChannel, int depthBits, int stencilBits)
 
     int count = 0;
     const std::unique_ptr<GLXFBConfig[], int (*) (void*)> configurations (
-        glXChooseFBConfig (display.get(), DefaultScreen (display.get()), wanted, &count), XFree);
+        glXChooseFBConfig (display, DefaultScreen (display), wanted, &count), XFree);
     return configurations != nullptr && count > 0;
 }
 } // namespace platform

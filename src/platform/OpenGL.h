@@ -2,7 +2,9 @@
 
 namespace platform
 {
-/** Whether the display can give a window a double-buffered OpenGL surface with at least these bits. Asks the display
-    server each time, over a connection of its own. */
-bool canCreateOpenGLWindow (int bitsPerChannel, int depthBits, int stencilBits);
+/** Whether a display can give a window a double-buffered OpenGL surface with at least these bits.
+
+    `connection` is the one that the window will use (an Xlib Display), locked by the caller; null gives false.
+*/
+bool canCreateOpenGLWindow (void* connection, int bitsPerChannel, int depthBits, int stencilBits);
 } // namespace platform

@@ -1,8 +1,8 @@
 #include "canvas/components/SimpleCanvasMaster.h"
 
 #include "canvas/gl/CanvasGLResources.h"
+#include "canvas/gl/DisplaySupport.h"
 #include "canvas/gl/ScopedGLState.h"
-#include "platform/OpenGL.h"
 
 using namespace juce::gl;
 
@@ -32,7 +32,7 @@ SimpleCanvasMaster::~SimpleCanvasMaster()
 
 bool SimpleCanvasMaster::isOpenGLAvailable()
 {
-    static const bool available = platform::canCreateOpenGLWindow (bitsPerChannel, depthBits, stencilBits);
+    static const bool available = scprivate::displaySupportsOpenGL (bitsPerChannel, depthBits, stencilBits);
     return available;
 }
 
