@@ -81,6 +81,9 @@ public:
     juce::File getFile() const { return source.file; }
     bool sourceFileExists() const { return source.file.existsAsFile(); }
 
+    /** The MD5 digest of the source file as it was loaded or saved. */
+    const miniwl::ByteArray& getSourceDigest() const noexcept { return source.md5; }
+
     /** True if the file was changed or is gone. Reads and hashes all of it, and throws if it can't. */
     bool differsFromSourceFile() const;
 
