@@ -106,6 +106,12 @@ public:
     /** Notifies even if nothing was selected. */
     void clearSelection();
 
+    void selectOnly (const BandList& listed)
+    {
+        clearSelection();
+        setBandsSelected (listed, true);
+    }
+
     /** In the order in which they were selected. */
     BandList selectedBands() const;
     int lastSelected() const;
