@@ -34,25 +34,6 @@ private:
     dsp1d::ABuffer<double> input, output;
 };
 
-class EightOfJuce
-{
-public:
-    EightOfJuce (int taps, int blockSize)
-    {
-        for (auto& convolver : convolvers)
-            convolver = std::make_unique<bench::Juce<0>> (taps, blockSize);
-    }
-
-    void processBlock()
-    {
-        for (auto& convolver : convolvers)
-            convolver->processBlock();
-    }
-
-private:
-    std::array<std::unique_ptr<bench::Juce<0>>, 8> convolvers;
-};
-
 void typicalSize (benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Args ({ 2048, 128 })->MinTime (0.1)->Repetitions (3);
@@ -63,7 +44,7 @@ using OnlySlot = Cabinets<1, 1>;
 BENCHMARK (bench::throughput<Cabinets<8>>)->Name ("eightSlots")->Apply (typicalSize);
 BENCHMARK (bench::throughput<Cabinets<1>>)->Name ("oneOfEight")->Apply (typicalSize);
 BENCHMARK (bench::throughput<OnlySlot>)->Name ("onlySlot")->Apply (typicalSize);
-BENCHMARK (bench::throughput<EightOfJuce>)->Name ("eightOfJuce")->Apply (typicalSize);
+BENCHMARK (bench::throughput<bench::EightOfJuce>)->Name ("eightOfJuce")->Apply (typicalSize);
 
 const bench::Target fasterThanJuce { "eightSlots/2048/128", "eightOfJuce/2048/128", 1.0 };
 

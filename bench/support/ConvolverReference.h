@@ -6,6 +6,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <stdexcept>
 
 /** @file The yardstick of the speed targets. */
@@ -57,6 +59,26 @@ private:
 
     juce::dsp::Convolution convolver { juce::dsp::Convolution::NonUniform { headSize } };
     juce::AudioBuffer<float> input, output;
+};
+
+/** One for each cabinet slot. */
+class EightOfJuce
+{
+public:
+    EightOfJuce (int taps, int blockSize)
+    {
+        for (auto& convolver : convolvers)
+            convolver = std::make_unique<Juce<0>> (taps, blockSize);
+    }
+
+    void processBlock()
+    {
+        for (auto& convolver : convolvers)
+            convolver->processBlock();
+    }
+
+private:
+    std::array<std::unique_ptr<Juce<0>>, 8> convolvers;
 };
 
 /** Takes the number of taps and the block size as its arguments. */

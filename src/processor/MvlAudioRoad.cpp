@@ -2,6 +2,8 @@
 
 #include "processor/HostParams.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +17,15 @@ void feed (MultiThreadWindowedDisplayKernel* display, bool isOn, MvlAudioRoad::I
 {
     if (isOn && display != nullptr)
         display->tryPush (block);
+}
+
+/** A sample that is finite but absurd would overflow in a filter, and stay in its state for good. */
+void copyLimited (MvlAudioRoad::Output to, MvlAudioRoad::Input from) noexcept
+{
+    constexpr double limit = 1e6; // +120 dBFS
+
+    for (int row = 0; row < to.rows; ++row)
+        juce::FloatVectorOperations::clip (to[row], from[row], -limit, limit, to.length);
 }
 } // namespace
 
@@ -54,14 +65,12 @@ void MvlAudioRoad::reset()
 
 void MvlAudioRoad::process (Output output, Input input, bool hostBypassed)
 {
-    const auto mainInput = input.sliceRows (0, mainRows);
-
     if (hostBypassed || bypass->isOn())
-        return output.copyFrom (mainInput);
+        return output.copyFrom (input.sliceRows (0, mainRows));
 
     const auto withSideChain = work.slice (0, input.length).sliceRows (0, std::min (input.rows, workRows));
     const auto main = withSideChain.sliceRows (0, mainRows);
-    withSideChain.copyFrom (input.sliceRows (0, withSideChain.rows));
+    copyLimited (withSideChain, input);
 
     if (matcher.isCapturingTarget())
     {
@@ -70,7 +79,7 @@ void MvlAudioRoad::process (Output output, Input input, bool hostBypassed)
     }
     else
     {
-        cabinets.processBuffers (main, mainInput);
+        cabinets.processBuffers (main, main);
         runMatcher (main, withSideChain);
         runEq (main);
 

@@ -205,8 +205,9 @@ void MvlProcessor::prepareDSP (double sampleRate, int blockSize, int numInputs, 
     guts->eqViewModel.prepareSpectra (sampleRate, numOutputs);
     guts->eqMatchViewModel.setSampleRate (sampleRate, numOutputs);
 
-    ProductUtils::UserInfoSender::schedule (guts->usageReports, basekit::marnivaultProductNumber, "en_US", { 1, 0, 0 },
-                                            false, ProductUtils::hasOptedInToReports);
+    ProductUtils::UserInfoSender::schedule (guts->usageReports, basekit::marnivaultProductNumber,
+                                            ProductUtils::serviceLocale, ProductUtils::productVersion, false,
+                                            ProductUtils::hasOptedInToReports);
 }
 
 void MvlProcessor::resetDSP()

@@ -535,7 +535,7 @@ bool APlugin<Sample, n>::moveInHistory (int steps, juce::ChangeBroadcaster& broa
     if (!history.canMove (steps))
         return false;
 
-    // A copy, and the move first, because a listener may push a step of its own.
+    // The move first, because a listener may push a step of its own.
     auto snapshot = history.peek (steps);
     history.move (steps);
     backState = std::move (snapshot.backState);
@@ -551,7 +551,7 @@ void APlugin<Sample, n>::restoreCurrentSnapshot()
 {
     const std::scoped_lock edit (editLock);
     ensureHistory();
-    applyState (DumpObj (history.peek (0).state), true, false);
+    applyState (history.peek (0).state, true, false);
 }
 
 template <typename Sample, int n>

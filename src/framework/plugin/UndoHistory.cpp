@@ -1,22 +1,65 @@
 #include "framework/plugin/UndoHistory.h"
 
+#include <algorithm>
+
 namespace dsp1d
 {
-void UndoHistory::push (Snapshot snapshot)
+void UndoHistory::push (const Snapshot& snapshot)
 {
-    std::size_t sharedBytes = 0;
+    const Entry none;
+    const auto& current = isEmpty() ? none : entries[static_cast<std::size_t> (index)];
+
+    Entry entry;
+    entry.state = toPages (snapshot.state, current.state, entry);
+    entry.backState = toPages (snapshot.backState, current.backState, entry);
 
     if (!isEmpty())
-    {
         entries.erase (entries.begin() + index + 1, entries.end());
-        sharedBytes = snapshot.state.shareEqualRecords (peek (0).state)
-                      + snapshot.backState.shareEqualRecords (peek (0).backState);
-    }
 
-    const auto bytes = snapshot.state.getMemoryUse() + snapshot.backState.getMemoryUse();
-    entries.push_back ({ std::move (snapshot), bytes, sharedBytes });
+    entries.push_back (std::move (entry));
     trimToBudget();
     index = size() - 1;
+}
+
+UndoHistory::Snapshot UndoHistory::peek (int steps) const
+{
+    const auto& entry = entries[static_cast<std::size_t> (index + steps)];
+    return { fromPages (entry.state), fromPages (entry.backState) };
+}
+
+UndoHistory::Pages UndoHistory::toPages (const DumpObj& state, const Pages& neighbour, Entry& entry)
+{
+    constexpr int pageSize = 4096;
+
+    const auto image = state.toBinary();
+    Pages pages (static_cast<std::size_t> ((image.size() + pageSize - 1) / pageSize));
+    const char* start = image.begin();
+
+    for (std::size_t i = 0; i < pages.size(); ++i)
+    {
+        const char* end = start + std::min<std::ptrdiff_t> (pageSize, image.end() - start);
+        const bool isShared =
+            i < neighbour.size() && std::equal (start, end, neighbour[i]->begin(), neighbour[i]->end());
+        pages[i] = isShared ? neighbour[i] : std::make_shared<const std::vector<char>> (start, end);
+
+        entry.bytes += sizeof pages[i] + pages[i]->size();
+        entry.sharedBytes += isShared ? pages[i]->size() : 0;
+        start = end;
+    }
+
+    return pages;
+}
+
+DumpObj UndoHistory::fromPages (const Pages& pages)
+{
+    miniwl::ByteArray image;
+
+    for (const auto& page : pages)
+        image.append (page->data(), static_cast<int> (page->size()));
+
+    DumpObj state;
+    state.loadFromBinary (image);
+    return state;
 }
 
 void UndoHistory::clear() noexcept

@@ -3,13 +3,16 @@
 #include "framework/state/DumpObj.h"
 
 #include <deque>
+#include <memory>
+#include <vector>
 
 namespace dsp1d
 {
 /** A line of snapshots with a place in it. Not thread-safe.
 
-    A snapshot holds every loaded impulse response, so neighbours share the records that are equal, and the oldest
-    snapshots go once the whole exceeds a budget. The latest step can always be undone.
+    A snapshot holds every loaded impulse response, deep inside entries in which a knob may have changed as well. So
+    each is kept as the pages of its image, and neighbours share the pages that are equal. The oldest snapshots go once
+    the whole exceeds a budget. The latest step can always be undone.
 */
 class UndoHistory
 {
@@ -25,7 +28,7 @@ public:
     explicit UndoHistory (std::size_t maxBytes = defaultBudgetBytes) : budgetBytes (maxBytes) {}
 
     /** Drops whatever could be redone and makes this the current snapshot. */
-    void push (Snapshot snapshot);
+    void push (const Snapshot& snapshot);
     void clear() noexcept;
 
     int size() const noexcept { return static_cast<int> (entries.size()); }
@@ -35,16 +38,22 @@ public:
     bool canMove (int steps) const noexcept { return juce::isPositiveAndBelow (index + steps, size()); }
 
     /** Only where `canMove`. */
-    const Snapshot& peek (int steps) const { return entries[static_cast<std::size_t> (index + steps)].snapshot; }
+    Snapshot peek (int steps) const;
     void move (int steps) noexcept { index += steps; }
 
 private:
+    using Pages = std::vector<std::shared_ptr<const std::vector<char>>>;
+
     struct Entry
     {
-        Snapshot snapshot;
-        std::size_t bytes;       ///< On its own.
-        std::size_t sharedBytes; ///< The part of that which the snapshot before it holds too.
+        Pages state, backState;
+        std::size_t bytes = 0;       ///< On its own.
+        std::size_t sharedBytes = 0; ///< The part of that which the snapshot before it holds too.
     };
+
+    /** Adds what the pages take up to the entry's two counts. */
+    static Pages toPages (const DumpObj&, const Pages& neighbour, Entry&);
+    static DumpObj fromPages (const Pages&);
 
     void trimToBudget();
 

@@ -175,35 +175,6 @@ void DumpObj::buildFromImage (const ByteArray& image, const ParsedImage& parsed)
     entries = std::move (loaded);
 }
 
-std::size_t DumpObj::shareEqualRecords (const DumpObj& other)
-{
-    std::size_t sharedBytes = 0;
-
-    for (auto& [key, entry] : entries)
-    {
-        const auto* twin = other.entries.find (key);
-
-        if (twin != nullptr && (twin->record == entry.record || *twin->record == *entry.record))
-        {
-            entry.record = twin->record;
-            sharedBytes += static_cast<std::size_t> (entry.record->size());
-        }
-    }
-
-    return sharedBytes;
-}
-
-std::size_t DumpObj::getMemoryUse() const noexcept
-{
-    constexpr std::size_t bytesPerNode = 64;
-    auto bytes = static_cast<std::size_t> (entries.getNumBuckets()) * sizeof (void*);
-
-    for (const auto& [key, entry] : entries)
-        bytes += bytesPerNode + static_cast<std::size_t> (entry.record->size());
-
-    return bytes;
-}
-
 void DumpObj::registerType (const std::type_info& type, const juce::String& typeName, const HelperFactory& factory)
 {
     DumpedHelperManager::get().add (type, typeName, factory());

@@ -128,14 +128,6 @@ public:
     static ParsedImage parseImage (const miniwl::ByteArray& image);
     void buildFromImage (const miniwl::ByteArray& image, const ParsedImage& parsed);
 
-    // Memory, for those who keep many containers.
-
-    /** Lets go of every record that `other` holds under the same key too, and returns the bytes now shared with it. */
-    std::size_t shareEqualRecords (const DumpObj& other);
-
-    /** Roughly, in bytes, shared records included. */
-    std::size_t getMemoryUse() const noexcept;
-
     // The process-wide registry of types. Any thread.
 
     using HelperFactory = std::function<std::unique_ptr<DumpedHelper>()>;

@@ -221,21 +221,22 @@ TEST_F (APluginState, TheEditorRefreshesNewControlsAndNamesTheirParameters)
     EXPECT_EQ (editor.getControlParameterIndex (control), 1);
 }
 
-TEST (UndoHistory, SharesEqualRecordsAndDropsTheOldestBeyondItsBudget)
+TEST (UndoHistory, SharesWhatIsUnchangedAndDropsTheOldestBeyondItsBudget)
 {
     UndoHistory history (450'000);
 
-    const auto push = [&] (const char* filler)
+    const auto push = [&] (const char* filler, int knob = 0)
     {
         DumpObj state;
-        state.setString ("response", juce::String::repeatedString (filler, 100'000));
+        state.setString ("response", juce::String::repeatedString (filler, 100'000) + juce::String (knob));
         history.push ({ state, {} });
     };
 
     for (int i = 0; i < 10; ++i)
-        push ("a");
+        push ("a", i);
 
     EXPECT_EQ (history.size(), 10);
+    EXPECT_TRUE (history.peek (-6).state.get<juce::String> ("response").endsWith ("aaa3"));
 
     for (const auto* filler : { "b", "c", "d", "e", "f" })
         push (filler);

@@ -1,0 +1,125 @@
+#include "processor/MvlProcessor.h"
+#include "support/BlockTimes.h"
+#include "support/ConvolverReference.h"
+#include "support/Targets.h"
+#include "support/TemporaryFolder.h"
+
+#include <malloc.h>
+
+namespace
+{
+/** A whole processor, less the nonlinear model, with `numLoaded` IRs of which the first `numEnabled` play. */
+template <int numEnabled, int numLoaded = numCabSlots>
+class Plugin
+{
+public:
+    Plugin (int taps, int blockSize) : input (2, blockSize), block (2, blockSize)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            std::ranges::copy (test::noise (blockSize), input.getWritePointer (channel));
+
+        processor.getParam (nonlinearEnableParamIndex)->setBool (false);
+        processor.prepareToPlay (bench::sampleRate, blockSize);
+
+        for (int slot = 0; slot < numLoaded; ++slot)
+        {
+            dsp1d::ABuffer<float> ir (1, taps);
+            std::ranges::copy (test::decayingNoise (taps, static_cast<unsigned> (slot + 1)), ir[0]);
+
+            auto& loader = *processor.getIrGroup().getLoader (slot);
+            loader.editTogether ([&] { loader.irProcessorChain().setRawData (ir, bench::sampleRate); });
+            processor.getController().setParamBool (cabParamIndex (slot, er3::SlotParam::enabled), slot < numEnabled);
+        }
+    }
+
+    void processBlock()
+    {
+        block.makeCopyOf (input, true);
+        processor.processBlock (block, noMidi);
+    }
+
+    const test::TemporaryDataFolder dataFolder;
+    MvlProcessor processor;
+
+private:
+    juce::AudioBuffer<float> input, block;
+    juce::MidiBuffer noMidi;
+};
+
+void typicalSize (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Args ({ 2048, 128 })->MinTime (0.1)->Repetitions (5);
+}
+
+using OneLoaded = Plugin<1, 1>;
+
+BENCHMARK (bench::throughput<Plugin<8>>)->Name ("eightSlots")->Apply (typicalSize);
+BENCHMARK (bench::throughput<Plugin<1>>)->Name ("oneOnSevenOff")->Apply (typicalSize);
+BENCHMARK (bench::throughput<OneLoaded>)->Name ("oneOnSevenEmpty")->Apply (typicalSize);
+BENCHMARK (bench::throughput<bench::EightOfJuce>)->Name ("eightOfJuce")->Apply (typicalSize);
+
+// "Nothing measurable" is taken as within the 10 % by which repeated runs differ.
+const bench::Target speedTargets[] { { "eightSlots/2048/128", "eightOfJuce/2048/128", 1.0 },
+                                     { "eightSlots/2048/128", "oneOnSevenEmpty/2048/128", 8.0 },
+                                     { "oneOnSevenOff/2048/128", "oneOnSevenEmpty/2048/128", 1.1 } };
+
+void blockTimes (benchmark::State& state)
+{
+    Plugin<8> plugin (65536, 64);
+    bench::measureBlockTimes (state, plugin);
+}
+
+BENCHMARK (blockTimes)->Iterations (1 << 13)->Repetitions (5);
+const bench::Target evenLoad { "blockTimes:p999Us", "blockTimes:meanUs", 10.0 };
+
+void createAndPrepare (benchmark::State& state)
+{
+    const test::TemporaryDataFolder dataFolder;
+
+    for ([[maybe_unused]] auto iteration : state)
+        MvlProcessor().prepareToPlay (bench::sampleRate, 128);
+}
+
+BENCHMARK (createAndPrepare)->Unit (benchmark::kMillisecond);
+
+double heapMegabytes()
+{
+    const auto heap = mallinfo2();
+    return static_cast<double> (heap.uordblks + heap.hblkhd) / 1e6;
+}
+
+void instanceMemory (benchmark::State& state)
+{
+    for ([[maybe_unused]] auto iteration : state)
+    {
+        const double before = heapMegabytes();
+        Plugin<8> plugin (2048, 128);
+        plugin.processBlock();
+        state.counters["addedMB"] = heapMegabytes() - before;
+        state.counters["allowedMB"] = 60.0;
+    }
+}
+
+/** An iteration is one knob edit, with its undo snapshot. */
+void knobEdits (benchmark::State& state)
+{
+    Plugin<8> plugin (65536, 128);
+    const double before = heapMegabytes();
+
+    for (int edit = 0; [[maybe_unused]] auto iteration : state)
+    {
+        ++edit;
+        plugin.processor.getController().setParamFloat (cabParamIndex (edit % numCabSlots, er3::SlotParam::pan),
+                                                        std::sin (edit));
+    }
+
+    state.counters["addedMB"] = heapMegabytes() - before;
+    state.counters["allowedMB"] = 200.0;
+}
+
+BENCHMARK (instanceMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (knobEdits)->Iterations (1000)->Unit (benchmark::kMillisecond);
+
+const bench::Target memoryTargets[] { { "instanceMemory:addedMB", "instanceMemory:allowedMB", 1.0 },
+                                      { "knobEdits:addedMB", "knobEdits:allowedMB", 1.0 } };
+} // namespace

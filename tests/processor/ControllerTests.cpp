@@ -1,0 +1,276 @@
+#include "processor/ProcessorFixture.h"
+#include "support/MessagePump.h"
+
+namespace
+{
+using namespace test;
+using er3::SlotParam;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+/** Writes down gestures as the host sees them: "[6" and "6]". */
+struct Host final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        gestures << "[" << index << " ";
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        gestures << index << "] ";
+    }
+
+    juce::String gestures;
+};
+
+struct Row final : MvlController::Listener
+{
+    void cabinetChanged (int slot) override
+    {
+        slots.push_back (slot);
+        onChange();
+    }
+
+    std::vector<int> slots;
+    std::function<void()> onChange = [] {};
+};
+
+class Controller : public ProcessorFixture
+{
+protected:
+    Controller() { processor.addListener (&host); }
+    ~Controller() override { processor.removeListener (&host); }
+
+    Host host;
+};
+
+TEST_F (Controller, EachClickIsOneGestureAndOneUndoStep)
+{
+    const int mutations = cabParamIndex (0, SlotParam::mutations);
+    controller.setParamBool (bypassParamIndex, true);
+    controller.setParamFloat (masterGainParamIndex, -6.0);
+    controller.toggleParam (nonlinearEnableParamIndex);
+    controller.setParamInt (mutations, 3);
+    controller.toggleParam (noHostParam);
+
+    EXPECT_EQ (host.gestures, "[0 0] [1 1] [3 3] [20 20] ");
+    EXPECT_TRUE (processor.getParam (bypassParamIndex)->isOn());
+    EXPECT_DOUBLE_EQ (processor.getParam (masterGainParamIndex)->getValue(), -6.0);
+    EXPECT_FALSE (processor.getParam (nonlinearEnableParamIndex)->isOn());
+    EXPECT_EQ (processor.getParam (mutations)->getIndex(), 3);
+    EXPECT_EQ (countUndoSteps(), 4);
+}
+
+TEST_F (Controller, ADragIsOneUndoStepAndTheNextDragEndsIt)
+{
+    auto* scope = controller.beginEdit ({ 6, 7 });
+
+    for (int step = 1; step <= 10; ++step)
+        for (const int index : { 6, 7, masterGainParamIndex + 0 })
+            scope->setNormalised (index, 0.02 * step);
+
+    EXPECT_TRUE (scope->contains (7));
+    EXPECT_FALSE (scope->contains (masterGainParamIndex));
+    EXPECT_FALSE (processor.canUndo());
+
+    controller.beginEditOne (masterGainParamIndex)->setValue (masterGainParamIndex, 3.0);
+    controller.endEdit();
+    controller.endEdit();
+
+    EXPECT_EQ (controller.currentEditScope(), nullptr);
+    EXPECT_EQ (host.gestures, "[6 [7 6] 7] [1 1] ");
+    EXPECT_DOUBLE_EQ (processor.getParam (7)->getNormalised(), 0.2);
+    EXPECT_DOUBLE_EQ (processor.getParam (masterGainParamIndex)->getValue(), 3.0);
+    EXPECT_EQ (countUndoSteps(), 2);
+}
+
+TEST_F (Controller, AClickDuringADragLeavesItsGestureOpenEvenUntilTheProcessorDies)
+{
+    controller.beginEditOne (masterGainParamIndex);
+    controller.setParamFloat (masterGainParamIndex, 0.0);
+    controller.toggleParam (bypassParamIndex);
+    EXPECT_EQ (host.gestures, "[1 [0 0] ");
+}
+
+TEST_F (Controller, ListenersHearOfALoadAtOnceAndOfAnUndoForEverySlot)
+{
+    Row row;
+    auto doomed = std::make_unique<Row>();
+    doomed->onChange = [] { FAIL(); };
+    row.onChange = [&] { doomed.reset(); };
+
+    EXPECT_TRUE (controller.addListener (&row));
+    EXPECT_FALSE (controller.addListener (&row));
+    controller.addListener (doomed.get());
+
+    controller.loadCabinetIr (4, writeIR ("a.wav", { decayingNoise (100) }));
+    EXPECT_THAT (row.slots, ElementsAre (4));
+
+    pumpMessages();
+    row.slots.clear();
+    processor.undo();
+    pumpMessages();
+    EXPECT_THAT (row.slots, ElementsAre (0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+TEST_F (Controller, LoadsUsableFilesWithTheirWarnings)
+{
+    const auto ir = decayingNoise (100);
+    const auto cwav = data.file ("irs/old.CWav");
+    const auto plain = writeIR ("UPPER.WAV", { ir });
+
+    dsp1d::DumpObj container;
+    container.setFloatBuffer ("ir", floatRows ({ decayingNoise (70000) }));
+    container.setDouble ("fs", rate);
+    container.saveToFile (cwav);
+
+    const struct
+    {
+        juce::File file;
+        int rows, length;
+        std::string title {}, text {};
+    } cases[] { { plain, 1, 100 },
+                { cwav, 1, 70000 },
+                { writeIR ("3s.wav", { decayingNoise (144000) }), 1, 65536 },
+                { writeIR ("4s.wav", { decayingNoise (192000) }), 1, 65536, "Cabinet will be Trimmed",
+                  " is 4.0 seconds " },
+                { writeIR ("6.wav", { ir, ir, ir, ir, ir, ir }), 2, 100, "Multiple Channels in Cabinet IR File",
+                  " 6 channels" },
+                { writeIR ("-89dB.wav", { Signal (10, 3.5e-5) }), 1, 10 },
+                { writeIR ("-91dB.wav", { Signal (10, 2.8e-5) }), 1, 10, "Low Volume in Loaded Cabinet IR", "-90 dB" },
+                { writeIR ("silent.wav", { Signal (10) }), 1, 10, "Low Volume in Loaded Cabinet IR", "-90 dB" } };
+
+    for (int slot = 0; const auto& [file, rows, length, title, text] : cases)
+    {
+        SCOPED_TRACE (file.getFileName());
+        warningTitles = warningTexts = {};
+        EXPECT_TRUE (controller.loadCabinetIr (slot, file));
+        EXPECT_EQ (irIn (slot).getRawView().rows, rows);
+        EXPECT_EQ (irIn (slot).getRawView().length, length);
+        EXPECT_TRUE (isOn (slot++));
+
+        if (title.empty())
+        {
+            EXPECT_THAT (warningTitles, IsEmpty());
+        }
+        else
+        {
+            EXPECT_THAT (warningTitles, ElementsAre (title));
+            EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (text)));
+        }
+    }
+
+    EXPECT_EQ (data.dataFile ("LastIRPath.txt").loadFileAsString(), data.file ("irs").getFullPathName());
+    EXPECT_EQ (countUndoSteps(), 8);
+}
+
+TEST_F (Controller, RefusesWhatIsNoIRAndChangesNothing)
+{
+    const auto otherExtension = writeIR ("a.aif", { decayingNoise (100) }), junk = data.file ("junk.wav");
+    junk.replaceWithText ("RIFF, but no more of it");
+
+    for (const auto& [file, title] : { std::pair { data.file ("missing.wav"), "Cabinet IR File does not exist" },
+                                       { data.folder(), "Cabinet IR File does not exist" },
+                                       { otherExtension, "Invalid Cabinet IR File" },
+                                       { junk, "Invalid Cabinet IR File" } })
+    {
+        warningTitles = warningTexts = {};
+        EXPECT_FALSE (controller.loadCabinetIr (3, file));
+        EXPECT_THAT (warningTitles, ElementsAre (title));
+        EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (file.getFullPathName().quoted().toStdString())));
+    }
+
+    EXPECT_FALSE (isOn (3));
+    EXPECT_FALSE (processor.canUndo());
+    EXPECT_FALSE (data.dataFile ("LastIRPath.txt").exists());
+}
+
+TEST_F (Controller, AFileThatFailsInTheReadingLeavesTheOldIR)
+{
+    const auto good = writeIR ("a.wav", { decayingNoise (100) }), junk = data.file ("junk.cwav");
+    junk.replaceWithText ("junk");
+    controller.loadCabinetIr (3, good);
+
+    EXPECT_FALSE (controller.loadCabinetIr (3, junk));
+    EXPECT_FALSE (controller.loadCabinetIr (3, writeIR ("nan.wav", { Signal (10, std::nan ("")) })));
+    EXPECT_THAT (warningTitles, ElementsAre ("Cabinet IR Loading Failure", "Cabinet IR Loading Failure"));
+    EXPECT_EQ (irIn (3).getFile(), good);
+}
+
+TEST_F (Controller, ClearingEmptiesTheSlotSwitchesItOffAndTellsTheHost)
+{
+    controller.loadCabinetIr (0, writeIR ("a.wav", { decayingNoise (100) }));
+    controller.clearCabSlot (0);
+    controller.clearCabSlot (0);
+
+    EXPECT_TRUE (irIn (0).isEmpty());
+    EXPECT_FALSE (isOn (0));
+    EXPECT_EQ (host.gestures, "[10 10] [10 10] [11 11] ");
+    EXPECT_EQ (countUndoSteps(), 2);
+}
+
+TEST_F (Controller, SavesTheRawIRAlwaysAsWavAndReplacesOnlyTheChosenFile)
+{
+    const auto ir = decayingNoise (100);
+    controller.loadCabinetIr (0, writeIR ("a.wav", { ir }, 96000.0));
+    controller.setParamFloat (cabParamIndex (0, SlotParam::position), 0.5);
+
+    for (const auto& [chosen, written] : { std::pair { "b.wav", "b.wav" },
+                                           { "b.wav", "b.wav" },
+                                           { "c.cwav", "c.wav" },
+                                           { "b.cwav", "b(2).wav" },
+                                           { "v1.2", "v1.2.wav" } })
+    {
+        controller.dumpCabinetIr (0, data.file (chosen));
+        ASSERT_EQ (irIn (0).getFile().getFileName(), written);
+
+        float fileRate = 0.0f;
+        EXPECT_LT (maxDifference (signalOf (dsp1d::readWavFile (data.file (written), &fileRate)), ir), 1e-7);
+        EXPECT_EQ (fileRate, 96000.0f);
+    }
+
+    EXPECT_THAT (warningTitles, IsEmpty());
+    controller.dumpCabinetIr (1, data.file ("empty.wav"));
+    controller.dumpCabinetIr (0, data.file ("b.wav/below a file.wav"));
+    EXPECT_THAT (warningTitles, ElementsAre ("Cabinet IR Dump Failure", "Cabinet IR Dump Failure"));
+    EXPECT_FALSE (data.file ("empty.wav").exists());
+    EXPECT_EQ (irIn (0).getFile(), data.file ("v1.2.wav"));
+    EXPECT_EQ (countUndoSteps(), 2);
+}
+
+TEST_F (Controller, AligningDelaysTheEarlierIRInOneUndoStep)
+{
+    processor.prepareToPlay (rate, 128);
+    controller.loadCabinetIr (0, writeIR ("a.wav", { impulse (100, 10) }));
+    controller.loadCabinetIr (1, writeIR ("b.wav", { impulse (100, 58) }));
+    controller.alignCabinetIrs();
+
+    EXPECT_NEAR (processor.getIrSlotParam (0, SlotParam::phaseTime)->getValue(), 1.0, 1e-4);
+    EXPECT_EQ (countUndoSteps(), 3);
+}
+
+TEST_F (Controller, AFactoryResetForgetsEverythingAndIsAnUndoStepOnlyIfAsked)
+{
+    matchNoises();
+    controller.loadCabinetIr (7, writeIR ("a.wav", { decayingNoise (100) }));
+    controller.setParamBool (cabParamIndex (0, SlotParam::enabled), false);
+    controller.resetToFactoryDefault (false);
+
+    EXPECT_TRUE (irIn (7).isEmpty());
+    EXPECT_TRUE (isOn (0));
+    EXPECT_FALSE (isOn (7));
+    EXPECT_FALSE (processor.getEqMatcher().hasSource() || processor.getEqMatcher().hasTarget());
+
+    processor.restoreCurrentSnapshot();
+    EXPECT_FALSE (irIn (7).isEmpty());
+    EXPECT_TRUE (processor.getEqMatcher().hasTarget());
+
+    controller.resetToFactoryDefault (true);
+    EXPECT_EQ (countUndoSteps(), 3);
+}
+} // namespace

@@ -1,0 +1,70 @@
+#include "processor/ProcessorFixture.h"
+
+namespace
+{
+using namespace test;
+using HostParams = ProcessorFixture;
+using er3::GroupParam;
+using er3::SlotParam;
+using MatchParam = er3::EQMatcher::Param;
+
+TEST_F (HostParams, TheHostSees340NamesInTheirFixedOrder)
+{
+    std::vector<std::string> expected {
+        "Bypass", "Master Gain",  "Doubler Enable", "Nonlinear Enable", "Nonlinear", "Enable Stereo Mode", "X",
+        "Y",      "Room Enabled", "Room",           "IR Data Flag"
+    };
+
+    for (int slot = 0; slot < 8; ++slot)
+        for (const auto* field : { "Enabled", "Phase Invert", "Mirt Mix", "Pan", "Gain", "Mute", "Solo", "IR Normalize",
+                                   "Dry Mix", "Mutations", "Position", "Distance", "IR Smooth", "HP Freq.", "LP Freq.",
+                                   "Low", "Mid", "High", "Phase Time" })
+            expected.push_back ("Cab IR" + std::to_string (slot) + " " + field);
+
+    expected.push_back ("EQ Bypass");
+
+    for (int band = 1; band <= 24; ++band)
+        for (const auto* field : { "Used", "Enabled", "Type", "Slope", "Freq.", "Gain", "Q" })
+            expected.push_back ("EQ Band" + std::to_string (band) + " " + field);
+
+    for (const auto* field :
+         { "Smooth", "Depth", "Range", "Low Thr.", "High Thr.", "Enabled", "Use Side Chain", "Data Flag" })
+        expected.push_back (std::string ("EQMatch ") + field);
+
+    std::vector<std::string> names;
+
+    for (const auto* param : processor.getParameters())
+        names.push_back (param->getName (100).toStdString());
+
+    EXPECT_EQ (names.size(), 340u);
+    EXPECT_THAT (names, testing::ElementsAreArray (expected));
+}
+
+TEST_F (HostParams, WhatTheHostDoesNotSeeHasNoIndexAndWhatDoesNotExistIsNull)
+{
+    using dsp1d::BandListIndex;
+
+    EXPECT_THAT (
+        (std::array { cabParamIndex (0, SlotParam::bypass), cabParamIndex (8, SlotParam::enabled),
+                      cabParamIndex (-1, SlotParam::gain), cabParamIndex (0, SlotParam { 20 }),
+                      irGroupParamIndex (GroupParam { 6 }), eqGlobalParamIndex (1),
+                      eqBandParamIndex (0, BandListIndex::stereoPlacement), eqBandParamIndex (24, BandListIndex::used),
+                      eqMatchParamIndex (MatchParam::linearPhase), eqMatchParamIndex (MatchParam { 9 }) }),
+        testing::Each (-1));
+
+    for (const auto& param :
+         { processor.getParam (-1), processor.getParam (340), processor.getEqParam (10),
+           processor.getIrSlotParam (8, SlotParam::gain), processor.getEqMatchParam (MatchParam { 9 }) })
+        EXPECT_EQ (param.get(), nullptr);
+}
+
+TEST_F (HostParams, ANewInstanceHasOneSlotOnAndEqAndMatcherOff)
+{
+    EXPECT_TRUE (isOn (0));
+    EXPECT_FALSE (isOn (1));
+    EXPECT_TRUE (processor.getEqParam (0)->isOn());
+    EXPECT_FALSE (processor.getEqMatchParam (MatchParam::enabled)->isOn());
+    EXPECT_NEAR (processor.getEqMatchParam (MatchParam::lowThreshold)->getValue(), 80.0, 1e-6);
+    EXPECT_NEAR (processor.getEqMatchParam (MatchParam::highThreshold)->getValue(), 6000.0, 1e-6);
+}
+} // namespace

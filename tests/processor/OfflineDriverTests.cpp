@@ -1,0 +1,121 @@
+#include "processor/ProcessorFixture.h"
+#include "support/Folders.h"
+
+namespace
+{
+using namespace test;
+
+class OfflineDriver : public ProcessorFixture
+{
+protected:
+    /** Returns the exit code, and keeps all that was printed. */
+    int run (const juce::File& from, const juce::StringArray& options)
+    {
+        const ScopedEnvironment userData ("XDG_CONFIG_HOME", userFolder.path()), scratch ("TMPDIR", userFolder.path());
+        juce::StringArray command { juce::String (buildPath ("tools/render")), from.getFullPathName(),
+                                    out.getFullPathName() };
+        command.addArray (options);
+
+        juce::ChildProcess process;
+        EXPECT_TRUE (process.start (command));
+        printed = process.readAllProcessOutput();
+        EXPECT_TRUE (process.waitForProcessToFinish (60000));
+        EXPECT_EQ (userFolder.folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        return (int) process.getExitCode();
+    }
+
+    Signal output (int row) const { return signalOf (dsp1d::readWavFile (out), row); }
+
+    const Signal input = noise (2000, 1, 0.5), ir = decayingNoise (1500, 2);
+    const juce::File in = writeIR ("in.wav", { input }), out = data.file ("out.wav");
+    const juce::String irPath = writeIR ("ir.wav", { ir }).getFullPathName();
+    const TemporaryFolder userFolder;
+    juce::String printed;
+};
+
+TEST_F (OfflineDriver, RendersAFileFromItsFirstSampleToTheEndOfItsTail)
+{
+    ASSERT_EQ (run (in, { "--ir", irPath, "--set", "Nonlinear Enable=Disabled", "--set", "Master Gain=-20dB" }), 0)
+        << printed;
+    EXPECT_EQ (printed, "");
+
+    const auto expected = scaled (0.1, convolve (input, normalised (ir)));
+    EXPECT_EQ (output (0).size(), expected.size());
+    EXPECT_LT (relativeError (output (0), expected), 1e-4);
+    EXPECT_LT (relativeError (output (1), expected), 1e-4);
+}
+
+TEST_F (OfflineDriver, AddsIRsAndSettingsToAPresetAsTheControllerWould)
+{
+    const auto preset = data.file ("p.mvl"), second = writeIR ("second.wav", { decayingNoise (300, 8) });
+    controller.loadCabinetIr (0, juce::File (irPath));
+    set ("Doubler Enable", 1);
+    ASSERT_TRUE (processor.savePresetFile (preset));
+
+    juce::StringArray options { "--ir", second.getFullPathName(), "--preset", preset.getFullPathName() };
+
+    for (const auto* setting : { "cab ir1 pan = 40L", "Cab IR0 LP Freq.=4.5kHz", "Cab IR1 HP Freq.=off", "Room=Wet",
+                                 "Room Enabled=on", "Cab IR0 Mutations=3", "Master Gain=-24" })
+        options.addArray ({ "--set", setting });
+
+    ASSERT_EQ (run (in, options), 0) << printed;
+
+    controller.loadCabinetIr (1, second);
+    set ("Cab IR1 Pan", -0.4);
+    set ("Cab IR0 LP Freq.", 4500.0);
+    set ("Room", 1.0);
+    set ("Room Enabled", 1);
+    set ("Cab IR0 Mutations", 3);
+    set ("Master Gain", -24.0);
+    processor.prepareToPlay (rate, 128);
+    settle (processor);
+
+    auto padded = input;
+    padded.resize (24000);
+    const auto expected = play (processor, { padded, padded });
+    EXPECT_LT (relativeError (output (0), expected.left), 1e-4);
+    EXPECT_LT (relativeError (output (1), expected.right), 1e-4);
+    ASSERT_LT (output (1).size(), padded.size());
+    EXPECT_LT (peak (std::span (expected.right).subspan (output (1).size())), 1e-6);
+}
+
+TEST_F (OfflineDriver, AnswersABadFileNameOrValueWithOneLineAndNoOutput)
+{
+    const auto junk = data.file ("junk.wav");
+    junk.replaceWithText ("junk");
+
+    juce::StringArray nineIRs;
+
+    for (int i = 0; i < 9; ++i)
+        nineIRs.addArray ({ "--ir", irPath });
+
+    const struct
+    {
+        juce::File from;
+        juce::StringArray options;
+        const char* complaint;
+    } cases[] { { junk, {}, "junk.wav" },
+                { in, { "--ir", junk.getFullPathName() }, "junk.wav" },
+                { in, { "--ir", "nowhere.wav" }, "does not exist" },
+                { in, nineIRs, "no slot" },
+                { in, { "--preset", junk.getFullPathName() }, "preset" },
+                { in, { "--set", "Volume=3" }, "\"Volume\"" },
+                { in, { "--set", "Master Gain" }, "NAME=TEXT" },
+                { in, { "--set", "Master Gain=loud" }, "\"loud\"" },
+                { in, { "--set", "Master Gain=3Hz" }, "\"3Hz\"" },
+                { in, { "--set", "Master Gain=25" }, "from -24.00dB to +24.00dB" },
+                { in, { "--set", "Bypass=2" }, "one of Not Bypassed, Bypassed" },
+                { in, { "--set", "Bypass=" }, "no value" },
+                { in, { "--set" }, "needs a value" },
+                { in, { "--fast" }, "unknown option" },
+                { in, { "third.wav" }, "usage" } };
+
+    for (const auto& [from, options, complaint] : cases)
+    {
+        EXPECT_EQ (run (from, options), 1) << complaint;
+        EXPECT_THAT (printed.toStdString(), testing::HasSubstr (complaint));
+        EXPECT_EQ (printed.retainCharacters ("\n").length(), 1) << printed;
+        EXPECT_FALSE (out.exists());
+    }
+}
+} // namespace

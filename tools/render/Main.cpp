@@ -1,0 +1,186 @@
+/* The offline driver: puts a WAV file through the processor, and writes the result as a stereo float WAV file.
+
+   The preset is applied first, then each IR goes into the next empty slot, and then come the settings in their order.
+*/
+
+#include "Failure.h"
+#include "ParamSetting.h"
+#include "Playback.h"
+#include "core/Succeeds.h"
+#include "framework/wav/WavFile.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+namespace render
+{
+namespace
+{
+constexpr auto usage = "usage: render IN.wav OUT.wav [--ir FILE]... [--preset FILE] [--set \"NAME=TEXT\"]...";
+constexpr float lowestRate = 8000.0f, highestRate = 768000.0f;
+constexpr int outputBitsPerSample = 32;
+
+struct Job
+{
+    juce::StringArray inAndOut, irs, presets, settings;
+};
+
+/** Gives the processor an empty data folder, so that it neither depends on the user's nor changes it. */
+class ScratchDataFolder
+{
+public:
+    ScratchDataFolder()
+    {
+        auto path = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName().toStdString()
+                    + "/marnivault-render-XXXXXX";
+
+        if (mkdtemp (path.data()) == nullptr || setenv ("XDG_CONFIG_HOME", path.c_str(), 1) != 0)
+            throw Failure { "can't create a temporary folder" };
+
+        folder = juce::File (juce::String (path));
+    }
+
+    ~ScratchDataFolder() { folder.deleteRecursively(); }
+
+private:
+    juce::File folder;
+};
+
+/** Keeps the plug-in's diagnostics off the terminal. */
+struct SilentLogger final : juce::Logger
+{
+    SilentLogger() { setCurrentLogger (this); }
+    ~SilentLogger() override { setCurrentLogger (nullptr); }
+    void logMessage (const juce::String&) override {}
+};
+
+void report (const juce::String& message)
+{
+    std::cerr << "render: " << message.replaceCharacters ("\r\n", "  ") << '\n';
+}
+
+juce::File fileAt (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+Job parseArguments (const juce::StringArray& arguments)
+{
+    Job job;
+    const std::map<juce::String, juce::StringArray*> options { { "--ir", &job.irs },
+                                                               { "--preset", &job.presets },
+                                                               { "--set", &job.settings } };
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (!argument.startsWith ("--"))
+            job.inAndOut.add (argument);
+        else if (!options.contains (argument))
+            throw Failure { "unknown option " + argument + "; " + usage };
+        else if (++i == arguments.size())
+            throw Failure { argument + " needs a value" };
+        else
+            options.at (argument)->add (arguments[i]);
+    }
+
+    if (job.inAndOut.size() != 2 || job.presets.size() > 1)
+        throw Failure { usage };
+
+    return job;
+}
+
+dsp1d::ABuffer<float> readInput (const juce::String& path, float& sampleRate)
+{
+    dsp1d::ABuffer<float> audio;
+
+    if (!miniwl::succeeds ([&] { audio = dsp1d::readWavFile (fileAt (path), &sampleRate); }) || audio.isEmpty())
+        throw Failure { "can't read WAV audio from " + path.quoted() };
+
+    if (audio.rows() > 2)
+        throw Failure { path.quoted() + " is neither mono nor stereo" };
+
+    if (sampleRate < lowestRate || sampleRate > highestRate)
+        throw Failure { path.quoted() + " has an unusable sample rate" };
+
+    return audio;
+}
+
+/** Returns the warnings about an IR that was loaded all the same. */
+juce::StringArray loadIntoNextEmptySlot (MvlProcessor& processor, const juce::String& path)
+{
+    int slot = 0;
+
+    while (!processor.getIrGroup().getLoader (slot)->irProcessorChain().isEmpty())
+        if (++slot == numCabSlots)
+            throw Failure { "no slot is left for " + path.quoted() };
+
+    auto& controller = processor.getController();
+    juce::StringArray warnings;
+    const juce::ScopedValueSetter<decltype (controller.warn)> collect (
+        controller.warn, [&] (const auto&, const auto& text) { warnings.add (text); });
+
+    if (!controller.loadCabinetIr (slot, fileAt (path)))
+        throw Failure { warnings[warnings.size() - 1] };
+
+    return warnings;
+}
+
+void run (const Job& job)
+{
+    float sampleRate = 0.0f;
+    const auto input = readInput (job.inAndOut[0], sampleRate);
+
+    const ScratchDataFolder dataFolder;
+    const SilentLogger logger;
+    const juce::ScopedJuceInitialiser_GUI messageManager;
+    MvlProcessor processor;
+    juce::StringArray warnings;
+
+    for (const auto& path : job.presets)
+        if (!processor.loadPresetFile (fileAt (path), false))
+            throw Failure { "can't read a preset from " + path.quoted() };
+
+    for (const auto& path : job.irs)
+        warnings.addArray (loadIntoNextEmptySlot (processor, path));
+
+    for (const auto& setting : job.settings)
+        applySetting (processor.getParams(), setting);
+
+    const auto output = playWithTail (processor, input, sampleRate);
+    const auto& outputPath = job.inAndOut[1];
+
+    if (!miniwl::succeeds ([&] { dsp1d::writeWavFile (fileAt (outputPath), output, sampleRate, outputBitsPerSample); }))
+        throw Failure { "can't write " + outputPath.quoted() };
+
+    for (const auto& warning : warnings)
+        report ("warning: " + warning);
+}
+} // namespace
+} // namespace render
+
+int main (int argc, char** argv)
+{
+    try
+    {
+        juce::StringArray arguments;
+
+        for (int i = 1; i < argc; ++i)
+            arguments.add (juce::String::fromUTF8 (argv[i]));
+
+        render::run (render::parseArguments (arguments));
+        return EXIT_SUCCESS;
+    }
+    catch (const render::Failure& failure)
+    {
+        render::report (failure.message);
+    }
+    catch (const std::bad_alloc&)
+    {
+        render::report ("out of memory");
+    }
+
+    return EXIT_FAILURE;
+}
