@@ -57,7 +57,7 @@ OutputControls::OutputControls (MvlProcessor& processorToEdit)
     volumeLabel.setTextColour (SkinResources::lightTextColour());
     volumeLabel.setSize (40, labelHeight);
     addAndMakeVisible (volumeLabel);
-    volumeKnob.setSize (valueWidth + valueGap + knobSize, knobSize);
+    addKnob (volumeKnob, masterGainParamIndex);
 }
 
 void OutputControls::addToggle (ParamToggle& toggle, int width)
@@ -66,10 +66,29 @@ void OutputControls::addToggle (ParamToggle& toggle, int width)
     addAndMakeVisible (toggle);
 }
 
+void OutputControls::addKnob (KnobWithLabel& knob, int hostIndex)
+{
+    knob.layout (knobSize, valueWidth, labelHeight, valueGap, KnobWithLabel::Placement::left, false);
+    knob.bind (processor, hostIndex);
+    knobMenu.attachTo (knob);
+    addAndMakeVisible (knob);
+}
+
 void OutputControls::addEffect (Effect& effect)
 {
     addToggle (effect.toggle, 50);
-    effect.knob.setSize (valueWidth + valueGap + knobSize, knobSize);
+    addKnob (effect.knob, effect.amountIndex);
+    effect.knob.setColour (effect.colour);
+
+    effect.toggle.onParamChanged = [&effect]
+    {
+        const auto isOff = !effect.toggle.getToggleState();
+        effect.knob.setKnobDisabled (isOff);
+
+        if (isOff)
+            effect.knob.getKnob().setValue (0.0f);
+    };
+    effect.toggle.onParamChanged();
 }
 
 void OutputControls::paint (juce::Graphics& g)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "editor/controls/KnobMenu.h"
 #include "editor/topbar/OutputMeter.h"
 #include "editor/topbar/ParamToggle.h"
 #include "gui/labels/FreeTypeLabel.h"
-#include "gui/menus/PopUpMenu.h"
 
 /** The right end of the top bar: Doubler, Stereo In, the meter, Room, NonLin and the volume. */
 class OutputControls : public juce::Component
@@ -21,16 +21,18 @@ private:
         ParamToggle toggle;
         int amountIndex;
         juce::Colour colour;
-        juce::Component knob {};
+        KnobWithLabel knob { KnobWithLabel::LabelMode::whileEditing };
     };
 
     void addToggle (ParamToggle& toggle, int width);
+    void addKnob (KnobWithLabel& knob, int hostIndex);
     void addEffect (Effect& effect);
 
     MvlProcessor& processor;
+    KnobMenu knobMenu;
     ParamToggle doubler, stereoIn;
     OutputMeter meter;
     Effect room, nonLin;
     agui::FreeTypeLabel volumeLabel;
-    juce::Component volumeKnob;
+    KnobWithLabel volumeKnob { KnobWithLabel::LabelMode::whileEditing };
 };

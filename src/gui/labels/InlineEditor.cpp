@@ -72,8 +72,15 @@ void InlineEditor::open (const juce::String& text)
     field->selectAll();
     host.repaint();
 
-    if (field->isShowing())
-        field->grabKeyboardFocus();
+    const auto takeFocus = [target = juce::Component::SafePointer<juce::Component> (field.get())]
+    {
+        if (target != nullptr && target->isShowing())
+            target->grabKeyboardFocus();
+    };
+
+    // Opened from a menu, the window has yet to hear that it has the focus back, and then gives it to someone else.
+    takeFocus();
+    juce::MessageManager::callAsync (takeFocus);
 }
 
 void InlineEditor::close()
@@ -85,7 +92,7 @@ void InlineEditor::close()
 void InlineEditor::textEditorFocusLost (juce::TextEditor& editor)
 {
     // With the mouse over it, the focus has gone to the field's own context menu.
-    if (!editor.isMouseOver (true))
+    if (!editor.isMouseOver (true) && !editor.hasKeyboardFocus (true))
         finished (false);
 }
 } // namespace agui

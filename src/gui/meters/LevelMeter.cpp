@@ -46,7 +46,10 @@ void LevelMeter::timerCallback()
     if (onValueChange)
         onValueChange (source.getLevelDb (::LevelMeter::meanOfChannels));
 
-    repaint();
+    // Reading moves a falling level on, so the timer itself reads only while there is nothing left to fall.
+    if (!std::ranges::all_of (paintedBars, &Bar::isEmpty) || readBars() != paintedBars)
+        repaint();
+
     startTimer (refreshMs);
 }
 
@@ -100,16 +103,16 @@ juce::Array<LevelMeter::Bar> LevelMeter::readBars()
 
 void LevelMeter::paint (juce::Graphics& g)
 {
-    const auto bars = readBars();
+    paintedBars = readBars();
 
-    for (const auto& bar : bars)
+    for (const auto& bar : paintedBars)
         drawBar (g, bar.area, backgroundStyle, roundCorners, false);
 
-    for (const auto& bar : bars)
+    for (const auto& bar : paintedBars)
         drawBar (g, sectionOf (bar.area, 0.0f, bar.level * lengthOf (bar.area)), levelStyle, roundCorners,
                  useGradientFill);
 
-    for (const auto& bar : bars)
+    for (const auto& bar : paintedBars)
     {
         const auto peak = bar.peak * lengthOf (bar.area);
         drawBar (g, sectionOf (bar.area, peak - peakThickness, peak), { levelStyle.colours }, {}, useGradientFill);

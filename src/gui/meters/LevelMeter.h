@@ -12,7 +12,7 @@ namespace agui
 {
 /** Bars with peak markers for a `::LevelMeter`, which measures only while this widget exists.
 
-    About 30 times a second it repaints, and hands the mean level in dB to `onValueChange`.
+    About 30 times a second it repaints, unless it stays empty, and hands the mean level in dB to `onValueChange`.
 */
 class LevelMeter : public juce::Component, public ValueSender<double>, private juce::Timer
 {
@@ -72,6 +72,9 @@ private:
     {
         juce::Rectangle<float> area;
         float level, peak;
+
+        bool isEmpty() const noexcept { return level <= 0.0f && peak <= 0.0f; }
+        bool operator== (const Bar&) const = default;
     };
 
     void timerCallback() override;
@@ -99,6 +102,7 @@ private:
     ::LevelMeter& source;
     Orientation orientation = Orientation::bottomUp;
     float floorDb = -70.0f, topDb = 0.0f;
+    juce::Array<Bar> paintedBars;
     juce::ColourGradient gradient;
     std::array<Stop, 6> stops { { { 0.0f, juce::Colour (0xffffdc00) },
                                   { 0.16f, juce::Colour (0xffffd61c) },

@@ -29,6 +29,7 @@ void NameEditDialog::addCaption (agui::FreeTypeLabel& caption, const juce::Strin
     caption.setText (text);
     caption.setTextColour (juce::Colours::white);
     caption.setJustification (agui::TextJustification::right);
+    caption.setWantsKeyboardFocus (false);
     caption.setBounds (10, y, 80, rowHeight);
     addAndMakeVisible (caption);
 }

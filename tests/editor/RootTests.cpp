@@ -1,0 +1,88 @@
+#include "app/viewmodels/MvlViewModel.h"
+#include "editor/EditorTest.h"
+#include "editor/root/UpdateReminder.h"
+#include "editor/root/WebPages.h"
+#include "framework/wav/WavFile.h"
+#include "gui/windows/DialogWindow.h"
+#include "support/ScriptedChooser.h"
+#include "support/StubPrograms.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace test
+{
+using EditorRoot = EditorTest;
+
+TEST (UpdateReminder, TheSameVersionIsOfferedOnceAWeek)
+{
+    constexpr juce::int64 now = 1'700'000'000'000, week = 604'800'000;
+    const auto record = [] (juce::int64 time, const char* version) { return juce::String (time) + version; };
+
+    const std::pair<juce::String, bool> cases[] { { record (now - week + 1, "\n2\n1\n3\n"), false },
+                                                  { record (now + week, "\r\n2\r\n1\r\n3"), false },
+                                                  { record (now - week, "\n2\n1\n3\n"), true },
+                                                  { record (now, "\n2\n1\n4\n"), true },
+                                                  { record (now, "\n2\n1"), true },
+                                                  { "yesterday\n2\n1\n3\n", true },
+                                                  { "", true } };
+
+    for (const auto& [text, isDue] : cases)
+        EXPECT_EQ (isUpdateReminderDue (text, { 2, 1, 3 }, now), isDue) << text;
+}
+
+TEST_F (EditorRoot, AnUpdateReminderIsRecordedAndOpensOnlyWebAddresses)
+{
+    StubPrograms programs;
+    programs.add ("xdg-open");
+
+    const auto accept = [] (ProductUtils::Version offered, const char* address)
+    {
+        showUpdateReminder ({ 1, 0, 0 }, offered, address, "Now with more cabinets.");
+        awaitModal<juce::AlertWindow>().triggerButtonClick ("OK");
+        ASSERT_TRUE (awaitNoModal());
+    };
+
+    accept ({ 1, 1, 0 }, "file:///etc/passwd");
+    pumpFor (std::chrono::milliseconds (300));
+    EXPECT_FALSE (programs.hasRun ("xdg-open"));
+
+    accept ({ 1, 2, 3 }, "https://example.com/download");
+    EXPECT_THAT (programs.takeArguments ("xdg-open"), ElementsAre ("https://example.com/download"));
+    EXPECT_FALSE (isUpdateReminderDue (data.dataFile ("updateReminder.txt").loadFileAsString(), { 1, 2, 3 },
+                                       juce::Time::currentTimeMillis()));
+}
+
+TEST_F (EditorRoot, TheChoosersLoadAnIrAndDumpItAsWavFromTheLastFolder)
+{
+    const ScriptedChooser chooser;
+    const auto source = writeIr ("Cabs/4x12.wav");
+
+    chooser.willChoose (source);
+    editor->openLoadIrChooser (2, {});
+    EXPECT_THAT (chooser.takeRequest().toStdString(), HasSubstr ("Choose a File for This Cabinet IR"));
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getIrSlotParam (2, er3::SlotParam (0))->isOn(); }));
+
+    const auto dump = data.file ("dump.wav");
+    dump.create();
+    chooser.willChoose (data.file ("dump.cwav"));
+    editor->openDumpIrChooser (2, {});
+    EXPECT_THAT (chooser.takeRequest().toStdString(), HasSubstr ("IRs/Cabs"));
+
+    auto& question = awaitModal<agui::DialogWindow>();
+    EXPECT_EQ (dump.getSize(), 0);
+    mouse::click (find (question, "OK"));
+    ASSERT_TRUE (awaitNoModal());
+    EXPECT_TRUE (dsp1d::readWavFile (dump) == dsp1d::readWavFile (source));
+}
+
+TEST_F (EditorRoot, TheScaleSettingAppliesToTheNextEditor)
+{
+    processor.getSettings().changeInt (MvlSettings::globalScaleLevel, 1, true);
+    EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+
+    openEditor();
+    EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.25f);
+    EXPECT_EQ (editor->getWidth(), 1493);
+}
+} // namespace test

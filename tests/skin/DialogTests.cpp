@@ -1,0 +1,156 @@
+#include "skin/dialogs/ColorSelectorWindow.h"
+#include "skin/dialogs/FilenameEditDialogWindow.h"
+#include "skin/dialogs/MessageDialogs.h"
+#include "skin/dialogs/TagEditDialogWindow.h"
+#include "support/ComponentSearch.h"
+#include "support/InputDriver.h"
+#include "support/Screenshots.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace test
+{
+class Dialogs : public testing::Test
+{
+protected:
+    Dialogs()
+    {
+        SkinResources::useEditorFont();
+        owner->setSize (700, 500);
+        window.emplace (*owner);
+    }
+
+    static agui::DialogWindow& awaitDialog (const juce::String& screenshotName = {})
+    {
+        auto& dialog = awaitModal<agui::DialogWindow>();
+
+        if (screenshotName.isNotEmpty())
+            saveScreenshot (snapshot (dialog, 2.0f), screenshotName);
+
+        return dialog;
+    }
+
+    std::unique_ptr<juce::Component> owner = std::make_unique<juce::Component>();
+    std::optional<TestWindow> window;
+    std::vector<int> results;
+    const agui::DialogWindow::ResultCallback record = [this] (int result) { results.push_back (result); };
+};
+
+TEST_F (Dialogs, EveryWayOutOfAQuestionGivesItsResult)
+{
+    for (const auto* button : { "OK", "Cancel", "Close" })
+    {
+        showOkCancelDialog ("Question", "Really?", owner.get(), record);
+        mouse::click (find (awaitDialog(), button));
+        ASSERT_TRUE (awaitNoModal());
+    }
+
+    for (const auto* key : { "Return", "space", "Escape" })
+    {
+        showYesNoDialog ("Question", "Really?", owner.get(), record);
+        awaitDialog();
+        keyboard::press (key);
+        ASSERT_TRUE (awaitNoModal());
+    }
+
+    EXPECT_THAT (results, ElementsAre (1, 0, 0, 1, 1, 0));
+}
+
+TEST_F (Dialogs, AMessageGrowsWithItsLinesAndClosesWithItsOwner)
+{
+    showOkCancelDialog ("Save as Default", "Are you sure you want to save current state as default?\nTwo\r\nThree",
+                        owner.get(), record);
+    auto& dialog = awaitDialog ("dialog-question");
+
+    EXPECT_EQ (dialog.getLocalBounds(), juce::Rectangle (440, 202));
+    EXPECT_EQ (find (dialog, "OK").getBounds(), juce::Rectangle (290, 126, 50, 25));
+    EXPECT_EQ (find (dialog, "Cancel").getBounds(), juce::Rectangle (350, 126, 70, 25));
+
+    owner.reset();
+    ASSERT_TRUE (awaitNoModal());
+    EXPECT_THAT (results, ElementsAre (0));
+}
+
+TEST_F (Dialogs, OneThatIsNotClosableEndsOnlyWithItsBody)
+{
+    auto body = std::make_unique<DialogTitleWindow::TextContent> ("Busy", "Please wait");
+    body->setSize (300, 100);
+    showTitledDialog ("Busy", body.get(), owner.get(), record, false, false);
+
+    EXPECT_TRUE (findAll<agui::Button_V2> (awaitDialog()).empty());
+    keyboard::press ("Escape");
+    awaitDialog();
+
+    body.reset();
+    ASSERT_TRUE (awaitNoModal());
+    EXPECT_THAT (results, ElementsAre (0));
+}
+
+TEST_F (Dialogs, ABodyCanBeShownAgainBeforeItsLastFrameHasGone)
+{
+    FilenameEditDialogWindow body;
+    body.show ("First", "a", owner.get(), record);
+    body.show ("Second", "b", owner.get(), record);
+
+    mouse::click (find (awaitDialog(), "OK"));
+    ASSERT_TRUE (awaitNoModal());
+    EXPECT_THAT (results, ElementsAre (0, 1));
+    EXPECT_EQ (body.getName(), "b");
+}
+
+TEST_F (Dialogs, ATypedFileNameReplacesTheOldOneTrimmedLimitedAndWithoutSeparators)
+{
+    FilenameEditDialogWindow body;
+
+    for (const auto& [typed, name] : { std::pair (" ../4x12\\ edge ", "..4x12 edge"),
+                                       { "0123456789012345678901234567890123", "012345678901234567890123456789" } })
+    {
+        body.show ("Edit Filename", "Old name", owner.get(), record);
+        awaitDialog ("dialog-filename");
+        keyboard::type (typed);
+        keyboard::press ("Return");
+        ASSERT_TRUE (awaitNoModal());
+        EXPECT_EQ (body.getName(), name);
+    }
+
+    EXPECT_THAT (results, ElementsAre (1, 1));
+}
+
+TEST_F (Dialogs, ABlankNameCannotBeConfirmed)
+{
+    FilenameEditDialogWindow body;
+    body.show ("Edit Filename", "Old name", owner.get(), record);
+    awaitDialog();
+
+    keyboard::type ("  ");
+    keyboard::press ("Return");
+    mouse::click (find (awaitDialog(), "OK"));
+    mouse::click (find (awaitDialog(), "Cancel"));
+    ASSERT_TRUE (awaitNoModal());
+    EXPECT_THAT (results, ElementsAre (0));
+}
+
+TEST_F (Dialogs, ATagFollowsTheColourSelectorAndKeepsItsLastColour)
+{
+    TagEditDialogWindow body;
+    body.show ("Edit Tag", juce::Colours::orange, "Vintage", owner.get(), record);
+    awaitDialog ("dialog-tag");
+
+    mouse::click (pointIn (body, 130, 45));
+    auto& selector = find<juce::ColourSelector> (awaitDialog ("dialog-colour"));
+    mouse::drag (pointIn (selector, 60, 100), { 40, 40 });
+    const auto chosen = selector.getCurrentColour();
+
+    EXPECT_NE (chosen, juce::Colours::orange);
+    EXPECT_TRUE (pumpUntil ([&] { return snapshot (body).getPixelAt (130, 45) == chosen; }));
+
+    mouse::click (find (awaitDialog(), "Close"));
+    mouse::click (find (awaitDialog(), "OK"));
+    ASSERT_TRUE (awaitNoModal());
+    EXPECT_THAT (results, ElementsAre (1));
+    EXPECT_EQ (body.getColour(), chosen);
+    EXPECT_EQ (body.getName(), "Vintage");
+}
+} // namespace test
