@@ -1,5 +1,8 @@
 #include "app/viewmodels/MvlViewModel.h"
 #include "editor/MvlUI.h"
+#include "framework/wav/WavFile.h"
+#include "processor/HostParams.h"
+#include "processor/MvlController.h"
 #include "processor/MvlProcessor.h"
 #include "support/InputDriver.h"
 #include "support/MessagePump.h"
@@ -8,15 +11,29 @@
 
 #include <benchmark/benchmark.h>
 
+#include <thread>
+
 using namespace std::chrono_literals;
 
 namespace
 {
+/** A processor with an IR in every slot. */
 struct Plugin
 {
     explicit Plugin (std::int64_t viewMode)
     {
-        processor.prepareToPlay (48000.0, 512);
+        constexpr double sampleRate = 48000.0;
+        dsp1d::ABuffer<float> response (1, 24000);
+
+        for (int i = 0; i < response.length(); ++i)
+            response[0][i] = std::sin (0.1f * float (i)) * std::exp (-0.001f * float (i));
+
+        dsp1d::writeWavFile (data.file ("cab.wav"), std::as_const (response).view(), sampleRate, 24);
+        processor.prepareToPlay (sampleRate, 512);
+
+        for (int slot = 0; slot < numCabSlots; ++slot)
+            processor.getController().loadCabinetIr (slot, data.file ("cab.wav"));
+
         processor.getViewModel().setViewMode (int (viewMode));
     }
 
@@ -41,6 +58,15 @@ void openEditor (benchmark::State& state)
     }
 }
 
+/** Like `test::pumpFor`, whose own polling would cost more than the editor does. */
+void idleFor (std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+
+    for (; std::chrono::steady_clock::now() < end; std::this_thread::sleep_for (16ms))
+        test::pumpMessages();
+}
+
 /** The CPU time of the whole process in a second in which nothing happens, with or without an editor on the screen. */
 void idleSecond (benchmark::State& state, bool withEditor)
 {
@@ -55,7 +81,7 @@ void idleSecond (benchmark::State& state, bool withEditor)
     test::pumpFor (state.range (0) == MvlViewModel::eqView ? 12s : 1s);
 
     for (auto _ : state)
-        test::pumpFor (1s);
+        idleFor (1s);
 }
 
 void inMilliseconds (benchmark::internal::Benchmark* benchmark)

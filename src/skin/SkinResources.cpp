@@ -111,6 +111,7 @@ juce::Image renderAbCaption (bool isA, juce::Colour ink, int scale)
     FreeTypeTextImage text;
     text.setJustification (agui::TextJustification::centred);
     text.setFontSize (captionSize);
+    text.setYOffset (topBarCaptionOffset);
 
     const auto draw = [&] (const char* character, int x, int characterWidth, bool isLit)
     {
