@@ -1,6 +1,7 @@
 #include "editor/root/MvlMainPanel.h"
 
 #include "app/service/NewUpdateChecker.h"
+#include "editor/eqs/EQsPanel.h"
 #include "editor/root/SlotPanels.h"
 #include "editor/topbar/TopBar.h"
 #include "gui/components/Mask.h"
@@ -18,7 +19,7 @@ struct MvlMainPanel::Children
     ListPanel listPanel { processor };
     MixerPanel mixerPanel { processor };
 
-    juce::Component eqsPanel {};
+    EQsPanel eqsPanel { processor };
 
     agui::Mask mask {};
 
@@ -46,13 +47,7 @@ MvlMainPanel::~MvlMainPanel() = default;
 
 void MvlMainPanel::showMaskAround (const juce::Component& target)
 {
-    juce::Path shape;
-    shape.setUsingNonZeroWinding (false);
-    shape.addRectangle (getLocalBounds());
-    shape.addRectangle (getLocalArea (&target, target.getLocalBounds()));
-
-    children->mask.setShapePath (shape);
-    children->mask.setVisible (true);
+    children->mask.showAround (target);
 }
 
 void MvlMainPanel::hideMask()

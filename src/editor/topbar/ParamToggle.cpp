@@ -5,7 +5,8 @@
 #include "processor/MvlProcessor.h"
 
 ParamToggle::ParamToggle (MvlProcessor& processor, int hostIndex, const agui::ITagPtr& layer,
-                          const agui::ITagPtr& ground)
+                          const agui::ITagPtr& ground, Lit lit)
+    : inverted (lit == Lit::whenOff)
 {
     const auto param = processor.getParam (hostIndex);
 
@@ -15,7 +16,7 @@ ParamToggle::ParamToggle (MvlProcessor& processor, int hostIndex, const agui::IT
     setClickingTogglesState (true);
     setTriggeredOnMouseDown (true);
     getProperties().set (MvlProcessor::UI::paramIndexProperty, hostIndex);
-    onClick = [this, &processor, hostIndex] { processor.getController().setParamBool (hostIndex, getToggleState()); };
+    onClick = [this, &processor, hostIndex] { processor.getController().setParamBool (hostIndex, getToggleState() != inverted); };
 
     follower.listenTo (param);
     follower.refreshAll();
@@ -23,6 +24,6 @@ ParamToggle::ParamToggle (MvlProcessor& processor, int hostIndex, const agui::IT
 
 void ParamToggle::show (const dsp1d::AParam& param)
 {
-    setToggleState (param.isOn(), juce::dontSendNotification);
+    setToggleState (param.isOn() != inverted, juce::dontSendNotification);
     agui::callIfSet (onParamChanged);
 }

@@ -9,7 +9,14 @@ class MvlProcessor;
 class ParamToggle : public agui::ITagButton
 {
 public:
-    ParamToggle (MvlProcessor& processor, int hostIndex, const agui::ITagPtr& layer, const agui::ITagPtr& ground);
+    /** A power button for a bypass parameter is lit while that is off. */
+    enum class Lit
+    {
+        whenOn,
+        whenOff
+    };
+
+    ParamToggle (MvlProcessor& processor, int hostIndex, const agui::ITagPtr& layer, const agui::ITagPtr& ground, Lit = Lit::whenOn);
 
     /** Called whenever the parameter has changed. */
     std::function<void()> onParamChanged;
@@ -17,5 +24,6 @@ public:
 private:
     void show (const dsp1d::AParam& param);
 
+    const bool inverted;
     agui::ParamFollower follower { [this] (dsp1d::AParam& param) { show (param); } };
 };

@@ -3,7 +3,6 @@
 #include "eqeditor/eq/BandLayers.h"
 #include "eqeditor/plot/AxisTexts.h"
 #include "eqeditor/plot/FrequencyStrip.h"
-#include "eqmodel/SimplifyCurve.h"
 
 namespace equi
 {
@@ -12,18 +11,6 @@ using Point = juce::Point<float>;
 
 namespace
 {
-/** The panel above the strip of frequency labels. */
-juce::Rectangle<float> backgroundOf (const PlotFrame& frame)
-{
-    return juce::Rectangle (frame.width, frame.height).withTrimmedBottom (PlotFrame::margin).toFloat();
-}
-
-/** What is left at each end, of a length whose middle takes the proportion in a setting. */
-float edgeRatio (const PaintPass& pass, Settings::Key centreProportion)
-{
-    return (1.0f - pass.settings.number (centreProportion)) / 2.0f;
-}
-
 /** To the right of x if the plot has room there, or else to the left. */
 float besideX (const PlotFrame& frame, float x, float distance)
 {
@@ -32,10 +19,9 @@ float besideX (const PlotFrame& frame, float x, float distance)
 
 void drawBackground (const PaintPass& pass)
 {
-    pass.canvas.fillEqBackground (backgroundOf (pass.frame), pass.settings.colour (Settings::backgroundTopColour),
-                                  pass.settings.colour (Settings::backgroundCentreColour),
-                                  pass.settings.colour (Settings::backgroundBottomColour),
-                                  edgeRatio (pass, Settings::backgroundCentrePercentage));
+    drawPlotBackground (pass.canvas, pass.frame, pass.settings.colour (Settings::backgroundTopColour),
+        pass.settings.colour (Settings::backgroundCentreColour), pass.settings.colour (Settings::backgroundBottomColour),
+        pass.settings.number (Settings::backgroundCentrePercentage));
 }
 
 void drawCrossLines (const PaintPass& pass, Point through, Colour colour)
@@ -88,42 +74,34 @@ void drawGrid (const PaintPass& pass, const dsp1d::FreqAxis& axis)
 {
     constexpr float markArm = 4.2f;
     auto& canvas = pass.canvas;
-    const auto area = backgroundOf (pass.frame);
     const auto centreColour = pass.settings.colour (Settings::axisLineCentreColour);
     const auto xs = gridLineXs (pass.frame, axis);
     std::vector<float> ys;
 
     for (const auto line : pass.viewModel.dbGridLines())
-        ys.push_back (std::floor (pass.frame.toY (line.position)) + 0.5f);
-
-    canvas.setLineWidth (1.0f);
+        ys.push_back (gridLineY (pass.frame, line.position));
 
     if (pass.settings.integer (Settings::axisLineType) == 0)
     {
-        canvas.setLinearGradient (pass.settings.colour (Settings::axisLineBoundsColour), {}, centreColour,
-                                  area.getRelativePoint (edgeRatio (pass, Settings::axisLineHorizontalCentrePercentage),
-                                                         edgeRatio (pass, Settings::axisLineVerticalCentrePercentage)));
-        canvas.drawEqGrid (xs, ys);
+        drawFadingGrid (canvas, pass.frame, xs, ys, pass.settings.colour (Settings::axisLineBoundsColour), centreColour,
+            { pass.settings.number (Settings::axisLineHorizontalCentrePercentage), pass.settings.number (Settings::axisLineVerticalCentrePercentage) });
     }
     else
     {
+        canvas.setLineWidth (1.0f);
         canvas.setColour (centreColour);
         canvas.strokeGrid (xs, ys, markArm);
     }
 
-    const float zeroY = std::floor (pass.frame.centreY()) + 0.5f;
-    canvas.setColour (Colour (100, 100, 100));
-    canvas.strokePolyline ({ { { 0.0f, zeroY }, { area.getRight(), zeroY } } });
+    drawZeroLine (canvas, pass.frame);
 }
 
 void drawDbLabels (const PaintPass& pass)
 {
-    constexpr float lift = 2.5f;
-    const auto x = float (pass.frame.width - PlotFrame::margin / 2);
     std::vector<TextRun> labels;
 
     for (const auto line : pass.viewModel.dbGridLines())
-        labels.push_back (centredRun (levelLabel (line.db), x, std::floor (pass.frame.toY (line.position)) - lift));
+        labels.push_back (levelLabelRun (pass.frame, line.db, line.position));
 
     pass.canvas.setColour (pass.settings.colour (Settings::wholeEqLineColour));
     pass.canvas.layoutSdfText (pass.pixFontId, labels);
@@ -175,33 +153,11 @@ void drawMouseInfo (const PaintPass& pass, Language language, bool isOnCurve)
 
 void PanelPainter::Spectrum::draw (const PaintPass& pass)
 {
-    if (!pass.settings.isOn (keys.isShown))
-        return;
+    const auto& settings = pass.settings;
 
-    const auto always = [] (auto value) { return [value] (int) { return value; }; };
-    plot.strokeColour = always (pass.settings.colour (keys.line));
-    plot.fillTopColour = always (pass.settings.colour (keys.fill));
-    plot.fillBottomColour = always (pass.settings.colour (keys.bottomFill));
-    plot.fillGradientStart = always (pass.settings.number (keys.topProportion));
-    plot.lineWidth = pass.settings.number (keys.thickness);
-
-    const juce::Rectangle bounds (pass.frame.width, pass.frame.height);
-    plot.draw (pass.canvas, bounds, bounds.reduced (PlotFrame::margin, 0).withTop (PlotFrame::margin), 1,
-               [this] (const std::vector<float>& values) { return choosePoints (values); });
-    ++paintCount;
-}
-
-const std::vector<unsigned>& PanelPainter::Spectrum::choosePoints (const std::vector<float>& values)
-{
-    constexpr unsigned framesPerChoice = 4, fewestToKeep = 10;
-    constexpr float tolerance = 0.001f;
-    constexpr int maxPasses = 64;
-
-    // The last point is always chosen, so it tells of a change of size.
-    if (paintCount % framesPerChoice == 0 || points.size() < fewestToKeep || points.back() + 1 != values.size())
-        points = simplifyCurve (values, tolerance, maxPasses);
-
-    return points;
+    if (settings.isOn (keys.isShown))
+        curve.draw (pass.canvas, pass.frame, { settings.colour (keys.line), settings.colour (keys.fill), settings.colour (keys.bottomFill),
+            settings.number (keys.thickness), settings.number (keys.topProportion) });
 }
 
 PanelPainter::PanelPainter (EqViewModel& viewModel, Language textLanguage)

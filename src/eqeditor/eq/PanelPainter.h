@@ -1,9 +1,9 @@
 #pragma once
 
-#include "canvas/plots/CurvePlot.h"
 #include "eqeditor/eq/BandTypes.h"
 #include "eqeditor/eq/CurveCache.h"
 #include "eqeditor/eq/PaintPass.h"
+#include "eqeditor/plot/PlotLayers.h"
 
 namespace equi
 {
@@ -16,7 +16,7 @@ public:
     void paint (const PaintPass&);
 
 private:
-    /** One analyser's curve. Which of its points are drawn is chosen anew only every few frames. */
+    /** One analyser's curve, and the settings that give it its look. */
     class Spectrum
     {
     public:
@@ -26,18 +26,14 @@ private:
         };
 
         Spectrum (dsp1d::SpectrumDisplayKernel& source, dsp1d::FreqAxis& axis, Keys settingsKeys)
-            : plot (source, axis), keys (settingsKeys)
+            : curve (source, axis), keys (settingsKeys)
         {}
 
         void draw (const PaintPass&);
 
     private:
-        const std::vector<unsigned>& choosePoints (const std::vector<float>& values);
-
-        agui::CurvePlot plot;
+        LiveSpectrum curve;
         const Keys keys;
-        std::vector<unsigned> points;
-        unsigned paintCount = 0;
     };
 
     const Language language;

@@ -17,7 +17,7 @@ constexpr auto emptyName = "(empty)", capturedName = "(Captured)", unsavedName =
 
 constexpr auto targetListKey = "target_preset", sourceListKey = "source_preset", matchedStateListKey = "delta_preset";
 
-constexpr double lowestThresholdHz = 20.0, highestThresholdHz = 22050.0, minThresholdRatio = 2.0;
+constexpr double minThresholdRatio = 2.0;
 
 void makeCurrent (agui::PresetController& list, const juce::File& file)
 {

@@ -20,6 +20,8 @@ class PresetFolders
 public:
     using Plugin = dsp1d::APlugin<double, 1>;
 
+    static constexpr double lowestThresholdHz = 20.0, highestThresholdHz = 22050.0;
+
     /** A drag or a run of wheel turns on one parameter, inside a host gesture. */
     class ParamGesture
     {
@@ -63,7 +65,7 @@ public:
     void finishParamGesture (MatcherParam);
     void finishParamGesture();
 
-    /** Each is a whole gesture. The thresholds stay an octave apart, between 20 and 22050 Hz. */
+    /** Each is a whole gesture. The thresholds stay an octave apart. */
     void setParamValue (MatcherParam, double value);
     void setParamBool (MatcherParam, bool on);
     void setThresholdInGesture (MatcherParam, double hz);

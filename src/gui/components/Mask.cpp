@@ -17,6 +17,17 @@ void Mask::setClearRangeEnabled (bool enabled)
     setAndRepaint (*this, clearRangeEnabled, enabled);
 }
 
+void Mask::showAround (const juce::Component& target)
+{
+    juce::Path shape;
+    shape.setUsingNonZeroWinding (false);
+    shape.addRectangle (getLocalBounds());
+    shape.addRectangle (getLocalArea (&target, target.getLocalBounds()));
+
+    setShapePath (shape);
+    setVisible (true);
+}
+
 void Mask::paint (juce::Graphics& g)
 {
     cornerRadii.clipGraphics (g, getLocalBounds());

@@ -14,6 +14,9 @@ public:
     void setClearRange (float startX, float endX);
     void setClearRangeEnabled (bool enabled);
 
+    /** Appears over all of its bounds but the target's area, which alone still gets the mouse. */
+    void showAround (const juce::Component& target);
+
     /** On by default: what lies under the mask gets no clicks. */
     void setBlocksMouse (bool blocks) { setInterceptsMouseClicks (blocks, blocks); }
 
