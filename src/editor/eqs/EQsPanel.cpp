@@ -105,11 +105,11 @@ struct EQsPanel::Guts
     eqmatchui::VMGuts& matchModel = processor.getEqMatchViewModel();
     eqmatchui::PresetFolders& matchPresets = processor.getEqMatchPresets();
 
-    equi::EqPanel eqEditor { processor.getEqViewModel(),
-                             processor.getEqEditController(),
-                             { .bottomMargin = plotBottomMargin,
-                               .pixFontName = pixFontName,
-                               .normFontName = normFontName } };
+    equi::EqPanel eqEditor {
+        processor.getEqViewModel(),
+        processor.getEqEditController(),
+        { .bottomMargin = plotBottomMargin, .pixFontName = pixFontName, .normFontName = normFontName }
+    };
     eqmatchui::MainSpecPanel spectrum { matchModel, matchPresets, plotBottomMargin, pixFontName };
     eqmatchui::CaptureWindow reference { Side::target, matchModel, matchPresets };
     eqmatchui::CaptureWindow input { Side::source, matchModel, matchPresets };
@@ -179,7 +179,8 @@ void EQsPanel::paintBelowSlaves (SimpleCanvas& canvas, int width, int, double)
 
 void EQsPanel::onGLContextCreated (SimpleCanvas& canvas)
 {
-    const auto createAtlas = [&] (agui::ResourceView font, int size, int supersample, const char* name, const char* alias)
+    const auto createAtlas =
+        [&] (agui::ResourceView font, int size, int supersample, const char* name, const char* alias)
     {
         const int id = canvas.createGlyphAtlas (font.data(), font.size(), true, float (size), 0, supersample);
         setId (name, id);

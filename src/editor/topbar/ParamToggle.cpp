@@ -16,7 +16,8 @@ ParamToggle::ParamToggle (MvlProcessor& processor, int hostIndex, const agui::IT
     setClickingTogglesState (true);
     setTriggeredOnMouseDown (true);
     getProperties().set (MvlProcessor::UI::paramIndexProperty, hostIndex);
-    onClick = [this, &processor, hostIndex] { processor.getController().setParamBool (hostIndex, getToggleState() != inverted); };
+    onClick = [this, &processor, hostIndex]
+    { processor.getController().setParamBool (hostIndex, getToggleState() != inverted); };
 
     follower.listenTo (param);
     follower.refreshAll();

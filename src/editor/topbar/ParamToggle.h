@@ -16,7 +16,8 @@ public:
         whenOff
     };
 
-    ParamToggle (MvlProcessor& processor, int hostIndex, const agui::ITagPtr& layer, const agui::ITagPtr& ground, Lit = Lit::whenOn);
+    ParamToggle (MvlProcessor& processor, int hostIndex, const agui::ITagPtr& layer, const agui::ITagPtr& ground,
+                 Lit = Lit::whenOn);
 
     /** Called whenever the parameter has changed. */
     std::function<void()> onParamChanged;

@@ -20,8 +20,9 @@ float besideX (const PlotFrame& frame, float x, float distance)
 void drawBackground (const PaintPass& pass)
 {
     drawPlotBackground (pass.canvas, pass.frame, pass.settings.colour (Settings::backgroundTopColour),
-        pass.settings.colour (Settings::backgroundCentreColour), pass.settings.colour (Settings::backgroundBottomColour),
-        pass.settings.number (Settings::backgroundCentrePercentage));
+                        pass.settings.colour (Settings::backgroundCentreColour),
+                        pass.settings.colour (Settings::backgroundBottomColour),
+                        pass.settings.number (Settings::backgroundCentrePercentage));
 }
 
 void drawCrossLines (const PaintPass& pass, Point through, Colour colour)
@@ -84,7 +85,8 @@ void drawGrid (const PaintPass& pass, const dsp1d::FreqAxis& axis)
     if (pass.settings.integer (Settings::axisLineType) == 0)
     {
         drawFadingGrid (canvas, pass.frame, xs, ys, pass.settings.colour (Settings::axisLineBoundsColour), centreColour,
-            { pass.settings.number (Settings::axisLineHorizontalCentrePercentage), pass.settings.number (Settings::axisLineVerticalCentrePercentage) });
+                        { pass.settings.number (Settings::axisLineHorizontalCentrePercentage),
+                          pass.settings.number (Settings::axisLineVerticalCentrePercentage) });
     }
     else
     {
@@ -156,8 +158,9 @@ void PanelPainter::Spectrum::draw (const PaintPass& pass)
     const auto& settings = pass.settings;
 
     if (settings.isOn (keys.isShown))
-        curve.draw (pass.canvas, pass.frame, { settings.colour (keys.line), settings.colour (keys.fill), settings.colour (keys.bottomFill),
-            settings.number (keys.thickness), settings.number (keys.topProportion) });
+        curve.draw (pass.canvas, pass.frame,
+                    { settings.colour (keys.line), settings.colour (keys.fill), settings.colour (keys.bottomFill),
+                      settings.number (keys.thickness), settings.number (keys.topProportion) });
 }
 
 PanelPainter::PanelPainter (EqViewModel& viewModel, Language textLanguage)

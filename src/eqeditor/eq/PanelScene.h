@@ -15,7 +15,9 @@ struct SettingsCopy : SettingsSnapshot<Settings::numKeys>
     SettingsCopy() = default;
 
     explicit SettingsCopy (const Settings& settings)
-        : SettingsSnapshot (settings), hintTypes (settings, DefaultTypes::Gesture::hint), dragTypes (settings, DefaultTypes::Gesture::curveDrag)
+        : SettingsSnapshot (settings),
+          hintTypes (settings, DefaultTypes::Gesture::hint),
+          dragTypes (settings, DefaultTypes::Gesture::curveDrag)
     {}
 
     DefaultTypes hintTypes, dragTypes;

@@ -3,8 +3,6 @@
 #include "embedded/eqMatchImages.h"
 #include "gui/style/Color.h"
 
-
-
 namespace eqmatchui
 {
 namespace
@@ -12,9 +10,9 @@ namespace
 miniwl::RefPtr<agui::ImageITag> makeIcon (const std::string& name)
 {
     const auto path = "/button_icons/" + name;
-    auto icon = miniwl::makeRef<agui::ImageITag> (EmbeddedImages::lookup (path + ".png"),
-                                                  EmbeddedImages::lookup (path + "@2x.png"),
-                                                  agui::placement::centredOnPixels);
+    auto icon =
+        miniwl::makeRef<agui::ImageITag> (EmbeddedImages::lookup (path + ".png"),
+                                          EmbeddedImages::lookup (path + "@2x.png"), agui::placement::centredOnPixels);
     icon->setBounds (juce::Rectangle (7, 5, 16, 16));
     return icon;
 }

@@ -38,7 +38,8 @@ public:
         showValue();
 
         viewModel.settings().addListenerForKeys (
-            this, { Settings::fineTuningControlType, Settings::knobClickToDefaultModkey, Settings::knobDoubleClickAction });
+            this,
+            { Settings::fineTuningControlType, Settings::knobClickToDefaultModkey, Settings::knobDoubleClickAction });
         applySettings();
     }
 
@@ -64,6 +65,7 @@ private:
     void setUpValueLabel()
     {
         setUpLabel (valueLabel, 0);
+        valueLabel.setName ("Value");
         valueLabel.setEditable (true);
         valueLabel.setEditorFontHeight (editorFontHeight);
         markAsControlOf (valueLabel, param.getHostIndex());

@@ -43,7 +43,8 @@ void styleList (ComboBox& list)
     setColours (list.getMenuModel());
     list.getMenuModel().subMenuArrow = nullptr;
     list.getDropDown().gap = gapBeforeDropDown;
-    list.painter = [] (juce::Graphics& g, const auto&, const auto&, int width, int height, bool isOver, bool isDown, bool)
+    list.painter =
+        [] (juce::Graphics& g, const auto&, const auto&, int width, int height, bool isOver, bool isDown, bool)
     {
         g.setColour (faceColour (isOver || isDown));
         g.fillRoundedRectangle (juce::Rectangle (width, height).toFloat(), cornerRadius);

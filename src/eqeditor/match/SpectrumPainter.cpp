@@ -127,7 +127,8 @@ void SpectrumPainter::drawOutput (const Pass& pass)
     output.draw (pass.canvas, pass.frame, look);
 }
 
-void SpectrumPainter::drawCapture (const Pass& pass, const CurveShape& shape, const equi::LiveSpectrum::Look& look) const
+void SpectrumPainter::drawCapture (const Pass& pass, const CurveShape& shape,
+                                   const equi::LiveSpectrum::Look& look) const
 {
     constexpr float emphasis = 1.5f;
     const auto height = float (pass.frame.height);

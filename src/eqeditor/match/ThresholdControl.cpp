@@ -87,6 +87,7 @@ void ThresholdControl::updateLabel()
     const int x = int (thresholdX (viewModel, frame, type));
 
     label.setValue (viewModel.param (type).getValue(), false);
-    label.setTopLeftPosition (isLow() ? x + labelGap : x - labelGap - labelWidth, frame.height - labelGap - labelHeight);
+    label.setTopLeftPosition (isLow() ? x + labelGap : x - labelGap - labelWidth,
+                              frame.height - labelGap - labelHeight);
 }
 } // namespace eqmatchui

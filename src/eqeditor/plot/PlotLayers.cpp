@@ -55,7 +55,8 @@ void drawZeroLine (SimpleCanvas& canvas, const PlotFrame& frame)
 TextRun levelLabelRun (const PlotFrame& frame, float db, float position)
 {
     constexpr float lift = 3.0f;
-    return centredRun (levelLabel (db), float (frame.width - PlotFrame::margin / 2), gridLineY (frame, position) - lift);
+    return centredRun (levelLabel (db), float (frame.width - PlotFrame::margin / 2),
+                       gridLineY (frame, position) - lift);
 }
 
 void LiveSpectrum::draw (SimpleCanvas& canvas, const PlotFrame& frame, const Look& look)
