@@ -1,6 +1,7 @@
 #include "editor/MvlUI.h"
 
 #include "app/settings/MvlSettings.h"
+#include "browser/settings/SettingsPanel.h"
 #include "editor/root/MaximizerHolder.h"
 #include "processor/MvlController.h"
 #include "processor/MvlProcessor.h"
@@ -25,11 +26,13 @@ struct MvlUI::Guts
         holder = std::make_unique<MaximizerHolder> (processor);
         holder->setBounds (owner.getLocalBounds());
         owner.addAndMakeVisible (*holder);
+        settingsPanel = std::make_unique<SettingsPanel> (processor);
     }
 
     MvlUI& owner;
     MvlProcessor& processor;
     std::unique_ptr<MaximizerHolder> holder;
+    std::unique_ptr<SettingsPanel> settingsPanel;
     OpenChooser loadChooser { "Choose a File for This Cabinet IR", "*.wav;*.cwav" };
 
     // A dump is WAV data, and would not load again under any other extension.
@@ -55,10 +58,13 @@ MvlUI::~MvlUI() = default;
 
 SettingsPanel* MvlUI::getSettingsPanel() const noexcept
 {
-    return nullptr;
+    return guts->settingsPanel.get();
 }
 
-void MvlUI::showSettings() {}
+void MvlUI::showSettings()
+{
+    guts->settingsPanel->show (guts->holder.get(), {});
+}
 
 void MvlUI::openLoadIrChooser (int slot, const juce::File& start)
 {

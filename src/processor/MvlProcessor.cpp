@@ -3,6 +3,7 @@
 #include "app/DataFile.h"
 #include "app/service/UserInfoSender.h"
 #include "app/stores/MvlResTreeCache.h"
+#include "core/Succeeds.h"
 #include "processor/FactoryImport.h"
 #include "processor/HostParamList.h"
 #include "processor/MvlAudioRoad.h"
@@ -94,6 +95,7 @@ struct MvlProcessor::Guts
     MvlResTreeCache::User fileTreeCache;
 
     std::unordered_map<const AParam*, HostParam::RestoredBy> restoreMap;
+    DumpObj factoryState;
 };
 
 MvlProcessor::MvlProcessor (EditorFactory factory)
@@ -273,12 +275,19 @@ juce::File MvlProcessor::getDefaultPresetFile()
     return getPresetFolder().getChildFile ("default.mvl");
 }
 
+bool MvlProcessor::saveFactoryDefaultPreset() const
+{
+    return getPresetFolder().createDirectory().wasOk()
+           && miniwl::succeeds ([this] { guts->factoryState.saveToFile (getDefaultPresetFile()); });
+}
+
 void MvlProcessor::loadOrCreateDefaultPreset()
 {
+    buildState (guts->factoryState, true, false);
     const auto file = getDefaultPresetFile();
 
     if (!file.exists())
-        savePresetFile (file);
+        saveFactoryDefaultPreset();
     else if (loadPresetFile (file, false))
         return;
 

@@ -31,6 +31,9 @@ public:
     static juce::File getPresetFolder();
     static juce::File getDefaultPresetFile();
 
+    /** Makes the default preset what a first run writes, without touching the live state. False if that fails. */
+    bool saveFactoryDefaultPreset() const;
+
     MvlController& getController() noexcept;
     MvlViewModel& getViewModel() noexcept;
     MvlSettings& getSettings() noexcept;

@@ -62,15 +62,16 @@ MvlSettings::MvlSettings() : guts (std::make_unique<Guts> (*this))
 
 MvlSettings::~MvlSettings() = default;
 
-void MvlSettings::loadFromFile (const juce::File& file, bool notify)
+bool MvlSettings::loadFromFile (const juce::File& file, bool notify)
 {
     const auto root = unst::json::parse (file.loadFileAsString().toRawUTF8());
     readFromJson (root, notify);
     eq.readFromJson (unst::json::member (root, eqMember), notify);
     eqMatch.readFromJson (unst::json::member (root, eqMatchMember), notify);
+    return root.IsObject();
 }
 
-void MvlSettings::saveToFile (const juce::File& file, bool themeOnly) const
+bool MvlSettings::saveToFile (const juce::File& file, bool themeOnly) const
 {
     rapidjson::Document root (rapidjson::kObjectType);
     writeToJson (root, root.GetAllocator(), themeOnly);
@@ -79,10 +80,13 @@ void MvlSettings::saveToFile (const juce::File& file, bool themeOnly) const
 
     // A drag saves at every step, so it can't wait for the disk.
     const auto text = unst::json::toCompactText (root);
-    if (file.getParentDirectory().createDirectory().failed()
-        || miniwl::replaceFileSafely (file, text.data(), text.size(), miniwl::Flush::leaveToSystem).failed())
-        warn ("Error",
-              "Failed to write on file " + file.getFullPathName() + ". Please eusure you are able to write this file.");
+    if (file.getParentDirectory().createDirectory().wasOk()
+        && miniwl::replaceFileSafely (file, text.data(), text.size(), miniwl::Flush::leaveToSystem).wasOk())
+        return true;
+
+    warn ("Error",
+          "Failed to write on file " + file.getFullPathName() + ". Please eusure you are able to write this file.");
+    return false;
 }
 
 void MvlSettings::saveCommonSettings() const

@@ -29,11 +29,12 @@ public:
     eqmatchui::Settings& eqMatchSettings() noexcept { return eqMatch; }
     const eqmatchui::Settings& eqMatchSettings() const noexcept { return eqMatch; }
 
-    /** Reads a settings or theme file. Keys that it lacks keep their values; one that can't be read changes nothing. */
-    void loadFromFile (const juce::File& file, bool notify);
+    /** Reads a settings or theme file. Keys that it lacks keep their values. One that can't be read changes nothing,
+        and gives false. */
+    bool loadFromFile (const juce::File& file, bool notify);
 
-    /** Creates the folder. On failure the old file stays whole, and the user is warned. */
-    void saveToFile (const juce::File& file, bool themeOnly) const;
+    /** Creates the folder. On failure the old file stays whole, the user is warned, and the result is false. */
+    bool saveToFile (const juce::File& file, bool themeOnly) const;
     void saveCommonSettings() const;
 
     /** Resets all three sections. */

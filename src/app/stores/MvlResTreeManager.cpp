@@ -184,6 +184,20 @@ void MvlResTreeManager::removeFavoritePath (juce::String path, bool notify)
         callListeners<Listener> (&Listener::favoritePathRemoved, path);
 }
 
+void MvlResTreeManager::replaceFavoritePath (const juce::String& oldPath, juce::String newPath)
+{
+    const juce::ScopedWriteLock guard (lock);
+    auto& favourites = contents.favourites;
+
+    if (oldPath == newPath || !favourites.contains (oldPath))
+        return;
+
+    favourites.removeString (newPath);
+    favourites.set (favourites.indexOf (oldPath), newPath);
+    markDirty();
+    callListeners<Listener> (&Listener::favoritePathAdded, newPath);
+}
+
 bool MvlResTreeManager::isFavorite (const juce::String& path) const
 {
     const juce::ScopedReadLock guard (lock);

@@ -63,6 +63,9 @@ public:
 
     void addFavoritePath (juce::String path, bool notify);
     void removeFavoritePath (juce::String path, bool notify);
+
+    /** If `oldPath` is a favourite, `newPath` takes its place and is announced as added. */
+    void replaceFavoritePath (const juce::String& oldPath, juce::String newPath);
     bool isFavorite (const juce::String& path) const;
     juce::StringArray getFavoritePaths() const;
 

@@ -2,16 +2,21 @@
 
 #include "platform/FileSystem.h"
 
-bool MvlTreeViewModel::renameFile (juce::File file, const juce::String& newName)
+juce::File MvlTreeViewModel::renamedFile (const juce::File& file, const juce::String& newName)
 {
     if (newName.isEmpty() || newName.containsChar (juce::File::getSeparatorChar()))
-        return false;
+        return {};
 
     // Not getSiblingFile(), which takes a name that starts with "~" for a home folder.
     const auto folder = juce::File::addTrailingSeparator (file.getParentDirectory().getFullPathName());
-    const auto target = juce::File::createFileWithoutCheckingPath (folder + newName + file.getFileExtension());
+    return juce::File::createFileWithoutCheckingPath (folder + newName + file.getFileExtension());
+}
 
-    if (target.exists() || target.isSymbolicLink()
+bool MvlTreeViewModel::renameFile (juce::File file, const juce::String& newName)
+{
+    const auto target = renamedFile (file, newName);
+
+    if (target == juce::File() || target.exists() || target.isSymbolicLink()
         || platform::moveFile (file.getFullPathName().toStdString(), target.getFullPathName().toStdString()))
         return false;
 

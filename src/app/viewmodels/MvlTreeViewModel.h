@@ -23,9 +23,6 @@ public:
     /** The browser starts and stops it. */
     juce::TimeSliceThread& getScannerThread() noexcept { return scannerThread; }
 
-    /** One list for each IR folder. */
-    juce::OwnedArray<juce::DirectoryContentsList>& getRoots() noexcept { return roots; }
-
     juce::TreeViewItem* getRootItem() const noexcept { return rootItem.get(); }
 
     /** Deletes the previous one. */
@@ -34,15 +31,17 @@ public:
     juce::Point<int> getViewPosition() const noexcept { return viewPosition; }
     void setViewPosition (juce::Point<int> position) noexcept { viewPosition = position; }
 
+    /** What `renameFile` would make of the file; empty if the name is empty or holds a "/". */
+    static juce::File renamedFile (const juce::File& file, const juce::String& newName);
+
     /** Renames a file within its folder, keeping its extension. False, and nobody is told, if the name is empty, holds
         a "/" or is taken, or if the file can't be moved. */
     bool renameFile (juce::File file, const juce::String& newName);
 
 private:
-    // Each of these four refers to those before it.
+    // The rows list their folders through the filter and the thread.
     KeywordsFileFilter fileFilter;
     juce::TimeSliceThread scannerThread { "File Scanner Thread" };
-    juce::OwnedArray<juce::DirectoryContentsList> roots;
     std::unique_ptr<juce::TreeViewItem> rootItem;
 
     juce::Point<int> viewPosition;

@@ -1,4 +1,5 @@
 #include "editor/root/MvlMainPanel.h"
+#include "editor/column/CabinetManager.h"
 
 #include "app/service/NewUpdateChecker.h"
 #include "editor/eqs/EQsPanel.h"
@@ -14,7 +15,7 @@ struct MvlMainPanel::Children
 
     TopBar topBar { processor };
 
-    juce::Component cabinetManager {};
+    CabinetManager cabinetManager { processor };
 
     ListPanel listPanel { processor };
     MixerPanel mixerPanel { processor };

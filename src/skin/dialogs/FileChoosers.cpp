@@ -5,11 +5,15 @@
 
 void OpenChooser::launch (const juce::File& start, std::function<void (const juce::File&)> onChosen)
 {
+    using Browser = juce::FileBrowserComponent;
+    const bool wantsFolder = kind == Kind::folder;
+
     chooser = std::make_unique<juce::FileChooser> (title, start, patterns);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [onChosen] (const juce::FileChooser& finished)
+    chooser->launchAsync (Browser::openMode | (wantsFolder ? Browser::canSelectDirectories : Browser::canSelectFiles),
+                          [onChosen, wantsFolder] (const juce::FileChooser& finished)
                           {
-                              if (const auto file = finished.getResult(); file.existsAsFile())
+                              if (const auto file = finished.getResult();
+                                  wantsFolder ? file.isDirectory() : file.existsAsFile())
                                   onChosen (file);
                           });
 }

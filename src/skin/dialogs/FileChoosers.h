@@ -2,12 +2,18 @@
 
 #include "gui/windows/SaveChooser.h"
 
-/** Asks for an existing file. Nothing is called back once the chooser is destroyed. Message thread only. */
+/** Asks for an existing file or folder. Nothing is called back once the chooser is destroyed. Message thread only. */
 class OpenChooser
 {
 public:
-    OpenChooser (juce::String dialogTitle, juce::String filePatterns)
-        : title (std::move (dialogTitle)), patterns (std::move (filePatterns))
+    enum class Kind
+    {
+        file,
+        folder
+    };
+
+    OpenChooser (juce::String dialogTitle, juce::String filePatterns, Kind wanted = Kind::file)
+        : title (std::move (dialogTitle)), patterns (std::move (filePatterns)), kind (wanted)
     {}
 
     /** Replaces a dialog that is still open. The callback does not run if the user backs out. */
@@ -15,6 +21,7 @@ public:
 
 private:
     juce::String title, patterns;
+    Kind kind;
     std::unique_ptr<juce::FileChooser> chooser;
 };
 

@@ -1,0 +1,79 @@
+#include "browser/tree/ResourcesTreeViewDirItem.h"
+
+#include "app/stores/MvlResTreeCache.h"
+
+namespace
+{
+FolderListing::Entry entryFor (const juce::String& path)
+{
+    const auto file = juce::File::createFileWithoutCheckingPath (path);
+    return { file, file.isDirectory() };
+}
+} // namespace
+
+ResourcesTreeViewDirItem::ResourcesTreeViewDirItem (const FolderListing::Entry& entry,
+                                                    std::optional<FolderListing::Scanner> folderScanner)
+    : ResourcesTreeViewItem (entry.file.getFileName()),
+      file (entry.file),
+      isFolder (entry.isFolder),
+      scanner (std::move (folderScanner))
+{}
+
+ResourcesTreeViewDirItem::ResourcesTreeViewDirItem (const juce::String& path, FolderListing::Scanner folderScanner)
+    : ResourcesTreeViewDirItem (entryFor (path), folderScanner)
+{}
+
+void ResourcesTreeViewDirItem::onRenamed (const juce::File& newFile)
+{
+    file = newFile;
+    setName (file.getFileName());
+}
+
+void ResourcesTreeViewDirItem::rescan()
+{
+    if (listing != nullptr)
+        listing->refresh();
+}
+
+void ResourcesTreeViewDirItem::itemOpennessChanged (bool isNowOpen)
+{
+    if (!isNowOpen)
+        return;
+
+    clearSubItems();
+    isFolder = file.isDirectory();
+
+    if (!isFolder || !scanner.has_value())
+        return;
+
+    if (listing == nullptr)
+    {
+        listing = std::make_unique<FolderListing> (file, *scanner);
+        listing->addChangeListener (this);
+    }
+
+    listing->refresh();
+}
+
+void ResourcesTreeViewDirItem::refreshChildren()
+{
+    if (!isOpen() || listing == nullptr)
+        return clearSubItems();
+
+    if (listing->isStillLoading())
+        return;
+
+    const auto entries = listing->getEntries();
+    juce::StringArray paths;
+
+    for (const auto& entry : entries)
+        paths.add (entry.file.getFullPathName());
+
+    MvlResTreeCache::User()->replaceFiles (getUniqueName(), paths);
+    matchChildrenTo (paths, [&] (int index)
+                     { return std::make_unique<ResourcesTreeViewDirItem> (entries[size_t (index)], scanner); });
+
+    for (int i = 0; i < getNumSubItems(); ++i)
+        if (auto* child = static_cast<ResourcesTreeViewItem*> (getSubItem (i)); child->isOpen())
+            child->rescan();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "browser/tree/FolderListing.h"
+#include "browser/tree/ResourcesTreeViewItem.h"
+
+#include <optional>
+
+/** The row of a file or folder; its unique name is its full path. An open folder follows its listing, and passes what
+    it finds on to the search cache. */
+class ResourcesTreeViewDirItem : public ResourcesTreeViewItem, private juce::ChangeListener
+{
+public:
+    enum MenuEntry
+    {
+        tagsEntry = -1,
+        removeAllTagsEntry = 10,
+        favouriteEntry = 11,
+        renameEntry = 12,
+        deleteEntry = 13,
+        revealEntry = 14,
+        firstTagEntry = 800 ///< plus the tag's id
+    };
+
+    /** Without a scanner, a folder stays empty. */
+    ResourcesTreeViewDirItem (const FolderListing::Entry& entry, std::optional<FolderListing::Scanner> folderScanner);
+
+    /** Asks the disk whether the path is a folder. */
+    ResourcesTreeViewDirItem (const juce::String& path, FolderListing::Scanner folderScanner);
+
+    const juce::File& getFile() const noexcept { return file; }
+
+    /** Follows a file that has got a new name on the disk. */
+    void onRenamed (const juce::File& newFile);
+
+    /** Brings the children in line with the listing, unless that is still loading. */
+    void refreshChildren();
+
+    juce::String getDragPath() const override { return isFolder ? juce::String() : file.getFullPathName(); }
+    void rescan() override;
+
+    bool mightContainSubItems() override { return isFolder; }
+    juce::String getUniqueName() const override { return file.getFullPathName(); }
+    void itemOpennessChanged (bool isNowOpen) override;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { refreshChildren(); }
+
+    // The menu: see ResourcesTreeViewDirItemMenu.cpp.
+    void addItemMenuEntries (agui::PopUpMenu& itemMenu) override;
+    void addTagEntries (agui::PopUpMenu& itemMenu);
+    bool handleItemMenuResult (int id) override;
+    void toggleFavourite();
+    void toggleTag (int id);
+
+    bool isOneOfSeveral() const;
+
+    /** The paths that the menu acts on: those selected if there are several, or else this one. */
+    juce::StringArray getTargetPaths() const;
+
+    juce::File file;
+    bool isFolder;
+    const std::optional<FolderListing::Scanner> scanner;
+    std::unique_ptr<FolderListing> listing;
+};
