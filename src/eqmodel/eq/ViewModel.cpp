@@ -498,34 +498,31 @@ EqViewModel::Curve EqViewModel::response (bool clamp, Positions positions, Multi
     return curve;
 }
 
-EqViewModel::Curve EqViewModel::bandResponse (int band, bool clamp, Positions positions) const
+template <typename Method>
+EqViewModel::Curve EqViewModel::bandCurve (int band, bool clamp, Positions positions, Method multiply) const
 {
+    // Where the band has no such response, its curve is flat.
     return response (clamp, positions,
                      [&] (auto... args)
                      {
-                         eq.getBand (band).multiplyStaticResponse (args...);
+                         (eq.getBand (band).*multiply) (args...);
                          return true;
                      });
+}
+
+EqViewModel::Curve EqViewModel::bandResponse (int band, bool clamp, Positions positions) const
+{
+    return bandCurve (band, clamp, positions, &ZEQBandSlot::multiplyStaticResponse);
 }
 
 EqViewModel::Curve EqViewModel::bandDynamicAboveResponse (int band, bool clamp, Positions positions) const
 {
-    return response (clamp, positions,
-                     [&] (auto... args)
-                     {
-                         eq.getBand (band).multiplyDynamicAboveResponse (args...);
-                         return true;
-                     });
+    return bandCurve (band, clamp, positions, &ZEQBandSlot::multiplyDynamicAboveResponse);
 }
 
 EqViewModel::Curve EqViewModel::bandDynamicBelowResponse (int band, bool clamp, Positions positions) const
 {
-    return response (clamp, positions,
-                     [&] (auto... args)
-                     {
-                         eq.getBand (band).multiplyDynamicBelowResponse (args...);
-                         return true;
-                     });
+    return bandCurve (band, clamp, positions, &ZEQBandSlot::multiplyDynamicBelowResponse);
 }
 
 EqViewModel::Curve EqViewModel::totalResponse (bool clamp, ChannelPick channel, Positions positions) const

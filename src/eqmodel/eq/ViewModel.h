@@ -217,6 +217,9 @@ private:
     template <typename Multiply>
     Curve response (bool clamp, Positions, Multiply) const;
 
+    template <typename Method>
+    Curve bandCurve (int band, bool clamp, Positions, Method) const;
+
     Plugin& owner;
     dsp1d::ZEQKernel& eq;
     Settings& section;

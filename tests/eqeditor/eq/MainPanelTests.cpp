@@ -26,7 +26,7 @@ protected:
                 for (unsigned seed = 1; !stop.stop_requested(); ++seed)
                 {
                     const auto hiss = noise (blockSize, seed, 0.05);
-                    playBlock ({ hiss, hiss });
+                    play (processor, { hiss, hiss });
                     std::this_thread::sleep_for (std::chrono::milliseconds (10));
                 }
             });

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "processor/MvlProcessor.h"
+#include "processor/ProcessorFixture.h"
 #include "support/MessagePump.h"
-#include "support/StereoStream.h"
-#include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 
@@ -54,15 +52,6 @@ protected:
         {}
 
         return steps;
-    }
-
-    void playBlock (const Stereo& input)
-    {
-        auto rows = input;
-        double* const channels[] { rows.left.data(), rows.right.data() };
-        juce::AudioBuffer<double> block (channels, 2, int (rows.left.size()));
-        juce::MidiBuffer noMidi;
-        processor.processBlock (block, noMidi);
     }
 
     TemporaryDataFolder data;

@@ -45,12 +45,11 @@ TEST_F (EqViewModelTest, SelectionKeepsItsOrderAndReportsOnlyChanges)
 
 TEST_F (EqViewModelThreads, AStateLoadOnAHostThreadDeselectsRemovedBandsOnTheMessageThread)
 {
-    juce::MemoryBlock withoutBands;
-    processor.getStateInformation (withoutBands);
+    const auto withoutBands = test::stateOf (processor);
     model.selectBand (given (500, 3));
     EXPECT_EQ (std::exchange (heard, {}), "ues");
 
-    std::jthread ([&] { processor.setStateInformation (withoutBands.getData(), int (withoutBands.getSize())); }).join();
+    std::jthread ([&] { test::restore (processor, withoutBands); }).join();
 
     EXPECT_TRUE (test::pumpUntil ([&] { return model.selectedBands().empty(); }));
     EXPECT_EQ (heard, "su");
@@ -149,7 +148,7 @@ TEST_F (EqViewModelTest, TheAnalysersHearBothSidesOfTheEqWhileItIsOn)
     {
         for (int block = 0; block < 200; ++block)
         {
-            playBlock ({ tone, tone });
+            test::play (processor, { tone, tone });
             model.inputSpectrum().getSpectrum (in);
             model.outputSpectrum().getSpectrum (out);
         }
