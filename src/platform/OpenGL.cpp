@@ -25,4 +25,14 @@ bool canCreateOpenGLWindow (void* connection, int bitsPerChannel, int depthBits,
         glXChooseFBConfig (display, DefaultScreen (display), wanted, &count), XFree);
     return configurations != nullptr && count > 0;
 }
+
+std::optional<int> descriptorWithQueuedEvents (void* connection)
+{
+    auto* display = static_cast<Display*> (connection);
+
+    if (display == nullptr || XEventsQueued (display, QueuedAfterReading) == 0)
+        return std::nullopt;
+
+    return ConnectionNumber (display);
+}
 } // namespace platform

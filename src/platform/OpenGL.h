@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace platform
 {
 /** Whether a display can give a window a double-buffered OpenGL surface with at least these bits.
@@ -7,4 +9,7 @@ namespace platform
     `connection` is the one that the window will use (an Xlib Display), locked by the caller; null gives false.
 */
 bool canCreateOpenGLWindow (void* connection, int bitsPerChannel, int depthBits, int stencilBits);
+
+/** The descriptor of a connection, locked by the caller, if events wait in its queue; polling would not show them. */
+std::optional<int> descriptorWithQueuedEvents (void* connection);
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "canvas/components/RenderTrigger.h"
 
+#include "canvas/gl/DisplaySupport.h"
+
 #include <chrono>
 #include <climits>
 
@@ -19,6 +21,8 @@ void OpenGLRenderTriggerThreadManager::removeTrigger (RenderTrigger& trigger)
 
 void OpenGLRenderTriggerThreadManager::timerCallback()
 {
+    scprivate::deliverStrandedEvents();
+
     using namespace std::chrono;
     const auto now = duration_cast<milliseconds> (steady_clock::now().time_since_epoch());
     const basekit::ScopedLock guard (lock);
