@@ -75,7 +75,7 @@ TEST (Listeners, ACallbackMayDestroyTheSubject)
     EXPECT_EQ (calls, "b");
 }
 
-TEST (MessageAsync, RunsInOrderAndOnlyForLivingOwners)
+TEST (MessageAsync, RunsInOrderOnlyForLivingOwnersAndContainsExceptions)
 {
     std::string calls;
     MessageAsync owner;
@@ -83,6 +83,7 @@ TEST (MessageAsync, RunsInOrderAndOnlyForLivingOwners)
 
     const int first = owner.post ([&] { calls += 'a'; });
     MessageAsync().post ([&] { calls += 'x'; });
+    owner.post ([] { throw 3; });
     doomed->post ([&] { doomed.reset(); });
     doomed->post ([&] { calls += 'y'; });
     EXPECT_NE (owner.post ([&] { calls += 'b'; }), first);

@@ -43,7 +43,7 @@ TEST (ResampleArray, HandlesEmptySourcesAndRefusesImpossibleRates)
 
     const ABuffer<float> source (1, 100);
 
-    for (const float rate : { 0.0f, -44100.0f, NAN, INFINITY, 1e30f, 1e-30f })
+    for (const float rate : { 0.0f, -44100.0f, NAN, INFINITY, 1e30f, 1e-30f, 1.0f })
     {
         EXPECT_THROW (resampleArray (source, 48000, rate), int) << rate;
         EXPECT_THROW (resampleArray (source, rate, 48000), int) << rate;

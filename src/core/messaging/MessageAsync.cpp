@@ -1,5 +1,7 @@
 #include "core/messaging/MessageAsync.h"
 
+#include "core/Succeeds.h"
+
 #include <juce_events/juce_events.h>
 
 #include <limits>
@@ -66,7 +68,7 @@ int MessageAsync::post (std::function<void()> callback)
     auto runIfPending = [id, callback = std::move (callback)]
     {
         if (MessageAsyncManger::get().take (id))
-            callback();
+            succeeds (callback); // Only the host's event loop is above us, and an exception would end it.
     };
 
     if (!juce::MessageManager::callAsync (std::move (runIfPending)))

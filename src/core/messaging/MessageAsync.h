@@ -5,7 +5,7 @@
 namespace miniwl
 {
 /** A base or member through which an object posts callbacks to the message thread. They run in posting order, and
-    only if the object still exists by then.
+    only if the object still exists by then. An exception ends only its own callback.
 
     A callback that has begun is not waited for. An owner that can be destroyed on another thread than the message
     thread must guard against that itself.

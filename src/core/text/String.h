@@ -84,7 +84,7 @@ public:
     char32_t operator[] (int index) const noexcept;
     char32_t getLastCharacter() const noexcept { return (*this)[length() - 1]; }
 
-    /** -1, 0 or 1, by code points. Here, and in every operator, a C string is read as UTF-8. */
+    /** -1, 0 or 1, by code points. Here, and on the right of an operator, a C string is read as UTF-8. */
     int compare (const String& other) const noexcept { return compare (other.toRawUTF8()); }
     int compare (const char* utf8) const noexcept;
     bool operator== (const String& other) const noexcept { return compare (other) == 0; }

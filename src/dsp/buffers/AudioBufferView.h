@@ -16,7 +16,7 @@ namespace dsp1d
 /** Rows of samples or bins that belong to someone else. Pass it by value.
 
     `T` is float, double or MyComplex of either, and const for a view that only reads. Like a pointer, a const view
-   still writes its samples.
+    still writes its samples.
 
     Unless an operation says otherwise:
     - row r pairs with row r of each operand, and an operand with one row serves every row;
@@ -84,7 +84,7 @@ struct AudioBufferView
     }
 
     /** If the row counts differ, source row 0 goes into every row. Complex doubles, which carry channel pairs, always
-       go row by row. Source and destination may overlap within a row.
+        go row by row. Source and destination may overlap within a row.
     */
     void copyFrom (Source src) const noexcept
     {
@@ -350,7 +350,7 @@ struct AudioBufferView
     void midSideDecodeFrom (Source src) const noexcept { applyToStereo (midSideDecode, src); }
 
     /** Pair row k becomes (source row 2k, source row 2k + 1). The two views may share memory in any way. Allocates if
-       the source exceeds details::maxStackScratchBytes.
+        the source exceeds details::maxStackScratchBytes.
     */
     void interleaveFrom (RealSource src) const
     {

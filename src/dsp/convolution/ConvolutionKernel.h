@@ -13,11 +13,11 @@ namespace dsp1d
 /** Convolution without latency, in uniform partitions, for float or double.
 
     Input is cut into frames as long as a partition, and the spectra of past frames wait in a delay line. Each call
-   transforms the current frame as far as it is filled, so a call of any length gets its exact output; the older frames'
-   share is summed only once per frame.
+    transforms the current frame as far as it is filled, so a call of any length gets its exact output; the older
+    frames' share is summed only once per frame.
 
     The owner serialises all calls except setNoiseShaping(). A change of mapping, format or IR size replans, which
-   allocates and clears the history. Nothing else allocates.
+    allocates and clears the history. Nothing else allocates.
 */
 template <typename T>
 class ConvolutionKernel
@@ -47,7 +47,7 @@ public:
     void setIRRows (int firstRow, AudioBufferView<const T> samples) noexcept;
 
     /** A disabled output is silent and costs nothing. Enabling it rebuilds its state from the delay line, so that it
-       goes on as if it had never been off, with the IR it has now.
+        goes on as if it had never been off, with the IR it has now.
 
         @param lastFrame  for an owner that works in whole frames: the output's row receives the frame it missed last
     */
@@ -68,17 +68,17 @@ public:
     int outputChannels() const noexcept { return planned ? static_cast<int> (routes.size()) : 0; }
 
     /** `out` may be `in`; its rows beyond outputChannels() are zeroed. An input with another number of rows feeds its
-       first to every channel. Without an IR the input passes through.
+        first to every channel. Without an IR the input passes through.
     */
     void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
 
     /** Between frames, does this share (0..1) of the work that is left on the older partitions, so that the next frame
-       need not do it all at once. The output is the same with or without.
+        need not do it all at once. The output is the same with or without.
     */
     void workAhead (double share) noexcept;
 
     /** process() of one whole frame in two steps of about equal cost, which an owner can give to different blocks. Only
-       a reset or a replan may come between them. endFrame() does nothing unless a frame was begun.
+        a reset or a replan may come between them. endFrame() does nothing unless a frame was begun.
     */
     void beginFrame (AudioBufferView<const T> in) noexcept;
     void endFrame (AudioBufferView<T> out) noexcept;

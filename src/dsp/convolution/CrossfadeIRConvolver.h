@@ -10,8 +10,8 @@ namespace dsp1d
 /** A convolver whose IR can change while it plays.
 
     It has two IR slots. A staged IR is loaded into the idle one at the start of the next block and faded in linearly,
-   already ringing from the input that came before. One that is staged during a fade waits for its end; of several, the
-   last counts.
+    already ringing from the input that came before. One that is staged during a fade waits for its end; of several, the
+    last counts.
 
     The owner serialises all calls except setNoiseShaping(). Those that are noexcept neither allocate nor lock.
 */
@@ -28,8 +28,8 @@ public:
     void prepare (double newSampleRate, int channels, int maxBlockSize);
     void setCrossfadeMs (double ms) noexcept;
 
-    /** Copies IR channels into the staging buffer and asks for a switch. False, with nothing done, if the rows do not
-     * fit. */
+    /** Copies IR channels into the staging buffer and asks for a switch.
+        False, with nothing done, if the rows do not fit. */
     bool stageIR (int firstRow, AudioBufferView<const double> samples) noexcept;
 
     /** Empty until setIRSize(). */

@@ -9,11 +9,11 @@ namespace dsp1d
 /** Convolution without latency for IRs of any length, in float or double.
 
     The head, the first 4096 taps, runs in partitions near the host's block size. The tail runs in partitions of 4096:
-   since its taps start that late, what it computes from one period of input is not due until the next. Its work is
-   spread over the period.
+    since its taps start that late, what it computes from one period of input is not due until the next. Its work is
+    spread over the period.
 
     The owner serialises all calls except setNoiseShaping(). Those that are not noexcept allocate and interrupt the
-   sound.
+    sound.
 */
 template <typename T>
 class IRConvolver

@@ -53,7 +53,7 @@ inline constexpr int fourPointFourthOrder = 6;
 /** Interpolates with a fourth-order polynomial over four samples, mirroring the row at its ends.
 
     The polynomial is optimised for a low error, not to pass through the samples, so it smooths a little even at whole
-   positions.
+    positions.
 */
 template <typename T, int interpolator = fourPointFourthOrder>
 class ArrayInterpScaling final : public ArrayScaling<T>

@@ -10,7 +10,7 @@
 
 /** @file
     The steps from a frame of audio to a display curve. Each stage's process() allocates nothing and returns a view of
-   the stage's own buffer, which is empty until it is configured.
+    the stage's own buffer, which is empty until it is configured.
 */
 namespace dsp1d
 {

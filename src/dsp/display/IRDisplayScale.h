@@ -6,8 +6,8 @@
 
 namespace dsp1d
 {
-/** Turns an impulse response into its level in dB at each point of a display. One thread at a time, not the audio
- * thread. */
+/** Turns an impulse response into its level in dB at each point of a display.
+    One thread at a time, not the audio thread. */
 class IRDisplayScale
 {
 public:
@@ -21,8 +21,8 @@ public:
 
     void setSampleRate (float sampleRate) { map.setSampleRate (sampleRate); }
 
-    /** Reads the first row of `src`, which is as long as the FFT. Levels are amplitudes, so a unit impulse of N samples
-     * reads 2 / N. */
+    /** Reads the first row of `src`, which is as long as the FFT.
+        Levels are amplitudes, so a unit impulse of N samples reads 2 / N. */
     void process (AudioBufferView<float> dst, AudioBufferView<const float> src) noexcept;
 
 private:

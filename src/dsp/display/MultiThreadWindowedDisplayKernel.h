@@ -12,7 +12,7 @@ namespace dsp1d
 /** Carries audio from the audio thread to a display, which analyses the newest frame of it whenever it repaints.
 
     tryPush() belongs to the audio thread and never waits. Everything else may come from any other thread, and waits for
-   an analysis or a change of configuration that is under way.
+    an analysis or a change of configuration that is under way.
 */
 class MultiThreadWindowedDisplayKernel
 {

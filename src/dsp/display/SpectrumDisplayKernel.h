@@ -22,7 +22,7 @@ struct SpectrumDisplayState
 /** The analyser behind a spectrum display.
 
     Give it a rate, channels and display frequencies, enable it, push every block from the audio thread, and call
-   getSpectrum() on every repaint. The window is not normalised, so a full-scale sine at 1 kHz reads -10.6 dB.
+    getSpectrum() on every repaint. The window is not normalised, so a full-scale sine at 1 kHz reads -10.6 dB.
 */
 class SpectrumDisplayKernel final : public MultiThreadWindowedDisplayKernel
 {
@@ -37,7 +37,7 @@ public:
     void reset();
 
     /** Analyses what is pending, then gives `out` a row for each channel, all holding the same curve: the level in dB
-       at each display frequency. Allocates only if `out` has another shape.
+        at each display frequency. Allocates only if `out` has another shape.
     */
     void getSpectrum (ABuffer<float>& out);
 

@@ -13,10 +13,10 @@ namespace dsp1d
 /** A real FFT of any size N, for float or double, with the window for its analysis and synthesis.
 
     Views are transformed row by row: rows of N samples, and spectra of numBins() bins. Spectra are in amplitudes, so
-   that a full-scale sine reads 1 under the rectangular window; with `raw` they are the plain sums of the DFT instead.
+    that a full-scale sine reads 1 under the rectangular window; with `raw` they are the plain sums of the DFT instead.
 
     One thread at a time. Construction and init() allocate and take the planner's lock; at powers of two up to 16384
-   nothing else does either.
+    nothing else does either.
 */
 template <typename T>
 class FFTKernel : public miniwl::RefObj

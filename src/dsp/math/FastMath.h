@@ -10,10 +10,10 @@
     Logarithms, exponentials and decibels by linear interpolation in tables of one octave.
 
     The tables are filled at load, ahead of every ordinary static initialiser, and only read afterwards, so any thread
-   may call these functions. Exponentials clamp their argument so that the result is a normal number; NaN gives the
-   smallest. Logarithms want a positive finite argument: the sign is ignored, and 0 reads as half the smallest normal
-   number
-    (-764.6 dB in single precision).
+    may call these functions.
+    - Exponentials clamp their argument so that the result is a normal number; NaN gives the smallest.
+    - Logarithms want a positive finite argument: the sign is ignored, and 0 reads as half the smallest normal number
+      (-764.6 dB in single precision).
 */
 namespace dsp1d
 {

@@ -6,7 +6,7 @@
     Loops over `n` elements, each run in the build that suits the CPU level. All builds give the same values.
 
     A destination may be one of the sources but must not overlap it otherwise. No alignment is needed, `n` <= 0 does
-   nothing, and any thread may call. Templates exist for float and double and, where it makes sense, MyComplex of both.
+    nothing, and any thread may call. Templates exist for float and double and, where it makes sense, MyComplex of both.
 */
 namespace dsp1d
 {

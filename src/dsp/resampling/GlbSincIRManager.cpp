@@ -19,6 +19,9 @@ constexpr int paddingSamples = 17;
 // The kernel addresses the table with floats, which cannot tell points apart beyond this.
 constexpr double maxTablePoints = 1 << 24;
 
+// The same limit in the other direction. A stored rate of a few hertz would turn a short response into gigabytes.
+constexpr double maxUpsampling = 2048.0;
+
 double rateRatio (const SincParameters& p) noexcept
 {
     return static_cast<double> (p.sourceRate) / p.targetRate;
@@ -39,7 +42,8 @@ bool isUsable (const SincParameters& p) noexcept
 
     return isPositive (p.targetRate) && isPositive (p.sourceRate) && isPositive (p.cutoff)
            && std::isfinite (p.windowParam) && std::min ({ p.halfLen, p.oversampling, p.maxStretch }) > 0
-           && widenedHalfLen (p) * std::max (p.oversampling, p.maxStretch) <= maxTablePoints;
+           && widenedHalfLen (p) * std::max (p.oversampling, p.maxStretch) <= maxTablePoints
+           && rateRatio (p) * maxUpsampling >= 1.0;
 }
 
 SincTable buildTable (const SincParameters& p)

@@ -37,8 +37,8 @@ public:
 
     /** Any thread but the audio thread: a missing table is built under a lock.
 
-        Throws the integer 3 unless all parameters are finite, all but the window's are positive, and the table is of a
-       usable size. Rates come from files, so this can happen.
+        Throws the integer 3 unless all parameters are finite, all but the window's are positive, the table is of a
+        usable size, and neither rate is over 2048 times the other. Rates come from files, so this can happen.
     */
     const SincTable& getTable (const SincParameters& parameters);
 

@@ -4,7 +4,7 @@
 
 /** @file
     Rate conversion of whole arrays. Rates are in Hz. Both functions allocate and lock, so they are not for the audio
-   thread, and both throw the integer 3 for rates that are not finite and positive or are absurdly far apart.
+    thread, and both throw the integer 3 for rates that are not finite and positive or are absurdly far apart.
 */
 namespace dsp1d
 {

@@ -10,7 +10,7 @@ namespace dsp1d
 /** Converts the rate of a stream by windowed-sinc interpolation, without delay and with unity gain at DC.
 
     One thread at a time. Construction and prepare() allocate and may throw as GlbSincIRManager::getTable() does;
-   process() does neither.
+    process() does neither.
 */
 class ResampleStream
 {

@@ -8,10 +8,10 @@
 namespace dsp1d
 {
 /** Smooths spectra with a moving mean whose width grows with the bin index, so it spans a constant fraction of an
-   octave.
+    octave.
 
     One thread at a time. Nothing allocates once the smoother is prepared for the spectrum's shape; another shape
-   prepares it anew.
+    prepares it anew.
 */
 template <typename T>
 class ProportionalSmoother
@@ -27,7 +27,7 @@ public:
     void smoothPass (AudioBufferView<Work> dst, AudioBufferView<const Work> src, double fraction);
 
     /** `amount` runs from 0 (unchanged) to 1 (± 20 % in one pass). More passes give a rounder kernel of about the same
-       width. The result is valid until the next call.
+        width. The result is valid until the next call.
     */
     AudioBufferView<T> smoothTo (AudioBufferView<const T> src, int passes, RealOf<T> amount);
 

@@ -7,8 +7,8 @@ namespace platform
 /** A real Fourier transform of one length, for float or double.
 
     A spectrum is size / 2 + 1 bins, each a (re, im) pair of `T`. Inputs are left intact, and no alignment is needed.
-   One thread at a time may transform; powers of two up to 16384 do so without allocating. Creation and destruction take
-   a process-wide lock, so they are not for the audio thread.
+    One thread at a time may transform; powers of two up to 16384 do so without allocating. Creation and destruction
+    take a process-wide lock, so they are not for the audio thread.
 */
 template <typename T>
 class RealFft

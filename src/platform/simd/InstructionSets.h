@@ -5,7 +5,7 @@
 /** Builds of one kernel for each generation of x86 vector instructions.
 
     A kernel is a callable that captures by value. Each `run...` function inlines it, with all that it calls, into a
-   body compiled for one instruction set. None enables fused multiply-add, so every build rounds alike.
+    body compiled for one instruction set. None enables fused multiply-add, so every build rounds alike.
 */
 namespace platform
 {
