@@ -185,15 +185,34 @@ MvlController::EditScope::EditScope (MvlProcessor& owner, const std::vector<int>
 
     for (const auto& param : params)
         param->beginGesture();
+
+    startValues = readValues();
 }
 
 MvlController::EditScope::~EditScope()
 {
+    // A mere click on a knob must not cost the user the steps that could be redone.
+    const auto recordChange = [this]
+    {
+        if (readValues() != startValues)
+            processor.pushHistory();
+    };
+
     if (makesUndoStep)
-        succeeds ([this] { processor.pushHistory(); });
+        succeeds (recordChange);
 
     for (const auto& param : params)
         param->endGesture();
+}
+
+std::vector<double> MvlController::EditScope::readValues() const
+{
+    std::vector<double> values;
+
+    for (const auto& param : params)
+        values.push_back (param->getNormalised());
+
+    return values;
 }
 
 AParam* MvlController::EditScope::find (int index) const noexcept

@@ -122,8 +122,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Listener)
 };
 
-/** One drag over one or more parameters. Their gestures are open while it lives, and its end makes one undo step.
-    The controller holds a reference to the open one; whoever takes another must let go before the processor dies. */
+/** One drag over one or more parameters. Their gestures are open while it lives, and its end makes one undo step,
+    unless it leaves every value as it was. The controller holds a reference to the open one; whoever takes another
+    must let go before the processor dies. */
 class MvlController::EditScope final : public juce::ReferenceCountedObject
 {
 public:
@@ -143,8 +144,10 @@ private:
     EditScope (MvlProcessor&, const std::vector<int>& indices);
 
     dsp1d::AParam* find (int index) const noexcept;
+    std::vector<double> readValues() const;
 
     MvlProcessor& processor;
     dsp1d::ParamList params;
+    std::vector<double> startValues;
     bool makesUndoStep = true;
 };

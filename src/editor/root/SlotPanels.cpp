@@ -1,5 +1,8 @@
 #include "editor/root/SlotPanels.h"
 
+#include "editor/mixer/MixerContent.h"
+#include "editor/mixer/MixerItem.h"
+#include "editor/slots/ListPanelItem.h"
 #include "processor/HostParams.h"
 #include "skin/SkinResources.h"
 
@@ -12,10 +15,10 @@ void SlotPanel::paint (juce::Graphics& g)
     bottomTag->paintInRect (g, getLocalBounds().removeFromBottom (stripHeight));
 }
 
-ListPanel::ListPanel (MvlProcessor&)
+ListPanel::ListPanel (MvlProcessor& processor)
 {
     for (int slot = 0; slot < numCabSlots; ++slot)
-        addAndMakeVisible (*rows.emplace_back (std::make_unique<juce::Component>()));
+        addAndMakeVisible (*rows.emplace_back (std::make_unique<ListPanelItem> (processor, slot)));
 }
 
 void ListPanel::resized()
@@ -28,12 +31,12 @@ void ListPanel::resized()
         row->setBounds (area.removeFromTop (rowHeight + gap).withHeight (rowHeight));
 }
 
-MixerPanel::MixerPanel (MvlProcessor&) : content (std::make_unique<juce::Component>())
+MixerPanel::MixerPanel (MvlProcessor& processor) : content (std::make_unique<MixerContent> (processor))
 {
     addAndMakeVisible (*content);
 
     for (int slot = 0; slot < numCabSlots; ++slot)
-        addAndMakeVisible (*items.emplace_back (std::make_unique<juce::Component>()));
+        addAndMakeVisible (*items.emplace_back (std::make_unique<MixerItem> (slot, processor)));
 }
 
 void MixerPanel::resized()
