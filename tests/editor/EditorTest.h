@@ -8,6 +8,7 @@
 #include "support/InputDriver.h"
 #include "support/MessagePump.h"
 #include "support/Screenshots.h"
+#include "support/ScriptedChooser.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -55,6 +56,7 @@ protected:
     juce::Image screenshot (const juce::String& name);
 
     TemporaryDataFolder data;
+    const ScriptedChooser chooser; ///< answers every file dialog
     Gestures gestures;
     MvlProcessor processor { [] (MvlProcessor& edited) { return std::make_unique<MvlUI> (edited); } };
     MvlController& controller = processor.getController();

@@ -6,7 +6,6 @@
 #include "gui/menus/ComboBox.h"
 #include "gui/windows/CallOutWindow.h"
 #include "gui/windows/DialogWindow.h"
-#include "support/ScriptedChooser.h"
 
 namespace test
 {
@@ -34,7 +33,6 @@ protected:
         return facts.joinIntoString (" ");
     }
 
-    const ScriptedChooser chooser;
     MvlSettings& settings = processor.getSettings();
     const juce::File target = data.file ("Out/cab.wav");
 };

@@ -4,7 +4,6 @@
 #include "editor/root/WebPages.h"
 #include "framework/wav/WavFile.h"
 #include "gui/windows/DialogWindow.h"
-#include "support/ScriptedChooser.h"
 #include "support/StubPrograms.h"
 
 using testing::ElementsAre;
@@ -55,7 +54,6 @@ TEST_F (EditorRoot, AnUpdateReminderIsRecordedAndOpensOnlyWebAddresses)
 
 TEST_F (EditorRoot, TheChoosersLoadAnIrAndDumpItAsWavFromTheLastFolder)
 {
-    const ScriptedChooser chooser;
     const auto source = writeIr ("Cabs/4x12.wav");
 
     chooser.willChoose (source);

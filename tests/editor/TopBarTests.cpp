@@ -4,7 +4,6 @@
 #include "editor/topbar/TopBar.h"
 #include "gui/windows/CallOutWindow.h"
 #include "gui/windows/DialogWindow.h"
-#include "support/ScriptedChooser.h"
 
 #include <thread>
 
@@ -167,7 +166,6 @@ TEST_F (TopBarTest, UndoRedoAndComparisonFollowTheHistory)
 
 TEST_F (TopBarTest, APresetIsSavedUnderItsExtensionReplacesNothingUnaskedAndLoadsAgain)
 {
-    const ScriptedChooser chooser;
     const auto preset = data.file ("lead.mvl");
     preset.replaceWithText ("precious");
     controller.setParamBool (doubler, true);

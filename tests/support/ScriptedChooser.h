@@ -8,7 +8,7 @@
 namespace test
 {
 /** Stands in for the desktop's file dialog, and answers at once. JUCE looks for such a dialog once in a process, so
-    make this before the first chooser is launched. */
+    make this before the first chooser is constructed. */
 class ScriptedChooser
 {
 public:
