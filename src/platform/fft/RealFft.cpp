@@ -46,6 +46,13 @@ struct Fftw<double>
 // Executing a plan is the only part of FFTW that is thread-safe.
 constinit std::mutex plannerLock;
 
+// The planner's tables would outlive the module each time a host unloads it. This runs after every static destructor.
+[[gnu::destructor (101)]] void releasePlanners()
+{
+    fftw_cleanup();
+    fftwf_cleanup();
+}
+
 template <typename T>
 class FftwTransform final : public RealFft<T>
 {

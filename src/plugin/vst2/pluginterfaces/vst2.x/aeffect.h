@@ -19,6 +19,13 @@ constexpr int mvlPinIsStereo = 2;
 #define kVstPinIsActive mvlPinIsActive
 #define kVstPinIsStereo mvlPinIsStereo
 
+// JUCE writes a terminator after this many characters, so they must be one less than the host's fields are long.
+constexpr int mvlMaxLabelLen = sizeof (VstPinProperties::label) - 1;
+constexpr int mvlMaxShortLabelLen = sizeof (VstPinProperties::shortLabel) - 1;
+
+#define kVstMaxLabelLen mvlMaxLabelLen
+#define kVstMaxShortLabelLen mvlMaxShortLabelLen
+
 // FST's arrangement ends in a flexible array. JUCE sizes its allocations as if eight speakers were part of it.
 struct MvlSpeakerArrangement
 {

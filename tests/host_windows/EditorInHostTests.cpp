@@ -1,0 +1,81 @@
+#include "host/HostedPlugin.h"
+
+#include "support/InputDriver.h"
+#include "support/MessagePump.h"
+#include "support/Screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace test;
+using namespace std::chrono_literals;
+
+namespace
+{
+/** The plug-in's editor, embedded in a window of the host. */
+struct EditorWindow
+{
+    explicit EditorWindow (HostedPlugin& plugin) : editor (plugin->createEditorIfNeeded()), window (*editor, { 40, 40 }) {}
+
+    juce::Colour colourAt (int x, int y) const
+    {
+        return captureScreen (juce::Rectangle (1, 1) + pointIn (*editor, x, y)).getPixelAt (0, 0);
+    }
+
+    const std::unique_ptr<juce::AudioProcessorEditor> editor;
+    TestWindow window;
+};
+
+struct View
+{
+    const char* name;
+    int tabX;
+};
+
+constexpr int tabY = 22;
+constexpr std::array views { View { "List", 34 }, View { "Mixer", 102 }, View { "EQ", 170 } };
+
+using EditorInHost = testing::TestWithParam<std::tuple<Format, View>>;
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (, EditorInHost, testing::Combine (testing::Values (Format::vst2, Format::vst3), testing::ValuesIn (views)),
+                          [] (const auto& test) { return testing::PrintToString (std::get<Format> (test.param)) + std::get<View> (test.param).name; });
+
+TEST_P (EditorInHost, OpensAndClosesFiftyTimesWhileAudioRuns)
+{
+    const auto [format, view] = GetParam();
+    HostedPlugin plugin (format);
+    plugin.prepare (48000.0, 256);
+
+    const std::jthread audio ([&] (const std::stop_token& stop)
+    {
+        const HostedPlugin::Stereo input { noise (256, 1, 0.3), noise (256, 2, 0.3) };
+        for (; !stop.stop_requested(); std::this_thread::sleep_for (5ms))
+            EXPECT_TRUE (allFinite (plugin.process (input)[0]));
+    });
+
+    {
+        const EditorWindow first (plugin);
+        EXPECT_EQ (first.editor->getLocalBounds(), juce::Rectangle (1493, 810));
+        ASSERT_TRUE (pumpUntil ([&] { return first.colourAt (414, 400) == juce::Colour (0xff101010); }));
+
+        // The editor has its own event loop, so all that shows of the click is the screen.
+        const auto content = juce::Rectangle (450, 100, 1000, 650) + first.editor->getScreenPosition();
+        const auto brightness = [&] { return coverage (captureScreen (content), &juce::Colour::getBrightness); };
+        pumpFor (300ms);
+        const auto inListView = brightness();
+        mouse::click (pointIn (*first.editor, view.tabX, tabY));
+        ASSERT_TRUE (view.tabX == views[0].tabX || pumpUntil ([&] { return std::abs (brightness() / inListView - 1.0) > 0.02; }));
+
+        pumpFor (500ms);
+        saveScreenshot (captureScreen (first.editor->getScreenBounds()), "hosted-" + testing::PrintToString (format) + view.name);
+    }
+
+    // Closing comes at every stage of opening: before the first paint, during it, and after.
+    for (int round = 1; round < 50; ++round)
+    {
+        const EditorWindow again (plugin);
+        pumpFor (round % 5 * 25ms);
+    }
+}
