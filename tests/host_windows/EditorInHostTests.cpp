@@ -16,7 +16,8 @@ namespace
 /** The plug-in's editor, embedded in a window of the host. */
 struct EditorWindow
 {
-    explicit EditorWindow (HostedPlugin& plugin) : editor (plugin->createEditorIfNeeded()), window (*editor, { 40, 40 }) {}
+    explicit EditorWindow (HostedPlugin& plugin) : editor (plugin->createEditorIfNeeded()), window (*editor, { 40, 40 })
+    {}
 
     juce::Colour colourAt (int x, int y) const
     {
@@ -39,8 +40,12 @@ constexpr std::array views { View { "List", 34 }, View { "Mixer", 102 }, View { 
 using EditorInHost = testing::TestWithParam<std::tuple<Format, View>>;
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (, EditorInHost, testing::Combine (testing::Values (Format::vst2, Format::vst3), testing::ValuesIn (views)),
-                          [] (const auto& test) { return testing::PrintToString (std::get<Format> (test.param)) + std::get<View> (test.param).name; });
+INSTANTIATE_TEST_SUITE_P (, EditorInHost,
+                          testing::Combine (testing::Values (Format::vst2, Format::vst3), testing::ValuesIn (views)),
+                          [] (const auto& test) {
+                              return testing::PrintToString (std::get<Format> (test.param))
+                                     + std::get<View> (test.param).name;
+                          });
 
 TEST_P (EditorInHost, OpensAndClosesFiftyTimesWhileAudioRuns)
 {
@@ -48,12 +53,13 @@ TEST_P (EditorInHost, OpensAndClosesFiftyTimesWhileAudioRuns)
     HostedPlugin plugin (format);
     plugin.prepare (48000.0, 256);
 
-    const std::jthread audio ([&] (const std::stop_token& stop)
-    {
-        const HostedPlugin::Stereo input { noise (256, 1, 0.3), noise (256, 2, 0.3) };
-        for (; !stop.stop_requested(); std::this_thread::sleep_for (5ms))
-            EXPECT_TRUE (allFinite (plugin.process (input)[0]));
-    });
+    const std::jthread audio (
+        [&] (const std::stop_token& stop)
+        {
+            const HostedPlugin::Stereo input { noise (256, 1, 0.3), noise (256, 2, 0.3) };
+            for (; !stop.stop_requested(); std::this_thread::sleep_for (5ms))
+                EXPECT_TRUE (allFinite (plugin.process (input)[0]));
+        });
 
     {
         const EditorWindow first (plugin);
@@ -66,10 +72,12 @@ TEST_P (EditorInHost, OpensAndClosesFiftyTimesWhileAudioRuns)
         pumpFor (300ms);
         const auto inListView = brightness();
         mouse::click (pointIn (*first.editor, view.tabX, tabY));
-        ASSERT_TRUE (view.tabX == views[0].tabX || pumpUntil ([&] { return std::abs (brightness() / inListView - 1.0) > 0.02; }));
+        ASSERT_TRUE (view.tabX == views[0].tabX
+                     || pumpUntil ([&] { return std::abs (brightness() / inListView - 1.0) > 0.02; }));
 
         pumpFor (500ms);
-        saveScreenshot (captureScreen (first.editor->getScreenBounds()), "hosted-" + testing::PrintToString (format) + view.name);
+        saveScreenshot (captureScreen (first.editor->getScreenBounds()),
+                        "hosted-" + testing::PrintToString (format) + view.name);
     }
 
     // Closing comes at every stage of opening: before the first paint, during it, and after.
