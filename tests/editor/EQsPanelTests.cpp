@@ -40,13 +40,17 @@ protected:
 
     MainSpecPanel& spectrum() const { return find<MainSpecPanel> (*editor); }
     CaptureWindow& windowOf (Side side) const { return *findAll<CaptureWindow> (*editor).at (std::size_t (side)); }
-    agui::ITagButton& button (Side side, const char* name) const { return find<agui::ITagButton> (windowOf (side), name); }
+    agui::ITagButton& button (Side side, const char* name) const
+    {
+        return find<agui::ITagButton> (windowOf (side), name);
+    }
     double valueOf (MatcherParam type) const { return viewModel.param (type).getValue(); }
 
     /** Whether a mask takes the clicks that are aimed at the component. */
     bool isMasked (const juce::Component& component) const
     {
-        return dynamic_cast<agui::Mask*> (editor->getComponentAt (editor->getLocalPoint (nullptr, centreOf (component))));
+        return dynamic_cast<agui::Mask*> (
+            editor->getComponentAt (editor->getLocalPoint (nullptr, centreOf (component))));
     }
 
     /** Never the second half of a double click. */
@@ -113,8 +117,9 @@ Signal throughBell (Signal x, double hz, double gainDb, double q, double sampleR
 
     for (auto& sample : x)
     {
-        const double y = ((1.0 + alpha * A) * sample + c * x1 + (1.0 - alpha * A) * x2 - c * y1 - (1.0 - alpha / A) * y2)
-                         / (1.0 + alpha / A);
+        const double y =
+            ((1.0 + alpha * A) * sample + c * x1 + (1.0 - alpha * A) * x2 - c * y1 - (1.0 - alpha / A) * y2)
+            / (1.0 + alpha / A);
         x2 = std::exchange (x1, sample);
         y2 = std::exchange (y1, y);
         sample = y;

@@ -50,5 +50,6 @@ TEST_F (DisplayResampler, PlacesBinsOnTheAxisAndFillsAboveTheLast)
     expectPoints (46.80f, 983);
 
     resampler.setMargins (1000, 20, 20);
-    EXPECT_NEAR (resampler.freqToDisplayPosition (22050.0), (std::log (2205.0) / std::log (3000.0) + 0.02) / 1.04, 1e-5);
+    EXPECT_NEAR (resampler.freqToDisplayPosition (22050.0), (std::log (2205.0) / std::log (3000.0) + 0.02) / 1.04,
+                 1e-5);
 }

@@ -44,8 +44,9 @@ protected:
 TEST_F (ToneMatching, ThresholdsStayAnOctaveApartAndWithinTheAudibleRange)
 {
     constexpr auto low = MatcherParam::lowThreshold, high = MatcherParam::highThreshold;
-    const std::tuple<MatcherParam, double, double> steps[] { { low, 5000, 3000 },   { low, 10, 20 },   { low, 200, 200 },
-                                                             { high, 30000, 22050 }, { high, 100, 400 } };
+    const std::tuple<MatcherParam, double, double> steps[] {
+        { low, 5000, 3000 }, { low, 10, 20 }, { low, 200, 200 }, { high, 30000, 22050 }, { high, 100, 400 }
+    };
 
     for (const auto& [type, wanted, stored] : steps)
     {
@@ -157,11 +158,12 @@ TEST_F (ToneMatching, ABadReferenceChangesNothing)
 
     data.file ("text.ref_preset").replaceWithText ("Not a spectrum");
 
-    for (const auto& file : { writeIR ("short.ref_preset", { Signal (numBins - 1, -20.0) }),
-                              writeIR ("long.ref_preset", { Signal (numBins + 1, -20.0) }),
-                              writeIR ("nan.ref_preset", { withLevel (std::nan ("")) }),
-                              writeIR ("loud.ref_preset", { withLevel (1000.0) }), writeIR ("silent.wav", { Signal (8192) }),
-                              zeroRate, data.file ("text.ref_preset"), data.file ("missing.ref_preset") })
+    for (const auto& file :
+         { writeIR ("short.ref_preset", { Signal (numBins - 1, -20.0) }),
+           writeIR ("long.ref_preset", { Signal (numBins + 1, -20.0) }),
+           writeIR ("nan.ref_preset", { withLevel (std::nan ("")) }),
+           writeIR ("loud.ref_preset", { withLevel (1000.0) }), writeIR ("silent.wav", { Signal (8192) }), zeroRate,
+           data.file ("text.ref_preset"), data.file ("missing.ref_preset") })
     {
         EXPECT_FALSE (presets.loadReferenceSpectrumFile (file, Side::target)) << file.getFileName();
         presets.loadDroppedFile (Side::target, file);
@@ -229,8 +231,12 @@ TEST_F (ToneMatching, ABadMatchedStateOrAFailedSaveChangesNothing)
         [] (DumpObj& image) { image.set ("Fs", 1e-100); },
         [] (DumpObj& image) { image.setString ("Target_Preset", "{ \"preset_file\": "); },
         [] (DumpObj& image) { image.setFloatBuffer ("Source_Spectrum", ABuffer<float> (1, 100)); },
-        [&] (DumpObj& image) { image.setByteArray ("Params", { notNumbers, 8 }); },
-        [&] (DumpObj& image) { image.setByteArray ("Params", { notNumbers, 40 }); },
+        [&] (DumpObj& image) {
+            image.setByteArray ("Params", { notNumbers, 8 });
+        },
+        [&] (DumpObj& image) {
+            image.setByteArray ("Params", { notNumbers, 40 });
+        },
     };
 
     for (const auto& spoil : faults)
