@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr int panelWidth = 1000, panelHeight = 600;
+constexpr int panelWidth = 1000, panelHeight = 600, footerFontSize = 13;
 constexpr int tabWidth = 100, tabHeight = 30, tabGap = 1;
 constexpr const char* tabTexts[SettingsPanel::numPages] { "Behavior", "GUI", "Themes", "File Browser" };
 
@@ -79,7 +79,10 @@ SettingsPanel::SettingsPanel (MvlProcessor& processor) : Content ("Settings"), g
     { DialogTitleWindow::closeEnclosingDialog (this, agui::DialogWindow::resultCancel); };
 
     for (auto* button : { &guts->resetStateButton, &guts->resetSettingsButton, &guts->closeButton })
+    {
+        button->getTextImage().setFontSize (footerFontSize);
         addAndMakeVisible (button);
+    }
 
     setSize (panelWidth, panelHeight);
 }

@@ -66,8 +66,11 @@ void ResourcesTreeViewItem::matchChildrenTo (const juce::StringArray& uniqueName
             removeSubItem (i);
     }
 
-    for (const auto& [name, index] : missing)
+    for (int index = 0; index < uniqueNames.size(); ++index)
     {
+        if (missing.erase (uniqueNames[index]) == 0)
+            continue;
+
         auto child = create (index);
         child->wantedIndex = index;
         addSubItem (child.release());

@@ -1,0 +1,187 @@
+#include "browser/BrowserTest.h"
+#include "browser/settings/SettingsFileBrowserPage.h"
+#include "browser/settings/SettingsPanel.h"
+#include "browser/settings/SettingsThemesPage.h"
+#include "browser/settings/widgets/NumberEditors.h"
+#include "gui/colours/ColorGradientEditor.h"
+#include "support/Screenshots.h"
+#include "support/ScriptedChooser.h"
+
+namespace test
+{
+class SettingsPanelTest : public testing::Test
+{
+protected:
+    void show (int page)
+    {
+        panel.show (nullptr, {});
+        panel.selectPage (page);
+        awaitModal<agui::DialogWindow>();
+    }
+
+    void confirm (const juce::String& reset, const juce::String& answer)
+    {
+        mouse::click (find (panel, reset));
+        answerDialog (reset, answer);
+    }
+
+    static juce::String rememberedTheme()
+    {
+        return juce::JSON::parse (MvlSettings().getCurrentThemeData())["preset_file"];
+    }
+
+    TemporaryDataFolder data;
+    ScriptedChooser chooser;
+    MvlProcessor processor;
+    MvlSettings& settings = processor.getSettings();
+    SettingsPanel panel { processor };
+};
+
+TEST_F (SettingsPanelTest, RowsStandInTheirColumnsAndEditTheirKeys)
+{
+    const std::tuple<const char*, juce::Point<int>, std::vector<int>> rows[] {
+        { "knob reset", { 8, 140 }, { 3 } },
+        { "low freq ≤", { 396, 256 }, { 21 } },
+        { "higher freq default type by dragging", { 396, 376 }, { 32 } },
+        { "delete band with ctrl/command + right click ", { 396, 424 }, { 104 } },
+        { "IR spectrum display min dB", { 8, 164 }, { 12 } },
+        { "dash line color", { 8, 260 }, { 26 } },
+        { "total gain curve", { 316, 248 }, { 50, 55 } },
+        { "output spectrum top color percent", { 316, 496 }, { 45 } },
+        { "input color", { 624, 248 }, { 10 } },
+    };
+
+    for (const auto& [caption, position, keys] : rows)
+    {
+        const auto& row = find<unst::WidgetBase> (panel, juce::String::fromUTF8 (caption));
+        EXPECT_EQ (row.getPosition(), position) << caption;
+        EXPECT_EQ (row.getKeys(), keys) << caption;
+    }
+
+    settings.eqSettings().changeFloat (equi::Settings::lowerFreqHz, 99.5f, true);
+    EXPECT_EQ (find<unst::ValueEditor> (panel).getLabel().getText(), "99.5 Hz");
+    EXPECT_EQ (find<agui::ColorGradientEditor> (panel).getBounds(), juce::Rectangle (629, 324, 300, 32));
+    EXPECT_EQ (find (panel, "Factory Reset Default State").getBounds(), juce::Rectangle (520, 566, 180, 25));
+}
+
+TEST_F (SettingsPanelTest, ResettingTheDefaultStateWritesAFirstRunsPresetAndLeavesTheSoundAlone)
+{
+    const auto preset = MvlProcessor::getDefaultPresetFile();
+    juce::MemoryBlock firstRun, written, before, after;
+    preset.loadFileAsData (firstRun);
+
+    processor.getController().toggleParam (2);
+    processor.savePresetFile (preset);
+    processor.getParameters()[9]->setValue (0.123f);
+    processor.getStateInformation (before);
+
+    show (SettingsPanel::behaviorPage);
+    confirm ("Factory Reset Default State", "OK");
+
+    preset.loadFileAsData (written);
+    processor.getStateInformation (after);
+    EXPECT_TRUE (written == firstRun);
+    EXPECT_TRUE (after == before);
+    EXPECT_TRUE (processor.undo() && !processor.canUndo());
+
+    preset.deleteFile();
+    preset.createDirectory();
+    confirm ("Factory Reset Default State", "OK");
+    answerDialog ("Error", "OK");
+}
+
+TEST_F (SettingsPanelTest, ResettingTheSettingsRewritesTheDefaultThemeAndNoOther)
+{
+    const auto defaultTheme = data.dataFile ("themes/default.mvl_theme"), own = data.dataFile ("themes/own.mvl_theme");
+    const auto factoryText = defaultTheme.loadFileAsString();
+
+    settings.changeColour (MvlSettings::cab0IrStrokeColour, 0xff010203, true);
+    settings.changeInt (MvlSettings::globalScaleLevel, 2, true);
+    settings.saveToFile (defaultTheme, true);
+    defaultTheme.copyFileTo (own);
+    const auto ownText = own.loadFileAsString();
+
+    show (SettingsPanel::themesPage);
+    confirm ("Factory Reset Settings", "Cancel");
+    EXPECT_EQ (settings.getInt (MvlSettings::globalScaleLevel), 2);
+
+    confirm ("Factory Reset Settings", "OK");
+    EXPECT_TRUE (MvlSettings().isDefault (MvlSettings::globalScaleLevel));
+    EXPECT_EQ (defaultTheme.loadFileAsString(), factoryText);
+    EXPECT_EQ (own.loadFileAsString(), ownText);
+    EXPECT_EQ (rememberedTheme(), "default.mvl_theme");
+
+    const auto theme = juce::JSON::parse (defaultTheme);
+    const auto numMembers = [] (const juce::var& object) { return object.getDynamicObject()->getProperties().size(); };
+    EXPECT_EQ (numMembers (theme), 19 + 2);
+    EXPECT_EQ (numMembers (theme["eq_settings"]), 67);
+    EXPECT_EQ (numMembers (theme["eqmatch_settings"]), 21);
+}
+
+TEST_F (SettingsPanelTest, AThemeIsCustomUntilItIsSavedOrLoaded)
+{
+    auto& selector = find<agui::PresetWidget> (panel);
+    auto& gradient = find<agui::ColorGradientEditor> (panel);
+    const auto own = data.dataFile ("themes/own.mvl_theme");
+
+    gradient.setStopColour (1, juce::Colour (0xff010203), true);
+    EXPECT_EQ (settings.getColour (MvlSettings::levelmeter1Colour), 0xff010203);
+    EXPECT_EQ (rememberedTheme(), "(custom).mvl_theme");
+
+    selector.onSaveFileChosen (own);
+    EXPECT_EQ (rememberedTheme(), "own.mvl_theme");
+
+    // Loading the current theme again changes no name, and must be saved all the same.
+    MvlSettings otherInstance;
+    otherInstance.setColour (MvlSettings::levelmeter1Colour, 0xff040506);
+    otherInstance.saveToFile (own, true);
+    selector.onLoadFileChosen (own);
+    EXPECT_EQ (gradient.getStopColour (1), juce::Colour (0xff040506));
+    EXPECT_EQ (MvlSettings().getColour (MvlSettings::levelmeter1Colour), 0xff040506);
+    EXPECT_EQ (ThemeFiles (settings).getController().getCurrentPreset(), own);
+
+    settings.eqMatchSettings().changeColour (eqmatchui::Settings::maskColourOne, 0xff010203, true);
+    EXPECT_EQ (rememberedTheme(), "(custom).mvl_theme");
+}
+
+TEST_F (SettingsPanelTest, AThemeThatCannotBeReadOrWrittenDoesNotBecomeCurrent)
+{
+    settings.warn = [] (const auto&, const auto&) {};
+    settings.setCurrentThemeData ("no JSON", true);
+    const auto damaged = data.dataFile ("themes/damaged.mvl_theme");
+    damaged.replaceWithText ("{ \"levelmeter");
+
+    ThemeFiles themes (settings);
+    EXPECT_FALSE (themes.loadTheme (damaged));
+    EXPECT_FALSE (themes.saveTheme (damaged.getChildFile ("inside a file.mvl_theme")));
+    EXPECT_EQ (themes.getController().getCurrentPreset().getFileName(), "default.mvl_theme");
+}
+
+TEST_F (SettingsPanelTest, FoldersAreAddedFoundAgainAndRemoved)
+{
+    const MvlResTreeManager::User folders;
+    const MvlResTreeCache::User cache;
+    const auto missing = data.file ("Missing").getFullPathName();
+    const auto added = data.file ("Added"), moved = data.file ("Moved");
+    added.createDirectory();
+    moved.createDirectory();
+    folders->addPath (missing);
+    show (SettingsPanel::fileBrowserPage);
+
+    chooser.willChoose (added);
+    mouse::click (find (panel, "Add Path"));
+    EXPECT_TRUE (chooser.takeRequest().contains ("--directory"));
+    ASSERT_TRUE (pumpUntil ([&] { return cache->getNodeTable().contains (added.getFullPathName()); }));
+    EXPECT_FALSE (find<FilesBrowserPathItem> (panel, added.getFullPathName()).warningButton.isVisible());
+
+    chooser.willChoose (moved);
+    awaitModal<agui::DialogWindow>();
+    mouse::click (find<FilesBrowserPathItem> (panel, missing).warningButton);
+    answerDialog ("Missing Path", "Yes");
+    ASSERT_TRUE (pumpUntil ([&] { return folders->getPaths()[0] == moved.getFullPathName(); }));
+
+    mouse::click (find<FilesBrowserPathItem> (panel, added.getFullPathName()).removeButton);
+    EXPECT_TRUE (pumpUntil ([&] { return findAll<FilesBrowserPathItem> (panel).size() == 1; }));
+    EXPECT_EQ (folders->getPaths(), juce::StringArray (moved.getFullPathName()));
+}
+} // namespace test
