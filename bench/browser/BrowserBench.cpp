@@ -1,6 +1,6 @@
+#include "app/stores/KeywordsFileFilter.h"
 #include "browser/search/ResourcesTreeSerachViewThread.h"
 #include "browser/tree/ResourcesTreeViewDirItem.h"
-#include "app/stores/KeywordsFileFilter.h"
 #include "support/MessagePump.h"
 #include "support/Targets.h"
 #include "support/TemporaryFolder.h"
@@ -25,6 +25,25 @@ juce::String folderOf (int numFiles)
     return folder.getFullPathName();
 }
 
+/** Blocks until the thread has time for another client. Polling would add a cost that grows with the machine's load. */
+void awaitTurnOn (juce::TimeSliceThread& thread)
+{
+    struct Marker : juce::TimeSliceClient
+    {
+        int useTimeSlice() override
+        {
+            reached.signal();
+            return -1;
+        }
+
+        juce::WaitableEvent reached;
+    } marker;
+
+    thread.addTimeSliceClient (&marker, 1);
+    marker.reached.wait();
+    thread.removeTimeSliceClient (&marker);
+}
+
 /** From opening a folder's row until it has all its children and the cache is up to date, and closing again. */
 void listFolder (benchmark::State& state)
 {
@@ -46,7 +65,7 @@ void listFolder (benchmark::State& state)
         row.setOpen (true);
 
         for (row.refreshChildren(); row.getNumSubItems() < numFiles; row.refreshChildren())
-            std::this_thread::sleep_for (1ms);
+            awaitTurnOn (thread);
     }
 }
 
@@ -81,7 +100,13 @@ void typeWhileSearching (benchmark::State& state)
     state.counters["frameMs"] = 1000.0 / 60;
 }
 
-BENCHMARK (listFolder)->Arg (500)->Arg (5'000)->MeasureProcessCPUTime()->MinTime (0.3)->Repetitions (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (listFolder)
+    ->Arg (500)
+    ->Arg (5'000)
+    ->MeasureProcessCPUTime()
+    ->MinTime (0.5)
+    ->Repetitions (5)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (typeWhileSearching)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 const bench::Target targets[] { { "listFolder/5000", "listFolder/500", 15.0 },

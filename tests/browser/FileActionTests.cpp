@@ -155,7 +155,10 @@ TEST_F (FileActionTest, ATagIsToggledOnOneFileAndOnlyAddedToSeveral)
     while (highTag < 100)
         highTag = tags.addTag (juce::String (highTag), juce::Colours::blue);
 
-    const auto menuOf = [&] (int index) -> auto& { return static_cast<Row*> (libraryRow().getSubItem (index))->buildMenu(); };
+    const auto menuOf = [&](int index) -> auto&
+    {
+        return static_cast<Row*> (libraryRow().getSubItem (index))->buildMenu();
+    };
     const auto tagEntry = [&] (int index, int id) { return menuOf (index).findItem (Row::firstTagEntry + id, true); };
 
     EXPECT_TRUE (tagEntry (0, tag)->ticked);

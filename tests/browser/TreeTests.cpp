@@ -22,7 +22,8 @@ TEST_F (TreeTest, SortTxtComesFirstAndThenFoldersAndFilesInNaturalOrder)
                               ".hidden.wav", "d.wav" })
         addFile (name);
 
-    library.getChildFile ("sort.txt").replaceWithText ("d.wav\r\nNamed\rA.wav\nc.wav \nb.wav\nd.wav\n", true, true, nullptr);
+    library.getChildFile ("sort.txt")
+        .replaceWithText ("d.wav\r\nNamed\rA.wav\nc.wav \nb.wav\nd.wav\n", true, true, nullptr);
     open (libraryRow(), 8);
 
     EXPECT_THAT (namesBelow (libraryRow()),

@@ -2,6 +2,7 @@
 #include "browser/settings/SettingsFileBrowserPage.h"
 #include "browser/settings/SettingsPanel.h"
 #include "browser/tree/ResourcesTreeViewDirItem.h"
+#include "cabinet/slots/GuitarIRLoaderGroup.h"
 #include "editor/EditorTest.h"
 #include "editor/column/CabinetManager.h"
 
@@ -57,6 +58,16 @@ TEST_F (ColumnTest, TheBrowserMakesRoomForMoreTags)
     EXPECT_EQ (browser.getBounds(), juce::Rectangle (10, 90, 392, 659));
 }
 
+TEST_F (ColumnTest, AFileDraggedOntoASlotIsLoadedThere)
+{
+    const auto from = placeOf (openChild (*tree().getRootItem(), 0).getSubItem (0));
+    mouse::drag (from, at (520, 246) - from);
+
+    ASSERT_TRUE (pumpUntil ([&] { return processor.canUndo(); }));
+    EXPECT_EQ (processor.getIrGroup().getLoader (2)->irProcessorChain().getFile(),
+               data.file ("IRs/4x12 Closed Back/4x12 Cone.wav"));
+}
+
 TEST_F (ColumnTest, AFileIsTaggedFromItsMenuAndFoundByItsTag)
 {
     openChild (*tree().getRootItem(), 0);
@@ -74,8 +85,8 @@ TEST_F (ColumnTest, AFileIsTaggedFromItsMenuAndFoundByItsTag)
     mouse::click (find<juce::TextEditor> (column()));
     keyboard::type ("4x12");
 
-    const auto& results = *find<ResourcesTreeSerachView> (column()).getRootItem();
-    EXPECT_TRUE (pumpUntil ([&] { return results.getNumSubItems() == 2; }));
+    const auto& results = find<ResourcesTreeSerachView> (column());
+    EXPECT_TRUE (pumpUntil ([&] { return results.getSearchText() == "4x12" && results.getNumRowsInTree() == 2; }));
     screenshot ("browser_search");
 }
 

@@ -4,7 +4,7 @@ void ResourcesTreeScrollbarStyle::drawScrollbar (juce::Graphics& g, juce::Scroll
                                                  int height, bool isVertical, int thumbStart, int thumbSize,
                                                  bool isMouseOver, bool isMouseDown)
 {
-    constexpr int sideInset = 5, thicknessTrim = 4, endInset = 4, shortestThumb = 2;
+    constexpr int sideInset = 5, thicknessTrim = 4, endInset = 4;
 
     const juce::Rectangle track (x, y, width, height);
     g.setColour (juce::Colour (trackColour));
@@ -16,7 +16,7 @@ void ResourcesTreeScrollbarStyle::drawScrollbar (juce::Graphics& g, juce::Scroll
     if (isMouseOver || isMouseDown)
         g.setColour (juce::Colour (thumbColour).brighter (0.4f));
 
-    const auto start = thumbStart + endInset, length = std::max (shortestThumb, thumbSize - 2 * endInset);
+    const auto start = thumbStart + endInset, length = thumbSize - 2 * endInset;
 
     if (isVertical)
         g.fillRect (x + sideInset, start, width - thicknessTrim, length);

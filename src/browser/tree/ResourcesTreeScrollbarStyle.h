@@ -10,7 +10,7 @@ public:
 
     bool areScrollbarButtonsVisible() override { return false; }
     void drawScrollbarButton (juce::Graphics&, juce::ScrollBar&, int, int, int, bool, bool, bool) override {}
-    int getMinimumScrollbarThumbSize (juce::ScrollBar&) override { return 6; }
+    int getMinimumScrollbarThumbSize (juce::ScrollBar&) override { return 24; }
     int getDefaultScrollbarWidth() override { return 9; }
     int getScrollbarButtonSize (juce::ScrollBar&) override { return 6; }
 

@@ -19,16 +19,31 @@ constexpr Answer cancel { "Cancel", 70, DialogWindow::resultCancel };
 constexpr Answer yes { "Yes", shortButtonWidth, DialogWindow::resultOk };
 constexpr Answer no { "No", shortButtonWidth, DialogWindow::resultCancel };
 
+int widthOfLongest (const juce::StringArray& lines)
+{
+    FreeTypeTextImage text;
+    int width = 0;
+
+    for (const auto& line : lines)
+    {
+        text.setText (line);
+        width = std::max (width, text.getImage().getWidth());
+    }
+
+    return width;
+}
+
 void showTextDialog (const juce::String& title, const juce::String& message, std::initializer_list<Answer> answers,
                      juce::Component* owner, DialogWindow::ResultCallback onResult)
 {
-    constexpr int width = 440, heightWithoutText = 110, heightPerLine = 20;
+    constexpr int minimumWidth = 440, sideMargins = 80, heightWithoutText = 110, heightPerLine = 20;
 
     auto body = std::make_unique<DialogTitleWindow::TextContent> (title, message);
 
     for (const auto& answer : answers)
         body->addButton (std::make_unique<PushButton> (answer.caption, answer.width), answer.result);
 
+    const auto width = std::max (minimumWidth, widthOfLongest (body->getLines()) + sideMargins);
     body->setSize (width, heightWithoutText + heightPerLine * std::max (1, body->getLines().size()));
     showTitledDialog (title, body.release(), owner, std::move (onResult), true, true);
 }
