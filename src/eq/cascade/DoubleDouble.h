@@ -5,7 +5,7 @@ namespace dsp1d
 /**
     A number of about 32 digits, as the unevaluated sum of two doubles. `Lane` is double or a vector of doubles.
     The error terms rely on every operation being rounded by itself, so never compile this with contraction or fast
-   maths.
+    maths.
 */
 template <typename Lane>
 struct DoubleDouble

@@ -35,12 +35,16 @@ public:
     virtual void processPairs (AudioBufferView<MyComplex<double>> view) noexcept = 0;
     virtual void processPlanar (AudioBufferView<double> view) noexcept = 0;
 
-    /** True between two intervals, or after a jump, with no target waiting. A settled band whose target is empty can be
-     * left out. */
+    /**
+        True between two intervals, or after a jump, with no target waiting. A settled band whose target is empty can be
+        left out.
+    */
     virtual bool isSettled() const noexcept = 0;
 
-    /** Call this for a block in which the band is left out. Otherwise its first target after a reset would cut in
-     * without a fade. */
+    /**
+        Call this for a block in which the band is left out. Otherwise its first target after a reset would cut in
+        without a fade.
+    */
     virtual void skipBlock() noexcept = 0;
 
     virtual bool isDoubleDouble() const noexcept = 0;
@@ -90,8 +94,10 @@ private:
 extern template class TDF2Band<16, 0>;
 extern template class TDF2Band<16, 1>;
 
-/** Unless `band` has this kind of arithmetic already, replaces it by one that has, running `digital` from cleared
- * states. Allocates. */
+/**
+    Unless `band` has this kind of arithmetic already, replaces it by one that has, running `digital` from cleared
+    states. Allocates.
+*/
 void setBandArithmetic (std::unique_ptr<TDF2BandBase>& band, bool doubleDouble, const int& ownersFadeLength,
                         int channels, const SectionCascade& digital);
 } // namespace dsp1d

@@ -12,8 +12,10 @@ namespace dsp1d
 */
 struct TDF2Realisation
 {
-    /** In hertz, as if the sample rate were 44100: the first extremum, or else the middle of the slope, or else
-     * Nyquist. */
+    /**
+        In hertz, as if the sample rate were 44100: the first extremum, or else the middle of the slope, or else
+        Nyquist.
+    */
     double characteristicFrequency;
 
     /** 0 up to 450 Hz, 1 from 2400 Hz. */

@@ -7,8 +7,7 @@
 namespace dsp1d
 {
 /**
-    One designed filter for a signal-chain module: designs at its sample rate, and crossfades between designs and to
-   flat.
+    One filter for a signal-chain module: designs at its sample rate, and crossfades between designs and to flat.
 
     The owner serialises all calls. All but `setSampleRate` and `setDoubleDouble` suit the audio thread.
 */
@@ -25,8 +24,10 @@ public:
     void setSampleRate (double newSampleRate, int newChannels);
     void setDoubleDouble (bool on);
 
-    /** Fades to the design, or with `jump` takes it at once from cleared states. The arguments are those of
-     * `designBand`. */
+    /**
+        Fades to the design, or with `jump` takes it at once from cleared states. The arguments are those of
+        `designBand`.
+    */
     void design (EQFilterType type, double slope, double frequency, double q, double gainDb, double digitalGainDb,
                  bool jump);
 

@@ -7,7 +7,7 @@
     They keep no state and allocate nothing. Their knobs have end stops: settings beyond those change nothing.
 
     "BritN", "VT", "Tone" and all the high- and low-passes are network equations. The other "E" and "G" shapes, "250"
-   and "Blue" are curves fitted to response tables by tools/fit_curves.py; between and beyond those they interpolate.
+    and "Blue" are curves fitted to response tables by tools/fit_curves.py; between and beyond those they interpolate.
 */
 namespace dsp1d::CircuitModel
 {

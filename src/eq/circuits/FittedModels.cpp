@@ -50,8 +50,10 @@ SectionCascade place (std::span<const double> numerator, std::span<const double>
     return levelledAndMoved (cascade, relativeReference, 1.0, frequency);
 }
 
-/** The denominator is the numerator with the wiper at the opposite end, so a cut mirrors its boost and the middle is
- * flat. */
+/**
+    The denominator is the numerator with the wiper at the opposite end, so a cut mirrors its boost and the middle is
+    flat.
+*/
 SectionCascade mirrored (const auto& controls, double nativeHz, Setting setting, double frequency)
 {
     const auto [referenceHz, p, c] = setting;

@@ -17,15 +17,17 @@ enum class AxisScale
     linear
 };
 
-/** Clamps to the axis's ends. The upper neighbour is the first entry above the value, so the axis need not be strictly
- * sorted. */
+/**
+    Clamps to the axis's ends. The upper neighbour is the first entry above the value, so the axis need not be strictly
+    sorted.
+*/
 AxisPosition locateOnAxis (std::span<const double> axis, double value, AxisScale) noexcept;
 
 /**
     Blends the four entries around a point of a grid: logarithmically along the first axis, linearly along the second.
 
     An entry is `entrySize` values, a numerator and then a denominator with the highest power first, and the second axis
-   is the table's outer index. All entries must factor into cascades of the same shape.
+    is the table's outer index. All entries must factor into cascades of the same shape.
 */
 SectionCascade interpolateTable (std::span<const double> axis1, std::span<const double> axis2,
                                  std::span<const double> table, int entrySize, double value1, double value2);

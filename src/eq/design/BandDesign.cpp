@@ -16,8 +16,10 @@ namespace
 {
 using Type = EQFilterType;
 
-/** Slopes pass through single precision in hosts and presets; one that misses a whole order by rounding means that
- * order. */
+/**
+    Slopes pass through single precision in hosts and presets; one that misses a whole order by rounding means that
+    order.
+*/
 double tidySlope (Type type, double slope) noexcept
 {
     constexpr double tolerance = 1e-4;

@@ -18,7 +18,7 @@ SectionCascade designAnalogBand (EQFilterType type, double slope, double frequen
     Designs a band in both domains: `analog` at `gainDb`, and `digital` at `digitalGainDb`.
 
     The walls and all-passes use the bilinear transform. All other shapes are matched to the analog magnitude and
-   multiplied by `scale`; should that come out unstable, `digital` is left empty and `*unstable` is set.
+    multiplied by `scale`; should that come out unstable, `digital` is left empty and `*unstable` is set.
 */
 void designBand (SectionCascade& digital, SectionCascade& analog, EQFilterType type, double slope, double frequency,
                  double q, double gainDb, double digitalGainDb, double sampleRate, double scale = 1.0,

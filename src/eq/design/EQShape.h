@@ -27,8 +27,9 @@ bool inMixMakeup (EQFilterType) noexcept;
 double minSlope (EQFilterType) noexcept;
 double defaultSlope (EQFilterType) noexcept;
 
-/** The slope control's law. Half its travel goes to the gentle slopes, a quarter up to 48 dB/oct, a quarter up to 96.
- */
+/**
+    The slope control's law. Half its travel goes to the gentle slopes, a quarter up to 48 dB/oct, a quarter up to 96.
+*/
 double slopeToNormalised (EQFilterType, double slope) noexcept;
 double normalisedToSlope (EQFilterType, double position) noexcept;
 

@@ -62,13 +62,17 @@ struct Factorisation
     SectionCascade toCascade() const;
 };
 
-/** Factors N(s) / D(s), given in ascending powers, giving each group of poles its nearest zeros. Throws like
- * `groupRoots`. */
+/**
+    Factors N(s) / D(s), given in ascending powers, giving each group of poles its nearest zeros. Throws like
+    `groupRoots`.
+*/
 Factorisation factorRational (std::span<const double> numerator, std::span<const double> denominator,
                               RootOrder = RootOrder::byRealPart, RealPairing = RealPairing::outermost);
 
-/** Polynomials of equal length, highest power first: one section as given up to second order, beyond that factored and
- * normalised. */
+/**
+    Polynomials of equal length, highest power first: one section as given up to second order, beyond that factored and
+    normalised.
+*/
 SectionCascade polynomialsToCascade (std::span<const double> numerator, std::span<const double> denominator,
                                      RealPairing = RealPairing::outermost);
 } // namespace dsp1d::FilterDesign

@@ -4,7 +4,7 @@
 
 /*
     The plain bilinear transform squeezes a response towards Nyquist. Each design here instead builds a new analog
-   prototype whose transform meets the given section's magnitude at a few landmarks, and returns that transform.
+    prototype whose transform meets the given section's magnitude at a few landmarks, and returns that transform.
 
     "The top" is the analog level at `nyquistFactor` times Nyquist, which the digital section takes at Nyquist.
     A result may be unstable or not finite; `discretise` tests for that.

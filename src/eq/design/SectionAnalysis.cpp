@@ -46,10 +46,10 @@ double SectionAnalysis::warpedSquare (double frequency) const noexcept
     return squared (2.0 * rate * std::tan (pi * frequency / rate));
 }
 
-double SectionAnalysis::errorAt (const FilterSection& digital, double frequency) const noexcept
+double SectionAnalysis::errorAt (const FilterSection& digital, double frequency, double floor) const noexcept
 {
-    return std::abs (levelDb (std::abs (digital.responseAtNormalised (frequency / rate)))
-                     - levelDb (level (frequency)));
+    const double got = std::abs (digital.responseAtNormalised (frequency / rate));
+    return std::abs (levelDb (std::max (got, floor)) - levelDb (std::max (level (frequency), floor)));
 }
 
 double SectionAnalysis::skirtError (const FilterSection& digital) const
@@ -74,13 +74,11 @@ double SectionAnalysis::extremaError (const FilterSection& digital) const
     const double peak = level (listMin (extrema)), atPeak = crossing (peak);
     const double top = level (nyquist) != 0.0 ? level (nyquist) : gainOfDb (-90.0);
 
-    // Inside a null, decibels measure nothing but rounding, and would drown the other probes.
-    const auto errorOutsideNull = [&] (double frequency)
-    { return level (frequency) < nullLevel ? 0.0 : errorAt (digital, frequency); };
-    double error = extrema.size() == 2 ? errorOutsideNull (listMax (extrema)) : 0.0;
+    // Missing a null counts. Its depth does not: that is nothing but rounding, and would drown the other probes.
+    double error = extrema.size() == 2 ? errorAt (digital, listMax (extrema), nullLevel) : 0.0;
 
     for (const double frequency : { atPeak, crossing (std::sqrt (top * peak)), std::sqrt (nyquist * atPeak), nyquist })
-        error += errorOutsideNull (frequency);
+        error += errorAt (digital, frequency, nullLevel);
 
     return error;
 }

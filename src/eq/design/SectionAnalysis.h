@@ -38,6 +38,7 @@ struct SectionAnalysis
     FrequencyList extrema; ///< The critical frequencies below Nyquist.
 
 private:
-    double errorAt (const FilterSection& digital, double frequency) const noexcept;
+    /** In decibels, with both levels raised to at least `floor`. */
+    double errorAt (const FilterSection& digital, double frequency, double floor = 0.0) const noexcept;
 };
 } // namespace dsp1d::FilterDesign

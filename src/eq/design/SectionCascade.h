@@ -63,8 +63,10 @@ public:
     void multiplyBlendedResponse (std::complex<double>* values, const double* frequencies, int n, double scale,
                                   double weight) const noexcept;
 
-    /** Digital: section by section, multiplies each of `n` values by (1 - weight) + weight / H(frequency), where 1 / 0
-     * counts as 0. */
+    /**
+        Digital: section by section, multiplies each of `n` values by (1 - weight) + weight / H(frequency), where 1 / 0
+        counts as 0.
+    */
     void divideBlendedResponse (std::complex<double>* values, const double* frequencies, int n,
                                 double weight) const noexcept;
 

@@ -9,8 +9,9 @@ namespace dsp1d::FilterDesign
 {
 inline constexpr int maxPolynomialDegree = 10;
 
-/** The roots of a·x² + b·x + c, free of cancellation. Roots lost to zero leading coefficients are NaN, and come last.
- */
+/**
+    The roots of a·x² + b·x + c, free of cancellation. Roots lost to zero leading coefficients are NaN, and come last.
+*/
 std::array<std::complex<double>, 2> quadraticRoots (double a, double b, double c) noexcept;
 
 /**

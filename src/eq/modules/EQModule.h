@@ -11,7 +11,7 @@ class EQModule;
 
 /**
     A signal-chain module that runs one filter, and redesigns it in any block in which one of its parameters has
-   changed. The owner calls `bindParams` once, after construction.
+    changed. The owner calls `bindParams` once, after construction.
 */
 template <>
 class EQModule<double> : public SignalChainModule<double>, public AParam::Listener
@@ -32,7 +32,10 @@ protected:
     /** Audio thread. Gives the host a design for this block's parameter values, or sets it flat. */
     virtual void design (TDF2FilterHost& host, bool jump) = 0;
 
-    /** Message thread, after a parameter of a module that is not bypassed has changed. */
+    /**
+        After a parameter of a module that is not bypassed has changed: on the message thread, or on the host's during a
+        state load.
+    */
     virtual void updateDisplay (SectionCascade& design) = 0;
 
 private:

@@ -7,8 +7,10 @@ namespace dsp1d
 template <typename Sample>
 class EQModuleBypassable;
 
-/** A 12 dB/oct Butterworth low- or high-pass. Its "Freq." reads "Off" over the last 5 % at the open end, which is where
- * it starts. */
+/**
+    A 12 dB/oct Butterworth low- or high-pass. Its "Freq." reads "Off" over the last 5 % at the open end, which is where
+    it starts.
+*/
 template <>
 class EQModuleBypassable<double> final : public EQModule<double>
 {

@@ -123,6 +123,22 @@ TEST (DigitalDesign, AFalseExtremumDoesNotCostTheWholeBand)
     }
 }
 
+TEST (DigitalDesign, ANarrowSteepNotchNearNyquistKeepsItsNullAndItsShoulders)
+{
+    // Half of its sections have a peak below their null, and a design that holds only that peak leaves them no null.
+    for (const double slope : { 4.0, 7.34, 13.0, 16.0 })
+    {
+        for (const double centre : { 15000.0, 18000.0 })
+        {
+            const Band band { notch, centre, 0, 20, slope };
+
+            for (const double f : test::logSpaced (0.9 * centre, 1.1 * centre, 101))
+                ASSERT_NEAR (std::max (band.digitalDb (f, 44100), -40.0), std::max (band.analogDb (f), -40.0), 2.0)
+                    << band << " at " << f;
+        }
+    }
+}
+
 TEST (DigitalDesign, WallsAndAllPassesAreExactAtACornerKeptBelowNyquist)
 {
     for (const auto type : { wallLp, wallHp, allpassLow, allpassHigh })
