@@ -101,7 +101,7 @@ MixerGeometry::Values MixerGeometry::wachspressWeights() const noexcept
         products[corner] = 1.0;
 
         for (std::size_t step = 1; step + 1 < n; ++step)
-            products[corner] *= std::max (areas[(corner + step) % n], 0.0);
+            products[corner] *= std::max (0.0, areas[(corner + step) % n]); // in this order, never -0
 
         total += products[corner];
     }

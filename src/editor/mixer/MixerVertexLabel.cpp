@@ -75,8 +75,7 @@ MixerVertexLabel::MixerVertexLabel (MvlProcessor& processor, int slotIndex)
         addAndMakeVisible (label);
     }
 
-    fileLabel.setTextArea (juce::Rectangle (fileWidth, fileHeight).reduced (fileMargin, 0));
-    addFileNameLabel (fileLabel);
+    fileLabel.setMargin (fileMargin);
     addAndMakeVisible (muteButton);
     addAndMakeVisible (soloButton);
     setSize (labelWidth, labelHeight);
@@ -96,7 +95,6 @@ void MixerVertexLabel::refresh()
     frame->setBorderColour (isDragOver() ? colour : colour.withAlpha (0.5f));
 
     fileLabel.setBackground (frame);
-    fileLabel.setText (slot.irName());
     fileLabel.setTextColour (colour);
     nameLabel.setTextColour (colour);
     weightLabel.setTextColour (

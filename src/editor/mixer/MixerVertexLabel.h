@@ -38,5 +38,5 @@ private:
     void layoutForPlacement (Placement placement);
 
     ParamToggle muteButton, soloButton;
-    agui::FreeTypeLabel nameLabel, weightLabel, fileLabel;
+    agui::FreeTypeLabel nameLabel, weightLabel;
 };

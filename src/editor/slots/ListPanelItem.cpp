@@ -160,7 +160,7 @@ struct ListPanelItem::Guts final : unst::SettingsBase::Listener
         else
             knobMenu.attachTo (knob);
 
-        // Room for "2.5k" and "Off".
+        // Room for "4.5k" and "Off".
         if (plan.type == SlotParam::highPass || plan.type == SlotParam::lowPass)
             knob.getValueLabel()->setAllowedCharacters ("+-0123456789.,kKofOF");
 

@@ -51,11 +51,13 @@ ItemRightMenu::Groups headerMenuItems()
 
 agui::ITagPtr makeArrow (agui::ArrowITag::Direction direction, juce::Colour colour)
 {
-    constexpr int width = 8, height = 11;
+    constexpr int width = 8, height = 11, margin = 2;
 
     const auto normal = miniwl::makeRef<agui::ArrowITag> (width, height, direction, colour);
     const auto hovered = miniwl::makeRef<agui::ArrowITag> (width, height, direction, colour.darker (0.2f));
-    return miniwl::makeRef<agui::MouseStateITag> (normal, hovered, hovered);
+    const auto arrow = miniwl::makeRef<agui::MouseStateITag> (normal, hovered, hovered);
+    arrow->setBounds (juce::Rectangle (margin, margin, width, height));
+    return arrow;
 }
 
 /** A line across the area with a point on every pixel, `minDb` at the bottom and `maxDb` at the top. */
@@ -127,6 +129,7 @@ void ListPanelItemHead::addButton (agui::ITagButton& button, const juce::String&
                                    std::function<void()> action)
 {
     button.setTitle (title);
+    button.setBackground ({});
     button.setSize (width, height);
     button.onClick = std::move (action);
     button.mouseEnterHook = button.mouseExitHook = [this] (const juce::MouseEvent&) { refreshHover(); };
@@ -139,7 +142,7 @@ void ListPanelItemHead::addButton (agui::ITagButton& button, const juce::String&
 void ListPanelItemHead::refresh()
 {
     SlotBar::refresh();
-    numberLabel.setTextColour (SkinResources::contrastTextColour (slot.colour()));
+    numberLabel.setTextColour (getInkColour());
     prevButton.setITag (makeArrow (agui::ArrowITag::Direction::left, slot.colour()));
     nextButton.setITag (makeArrow (agui::ArrowITag::Direction::right, slot.colour()));
 

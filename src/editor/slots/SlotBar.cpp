@@ -9,10 +9,9 @@ SlotBar::SlotBar (CabSlot shownSlot, const ItemRightMenu::Groups& menuItems, agu
 {
     powerButton.setTriggeredOnMouseDown (false);
     powerButton.setSize (powerButtonWidth, barHeight);
-    powerButton.onParamChanged = [this] { repaint(); };
+    powerButton.onParamChanged = [this] { update(); };
     powerButton.mouseEnterHook = powerButton.mouseExitHook = [this] (const juce::MouseEvent&) { hoverChanged(); };
     addAndMakeVisible (powerButton);
-    addFileNameLabel (nameLabel);
 }
 
 void SlotBar::refresh()
@@ -25,8 +24,7 @@ void SlotBar::refresh()
     powerButton.setBackground (buttonBackground);
     powerButton.setITag (skin.makePowerIcon (colour));
 
-    nameLabel.setTextColour (SkinResources::contrastTextColour (colour));
-    nameLabel.setText (slot.irName());
+    fileLabel.setTextColour (getInkColour());
 }
 
 void SlotBar::layOutBar (int right)
@@ -34,7 +32,7 @@ void SlotBar::layOutBar (int right)
     constexpr int gap = 1, textMargin = 6;
 
     barArea = juce::Rectangle (right, barHeight).withTrimmedLeft (powerButtonWidth + gap);
-    nameLabel.setBounds (barArea.reduced (textMargin, 0));
+    fileLabel.setBounds (barArea.reduced (textMargin, 0));
 }
 
 void SlotBar::paintBar (juce::Graphics& g) const
@@ -46,6 +44,14 @@ void SlotBar::paintBar (juce::Graphics& g) const
 juce::Colour SlotBar::getShownColour() const
 {
     return slot.isOn (er3::SlotParam::enabled) ? slot.colour() : SkinResources::fadedColour (slot.colour());
+}
+
+juce::Colour SlotBar::getInkColour() const
+{
+    // Every colour is dark once it has faded into the panel.
+    constexpr juce::uint32 inkWhileOff = 0xffb9b9b9;
+    return slot.isOn (er3::SlotParam::enabled) ? SkinResources::contrastTextColour (slot.colour())
+                                               : juce::Colour (inkWhileOff);
 }
 
 void SlotBar::mouseDown (const juce::MouseEvent& event)

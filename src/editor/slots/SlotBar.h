@@ -28,9 +28,11 @@ protected:
     /** The slot's colour, faded while the slot is off. */
     juce::Colour getShownColour() const;
 
+    /** A colour for text that reads on that one. */
+    juce::Colour getInkColour() const;
+
 private:
     const agui::CornerRadii powerButtonRadii;
     ParamToggle powerButton;
-    agui::FreeTypeLabel nameLabel;
     juce::Rectangle<int> barArea;
 };

@@ -1,7 +1,6 @@
 #include "editor/slots/SlotComponent.h"
 
 #include "editor/slots/IrFiles.h"
-#include "gui/text/Fonts.h"
 #include "skin/SlotColours.h"
 
 ItemRightMenu::Groups SlotComponent::fileMenuItems()
@@ -13,18 +12,12 @@ ItemRightMenu::Groups SlotComponent::fileMenuItems()
 SlotComponent::SlotComponent (CabSlot shownSlot, const ItemRightMenu::Groups& menuItems)
     : slot (shownSlot), menu (slot, *this, menuItems)
 {
+    fileLabel.setFileName (slot.irName());
+    fileLabel.addMouseListener (this, false);
+    addAndMakeVisible (fileLabel);
+
     slot.processor.getController().addListener (this);
     followSettings ({ cabIrStrokeColourKey (slot.index) });
-}
-
-void SlotComponent::addFileNameLabel (agui::FreeTypeLabel& label)
-{
-    constexpr int fontSize = 11;
-
-    label.setFont (agui::Fonts::getMediumFont(), fontSize, agui::Fonts::getDefaultFontYOffset());
-    label.setTooltipWhenTruncated (true);
-    label.addMouseListener (this, false);
-    addAndMakeVisible (label);
 }
 
 bool SlotComponent::isInterestedInFileDrag (const juce::StringArray& paths)
@@ -64,6 +57,7 @@ void SlotComponent::setDragOver (bool isOver)
 
 void SlotComponent::update()
 {
+    fileLabel.setFileName (slot.irName());
     refresh();
     repaint();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "editor/slots/FileNameLabel.h"
 #include "editor/slots/ItemRightMenu.h"
-#include "gui/labels/FreeTypeLabel.h"
 
 /** The base of the widgets that stand for a slot's IR. It owns the slot's context menu, follows the slot's IR and
     colour, and loads an IR file that is dropped on it from the desktop or from the browser. Message thread only.
@@ -31,26 +31,28 @@ protected:
 
     SlotComponent (CabSlot shownSlot, const ItemRightMenu::Groups& menuItems);
 
-    /** Shows the slot's IR and colour, and whether a drag is over the widget. The subclass's constructor makes the
-        first call. A repaint follows the others. */
+    /** Called when the slot's IR or colour has changed, and when a drag has come or gone. A repaint follows.
+        The subclass's constructor makes the first call. */
     virtual void refresh() = 0;
 
     /** Makes these settings call `refresh` too. */
     void followSettings (const std::vector<int>& keys) { slot.processor.getSettings().addListenerForKeys (this, keys); }
 
-    /** Makes the label show a file name as the slots do, and adds it. Its clicks also come to this component. */
-    void addFileNameLabel (agui::FreeTypeLabel& label);
+    /** Refreshes and repaints. */
+    void update();
 
     bool isDragOver() const noexcept { return dragOver; }
 
     const CabSlot slot;
     ItemRightMenu menu;
 
+    /** Shows the IR's name by itself. Its mouse events also come to this component. */
+    FileNameLabel fileLabel;
+
 private:
     void cabinetChanged (int changedSlot) override;
     void keyChanged (int) override { update(); }
     void setDragOver (bool isOver);
-    void update();
 
     bool dragOver = false;
 };

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "editor/EditorTest.h"
+#include "editor/slots/CabSlot.h"
+#include "gui/menus/PopUpMenu.h"
+#include "support/Folders.h"
+
+namespace test
+{
+using namespace std::chrono_literals;
+using er3::SlotParam;
+
+/** The open editor, with short ways to its slots. */
+class SlotTest : public EditorTest
+{
+protected:
+    CabSlot slot (int index) { return { processor, index }; }
+
+    /** The screen position of a point in a slot's row. */
+    juce::Point<int> inRow (int index, int x, int y) const { return at (417 + x, 51 + 93 * index + y); }
+
+    /** Loads the first slots, and forgets the gestures and undo steps that this took. */
+    void loadSlots (int count)
+    {
+        for (int index = 0; index < count; ++index)
+            slot (index).load (writeIr ("Cab " + juce::String (index + 1) + ".wav"));
+
+        forgetEdits();
+    }
+
+    void loadFactoryCabinets()
+    {
+        auto files = juce::File (buildPath ("dist/Factory")).findChildFiles (juce::File::findFiles, false, "*.wav");
+        ASSERT_GE (files.size(), numCabSlots);
+        files.sort();
+
+        for (int index = 0; index < numCabSlots; ++index)
+            slot (index).load (files[index]);
+    }
+
+    void forgetEdits()
+    {
+        processor.resetHistory (false);
+        gestures.begun.clear();
+        gestures.ended.clear();
+        pumpMessages();
+    }
+
+    /** Presses that follow each other closely in one place would make a double click. */
+    static void letDoubleClickLapse()
+    {
+        pumpFor (std::chrono::milliseconds (juce::MouseEvent::getDoubleClickTimeout() + 50));
+    }
+
+    static agui::PopUpMenu& openMenu (juce::Point<int> screenPosition)
+    {
+        mouse::click (screenPosition, mouse::Button::right);
+        return awaitModal<agui::PopUpMenu>();
+    }
+
+    static void choose (agui::PopUpMenu& menu, int id)
+    {
+        mouse::click (*menu.findItem (id, false));
+        ASSERT_TRUE (awaitNoModal());
+    }
+};
+} // namespace test
