@@ -57,6 +57,13 @@ struct MvlProcessor::Guts
         road.matcherDisplay = &eqMatchViewModel.spectrumKernel();
     }
 
+    /** The matcher's timer runs from the start, and must not notify a view model that is half built. */
+    static std::unique_ptr<Guts> create (MvlProcessor& owner)
+    {
+        const std::scoped_lock edit (owner.getEditLock());
+        return std::make_unique<Guts> (owner);
+    }
+
     void addParam (const HostParam& entry)
     {
         restoreMap[entry.param.get()] = entry.restoredBy;
@@ -99,7 +106,7 @@ struct MvlProcessor::Guts
 };
 
 MvlProcessor::MvlProcessor (EditorFactory factory)
-    : APlugin (stereo, stereo, stereo), editorFactory (std::move (factory)), guts (std::make_unique<Guts> (*this))
+    : APlugin (stereo, stereo, stereo), editorFactory (std::move (factory)), guts (Guts::create (*this))
 {
     // The host may be constructing us on another thread than the one that runs the matcher's timer.
     const std::scoped_lock edit (getEditLock());
@@ -228,8 +235,11 @@ void MvlProcessor::process (Output output, Input input, std::uint64_t)
 ABuffer<double> MvlProcessor::renderImpulseResponse (float sampleRate, int length, int numChannels)
 {
     const std::scoped_lock edit (getEditLock());
-    const juce::ScopedLock noHostBlocks (getCallbackLock());
     auto& road = guts->road;
+
+    // Holding the callback lock instead would stall the host's audio thread, and with it every other track.
+    const juce::ScopeGuard resume { [this, wasSuspended = isSuspended()] { suspendProcessing (wasSuspended); } };
+    suspendProcessing (true);
 
     // Another rate moves the captured spectra to other bins, and moving them back would not restore their detail.
     road.matcher.setCaptureState (er3::EQMatcher::CaptureState::idle);

@@ -59,8 +59,8 @@ public:
 
     /** The response of the whole road, less the nonlinear model, to an impulse on both inputs. One channel is the left.
 
-        Message thread. It holds the callback lock meanwhile, ends a running capture of the matcher, and cuts off what
-        was still ringing. Settings and preparation are afterwards what they were. Throws `std::bad_alloc`.
+        Message thread. It suspends processing meanwhile, ends a running capture of the matcher, and cuts off what was
+        still ringing. Settings and preparation are afterwards what they were. Throws `std::bad_alloc`.
     */
     dsp1d::ABuffer<double> renderImpulseResponse (float sampleRate, int length, int numChannels);
 

@@ -154,6 +154,33 @@ TEST_F (AudioRoad, RecoversFromInputThatIsNotFiniteOrAbsurdlyLoud)
     }
 }
 
+TEST_F (AudioRoad, RecoversFromAnIRSoLoudThatItOverflows)
+{
+    const auto sane = writeIR ("a.wav", { decayingNoise (500) });
+    controller.loadCabinetIr (0, sane);
+    matchNoises();
+
+    for (const auto* name : { "Room Enabled", "EQ Band5 Used", "EQ Band5 Enabled", "Room", "Cab IR0 Mid" })
+        set (name, 1);
+
+    set ("Cab IR0 IR Normalize", 0);
+    set ("Cab IR0 HP Freq.", 300.0);
+    set ("EQ Bypass", 0);
+    set ("EQ Band5 Gain", 6.0);
+    startLinear();
+
+    const auto input = stereoNoise (4800);
+    const double usualLevel = rms (play (processor, input).left);
+
+    controller.loadCabinetIr (0, writeIR ("loud.wav", { scaled (3e38, noise (500, 4, 1.0)) }));
+    EXPECT_THAT (warningTitles, testing::IsEmpty());
+    EXPECT_TRUE (allFinite (play (processor, stereoNoise (9600)).left));
+
+    controller.loadCabinetIr (0, sane);
+    play (processor, silence (4 * (int) rate));
+    EXPECT_NEAR (toDb (rms (play (processor, input).left) / usualLevel), 0.0, 1.0);
+}
+
 TEST_F (AudioRoad, RecoversFromAnyParameterValues)
 {
     controller.loadCabinetIr (0, writeIR ("a.wav", { decayingNoise (300) }));
@@ -226,7 +253,10 @@ TEST_F (AudioRoadThreads, PrepareStateLoadsEditsAndAutomationRunBesideAudioThatN
         const juce::ScopedLock asTheWrappersDo (processor.getCallbackLock());
         const AllocationGuard guard;
         automate (audioRandom);
-        processor.processBlock (block, noMidi);
+
+        if (!processor.isSuspended())
+            processor.processBlock (block, noMidi);
+
         heapCalls += guard.count();
         ++blocks;
     };
@@ -280,6 +310,26 @@ TEST_F (ImpulseRender, GivesTheLinearRoadsResponseWithNothingOfEarlierAudio)
 
     EXPECT_LT (peak (play (processor, silence (4800)).left), 1e-5); // The convolvers add faint noise.
     EXPECT_LT (relativeError (rowOf (processor.renderImpulseResponse ((float) rate, 1024, 1), 0), expected), 1e-4);
+}
+
+TEST_F (ImpulseRender, TurnsTheHostsBlocksAwayWithoutMakingThemWait)
+{
+    std::atomic<bool> wasTurnedAway { false };
+    const std::jthread host (
+        [&] (std::stop_token stop)
+        {
+            for (; !stop.stop_requested() && !wasTurnedAway; std::this_thread::yield())
+            {
+                const juce::ScopedLock asTheWrappersDo (processor.getCallbackLock());
+                wasTurnedAway = processor.isSuspended();
+            }
+        });
+
+    for (int round = 0; round < 200 && !wasTurnedAway; ++round)
+        processor.renderImpulseResponse ((float) rate, 1024, 1);
+
+    EXPECT_TRUE (wasTurnedAway);
+    EXPECT_FALSE (processor.isSuspended());
 }
 
 TEST_F (ImpulseRender, RunsTheEqAtTheRequestedRateEvenIfNeverPrepared)

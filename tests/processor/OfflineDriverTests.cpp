@@ -84,6 +84,9 @@ TEST_F (OfflineDriver, AnswersABadFileNameOrValueWithOneLineAndNoOutput)
     const auto junk = data.file ("junk.wav");
     junk.replaceWithText ("junk");
 
+    const auto noPreset = data.file ("empty.cwav");
+    dsp1d::DumpObj().saveToFile (noPreset);
+
     juce::StringArray nineIRs;
 
     for (int i = 0; i < 9; ++i)
@@ -99,6 +102,7 @@ TEST_F (OfflineDriver, AnswersABadFileNameOrValueWithOneLineAndNoOutput)
                 { in, { "--ir", "nowhere.wav" }, "does not exist" },
                 { in, nineIRs, "no slot" },
                 { in, { "--preset", junk.getFullPathName() }, "preset" },
+                { in, { "--preset", noPreset.getFullPathName() }, "preset" },
                 { in, { "--set", "Volume=3" }, "\"Volume\"" },
                 { in, { "--set", "Master Gain" }, "NAME=TEXT" },
                 { in, { "--set", "Master Gain=loud" }, "\"loud\"" },

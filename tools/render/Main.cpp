@@ -108,6 +108,17 @@ dsp1d::ABuffer<float> readInput (const juce::String& path, float& sampleRate)
     return audio;
 }
 
+void loadPreset (MvlProcessor& processor, const juce::String& path)
+{
+    // A ".cwav" file is the same kind of container, and the processor would just find nothing in it.
+    const auto file = fileAt (path);
+    bool isState = false;
+    miniwl::succeeds ([&] { isState = dsp1d::DumpObj (file).containsKey ("ABIsA"); });
+
+    if (!isState || !processor.loadPresetFile (file, false))
+        throw Failure { "can't read a preset from " + path.quoted() };
+}
+
 /** Returns the warnings about an IR that was loaded all the same. */
 juce::StringArray loadIntoNextEmptySlot (MvlProcessor& processor, const juce::String& path)
 {
@@ -140,8 +151,7 @@ void run (const Job& job)
     juce::StringArray warnings;
 
     for (const auto& path : job.presets)
-        if (!processor.loadPresetFile (fileAt (path), false))
-            throw Failure { "can't read a preset from " + path.quoted() };
+        loadPreset (processor, path);
 
     for (const auto& path : job.irs)
         warnings.addArray (loadIntoNextEmptySlot (processor, path));

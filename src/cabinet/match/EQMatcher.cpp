@@ -58,6 +58,7 @@ void EQMatcher::createParams()
     {
         if (param != getParam (Param::enabled))
         {
+            param->setEditLock (editLock);
             listenTo (param);
             addParam (param);
         }

@@ -67,8 +67,8 @@ public:
     void clearSource() { clear (source); }
     void clearTarget() { clear (target); }
 
-    /** These four end a capture. They throw the integer 3, and change nothing, for an absurd rate or for a spectrum
-       that doesn't have `numBins` values.
+    /** These four end a capture. They throw the integer 3, and change nothing, for an absurd rate or for a
+        spectrum that doesn't have `numBins` values.
     */
     void setSourceFromAudio (dsp1d::AudioBufferView<const float> audio, float rate)
     {

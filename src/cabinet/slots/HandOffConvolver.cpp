@@ -2,6 +2,8 @@
 
 #include "dsp/convolution/CrossfadeIRConvolver.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 
 namespace er3
@@ -13,16 +15,21 @@ namespace
 constexpr double crossfadeMs = 40.0;
 constexpr int maxChannels = 2;
 
-/** Shaping a response of absurd level can overflow, and one such sample would spoil all output. */
-ABuffer<double> toFiniteDoubles (AudioBufferView<const float> ir)
+/** A response of absurd level overflows, in shaping or while it plays, and the filters that follow never recover. */
+ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
 {
+    constexpr double limit = 1e6; // +120 dBFS
+
     if (ir.isEmpty())
         return {};
 
     ABuffer<double> converted (std::min (ir.rows, maxChannels), ir.length);
 
     for (int row = 0; row < converted.rows(); ++row)
+    {
         convertFloatToDoubleFinite (converted[row], ir[row], ir.length);
+        juce::FloatVectorOperations::clip (converted[row], converted[row], -limit, limit, ir.length);
+    }
 
     return converted;
 }
@@ -91,7 +98,7 @@ void HandOffConvolver::setIR (AudioBufferView<const float> ir, bool stereo)
     if (!spec.isValid())
         return;
 
-    auto samples = toFiniteDoubles (ir);
+    auto samples = toLimitedDoubles (ir);
     const int inputs = stereo ? std::min (spec.getNumChannels(), maxChannels) : 1;
     const bool needsEngine = inputs != latestInputs || !samples.hasShape (latestIR.rows(), latestIR.length());
 
