@@ -1,5 +1,6 @@
 // Loads arbitrary bytes as a state image and reads every entry as every family of type.
 
+#include "Seeds.h"
 #include "dsp/buffers/ABuffer.h"
 #include "framework/state/APropertySet.h"
 #include "framework/state/DumpObj.h"
@@ -64,7 +65,45 @@ void loadAndSave (const ByteArray& image)
     if (DumpObj::parseImage (saved).entries.size() != state.getKeys().size())
         std::abort();
 }
+
+/** An input is read in three ways: as an image less its tag and sum, as base 64, and as the bytes of one value. */
+std::vector<ByteArray> makeSeeds()
+{
+    constexpr int sumSize = 4, tagSize = 4;
+
+    DumpObj inner;
+    inner.setDouble ("gain", 0.5);
+    const auto json = APropertySet::fromString (R"({ "a": [1, "2", true, null], "b": { "c": -0.5e3 } })");
+
+    DumpObj state;
+    state.set ("flag", true);
+    state.set ("numbers", MArray<double> { 1.0, -2.0 });
+    state.set ("grid", miniwl::MultiDimArray<float> { { 1.0f, 2.0f }, { 2, 1 } });
+    state.set ("texts", juce::StringArray { "one", "two" });
+    state.set ("buffer", ABuffer<float> (2, 3));
+    state.set ("buffers", MArray<ABuffer<double>> { ABuffer<double> (1, 2) });
+    state.set ("nested", inner);
+    state.set ("list", MArray<DumpObj> { inner, inner });
+    state.set ("json", json);
+    state.set ("jsons", MArray<APropertySet> { json, json });
+
+    std::vector seeds { state.toBinary().subArray (tagSize + sumSize), ByteArray (inner.toBase64()) };
+
+    for (const auto& key : state.getKeys())
+    {
+        const auto& [typeName, record] = state.getEntry (key);
+        seeds.push_back (record->subArray (ByteArray (typeName).size() + sumSize));
+    }
+
+    return seeds;
+}
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
+{
+    fuzz::plantSeeds ({ *argv, *argv + *argc }, makeSeeds());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

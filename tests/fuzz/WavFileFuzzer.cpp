@@ -1,11 +1,61 @@
 // Gives arbitrary bytes to the header check and to the sample reader.
 
+#include "Seeds.h"
 #include "core/Exception.h"
+#include "framework/wav/TzavHeader.h"
 #include "framework/wav/WavFile.h"
 #include "framework/wav/WavHeader.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+namespace
+{
+using miniwl::ByteArray;
+
+ByteArray makeWav (int numChannels, int bitsPerSample)
+{
+    const juce::TemporaryFile file;
+    dsp1d::writeWavFile (file.getFile(), dsp1d::ABuffer<float> (numChannels, 5), 48000.0, bitsPerSample);
+
+    ByteArray bytes;
+    bytes.loadFromFile (file.getFile());
+    return bytes;
+}
+
+/** With a mask of zero, so that the fields stand in the clear. */
+ByteArray makeMaskedHeader()
+{
+    juce::MemoryOutputStream out;
+    out << dsp1d::TzavHeader::tag;
+    out.writeInt64BigEndian (0);        // Mask.
+    out.writeIntBigEndian (1);          // Channels.
+    out.writeInt64BigEndian (5);        // Frames.
+    out.writeDoubleBigEndian (48000.0); // Rate.
+    out.writeIntBigEndian (32);         // Bits.
+    out.writeIntBigEndian (1);          // Pairs of texts.
+
+    for (const juce::String text : { "key", "value" })
+    {
+        out.writeShortBigEndian (static_cast<short> (text.length()));
+        out << text;
+    }
+
+    return { out.getData(), static_cast<int> (out.getDataSize()) };
+}
+
+/** More than two channels give the extensible format chunk. */
+std::vector<ByteArray> makeSeeds()
+{
+    return { makeWav (1, 16), makeWav (2, 24), makeWav (1, 32), makeWav (6, 32), makeMaskedHeader() };
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
+{
+    fuzz::plantSeeds ({ *argv, *argv + *argc }, makeSeeds());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

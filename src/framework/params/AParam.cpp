@@ -25,6 +25,8 @@ AParam::AParam (juce::String paramName, const ParamInfo::Ptr& description)
 
 AParam::~AParam()
 {
+    const std::scoped_lock lock (editLock);
+
     if (dispatcher != nullptr)
         dispatcher->remove (*this);
 

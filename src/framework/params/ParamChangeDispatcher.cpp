@@ -2,6 +2,8 @@
 
 #include "framework/params/AParam.h"
 
+#include <algorithm>
+
 namespace dsp1d
 {
 ParamChangeDispatcher::ParamChangeDispatcher()
@@ -45,25 +47,38 @@ void ParamChangeDispatcher::remove (AParam& param)
 
 void ParamChangeDispatcher::timerCallback()
 {
-    if (!anyPending.exchange (false))
-        return;
-
-    // A listener may delete the last parameter that holds this object.
-    const auto keepAlive = getShared();
-
-    while (auto* param = takeNextPending())
-        param->sendChange (true, false);
+    // Through a handle, because the last parameter that holds this object may be deleted meanwhile.
+    if (anyPending.exchange (false))
+        getShared()->deliverPending();
 }
 
-AParam* ParamChangeDispatcher::takeNextPending()
+void ParamChangeDispatcher::deliverPending()
+{
+    while (const auto pending = takeNextPending())
+    {
+        // A host may delete the plug-in on a thread of its own.
+        const std::scoped_lock edit (pending->editLock);
+
+        if (holds (pending->param))
+            pending->param->sendChange (true, false);
+    }
+}
+
+auto ParamChangeDispatcher::takeNextPending() -> std::optional<Pending>
 {
     const std::scoped_lock lock (mutex);
 
     while (nextIndex < params.size())
         if (auto* param = params[nextIndex++]; param->changePending.exchange (false))
-            return param;
+            return Pending { param, param->editLock };
 
     nextIndex = 0;
-    return nullptr;
+    return {};
+}
+
+bool ParamChangeDispatcher::holds (const AParam* param)
+{
+    const std::scoped_lock lock (mutex);
+    return std::ranges::find (params, param) != params.end();
 }
 } // namespace dsp1d

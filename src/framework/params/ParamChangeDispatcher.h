@@ -1,10 +1,13 @@
 #pragma once
 
+#include "framework/params/EditLock.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace dsp1d
@@ -26,6 +29,8 @@ public:
     static std::shared_ptr<ParamChangeDispatcher> getShared();
 
     void add (AParam&);
+
+    /** Call it under the parameter's edit lock. */
     void remove (AParam&);
 
     /** Says that some parameter has a change pending. Wait-free. */
@@ -34,8 +39,17 @@ public:
 private:
     static constexpr int intervalMs = 10;
 
+    /** The parameter may die at any time until its lock is held. */
+    struct Pending
+    {
+        AParam* param;
+        EditLock editLock;
+    };
+
     void timerCallback() override;
-    AParam* takeNextPending();
+    void deliverPending();
+    std::optional<Pending> takeNextPending();
+    bool holds (const AParam*);
 
     static inline std::atomic<bool> anyPending { false };
 

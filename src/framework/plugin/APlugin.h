@@ -31,8 +31,7 @@ struct ProcessedFlag
     The audio thread only tries the processing lock: a block that meets a prepare is silent, as is one before the first.
     Everything about state may be called on any other thread, and runs, hooks included, under the edit lock.
 
-    `Sample` is what the hooks process, whichever precision the host uses. `APlugin<double, 1>` is the one that is
-   built.
+    `Sample` is what the hooks process, whichever precision the host uses. Only `APlugin<double, 1>` is built.
 */
 template <typename Sample, int numMainBuses>
 class APlugin : public juce::AudioProcessor

@@ -19,10 +19,14 @@ void UndoHistory::push (const Snapshot& snapshot)
     entries.push_back (std::move (entry));
     trimToBudget();
     index = size() - 1;
+    lastPushed = snapshot;
 }
 
 UndoHistory::Snapshot UndoHistory::peek (int steps) const
 {
+    if (index + steps == size() - 1)
+        return lastPushed;
+
     const auto& entry = entries[static_cast<std::size_t> (index + steps)];
     return { fromPages (entry.state), fromPages (entry.backState) };
 }
@@ -62,8 +66,9 @@ DumpObj UndoHistory::fromPages (const Pages& pages)
     return state;
 }
 
-void UndoHistory::clear() noexcept
+void UndoHistory::clear()
 {
+    lastPushed = {};
     entries.clear();
     index = 0;
 }

@@ -29,7 +29,7 @@ public:
 
     /** Drops whatever could be redone and makes this the current snapshot. */
     void push (const Snapshot& snapshot);
-    void clear() noexcept;
+    void clear();
 
     int size() const noexcept { return static_cast<int> (entries.size()); }
     bool isEmpty() const noexcept { return entries.empty(); }
@@ -60,5 +60,9 @@ private:
     const std::size_t budgetBytes;
     std::deque<Entry> entries;
     int index = 0;
+
+    /** The newest entry, whole. Holding its blocks until the next one is built also keeps the allocator from handing
+        megabytes back to the system after every step, only to fault them in again. */
+    Snapshot lastPushed;
 };
 } // namespace dsp1d

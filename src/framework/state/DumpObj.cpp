@@ -39,6 +39,14 @@ void appendSummed (ByteArray& out, Append append)
     fillPlaceholder (out, start, out.byteSum (start));
 }
 
+/** A large value is copied once for each container around it. Doubling every one of those blocks would spread them so
+    far that the heap shrinks and grows again with each undo step. Small additions still double, as a list needs. */
+void makeRoom (ByteArray& out, std::int64_t numBytes)
+{
+    if (numBytes > out.size() && numBytes <= std::numeric_limits<int>::max() - out.size())
+        out.ensureCapacity (out.size() + static_cast<int> (numBytes));
+}
+
 /** Reads a sum, and compares it with that of all that follows. */
 bool readSumMatches (ByteArrayReader& reader, const ByteArray& bytes)
 {
@@ -108,6 +116,7 @@ void DumpObj::appendImageTo (ByteArray& out) const
         }
 
         out.appendValue (dataMarker);
+        makeRoom (out, offset);
 
         for (const auto& [key, entry] : entries)
             out.append (*entry.record);

@@ -256,4 +256,36 @@ TEST (AParamThreads, TheLastOfManyHostValuesIsNeverLost)
             return poller.lastValue == 1.0 && heard == 1.0;
         }));
 }
+
+TEST (AParamThreads, AParameterMayDieOnTheHostsThreadWhileItsChangeIsBeingDelivered)
+{
+    struct Counter : AParam::Listener
+    {
+        void parameterChanged (AParam*) override { ++calls; }
+        int calls = 0;
+    } ofDoomed, ofSurvivor;
+
+    const auto editLock = EditLock::create();
+    auto doomed = AParam::create ("Doomed", ParamInfo::makePercent (0.0));
+    const auto survivor = AParam::create ("Survivor", ParamInfo::makePercent (0.0));
+    doomed->setEditLock (editLock);
+    ofDoomed.listenTo (doomed);
+    ofSurvivor.listenTo (survivor);
+
+    const std::jthread host (
+        [&]
+        {
+            const std::scoped_lock lock (editLock);
+            doomed->setNormalisedAsync (1.0);
+            survivor->setNormalisedAsync (1.0);
+
+            // Time for the delivery to reach the lock. The test also holds if it does not.
+            juce::Thread::sleep (100);
+            doomed = nullptr;
+        });
+
+    EXPECT_TRUE (test::pumpUntil ([&] { return ofSurvivor.calls > 0; }));
+    const std::scoped_lock lock (editLock);
+    EXPECT_EQ (ofDoomed.calls, 0);
+}
 } // namespace
