@@ -1,7 +1,7 @@
 #include "editor/eqs/EQsPanel.h"
 
+#include "editor/controls/ParamToggle.h"
 #include "editor/root/MvlMainPanel.h"
-#include "editor/topbar/ParamToggle.h"
 #include "eqeditor/eq/MainPanel.h"
 #include "eqeditor/match/ButtonKnobPanel.h"
 #include "eqeditor/match/CaptureWindow.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "editor/controls/ParamToggle.h"
 #include "editor/slots/SlotComponent.h"
-#include "editor/topbar/ParamToggle.h"
 
 /** What stands beside a slot's corner on the mixer pad: its name and weight, its IR's name, and mute and solo.
     A right click on the IR's name opens the slot's menu, and a double click asks for another file. */

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "editor/controls/ParamToggle.h"
 #include "editor/slots/SlotComponent.h"
-#include "editor/topbar/ParamToggle.h"
 
 /** A slot widget whose top is a bar in the slot's colour, with the power button and the IR's name.
     A click on the bar switches the slot, and a right click anywhere opens the menu. */

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/controls/KnobMenu.h"
+#include "editor/controls/ParamToggle.h"
 #include "editor/topbar/OutputMeter.h"
-#include "editor/topbar/ParamToggle.h"
 #include "gui/labels/FreeTypeLabel.h"
 
 /** The right end of the top bar: Doubler, Stereo In, the meter, Room, NonLin and the volume. */

@@ -2,10 +2,10 @@
 
 #include "editor/MvlUI.h"
 #include "editor/about/AboutWindow.h"
+#include "editor/controls/ParamToggle.h"
 #include "editor/topbar/ExportPopWindow.h"
 #include "editor/topbar/FileMenu.h"
 #include "editor/topbar/OutputControls.h"
-#include "editor/topbar/ParamToggle.h"
 #include "editor/topbar/ViewButtons.h"
 #include "gui/windows/CallOutWindow.h"
 #include "processor/HostParams.h"

@@ -1,4 +1,4 @@
-#include "editor/topbar/ParamToggle.h"
+#include "editor/controls/ParamToggle.h"
 
 #include "gui/components/Callbacks.h"
 #include "processor/MvlController.h"
