@@ -97,6 +97,16 @@ TEST_F (Presets, TheStateComesBackAndIsAnnouncedLaterInOrder)
     EXPECT_EQ (log, (Log { "current", "list", "flag" }));
 }
 
+TEST_F (Presets, ANameThatStartsWithATildeComesBackInsideTheFolder)
+{
+    const auto preset = folder.file ("./~last.p");
+    controller.setCurrentPreset (preset, false);
+
+    PresetController restored (folder.folder(), ".p", "default");
+    restored.setState (controller.getState());
+    EXPECT_EQ (restored.getCurrentPreset(), preset);
+}
+
 TEST_F (Presets, TheChangedFlagIsReadLeniently)
 {
     for (const auto& [json, changed] : { std::pair ("\"0\"", true),

@@ -36,6 +36,8 @@ std::string complaintsAbout (const juce::String& text, ResourceView font)
 TEST (Resources, PathsAreLookedUpExactly)
 {
     EXPECT_EQ (aguiResourceTable().size(), 74u);
+    EXPECT_GE (uiImageTable().size(), 100u);
+    EXPECT_GE (productUiImageTable().size(), 4u);
     EXPECT_FALSE (aguiResourceLookup ("/axis.ttf").empty());
     EXPECT_EQ (aguiResourceLookup ("axis.ttf").data(), nullptr);
     EXPECT_TRUE (loadEmbeddedUiImage ("/no such image.png").isNull());

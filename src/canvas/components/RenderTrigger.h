@@ -49,8 +49,7 @@ public:
     /** Whether the shared timer ticks this trigger; at first it does not. Any thread. */
     void setTicking (bool shouldTick);
 
-    /** Any thread. A request never lowers the number of frames still to come, and a positive time gives at least one.
-     */
+    /** Any thread. A request never lowers the number of frames to come, and a positive time gives at least one. */
     void requestFrame() noexcept { raisePendingFramesTo (1); }
     void requestFramesFor (juce::int64 milliseconds) noexcept;
     int getPendingFrames() const noexcept { return pendingFrames; }

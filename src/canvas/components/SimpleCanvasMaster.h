@@ -9,9 +9,9 @@
 
 /** A component with an OpenGL context, in which it draws itself and its SimpleCanvasSlave descendants.
 
-    Ordinary children are painted over the canvas, on the render thread: they must not create text images or set fonts
-    in paint(). The context is a native window, and hides whatever overlaps it from outside the master. It comes and
-   goes as the master is shown and hidden. On a display without OpenGL there is never a context, and no hook is called.
+    Ordinary children are painted over the canvas, on the render thread. The context is a native window, and hides
+    whatever overlaps it from outside the master. It comes and goes as the master is shown and hidden. On a display
+    without OpenGL there is never a context, and no hook is called.
 
     The paint hooks and contextCreated() run on the render thread that all contexts share, and must never wait for the
     message thread. contextClosing() runs on the message thread. The context is current in all of them.

@@ -15,8 +15,7 @@ struct RenderedGlyph
     float advance = 0.0f;
 };
 
-/** A font at one size. It has a FreeType library of its own, so it may be closed on another thread than it was used on.
- */
+/** A font at one size. It has a FreeType library of its own, so any thread may close it. */
 class GlyphSource
 {
 public:

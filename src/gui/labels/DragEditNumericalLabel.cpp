@@ -102,8 +102,10 @@ void DragEditNumericalLabel::commitValue (float typedValue)
     if (std::isnan (typedValue))
         return;
 
-    setValue (typedValue);
-    sendAsGesture (*this, typedValue);
+    // As in a drag, the gesture begins while the label still has its old value.
+    runWhileAlive (
+        *this, [this] { callIfSet (onGestureBegin); }, [&] { setValue (typedValue); },
+        [&] { callIfSet (onValueChange, typedValue); }, [this] { callIfSet (onGestureEnd); });
 }
 
 void DragEditNumericalLabel::paint (juce::Graphics& g)

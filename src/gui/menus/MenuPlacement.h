@@ -6,8 +6,7 @@
 
 namespace agui
 {
-/** Where a menu may attach along one axis: growing forwards it starts at `start`, growing backwards it ends on `end`.
- */
+/** Where a menu attaches on one axis: growing forwards it starts at `start`, growing backwards it ends on `end`. */
 struct MenuAnchor
 {
     int start, end;

@@ -100,7 +100,10 @@ dsp1d::APropertySet PresetController::getState() const
     const std::scoped_lock guard (lock);
 
     dsp1d::APropertySet state;
-    state.setString (fileKey, currentPreset.getRelativePathFrom (folder));
+    const auto path = currentPreset.getRelativePathFrom (folder);
+
+    // A leading tilde would be read back as somebody's home folder.
+    state.setString (fileKey, path.startsWithChar ('~') ? "./" + path : path);
     state.setBool (changedKey, changed);
     return state;
 }
