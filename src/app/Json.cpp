@@ -1,5 +1,7 @@
 #include "app/Json.h"
 
+#include "core/text/UntrustedText.h"
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -28,7 +30,7 @@ const rapidjson::Value& member (const rapidjson::Value& object, const char* name
 
 juce::String toText (const rapidjson::Value& value)
 {
-    return juce::CharPointer_UTF8 (value.IsString() ? value.GetString() : "");
+    return basekit::readUntrustedText (value.IsString() ? value.GetString() : "");
 }
 
 void addText (rapidjson::Document& object, const char* name, const char* utf8)

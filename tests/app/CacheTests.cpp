@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 namespace
 {
 using testing::ElementsAre;
@@ -52,6 +54,15 @@ TEST_F (FileTreeCache, HoldsWhatPythonFindsDespiteLinksToAncestors)
     }
     EXPECT_EQ (test::runScript ("check_cache.py", { file.getFullPathName(), path() }), "ok");
     EXPECT_TRUE (MvlResTreeCache::User()->getNodeTable() == scanned);
+}
+
+TEST_F (FileTreeCache, ANameThatIsNotUtf8IsLeftOut)
+{
+    std::ofstream (path ("sub/deep").toStdString() + "/\x80" + std::string (200, 'x') + ".wav");
+
+    const MvlResTreeCache::User cache;
+    cache->scanFolders ({ path() });
+    EXPECT_THAT (cached ("sub/deep"), ElementsAre ("d.wav"));
 }
 
 TEST_F (FileTreeCache, ARescanReplacesOneTreeAndFollowsOtherLinks)

@@ -146,6 +146,7 @@ TEST (UpdateCheck, CallsBackOnlyForASoundReplyWithANewerVersion)
     cases.emplace_back (Server::replyWith (200, R"({"success":true,"data":["versionName"]})"), "");
     cases.emplace_back (Server::replyWith (200, std::string (500'000, '[')), "");
     cases.emplace_back (Server::endlessBody(), "");
+    cases.emplace_back (Server::replyWith (200, reply ("2\x80" + std::string (500'000, 'x'), "")), "2.0.0||d");
     const auto& hangingUp = cases.emplace_back (Server::hangUp(), "");
     const auto& impostor =
         cases.emplace_back (Server::replyWith (200, reply ("2")), "", productVersion, Server::Security::selfSigned);

@@ -1,4 +1,5 @@
 #include "core/text/String.h"
+#include "core/text/UntrustedText.h"
 
 #include "core/text/StringArray.h"
 
@@ -16,6 +17,22 @@ namespace
 /** One character each of one, two, three and four bytes, and a "z". */
 const auto mixed = String::fromUTF8 ("aé€🎸z");
 } // namespace
+
+TEST (UntrustedText, KeepsUtf8AndReadsEveryOtherByteAsLatin1)
+{
+    const std::pair<std::string_view, std::string> cases[] {
+        { "", "" },
+        { std::string_view ("ab\0c", 4), "ab" },
+        { "Grön 4×12 🎸", "Grön 4×12 🎸" },
+        { "Gr\xf6n ×", "Grön ×" },
+        { "\x80tail", "\u0080tail" },      // A continuation without a start.
+        { "\xc0\x80tail", "À\u0080tail" }, // An overlong zero.
+        { "x\xe2\xa9", "xâ©" },            // Cut short.
+        { "\xf7\xbf\xbf\xbf", "÷¿¿¿" },    // Beyond the last code point.
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ (basekit::readUntrustedText (bytes).toStdString(), expected);
+}
 
 TEST (String, ConstructsFromLatin1ButAppendsUtf8)
 {

@@ -3,6 +3,7 @@
 #include "app/Json.h"
 #include "app/stores/KeywordsFileFilter.h"
 #include "core/Exception.h"
+#include "core/text/UntrustedText.h"
 #include "platform/FileSystem.h"
 
 #include <rapidjson/prettywriter.h>
@@ -58,7 +59,10 @@ private:
 
     void addChild (FileTreeNode& parent, const std::filesystem::path& child, bool isFolder)
     {
-        const juce::String path = juce::CharPointer_UTF8 (child.c_str());
+        // A name that is not UTF-8 can be neither stored in the cache nor opened again from its text.
+        const auto path = basekit::readUntrustedText (child.native());
+        if (child.native() != path.toRawUTF8())
+            return;
 
         if (!isFolder)
         {

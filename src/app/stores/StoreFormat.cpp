@@ -1,5 +1,7 @@
 #include "app/stores/StoreFormat.h"
 
+#include "core/text/UntrustedText.h"
+
 #include <rapidjson/document.h>
 
 #include <cstdlib>
@@ -37,7 +39,7 @@ miniwl::MArray<dsp1d::APropertySet> readElements (const dsp1d::APropertySet& obj
 
 juce::String readText (const dsp1d::APropertySet& object, const juce::String& key)
 {
-    return juce::CharPointer_UTF8 (requireString (requireMember (object, key)));
+    return basekit::readUntrustedText (requireString (requireMember (object, key)));
 }
 
 int readTagId (const dsp1d::APropertySet& tag)

@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/files/SafeReplace.h"
+#include "core/text/UntrustedText.h"
 
 #include <cstdlib>
 #include <numeric>
@@ -21,18 +22,6 @@ bool holdsWhatItClaims (const juce::String& base64)
 
     const auto held = std::int64_t { base64.length() - dot - 1 } * bitsPerCharacter / 8;
     return std::strtoll (prefix.toRawUTF8(), nullptr, 10) <= held;
-}
-
-/** juce::String expects valid UTF-8, so damaged text is read byte by byte instead. */
-juce::String decodeText (const char* text, int length)
-{
-    if (juce::CharPointer_UTF8::isValidString (text, length))
-        return juce::String::fromUTF8 (text, length);
-
-    juce::String latin1;
-    for (int i = 0; i < length; ++i)
-        latin1 += static_cast<juce::juce_wchar> (static_cast<unsigned char> (text[i]));
-    return latin1;
 }
 } // namespace
 
@@ -128,7 +117,7 @@ juce::String ByteArrayReader::readCString()
 {
     const auto* start = array->begin() + position;
     const auto length = static_cast<int> (std::find (start, array->end(), '\0') - start);
-    return decodeText (advance (length + 1), length);
+    return basekit::readUntrustedText ({ advance (length + 1), static_cast<std::size_t> (length) });
 }
 
 const char* ByteArrayReader::advance (int count)

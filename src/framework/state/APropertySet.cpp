@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/files/SafeReplace.h"
 #include "core/numbers/NumberText.h"
+#include "core/text/UntrustedText.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
@@ -29,7 +30,7 @@ Value makeString (const juce::String& text)
 
 juce::String toText (const Value& string)
 {
-    return juce::CharPointer_UTF8 (string.GetString());
+    return basekit::readUntrustedText (string.GetString());
 }
 
 bool nestsWithin (const rapidjson::Value& value, int levels)
