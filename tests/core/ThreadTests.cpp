@@ -1,3 +1,4 @@
+#include "core/system/CPUID.h"
 #include "core/threads/CriticalSection.h"
 #include "core/threads/LockFreeFifoIndex.h"
 #include "core/threads/RepeatedRunner.h"
@@ -174,6 +175,22 @@ TEST (WorkerThreads, StopWaitsForTheRunInProgress)
     ASSERT_TRUE (test::pumpUntil ([&] { return job.runs > 0; }));
     job.stop();
     EXPECT_TRUE (finished);
+}
+
+TEST (WorkerThreads, AJobThatHangsDoesNotHoldUpThoseListedBehindIt)
+{
+    if (miniwl::CPUID::getNumPhysicalCores() < 2)
+        GTEST_SKIP() << "The pool has one worker";
+
+    Job hanging, quick;
+    hanging.body = [&]
+    {
+        while (!hanging.isStopping())
+            Thread::sleep (1);
+    };
+    hanging.start();
+    quick.start();
+    EXPECT_TRUE (test::pumpUntil ([&] { return hanging.runs > 0 && quick.runs > 5; }));
 }
 
 TEST (WorkerThreads, AThrowingJobKeepsItsTurnAndThePoolGoesWithTheLastJob)

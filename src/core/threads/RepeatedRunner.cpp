@@ -12,20 +12,37 @@ namespace
 constexpr int pauseBetweenTicksMs = 5;
 
 constinit std::atomic<int> nextTaskId { 0 };
+
+/** Changes when a runner has a new task or has to stop. One without tasks sleeps until then. */
+constinit std::atomic<unsigned> wakeUpCalls { 0 };
+
+void wakeUp() noexcept
+{
+    ++wakeUpCalls;
+    wakeUpCalls.notify_all();
+}
 } // namespace
 
 RepeatedRunner::RepeatedRunner()
     : thread (
         [this]
         {
-            for (; !stopping; Thread::sleep (pauseBetweenTicksMs))
+            // Read before the flag and the additions, so that no call in between is slept through.
+            for (unsigned callsSeen = wakeUpCalls; !stopping; callsSeen = wakeUpCalls)
+            {
                 tick();
+                if (tasks.empty())
+                    wakeUpCalls.wait (callsSeen);
+                else
+                    Thread::sleep (pauseBetweenTicksMs);
+            }
         })
 {}
 
 RepeatedRunner::~RepeatedRunner()
 {
     stopping = true;
+    wakeUp();
     thread.join();
 }
 
@@ -34,6 +51,7 @@ int RepeatedRunner::addTask (Callback callback, int maxRuns, RelativeTime interv
     const int id = nextTaskId++;
     const std::scoped_lock guard (additionLock);
     additions.emplace (id, RunTask { std::move (callback), 0, maxRuns, interval, Time::getSteadyMillis() });
+    wakeUp();
     return id;
 }
 

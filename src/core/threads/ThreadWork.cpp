@@ -20,7 +20,11 @@ constexpr int noJobSleepMs = 10, handOutSleepMs = 1, noWorkerWaitMs = 100, worke
 constexpr std::size_t returnQueueCapacity = 1024;
 } // namespace
 
-/** The pool: a thread that hands listed jobs to idle workers, and lists them again when they come back. */
+/** The pool: a thread that hands listed jobs to idle workers, and lists them again when they come back.
+
+    Most runs only find that there is nothing to do, which costs far less than waking a thread. So a worker goes on to
+    the other listed jobs by itself, and a second one is woken only if jobs are still waiting a millisecond later.
+*/
 class SlaveThreadManager final : private juce::Thread
 {
 public:
@@ -65,12 +69,13 @@ private:
         {
             for (; !threadShouldExit(); wait (workerWaitMs))
             {
-                if (auto* job = slot.load())
+                for (auto* job = slot.load(); job != nullptr;)
                 {
                     job->runIfDue();
                     manager.handBack (*job);
-                    slot = nullptr;
-                    manager.notify();
+                    slot = job = manager.takeNextJob();
+                    if (job == nullptr)
+                        manager.notify();
                 }
             }
         }
@@ -89,8 +94,10 @@ private:
                 drainReturned();
                 wait (noWorkerWaitMs);
             }
-            else if (handOutNextJob (*worker))
+            else if (auto* job = takeNextJob())
             {
+                worker->slot = job;
+                worker->notify();
                 sleep (handOutSleepMs);
             }
             else
@@ -109,22 +116,17 @@ private:
         return nullptr;
     }
 
-    /** False if no job was listed. */
-    bool handOutNextJob (SlaveWorkThread& worker)
+    /** Takes the oldest listed job and marks it as handed out. Null if there is none. */
+    ThreadWork* takeNextJob() noexcept
     {
-        std::unique_lock guard (listLock);
-        auto* job = jobs.first();
-        if (job == nullptr)
-            return false;
-
-        job->unlink();
-        if (job->changeState (State::idle, State::handedOut))
+        const std::scoped_lock guard (listLock);
+        while (auto* job = jobs.first())
         {
-            guard.unlock();
-            worker.slot = job;
-            worker.notify();
+            job->unlink();
+            if (job->changeState (State::idle, State::handedOut))
+                return job;
         }
-        return true;
+        return nullptr;
     }
 
     void handBack (ThreadWork& job) noexcept

@@ -28,8 +28,8 @@ public:
     /** From 0, for the absolute level, to 1, for the level relative to the reference. */
     void setRelativeAmount (double amount) noexcept { relativeAmount = amount; }
 
-    /** As `onsetsMix` goes from 0 to 1, the reference becomes a slow copy of the detector, so that only onsets stand
-     * out. */
+    /** As `onsetsMix` goes from 0 to 1, the reference becomes a slow copy of the detector.
+        Then only onsets stand out. */
     void setAttack (double attackMs, double onsetsMix) noexcept;
     void setRelease (double releaseMs) noexcept;
 

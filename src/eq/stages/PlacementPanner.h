@@ -10,8 +10,8 @@ namespace dsp1d
 class PlacementPanner
 {
 public:
-    /** The law that leaves the centre at full level. Any other is the drop at the centre in dB, along a power of a
-     * sine. */
+    /** The law that leaves the centre at full level.
+        Any other is the drop at the centre in dB, along a power of a sine. */
     static constexpr double balanceLaw = 0.0;
 
     static constexpr double positionOf (double pan) noexcept { return (std::clamp (pan, -1.0, 1.0) + 1.0) / 2.0; }

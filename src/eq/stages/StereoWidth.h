@@ -15,8 +15,8 @@ template <>
 class StereoWidth<double>
 {
 public:
-    /** The mono sum is turned down by 18 / `law` dB: a law of 3 keeps a centred signal's level, one of 6 keeps the
-     * power. */
+    /** The mono sum is turned down by 18 / `law` dB.
+        A law of 3 keeps a centred signal's level, and one of 6 keeps the power. */
     StereoWidth (const juce::String& widthName, double law);
 
     const AParam::Ptr widthParam, sideVolumeParam;
