@@ -49,10 +49,10 @@ juce::MemoryBlock makeRichState()
     return state;
 }
 
-class HostileHost : public testing::TestWithParam<Format>
+class HostileHostTest : public testing::Test
 {
 protected:
-    HostileHost() { plugin.loadStateImage (goodState); }
+    explicit HostileHostTest (Format formatToLoad) : format (formatToLoad) { plugin.loadStateImage (goodState); }
 
     int below (int limit) { return std::uniform_int_distribution (0, limit - 1) (random); }
 
@@ -103,7 +103,7 @@ protected:
         for (size_t round = 0; round < 14; ++round)
         {
             // VST2 has no way to switch a bus off.
-            if (GetParam() == Format::vst3 && below (2) == 0)
+            if (format == Format::vst3 && below (2) == 0)
             {
                 target->releaseResources();
                 ASSERT_TRUE (target->getBus (true, 1)->enable (below (2) == 0));
@@ -140,28 +140,51 @@ protected:
         playBlock (1);
         plugin.loadStateImage (goodState);
 
-        HostedPlugin fresh (GetParam());
+        HostedPlugin fresh (format);
         fresh.loadStateImage (goodState);
         const auto expected = soundOf (fresh);
         EXPECT_GT (rms (expected), 0.01);
         EXPECT_LT (maxDifference (soundOf (plugin), expected), 1e-4);
     }
 
+    void loadDamagedStates (int count)
+    {
+        plugin.prepare (referenceRate, 128);
+        for (int round = 0; round < count; ++round)
+        {
+            plugin.loadStateImage (damagedState());
+            playBlock (128);
+            ASSERT_EQ (nonFiniteSamples, 0) << "in round " << round;
+        }
+        expectAGoodStateRestoresTheSound();
+    }
+
     void replaceAValue (DumpObj&);
     juce::MemoryBlock damagedState();
 
+    const Format format;
     const juce::MemoryBlock goodState = makeRichState();
-    HostedPlugin plugin { GetParam() };
+    HostedPlugin plugin { format };
     juce::AudioProcessor* target = plugin.operator->();
     std::mt19937 random { 1964 };
     juce::MidiBuffer midi;
     long heapCalls = 0, nonFiniteSamples = 0;
 };
 
+struct HostileHost : HostileHostTest, testing::WithParamInterface<Format>
+{
+    HostileHost() : HostileHostTest (GetParam()) {}
+};
+
+struct MoreDamagedStates : HostileHostTest, testing::WithParamInterface<unsigned>
+{
+    MoreDamagedStates() : HostileHostTest (Format::vst2) {}
+};
+
 using HostileHostThreads = HostileHost;
 
 /** Goes down into nested containers more often than not, since that is where the bulk of the parsing is. */
-void HostileHost::replaceAValue (DumpObj& state)
+void HostileHostTest::replaceAValue (DumpObj& state)
 {
     std::vector<juce::String> keys, nested;
     for (const auto& key : state.getKeys())
@@ -209,7 +232,7 @@ void HostileHost::replaceAValue (DumpObj& state)
         state.setString (key, oneOf ({ "", "../..", "/dev/zero", "{\"preset_file\":[]}" }));
 }
 
-juce::MemoryBlock HostileHost::damagedState()
+juce::MemoryBlock HostileHostTest::damagedState()
 {
     if (below (3) != 0)
     {
@@ -233,6 +256,7 @@ INSTANTIATE_TEST_SUITE_P (, HostileHost, testing::Values (Format::vst2, Format::
                           testing::PrintToStringParamName());
 INSTANTIATE_TEST_SUITE_P (, HostileHostThreads, testing::Values (Format::vst2, Format::vst3),
                           testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P (, MoreDamagedStates, testing::Range (1u, 10u));
 
 TEST_P (HostileHost, AnyRateBlockSizeAndAutomationPlays)
 {
@@ -284,17 +308,17 @@ TEST_P (HostileHostThreads, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
     expectAGoodStateRestoresTheSound();
 }
 
-// Both formats hand the image to the same code, and the VST3 host takes far longer to wrap it.
 TEST_P (HostileHost, DamagedStatesDoNoHarm)
 {
-    plugin.prepare (referenceRate, 128);
-    for (int round = 0; round < (GetParam() == Format::vst2 ? 1700 : 300); ++round)
-    {
-        plugin.loadStateImage (damagedState());
-        playBlock (128);
-        ASSERT_EQ (nonFiniteSamples, 0) << "in round " << round;
-    }
-    expectAGoodStateRestoresTheSound();
+    loadDamagedStates (100);
+}
+
+// Both formats hand the image to the same code, and the VST3 host takes far longer to wrap it. So the rest of the two
+// thousand go through VST2, in batches that can run side by side.
+TEST_P (MoreDamagedStates, DoNoHarm)
+{
+    random.seed (GetParam());
+    loadDamagedStates (200);
 }
 
 TEST_P (HostileHost, ADataFolderThatCannotBeWrittenStopsNothing)

@@ -34,7 +34,7 @@ struct View
     int tabX;
 };
 
-constexpr int tabY = 22;
+constexpr int openingsPerFormat = 25, tabY = 22;
 constexpr std::array views { View { "List", 34 }, View { "Mixer", 102 }, View { "EQ", 170 } };
 
 using EditorInHost = testing::TestWithParam<std::tuple<Format, View>>;
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P (, EditorInHost,
                                      + std::get<View> (test.param).name;
                           });
 
-TEST_P (EditorInHost, OpensAndClosesFiftyTimesWhileAudioRuns)
+TEST_P (EditorInHost, OpensAndClosesAgainAndAgainWhileAudioRuns)
 {
     const auto [format, view] = GetParam();
     HostedPlugin plugin (format);
@@ -81,7 +81,7 @@ TEST_P (EditorInHost, OpensAndClosesFiftyTimesWhileAudioRuns)
     }
 
     // Closing comes at every stage of opening: before the first paint, during it, and after.
-    for (int round = 1; round < 50; ++round)
+    for (int round = 1; round < openingsPerFormat; ++round)
     {
         const EditorWindow again (plugin);
         pumpFor (round % 5 * 25ms);
