@@ -236,7 +236,7 @@ void MvlController::EditScope::setValue (int index, double realValue)
 //==============================================================================
 // Cabinets
 
-bool MvlController::loadCabinetIr (int slot, const juce::File& file)
+bool MvlController::loadCabinetIr (int slot, const juce::File& file, SlotPower power)
 {
     const std::scoped_lock edit (processor.getEditLock());
     auto* loader = processor.getIrGroup().getLoader (slot);
@@ -245,7 +245,10 @@ bool MvlController::loadCabinetIr (int slot, const juce::File& file)
         return false;
 
     const bool loaded = guts->read (*loader, file);
-    processor.getIrSlotParam (slot, er3::SlotParam::enabled)->setBool (true);
+
+    if (power == SlotPower::switchOn)
+        processor.getIrSlotParam (slot, er3::SlotParam::enabled)->setBool (true);
+
     touchIrDataFlag();
     processor.pushHistory();
     notifyCabinetChanged (slot);

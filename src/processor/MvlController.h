@@ -59,12 +59,18 @@ public:
 
     // Cabinets. The user hears of every problem through `warn`.
 
-    /** Loads a ".wav" or ".cwav" file, switches the slot on, and says whether the slot now holds the file.
+    enum class SlotPower
+    {
+        switchOn,
+        keep
+    };
+
+    /** Loads a ".wav" or ".cwav" file, by default switches the slot on, and says whether the slot now holds the file.
 
         A file that is missing or plainly no IR changes nothing. If it fails only in the reading, the slot keeps its IR
         and is switched on all the same.
     */
-    bool loadCabinetIr (int slot, const juce::File&);
+    bool loadCabinetIr (int slot, const juce::File&, SlotPower = SlotPower::switchOn);
 
     /** Unloads the IR and switches the slot off. Does nothing to an empty slot. */
     void clearCabSlot (int slot);

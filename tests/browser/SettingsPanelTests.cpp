@@ -75,8 +75,19 @@ TEST_F (SettingsPanelTest, ResettingTheDefaultStateWritesAFirstRunsPresetAndLeav
     processor.getParameters()[9]->setValue (0.123f);
     processor.getStateInformation (before);
 
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++numCalls; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++numCalls; }
+
+        std::atomic<int> numCalls { 0 };
+    } host;
+
     show (SettingsPanel::behaviorPage);
+    processor.addListener (&host);
     confirm ("Factory Reset Default State", "OK");
+    processor.removeListener (&host);
+    EXPECT_EQ (host.numCalls, 0);
 
     preset.loadFileAsData (written);
     processor.getStateInformation (after);
@@ -101,6 +112,23 @@ TEST_F (SettingsPanelTest, ResettingTheSettingsRewritesTheDefaultThemeAndNoOther
     defaultTheme.copyFileTo (own);
     const auto ownText = own.loadFileAsString();
 
+    const MvlResTreeManager::User folders;
+    const MvlTagsManager::User tags;
+    const auto favourite = data.file ("a.wav").getFullPathName();
+    folders->addPath (data.path ("IRs"));
+    folders->addFavoritePath (favourite, true);
+    folders->addTagsToPath (favourite, { tags->addTag ("bright", juce::Colours::red) });
+
+    const auto savedStores = [&]
+    {
+        folders->save();
+        tags->save();
+        return data.dataFile ("ResTreeConfig.json").loadFileAsString()
+               + data.dataFile ("TagsConfig.json").loadFileAsString();
+    };
+    const auto storesBefore = savedStores();
+    ASSERT_TRUE (storesBefore.contains (favourite) && storesBefore.contains ("bright"));
+
     show (SettingsPanel::themesPage);
     confirm ("Factory Reset Settings", "Cancel");
     EXPECT_EQ (settings.getInt (MvlSettings::globalScaleLevel), 2);
@@ -109,6 +137,7 @@ TEST_F (SettingsPanelTest, ResettingTheSettingsRewritesTheDefaultThemeAndNoOther
     EXPECT_TRUE (MvlSettings().isDefault (MvlSettings::globalScaleLevel));
     EXPECT_EQ (defaultTheme.loadFileAsString(), factoryText);
     EXPECT_EQ (own.loadFileAsString(), ownText);
+    EXPECT_EQ (savedStores(), storesBefore);
     EXPECT_EQ (rememberedTheme(), "default.mvl_theme");
 
     const auto theme = juce::JSON::parse (defaultTheme);

@@ -31,11 +31,15 @@ protected:
         return static_cast<Row&> (*row);
     }
 
-    static void enter (const juce::String& text)
+    void enter (const juce::String& text) const
     {
+        const auto isEditing = [this] { return !findAll<juce::TextEditor> (*row).empty(); };
+
+        ASSERT_TRUE (pumpUntil (isEditing));
         keyboard::press ("ctrl+a");
         keyboard::type (text);
         keyboard::press ("Return");
+        ASSERT_TRUE (pumpUntil ([&] { return !isEditing(); }));
     }
 
     mvl::SettingsImpl settings;

@@ -179,6 +179,23 @@ TEST_F (TreeTest, TheEmptyGroundOffersARefresh)
     awaitChildren (libraryRow(), 2);
 }
 
+TEST_F (TreeTest, RefreshingAFolderThatWasNeverOpenedFindsItGone)
+{
+    addFile ("Sub/a.wav");
+    open (libraryRow(), 1);
+    library.getChildFile ("Sub").deleteRecursively();
+
+    choose (libraryRow().getSubItem (0), Row::refreshEntry);
+    awaitChildren (libraryRow(), 0);
+}
+
+TEST_F (TreeTest, ADoubleClickOnAFolderIsJustTwoClicks)
+{
+    mouse::doubleClick (at (&libraryRow()));
+    EXPECT_TRUE (libraryRow().isSelected());
+    EXPECT_FALSE (libraryRow().isOpen());
+}
+
 TEST_F (TreeTest, ARowShowsASquareForEachTagThatExists)
 {
     addFile ("a.wav");

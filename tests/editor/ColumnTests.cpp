@@ -68,6 +68,23 @@ TEST_F (ColumnTest, AFileDraggedOntoASlotIsLoadedThere)
                data.file ("IRs/4x12 Closed Back/4x12 Cone.wav"));
 }
 
+TEST_F (ColumnTest, ASlotFollowsItsRenamedFileAndStaysOnOrOff)
+{
+    const auto file = writeIr ("Old.wav");
+    const auto power = [&] (int slot) { return processor.getIrSlotParam (slot, er3::SlotParam::enabled); };
+
+    controller.loadCabinetIr (0, file);
+    controller.loadCabinetIr (1, file);
+    power (1)->setBool (false);
+    processor.getViewModel().getTreeViewModel().renameFile (file, "New");
+
+    for (const auto slot : { 0, 1 })
+    {
+        EXPECT_EQ (processor.getIrGroup().getLoader (slot)->irProcessorChain().getFile(), data.file ("IRs/New.wav"));
+        EXPECT_EQ (power (slot)->isOn(), slot == 0);
+    }
+}
+
 TEST_F (ColumnTest, AFileIsTaggedFromItsMenuAndFoundByItsTag)
 {
     openChild (*tree().getRootItem(), 0);

@@ -31,8 +31,11 @@ void ResourcesTreeViewDirItem::onRenamed (const juce::File& newFile)
 
 void ResourcesTreeViewDirItem::rescan()
 {
+    // An open row must not ask its parent, whose refresh would come back here.
     if (listing != nullptr)
         listing->refresh();
+    else if (auto* parent = dynamic_cast<ResourcesTreeViewDirItem*> (getParentItem()); parent != nullptr && !isOpen())
+        parent->rescan();
 }
 
 void ResourcesTreeViewDirItem::itemOpennessChanged (bool isNowOpen)

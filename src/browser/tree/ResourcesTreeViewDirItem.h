@@ -36,6 +36,8 @@ public:
     void refreshChildren();
 
     juce::String getDragPath() const override { return isFolder ? juce::String() : file.getFullPathName(); }
+
+    /** A folder that has never been opened has nothing to read again, and asks the folder above it instead. */
     void rescan() override;
 
     bool mightContainSubItems() override { return isFolder; }

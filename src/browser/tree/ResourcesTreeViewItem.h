@@ -41,6 +41,7 @@ public:
     void paintItem (juce::Graphics& g, int itemWidth, int itemHeight) override;
     void paintOpenCloseButton (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour, bool) override;
     void itemClicked (const juce::MouseEvent& event) override;
+    void itemDoubleClicked (const juce::MouseEvent&) override {} // each of the two clicks has toggled the row already
     void ownerViewChanged (juce::TreeView*) override;
 
 protected:

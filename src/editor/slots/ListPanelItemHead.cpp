@@ -170,7 +170,7 @@ void ListPanelItemHead::checkSourceFile()
 void ListPanelItemHead::fileRenamed (const juce::File& oldFile, const juce::File& newFile)
 {
     if (slot.file() == oldFile && isIrPath (newFile.getFullPathName()) && newFile.existsAsFile())
-        slot.load (newFile);
+        slot.processor.getController().loadCabinetIr (slot.index, newFile, MvlController::SlotPower::keep);
 }
 
 //==============================================================================
