@@ -181,8 +181,6 @@ struct MoreDamagedStates : HostileHostTest, testing::WithParamInterface<unsigned
     MoreDamagedStates() : HostileHostTest (Format::vst2) {}
 };
 
-using HostileHostThreads = HostileHost;
-
 /** Goes down into nested containers more often than not, since that is where the bulk of the parsing is. */
 void HostileHostTest::replaceAValue (DumpObj& state)
 {
@@ -254,8 +252,6 @@ juce::MemoryBlock HostileHostTest::damagedState()
 
 INSTANTIATE_TEST_SUITE_P (, HostileHost, testing::Values (Format::vst2, Format::vst3),
                           testing::PrintToStringParamName());
-INSTANTIATE_TEST_SUITE_P (, HostileHostThreads, testing::Values (Format::vst2, Format::vst3),
-                          testing::PrintToStringParamName());
 INSTANTIATE_TEST_SUITE_P (, MoreDamagedStates, testing::Range (1u, 10u));
 
 TEST_P (HostileHost, AnyRateBlockSizeAndAutomationPlays)
@@ -276,7 +272,7 @@ TEST_P (HostileHost, AnyRateBlockSizeAndAutomationAllocatesNothing)
     EXPECT_EQ (nonFiniteSamples, 0);
 }
 
-TEST_P (HostileHostThreads, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
+TEST_P (HostileHost, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
 {
     plugin.prepare (referenceRate, 256);
     const auto hostState = plugin.saveState();

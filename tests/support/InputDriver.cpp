@@ -20,7 +20,11 @@ void xdotool (juce::StringArray arguments)
     const auto output = process.readAllProcessOutput();
     ASSERT_TRUE (process.waitForProcessToFinish (20000));
     ASSERT_EQ (process.getExitCode(), 0u) << arguments.joinIntoString (" ") << ": " << output;
+
+    // On a busy machine the pause can be over before anything has been delivered.
+    pumpMessages();
     pumpFor (20ms);
+    pumpMessages();
 }
 
 /** The window manager may hold a press back for a while. It never arrives if the pointer is not on a window of ours. */

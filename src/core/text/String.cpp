@@ -1,6 +1,7 @@
 #include "core/text/String.h"
 
 #include "core/text/Unicode.h"
+#include "core/text/UntrustedText.h"
 #include "platform/Locale.h"
 
 #include <algorithm>
@@ -125,6 +126,11 @@ String String::hexDigitsOf (std::uint64_t number)
 {
     std::array<char, 2 * sizeof number> digits {};
     return fromUTF8 ({ digits.data(), std::to_chars (digits.data(), digits.data() + digits.size(), number, 16).ptr });
+}
+
+juce::String String::toJuceString() const
+{
+    return readUntrustedText (toRawUTF8());
 }
 
 std::u16string String::toUTF16() const

@@ -61,7 +61,7 @@ public:
     std::string_view view() const noexcept { return block != nullptr ? *block : std::string_view (""); }
 
     std::string toStdString() const { return std::string (view()); }
-    juce::String toJuceString() const { return juce::String::fromUTF8 (toRawUTF8()); }
+    juce::String toJuceString() const;
     std::u16string toUTF16() const;
 
     /** Writes the whole code points that fit and a NUL, and returns the bytes written; for a null buffer, the bytes
