@@ -195,13 +195,11 @@ TEST_F (EQsPanelTest, ACaptureBlocksTheRestOfTheEditorHoweverItEnds)
 {
     const auto& topBar = *editor->getComponentAt (700, 20);
     const auto& eqTab = find<agui::ITagButton> (*editor, "EQ Bypass");
+    const auto switchOff = [&] { automate (eqMatchParamIndex (MatcherParam::enabled), 0.0f); };
+
+    // No audio follows any of them.
     const std::function<void()> endings[] { [&] { clickOnce (button (Side::source, "Clear")); },
-                                            [&] { processor.prepareToPlay (44100.0, blockSize); },
-                                            [&]
-                                            {
-                                                automate (eqMatchParamIndex (MatcherParam::enabled), 0.0f);
-                                                play (processor, silence (blockSize));
-                                            } };
+                                            [&] { processor.prepareToPlay (44100.0, blockSize); }, switchOff };
 
     for (const auto& end : endings)
     {
@@ -241,6 +239,23 @@ TEST_F (EQsPanelTest, TheTabsSwitchTheirSectionsAndMaskThemWhileOff)
     EXPECT_EQ (undoAll(), 2);
     EXPECT_TRUE (matchTab.getToggleState() && !eqTab.getToggleState());
     EXPECT_TRUE (isMasked (eqEditor) && !isMasked (spectrum()));
+}
+
+TEST_F (EQsPanelTest, ABandDrawnWithTheMouseIsHeard)
+{
+    const auto& eqEditor = find<agui::OpenGLBaseComponentSlave> (*editor);
+    const auto source = noise (48000, 1, 0.1);
+    mouse::click (find<agui::ITagButton> (*editor, "EQ Bypass"));
+    const double before = bandLevelDb (play (processor, { source, source }).left, 1746.0, sampleRate);
+
+    mouse::doubleClick (pointIn (eqEditor, 844, 66));
+    pumpFor (450ms);
+    mouse::drag (pointIn (eqEditor, 844, 66), { 100, -30 });
+    EXPECT_NEAR (bandLevelDb (play (processor, { source, source }).left, 1746.0, sampleRate) - before, 9.89, 0.3);
+
+    mouse::moveTo (pointIn (eqEditor, 1250, 60));
+    screenshotPlaying (source, "eq-view-band");
+    EXPECT_EQ (undoAll(), 3);
 }
 
 TEST_F (EQsPanelTest, AThresholdIsDraggedTypedAndResetInOneStepEach)

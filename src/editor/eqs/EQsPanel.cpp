@@ -180,16 +180,20 @@ void EQsPanel::paintBelowSlaves (SimpleCanvas& canvas, int width, int, double)
 void EQsPanel::onGLContextCreated (SimpleCanvas& canvas)
 {
     const auto createAtlas =
-        [&] (agui::ResourceView font, int size, int supersample, const char* name, const char* alias)
+        [&] (agui::ResourceView font, int size, int sizeClass, int supersample, const char* name, const char* alias)
     {
-        const int id = canvas.createGlyphAtlas (font.data(), font.size(), true, float (size), 0, supersample);
+        const int id = canvas.createGlyphAtlas (font.data(), font.size(), true, float (size), sizeClass, supersample);
         setId (name, id);
         setId (alias, id);
         return id;
     };
 
-    mediumFontAtlas = createAtlas (agui::Fonts::getMediumFont(), fontSize, 4, normFontName, "default");
-    axisFontAtlas = createAtlas (agui::Fonts::getAxisFont(), agui::Fonts::getAxisFontSize(), 1, pixFontName, "small");
+    // Supersampled glyphs are so large that the smallest texture would hold only nine of them.
+    constexpr int smallTexture = 0, largeTexture = 3;
+
+    mediumFontAtlas = createAtlas (agui::Fonts::getMediumFont(), fontSize, largeTexture, 4, normFontName, "default");
+    axisFontAtlas =
+        createAtlas (agui::Fonts::getAxisFont(), agui::Fonts::getAxisFontSize(), smallTexture, 1, pixFontName, "small");
 }
 
 void EQsPanel::onGLContextClosing (SimpleCanvas& canvas)

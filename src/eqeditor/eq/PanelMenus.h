@@ -12,8 +12,7 @@ bool clipboardHoldsBands();
 class PanelMenus
 {
 public:
-    /** The items that are not band types. A type's id is its own plus one, and plus `flatBandBase` to add it at 0 dB.
-     */
+    /** The items that are not band types. A type's id is its own plus one, and plus `flatBandBase` for 0 dB. */
     enum ItemId : int
     {
         addFlatBandHeader = -4,

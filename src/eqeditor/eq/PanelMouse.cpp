@@ -111,6 +111,9 @@ void PanelMouse::followNewBandSetting()
 
 void PanelMouse::mouseDown (const Event& event)
 {
+    // Or an undo step that the press makes would swallow the wheel's change, and leave the wheel an empty one.
+    finishEditOf (Source::wheel);
+
     clickCount = event.numClicks == 1 ? 1 : clickCount + 1;
 
     if (clickCount % 2 != 0)

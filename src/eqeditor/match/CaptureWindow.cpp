@@ -159,6 +159,10 @@ struct CaptureWindow::Guts final : private juce::Timer, private unst::SettingsBa
     /** Loading a file, preparing the plug-in and switching the matcher off all end a capture too. */
     void followMatcher()
     {
+        // The audio thread would end it too, but no block may come, and until then masks cover the whole editor.
+        if (viewModel.isCapturing (side) && !viewModel.param (MatcherParam::enabled).isOn())
+            viewModel.matcher().setCaptureState (CaptureState::idle);
+
         const bool wasCapturing = std::exchange (capturing, viewModel.isCapturing (side));
         const bool hasData = viewModel.hasData (side);
 

@@ -27,8 +27,7 @@ struct SpectrumScene
 /** Where the line of `lowThreshold` or `highThreshold` stands now. Any thread. */
 float thresholdX (const VMGuts&, const equi::PlotFrame&, MatcherParam);
 
-/** Draws the frames of the spectrum panel. The analyser runs for as long as it lives; all else is the render thread's.
- */
+/** Draws the frames of the spectrum panel. The analyser runs while it lives; all else is the render thread's. */
 class SpectrumPainter
 {
 public:

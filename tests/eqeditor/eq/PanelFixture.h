@@ -30,7 +30,7 @@ protected:
         void onGLContextCreated (SimpleCanvas& canvas) override
         {
             const auto text = agui::Fonts::getMediumFont(), numbers = agui::Fonts::getAxisFont();
-            setId ("default_norm_font", canvas.createGlyphAtlas (text.data(), text.size(), true, 14.0f, 0, 4));
+            setId ("default_norm_font", canvas.createGlyphAtlas (text.data(), text.size(), true, 14.0f, 3, 4));
             setId ("default_pix_font", canvas.createGlyphAtlas (numbers.data(), numbers.size(), true, 16.0f, 0, 1));
         }
 

@@ -209,6 +209,19 @@ TEST_F (PanelMouseTest, ARunOfWheelTurnsIsNotAppliedAgainAfterAModifierChanged)
     EXPECT_EQ (undoSteps(), 1);
 }
 
+TEST_F (PanelMouseTest, AClickRightAfterTheWheelIsAnUndoStepOfItsOwn)
+{
+    given (1000, -3);
+    mouse.mouseWheelMove (event (pixelOf (1000, -3), 0), 2.0f);
+    click (pixelOf (1000, -3), 0, 2);
+    ASSERT_FALSE (isEnabled (0));
+
+    controller.finishEdit();
+    processor.undo();
+    EXPECT_TRUE (isEnabled (0));
+    EXPECT_GT (value (0, Id::q), 1.5);
+}
+
 TEST_F (PanelMouseTest, CtrlRightClickRemovesThatBandAlone)
 {
     model.setBandsSelected ({ given (100, 6), given (1000, 6) }, true);
