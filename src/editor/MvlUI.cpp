@@ -23,16 +23,16 @@ struct MvlUI::Guts
 
     void buildEditor()
     {
+        settingsPanel = std::make_unique<SettingsPanel> (processor);
         holder = std::make_unique<MaximizerHolder> (processor);
         holder->setBounds (owner.getLocalBounds());
         owner.addAndMakeVisible (*holder);
-        settingsPanel = std::make_unique<SettingsPanel> (processor);
     }
 
     MvlUI& owner;
     MvlProcessor& processor;
-    std::unique_ptr<MaximizerHolder> holder;
     std::unique_ptr<SettingsPanel> settingsPanel;
+    std::unique_ptr<MaximizerHolder> holder;
     OpenChooser loadChooser { "Choose a File for This Cabinet IR", "*.wav;*.cwav" };
 
     // A dump is WAV data, and would not load again under any other extension.

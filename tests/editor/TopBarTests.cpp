@@ -4,11 +4,13 @@
 #include "editor/topbar/TopBar.h"
 #include "gui/windows/CallOutWindow.h"
 #include "gui/windows/DialogWindow.h"
+#include "support/StubPrograms.h"
 
 #include <thread>
 
 using testing::ElementsAre;
 using testing::Pair;
+using testing::StartsWith;
 
 namespace test
 {
@@ -172,6 +174,8 @@ TEST_F (TopBarTest, APresetIsSavedUnderItsExtensionReplacesNothingUnaskedAndLoad
 
     chooser.willChoose (data.file ("lead.txt"));
     chooseFromFileMenu (2);
+    EXPECT_THAT (chooser.takeRequest().toStdString(),
+                 StartsWith (data.dataFile ("presets").getFullPathName().toStdString()));
     answer ("Cancel");
     EXPECT_EQ (preset.loadFileAsString(), "precious");
 
@@ -225,6 +229,26 @@ TEST_F (TopBarTest, ASecondClickClosesTheFileMenu)
     EXPECT_TRUE (awaitNoModal());
 }
 
+TEST_F (TopBarTest, TheManualAndTheLinkOfTheAboutWindowOpenInTheBrowser)
+{
+    // The mouse is driven by a real program, which must still be found.
+    const std::string realPath = std::getenv ("PATH");
+    const StubPrograms programs;
+    const ScopedEnvironment stubsFirst { "PATH", std::getenv ("PATH") + (":" + realPath) };
+    programs.add ("xdg-open");
+
+    chooseFromFileMenu (6);
+    const auto manual = programs.takeArguments ("xdg-open");
+    EXPECT_THAT (manual, ElementsAre (StartsWith ("http")));
+    ASSERT_TRUE (awaitNoModal());
+
+    chooseFromFileMenu (7);
+    mouse::click (find (awaitModal<agui::DialogWindow>(), "Lindqvarnsoft on the web"));
+    const auto makerPage = programs.takeArguments ("xdg-open");
+    EXPECT_THAT (makerPage, ElementsAre (StartsWith ("http")));
+    EXPECT_NE (makerPage, manual);
+}
+
 TEST_F (TopBarTest, WhateverIsOpenClosesWithTheEditor)
 {
     const auto expectClosing = [this] (juce::Component::SafePointer<juce::Component> opened)
@@ -245,6 +269,11 @@ TEST_F (TopBarTest, WhateverIsOpenClosesWithTheEditor)
 
     mouse::click (button ("File"));
     expectClosing (&awaitModal<agui::PopUpMenu>());
+
+    chooseFromFileMenu (5);
+    auto& settings = awaitModal<agui::DialogWindow>();
+    EXPECT_EQ (settings.getName(), "Settings");
+    expectClosing (&settings);
 
     chooseFromFileMenu (3);
     expectClosing (&awaitModal<agui::DialogWindow>());

@@ -1,7 +1,7 @@
 #include "editor/root/MvlMainPanel.h"
-#include "editor/column/CabinetManager.h"
 
 #include "app/service/NewUpdateChecker.h"
+#include "editor/column/CabinetManager.h"
 #include "editor/eqs/EQsPanel.h"
 #include "editor/root/SlotPanels.h"
 #include "editor/topbar/TopBar.h"
@@ -14,18 +14,14 @@ struct MvlMainPanel::Children
     MvlProcessor& processor;
 
     TopBar topBar { processor };
-
     CabinetManager cabinetManager { processor };
-
     ListPanel listPanel { processor };
     MixerPanel mixerPanel { processor };
-
     EQsPanel eqsPanel { processor };
-
     agui::Mask mask {};
 
-    // A window of its own, since the EQ view's OpenGL window would hide a child; shared, or each editor would show a
-    // tip.
+    // A window of its own, since the EQ view's OpenGL window would hide a child.
+    // It is shared, or each editor would show the same tip.
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow {};
     ProductUtils::UpdateChecker runnerUser {};
 };

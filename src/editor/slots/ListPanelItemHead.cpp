@@ -3,6 +3,7 @@
 #include "editor/MvlUI.h"
 #include "gui/components/Callbacks.h"
 #include "gui/layers/ArrowITag.h"
+#include "gui/text/Fonts.h"
 #include "skin/PushButton.h"
 #include "skin/dialogs/MessageDialogs.h"
 
@@ -234,7 +235,12 @@ void ListPanelItemHead::showMissingFileDialog()
     auto body = std::make_unique<DialogTitleWindow::TextContent> (missingFileTitle, missingFileText);
 
     for (const auto& [caption, result] : missingFileButtons)
-        body->addButton (std::make_unique<PushButton> (caption, buttonWidth), result);
+    {
+        // In the size of other dialogs' buttons, "Remove" would touch the edges.
+        auto button = std::make_unique<PushButton> (caption, buttonWidth);
+        button->getTextImage().setFontSize (agui::Fonts::getDefaultFontSize());
+        body->addButton (std::move (button), result);
+    }
 
     body->setSize (width, height);
     showTitledDialog (missingFileTitle, body.release(), findParentMvlUI (this),

@@ -8,6 +8,17 @@
 #include "skin/SkinResources.h"
 #include "skin/dialogs/MessageDialogs.h"
 
+namespace
+{
+/** A chooser takes a folder that does not exist for a file's name, and would open in the one above it. */
+juce::File ensurePresetFolder()
+{
+    const auto folder = MvlProcessor::getPresetFolder();
+    folder.createDirectory();
+    return folder;
+}
+} // namespace
+
 FileMenu::FileMenu (MvlProcessor& processorToEdit, juce::Component& topBar, std::function<void()> onAbout)
     : processor (processorToEdit), owner (topBar), showAbout (std::move (onAbout))
 {
@@ -41,10 +52,10 @@ void FileMenu::onItem (int id)
     switch (id)
     {
         case load:
-            return loadChooser.launch (MvlProcessor::getPresetFolder(),
+            return loadChooser.launch (ensurePresetFolder(),
                                        [this] (const juce::File& file) { processor.loadPresetFile (file, true); });
         case save:
-            return saveChooser.launch (MvlProcessor::getPresetFolder(), owner.getParentComponent(),
+            return saveChooser.launch (ensurePresetFolder(), owner.getParentComponent(),
                                        [this] (const juce::File& file) { savePresetOrWarn (processor, file); });
         case initialize:
             return confirm ("Initialize", "Are you sure you want to initialize to default state?",

@@ -31,8 +31,8 @@ private:
     agui::DialogButtons buttons { *this };
 };
 
-// The common dialogs. They widen for a line of more than 360 pixels. "OK" and "Yes" give 1, every other way out gives
-// 0.
+// The common dialogs. They widen for a line of more than 360 pixels.
+// "OK" and "Yes" give 1, every other way out gives 0.
 
 void showMessageDialog (const juce::String& title, const juce::String& message, juce::Component* owner);
 
