@@ -1,174 +1,196 @@
 #include "framework/chain/ChainGraph.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace dsp1d
 {
 namespace
 {
-/** Depth-first search against the flow: there is a cycle if it meets a module that it has not left yet. */
-class CycleSearch
-{
-public:
-    bool findsCycleAbove (const ChainGraph::Module& module)
-    {
-        if (const auto known = isOnPath.find (&module); known != isOnPath.end())
-            return known->second;
-
-        isOnPath[&module] = true;
-
-        for (int port = 0; port < module.getNumInputs(); ++port)
-            for (const auto& connection : module.getInputConnections (port))
-                if (findsCycleAbove (*connection.source))
-                    return true;
-
-        isOnPath[&module] = false;
-        return false;
-    }
-
-private:
-    std::unordered_map<const ChainGraph::Module*, bool> isOnPath;
-};
+constexpr int framesGranule = 64;
 } // namespace
 
-ChainGraph::ChainGraph (std::span<const Module::Ptr> modules, const ProcessSpec& spec)
-    : channels (spec.getNumChannels())
+ConnectionDelay::ConnectionDelay (const ConnectionInfo& info, BufferLayout layout, int channels, int delayFrames)
+    : connection (info)
 {
-    int mostInputs = 0;
-
-    for (const auto& module : modules)
-        appendToSchedule (*module);
-
-    for (const auto& entry : entries)
-        mostInputs = std::max (mostInputs, entry.module->getNumInputs());
-
-    slots.allocate (numSlots, channels, spec.blockSize);
-    sums.allocate (mostInputs, channels, spec.blockSize);
+    line.setLayout (layout);
+    line.setNumChannels (channels);
+    line.setDelay (delayFrames);
 }
 
-bool ChainGraph::hasCycle (std::span<const Module::Ptr> modules)
+ChainGraphEntry::ChainGraphEntry (SignalChainModule<double>& owner, bool tablesOnly) : module (&owner)
 {
-    CycleSearch search;
-    return std::ranges::any_of (modules, [&] (const auto& module) { return search.findsCycleAbove (*module); });
-}
+    for (int port = 0; port < owner.getNumInputs(); ++port)
+    {
+        inputTable.push_back (owner.getInputConnectionTable (port));
+        inputLayouts.push_back (owner.getLayout());
+    }
 
-ChainGraph::Entry* ChainGraph::findEntry (const Module& module)
-{
-    const auto found =
-        std::ranges::find_if (entries, [&] (const Entry& entry) { return entry.module.get() == &module; });
-    return found != entries.end() ? &*found : nullptr;
-}
+    for (int port = 0; port < owner.getNumOutputs(); ++port)
+    {
+        outputTable.push_back (owner.getOutputConnectionTable (port));
+        outputLayouts.push_back (owner.getLayout());
+    }
 
-void ChainGraph::appendToSchedule (Module& module)
-{
-    if (findEntry (module) != nullptr)
+    outputSlots.resize (outputTable.size());
+    inputBuffers.resize (inputTable.size());
+    outputBuffers.resize (outputTable.size());
+
+    if (tablesOnly)
         return;
 
-    Entry entry;
-    entry.module = &module;
-    entry.inputBuffers.resize (static_cast<std::size_t> (module.getNumInputs()));
-    entry.outputBuffers.resize (static_cast<std::size_t> (module.getNumOutputs()));
+    for (const auto& connections : inputTable)
+    {
+        int slowest = 0;
 
-    for (int port = 0; port < module.getNumInputs(); ++port)
-        entry.feedsByPort.push_back (planFeeds (module.getInputConnections (port)));
+        for (const auto& connection : connections)
+            slowest = std::max (slowest, connection.source->getTotalLatency());
 
-    assignSlots (entry);
+        auto& port = delays.emplace_back();
+
+        for (const auto& connection : connections)
+            port.emplace_back (connection, owner.getPreferredLayout(), connection.source->getLayout().getNumChannels(),
+                               slowest - connection.source->getTotalLatency());
+    }
+}
+
+void ChainGraph::clear()
+{
+    entries.clear();
+    slots.clear();
+    buffers.allocate (0, 0, 0);
+    sums.allocate (0, 0, 0);
+    bufferChannels = bufferFrames = 0;
+}
+
+bool ChainGraph::contains (const Module& module) const noexcept
+{
+    return std::ranges::any_of (entries, [&] (const auto& entry) { return entry->module.get() == &module; });
+}
+
+ChainGraphEntry* ChainGraph::findEntry (const Module& module) noexcept
+{
+    const auto found =
+        std::ranges::find_if (entries, [&] (const auto& entry) { return entry->module.get() == &module; });
+    return found != entries.end() ? found->get() : nullptr;
+}
+
+void ChainGraph::appendUnplanned (std::unique_ptr<ChainGraphEntry> entry)
+{
     entries.push_back (std::move (entry));
 }
 
-std::vector<ChainGraph::Feed> ChainGraph::planFeeds (const std::vector<Module::Connection>& connections)
+void ChainGraph::appendPlanned (std::unique_ptr<ChainGraphEntry> entry)
 {
-    int slowest = 0;
+    const auto numInputs = entry->delays.size(), numOutputs = entry->outputSlots.size();
 
-    for (const auto& connection : connections)
-        slowest = std::max (slowest, connection.source->getTotalLatency());
-
-    std::vector<Feed> feeds;
-
-    for (const auto& connection : connections)
+    // Port by port: an output may take over the buffer of the input of its own number, never that of a later input
+    // (a side chain, say), which the module has yet to read when it writes the output.
+    for (std::size_t port = 0; port < std::max (numInputs, numOutputs); ++port)
     {
-        appendToSchedule (*connection.source);
+        if (port < numInputs)
+        {
+            for (auto& delay : entry->delays[port])
+            {
+                auto& source = findEntry (*delay.connection.source)
+                                   ->outputSlots[static_cast<std::size_t> (delay.connection.sourcePort)];
+                delay.sourceSlot = source.slot;
 
-        const auto& output = findEntry (*connection.source)->outputs[static_cast<std::size_t> (connection.sourcePort)];
-        feeds.push_back ({ output.slot, {} });
-        feeds.back().alignment.prepare (channels, slowest - connection.source->getTotalLatency());
+                if (--source.remainingConsumers == 0)
+                    slots.release (source.slot);
+            }
+        }
+
+        if (port < numOutputs)
+            entry->outputSlots[port] = { slots.acquire(), static_cast<int> (entry->outputTable[port].size()) };
     }
 
-    return feeds;
+    for (const auto& output : entry->outputSlots)
+        if (output.remainingConsumers == 0)
+            slots.release (output.slot);
+
+    entries.push_back (std::move (entry));
 }
 
-void ChainGraph::assignSlots (Entry& entry)
+bool ChainGraph::hasCycle() const
 {
-    const auto& module = *entry.module;
-
-    // Port by port, so that an output can take over the buffer of its own input but never that of a later one,
-    // such as a side chain, which the module has yet to read when it writes the output.
-    for (int port = 0; port < std::max (module.getNumInputs(), module.getNumOutputs()); ++port)
+    // Takes away, one at a time, an entry that nothing left feeds. A cycle is what remains.
+    struct Unplaced
     {
-        if (port < module.getNumInputs())
-            finishReading (module.getInputConnections (port));
+        const Module* module;
+        std::vector<const Module*> sources;
+    };
 
-        if (port < module.getNumOutputs())
-            entry.outputs.push_back ({ acquireSlot(), module.getOutputConnections (port).size() });
+    std::vector<Unplaced> unplaced;
+
+    for (const auto& entry : entries)
+    {
+        auto& item = unplaced.emplace_back (Unplaced { entry->module.get(), {} });
+
+        for (const auto& connections : entry->inputTable)
+            for (const auto& connection : connections)
+                item.sources.push_back (connection.source);
     }
 
-    for (const auto& output : entry.outputs)
-        if (output.unplacedReaders == 0)
-            freeSlots.push_back (output.slot);
+    while (!unplaced.empty())
+    {
+        const auto free = std::ranges::find_if (unplaced, [] (const Unplaced& item) { return item.sources.empty(); });
+
+        if (free == unplaced.end())
+            return true;
+
+        const auto* placed = free->module;
+        unplaced.erase (free);
+
+        for (auto& item : unplaced)
+            std::erase (item.sources, placed);
+    }
+
+    return false;
 }
 
-void ChainGraph::finishReading (const std::vector<Module::Connection>& connections)
+void ChainGraph::allocateBuffers (int maxBlock)
 {
-    for (const auto& connection : connections)
-    {
-        auto& output = findEntry (*connection.source)->outputs[static_cast<std::size_t> (connection.sourcePort)];
+    int channels = 0, mostInputs = 0;
 
-        if (--output.unplacedReaders == 0)
-            freeSlots.push_back (output.slot);
+    for (const auto& entry : entries)
+    {
+        channels = std::max ({ channels, entry->module->getNumInputChannels(), entry->module->getNumOutputChannels() });
+        mostInputs = std::max (mostInputs, entry->module->getNumInputs());
+    }
+
+    const int frames = maxBlock < 0 ? 0 : (maxBlock + framesGranule - 1) / framesGranule * framesGranule;
+
+    buffers.allocate (slots.size(), channels, frames);
+    sums.allocate (mostInputs, channels, frames);
+    bufferChannels = channels;
+    bufferFrames = frames;
+}
+
+void ChainGraph::run (int numSamples, bool isReset, ChannelLayout layout) noexcept
+{
+    for (const auto& entry : entries)
+    {
+        const auto preferred = entry->module->getPreferredLayout();
+
+        for (std::size_t port = 0; port < entry->inputBuffers.size(); ++port)
+            entry->inputBuffers[port] = gatherInput (entry->delays[port], static_cast<int> (port),
+                                                     entry->inputLayouts[port].getNumChannels(), numSamples, preferred);
+
+        for (std::size_t port = 0; port < entry->outputBuffers.size(); ++port)
+            entry->outputBuffers[port] = buffers.take (
+                entry->outputSlots[port].slot, entry->outputLayouts[port].getNumChannels(), numSamples, preferred);
+
+        entry->module->processBlock ({ numSamples, entry->inputBuffers, entry->outputBuffers, isReset, layout });
     }
 }
 
-int ChainGraph::acquireSlot()
+ChainBuffer ChainGraph::gatherInput (std::vector<ConnectionDelay>& delays, int port, int channels, int numSamples,
+                                     BufferLayout layout) const noexcept
 {
-    if (freeSlots.empty())
-        return numSlots++;
-
-    const int slot = freeSlots.back();
-    freeSlots.pop_back();
-    return slot;
-}
-
-void ChainGraph::run (int numSamples)
-{
-    for (auto& entry : entries)
+    // A single connection has no slower path to wait for, so its buffer is handed over as it is.
+    if (delays.size() == 1)
     {
-        const auto layout = entry.module->getPreferredLayout();
-
-        for (std::size_t port = 0; port < entry.inputBuffers.size(); ++port)
-            entry.inputBuffers[port] =
-                gatherInput (entry.feedsByPort[port], static_cast<int> (port), numSamples, layout);
-
-        for (std::size_t port = 0; port < entry.outputBuffers.size(); ++port)
-            entry.outputBuffers[port] = slots.take (entry.outputs[port].slot, channels, numSamples, layout);
-
-        entry.module->processBlock ({ numSamples, entry.inputBuffers, entry.outputBuffers });
-    }
-}
-
-void ChainGraph::clearAlignment() noexcept
-{
-    for (auto& entry : entries)
-        for (auto& feeds : entry.feedsByPort)
-            for (auto& feed : feeds)
-                feed.alignment.clear();
-}
-
-ChainBuffer ChainGraph::gatherInput (std::vector<Feed>& feeds, int port, int numSamples, BufferLayout layout)
-{
-    if (feeds.size() == 1)
-    {
-        const auto source = slots[feeds.front().slot].withShape (channels, numSamples);
+        const auto source = buffers[delays.front().sourceSlot].withShape (channels, numSamples);
         source.convertLayout (layout);
         return source;
     }
@@ -176,9 +198,17 @@ ChainBuffer ChainGraph::gatherInput (std::vector<Feed>& feeds, int port, int num
     const auto sum = sums.take (port, channels, numSamples, layout);
     sum.clear();
 
-    for (auto& feed : feeds)
-        feed.alignment.processAdding (sum, slots[feed.slot].withShape (channels, numSamples));
+    for (auto& delay : delays)
+        delay.process (sum, buffers[delay.sourceSlot].withShape (channels, numSamples));
 
     return sum;
+}
+
+void ChainGraph::clearDelays() noexcept
+{
+    for (const auto& entry : entries)
+        for (auto& port : entry->delays)
+            for (auto& delay : port)
+                delay.line.clear();
 }
 } // namespace dsp1d

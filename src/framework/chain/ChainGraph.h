@@ -1,71 +1,107 @@
 #pragma once
 
+#include "framework/chain/BufferSlotPool.h"
 #include "framework/chain/LatencyDelayLine.h"
 #include "framework/chain/SignalChainModule.h"
 
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace dsp1d
 {
-/** The run plan of a set of connected modules.
+/** The latency compensation of one connection: its source's output, delayed to line up with the slowest
+    connection into the same port, in the layout of the module that reads it.
+*/
+struct ConnectionDelay
+{
+    ConnectionDelay (const ConnectionInfo&, BufferLayout, int channels, int delayFrames);
 
-    Every module runs after those that feed it. An output's buffer is used again as soon as its last reader has run,
-    so a straight chain of any length runs in one buffer. Where several connections meet at a port, the faster paths
-    are delayed to line up with the slowest before they are summed.
+    /** Adds the delayed `source` to `destination`. */
+    void process (const ChainBuffer& destination, const ChainBuffer& source) noexcept
+    {
+        line.processAdding (destination, source);
+    }
+
+    ConnectionInfo connection;
+    int sourceSlot = -1; ///< The pool buffer that holds the source's output, once the source is planned.
+    LatencyDelayLine line;
+};
+
+/** One module's place in a graph: what feeds it, where its outputs go, and the buffers that carry them. */
+struct ChainGraphEntry
+{
+    struct OutputSlot
+    {
+        int slot = -1;
+        int remainingConsumers = 0;
+    };
+
+    /** With `tablesOnly`, for a graph that is only checked for cycles, whose latencies are not yet defined. */
+    ChainGraphEntry (SignalChainModule<double>&, bool tablesOnly);
+
+    SignalChainModule<double>::Ptr module;
+    std::vector<std::vector<ConnectionDelay>> delays; ///< Per input port, one per connection into it.
+    std::vector<std::vector<ConnectionInfo>> inputTable, outputTable;
+    std::vector<ChannelLayout> inputLayouts, outputLayouts;
+    std::vector<OutputSlot> outputSlots;
+
+    // The port headers that run() hands to the module, so that a block allocates nothing.
+    std::vector<ChainBuffer> inputBuffers, outputBuffers;
+};
+
+/** The run plan of a set of connected modules, filled by SignalChainModule::appendToSchedule().
+
+    Every module runs after those that feed it. An output's buffer is used again as soon as its last reader has been
+    planned, so a straight chain of any length runs in one buffer, and a module's output is often the memory of its
+    own input. Where several connections meet at a port, the faster paths are delayed to line up with the slowest
+    before they are summed. Built and sized on the message thread; run() belongs to the audio thread.
 */
 class ChainGraph
 {
 public:
     using Module = SignalChainModule<double>;
 
-    /** Plans `modules` in the given order, each after whatever feeds it. They must have no cycle. */
-    ChainGraph (std::span<const Module::Ptr> modules, const ProcessSpec&);
+    ChainGraph() = default;
+    ChainGraph (const ChainGraph&) = delete;
+    ChainGraph& operator= (const ChainGraph&) = delete;
 
-    static bool hasCycle (std::span<const Module::Ptr> modules);
+    void clear();
+    bool contains (const Module&) const noexcept;
+    ChainGraphEntry* findEntry (const Module&) noexcept;
 
-    /** Audio thread. `numSamples` is at most the block size that the graph was built for. */
-    void run (int numSamples);
+    /** In run order. */
+    std::span<const std::unique_ptr<ChainGraphEntry>> getEntries() const noexcept { return entries; }
 
-    /** Drops the audio that waits in the alignment delays. */
-    void clearAlignment() noexcept;
+    /** Adds an entry for a graph that is only checked for cycles. */
+    void appendUnplanned (std::unique_ptr<ChainGraphEntry>);
 
-    /** How many buffers carry the modules' outputs. */
-    int getNumSlots() const noexcept { return numSlots; }
+    /** Adds an entry after every entry that feeds it, handing its inputs' buffers back and taking one per output. */
+    void appendPlanned (std::unique_ptr<ChainGraphEntry>);
+
+    /** Whether the entries' connections close a loop. */
+    bool hasCycle() const;
+
+    /** Sizes one buffer per slot for blocks of up to `maxBlock` frames; -1 gives empty buffers. */
+    void allocateBuffers (int maxBlock);
+
+    int getNumBuffers() const noexcept { return buffers.size(); }
+    int getBufferChannels() const noexcept { return bufferChannels; }
+    int getBufferFrames() const noexcept { return bufferFrames; }
+
+    /** Audio thread. `numSamples` is at most the block size given to allocateBuffers(). */
+    void run (int numSamples, bool isReset, ChannelLayout) noexcept;
+
+    /** Drops the audio that waits in the connection delays. */
+    void clearDelays() noexcept;
 
 private:
-    struct Feed
-    {
-        int slot;
-        LatencyDelayLine alignment;
-    };
+    ChainBuffer gatherInput (std::vector<ConnectionDelay>&, int port, int channels, int numSamples,
+                             BufferLayout) const noexcept;
 
-    struct Output
-    {
-        int slot;
-        std::size_t unplacedReaders;
-    };
-
-    struct Entry
-    {
-        Module::Ptr module;
-        std::vector<std::vector<Feed>> feedsByPort;
-        std::vector<Output> outputs;
-        std::vector<ChainBuffer> inputBuffers, outputBuffers;
-    };
-
-    Entry* findEntry (const Module&);
-    void appendToSchedule (Module&);
-    std::vector<Feed> planFeeds (const std::vector<Module::Connection>&);
-    void assignSlots (Entry&);
-    void finishReading (const std::vector<Module::Connection>&);
-    int acquireSlot();
-    ChainBuffer gatherInput (std::vector<Feed>&, int port, int numSamples, BufferLayout);
-
-    const int channels;
-    std::vector<Entry> entries;
-    std::vector<int> freeSlots;
-    int numSlots = 0;
-    ChainBufferPool slots, sums;
+    std::vector<std::unique_ptr<ChainGraphEntry>> entries;
+    BufferSlotPool slots;
+    ChainBufferPool buffers, sums;
+    int bufferChannels = 0, bufferFrames = 0;
 };
 } // namespace dsp1d

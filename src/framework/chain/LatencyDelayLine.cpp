@@ -1,44 +1,77 @@
 #include "framework/chain/LatencyDelayLine.h"
 
-#include <algorithm>
-#include <utility>
-
 namespace dsp1d
 {
-void LatencyDelayLine::prepare (int channels, int delayFrames)
+void LatencyDelayLine::setLayout (BufferLayout newLayout)
 {
-    delay = std::max (delayFrames, 0);
-    position = 0;
-    rings.assign (static_cast<std::size_t> (channels), std::vector<double> (static_cast<std::size_t> (delay)));
+    if (layoutSet && newLayout == layout)
+        return;
+
+    layout = newLayout;
+    layoutSet = true;
+    pairRing.reset();
+    planarRing.reset();
+    ringOfLayout();
+}
+
+LatencyRing& LatencyDelayLine::ringOfLayout()
+{
+    auto& ring = layout == BufferLayout::pairs ? pairRing : planarRing;
+
+    if (ring == nullptr)
+    {
+        ring = std::make_unique<LatencyRing> (layout == BufferLayout::pairs ? 2 : 1);
+        ring->setDelay (delay);
+    }
+
+    return *ring;
+}
+
+void LatencyDelayLine::setNumChannels (int channels)
+{
+    ringOfLayout().setRows (layout == BufferLayout::pairs ? channels / 2 : channels);
+}
+
+void LatencyDelayLine::setDelay (int frames)
+{
+    delay = std::max (frames, 0);
+
+    if (delay == 0)
+    {
+        pairRing.reset();
+        planarRing.reset();
+        return;
+    }
+
+    ringOfLayout().setDelay (delay);
 }
 
 void LatencyDelayLine::clear() noexcept
 {
-    for (auto& ring : rings)
-        std::ranges::fill (ring, 0.0);
-
-    position = 0;
+    if (auto* ring = (layout == BufferLayout::pairs ? pairRing : planarRing).get())
+        ring->clear();
 }
 
 template <typename Store>
 void LatencyDelayLine::runThroughRing (const ChainBuffer& out, const ChainBuffer& in, Store store) noexcept
 {
-    for (int c = 0; c < in.numChannels(); ++c)
+    auto* ring = (layout == BufferLayout::pairs ? pairRing : planarRing).get();
+
+    if (ring == nullptr)
+        return;
+
+    if (layout == BufferLayout::pairs)
     {
-        auto* ring = rings[static_cast<std::size_t> (c)].data();
-        const auto from = in.channel (c);
-        const auto to = out.channel (c);
-
-        for (int i = 0, oldest = position; i < in.numFrames(); ++i)
-        {
-            store (to[i], std::exchange (ring[oldest], from[i]));
-
-            if (++oldest == delay)
-                oldest = 0;
-        }
+        const auto from = in.asInterleavedPairs();
+        const auto to = out.asInterleavedPairs();
+        ring->process (&to[0][0].re, &from[0][0].re, 2 * from.stride, from.rows, from.length, store);
     }
-
-    position = (position + in.numFrames()) % delay;
+    else
+    {
+        const auto from = in.asPlanar();
+        const auto to = out.asPlanar();
+        ring->process (to[0], from[0], from.stride, from.rows, from.length, store);
+    }
 }
 
 void LatencyDelayLine::process (const ChainBuffer& out, const ChainBuffer& in) noexcept
@@ -52,7 +85,15 @@ void LatencyDelayLine::process (const ChainBuffer& out, const ChainBuffer& in) n
 void LatencyDelayLine::processAdding (const ChainBuffer& sum, const ChainBuffer& in) noexcept
 {
     if (delay == 0)
+    {
+        if (layoutSet)
+        {
+            sum.convertLayout (layout);
+            in.convertLayout (layout);
+        }
+
         sum.addFrom (in);
+    }
     else
         runThroughRing (sum, in, [] (double& to, double delayed) { to += delayed; });
 }

@@ -38,6 +38,6 @@ SignalChainContext SignalChainContext::makeInPlace (std::span<ChainBuffer> input
     for (std::size_t port = 0; port < inputs.size(); ++port)
         inputHeaders[port] = port < outputs.size() ? outputs[port] : inputs[port];
 
-    return { numSamples, inputHeaders, outputs, reset };
+    return { numSamples, inputHeaders, outputs, reset, layout };
 }
 } // namespace dsp1d

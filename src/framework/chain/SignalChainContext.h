@@ -16,15 +16,22 @@ class SignalChainContext
 public:
     using Buffers = std::span<const ChainBuffer>;
 
-    SignalChainContext (int blockLength, Buffers inputBuffers, Buffers outputBuffers,
-                        bool firstAfterReset = false) noexcept
-        : numSamples (blockLength), reset (firstAfterReset), inputs (inputBuffers), outputs (outputBuffers)
+    SignalChainContext (int blockLength, Buffers inputBuffers, Buffers outputBuffers, bool firstAfterReset = false,
+                        ChannelLayout channelLayout = {}) noexcept
+        : numSamples (blockLength),
+          reset (firstAfterReset),
+          layout (channelLayout),
+          inputs (inputBuffers),
+          outputs (outputBuffers)
     {}
 
     int getNumSamples() const noexcept { return numSamples; }
 
     /** True for the first block after a prepare or a full reset: jump to every target instead of gliding. */
     bool isReset() const noexcept { return reset; }
+
+    /** The arrangement of the channels on every port. */
+    ChannelLayout getLayout() const noexcept { return layout; }
 
     Buffers getInputs() const noexcept { return inputs; }
     Buffers getOutputs() const noexcept { return outputs; }
@@ -53,6 +60,7 @@ public:
 private:
     int numSamples;
     bool reset;
+    ChannelLayout layout;
     Buffers inputs, outputs;
 };
 } // namespace dsp1d

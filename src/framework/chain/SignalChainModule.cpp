@@ -1,5 +1,7 @@
 #include "framework/chain/SignalChainModule.h"
 
+#include "framework/chain/ChainGraph.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -202,7 +204,8 @@ void Module::processBlock (const SignalChainContext& block)
         return;
     }
 
-    const SignalChainContext context (block.getNumSamples(), block.getInputs(), block.getOutputs(), pendingReset);
+    const SignalChainContext context (block.getNumSamples(), block.getInputs(), block.getOutputs(), pendingReset,
+                                      block.getLayout());
 
     if (std::exchange (pendingReset, false))
         snapSmoothingLocked();
@@ -259,7 +262,7 @@ SignalChainContext Module::runInputEffects (const SignalChainContext& context)
             effect->run (copy, context.isReset());
     }
 
-    return { context.getNumSamples(), stagedInputs, context.getOutputs(), context.isReset() };
+    return { context.getNumSamples(), stagedInputs, context.getOutputs(), context.isReset(), context.getLayout() };
 }
 
 void Module::processBuffers (AudioBufferView<double> output, AudioBufferView<const double> input)
@@ -287,7 +290,7 @@ void Module::processRows (AudioBufferView<double> output, AudioBufferView<const 
         elementAt (ports, i) = portStorage.take (i, channels, output.length, getPreferredLayout());
 
     const SignalChainContext context (output.length, std::span (ports).first (inputs.size()),
-                                      std::span (ports).last (outputs.size()));
+                                      std::span (ports).last (outputs.size()), false, getLayout());
 
     for (int port = 0; port < getNumInputs(); ++port)
     {
@@ -378,12 +381,12 @@ int Module::getTotalLatency() const
     return slowestInput + getBroadcastLatency();
 }
 
-std::vector<Module::Connection> Module::getInputConnections (int port) const
+std::vector<ConnectionInfo> Module::getInputConnectionTable (int port) const
 {
     return copyOf (elementAt (inputs, port).connections);
 }
 
-std::vector<Module::Connection> Module::getOutputConnections (int port) const
+std::vector<ConnectionInfo> Module::getOutputConnectionTable (int port) const
 {
     return copyOf (elementAt (outputs, port).connections);
 }
@@ -407,6 +410,24 @@ void Module::unlink (Connection ends)
     const auto matches = [&] (const auto& connection) { return *connection == ends; };
     std::erase_if (elementAt (ends.source->outputs, ends.sourcePort).connections, matches);
     std::erase_if (elementAt (ends.destination->inputs, ends.destinationPort).connections, matches);
+}
+
+void Module::appendToSchedule (ChainGraph& graph, bool preOrder)
+{
+    if (graph.contains (*this))
+        return;
+
+    auto entry = std::make_unique<ChainGraphEntry> (*this, preOrder);
+
+    if (preOrder)
+        graph.appendUnplanned (std::move (entry));
+
+    for (const auto& port : inputs)
+        for (const auto& connection : port.connections)
+            connection->source->appendToSchedule (graph, preOrder);
+
+    if (!preOrder)
+        graph.appendPlanned (std::move (entry));
 }
 
 void Module::disconnectAll()

@@ -26,6 +26,11 @@ struct SignalChainConnection
     bool operator== (const SignalChainConnection&) const = default;
 };
 
+/** The plain description of a link that a graph copies from its modules. */
+using ConnectionInfo = SignalChainConnection<double>;
+
+class ChainGraph;
+
 /** A node of the processing graph, and the base of every effect.
 
     A subclass implements onPrepare(), onReset(), snapSmoothing() and process(). The base calls them under the module's
@@ -121,10 +126,17 @@ public:
     /** The delay of the slowest path from the graph's input to this module's output, as last broadcast. */
     int getTotalLatency() const;
 
-    std::vector<Connection> getInputConnections (int port) const;
-    std::vector<Connection> getOutputConnections (int port) const;
+    /** The links of one port, in the order they were made. */
+    std::vector<ConnectionInfo> getInputConnectionTable (int port) const;
+    std::vector<ConnectionInfo> getOutputConnectionTable (int port) const;
+
     bool isConnected (int outputPort, const SignalChainModule& destination, int inputPort) const;
     void disconnectAll();
+
+    /** Adds this module to `graph` after every module that feeds it, unless it is there already. In `preOrder` the
+        module comes before its sources and nothing is planned but the links, which is enough to look for a cycle.
+    */
+    void appendToSchedule (ChainGraph& graph, bool preOrder);
 
 protected:
     virtual void onPrepare (const ProcessSpec&) = 0;

@@ -126,16 +126,31 @@ bool Surface::rebuildGraph (bool validate)
 {
     const ModuleLock lock (getLock());
 
-    // Planning from the output backwards runs each branch to its end before the next, which needs the fewest buffers.
-    std::vector<Module::Ptr> modules { outputModule, inputModule };
-    modules.insert (modules.end(), members.begin(), members.end());
+    if (validate)
+    {
+        ChainGraph trial;
+        appendAllToSchedule (trial, true);
 
-    if (validate && ChainGraph::hasCycle (modules))
-        return false;
+        if (trial.hasCycle())
+            return false;
+    }
 
-    graph = std::make_unique<ChainGraph> (modules, getProcessSpec());
+    auto next = std::make_unique<ChainGraph>();
+    appendAllToSchedule (*next, false);
+    next->allocateBuffers (getProcessSpec().blockSize);
+    graph = std::move (next);
     sendLatencyChanged();
     return true;
+}
+
+void Surface::appendAllToSchedule (ChainGraph& schedule, bool preOrder)
+{
+    // From the output backwards, which runs each branch to its end before the next and so needs the fewest buffers.
+    outputModule->appendToSchedule (schedule, preOrder);
+    inputModule->appendToSchedule (schedule, preOrder);
+
+    for (const auto& member : members)
+        member->appendToSchedule (schedule, preOrder);
 }
 
 void Surface::removeAllModules()
@@ -176,7 +191,7 @@ void Surface::onReset (bool soft)
     forEachChild ([&] (Module& child) { child.reset (soft); });
 
     if (graph != nullptr)
-        graph->clearAlignment();
+        graph->clearDelays();
 }
 
 void Surface::snapSmoothing()
@@ -194,7 +209,7 @@ void Surface::process (const SignalChainContext& context)
 
     inputModule->outerBuffers = context.getInputs();
     outputModule->outerBuffers = context.getOutputs();
-    graph->run (context.getNumSamples());
+    graph->run (context.getNumSamples(), context.isReset(), context.getLayout());
 }
 
 void Surface::shareLockWithChildren()

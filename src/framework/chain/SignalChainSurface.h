@@ -75,6 +75,8 @@ private:
     template <typename Visit>
     void forEachChild (Visit);
 
+    void appendAllToSchedule (ChainGraph&, bool preOrder);
+
     const miniwl::RefPtr<InternalInputModule<double>> inputModule;
     const miniwl::RefPtr<InternalOutputModule<double>> outputModule;
     std::vector<Module::Ptr> members;

@@ -27,7 +27,9 @@ public:
     void prepare (const SignalChainModule<double>& module, const ProcessSpec& spec, int channels) override
     {
         dryStorage.allocate (1, channels, spec.blockSize);
-        dryDelay.prepare (channels, module.getBroadcastLatency());
+        dryDelay.setLayout (module.getPreferredLayout());
+        dryDelay.setNumChannels (channels);
+        dryDelay.setDelay (module.getBroadcastLatency());
         wetWeight.prepare (spec.sampleRate);
     }
 

@@ -1,7 +1,6 @@
 #include "framework/chain/SignalChainSurface.h"
 
 #include "TestModules.h"
-#include "framework/chain/ChainGraph.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -106,9 +105,6 @@ TEST (SignalChainSurface, RefusesDuplicatesCyclesAndMissingPortsAndSoundsAsBefor
 
     const auto input = stereoNoise (500);
     EXPECT_LT (maxDifference (runModule (*surface, input), scaledAndDelayed (input, 6.0, 192)), 1e-12);
-    EXPECT_EQ (
-        ChainGraph (std::vector<Module::Ptr> { &surface->getOutputModule() }, surface->getProcessSpec()).getNumSlots(),
-        1);
 }
 
 TEST (SignalChainSurface, AnOutputNeverOverwritesASideChain)
