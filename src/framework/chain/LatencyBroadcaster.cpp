@@ -1,5 +1,7 @@
 #include "framework/chain/LatencyBroadcaster.h"
 
+#include "core/Exception.h"
+
 #include <utility>
 
 namespace dsp1d
@@ -40,7 +42,14 @@ void LatencyBroadcaster::sendLatencyChanged()
 
     // By index, because a callback may add or remove listeners.
     for (std::size_t i = 0; i < listeners.size(); ++i)
-        if (std::exchange (listeners[i]->lastHeard.at (this), latency) != latency)
+    {
+        const auto heard = listeners[i]->lastHeard.find (this);
+
+        if (heard == listeners[i]->lastHeard.end())
+            throw miniwl::MErrorCode::notFound;
+
+        if (std::exchange (heard->second, latency) != latency)
             listeners[i]->latencyChanged (*this, latency);
+    }
 }
 } // namespace dsp1d

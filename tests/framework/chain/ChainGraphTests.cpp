@@ -193,3 +193,40 @@ TEST (FadeCurves, RaisedCosineOfFourFrames)
     EXPECT_EQ (curves.fadeOutAt (4), 0.0);
     EXPECT_EQ (curves.fadeInAt (4), 1.0);
 }
+
+namespace
+{
+struct FixedLatency : LatencyBroadcaster
+{
+    int frames = 0;
+    int computeLatency() override { return frames; }
+};
+
+struct LatencyLog : LatencyBroadcaster::Listener
+{
+    std::vector<std::pair<std::string, int>> heard;
+    void broadcasterAdded (LatencyBroadcaster&, int latency) override { heard.emplace_back ("added", latency); }
+    void broadcasterRemoved (LatencyBroadcaster&) override { heard.emplace_back ("removed", 0); }
+    void latencyChanged (LatencyBroadcaster&, int latency) override { heard.emplace_back ("changed", latency); }
+};
+} // namespace
+
+TEST (LatencyBroadcaster, TellsEachListenerOnceOfEachNewLatency)
+{
+    LatencyLog log;
+    {
+        FixedLatency module;
+        module.frames = 5;
+        module.sendLatencyChanged();
+        log.addBroadcaster (module);
+        log.addBroadcaster (module);
+
+        module.sendLatencyChanged();
+        module.frames = 9;
+        module.sendLatencyChanged();
+        module.sendLatencyChanged();
+    }
+
+    using Heard = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ (log.heard, (Heard { { "added", 5 }, { "changed", 9 }, { "removed", 0 } }));
+}

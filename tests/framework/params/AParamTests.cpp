@@ -230,6 +230,30 @@ TEST (HostParameter, DescribesItsParameter)
     EXPECT_EQ (mode.getNumSteps(), 6);
     EXPECT_EQ (mode.getText (0.2f, 100), "Mid/Side");
     EXPECT_EQ (mode.getValueForText ("Left"), 0.4f);
+
+    const AParamHelper bypass (AParam::create ("Master Vol.", ParamInfo::makeBypassSwitch (false)));
+    EXPECT_TRUE (bypass.isBoolean() && bypass.isDiscrete());
+    EXPECT_EQ (bypass.getNumSteps(), 2);
+    EXPECT_EQ (bypass.getText (1.0f, 100), "Bypassed");
+    EXPECT_EQ (bypass.getName (4), "Mast");
+}
+
+TEST (HostParameter, TheNumberAlreadyStoredReachesNobody)
+{
+    test::TestPlugin plugin;
+    Counter listener;
+    Poller poller;
+    listener.listenTo (plugin.gain);
+    poller.addParam (plugin.gain);
+    poller.pollChanges();
+    poller.numChanged = 0;
+    test::pumpFor (60ms);
+
+    plugin.getParameters()[0]->setValue (static_cast<float> (plugin.gain->getNormalised()));
+    poller.pollChanges();
+    test::pumpFor (30ms);
+    EXPECT_EQ (listener.count, 0);
+    EXPECT_EQ (poller.numChanged, 0u);
 }
 
 TEST (AParamThreads, TheLastOfManyHostValuesIsNeverLost)
