@@ -212,6 +212,14 @@ TEST (HostParameter, AutomationAllocatesNothingAndReachesListenersLaterInOneCall
     ASSERT_TRUE (test::pumpUntil ([&] { return listener.count > 0; }));
     test::pumpFor (30ms);
     EXPECT_EQ (listener.count, 1);
+
+    // The number already stored reaches nobody.
+    poller.numChanged = 0;
+    plugin.getParameters()[0]->setValue (0.75f);
+    poller.pollChanges();
+    test::pumpFor (30ms);
+    EXPECT_EQ (listener.count, 1);
+    EXPECT_EQ (poller.numChanged, 0u);
 }
 
 TEST (HostParameter, DescribesItsParameter)
@@ -236,24 +244,6 @@ TEST (HostParameter, DescribesItsParameter)
     EXPECT_EQ (bypass.getNumSteps(), 2);
     EXPECT_EQ (bypass.getText (1.0f, 100), "Bypassed");
     EXPECT_EQ (bypass.getName (4), "Mast");
-}
-
-TEST (HostParameter, TheNumberAlreadyStoredReachesNobody)
-{
-    test::TestPlugin plugin;
-    Counter listener;
-    Poller poller;
-    listener.listenTo (plugin.gain);
-    poller.addParam (plugin.gain);
-    poller.pollChanges();
-    poller.numChanged = 0;
-    test::pumpFor (60ms);
-
-    plugin.getParameters()[0]->setValue (static_cast<float> (plugin.gain->getNormalised()));
-    poller.pollChanges();
-    test::pumpFor (30ms);
-    EXPECT_EQ (listener.count, 0);
-    EXPECT_EQ (poller.numChanged, 0u);
 }
 
 TEST (AParamThreads, TheLastOfManyHostValuesIsNeverLost)
