@@ -156,6 +156,15 @@ TEST_F (SettingsFile, TheFirstChangeWritesEverySectionAndALaterInstanceReadsIt)
     EXPECT_EQ (file.loadFileAsString(), text.replace (R"("eq_range":24.0)", R"("eq_range":12.0)"));
 }
 
+TEST_F (SettingsFile, EveryKeyHasTheNameTypeDefaultAndPlaceOfUsersFiles)
+{
+    const auto theme = data.file ("default.mvl_theme");
+    ASSERT_TRUE (settings.saveToFile (file, false) && settings.saveToFile (theme, true));
+
+    EXPECT_EQ (test::runScript ("check_settings.py", { file.getFullPathName(), "full" }), "ok");
+    EXPECT_EQ (test::runScript ("check_settings.py", { theme.getFullPathName(), "theme" }), "ok");
+}
+
 TEST_F (SettingsFile, AThemeCarriesOnlyItsKeysAndLoadingSavesNothing)
 {
     const auto theme = data.dataFile ("themes/dark.mvl_theme");
