@@ -35,11 +35,13 @@ TEST (FastMath, AgreesWithTheLibraryFunctions)
     }
 }
 
-TEST (FastMath, IsExactAtUnityAndReadyBeforeOtherStatics)
+TEST (FastMath, IsExactAtUnityAndWholeOctavesAndReadyBeforeOtherStatics)
 {
     EXPECT_EQ (fastDbToGainFloat (0), 1.0f);
     EXPECT_EQ (fastExpDouble (0), 1.0);
     EXPECT_EQ (fastGainToDbFloat (1), 0.0f);
+    EXPECT_EQ (fastGainToDbFloat (2), 6.0205998f); // The float nearest 20 log10 (2).
+    EXPECT_EQ (fastGainToDbFloat (0.5f), -6.0205998f);
     EXPECT_EQ (fastLog2Double (8), 3.0);
     EXPECT_NEAR (gainSeenByAStaticInitialiser, 10.0, 1e-7);
 }

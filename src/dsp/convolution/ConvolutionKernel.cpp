@@ -286,7 +286,9 @@ typename ConvolutionKernel<T>::Spectra& ConvolutionKernel<T>::inputSpectrum (int
 template <typename T>
 void ConvolutionKernel<T>::accumulate (Spectra& sum, int partition, int framesBack, int onlyOutput) noexcept
 {
-    const bool addNoise = noiseEnabled.load (std::memory_order_relaxed);
+    // One output alone is summed only to rebuild it. Without the noise that costs half as much, which keeps a switch of
+    // long IRs within a block; the noise is back in that output's sums from the next frame on.
+    const bool addNoise = onlyOutput == allOutputs && noiseEnabled.load (std::memory_order_relaxed);
     const auto& X = inputSpectrum (partition + framesBack);
     const auto& H = irSpectra[static_cast<std::size_t> (partition)];
 

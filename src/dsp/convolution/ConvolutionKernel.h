@@ -47,7 +47,7 @@ public:
     void setIRRows (int firstRow, AudioBufferView<const T> samples) noexcept;
 
     /** A disabled output is silent and costs nothing. Enabling it rebuilds its state from the delay line, so that it
-        goes on as if it had never been off, with the IR it has now.
+        goes on as if it had never been off, with the IR it has now. The frames it rebuilds lack the noise.
 
         @param lastFrame  for an owner that works in whole frames: the output's row receives the frame it missed last
     */
