@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <numeric>
 
 namespace
 {
@@ -35,6 +36,23 @@ struct Recorder : unst::SettingsBase::Listener
 
     std::vector<int> log;
     std::function<void()> onChange = [] {};
+};
+
+/** Logs the changes of every key of a section, under the section's name. */
+struct EveryKey : unst::SettingsBase::Listener
+{
+    EveryKey (unst::SettingsBase& section, const juce::String& sectionName, int numKeys, test::Texts& sharedLog)
+        : name (sectionName), log (sharedLog)
+    {
+        std::vector<int> keys (static_cast<std::size_t> (numKeys));
+        std::iota (keys.begin(), keys.end(), 0);
+        section.addListenerForKeys (this, keys);
+    }
+
+    void keyChanged (int key) override { log.push_back (name + juce::String (key)); }
+
+    juce::String name;
+    test::Texts& log;
 };
 
 TEST (SettingsSection, OnlyARealChangeReachesListenersAndThenTheOwner)
@@ -180,6 +198,21 @@ TEST_F (SettingsFile, AThemeCarriesOnlyItsKeysAndLoadingSavesNothing)
     EXPECT_EQ (other.eqSettings().getColour (91), 0x80112233);
     EXPECT_EQ (other.getInt (0), 0);
     EXPECT_FALSE (file.exists());
+
+    // Section by section, in key order.
+    settings.eqMatchSettings().setColour (Match::maskColourOne, 0);
+    settings.eqSettings().setInt (EQ::axisLineType, 1);
+    settings.setFloat (Common::irStrokeWidth, 3.0f);
+    settings.setColour (Common::levelmeter0Colour, 0);
+    settings.saveToFile (theme, true);
+
+    MvlSettings third;
+    test::Texts order;
+    const EveryKey common (third, "common ", Common::numKeys, order),
+        eq (third.eqSettings(), "eq ", EQ::numKeys, order),
+        match (third.eqMatchSettings(), "match ", Match::numKeys, order);
+    third.loadFromFile (theme, true);
+    EXPECT_THAT (order, ElementsAre ("common 10", "common 14", "eq 7", "eq 91", "match 22"));
 }
 
 TEST_F (SettingsFile, DamagedTextAndMistypedMembersChangeNothing)

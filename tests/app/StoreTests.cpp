@@ -176,16 +176,23 @@ TEST_F (Stores, AFailedSaveKeepsTheOldFileAndIsMadeUpInTheBackground)
     EXPECT_TRUE (test::pumpUntil ([&] { return foldersFile.loadFileAsString().contains ("/second"); }));
 }
 
-TEST_F (Stores, AMissingFolderIsReportedOnTheMessageThread)
+TEST_F (Stores, AMissingFolderIsReportedOnTheMessageThreadAndSoIsItsReturn)
 {
-    test::writeFile (foldersFile, R"({"paths":[{"path":"/"},{"path":"/no/such/folder"}]})");
+    const auto folder = data.file ("irs");
+    test::writeFile (foldersFile, R"({"paths":[{"path":"/"},{"path":")" + folder.getFullPathName() + R"("}]})");
     const MvlResTreeManager::User folders;
     FolderLog listener;
     folders->addListener (&listener);
 
     EXPECT_TRUE (test::pumpUntil ([&] { return !listener.log.empty(); }));
-    EXPECT_THAT (listener.log, ElementsAre ("missing"));
+    EXPECT_THAT (listener.take(), ElementsAre ("missing"));
     EXPECT_TRUE (folders->hasMissingFolder());
+
+    // Anything at the path will do.
+    test::writeFile (folder);
+    EXPECT_TRUE (test::pumpUntil ([&] { return !listener.log.empty(); }, std::chrono::seconds (30)));
+    EXPECT_THAT (listener.log, ElementsAre ("missing"));
+    EXPECT_FALSE (folders->hasMissingFolder());
 }
 
 using StoreThreads = Stores;
