@@ -53,6 +53,21 @@ TEST (SmoothBypass, FadesAlongAStraightLineInDecibelsAndTurnsBackFromWhereItIs)
     EXPECT_EQ (wetWeights (bypass, 720).back(), 1.0);
 }
 
+TEST (SmoothBypass, FadesForFifteenMillisecondsAtTheRateOr44100)
+{
+    for (const auto& [rate, frames] : { std::pair (48000.0, 720), std::pair (-1.0, 662), std::pair (96000.0, 1440) })
+    {
+        SmoothBypass<double> bypass ("Bypass", 0);
+        bypass.prepare (rate, 200, 2);
+        wetWeights (bypass, 1);
+        bypass.setBypassed (true);
+
+        const auto fade = wetWeights (bypass, frames);
+        EXPECT_GT (fade[static_cast<std::size_t> (frames - 2)], 0.0) << rate;
+        EXPECT_EQ (fade.back(), 0.0) << rate;
+    }
+}
+
 TEST (SmoothBypass, StartsDryWhenPreparedOrResetWhileBypassed)
 {
     SmoothBypass<double> bypass ("Bypass", 0);
