@@ -164,6 +164,33 @@ TEST (FreqAxis, EveryModePinsEndsAndCentreAndInverts)
     }
 }
 
+TEST (FreqAxis, EachModeFollowsItsScaleBetweenThePins)
+{
+    using Scale = double (*) (double);
+    const Scale scales[] = {
+        [] (double hz) { return 2595 * std::log10 (1 + hz / 700); },
+        [] (double hz) { return 6 * std::asinh (hz / 600); },
+        [] (double hz) { return std::log2 (hz); },
+        [] (double hz) { return std::pow (std::log2 (hz / 20) / std::log2 (1000.0), 2 / 3.0); },
+        [] (double hz) { return hz; },
+    };
+
+    for (int mode = 0; mode <= 4; ++mode)
+    {
+        const auto v = scales[mode];
+        const auto s = [v] (double hz) { return (v (hz) - v (20)) / (v (20000) - v (20)); };
+        const double e = s (1000), k = std::log (std::pow ((e - 1) / e, 2));
+
+        FreqAxis axis;
+        axis.setMode (static_cast<FreqAxis::Mode> (mode));
+        axis.setRange (20, 1000, 20000);
+
+        for (const double hz : { 123.0, 4000.0 })
+            EXPECT_NEAR (axis.freqToPosition (hz, false), std::log (s (hz) * std::expm1 (k) + 1) / k, 1e-8)
+                << mode << " " << hz;
+    }
+}
+
 TEST (FreqAxis, ACentreInTheMiddleLeavesTheScaleUnwarped)
 {
     FreqAxis axis;

@@ -32,6 +32,8 @@ TEST (Windowing, SmallWindowsHaveTheirKnownValues)
     EXPECT_THAT (windowOf (5, triangle), near ({ 1 / 3., 2 / 3., 1, 2 / 3., 1 / 3. }, 1e-12));
     EXPECT_THAT (windowOf (8, raisedCosine), near ({ 0, 0.1464, 0.5, 0.8536, 0.8536, 0.5, 0.1464, 0 }, 1e-4));
     EXPECT_THAT (windowOf (5, raisedCosineCubed), near ({ 0, 0.125, 1, 0.125, 0 }, 1e-12));
+    EXPECT_THAT (windowOf (7, confinedGaussian),
+                 near ({ 0.000117078, 0.017898865, 0.365768561, 1, 0.365768561, 0.017898865, 0.000117078 }, 1e-9));
 
     for (int type = 0; type <= 13; ++type)
         for (const int length : { 0, 1, 2 })
