@@ -38,7 +38,7 @@ void TDF2FilterHost::design (EQFilterType type, double slope, double frequency, 
 
 void TDF2FilterHost::setFlat() noexcept
 {
-    if (std::exchange (flat, true))
+    if (flat.exchange (true))
         return;
 
     analogSections.clear();

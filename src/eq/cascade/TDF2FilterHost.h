@@ -4,12 +4,15 @@
 #include "eq/cascade/TDF2Band.h"
 #include "eq/design/EQFilterType.h"
 
+#include <atomic>
+
 namespace dsp1d
 {
 /**
     One filter for a signal-chain module: designs at its sample rate, and crossfades between designs and to flat.
 
-    The owner serialises all calls. All but `setSampleRate` and `setDoubleDouble` suit the audio thread.
+    The owner serialises all calls. All but `setSampleRate` and `setDoubleDouble` suit the audio thread; `isFlat` may
+    be asked from any thread.
 */
 class TDF2FilterHost
 {
@@ -55,6 +58,6 @@ private:
     int channels = 2;
     SectionCascade analogSections, digitalSections;
     std::unique_ptr<TDF2BandBase> band;
-    bool flat = false;
+    std::atomic<bool> flat = false;
 };
 } // namespace dsp1d

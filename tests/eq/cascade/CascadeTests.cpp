@@ -168,6 +168,54 @@ void expectNoDenormalStates()
     }
 }
 
+template <bool doubleDouble>
+void expectUnitSectionsToPassSamplesAsTheyAre()
+{
+    const Signal input { 1, -2, 3.25, -4, 0.5 };
+
+    // The identity is skipped; b0 = 1, b1 = a1, b2 = a2 runs, but its residual is nothing.
+    for (const bool identity : { true, false })
+    {
+        TDF2SectionCoefficients section (identity ? FilterSection::constant (1)
+                                                  : FilterSection { { 1, 0.3, -0.2 }, { 1, 0.3, -0.2 } });
+
+        for (const int length : { 4, 5 })
+        {
+            using State = TDF2SectionState<double, doubleDouble>;
+            State state;
+            state.s1 = state.s2 = typename State::Number { 3.0 };
+            auto block = input;
+            runSection (state, RowSamples { block.data() }, length, section);
+
+            EXPECT_EQ (block, input) << identity << ", " << length;
+            EXPECT_EQ (state.offset, identity || length % 2 == 0 ? 1e-18 : -1e-18) << identity << ", " << length;
+
+            if (identity)
+            {
+                EXPECT_EQ (DoubleDouble<double> { state.s1 }.hi, 3.0);
+            }
+        }
+    }
+}
+
+TEST (TDF2Kernels, UnitSectionsPassSamplesAsTheyAreAndFlipTheOffsetPerSample)
+{
+    expectUnitSectionsToPassSamplesAsTheyAre<false>();
+    expectUnitSectionsToPassSamplesAsTheyAre<true>();
+}
+
+TEST (TDF2Kernels, APlainGainCarriesHalfTheAlternatingOffset)
+{
+    // 0.5 runs transposed with c = 1 and a residual of -0.5: y = 0.5·x ± 0.5·1e-18.
+    TDF2SectionCoefficients half (FilterSection::constant (0.5));
+    TDF2SectionState<double, false> state;
+    Signal block { 0, 0, 2, 0, -8 };
+    runSection (state, RowSamples { block.data() }, int (block.size()), half);
+
+    for (std::size_t i = 0; i < block.size(); ++i)
+        EXPECT_DOUBLE_EQ (block[i], (i == 2 ? 1.0 : i == 4 ? -4.0 : 0.0) + (i % 2 == 0 ? 5e-19 : -5e-19)) << i;
+}
+
 TEST (TDF2Kernels, StatesNeverDecayIntoDenormals)
 {
     expectNoDenormalStates<false>();

@@ -1,6 +1,7 @@
 #include "DesignHelpers.h"
 #include "eq/design/Bilinear.h"
 #include "eq/design/Discretise.h"
+#include "eq/design/SectionAnalysis.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,39 @@ TEST (Discretise, HandlesGainsPolarityAndNotches)
     EXPECT_NEAR (std::abs (inverting.responseAtNormalised (0.5)), 1.0 / std::hypot (1.0, 22.05), 1e-12);
 
     EXPECT_LT ((Band { notch, 12000 }.digitalDb (12000, 44100)), -200.0);
+}
+
+TEST (Discretise, FindsTheExtremaBelowNyquist)
+{
+    // |H|² of the peak and of the notch is the same at f and 1/f, so their one extremum lies at 1.
+    const std::tuple<FilterSection, double, std::vector<double>> cases[] {
+        { { { 1, 2, 1 }, { 1, 1, 1 } }, 44.1, { 1 } },
+        { { { 1, 0, 1 }, { 1, 0.1, 1 } }, 44.1, { 1 } },
+        { { { 1, 2, 1 }, { 1, 1, 1 } }, 1.9, {} }, // the peak lies above Nyquist
+        { { { 0, 0, 1 }, { 1, 2, 1 } }, 44.1, {} },
+    };
+
+    for (const auto& [section, rate, extrema] : cases)
+    {
+        const SectionAnalysis analysis (section, rate);
+        ASSERT_EQ (analysis.extrema.size(), int (extrema.size())) << rate;
+
+        for (std::size_t k = 0; k < extrema.size(); ++k)
+            EXPECT_NEAR (analysis.extrema[int (k)], extrema[k], 1e-9);
+
+        if (extrema.empty())
+        {
+            EXPECT_EQ (analysis.skirtError (FilterSection::constant (3)), 0.0);
+        }
+    }
+}
+
+TEST (Discretise, AFirstOrderSectionWithEqualEndsBecomesItsLevel)
+{
+    const auto digital = discretiseSection ({ { 2, 3 }, { 1, 1.5 + 1e-12 } }, 44.1);
+    EXPECT_NEAR (digital.numerator[0], 2.0, 1e-12);
+    EXPECT_EQ (digital.numerator[1], 0.0);
+    EXPECT_EQ (digital.denominator[1], 0.0);
 }
 
 TEST (Discretise, RejectsWhatIsNotStable)

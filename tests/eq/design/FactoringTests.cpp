@@ -32,6 +32,27 @@ TEST (Factoring, FindsAConjugateBeyondARealRootAndThrowsOnlyWithoutOne)
                  testing::ThrowsMessage<std::runtime_error> (testing::StrEq ("singleton root is not real: 1,-1")));
 }
 
+TEST (Factoring, FactorsSmallPolynomialsExactly)
+{
+    // Against (s² + s + 1), whose poles take the one group of zeros.
+    const std::pair<Signal, std::array<double, 3>> cases[] {
+        { { 1, 0, 1 }, { 1, 0, 1 } },                 // ±j
+        { { 2, -3, 1 }, { 2, -3, 1 } },               // 1 and 2, paired
+        { { 0, 0, 5 }, { 0, 0, 1 } },                 // a double zero at DC
+        { { 1 + 1e-8, -2, 1 }, { 1 + 1e-8, -2, 1 } }, // 1 ± 1e-4·j
+    };
+
+    for (const auto& [numerator, zeros] : cases)
+    {
+        const auto [gain, sections] = factorRational (numerator, Signal { 1, 1, 1, 0 });
+        EXPECT_EQ (gain, numerator.back());
+        ASSERT_EQ (sections.size(), 1);
+
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR (sections[0].numerator[std::size_t (k)], zeros[std::size_t (k)], 1e-12) << numerator[0];
+    }
+}
+
 TEST (Factoring, GivesZerosToTheNearestPoles)
 {
     const auto [gain, sections] =

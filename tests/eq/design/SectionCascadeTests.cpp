@@ -56,6 +56,8 @@ TEST (FilterSection, AnalogResponsesMatchClosedForms)
     EXPECT_EQ ((FilterSection { { 2, 0 }, { 4, 0 } }.responseAt (0.0)), Complex (0.5));
     EXPECT_DOUBLE_EQ ((FilterSection { { 1, 1 }, { 1, 2 } }.magnitudeAt (2.0)), std::sqrt (5.0 / 8.0));
     EXPECT_DOUBLE_EQ ((FilterSection { { 1, 1, 0 }, { 1, 2, 0 } }.magnitudeAt (0.0)), 0.5);
+    EXPECT_DOUBLE_EQ ((FilterSection { { 1, 0, 0 }, { 1, std::sqrt (2.0), 1 } }.magnitudeAt (1.0)), std::sqrt (0.5));
+    EXPECT_EQ ((FilterSection { { -3, 0 }, { 1, 0 } }.magnitudeAt (7.0)), -3.0) << "a pure gain keeps its sign";
 
     // s / (s² + s + 1) is 3 dB down at the golden ratio and its inverse.
     const auto edges = FilterSection { { 0, 1, 0 }, { 1, 1, 1 } }.frequenciesAtMagnitude (std::sqrt (0.5));
