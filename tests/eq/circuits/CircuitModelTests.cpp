@@ -52,6 +52,44 @@ TEST (CircuitModels, MeetTheirResponseTables)
     EXPECT_EQ (rows, 89);
 }
 
+TEST (CircuitModels, ReachTheirStatedExtremes)
+{
+    // The largest boost or cut from 10 Hz to 20 kHz, with each band at its native frequency.
+    const std::pair<Band, double> cases[] {
+        { { ls250, 35.7, 15 }, 12.37 },
+        { { ls250, 35.7, -15 }, -14.46 },
+        { { ls250, 35.7, 6 }, 5.75 },
+        { { bell250, 500, 15 }, 9.32 },
+        { { bell250, 500, -15 }, -10.73 },
+        { { bell250, 500, 6 }, 5.99 },
+        { { hs250, 19949.5, 15 }, 9.59 },
+        { { hs250, 19949.5, -15 }, -11.12 },
+        { { hs250, 19949.5, 6 }, 4.98 },
+        { { eHmf, 1125.95346577342, 15, 0.3 }, 14.15 },
+        { { eHmf, 1125.95346577342, 15, 4 }, 14.39 },
+        { { gLmf, 140.864034116134, 15, 0.3 }, 15.18 },
+        { { gLmf, 140.864034116134, 15, 4 }, 15.27 },
+        { { gHmf, 1179.31682971959, 15, 0.3 }, 14.19 },
+        { { gHmf, 1179.31682971959, 15, 4 }, 14.57 },
+        { { britnBell, 354.076089059091, 15, 0.3 }, 15.13 },
+        { { britnBell, 354.076089059091, 15, 1 }, 15.23 },
+        { { britnBell, 354.076089059091, 15, 4 }, 15.39 },
+        { { britnHs, 4500, 0 }, -0.18 },
+    };
+
+    for (const auto& [band, extremeDb] : cases)
+    {
+        const auto cascade = band.analog();
+        double reached = 0.0;
+
+        for (const double f : test::logSpaced (10, 20000, 4000))
+            if (const double db = test::toDb (cascade.magnitudeAt (f)); std::abs (db) > std::abs (reached))
+                reached = db;
+
+        EXPECT_NEAR (reached, extremeDb, 0.015) << band;
+    }
+}
+
 TEST (CircuitModels, PassFiltersHaveTheirOwnKnees)
 {
     const std::tuple<Band, double, double> cases[] {
