@@ -126,6 +126,24 @@ TEST_F (AudioRoad, ATargetCaptureHearsTheSideChainAndSkipsCabinetsAndMasterGain)
     EXPECT_GT (spectrum[toneBin], spectrum[2 * toneBin] + 60.0);
 }
 
+TEST_F (AudioRoad, AMatcherThatIsOffStartsNoCaptureAndTheCabinetsPlayOn)
+{
+    const auto ir = decayingNoise (500);
+    controller.loadCabinetIr (0, writeIR ("a.wav", { ir }));
+    startLinear();
+
+    auto& matcher = processor.getEqMatcher();
+    const auto input = stereoNoise (4800);
+
+    for (const auto side : { CaptureState::target, CaptureState::source })
+    {
+        matcher.setCaptureState (side);
+        EXPECT_EQ (matcher.getCaptureState(), CaptureState::idle);
+        settle (processor);
+        EXPECT_LT (relativeError (play (processor, input).left, convolve (input.left, normalised (ir))), 1e-4);
+    }
+}
+
 TEST_F (AudioRoad, RecoversFromInputThatIsNotFiniteOrAbsurdlyLoud)
 {
     controller.loadCabinetIr (0, writeIR ("a.wav", { decayingNoise (500) }));

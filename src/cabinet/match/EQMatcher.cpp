@@ -68,6 +68,11 @@ void EQMatcher::createParams()
 //==============================================================================
 void EQMatcher::setCaptureState (CaptureState newState)
 {
+    // Switched off, the module hears nothing: such a capture would never end, and the road would skip the cabinets
+    // while it waited for it.
+    if (!getParam (Param::enabled)->isOn())
+        newState = CaptureState::idle;
+
     const std::scoped_lock lock (editLock);
     restoreRequested = false;
     if (captureState.exchange (newState) == CaptureState::idle)

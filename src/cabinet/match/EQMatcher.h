@@ -58,7 +58,9 @@ public:
     bool hasSource() const noexcept { return source.state == SideState::recorded; }
     bool hasTarget() const noexcept { return target.state == SideState::recorded; }
 
-    /** Ends a running capture and keeps what it has gathered. A capture adds to what its side holds already. */
+    /** Ends a running capture and keeps what it has gathered. A capture adds to what its side holds already.
+        While "Enabled" is off, no capture starts.
+    */
     void setCaptureState (CaptureState);
 
     /** Ends a running capture and goes back to the spectra from before it. */
