@@ -54,6 +54,7 @@ TEST_P (PluginFile, SaysWhoItIs)
     const auto description = plugin->getPluginDescription();
     EXPECT_EQ (description.name, "Marnivault");
     EXPECT_EQ (description.manufacturerName, "LQVSFT");
+    EXPECT_EQ (description.version, isVst2 ? "1.0.0.0" : "1.0.0"); // a VST2 host reads 0x10000 as four fields
     EXPECT_EQ (description.category, isVst2 ? "Effect" : "Fx|EQ");
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_TRUE (plugin->supportsDoublePrecisionProcessing());
