@@ -37,6 +37,41 @@ TEST (ChainBuffer, PairsHoldNeighbouringChannelsAndConvertBackExactly)
     }
 }
 
+TEST (SignalChainContext, PassesEachInputToItsOutputAndSilencesTheRest)
+{
+    const struct
+    {
+        int numInputs, numOutputs;
+        std::vector<double> expectedOutputs;
+    } cases[] = { { 2, 3, { 1, 2, 0 } }, { 3, 1, { 1 } }, { 0, 2, { 0, 0 } } };
+
+    for (const auto& [numInputs, numOutputs, expected] : cases)
+    {
+        ChainBufferPool pool;
+        pool.allocate (numInputs + numOutputs, 2, 4);
+        std::vector<ChainBuffer> inputs, outputs;
+
+        for (int port = 0; port < numInputs; ++port)
+        {
+            inputs.push_back (pool.take (port, 2, 4, port % 2 == 0 ? BufferLayout::planar : BufferLayout::pairs));
+            std::ranges::fill (inputs.back().samples(), port + 1.0);
+        }
+
+        for (int port = 0; port < numOutputs; ++port)
+        {
+            outputs.push_back (pool.take (numInputs + port, 2, 4, BufferLayout::planar));
+            std::ranges::fill (outputs.back().samples(), -7.0);
+        }
+
+        SignalChainContext (4, inputs, outputs).passThrough();
+
+        for (int port = 0; port < numOutputs; ++port)
+            EXPECT_THAT (outputs[static_cast<std::size_t> (port)].samples(),
+                         testing::Each (expected[static_cast<std::size_t> (port)]))
+                << numInputs << " to " << numOutputs << ", port " << port;
+    }
+}
+
 TEST (ModuleParamMap, HoldsOneValuePerBlockAndMarksAChangeForOneBlock)
 {
     const auto a = AParam::create ("a", ParamInfo::makeLinear (5, 0, 10, ""));
