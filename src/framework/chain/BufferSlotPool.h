@@ -12,8 +12,6 @@ class BufferSlotPool
 public:
     int acquire()
     {
-        ++inUse;
-
         if (freeSlots.empty())
             return nextSlot++;
 
@@ -22,26 +20,19 @@ public:
         return slot;
     }
 
-    void release (int slot)
-    {
-        --inUse;
-        freeSlots.push_back (slot);
-    }
+    void release (int slot) { freeSlots.push_back (slot); }
 
     /** How many distinct numbers were handed out. */
     int size() const noexcept { return nextSlot; }
-    int getNumInUse() const noexcept { return inUse; }
 
     void clear() noexcept
     {
         nextSlot = 0;
-        inUse = 0;
         freeSlots.clear();
     }
 
 private:
     int nextSlot = 0;
-    int inUse = 0;
     std::vector<int> freeSlots;
 };
 } // namespace dsp1d
