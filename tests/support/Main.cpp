@@ -1,12 +1,16 @@
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <juce_events/juce_events.h>
 #include <link.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace
 {
-/** Closing the display unloads Mesa's driver, after which what its globals held would be reported as leaked. */
-void keepGraphicsDriverLoaded()
+/** Pins every Mesa driver that is loaded now, so that what its globals hold is still seen as the driver's. */
+void pinLoadedGraphicsDrivers()
 {
     juce::StringArray libraries;
     const auto addName = [] (dl_phdr_info* library, size_t, void* names)
@@ -20,19 +24,46 @@ void keepGraphicsDriverLoaded()
         if (library.endsWith ("_dri.so") || library.contains ("libgallium"))
             dlopen (library.toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
-} // namespace
 
-#include <dlfcn.h>
+/** Closing the last display unloads Mesa's driver, and a plug-in module closes its own display whenever a host
+    unloads it. The leak check would then report what the driver's globals held as allocations of nobody. So the
+    driver is loaded before the first test and stays. */
+void keepGraphicsDriverLoaded()
+{
+    const char* name = std::getenv ("DISPLAY");
+    if (name == nullptr || std::strcmp (name, "none") == 0)
+        return;
+
+    auto* const gl = dlopen ("libGL.so.1", RTLD_LAZY | RTLD_NODELETE);
+    auto* const display = XOpenDisplay (nullptr);
+    if (gl != nullptr && display != nullptr)
+    {
+        // Asking for the configurations is what makes Mesa load its driver.
+        using ChooseConfigs = void** (*) (Display*, int, const int*, int*);
+        if (auto* const chooseConfigs = reinterpret_cast<ChooseConfigs> (dlsym (gl, "glXChooseFBConfig")))
+        {
+            const int noAttributes[] = { 0 };
+            int count = 0;
+            if (auto* const configs = chooseConfigs (display, DefaultScreen (display), noAttributes, &count))
+                XFree (configs);
+        }
+        pinLoadedGraphicsDrivers();
+    }
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+} // namespace
 
 // Tests run on the message thread.
 int main (int argc, char** argv)
 {
     // JUCE would unload Xlib before the leak check, which could then not tell whose allocations those are.
     ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
+    keepGraphicsDriverLoaded();
 
     testing::InitGoogleMock (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
-    keepGraphicsDriverLoaded();
+    pinLoadedGraphicsDrivers();
     return result;
 }
