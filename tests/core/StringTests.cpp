@@ -39,6 +39,7 @@ TEST (String, ConstructsFromLatin1ButAppendsUtf8)
     EXPECT_EQ (String ("\xe9").view(), "\xc3\xa9");
     EXPECT_EQ (String ("abc", 2), "ab");
     EXPECT_EQ ((String() + "\xe9").view(), "\xe9");
+    EXPECT_EQ (("\xe9" + String ("x")).view(), "\xe9x");
     EXPECT_EQ (String (u"aé€🎸z"), mixed);
     EXPECT_EQ (String (mixed.toJuceString()), mixed);
     EXPECT_TRUE (String (static_cast<const char*> (nullptr)).isEmpty());

@@ -84,7 +84,7 @@ public:
     char32_t operator[] (int index) const noexcept;
     char32_t getLastCharacter() const noexcept { return (*this)[length() - 1]; }
 
-    /** -1, 0 or 1, by code points. Here, and on the right of an operator, a C string is read as UTF-8. */
+    /** -1, 0 or 1, by code points. Here, and on either side of an operator, a C string is read as UTF-8. */
     int compare (const String& other) const noexcept { return compare (other.toRawUTF8()); }
     int compare (const char* utf8) const noexcept;
     bool operator== (const String& other) const noexcept { return compare (other) == 0; }
@@ -127,6 +127,7 @@ public:
 
     friend String operator+ (String left, const String& right) { return left += right; }
     friend String operator+ (String left, const char* utf8) { return left += utf8; }
+    friend String operator+ (const char* utf8, const String& right) { return fromUTF8 (utf8, -1) += right; }
 
     /** The range is cut to the text. */
     String substring (int start) const;
