@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <future>
 #include <shared_mutex>
 
@@ -158,6 +159,15 @@ TEST (WorkerThreads, EveryJobRunsAloneAtMostOnceIn10MsAndNeverAfterStop)
     letThePoolTurn();
     for (auto& job : jobs)
         EXPECT_EQ (job.runs, 0);
+}
+
+TEST (WorkerThreads, ThePoolHasAWorkerForEachCoreUpToFourAndAManager)
+{
+    const auto numThreads = []
+    { return std::ranges::distance (std::filesystem::directory_iterator ("/proc/self/task")); };
+    const auto before = numThreads();
+    const Job first;
+    EXPECT_EQ (numThreads() - before, std::min (juce::SystemStats::getNumPhysicalCpus(), 4) + 1);
 }
 
 TEST (WorkerThreads, StopWaitsForTheRunInProgress)
