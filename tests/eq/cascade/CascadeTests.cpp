@@ -168,6 +168,28 @@ void expectNoDenormalStates()
     }
 }
 
+TEST (TDF2Band, CrossfadesEveryRowOfAPlanarBlock)
+{
+    // Three rows share the outgoing filter's scratch space, which is smaller than this block.
+    constexpr int length = 3000, fadeLength = 1200, changeAt = 700;
+    const auto first = Band { bell, 700, 9, 3 }.digital (rate), last = Band { lowPass, 2000, 0, 2, 3 }.digital (rate);
+    auto input = test::noise (3 * length, 7), output = input;
+
+    TDF2Band<16, 0> filter (fadeLength);
+    filter.setChannels (3);
+    filter.setSections (first);
+    filter.processPlanar (rowsOf (output, 3).slice (0, changeAt));
+    filter.setSections (last);
+    filter.processPlanar (rowsOf (output, 3).slice (changeAt, length - changeAt));
+
+    for (int row = 0; row < 3; ++row)
+    {
+        const auto x = rowsOf (input, 3).rowSpan (row);
+        const auto expected = crossfaded (first, last, { x.begin(), x.end() }, fadeLength, fadeLength);
+        EXPECT_LT (maxDifference (rowsOf (output, 3).rowSpan (row), expected), 1e-11) << row;
+    }
+}
+
 template <bool doubleDouble>
 void expectUnitSectionsToPassSamplesAsTheyAre()
 {
