@@ -118,6 +118,33 @@ TEST (CircuitModels, GainKnobsStopAtTheirEnds)
     EXPECT_LT (curveDistanceDb ({ vtAtten, 3000, -15 }, { vtAtten, 3000, -16.12 }), 1e-9);
 }
 
+TEST (CircuitModels, KnobsWhoseLawsTurnRoundStillOnlyGrowTowardsTheirEnds)
+{
+    const auto strength = [] (const Band& band)
+    {
+        const auto cascade = band.analog();
+        double db = 0.0;
+
+        for (const double f : test::logSpaced (10, 30000, 120))
+            db = std::max (db, std::abs (test::toDb (cascade.magnitudeAt (f))));
+
+        return db;
+    };
+
+    for (const auto& [type, sign] :
+         { std::pair { eHs, 1.0 }, { gLs, 1.0 }, { britnLs, 1.0 }, { vtLs, 1.0 }, { vtAtten, -1.0 } })
+    {
+        double weaker = 0.0;
+
+        for (double gainDb = 0.5; gainDb <= 60.0; gainDb += 0.5)
+        {
+            const Band band { type, 1000, sign * gainDb, 1, 0 };
+            ASSERT_GE (strength (band), weaker - 1e-9) << band;
+            weaker = strength (band);
+        }
+    }
+}
+
 TEST (CircuitModels, FrequencyKnobsStopAtTheirEnds)
 {
     const std::tuple<EQFilterType, double, double> cases[] { { gLs, 1500, 3000 },         { britnBell, 120, 50 },
