@@ -87,9 +87,10 @@ TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
     auto sum = a;
     weightedSum (sum.data(), sum.data(), 0.3, b.data(), 0.7, n);
 
-    std::vector<MyComplex<double>> z (n), product (n, { 1, 2 });
+    std::vector<MyComplex<double>> z (n), product (n, { 1, 2 }), offsetProduct (product);
     interleavePair (z.data(), a.data(), b.data(), n);
     complexMultiplyAccumulate (product.data(), z.data(), z.data(), n);
+    complexMultiplyAccumulate (offsetProduct.data(), z.data(), z.data(), z.data(), n);
 
     std::vector<float> single (n), gains (n), levels (n);
     convertDoubleToFloat (single.data(), a.data(), n);
@@ -101,6 +102,7 @@ TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
         EXPECT_EQ (sum[i], 0.3 * a[i] + 0.7 * b[i]);
         EXPECT_EQ (product[i].re, 1 + (a[i] * a[i] - b[i] * b[i]));
         EXPECT_EQ (product[i].im, 2 + 2 * a[i] * b[i]);
+        EXPECT_EQ (offsetProduct[i], product[i] + z[i]);
         EXPECT_EQ (gains[i], fastDbToGainFloat (static_cast<float> (a[i])));
         EXPECT_EQ (levels[i], fastGainToDbFloat (std::max (single[i], 0.1f)));
     }

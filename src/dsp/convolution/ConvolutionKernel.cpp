@@ -299,10 +299,10 @@ void ConvolutionKernel<T>::accumulate (Spectra& sum, int partition, int framesBa
         if (!route.enabled || (onlyOutput != allOutputs && o != onlyOutput))
             continue;
 
-        complexMultiplyAccumulate (sum[o], X[route.input], H[route.irChannel], sum.length());
-
         if (addNoise)
-            noise.apply (sum.rowView (o));
+            complexMultiplyAccumulate (sum[o], X[route.input], H[route.irChannel], noise.bins(), sum.length());
+        else
+            complexMultiplyAccumulate (sum[o], X[route.input], H[route.irChannel], sum.length());
     }
 
     if (addNoise)

@@ -35,6 +35,9 @@ public:
     void regenerate() noexcept override;
     void apply (AudioBufferView<MyComplex<T>> bins) const noexcept override { bins.addFrom (noise); }
 
+    /** The present noise, one bin for each of fftSize / 2 + 1. */
+    const MyComplex<T>* bins() const noexcept { return noise.data(); }
+
 private:
     // Unsigned, because the generator relies on wrapping round.
     using Seed = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;

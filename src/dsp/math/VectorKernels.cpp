@@ -109,6 +109,13 @@ void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const 
 }
 
 template <typename T>
+void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, const MyComplex<T>* c,
+                                int n) noexcept
+{
+    vectorLoop (n, [=] (int i) { dst[i] = (dst[i] + a[i] * b[i]) + c[i]; });
+}
+
+template <typename T>
 void complexMagnitude (T* dst, const MyComplex<T>* src, int n) noexcept
 {
     vectorLoop (n,
@@ -250,6 +257,8 @@ void clearWideRegisters() noexcept
     template void multiplyVectors (MyComplex<T>*, const MyComplex<T>*, const T*, int) noexcept;                        \
     template void scaleVector (MyComplex<T>*, const MyComplex<T>*, T, int) noexcept;                                   \
     template void complexMultiplyAccumulate (MyComplex<T>*, const MyComplex<T>*, const MyComplex<T>*, int) noexcept;   \
+    template void complexMultiplyAccumulate (MyComplex<T>*, const MyComplex<T>*, const MyComplex<T>*,                  \
+                                             const MyComplex<T>*, int) noexcept;                                       \
     template void complexMagnitude (T*, const MyComplex<T>*, int) noexcept;
 
 MVL_INSTANTIATE_FOR_PRECISION (float)

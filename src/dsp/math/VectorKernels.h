@@ -49,6 +49,11 @@ void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) no
 template <typename T>
 void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, int n) noexcept;
 
+/** dst += a * b, then dst += c: one pass, rounded as two. */
+template <typename T>
+void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, const MyComplex<T>* c,
+                                int n) noexcept;
+
 template <typename T>
 void complexMagnitude (T* dst, const MyComplex<T>* src, int n) noexcept;
 
