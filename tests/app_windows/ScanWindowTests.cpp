@@ -78,6 +78,8 @@ TEST_F (ScanWindow, CancelLeavesTheCacheAsItWasAndTheNextScanMergesOnlyItsOwnFol
 
     const auto* cancel = findChild (*window(), "Cancel");
     ASSERT_NE (cancel, nullptr);
+    EXPECT_EQ (cancel->getHeight(), 40);
+    EXPECT_EQ (cancel->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1f2227));
 
     for (int attempt = 0; attempt < 20 && window() != nullptr; ++attempt)
     {
