@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 #include <shared_mutex>
+#include <thread>
 
 using namespace basekit;
 using namespace testing;
@@ -165,6 +166,8 @@ TEST (WorkerThreads, ThePoolHasAWorkerForEachCoreUpToFourAndAManager)
 {
     const auto numThreads = []
     { return std::ranges::distance (std::filesystem::directory_iterator ("/proc/self/task")); };
+    // A sanitizer's runtime starts a thread of its own along with the first one that the program makes.
+    std::thread ([] {}).join();
     const auto before = numThreads();
     const Job first;
     EXPECT_EQ (numThreads() - before, std::min (juce::SystemStats::getNumPhysicalCpus(), 4) + 1);
