@@ -154,8 +154,12 @@ TEST (UpdateCheck, CallsBackOnlyForASoundReplyWithANewerVersion)
     ASSERT_TRUE (
         test::pumpUntil ([&] { return std::ranges::count_if (cases, &UpdateCase::poll) == std::ssize (cases); }, 60s));
 
+    // The message is made only on failure, so the count stands apart.
     for (int index = 0; const auto& each : cases)
-        EXPECT_EQ (each.calls, each.expected) << "case " << index++;
+    {
+        EXPECT_EQ (each.calls, each.expected) << "case " << index;
+        ++index;
+    }
 
     ASSERT_EQ (newer.server.requests().size(), 1u);
     const auto request = newer.server.requests()[0];

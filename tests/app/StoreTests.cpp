@@ -129,6 +129,26 @@ TEST_F (Stores, TheLastChangesSurviveAnImmediateShutDown)
     EXPECT_EQ (MvlTagsManager::instance()->getTag (1).colour, juce::Colour (0x00ff8000));
 }
 
+TEST_F (Stores, EveryEditIsSavedEvenIfItChangesNothing)
+{
+    using Edit = void (*) (MvlResTreeManager&);
+    const Edit edits[] {
+        [] (auto& folders) { folders.addPath ({}); },
+        [] (auto& folders) { folders.addFavoritePath ({}, true); },
+        [] (auto& folders) { folders.removeFavoritePath ("/absent", true); },
+        [] (auto& folders) { folders.removePath ("/absent"); },
+        [] (auto& folders) { folders.addTagsToPath ("/a", {}); },
+        [] (auto& folders) { folders.clearTagsOfPath ("/absent"); },
+    };
+
+    for (std::size_t index = 0; index < std::size (edits); ++index)
+    {
+        foldersFile.deleteFile();
+        edits[index](*MvlResTreeManager::User());
+        EXPECT_TRUE (foldersFile.existsAsFile()) << "edit " << index;
+    }
+}
+
 TEST_F (Stores, ReadEveryAcceptedSpelling)
 {
     test::writeFile (tagsFile, R"({"tags":[{"id":" +7x","name":"a","color":"511, 2"},{"id":9,"name":"old","color":"0"},

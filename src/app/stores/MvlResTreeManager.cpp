@@ -239,11 +239,9 @@ void MvlResTreeManager::removeTagFromPath (juce::String path, int id)
 void MvlResTreeManager::clearTagsOfPath (juce::String path)
 {
     const juce::ScopedWriteLock guard (lock);
-    if (contents.pathTags.erase (path) == 0)
-        return;
-
     markDirty();
-    callListeners<Listener> (&Listener::tagsRemovedFromPath, path);
+    if (contents.pathTags.erase (path) != 0)
+        callListeners<Listener> (&Listener::tagsRemovedFromPath, path);
 }
 
 MvlResTreeManager::TagIds MvlResTreeManager::getTagsOfPath (const juce::String& path) const
