@@ -9,7 +9,6 @@
 
 #include <gmock/gmock.h>
 
-#include <filesystem>
 #include <future>
 #include <shared_mutex>
 #include <thread>
@@ -162,15 +161,27 @@ TEST (WorkerThreads, EveryJobRunsAloneAtMostOnceIn10MsAndNeverAfterStop)
         EXPECT_EQ (job.runs, 0);
 }
 
-TEST (WorkerThreads, ThePoolHasAWorkerForEachCoreUpToFourAndAManager)
+TEST (WorkerThreads, AsManyJobsRunAtOnceAsThereArePhysicalCoresUpToFour)
 {
-    const auto numThreads = []
-    { return std::ranges::distance (std::filesystem::directory_iterator ("/proc/self/task")); };
-    // A sanitizer's runtime starts a thread of its own along with the first one that the program makes.
-    std::thread ([] {}).join();
-    const auto before = numThreads();
-    const Job first;
-    EXPECT_EQ (numThreads() - before, std::min (juce::SystemStats::getNumPhysicalCpus(), 4) + 1);
+    const int numWorkers = std::min (juce::SystemStats::getNumPhysicalCpus(), 4);
+    std::atomic<int> running = 0;
+    std::atomic<bool> released = false;
+    std::array<Job, 8> jobs;
+    for (auto& job : jobs)
+    {
+        job.body = [&]
+        {
+            ++running;
+            while (!released)
+                Thread::sleep (1);
+            --running;
+        };
+        job.start();
+    }
+
+    EXPECT_TRUE (test::pumpUntil ([&] { return running == numWorkers; }));
+    EXPECT_FALSE (test::pumpUntil ([&] { return running > numWorkers; }, std::chrono::milliseconds (100)));
+    released = true;
 }
 
 TEST (WorkerThreads, StopWaitsForTheRunInProgress)
