@@ -125,6 +125,21 @@ TEST_F (TreeTest, ADragCarriesAFilesPathInsideTheWindowWithoutScrolling)
     EXPECT_EQ (stage.dropped, "");
 }
 
+TEST_F (TreeTest, AFilesMenuOpensNoSubMenuUntilThePointerMoves)
+{
+    addFile ("a.wav");
+    open (libraryRow(), 1);
+    tags.addTag ("red", juce::Colours::red);
+
+    // The menu opens with "Tags" under the pointer, and windows that change elsewhere send moves that go nowhere.
+    auto& menu = showMenu (libraryRow().getSubItem (0));
+    juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
+    EXPECT_EQ (&awaitModal<agui::PopUpMenu>(), &menu);
+
+    mouse::moveTo (juce::Desktop::getMousePosition() + juce::Point (3, 3));
+    EXPECT_NE (&awaitModal<agui::PopUpMenu>(), &menu);
+}
+
 TEST_F (TreeTest, AReopenedBrowserIsAsItWasUnlessTheFoldersHaveChanged)
 {
     addNumberedFiles (60);

@@ -129,7 +129,23 @@ protected:
 
     void showView (ViewTabX tab) const { mouse::click (at (tab, 22)); }
     void clickInTopBar (const char* title) const { mouse::click (find (find<TopBar> (*editor), title)); }
-    static void choose (int id) { mouse::click (*awaitModal<agui::PopUpMenu>().findItem (id, false)); }
+    /** Throws if the menu that is open has no such item. */
+    static void choose (int id)
+    {
+        const auto& menu = awaitModal<agui::PopUpMenu>();
+
+        if (auto* item = menu.findItem (id, false))
+            return mouse::click (*item);
+
+        juce::StringArray texts;
+
+        for (int index = 0; index < menu.getNumItems(); ++index)
+            if (const auto* item = dynamic_cast<const agui::ContentItem*> (menu.getItem (index)))
+                texts.add (item->getText());
+
+        throw std::runtime_error ("The menu has no item " + std::to_string (id) + " among \""
+                                  + texts.joinIntoString ("\", \"").toStdString() + "\"");
+    }
 
     void chooseFromFileMenu (FileMenuItem item) const
     {

@@ -9,6 +9,7 @@ RowMouseListener::RowMouseListener (juce::TreeView& treeView) : view (treeView)
 
 RowMouseListener::~RowMouseListener()
 {
+    dragSource.reset();
     view.getViewport()->getViewedComponent()->removeMouseListener (this);
 }
 
@@ -66,7 +67,17 @@ void RowMouseListener::mouseDrag (const juce::MouseEvent& event)
     image.multiplyAllAlphas (imageOpacity);
 
     const auto offset = area.getPosition() - event.getEventRelativeTo (&view).getMouseDownPosition();
-    container->startDragging (row->getDragPath(), &view, { image, imageScale }, false, &offset, &event.source);
+    container->startDragging (row->getDragPath(), &renewDragSource(), { image, imageScale }, false, &offset,
+                              &event.source);
+}
+
+juce::Component& RowMouseListener::renewDragSource()
+{
+    dragSource = std::make_unique<juce::Component>();
+    dragSource->setInterceptsMouseClicks (false, false);
+    dragSource->setBounds (view.getLocalBounds());
+    view.addChildComponent (*dragSource);
+    return *dragSource;
 }
 
 void RowMouseListener::select (juce::TreeViewItem& row, juce::ModifierKeys modifiers)

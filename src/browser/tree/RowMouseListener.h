@@ -18,7 +18,13 @@ private:
     juce::TreeViewItem* pressedRow (const juce::MouseEvent& event) const;
     void select (juce::TreeViewItem& row, juce::ModifierKeys modifiers);
     void extendSelectionTo (const juce::TreeViewItem& row);
+    juce::Component& renewDragSource();
 
     juce::TreeView& view;
     bool selectsOnRelease = false, dragHasBegun = false;
+
+    // The source of the latest drag: an invisible stand-in for the view, the size of it. A drag that has been dropped
+    // lingers in its container until a timer of its own sees the button up, and meanwhile refuses a new drag from the
+    // same source; replacing the stand-in lets the next drag start at once.
+    std::unique_ptr<juce::Component> dragSource;
 };

@@ -429,9 +429,8 @@ void PopUpMenu::setHighlightedItem (MenuItem* item)
 
 void PopUpMenu::mouseEnter (const juce::MouseEvent& event)
 {
-    // A pointer that jumps in sends no move. One that the menu has opened under has not moved at all.
-    if (event.getScreenPosition() != pointerWhenShown)
-        mouseMove (event);
+    // A pointer that jumps in sends no move.
+    mouseMove (event);
 }
 
 void PopUpMenu::mouseExit (const juce::MouseEvent& event)
@@ -449,6 +448,17 @@ void PopUpMenu::mouseMove (const juce::MouseEvent& event)
         return;
 
     const auto position = event.getScreenPosition();
+
+    // A window that appears, moves or changes anywhere sends a move of a pointer that may not have moved at all: one
+    // that the menu has opened under points at nothing yet.
+    if (pointerWhenShown.has_value())
+    {
+        if (position == *pointerWhenShown)
+            return;
+
+        pointerWhenShown.reset();
+    }
+
     ignoreNextMouseUp = false;
 
     if (getScreenBounds().contains (position))

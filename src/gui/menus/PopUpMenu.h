@@ -144,7 +144,7 @@ private:
     std::vector<ItemPtr> items;
     SafePointer<juce::Component> scaleSource;
     juce::Rectangle<int> screenArea;
-    juce::Point<int> pointerWhenShown;
+    std::optional<juce::Point<int>> pointerWhenShown; ///< until the pointer first leaves that place
     ContentItem* parentItem = nullptr;
     MenuItem* highlightedItem = nullptr;
     ContentItem* pendingSubMenu = nullptr;
