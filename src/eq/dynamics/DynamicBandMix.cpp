@@ -7,8 +7,27 @@
 
 namespace dsp1d
 {
-// The same approximation for the ends as for the gains between them, so that the ends are met exactly.
-DynamicBandMix::Gain::Gain (double decibels) noexcept : db (decibels), factor (fastDbToGainDouble (decibels)) {}
+// The factors come from the same approximation as the gains between them, so that the ends are met exactly.
+void DynamicBandMix::Limit::set (double limitDecibels, double staticDecibels) noexcept
+{
+    limitDb = limitDecibels;
+    staticDb = staticDecibels;
+    limitFactor = fastDbToGainDouble (limitDb);
+    staticFactor = fastDbToGainDouble (staticDb);
+
+    if (limitDb > 0.0 && staticDb < 0.0)
+        kind = Kind::upFromCut;
+    else if (limitDb < 0.0 && staticDb > 0.0)
+        kind = Kind::downFromBoost;
+    else
+        kind = Kind::sameSign;
+}
+
+void DynamicBandMix::setLimits (double aboveDb, double belowDb, double staticDb) noexcept
+{
+    above.set (aboveDb, staticDb);
+    below.set (belowDb, staticDb);
+}
 
 DynamicBandMix::Paths<double> DynamicBandMix::weightsAt (double position) const noexcept
 {
@@ -16,20 +35,33 @@ DynamicBandMix::Paths<double> DynamicBandMix::weightsAt (double position) const 
 
     const auto& limit = position >= 0.0 ? above : below;
     auto& limitWeight = position >= 0.0 ? weights.above : weights.below;
-    const Gain wanted (still.db + std::abs (position) * (limit.db - still.db));
+    const double amount = std::abs (position);
+    const double wantedDb = (1.0 - amount) * limit.staticDb + amount * limit.limitDb;
+    const double wanted = fastDbToGainDouble (wantedDb);
 
+    // Linear in the factors between two paths, so that the gain at the centre is the one wanted.
     const auto blend = [&] (double& fromWeight, double from, double& toWeight, double to)
     {
-        toWeight = from == to ? 0.0 : std::clamp ((wanted.factor - from) / (to - from), 0.0, 1.0);
+        toWeight = from == to ? 0.0 : std::clamp ((wanted - from) / (to - from), 0.0, 1.0);
         fromWeight = 1.0 - toWeight;
     };
 
-    if (limit.db * still.db >= 0.0)
-        blend (weights.still, still.factor, limitWeight, limit.factor);
-    else if (wanted.db * still.db > 0.0)
-        blend (weights.still, still.factor, weights.dry, 1.0);
-    else
-        blend (weights.dry, 1.0, limitWeight, limit.factor);
+    switch (limit.kind)
+    {
+        case Limit::Kind::sameSign: blend (weights.still, limit.staticFactor, limitWeight, limit.limitFactor); break;
+        case Limit::Kind::upFromCut:
+            if (wantedDb >= 0.0)
+                blend (weights.dry, 1.0, limitWeight, limit.limitFactor);
+            else
+                blend (weights.still, limit.staticFactor, weights.dry, 1.0);
+            break;
+        case Limit::Kind::downFromBoost:
+            if (wantedDb >= 0.0)
+                blend (weights.dry, 1.0, weights.still, limit.staticFactor);
+            else
+                blend (limitWeight, limit.limitFactor, weights.dry, 1.0);
+            break;
+    }
 
     return weights;
 }

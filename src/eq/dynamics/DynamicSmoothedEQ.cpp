@@ -183,8 +183,10 @@ void DynamicSmoothedEQ::configureGainComputer (const Gains& gains)
 void DynamicSmoothedEQ::blendFilters (AudioBufferView<double> io, AudioBufferView<const double> positions,
                                       const BandSettings& settings, const Gains& gains, bool changeOnly)
 {
-    aboveDesign.design (settings.withGain (gains.aboveLimit()));
-    belowDesign.design (settings.withGain (gains.belowLimit()));
+    const double aboveDb = gains.aboveLimit(), belowDb = gains.belowLimit();
+    aboveDesign.design (settings.withGain (aboveDb));
+    belowDesign.design (settings.withGain (belowDb));
+    mix.setLimits (aboveDb, belowDb, gains.still);
 
     const auto run = [&] (BandDesignState& filter, ABuffer<double>& storage)
     {
@@ -196,7 +198,7 @@ void DynamicSmoothedEQ::blendFilters (AudioBufferView<double> io, AudioBufferVie
     const auto above = run (aboveDesign, context.scratch.abovePath);
     const auto below = run (belowDesign, context.scratch.belowPath);
     const auto still = run (band.getDesign(), context.scratch.staticPath);
-    gains.mix().process (io, positions, { above, below, still, io });
+    mix.process (io, positions, { above, below, still, io });
 
     if (changeOnly)
         io.subtractFrom (still);

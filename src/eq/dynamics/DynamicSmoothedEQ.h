@@ -34,6 +34,12 @@ public:
     /** Whether the last process() returned true. */
     bool isRunning() const noexcept { return running; }
 
+    /** The gains of the designs at the two ends of the dynamic range: the static gain moved by the range of that side,
+        within the band's limits. In dB, with "Gain Scale" applied. Any thread.
+    */
+    double aboveLimitGain() const { return getGains().aboveLimit(); }
+    double belowLimitGain() const { return getGains().belowLimit(); }
+
     /** Curves; not for the audio thread. Each multiplies `count` values by a magnitude at their frequencies in hertz,
         or returns false if the band is off or not dynamic. The last is the blend that was heard most recently.
     */
@@ -70,6 +76,7 @@ private:
     bool running = false;
     DynamicGainComputer gainComputer;
     BandDesignState detector, relation, aboveDesign, belowDesign;
+    DynamicBandMix mix;
 
     SectionCascade aboveDisplay, staticDisplay, belowDisplay;
     std::atomic<double> positionDisplay { 0.0 };

@@ -1,5 +1,7 @@
 #include "KernelFixture.h"
 
+#include "eq/dynamics/DynamicBandMix.h"
+
 using namespace dsp1d;
 using namespace test;
 
@@ -123,5 +125,51 @@ TEST_F (DynamicBand, LookaheadDelaysTheAudioSoThatTheGainIsDownBeforeAnOnset)
         EXPECT_LT (peak (std::span (output).first (960)), 1e-12);
         const double secondCycle = peak (std::span (output).subspan (960 + 48, 48));
         EXPECT_EQ (secondCycle<0.3, leadMs> 0) << secondCycle;
+    }
+}
+
+TEST (DynamicBandMix, WeighsThePathsSoThatTheCentreHasTheWantedGain)
+{
+    using Weights = DynamicBandMix::Paths<double>;
+    const auto factor = [] (double db) { return std::pow (10.0, db / 20.0); };
+
+    // Between two paths of factors a and b, the share of b that gives the factor c.
+    const auto share = [&] (double aDb, double bDb, double cDb)
+    { return (factor (cDb) - factor (aDb)) / (factor (bDb) - factor (aDb)); };
+
+    struct Case
+    {
+        double aboveDb, belowDb, staticDb, position;
+        Weights expected;
+    };
+
+    for (const auto& c : {
+             // Both ends on the side of the static gain: only the two designs.
+             Case { 9, 0, 3, 0, { .still = 1 } },
+             Case { 9, 0, 3, 1, { .above = 1 } },
+             Case { 9, 0, 3, -1, { .below = 1 } },
+             Case { 9, 0, 3, 0.5, { .above = share (3, 9, 6), .still = 1 - share (3, 9, 6) } },
+             // From a cut up to a boost, the dry signal is the 0 dB design.
+             Case { 6, 0, -6, 0.5, { .dry = 1 } },
+             Case { 6, 0, -6, 0.75, { .above = share (0, 6, 3), .dry = 1 - share (0, 6, 3) } },
+             Case { 6, 0, -6, 0.25, { .still = 1 - share (-6, 0, -3), .dry = share (-6, 0, -3) } },
+             // From a boost down to a cut.
+             Case { 0, -6, 6, -0.5, { .dry = 1 } },
+             Case { 0, -6, 6, -0.25, { .still = share (0, 6, 3), .dry = 1 - share (0, 6, 3) } },
+             Case { 0, -6, 6, -0.75, { .below = 1 - share (-6, 0, -3), .dry = share (-6, 0, -3) } },
+             // A range of 0 dB leaves nothing to blend.
+             Case { 4, 4, 4, 0.7, { .still = 1 } },
+             Case { 4, 4, 4, -0.7, { .still = 1 } },
+         })
+    {
+        // The mix takes its factors from a table, which is good to a few parts in a billion.
+        const auto w = DynamicBandMix (c.aboveDb, c.belowDb, c.staticDb).weightsAt (c.position);
+        const auto where = testing::Message()
+                           << c.aboveDb << "/" << c.belowDb << "/" << c.staticDb << " at " << c.position;
+
+        EXPECT_NEAR (w.above, c.expected.above, 1e-8) << where;
+        EXPECT_NEAR (w.below, c.expected.below, 1e-8) << where;
+        EXPECT_NEAR (w.still, c.expected.still, 1e-8) << where;
+        EXPECT_NEAR (w.dry, c.expected.dry, 1e-8) << where;
     }
 }
