@@ -3,20 +3,20 @@
 namespace dsp1d
 {
 PanWidthStage::PanWidthStage (const BandParams& bandParams, ABuffer<double>& work) noexcept
-    : params (bandParams), workBuffer (work)
+    : params (bandParams), workBuffer (work), placement (bandParams)
 {
     panner.setLaw (PlacementPanner::balanceLaw);
 }
 
 void PanWidthStage::prepare (double sampleRate) noexcept
 {
-    matrix.prepare (sampleRate);
+    placement.prepare (sampleRate);
     panner.prepare (sampleRate);
 }
 
 void PanWidthStage::reset() noexcept
 {
-    matrix.reset();
+    placement.snap();
     panner.reset();
 }
 
@@ -27,10 +27,8 @@ AudioBufferView<double> PanWidthStage::beginBand (AudioBufferView<double> io)
     if (io.rows != 2)
         return io;
 
-    const auto placement = params.placement();
-    panner.setPan (panOf (placement));
-    matrix.encode (io, ChannelMode::needsMidSide (placement));
-    block = io;
+    block = placement.begin (io);
+    panner.setPan (panOf (placement.getPlacement()));
 
     // With both weights at 1, the band's output is the result as it stands.
     if (panner.isCentred())
@@ -50,8 +48,7 @@ void PanWidthStage::endBand() noexcept
         block.addFrom (workCopy);
     }
 
-    if (!block.isEmpty())
-        matrix.decode (block);
+    placement.end();
 }
 
 std::array<double, 2> PanWidthStage::channelWeights() const

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "dsp/buffers/ABuffer.h"
-#include "eq/bands/BandParams.h"
-#include "eq/stages/MidSideBlendStage.h"
+#include "eq/bands/StereoPlacement.h"
 #include "eq/stages/PlacementPanner.h"
 
 #include <array>
@@ -37,7 +36,7 @@ private:
 
     const BandParams& params;
     ABuffer<double>& workBuffer;
-    MidSideBlendStage matrix;
+    StereoPlacement placement;
     PlacementPanner panner;
     AudioBufferView<double> block, workCopy;
 };

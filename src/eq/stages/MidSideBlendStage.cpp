@@ -2,7 +2,7 @@
 
 namespace dsp1d
 {
-void MidSideBlendStage::encode (AudioBufferView<double> io, bool midSide) noexcept
+void MidSideBlendStage::encode (AudioBufferView<double> io) noexcept
 {
     blend.follow (midSide ? 1.0 : 0.0);
 

@@ -28,7 +28,14 @@ public:
     /** From -1 (left) to 1 (right). */
     void setPan (double pan) noexcept { position.follow (positionOf (pan)); }
 
+    /** The pan that the glide goes to, from -1 to 1. */
+    double getPan() const noexcept { return std::clamp (position.getTarget(), 0.0, 1.0) * 2.0 - 1.0; }
+
+    bool isRamping() const noexcept { return position.isRamping(); }
     bool isCentred() const noexcept { return position.isSettledAt (centreBalance); }
+
+    /** The gains of the left and the right channel by the law, at the pan that the glide goes to. For displays. */
+    std::array<double, 2> getGains() const noexcept { return gainsAt (position.getTarget()); }
 
     /** `out` may be `in`. */
     void process (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept;

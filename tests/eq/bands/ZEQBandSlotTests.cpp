@@ -1,8 +1,12 @@
+#include "eq/bands/StereoPlacement.h"
 #include "eq/bands/ZEQBandSlot.h"
 
 #include "support/StereoStream.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 using namespace dsp1d;
 using Id = BandParamId;
@@ -78,7 +82,8 @@ TEST (MidSideBlendStage, BlendsLinearlyIntoMidAndSide)
             test::streamInBlocks ({ test::Signal (500, 1.0), test::Signal (500, 0.0) }, 100,
                                   [&] (auto block)
                                   {
-                                      stage.encode (block, midSide);
+                                      stage.setMidSide (midSide);
+                                      stage.encode (block);
                                       encodedSide.insert (encodedSide.end(), block[1], block[1] + block.length);
                                       stage.decode (block);
                                   });
@@ -99,4 +104,42 @@ TEST (PlacementPanner, SpreadsMonoByItsLaw)
     panner.process (stereo, mono);
     EXPECT_NEAR (stereo[0][0], 0.5, 1e-12);
     EXPECT_NEAR (stereo[1][0], 0.5, 1e-12);
+
+    // A sine law of exponent 2.
+    panner.setPan (3);
+    EXPECT_EQ (panner.getPan(), 1.0);
+    panner.setPan (-0.5);
+    EXPECT_EQ (panner.getPan(), -0.5);
+    EXPECT_NEAR (panner.getGains()[0], std::pow (std::sin (0.75 * std::numbers::pi / 2), 2), 1e-12);
+    EXPECT_NEAR (panner.getGains()[1], std::pow (std::sin (0.25 * std::numbers::pi / 2), 2), 1e-12);
+}
+
+TEST (StereoPlacement, BlendsOnlyBetweenThePairsOfChannels)
+{
+    const BandParams params (0);
+    StereoPlacement placement (params);
+    placement.prepare (48000);
+    ABuffer<double> block (2, 432);
+
+    // Within 9 ms, a new pair is reached a step before the end of the block.
+    const auto begin = [&] (ChannelMode::Id where)
+    {
+        params[Id::stereoPlacement]->setIndex (where);
+        std::fill_n (block[0], block.length(), 1.0);
+        std::fill_n (block[1], block.length(), 0.5);
+        placement.begin (block);
+        return std::pair (block[1][0], block[1][block.length() - 1]);
+    };
+
+    EXPECT_EQ (begin (ChannelMode::side), std::pair (0.25, 0.25)) << "the first block takes the pair at once";
+    placement.end();
+    EXPECT_EQ (std::pair (block[0][9], block[1][9]), std::pair (1.0, 0.5));
+
+    const auto [first, last] = begin (ChannelMode::left);
+    EXPECT_NEAR (first, 0.25 + 0.25 / 432, 1e-12);
+    EXPECT_NEAR (last, 0.5, 1e-12);
+    placement.end();
+
+    EXPECT_EQ (begin (ChannelMode::right), std::pair (0.5, 0.5));
+    EXPECT_EQ (placement.getPlacement(), ChannelMode::right);
 }
