@@ -82,7 +82,17 @@ public:
     double getSampleRate() const noexcept { return context.sampleRate; }
     int getNumChannels() const noexcept { return context.channels; }
     int getMaxBlockSize() const noexcept { return context.maxBlockSize; }
-    double getFadeMs() const noexcept { return context.fadeMs; }
+    /** How a band crossfades to a new design, at the rate the kernel was last prepared for. */
+    struct FadeSettings
+    {
+        int samples;
+        double ms, sampleRate;
+    };
+
+    FadeSettings getFadeSettings() const noexcept
+    {
+        return { context.fadeSamples, context.fadeMs, context.sampleRate };
+    }
 
     /** Any thread. MonitorState::fromWord() takes the word apart. */
     const std::atomic<std::uint16_t>& getMonitorState() const noexcept { return context.monitorWord; }

@@ -31,6 +31,11 @@ TEST (ZEQKernel, WithNoBandItPassesAudioEvenBeforeItIsPrepared)
                1e-12);
 
     EXPECT_NEAR (kernel.getBand (12).getParam (Id::frequency)->getValue(), 463.828, 1e-3);
+    EXPECT_EQ (kernel.getFadeSettings().samples, 1764);
+    kernel.prepare (-1, 2, 64);
+    EXPECT_EQ (kernel.getFadeSettings().samples, 1764) << "an unknown rate counts as 44100 Hz";
+    kernel.prepare (Eq::rate, 2, 64);
+    EXPECT_EQ (kernel.getFadeSettings().samples, fadeSamples);
     EXPECT_EQ (kernel.getParam (ZEQKernel::masterVolumeId)->getName(), "Master Vol.");
     EXPECT_EQ (kernel.getParam (10), nullptr);
 }
