@@ -148,3 +148,17 @@ TEST (PhaseModeThreads, SettingsPreparationAndCurvesMayRaceWithTheAudio)
         pumpFor (std::chrono::milliseconds (12));
     }
 }
+
+TEST (PhaseMode, ADynamicBandKeepsAllOfItsGainInItsOwnFilter)
+{
+    // No make-up takes in a dynamic band, so "Mix" only delays it. With ranges of 0 dB it sounds like the static band.
+    Eq minimum, mix;
+    minimum.addBell (0, 10000, 12);
+    mix.addBell (0, 10000, 12).getParam (Id::dynamicOn)->setBool (true);
+    mix.setPhaseMode (PhaseMode::mix);
+
+    auto expected = minimum.impulseResponse().left;
+    expected.insert (expected.begin(), 255, 0.0);
+    expected.resize (8192);
+    EXPECT_LT (maxDifference (mix.impulseResponse().left, expected), 1e-9);
+}
