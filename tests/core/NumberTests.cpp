@@ -5,6 +5,7 @@
 #include "support/Folders.h"
 
 #include <gmock/gmock.h>
+#include <rapidjson/internal/dtoa.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -34,6 +35,20 @@ BigInteger after (BigInteger value, Operation operation, Args&&... args)
 BigInteger magnitude (const BigInteger& value)
 {
     return value.isNegative() ? 0 - value : value;
+}
+
+/** RapidJSON 1.1 leaves out Grisu2's last rounding step once nine or more digits follow the point of the scaled
+    value; its text then has the digits of the upper end of the interval. */
+bool rapidJsonRounds (double value)
+{
+    using namespace rapidjson::internal;
+    DiyFp lower, upper;
+    DiyFp (value).NormalizedBoundaries (&lower, &upper);
+    int scaleExponent = 0, digitsExponent = 0, numDigits = 0;
+    GetCachedPower (upper.e, &scaleExponent);
+    std::array<char, 32> digits;
+    Grisu2 (value, digits.data(), &numDigits, &digitsExponent);
+    return scaleExponent - digitsExponent < 9;
 }
 
 std::string writtenByRapidJson (double value)
@@ -159,7 +174,7 @@ TEST (NumberText, LaysOutDigits)
         EXPECT_EQ (doubleToShortestString (value), text);
 }
 
-TEST (NumberText, AMillionDoublesReadBackExactlyAndAreAsShortAsRapidJsons)
+TEST (NumberText, AMillionDoublesReadBackExactlyAndHaveTheDigitsOfGrisu2)
 {
     std::mt19937_64 bits (1);
     for (int i = 0; i < 1'000'000; ++i)
@@ -171,8 +186,16 @@ TEST (NumberText, AMillionDoublesReadBackExactlyAndAreAsShortAsRapidJsons)
         const auto text = doubleToShortestString (value).toStdString();
         ASSERT_EQ (miniwl::textToDouble (text.c_str()), value) << text;
 
-        // Only the length: RapidJSON 1.1 leaves the last digit of long fractions unrounded.
-        ASSERT_EQ (text.size(), writtenByRapidJson (value).size()) << text;
+        const auto ours = text.substr (value < 0 ? 1 : 0), theirs = writtenByRapidJson (std::abs (value));
+        if (rapidJsonRounds (std::abs (value)))
+        {
+            ASSERT_EQ (ours, theirs);
+        }
+        else
+        {
+            ASSERT_EQ (ours.size(), theirs.size()) << ours;
+            ASSERT_LE (ours, theirs) << "rounding only ever lowers the last digit";
+        }
     }
 }
 
