@@ -184,6 +184,21 @@ TEST (WorkerThreads, AsManyJobsRunAtOnceAsThereArePhysicalCoresUpToFour)
     released = true;
 }
 
+TEST (WorkerThreads, AJobFirstRunsMoreThan10MsAfterItWasMade)
+{
+    std::atomic<std::int64_t> firstRunMs = 0;
+    const auto madeMs = Time::getSteadyMillis();
+    Job job (
+        [&]
+        {
+            std::int64_t none = 0;
+            firstRunMs.compare_exchange_strong (none, Time::getSteadyMillis());
+        });
+    job.start();
+    ASSERT_TRUE (test::pumpUntil ([&] { return job.runs > 0; }));
+    EXPECT_GT (firstRunMs - madeMs, 10);
+}
+
 TEST (WorkerThreads, StopWaitsForTheRunInProgress)
 {
     bool finished = false;
