@@ -118,7 +118,7 @@ TEST (CircuitModels, GainKnobsStopAtTheirEnds)
     EXPECT_LT (curveDistanceDb ({ vtAtten, 3000, -15 }, { vtAtten, 3000, -16.12 }), 1e-9);
 }
 
-TEST (CircuitModels, KnobsWhoseLawsTurnRoundStillOnlyGrowTowardsTheirEnds)
+TEST (CircuitModels, GainKnobsDoNoLessAsTheyNearTheirEndStops)
 {
     const auto strength = [] (const Band& band)
     {
@@ -131,14 +131,20 @@ TEST (CircuitModels, KnobsWhoseLawsTurnRoundStillOnlyGrowTowardsTheirEnds)
         return db;
     };
 
-    for (const auto& [type, sign] :
-         { std::pair { eHs, 1.0 }, { gLs, 1.0 }, { britnLs, 1.0 }, { vtLs, 1.0 }, { vtAtten, -1.0 } })
+    // Those whose laws turn round beyond their ends, and the fitted ones that stop short of 15 dB. The "250 Bell" fit
+    // boosts 0.14 dB more just before its end stop than at it.
+    const std::tuple<EQFilterType, double, double> cases[] {
+        { eHs, 1, 1 },       { gLs, 1, 1 },     { britnLs, 1, 1 },      { vtLs, 1, 1 },   { vtAtten, -1, 1 },
+        { ls250, 1, 0.025 }, { ls250, -1, 40 }, { bell250, -1, 0.025 }, { hs250, 1, 40 }, { hs250, -1, 1 },
+    };
+
+    for (const auto& [type, sign, q] : cases)
     {
         double weaker = 0.0;
 
         for (double gainDb = 0.5; gainDb <= 60.0; gainDb += 0.5)
         {
-            const Band band { type, 1000, sign * gainDb, 1, 0 };
+            const Band band { type, 1000, sign * gainDb, q, 0 };
             ASSERT_GE (strength (band), weaker - 1e-9) << band;
             weaker = strength (band);
         }
