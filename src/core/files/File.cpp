@@ -4,7 +4,6 @@
 #include "core/files/SafeReplace.h"
 #include "core/streams/FileStreams.h"
 #include "core/streams/MemoryOutputStream.h"
-#include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
@@ -283,10 +282,5 @@ bool File::replaceWithText (const String& text, bool asUTF16, bool writeByteOrde
     MemoryOutputStream encoded;
     return encoded.writeText (text, asUTF16, writeByteOrderMark)
            && !miniwl::replaceFileSafely (fullPath.toStdString(), encoded.view());
-}
-
-bool Process::openDocument (const String& target, const String&)
-{
-    return platform::openDocument (target.toStdString());
 }
 } // namespace basekit

@@ -126,11 +126,4 @@ private:
 
     String fullPath;
 };
-
-struct Process
-{
-    /** Opens a path or an address with its default application; see platform::openDocument(). The desktop's opener
-        takes no parameters for that application, so they are ignored. */
-    static bool openDocument (const String& target, const String& parameters = {});
-};
 } // namespace basekit

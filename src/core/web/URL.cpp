@@ -1,6 +1,7 @@
 #include "core/web/URL.h"
 
 #include "core/streams/FileStreams.h"
+#include "core/system/Process.h"
 #include "core/text/Unicode.h"
 #include "core/web/WebInputStream.h"
 #include "platform/PercentEncoding.h"
