@@ -19,15 +19,15 @@ constexpr int numBins = er3::EQMatcher::numBins;
 /** An empty bin reads -300 dB. */
 constexpr float emptyBelowDb = -299.0f;
 
-/** Beyond this a level has no gain in single precision. */
-constexpr float extremeDb = 764.6f;
+/** Where the matcher's conversion to gain is defined: outside it, 2 to the power of the exponent is no normal float. */
+constexpr float lowestDb = -758.0f, highestDb = 764.0f;
 
 StoredSpectrum checkedSpectrum (const ABuffer<float>& rows, double sampleRate)
 {
     miniwl::requireWellFormed (rows.rows() > 0 && rows.length() == numBins);
     miniwl::requireWellFormed (sampleRate > 0.0 && sampleRate <= std::numeric_limits<float>::max());
     miniwl::requireWellFormed (
-        std::ranges::all_of (rows.view().rowSpan (0), [] (float db) { return std::abs (db) <= extremeDb; }));
+        std::ranges::all_of (rows.view().rowSpan (0), [] (float db) { return db >= lowestDb && db <= highestDb; }));
 
     return { ABuffer<float> (rows.rowView (0)), sampleRate };
 }
