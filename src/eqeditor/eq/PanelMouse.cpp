@@ -68,14 +68,14 @@ PointerState PanelMouse::pointerState (std::optional<juce::Point<int>> position)
     PointerState state;
     state.position = position;
 
-    if (!press)
+    if (!dragState)
         return state;
 
-    state.holdsBand = press->band != noBand;
-    state.curveHoverEnabled = press->curveHoverEnabled;
+    state.holdsBand = dragState->band != noBand;
+    state.curveHoverEnabled = dragState->curveHoverEnabled;
 
-    if (press->mode == Mode::rectangle)
-        state.selectionRectangle = press->rectangle.translated (PlotFrame::margin, PlotFrame::margin);
+    if (dragState->mode == Mode::rectangle)
+        state.selectionRectangle = dragState->rectangle.translated (PlotFrame::margin, PlotFrame::margin);
 
     return state;
 }
@@ -119,11 +119,11 @@ void PanelMouse::mouseDown (const Event& event)
     if (clickCount % 2 != 0)
         selectionBeforeClick = viewModel.selectedBands();
 
-    press.emplace (Press());
-    press->updateCtrl (event.mods.getRawFlags());
-    press->isLeftButton = event.mods.isLeftButtonDown();
+    dragState.emplace (Press());
+    dragState->updateCtrl (event.mods.getRawFlags());
+    dragState->isLeftButton = event.mods.isLeftButtonDown();
 
-    if (press->isLeftButton)
+    if (dragState->isLeftButton)
         pressLeft (event);
     else if (event.mods.isRightButtonDown())
         pressRight (event);
@@ -172,26 +172,26 @@ void PanelMouse::pressRight (const Event& event)
 
 void PanelMouse::pressBand (int band)
 {
-    press->band = band;
-    press->wasSelected = viewModel.isSelected (band);
+    dragState->band = band;
+    dragState->wasSelected = viewModel.isSelected (band);
 
-    if (press->ctrl)
+    if (dragState->ctrl)
         viewModel.selectBand (band);
-    else if (!press->wasSelected)
+    else if (!dragState->wasSelected)
         viewModel.selectOnly ({ band });
 }
 
 void PanelMouse::holdNewBand (int band)
 {
     viewModel.selectOnly ({ band });
-    press->band = band;
-    press->wasSelected = true;
+    dragState->band = band;
+    dragState->wasSelected = true;
 }
 
 void PanelMouse::addBandAt (const Event& event)
 {
-    press->ctrlAtMouseDown = event.mods.isCtrlDown();
-    press->altAtMouseDown = event.mods.isAltDown() && !press->ctrlAtMouseDown;
+    dragState->ctrlAtMouseDown = event.mods.isCtrlDown();
+    dragState->altAtMouseDown = event.mods.isAltDown() && !dragState->ctrlAtMouseDown;
 
     if (restoreNewBandMode)
         editController.setNewBandChannelMode (savedNewBandMode);
@@ -205,7 +205,7 @@ void PanelMouse::addBandAt (const Event& event)
 
     holdNewBand (band);
 
-    if (press->altAtMouseDown)
+    if (dragState->altAtMouseDown)
         editController.makeDynamic (band);
 }
 
@@ -215,19 +215,19 @@ void PanelMouse::pickCurve (const Event& event)
 
     if (const auto pick =
             curveNearPoint (viewModel, frame, totalCurvesOf (viewModel), event.position.toInt(), thickness))
-        press->curvePick = { event.position.x, placementOf (*pick, editController.placementForNewBand()) };
+        dragState->curvePick = { event.position.x, placementOf (*pick, editController.placementForNewBand()) };
 }
 
 void PanelMouse::toggleEnabled (int band)
 {
-    press->band = band;
-    press->wasSelected = viewModel.isSelected (band);
-    press->keepSelectionOnUp = contains (selectionBeforeClick, band);
+    dragState->band = band;
+    dragState->wasSelected = viewModel.isSelected (band);
+    dragState->keepSelectionOnUp = contains (selectionBeforeClick, band);
 
-    const auto bands = press->keepSelectionOnUp ? selectionBeforeClick : BandList { band };
+    const auto bands = dragState->keepSelectionOnUp ? selectionBeforeClick : BandList { band };
     editController.setBandsEnabled (bands, !viewModel.bandParams (band).isOn (BandParamId::enabled));
 
-    if (press->keepSelectionOnUp)
+    if (dragState->keepSelectionOnUp)
         viewModel.setBandsSelected (bands, true);
 }
 
@@ -236,16 +236,16 @@ void PanelMouse::toggleEnabled (int band)
 
 void PanelMouse::mouseDrag (const Event& event)
 {
-    if (!press || !press->isLeftButton)
+    if (!dragState || !dragState->isLeftButton)
         return;
 
     const bool hasMoved = event.position.getDistanceFrom (event.pressPosition) > dragThreshold;
-    press->curveHoverEnabled &= !hasMoved;
+    dragState->curveHoverEnabled &= !hasMoved;
 
-    if (press->mode == Mode::rectangle)
+    if (dragState->mode == Mode::rectangle)
         return updateRubberBand (event);
 
-    if (press->mode == Mode::pending && (hasMoved || !press->curvePick))
+    if (dragState->mode == Mode::pending && (hasMoved || !dragState->curvePick))
         startDrag (event);
 
     if (auto* edit = editController.currentEdit(); edit != nullptr && isDraggingHandles())
@@ -254,7 +254,7 @@ void PanelMouse::mouseDrag (const Event& event)
 
 void PanelMouse::startDrag (const Event& event)
 {
-    if (const auto pick = std::exchange (press->curvePick, std::nullopt))
+    if (const auto pick = std::exchange (dragState->curvePick, std::nullopt))
     {
         const float hz = frequencyAt (pick->x);
 
@@ -263,27 +263,27 @@ void PanelMouse::startDrag (const Event& event)
             holdNewBand (band);
     }
 
-    press->mode = press->band == noBand ? Mode::rectangle : Mode::handles;
-    press->start (viewModel, PlotFrame::inPlot (event.pressPosition), frame.plotHeight());
+    dragState->mode = dragState->band == noBand ? Mode::rectangle : Mode::handles;
+    dragState->start (viewModel, PlotFrame::inPlot (event.pressPosition), frame.plotHeight());
 
-    if (press->mode == Mode::rectangle)
+    if (dragState->mode == Mode::rectangle)
     {
-        press->rubberBand.emplace (viewModel, event.mods.isCtrlDown());
+        dragState->rubberBand.emplace (viewModel, event.mods.isCtrlDown());
         return;
     }
 
     wheelState.reset();
     auto& edit = editController.beginShapeEdit (Source::drag, viewModel.selectedBands());
 
-    if (!press->ignoresModifiers())
+    if (!dragState->ignoresModifiers())
         edit.modifiers.update (viewModel.settings(), event.mods.getRawFlags());
 }
 
 void PanelMouse::dragHandles (const Event& event, Edit& edit)
 {
-    if (!press->ignoresModifiers())
+    if (!dragState->ignoresModifiers())
     {
-        const bool ctrlChanged = press->updateCtrl (event.mods.getRawFlags());
+        const bool ctrlChanged = dragState->updateCtrl (event.mods.getRawFlags());
 
         if (edit.modifiers.update (viewModel.settings(), event.mods.getRawFlags()) || ctrlChanged)
             restartFrom (event, edit);
@@ -294,18 +294,19 @@ void PanelMouse::dragHandles (const Event& event, Edit& edit)
         rereadStartValues (edit);
 
     const auto distance =
-        (PlotFrame::inPlot (event.position) - press->startPoint) / (edit.modifiers.fine ? fineDivisor : 1.0f);
+        (PlotFrame::inPlot (event.position) - dragState->startPoint) / (edit.modifiers.fine ? fineDivisor : 1.0f);
     const float across = edit.modifiers.lockX ? 0.0f : distance.x / float (frame.plotWidth());
     edit.shiftBy (Source::drag, viewModel.dragKeysX(), across, true);
 
     const auto keys = viewModel.dragKeysY (edit.modifiers);
-    const bool isInverted = contains (keys, { press->band, BandListIndex::q }) && !upRaisesQ (press->band, true);
+    const bool isInverted =
+        contains (keys, { dragState->band, BandListIndex::q }) && !upRaisesQ (dragState->band, true);
     const float up = (isInverted ? distance.y : -distance.y) / float (frame.plotHeight());
 
     if (edit.modifiers.yNotGain)
         edit.shiftBy (Source::drag, keys, up, false);
     else
-        edit.scaleBy (Source::drag, keys, press->reference, up);
+        edit.scaleBy (Source::drag, keys, dragState->reference, up);
 }
 
 void PanelMouse::rereadStartValues (Edit& edit)
@@ -321,15 +322,15 @@ void PanelMouse::restartFrom (const Event& event, Edit& edit)
     rereadStartValues (edit);
 
     if (isDraggingHandles())
-        press->startPoint = PlotFrame::inPlot (event.position);
+        dragState->startPoint = PlotFrame::inPlot (event.position);
 }
 
 void PanelMouse::updateRubberBand (const Event& event)
 {
-    press->updateRectangle (PlotFrame::inPlot (event.position));
-    const auto area = press->rectangle.translated (PlotFrame::margin, PlotFrame::margin);
+    dragState->updateRectangle (PlotFrame::inPlot (event.position));
+    const auto area = dragState->rectangle.translated (PlotFrame::margin, PlotFrame::margin);
 
-    press->rubberBand->update (
+    dragState->rubberBand->update (
         juce::Rectangle<float>::leftTopRightBottom (frame.fromX (area.getX()), frame.fromY (area.getBottom()),
                                                     frame.fromX (area.getRight()), frame.fromY (area.getY())));
 }
@@ -339,8 +340,8 @@ void PanelMouse::modifiersChanged (juce::ModifierKeys mods)
     if (!isDraggingHandles())
         return;
 
-    press->ctrlAtMouseDown &= mods.isCtrlDown();
-    press->altAtMouseDown &= mods.isAltDown();
+    dragState->ctrlAtMouseDown &= mods.isCtrlDown();
+    dragState->altAtMouseDown &= mods.isAltDown();
 }
 
 //==============================================================================
@@ -351,29 +352,29 @@ void PanelMouse::mouseUp (const Event& event)
 {
     if (isDraggingHandles())
         finishEditOf (Source::drag);
-    else if (press && press->mode == Mode::rectangle)
+    else if (dragState && dragState->mode == Mode::rectangle)
         updateRubberBand (event);
-    else if (press && press->isLeftButton)
+    else if (dragState && dragState->isLeftButton)
         finishClick();
 
-    press.reset();
+    dragState.reset();
 }
 
 void PanelMouse::finishClick()
 {
-    if (press->ctrl && !press->ignoresModifiers())
+    if (dragState->ctrl && !dragState->ignoresModifiers())
     {
-        if (press->wasSelected)
-            viewModel.deselectBand (press->band);
+        if (dragState->wasSelected)
+            viewModel.deselectBand (dragState->band);
     }
-    else if (press->band == noBand)
+    else if (dragState->band == noBand)
     {
         viewModel.clearSelection();
     }
-    else if (!press->keepSelectionOnUp)
+    else if (!dragState->keepSelectionOnUp)
     {
         auto others = viewModel.selectedBands();
-        std::erase (others, press->band);
+        std::erase (others, dragState->band);
         viewModel.setBandsSelected (others, false);
     }
 }
@@ -391,7 +392,7 @@ void PanelMouse::finishEditOf (Source id)
 
 void PanelMouse::mouseWheelMove (const Event& event, float deltaY)
 {
-    const int band = isDraggingHandles() ? press->band : bandAt (event, wheelRadius);
+    const int band = isDraggingHandles() ? dragState->band : bandAt (event, wheelRadius);
 
     if (band == noBand)
         return;

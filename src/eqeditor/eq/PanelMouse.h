@@ -87,7 +87,7 @@ private:
     int bandAt (const Event&, float radius) const;
     float frequencyAt (float x) const { return viewModel.positionToFreq (frame.fromX (x), false); }
     float gainAt (float y) const { return viewModel.positionToLevel (frame.fromY (y), true, false); }
-    bool isDraggingHandles() const noexcept { return press && press->mode == MouseDragState::Mode::handles; }
+    bool isDraggingHandles() const noexcept { return dragState && dragState->mode == MouseDragState::Mode::handles; }
     bool upRaisesQ (int band, bool withoutGain) const;
 
     void pressLeft (const Event&);
@@ -113,7 +113,7 @@ private:
     EditController& editController;
     PanelMenus& menus;
 
-    std::optional<Press> press;
+    std::optional<Press> dragState;
     std::optional<WheelState> wheelState;
     int clickCount = 0;
     BandList selectionBeforeClick;

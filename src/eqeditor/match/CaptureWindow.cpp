@@ -63,9 +63,9 @@ private:
 };
 } // namespace
 
-struct CaptureWindow::Guts final : private juce::Timer, private unst::SettingsBase::Listener
+struct CaptureWindow::CapWindowGuts final : private juce::Timer, private unst::SettingsBase::Listener
 {
-    Guts (CaptureWindow& owner, Side ownSide, VMGuts& model, PresetFolders& presetFolders)
+    CapWindowGuts (CaptureWindow& owner, Side ownSide, VMGuts& model, PresetFolders& presetFolders)
         : window (owner), side (ownSide), viewModel (model), presets (presetFolders)
     {
         title.setText (side == Side::target ? "Reference" : "Input");
@@ -93,7 +93,7 @@ struct CaptureWindow::Guts final : private juce::Timer, private unst::SettingsBa
         startTimerHz (ticksPerSecond);
     }
 
-    ~Guts() override { viewModel.matcher().stopCapture(); }
+    ~CapWindowGuts() override { viewModel.matcher().stopCapture(); }
 
     void addReferenceControls()
     {
@@ -234,7 +234,7 @@ struct CaptureWindow::Guts final : private juce::Timer, private unst::SettingsBa
 };
 
 CaptureWindow::CaptureWindow (Side side, VMGuts& viewModel, PresetFolders& presets)
-    : guts (std::make_unique<Guts> (*this, side, viewModel, presets))
+    : guts (std::make_unique<CapWindowGuts> (*this, side, viewModel, presets))
 {}
 
 CaptureWindow::~CaptureWindow()

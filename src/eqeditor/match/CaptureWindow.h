@@ -29,8 +29,8 @@ public:
     void paintAboveSlaves (SimpleCanvas&, int width, int height, double scale) override;
 
 private:
-    struct Guts;
+    struct CapWindowGuts;
 
-    const std::unique_ptr<Guts> guts;
+    const std::unique_ptr<CapWindowGuts> guts;
 };
 } // namespace eqmatchui

@@ -14,9 +14,9 @@ namespace
 constexpr int presetMenuWidth = 140, presetInset = 5;
 }
 
-struct MainSpecPanel::Guts final : unst::SettingsBase::Listener, er3::EQMatcher::Listener
+struct MainSpecPanel::MainSpecGuts final : unst::SettingsBase::Listener, er3::EQMatcher::Listener
 {
-    Guts (MainSpecPanel& owner, VMGuts& model, PresetFolders& presets, int margin, const juce::String& fontName)
+    MainSpecGuts (MainSpecPanel& owner, VMGuts& model, PresetFolders& presets, int margin, const juce::String& fontName)
         : er3::EQMatcher::Listener (model.matcher()),
           panel (owner),
           viewModel (model),
@@ -97,7 +97,7 @@ struct MainSpecPanel::Guts final : unst::SettingsBase::Listener, er3::EQMatcher:
 
 MainSpecPanel::MainSpecPanel (VMGuts& viewModel, PresetFolders& presets, int bottomMargin,
                               const juce::String& pixFontName)
-    : guts (std::make_unique<Guts> (*this, viewModel, presets, bottomMargin, pixFontName))
+    : guts (std::make_unique<MainSpecGuts> (*this, viewModel, presets, bottomMargin, pixFontName))
 {}
 
 MainSpecPanel::~MainSpecPanel()

@@ -30,8 +30,8 @@ public:
     void onGLContextCreated (SimpleCanvas&) override;
 
 private:
-    struct Guts;
+    struct MainSpecGuts;
 
-    const std::unique_ptr<Guts> guts;
+    const std::unique_ptr<MainSpecGuts> guts;
 };
 } // namespace eqmatchui

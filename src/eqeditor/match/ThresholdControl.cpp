@@ -16,6 +16,14 @@ ThresholdControl::ThresholdControl (juce::Component& panel, const equi::PlotFram
                                     PresetFolders& presetFolders, MatcherParam threshold)
     : frame (plotFrame), viewModel (model), presets (presetFolders), type (threshold)
 {
+    setupThresholdLabel();
+    panel.addAndMakeVisible (label);
+    follower.listenTo (&viewModel.param (type));
+    updateLabel();
+}
+
+void ThresholdControl::setupThresholdLabel()
+{
     label.setTitle (viewModel.param (type).getName());
     label.setSize (labelWidth, labelHeight);
     label.setJustification (agui::TextJustification::centred);
@@ -33,10 +41,6 @@ ThresholdControl::ThresholdControl (juce::Component& panel, const equi::PlotFram
         presets.setThresholdInGesture (type, hz);
         updateLabel();
     };
-
-    panel.addAndMakeVisible (label);
-    follower.listenTo (&viewModel.param (type));
-    updateLabel();
 }
 
 bool ThresholdControl::isInReach (float x) const

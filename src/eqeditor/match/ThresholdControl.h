@@ -36,6 +36,8 @@ public:
     void updateLabel();
 
 private:
+    /** An editable label that takes kilohertz too. */
+    void setupThresholdLabel();
     bool isLow() const noexcept { return type == MatcherParam::lowThreshold; }
 
     const equi::PlotFrame& frame;

@@ -72,22 +72,41 @@ void VMGuts::tryRefreshCapturingCurve()
     for (const auto side : bothSides)
         if (isCapturing (side))
             if (const juce::ScopedTryWriteLock writing (lock); writing.isLocked())
-                refreshSideCurve (side);
+                copySideCurve (side);
 }
 
 void VMGuts::refreshCurves()
 {
+    refreshTargetCurve();
+    refreshSourceCurve();
+    refreshMatchedCurve();
+}
+
+void VMGuts::refreshTargetCurve()
+{
+    refreshSideCurve (Side::target);
+}
+
+void VMGuts::refreshSourceCurve()
+{
+    refreshSideCurve (Side::source);
+}
+
+void VMGuts::refreshMatchedCurve()
+{
     // This takes the edit lock, which comes before ours.
     const auto matchBins = observed.getMatchCurve();
     const juce::ScopedWriteLock writing (lock);
-
-    for (const auto side : bothSides)
-        refreshSideCurve (side);
-
     store (Curve::matched, matchBins, 0.0f);
 }
 
 void VMGuts::refreshSideCurve (Side side)
+{
+    const juce::ScopedWriteLock writing (lock);
+    copySideCurve (side);
+}
+
+void VMGuts::copySideCurve (Side side)
 {
     if (side == Side::target)
         observed.copyTargetSpectrum (sideBins);

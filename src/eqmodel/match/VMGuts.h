@@ -90,6 +90,11 @@ public:
     /** False, and nothing is copied, while the lock is busy. */
     bool tryCopyCurve (Curve, Points& destination) const;
 
+    /** Each takes the matcher's curve anew. */
+    void refreshTargetCurve();
+    void refreshSourceCurve();
+    void refreshMatchedCurve();
+
     /** Takes the growing spectrum of the side being captured, if there is one and the lock is free. */
     void tryRefreshCapturingCurve();
 
@@ -110,8 +115,10 @@ private:
     void matcherChanged (er3::EQMatcher&) override { refreshCurves(); }
     void refreshCurves();
 
-    // Under the write lock.
     void refreshSideCurve (Side);
+
+    // Under the write lock.
+    void copySideCurve (Side);
     void store (Curve, const dsp1d::ABuffer<float>& bins, float fill);
 
     er3::EQMatcher& observed;
