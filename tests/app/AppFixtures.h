@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Folders.h"
+#include "support/Scripts.h"
 
 #include <juce_core/juce_core.h>
 
@@ -20,11 +20,7 @@ auto listOf (const Container& items)
 /** What a script in this folder's fixtures prints, errors included. */
 inline juce::String runScript (const std::string& name, const juce::StringArray& arguments)
 {
-    juce::StringArray command { "python3", juce::String (sourcePath ("tests/app/fixtures/" + name)) };
-    command.addArray (arguments);
-
-    juce::ChildProcess python;
-    return python.start (command) ? python.readAllProcessOutput().trim() : "no python3";
+    return runPythonScript ("tests/app/fixtures/" + name, arguments);
 }
 
 /** The names of a JSON object's members, in their order. */
