@@ -2,6 +2,9 @@
 #include "gui/text/Fonts.h"
 #include "support/Folders.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -164,6 +167,7 @@ struct RenderTriggerTest : testing::Test
     {
         display.setBounds (0, 0, 200, 200);
         display.addToDesktop (0);
+        trigger.setTicking (true);
         framesIn (1);
     }
 
@@ -195,6 +199,13 @@ TEST_F (RenderTriggerTest, ARequestGivesItsFramesAndNeverTakesAnyAway)
     EXPECT_EQ (framesIn (10), 0);
 }
 
+TEST_F (RenderTriggerTest, OneThatIsNotTickingDecidesNothing)
+{
+    trigger.setTicking (false);
+    trigger.requestFramesFor (1000);
+    EXPECT_EQ (framesIn (100), 0);
+}
+
 TEST_F (RenderTriggerTest, AQuietOrHiddenDisplayGetsAFrameASecond)
 {
     bool wanted = false;
@@ -224,6 +235,46 @@ TEST_F (RenderTriggerTest, TheMouseGivesAFrameOnlyWhenItMovesOverTheDisplay)
         juce::Desktop::setMousePosition (display.localPointToGlobal (juce::Point (x, 50)));
         EXPECT_EQ (framesIn (3), expected) << x;
     }
+}
+
+TEST (RenderTriggerThreads, AContextStartsAndStopsTickingWithoutWaitingForATick)
+{
+    juce::Component display;
+    display.setBounds (0, 0, 200, 200);
+    display.addToDesktop (0);
+
+    agui::RenderTrigger busy { display, [] {} }, starting { display, [] {} };
+    std::atomic<bool> switched { false };
+    std::thread contextThread;
+    bool switchedDuringTick = false;
+
+    // The test runs in the middle of the shared timer's pass, as an owner's test of a display does.
+    busy.setNeedsRenderCallback (
+        [&]
+        {
+            if (!contextThread.joinable())
+            {
+                contextThread = std::thread (
+                    [&]
+                    {
+                        starting.setTicking (true);
+                        starting.setTicking (false);
+                        switched = true;
+                    });
+
+                for (const auto giveUp = std::chrono::steady_clock::now() + 2s;
+                     !switched && std::chrono::steady_clock::now() < giveUp;)
+                    std::this_thread::sleep_for (1ms);
+
+                switchedDuringTick = switched;
+            }
+            return false;
+        });
+
+    busy.setTicking (true);
+    EXPECT_TRUE (pumpUntil ([&] { return contextThread.joinable(); }, 5s));
+    contextThread.join();
+    EXPECT_TRUE (switchedDuringTick);
 }
 
 TEST (CanvasWithoutOpenGL, OrdinaryChildrenAreStillShown)

@@ -34,19 +34,13 @@ void OpenGLRenderTriggerThreadManager::timerCallback()
 
 RenderTrigger::RenderTrigger (juce::Component& display, std::function<void()> render)
     : master (display), renderFrame (std::move (render))
-{}
+{
+    manager->addTrigger (*this);
+}
 
 RenderTrigger::~RenderTrigger()
 {
-    setTicking (false);
-}
-
-void RenderTrigger::setTicking (bool shouldTick)
-{
-    if (shouldTick)
-        manager->addTrigger (*this);
-    else
-        manager->removeTrigger (*this);
+    manager->removeTrigger (*this);
 }
 
 void RenderTrigger::requestFramesFor (juce::int64 milliseconds) noexcept
@@ -71,6 +65,9 @@ void RenderTrigger::setNeedsRenderCallback (std::function<bool()> callback)
 
 void RenderTrigger::tick (juce::int64 nowMs)
 {
+    if (!ticking)
+        return;
+
     const bool isOverdue = !lastRenderTime || nowMs - *lastRenderTime >= longestPauseMs;
     if (!isOverdue && !hasReasonToRender())
         return;

@@ -23,7 +23,7 @@ public:
     OpenGLRenderTriggerThreadManager() { startTimer (intervalMs); }
     ~OpenGLRenderTriggerThreadManager() override { stopTimer(); }
 
-    /** Any thread. */
+    /** Message thread. */
     void addTrigger (RenderTrigger& trigger);
     void removeTrigger (RenderTrigger& trigger);
 
@@ -42,12 +42,13 @@ private:
 class RenderTrigger
 {
 public:
-    /** `renderFrame` is called on the message thread. */
+    /** Message thread. `renderFrame` is called on the message thread. */
     RenderTrigger (juce::Component& master, std::function<void()> renderFrame);
     ~RenderTrigger();
 
-    /** Whether the shared timer ticks this trigger; at first it does not. Any thread. */
-    void setTicking (bool shouldTick);
+    /** Whether ticks decide anything; at first they do not. Any thread, and it never waits: a context's thread uses it
+        while the message thread may be in the middle of a tick. */
+    void setTicking (bool shouldTick) noexcept { ticking = shouldTick; }
 
     /** Any thread. A request never lowers the number of frames to come, and a positive time gives at least one. */
     void requestFrame() noexcept { raisePendingFramesTo (1); }
@@ -57,7 +58,7 @@ public:
     /** The test is asked on the message thread, when there is no other reason to render. It must be cheap. */
     void setNeedsRenderCallback (std::function<bool()> callback);
 
-    /** Message thread. The time is that of a steady clock. */
+    /** Message thread. The time is that of a steady clock. Does nothing while the trigger is not ticking. */
     void tick (juce::int64 nowMs);
 
 private:
@@ -74,6 +75,7 @@ private:
     juce::Point<int> lastMousePosition;
     std::optional<juce::int64> lastRenderTime;
     std::atomic<int> pendingFrames { 0 };
+    std::atomic<bool> ticking { false };
 
     basekit::CriticalSection lock;
     std::function<bool()> needsRenderCallback;
