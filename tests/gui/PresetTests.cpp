@@ -73,12 +73,13 @@ struct PresetPicker : Presets
 
 TEST_F (Presets, SubfoldersComeFirstAndNamesInNaturalOrder)
 {
+    ASSERT_TRUE (folder.file ("x/b.P").create());
     controller.rescan();
-    EXPECT_EQ (controller.getPresetList(),
-               (juce::Array { folder.file ("x/a.p"), folder.file ("B9.p"), folder.file ("b10.p") }));
+    EXPECT_EQ (controller.getPresetList(), (juce::Array { folder.file ("x/a.p"), folder.file ("x/b.P"),
+                                                          folder.file ("B9.p"), folder.file ("b10.p") }));
 
-    controller.setCurrentIndex (2, false);
     controller.setCurrentIndex (3, false);
+    controller.setCurrentIndex (4, false);
     EXPECT_EQ (controller.getCurrentPreset(), folder.file ("b10.p"));
 }
 

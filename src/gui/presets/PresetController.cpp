@@ -38,8 +38,11 @@ void PresetController::rescan()
 {
     juce::Array<juce::File> found;
 
+    // In a subfolder, as with a wildcard on other systems, the extension's case does not matter.
     for (const auto& subfolder : sortedChildren (folder, juce::File::findDirectories, "*"))
-        found.addArray (sortedChildren (subfolder, juce::File::findFiles, "*" + extension));
+        for (const auto& file : sortedChildren (subfolder, juce::File::findFiles, "*"))
+            if (file.getFileName().endsWithIgnoreCase (extension))
+                found.add (file);
 
     for (const auto& file : sortedChildren (folder, juce::File::findFiles, "*"))
         if (file.getFileExtension() == extension)
