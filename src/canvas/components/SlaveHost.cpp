@@ -15,22 +15,26 @@ void SlaveHost::forEachSlave (Visit visit)
 
 void SlaveHost::childrenChanged()
 {
+    std::vector<SimpleCanvasSlave*> children;
+
+    for (auto* child : getChildren())
+        if (auto* slave = dynamic_cast<SimpleCanvasSlave*> (child))
+            children.push_back (slave);
+
+    // Each leaves the list of its previous host first, with no lock of this one held: that host may be a parent of
+    // this one, whose lock comes first.
+    for (auto* slave : children)
+        slave->leaveParentList();
+
     const basekit::ScopedLock guard (slaveListLock);
 
     for (auto* slave : slaves)
         slave->listedBy = nullptr;
 
-    slaves.clear();
+    slaves = std::move (children);
 
-    for (auto* child : getChildren())
-    {
-        if (auto* slave = dynamic_cast<SimpleCanvasSlave*> (child))
-        {
-            slave->leaveParentList();
-            slave->listedBy = this;
-            slaves.push_back (slave);
-        }
-    }
+    for (auto* slave : slaves)
+        slave->listedBy = this;
 }
 
 void SlaveHost::leaveParentList()
