@@ -195,6 +195,23 @@ TEST (ForeignImage, AnotherReaderFindsEveryTypeByteForByte)
     EXPECT_EQ (everyType ({ "check", folder.path ("every.type"), "written" }), "ok");
 }
 
+TEST (ForeignImage, KeysFollowTheHashTableOfCodePointsThroughItsGrowth)
+{
+    const test::TemporaryFolder folder;
+    juce::StringArray keys { "", music, juce::String::fromUTF8 ("\xc3\x85\xc3\x84\xc3\x96") };
+
+    for (int i = 0; i < 320; ++i)
+        keys.add ("key " + juce::String (i));
+
+    DumpObj container;
+
+    for (int i = 0; i < keys.size(); ++i)
+        container.set (keys[i], i);
+
+    container.saveToFile (folder.file ("keys"));
+    EXPECT_EQ (everyType ({ "check-keys", folder.path ("keys") }), "ok");
+}
+
 TEST (ForeignImage, AForeignImageLoadsWithItsValuesAndSavesWhatItCannotRead)
 {
     const test::TemporaryFolder folder;

@@ -1,0 +1,131 @@
+#include "processor/ProcessorFixture.h"
+#include "support/Scripts.h"
+
+#include <bit>
+
+// A reader and writer of state images in Python, written from the format's description alone, checks every entry of
+// a real plug-in state and writes one of its own for us to restore.
+
+namespace
+{
+using namespace test;
+
+class StateImage : public ProcessorFixture
+{
+protected:
+    /** IRs in two slots, both sides of the tone matching, EQ bands, and a back state that differs. */
+    void makeAFullSession()
+    {
+        processor.prepareToPlay (rate, 128);
+        controller.loadCabinetIr (1, mono);
+        controller.loadCabinetIr (5, stereo);
+        matchNoises();
+
+        for (const auto* name : { "EQ Band2 Used", "EQ Band2 Enabled", "EQ Band7 Used" })
+            set (name, 1);
+
+        set ("EQ Bypass", 0);
+        set ("EQ Band2 Gain", -5.0);
+        set ("EQ Band7 Freq.", 3000.0);
+        processor.pushHistory();
+        processor.copyToOtherSlot();
+        set ("Cab IR5 Pan", 0.3);
+        set ("Master Gain", -2.0);
+    }
+
+    /** What the Python reader is to find in the state of `instance`: its parameters (the matcher keeps some that the
+        host does not see), IR files and matched sides. */
+    juce::File writeExpectations (MvlProcessor& instance, const juce::String& name) const
+    {
+        juce::String text;
+        juce::StringArray names;
+        const auto describe = [&] (const auto& params, const char* kind)
+        {
+            for (const auto& param : params)
+                if (!names.contains (param->getName()))
+                {
+                    names.add (param->getName());
+                    text << kind << "\t" << param->getName() << "\t"
+                         << juce::String (std::bit_cast<juce::uint64> (param->getNormalised())) << "\n";
+                }
+        };
+        describe (instance.getParams(), "param");
+        describe (instance.getEqMatcher().getStateParams(), "module");
+
+        for (int slot = 0; slot < 8; ++slot)
+            if (const auto file = instance.getIrGroup().getLoader (slot)->irProcessorChain().getFile();
+                file != juce::File())
+                text << "ir\t" << slot << "\t" << file.getFullPathName() << "\n";
+
+        const auto& matcher = instance.getEqMatcher();
+        text << "matched\t" << (int) matcher.hasSource() << "\t" << (int) matcher.hasTarget() << "\n";
+        text << "rate\t" << rate << "\n";
+
+        const auto file = data.file (name);
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file;
+    }
+
+    juce::String pluginState (const juce::StringArray& arguments) const
+    {
+        return runPythonScript ("tests/processor/fixtures/plugin_state.py", arguments);
+    }
+
+    juce::File save (MvlProcessor& instance, const juce::String& name) const
+    {
+        const auto file = data.file (name);
+        EXPECT_TRUE (file.replaceWithData (stateOf (instance).getData(), stateOf (instance).getSize()));
+        return file;
+    }
+
+    const juce::File mono = writeIR ("mono.wav", { decayingNoise (900) }, 44100.0);
+    const juce::File stereo = writeIR ("stereo.wav", { decayingNoise (700, 2), decayingNoise (700, 3) });
+};
+
+TEST_F (StateImage, AnotherReaderFindsEveryEntryOfARealState)
+{
+    makeAFullSession();
+    const auto state = save (processor, "state");
+
+    EXPECT_EQ (
+        pluginState ({ "check", state.getFullPathName(), writeExpectations (processor, "expected").getFullPathName() }),
+        "ok");
+}
+
+TEST_F (StateImage, AStateWrittenByAnotherProgramRestoresEverything)
+{
+    makeAFullSession();
+    const auto foreign = data.file ("foreign");
+    ASSERT_EQ (pluginState ({ "rewrite", save (processor, "state").getFullPathName(), foreign.getFullPathName() }), "");
+
+    MvlProcessor restored;
+    restored.prepareToPlay (rate, 128);
+    juce::MemoryBlock image;
+    ASSERT_TRUE (foreign.loadFileAsData (image));
+    restore (restored, image);
+
+    for (const auto& param : processor.getParams())
+    {
+        const auto& name = param->getName();
+        const auto copy = std::ranges::find (restored.getParams(), name, [] (const auto& p) { return p->getName(); });
+        ASSERT_NE (copy, restored.getParams().end()) << name;
+        const double expected = name == "Master Gain" ? 0.25 : name == "IR Data Flag" ? 1.0 : param->getNormalised();
+        EXPECT_EQ ((*copy)->getNormalised(), expected) << name;
+    }
+
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        const auto& original = irIn (slot);
+        const auto& copy = restored.getIrGroup().getLoader (slot)->irProcessorChain();
+        EXPECT_EQ (copy.getFile(), original.getFile()) << slot;
+        EXPECT_EQ (copy.getRawSampleRate(), original.getRawSampleRate()) << slot;
+        EXPECT_TRUE (dsp1d::ABuffer<float> (copy.getRawView()) == dsp1d::ABuffer<float> (original.getRawView()))
+            << slot;
+    }
+
+    EXPECT_TRUE (restored.getEqMatcher().hasSource() && restored.getEqMatcher().hasTarget());
+    EXPECT_EQ (pluginState ({ "check", save (restored, "resaved").getFullPathName(),
+                              writeExpectations (restored, "expected").getFullPathName() }),
+               "ok");
+}
+} // namespace
