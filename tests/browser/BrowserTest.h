@@ -105,7 +105,9 @@ protected:
 
     static void choose (const juce::TreeViewItem* row, int entry)
     {
-        mouse::click (*showMenu (row).findItem (entry, false));
+        auto* item = showMenu (row).findItem (entry, false);
+        ASSERT_NE (item, nullptr) << "the menu has no entry " << entry;
+        mouse::click (*item);
     }
 
     TemporaryDataFolder data;

@@ -204,6 +204,20 @@ TEST_F (TreeTest, RefreshingAFolderThatWasNeverOpenedFindsItGone)
     awaitChildren (libraryRow(), 0);
 }
 
+TEST_F (TreeTest, ARootThatAppearsOnTheDiskCanBeOpenedAfterARefresh)
+{
+    const auto drive = data.file ("Drive");
+    folders->addPath (drive.getFullPathName());
+    auto& root = *tree().getRootItem()->getSubItem (2);
+    ASSERT_FALSE (root.mightContainSubItems());
+
+    drive.getChildFile ("far.wav").create();
+    mouse::click (pointIn (tree(), 100, 250), mouse::Button::right);
+    mouse::click (*awaitModal<agui::PopUpMenu>().findItem (Row::refreshEntry, false));
+    ASSERT_TRUE (root.mightContainSubItems());
+    open (root, 1);
+}
+
 TEST_F (TreeTest, ADoubleClickOnAFolderIsJustTwoClicks)
 {
     mouse::doubleClick (at (&libraryRow()));

@@ -73,9 +73,9 @@ void ResourcesTreeView::refresh()
 {
     const auto rows = getAllRows();
 
-    // Children first, since "Favorites" may drop some of its own.
+    // Children first, since "Favorites" may drop some of its own. A closed root may be a folder that has appeared.
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-        if ((*row)->isOpen())
+        if ((*row)->isOpen() || (*row)->getParentItem() == getRootItem())
             (*row)->rescan();
 }
 

@@ -18,7 +18,7 @@ public:
     /** Starts again from closed rows. */
     void rebuildRoots();
 
-    /** Rescans every open row. */
+    /** Rescans every open row, and every root: one that was missing may have appeared. */
     void refresh() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& paths) override;

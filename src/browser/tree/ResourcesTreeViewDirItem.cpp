@@ -34,8 +34,17 @@ void ResourcesTreeViewDirItem::rescan()
     // An open row must not ask its parent, whose refresh would come back here.
     if (listing != nullptr)
         listing->refresh();
-    else if (auto* parent = dynamic_cast<ResourcesTreeViewDirItem*> (getParentItem()); parent != nullptr && !isOpen())
-        parent->rescan();
+    else if (auto* parent = dynamic_cast<ResourcesTreeViewDirItem*> (getParentItem()); parent != nullptr)
+    {
+        if (!isOpen())
+            parent->rescan();
+    }
+    else if (const auto isFolderNow = file.isDirectory(); isFolderNow != isFolder)
+    {
+        // A root or a favourite has no listing above it: a folder that has appeared or gone since gets its button.
+        isFolder = isFolderNow;
+        treeHasChanged();
+    }
 }
 
 void ResourcesTreeViewDirItem::itemOpennessChanged (bool isNowOpen)

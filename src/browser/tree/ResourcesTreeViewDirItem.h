@@ -37,7 +37,8 @@ public:
 
     juce::String getDragPath() const override { return isFolder ? juce::String() : file.getFullPathName(); }
 
-    /** A folder that has never been opened has nothing to read again, and asks the folder above it instead. */
+    /** A folder that has never been opened has nothing to read again, and asks the folder above it instead. A row with
+        no folder row above it looks again whether it is a folder. */
     void rescan() override;
 
     bool mightContainSubItems() override { return isFolder; }
