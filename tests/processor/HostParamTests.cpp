@@ -1,4 +1,8 @@
+#include "framework/params/AParamHelper.h"
 #include "processor/ProcessorFixture.h"
+#include "support/Folders.h"
+
+#include <sstream>
 
 namespace
 {
@@ -7,6 +11,63 @@ using HostParams = ProcessorFixture;
 using er3::GroupParam;
 using er3::SlotParam;
 using MatchParam = er3::EQMatcher::Param;
+
+/** One line per parameter for fixtures/check_params.py: what the host and the editor are told of it. */
+std::string describe (const juce::String& index, const dsp1d::AParam& param)
+{
+    const auto& info = *param.getInfo();
+    const auto* host = param.getHostParameter();
+    std::ostringstream line;
+    line.precision (17);
+
+    const auto hostText = [&] (double normalised)
+    { return host ? host->getText ((float) normalised, 1024) : info.normalisedToTextWithUnit (normalised); };
+    const auto hostNumber = [&] (const juce::String& text)
+    { return host ? (double) host->getValueForText (text) : info.textToNormalised (text); };
+
+    const double defaultNormalised = param.getDefaultNormalised();
+    line << index << '\t' << param.getName() << '\t' << (host ? host->getLabel() : juce::String ("-")) << '\t'
+         << (host ? host->getNumSteps() : param.getNumSteps()) << '\t' << (host ? host->isDiscrete() : info.isChoice())
+         << '\t' << (host ? host->isBoolean() : info.getNumLabels() == 2) << '\t'
+         << (host ? (double) host->getDefaultValue() : defaultNormalised) << '\t'
+         << info.normalisedToReal (defaultNormalised) << '\t'
+         << info.getTextWithUnit (info.normalisedToReal (defaultNormalised)) << '\t' << param.getNormalised();
+
+    for (const double normalised : { 0.0, 0.04, 0.25, 0.5, 0.75, 0.96, 1.0 })
+    {
+        const auto text = hostText (normalised);
+        line << '\t' << info.normalisedToReal (normalised) << '\t' << text << '\t' << hostNumber (text);
+    }
+
+    line << '\n';
+    return line.str();
+}
+
+TEST_F (HostParams, EveryParameterMapsShowsAndReadsItsValueAsItsKindSays)
+{
+    std::string lines;
+
+    for (int index = 0; index < (int) processor.getParameters().size(); ++index)
+        lines += describe (juce::String (index), *processor.getParam (index));
+
+    // Parameters that are saved, or used, without the host seeing them; the label column shows that.
+    for (const auto& hidden :
+         { processor.getEqViewModel().kernel().makeupLengthFlag, processor.getEqMatchParam (MatchParam::linearPhase),
+           processor.getIrSlotParam (0, SlotParam::bypass) })
+        lines += describe ("-", *hidden);
+
+    for (const auto& bandParam : processor.getEqViewModel().kernel().getBand (0).getParamList())
+        if (bandParam->getHostParameter() == nullptr)
+            lines += describe ("-", *bandParam);
+
+    const auto file = data.file ("params.tsv");
+    file.replaceWithText (lines);
+
+    juce::ChildProcess python;
+    ASSERT_TRUE (python.start (juce::StringArray {
+        "python3", juce::String (sourcePath ("tests/processor/fixtures/check_params.py")), file.getFullPathName() }));
+    EXPECT_EQ (python.readAllProcessOutput().trim(), "ok");
+}
 
 TEST_F (HostParams, TheHostSees340NamesInTheirFixedOrder)
 {
