@@ -2,7 +2,9 @@
 #include "eqeditor/match/CaptureWindow.h"
 #include "eqeditor/match/MainSpecPanel.h"
 #include "eqeditor/match/MatchStyle.h"
+#include "eqeditor/match/SmallSpecWindow.h"
 #include "eqeditor/match/ThresholdText.h"
+#include "framework/wav/WavFile.h"
 #include "gui/components/Mask.h"
 #include "gui/labels/FreeTypeLabel.h"
 #include "gui/values/RingKnob.h"
@@ -362,6 +364,35 @@ TEST_F (EQsPanelTest, OnlyTheReferenceWindowTakesAFileAndOffersToSaveIt)
     mouse::click (button (Side::target, "Clear"));
     EXPECT_FALSE (viewModel.hasData (Side::target));
     EXPECT_EQ (undoAll(), 3);
+}
+
+TEST_F (EQsPanelTest, AReferenceIsDrawnAtItsLevelInBothViews)
+{
+    constexpr float levelDb = -20.0f;
+    dsp1d::ABuffer<float> flat (1, er3::EQMatcher::numBins);
+    std::ranges::fill (flat.view().rowSpan (0), levelDb);
+    const auto file = data.file ("Flat.ref_preset");
+    dsp1d::writeWavFile (file, flat.view(), sampleRate, 32);
+    windowOf (Side::target).filesDropped ({ file.getFullPathName() }, 0, 0);
+    ASSERT_TRUE (viewModel.hasData (Side::target));
+
+    // The target's colour is pink; drawn at half its alpha in the large view.
+    const auto isPink = [] (juce::Colour c) { return c.getRed() > 60 && c.getBlue() > c.getGreen() + 25; };
+    const auto lineYIn = [&] (const juce::Component& view, int x)
+    {
+        const auto column = juce::Rectangle (x, 0, 1, view.getHeight()) + view.getScreenPosition();
+        return inkBounds (captureScreen (column), isPink).toFloat().getCentreY();
+    };
+
+    // 0 dB lies 15 % of the height below the top, and -90 dB (small view) or -140 dB (large view) at the bottom.
+    const auto& small = find<SmallSpecWindow> (windowOf (Side::target));
+    const double smallY = (1.0 - 0.85 * (1.0 + levelDb / 90.0)) * small.getHeight() - 2.0;
+    const double largeY = (spectrum().getHeight() - 20) * (1.0 - 0.85 * (levelDb + 140.0) / 140.0) + 20.0;
+
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (lineYIn (small, small.getWidth() / 2) - smallY) <= 1.5; }))
+        << lineYIn (small, small.getWidth() / 2) << " not " << smallY;
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (lineYIn (spectrum(), 600) - largeY) <= 1.5; }))
+        << lineYIn (spectrum(), 600) << " not " << largeY;
 }
 
 TEST_F (EQsPanelTest, TheDisplaysSurviveResizingAndRestWhenTheAudioHasStopped)

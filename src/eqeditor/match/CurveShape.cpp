@@ -2,6 +2,8 @@
 
 #include "eqmodel/SimplifyCurve.h"
 
+#include <optional>
+
 namespace eqmatchui
 {
 void CurveShape::update (const VMGuts& viewModel, const Mapping& mapping)
@@ -19,15 +21,32 @@ void CurveShape::update (const VMGuts& viewModel, const Mapping& mapping)
     outline.points.clear();
     columns.clear();
 
-    for (const auto index : equi::simplifyCurve (levels, tolerance, maxPasses))
+    const auto add = [&] (unsigned index)
     {
         const float x = float (index) * mapping.pixelsPerPoint, y = mapping.yOf (levels[index]);
-
-        if (x > mapping.right)
-            break;
-
         outline.points.emplace_back (x, y);
         columns.push_back ({ x, mapping.bottom, std::min (y, mapping.bottom) });
+    };
+
+    // A thinned curve may keep no point between the last one on the right edge and the first beyond it, so the last
+    // point that fits is added, or a flat curve would be a single point.
+    const auto lastIndex = float (levels.size() - 1);
+    const auto lastShown = unsigned (
+        mapping.pixelsPerPoint > 0.0f ? std::min (mapping.right / mapping.pixelsPerPoint, lastIndex) : lastIndex);
+    std::optional<unsigned> previous;
+
+    for (const auto index : equi::simplifyCurve (levels, tolerance, maxPasses))
+    {
+        if (index > lastShown)
+        {
+            if (previous != lastShown)
+                add (lastShown);
+
+            break;
+        }
+
+        add (index);
+        previous = index;
     }
 }
 } // namespace eqmatchui
