@@ -9,16 +9,29 @@
 namespace
 {
 using namespace test;
+using eqmatchui::MatcherParam;
+using eqmatchui::Side;
+
+juce::String bitsOf (double value)
+{
+    return juce::String (std::bit_cast<juce::uint64> (value));
+}
 
 class StateImage : public ProcessorFixture
 {
 protected:
-    /** IRs in two slots, both sides of the tone matching, EQ bands, and a back state that differs. */
+    /** IRs in three slots, one from a foreign ".cwav" file, both sides of the tone matching, EQ bands, and a back
+        state that differs. */
     void makeAFullSession()
     {
         processor.prepareToPlay (rate, 128);
         controller.loadCabinetIr (1, mono);
         controller.loadCabinetIr (5, stereo);
+        ASSERT_EQ (pluginState ({ "cwav", foreignIR.getFullPathName() }), "");
+        controller.loadCabinetIr (7, foreignIR);
+        ASSERT_EQ (irIn (7).getRawView().rows, 2);
+        EXPECT_EQ (irIn (7).getRawView().row (1)[2], (float) (-0.5 * 0.99 * 0.99));
+        EXPECT_EQ (irIn (7).getRawSampleRate(), 96000.0);
         matchNoises();
 
         for (const auto* name : { "EQ Band2 Used", "EQ Band2 Enabled", "EQ Band7 Used" })
@@ -45,8 +58,7 @@ protected:
                 if (!names.contains (param->getName()))
                 {
                     names.add (param->getName());
-                    text << kind << "\t" << param->getName() << "\t"
-                         << juce::String (std::bit_cast<juce::uint64> (param->getNormalised())) << "\n";
+                    text << kind << "\t" << param->getName() << "\t" << bitsOf (param->getNormalised()) << "\n";
                 }
         };
         describe (instance.getParams(), "param");
@@ -71,6 +83,16 @@ protected:
         return runPythonScript ("tests/processor/fixtures/plugin_state.py", arguments);
     }
 
+    juce::String matchFiles (const juce::StringArray& arguments) const
+    {
+        return runPythonScript ("tests/processor/fixtures/match_files.py", arguments);
+    }
+
+    eqmatchui::PresetFolders& presets = processor.getEqMatchPresets();
+    eqmatchui::VMGuts& matchModel = processor.getEqMatchViewModel();
+    const juce::File reference = presets.referenceController (Side::target).getPresetPath ("Lead");
+    const juce::File matched = presets.matchedStateController().getPresetPath ("Song");
+
     juce::File save (MvlProcessor& instance, const juce::String& name) const
     {
         const auto file = data.file (name);
@@ -80,6 +102,7 @@ protected:
 
     const juce::File mono = writeIR ("mono.wav", { decayingNoise (900) }, 44100.0);
     const juce::File stereo = writeIR ("stereo.wav", { decayingNoise (700, 2), decayingNoise (700, 3) });
+    const juce::File foreignIR = data.file ("irs/foreign.cwav");
 };
 
 TEST_F (StateImage, AnotherReaderFindsEveryEntryOfARealState)
@@ -127,5 +150,52 @@ TEST_F (StateImage, AStateWrittenByAnotherProgramRestoresEverything)
     EXPECT_EQ (pluginState ({ "check", save (restored, "resaved").getFullPathName(),
                               writeExpectations (restored, "expected").getFullPathName() }),
                "ok");
+}
+TEST_F (StateImage, AnotherReaderFindsTheMatchedStateAndItsReference)
+{
+    processor.prepareToPlay (rate, 128);
+    matchNoises();
+    ASSERT_TRUE (presets.saveReferenceSpectrum (reference, Side::target));
+    ASSERT_TRUE (presets.saveMatchedState (matched));
+
+    juce::StringArray arguments { "check", matched.getFullPathName(), reference.getFullPathName(), "Lead.ref_preset",
+                                  juce::String (rate) };
+
+    for (const auto type : { MatcherParam::lowThreshold, MatcherParam::highThreshold, MatcherParam::smooth,
+                             MatcherParam::depth, MatcherParam::range })
+        arguments.add (bitsOf (matchModel.param (type).getValue()));
+
+    EXPECT_EQ (matchFiles (arguments), "ok");
+}
+
+TEST_F (StateImage, AMatchedStateWrittenByAnotherProgramLoads)
+{
+    processor.prepareToPlay (rate, 128);
+    ASSERT_TRUE (presets.saveReferenceSpectrum (reference, Side::target));
+    presets.referenceController (Side::target).setCurrentPreset ({}, false);
+    ASSERT_TRUE (matched.getParentDirectory().createDirectory());
+    ASSERT_EQ (matchFiles ({ "write", matched.getFullPathName() }), "");
+    ASSERT_TRUE (presets.loadMatchedState (matched));
+
+    Signal target (2049), source (2049);
+
+    for (std::size_t i = 0; i < target.size(); ++i)
+    {
+        target[i] = -20.0 - (double) i / 100.0;
+        source[i] = -30.0 + (double) i / 200.0;
+    }
+
+    EXPECT_LT (maxDifference (signalOf (matchModel.sideSpectrum (Side::target)), target), 0.01);
+    EXPECT_LT (maxDifference (signalOf (matchModel.sideSpectrum (Side::source)), source), 0.01);
+    EXPECT_EQ (presets.referenceController (Side::target).getCurrentPreset(), reference);
+
+    const std::pair<MatcherParam, double> params[] { { MatcherParam::lowThreshold, 100.0 },
+                                                     { MatcherParam::highThreshold, 8000.0 },
+                                                     { MatcherParam::smooth, 0.25 },
+                                                     { MatcherParam::depth, 0.5 },
+                                                     { MatcherParam::range, 12.0 } };
+
+    for (const auto& [type, value] : params)
+        EXPECT_NEAR (matchModel.param (type).getValue(), value, 1e-4 * value) << (int) type;
 }
 } // namespace

@@ -190,9 +190,11 @@ TEST (ForeignImage, AnotherReaderFindsEveryTypeByteForByte)
             ++count;
         });
     container.saveToFile (folder.file ("every.type"));
+    ASSERT_TRUE (folder.file ("every.text").replaceWithText (container.toBase64()));
 
     EXPECT_EQ (count, 70);
     EXPECT_EQ (everyType ({ "check", folder.path ("every.type"), "written" }), "ok");
+    EXPECT_EQ (everyType ({ "check-text", folder.path ("every.text"), folder.path ("every.type") }), "ok");
 }
 
 TEST (ForeignImage, KeysFollowTheHashTableOfCodePointsThroughItsGrowth)
@@ -239,7 +241,9 @@ TEST (ForeignImage, AForeignImageLoadsWithItsValuesAndSavesWhatItCannotRead)
     EXPECT_EQ (container.get<double> ("double again"), 0.1);
     EXPECT_EQ (container.getEntry ("widget").typeName, "Widget<7>");
     EXPECT_THAT ([&] { container.get<double> ("damaged"); }, test::throwsMalformed());
-    EXPECT_EQ (container.getKeys().size(), 70 + 3);
+    EXPECT_EQ (container.getEntry ("mislabelled").typeName, "double");
+    EXPECT_EQ (container.get<int> ("mislabelled"), 7);
+    EXPECT_EQ (container.getKeys().size(), 70 + 4);
 
     container.saveToFile (folder.file ("resaved"));
     EXPECT_EQ (everyType ({ "check", folder.path ("resaved"), "resaved" }), "ok");
