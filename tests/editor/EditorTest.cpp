@@ -80,7 +80,9 @@ int EditorTest::undoAll()
 juce::Image EditorTest::screenshot (const juce::String& name)
 {
     pumpFor (300ms);
-    const auto image = captureScreen (editor->getScreenBounds());
+    // The screen counts physical pixels, of which a scaled editor covers more than its own size.
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    const auto image = captureScreen ((editor->getScreenBounds().toFloat() * scale).toNearestInt());
     saveScreenshot (image, name);
     return image;
 }

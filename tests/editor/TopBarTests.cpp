@@ -2,6 +2,8 @@
 #include "editor/EditorTest.h"
 #include "editor/topbar/OutputControls.h"
 #include "editor/topbar/TopBar.h"
+#include "gui/components/ITagComponent.h"
+#include "gui/layers/TextITag.h"
 #include "gui/windows/CallOutWindow.h"
 #include "gui/windows/DialogWindow.h"
 #include "support/StubPrograms.h"
@@ -14,6 +16,18 @@ using testing::StartsWith;
 
 namespace test
 {
+/** What the about window calls the machine that `uname` names. */
+juce::String machineAsShown()
+{
+    juce::ChildProcess uname;
+    const auto machine = uname.start ("uname -m") ? uname.readAllProcessOutput().trim() : juce::String();
+    const std::map<juce::String, juce::String> names { { "x86_64", "x86-64" },
+                                                       { "i686", "x86" },
+                                                       { "aarch64", "ARM64" } };
+    const auto named = names.find (machine);
+    return named != names.end() ? named->second : machine;
+}
+
 class TopBarTest : public EditorTest
 {
 protected:
@@ -243,7 +257,14 @@ TEST_F (TopBarTest, TheManualAndTheLinkOfTheAboutWindowOpenInTheBrowser)
     ASSERT_TRUE (awaitNoModal());
 
     chooseFromFileMenu (7);
-    mouse::click (find (awaitModal<agui::DialogWindow>(), "Lindqvarnsoft on the web"));
+    auto& about = awaitModal<agui::DialogWindow>();
+    juce::StringArray texts;
+
+    for (auto* text : findAll<agui::ITagComponent<agui::TextITag>> (about))
+        texts.add (text->getTextImage().getText());
+
+    EXPECT_TRUE (texts.contains (machineAsShown())) << texts.joinIntoString (", ");
+    mouse::click (find (about, "Lindqvarnsoft on the web"));
     const auto makerPage = programs.takeArguments ("xdg-open");
     EXPECT_THAT (makerPage, ElementsAre (StartsWith ("http")));
     EXPECT_NE (makerPage, manual);

@@ -5,6 +5,29 @@
 #include "gui/layers/ImageITag.h"
 #include "gui/resources/Registries.h"
 
+namespace
+{
+/** The instruction set that this build was made for, as the about window names it. */
+constexpr const char* buildArchitecture() noexcept
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return "x86-64";
+#elif defined(__i386__) || defined(_M_IX86)
+    return "x86";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    return "ARM64";
+#elif defined(__arm__) || defined(_M_ARM)
+    return "ARM";
+#elif defined(__riscv) && __riscv_xlen == 64
+    return "RISC-V 64";
+#elif defined(__powerpc64__)
+    return "POWER64";
+#else
+    return "";
+#endif
+}
+} // namespace
+
 namespace productui
 {
 const ProductImages& ProductImages::instance()
@@ -29,7 +52,7 @@ AboutUI::AboutUI (agui::ITagPtr logoLayer, agui::ITagPtr foregroundLayer)
     addAndMakeVisible (link);
 
     addText (versionText, "Ver. " + ProductUtils::productVersion.toString().toJuceString(), 51);
-    addText (architectureText, sizeof (void*) == 8 ? "x86-64" : "x86", 75);
+    addText (architectureText, buildArchitecture(), 75);
 }
 
 void AboutUI::addText (Text& line, const juce::String& text, int y)
