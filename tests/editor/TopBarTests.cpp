@@ -1,5 +1,6 @@
 #include "app/viewmodels/MvlViewModel.h"
 #include "editor/EditorTest.h"
+#include "editor/about/AboutUI.h"
 #include "editor/topbar/OutputControls.h"
 #include "editor/topbar/TopBar.h"
 #include "gui/components/ITagComponent.h"
@@ -282,6 +283,7 @@ TEST_F (TopBarTest, WhateverIsOpenClosesWithTheEditor)
     mouse::click (button ("About"));
     auto& about = awaitModal<agui::DialogWindow>();
     EXPECT_EQ (about.getLocalBounds(), juce::Rectangle (960, 366));
+    EXPECT_EQ (productui::ProductImages::instance().aboutBackground->getNaturalSize(), (agui::ITag::Size { 960, 334 }));
     screenshot ("editor-about");
     expectClosing (&about);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace test
 {
 namespace
@@ -89,6 +91,39 @@ TEST (Skin, EveryIconAndCaptionShowsAndFitsItsButtonInEveryStateAtBothDensities)
                 EXPECT_FALSE (ink.isEmpty());
                 EXPECT_TRUE ((juce::Rectangle (spare, spare, width, height) * int (scale)).contains (ink));
             }
+}
+
+TEST (Skin, ButtonBackgroundsCoverTheirButtonInEveryStateAndTellTheStatesApart)
+{
+    constexpr int width = 30, height = 24;
+    const auto& s = skin();
+
+    const auto backgroundIn = [&] (const agui::ITagPtr& layer, int look, float scale)
+    {
+        if (const auto mouseLayer = agui::asMouseStateITag (layer); mouseLayer != nullptr)
+            mouseLayer->setMouseState (agui::MouseState (look));
+        if (const auto switchLayer = agui::asSwitchStateITag (layer); switchLayer != nullptr)
+            switchLayer->setState (look == 1);
+
+        const auto image = renderLayer (layer, width, height, scale);
+        EXPECT_GT (coverage (image), 0.95 * width * height * scale * scale) << "look " << look << ", scale " << scale;
+        return image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2);
+    };
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto button = s.makeButtonBackground();
+        std::set<juce::uint32> looks;
+
+        for (int look = 0; look < 4; ++look)
+            looks.insert (backgroundIn (button, look, scale).getARGB());
+
+        EXPECT_EQ (looks.size(), 4u) << "the normal, hovered, pressed and disabled button differ";
+
+        for (const auto& toggle : { s.makeBypassBackground(), s.makeDoublerBackground(), s.makeStereoInBackground(),
+                                    s.makeRoomBackground(), s.makeNonLinBackground() })
+            EXPECT_NE (backgroundIn (toggle, 0, scale), backgroundIn (toggle, 1, scale));
+    }
 }
 
 TEST (Skin, PicturesHaveTheSizeOfTheirPanels)
