@@ -54,7 +54,25 @@ MvlUI::MvlUI (MvlProcessor& processorToEdit)
     guts->buildEditor();
 }
 
-MvlUI::~MvlUI() = default;
+MvlUI::~MvlUI()
+{
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto* dragged = mouse.isDragging() ? mouse.getComponentUnderMouse() : nullptr;
+    const bool dragEndsHere = dragged != nullptr && (dragged == this || isParentOf (dragged));
+
+    guts.reset();
+
+    // The button of a drag that ends with the editor is released in another window, or in none, and the framework
+    // would take the next press anywhere in the process for the rest of that drag. Now that no child is left to
+    // take it, it is told of the release.
+    if (auto* peer = getPeer(); peer != nullptr && dragEndsHere)
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+        peer->handleMouseEvent (mouse.getType(), peer->globalToLocal (mouse.getScreenPosition()),
+                                juce::ModifierKeys::currentModifiers, mouse.getCurrentPressure(),
+                                mouse.getCurrentOrientation(), juce::Time::currentTimeMillis());
+    }
+}
 
 SettingsPanel* MvlUI::getSettingsPanel() const noexcept
 {

@@ -13,6 +13,8 @@ public:
     static constexpr int editorWidth = 1493, editorHeight = 810;
 
     explicit MvlUI (MvlProcessor& processorToEdit);
+
+    /** Ends whatever gesture is under way. A drag that this cuts short counts as released. */
     ~MvlUI() override;
 
     /** The body of the settings dialog, which is kept between showings. */
@@ -31,7 +33,7 @@ public:
 private:
     struct Guts;
 
-    const std::unique_ptr<Guts> guts;
+    std::unique_ptr<Guts> guts;
 };
 
 /** The editor that a component is in, or null. */

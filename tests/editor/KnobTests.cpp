@@ -99,7 +99,13 @@ TEST_F (LabelledKnob, ClosingTheEditorEndsTheDragAndTheNextEditorFollowsAutomati
     openEditor();
     automate (pan, 0.125f);
     EXPECT_TRUE (pumpUntil ([&] { return control (pan).getKnob().getValue() == 0.125f; }));
-    EXPECT_EQ (undoAll(), 1);
+
+    // The next press begins a drag of its own, and is not taken for more of the one that closing cut short.
+    startDraggingPan (30);
+    mouse::release();
+    EXPECT_EQ (gestures.begun, (std::map<int, int> { { pan, 2 } }));
+    EXPECT_NEAR (normalised (pan), 0.125 + turnFor (30), 0.01);
+    EXPECT_EQ (undoAll(), 2);
 }
 
 TEST_F (LabelledKnob, AResetIsOneUndoStepAndAPlainClickIsNone)
