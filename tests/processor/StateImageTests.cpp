@@ -22,7 +22,7 @@ class StateImage : public ProcessorFixture
 protected:
     /** IRs in three slots, one from a foreign ".cwav" file, both sides of the tone matching, EQ bands, and a back
         state that differs. */
-    void makeAFullSession()
+    void makeAFullSetup()
     {
         processor.prepareToPlay (rate, 128);
         controller.loadCabinetIr (1, mono);
@@ -107,7 +107,7 @@ protected:
 
 TEST_F (StateImage, AnotherReaderFindsEveryEntryOfARealState)
 {
-    makeAFullSession();
+    makeAFullSetup();
     const auto state = save (processor, "state");
 
     EXPECT_EQ (
@@ -117,7 +117,7 @@ TEST_F (StateImage, AnotherReaderFindsEveryEntryOfARealState)
 
 TEST_F (StateImage, AStateWrittenByAnotherProgramRestoresEverything)
 {
-    makeAFullSession();
+    makeAFullSetup();
     const auto foreign = data.file ("foreign");
     ASSERT_EQ (pluginState ({ "rewrite", save (processor, "state").getFullPathName(), foreign.getFullPathName() }), "");
 
