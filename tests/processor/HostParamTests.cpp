@@ -36,7 +36,9 @@ std::string describe (const juce::String& index, const dsp1d::AParam& param)
     for (const double normalised : { 0.0, 0.04, 0.25, 0.5, 0.75, 0.96, 1.0 })
     {
         const auto text = hostText (normalised);
-        line << '\t' << info.normalisedToReal (normalised) << '\t' << text << '\t' << hostNumber (text);
+        const double real = info.normalisedToReal (normalised);
+        line << '\t' << real << '\t' << text << '\t' << hostNumber (text) << '\t'
+             << info.textToValue (info.getDisplayText (real).editText);
     }
 
     line << '\n';
@@ -59,6 +61,13 @@ TEST_F (HostParams, EveryParameterMapsShowsAndReadsItsValueAsItsKindSays)
     for (const auto& bandParam : processor.getEqViewModel().kernel().getBand (0).getParamList())
         if (bandParam->getHostParameter() == nullptr)
             lines += describe ("-", *bandParam);
+
+    // "Slope" maps, shows and reads by the band's current type.
+    for (const auto& [band, type] : { std::pair { 1, 9 }, { 2, 0 }, { 3, 4 }, { 4, 11 }, { 5, 50 } })
+    {
+        processor.getParam (eqBandParamIndex (band, dsp1d::BandListIndex::type))->setIndex (type);
+        lines += describe ("-", *processor.getParam (eqBandParamIndex (band, dsp1d::BandListIndex::slope)));
+    }
 
     const auto file = data.file ("params.tsv");
     file.replaceWithText (lines);
