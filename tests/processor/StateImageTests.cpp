@@ -105,14 +105,29 @@ protected:
     const juce::File foreignIR = data.file ("irs/foreign.cwav");
 };
 
-TEST_F (StateImage, AnotherReaderFindsEveryEntryOfARealState)
+TEST_F (StateImage, AnotherReaderFindsEveryEntryOfARealStateAndPreset)
 {
     makeAFullSetup();
-    const auto state = save (processor, "state");
+    const auto state = save (processor, "state"), preset = data.file ("preset.mvl");
+    ASSERT_TRUE (processor.savePresetFile (preset));
+    const auto expected = writeExpectations (processor, "expected").getFullPathName();
 
-    EXPECT_EQ (
-        pluginState ({ "check", state.getFullPathName(), writeExpectations (processor, "expected").getFullPathName() }),
-        "ok");
+    EXPECT_EQ (pluginState ({ "check", state.getFullPathName(), expected }), "ok");
+    EXPECT_EQ (pluginState ({ "check", preset.getFullPathName(), expected, "preset" }), "ok");
+}
+
+TEST_F (StateImage, AnotherReaderFindsASlotInItsClipboardText)
+{
+    makeAFullSetup();
+    const auto text = data.file ("slot.txt");
+    ASSERT_TRUE (text.replaceWithText (
+        processor.getIrGroup().writeSlotState (5, { er3::SlotParam::mute, er3::SlotParam::solo }).toBase64()));
+    juce::StringArray arguments { "check-slot", text.getFullPathName(), stereo.getFullPathName() };
+
+    for (int type = 0; type < 20; ++type)
+        arguments.add (bitsOf (processor.getIrSlotParam (5, (er3::SlotParam) type)->getNormalised()));
+
+    EXPECT_EQ (pluginState (arguments), "ok");
 }
 
 TEST_F (StateImage, AStateWrittenByAnotherProgramRestoresEverything)
