@@ -69,7 +69,9 @@ TEST (StrokeGeometry, TheCountIsExactWhenEveryBendIsSharpAndGentleBendsGetNoJoin
         }
     }
 
+    // A bend of about 17 degrees needs no join, one of 25 degrees does.
     EXPECT_EQ (stroke ({ { 0, 0 }, { 10, 0 }, { 20, 3 } }).vertices.size(), 2u * (6 + 7));
+    EXPECT_EQ (stroke ({ { 0, 0 }, { 10, 0 }, { 20, 4.7f } }).vertices.size(), 2u * (6 + 7) + 3);
 }
 
 TEST (BandGeometry, RunsArePinchedAtCrossingsAndBrokenWhereTheCurvesRunTogether)

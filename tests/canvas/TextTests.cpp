@@ -70,6 +70,32 @@ TEST (CanvasText, ThePixelFontStaysSharpWhereverItIsCentred)
     EXPECT_TRUE (std::ranges::all_of (frame.bottomUp, [] (auto pixel) { return pixel[0] < 4 || pixel[0] > 251; }));
 }
 
+TEST (CanvasText, ItsBaselineLiesOnAWholeDevicePixel)
+{
+    for (const int scale : { 1, 2 })
+    {
+        TestDisplay display { float (scale) };
+        const auto frame = display.render (
+            [] (SimpleCanvas& c) {
+                c.drawText (createMediumAtlas (c, 3), { "LLLL", { 10, 10.3f, 0, 0 } });
+            });
+
+        std::vector<double> rows (size_t (frame.height));
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                rows[size_t (y)] += frame.at (x, y) / 255.0;
+
+        // The feet of the letters end sharply: their lowest row is nearly as full as the one above it, where a baseline
+        // between pixels would leave a faint row below.
+        const auto lowest =
+            std::distance (std::ranges::find_if (rows.rbegin(), rows.rend(), [] (double ink) { return ink > 0.5; }),
+                           rows.rend())
+            - 1;
+        ASSERT_GT (lowest, 0);
+        EXPECT_GT (rows[size_t (lowest)], 0.75 * rows[size_t (lowest - 1)]) << scale;
+    }
+}
+
 TEST (CanvasText, AFullAtlasGivesUpOnlyGlyphsThatTheTextDoesNotNeed)
 {
     TestDisplay display;

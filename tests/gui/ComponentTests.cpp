@@ -31,6 +31,24 @@ TEST (BaseComponent, AttachedStylesFollowTheMouseAndTheEnablement)
     EXPECT_EQ (look->getMouseState(), MouseState::normal);
 }
 
+TEST (BaseComponent, StylesStayPutWhileNotFollowingAndCatchUpWhenFollowingAgain)
+{
+    BaseComponent component;
+    const auto look = miniwl::makeRef<MouseStateITag> (juce::Colours::grey);
+    component.attachStyleITag (look);
+    const Stage stage (component, 50, 50);
+
+    component.setFollowMouseState (false);
+    mouse::moveTo (centreOf (component));
+    ASSERT_TRUE (pumpUntil ([&] { return component.isMouseOver(); }));
+    mouse::press();
+    EXPECT_EQ (look->getMouseState(), MouseState::normal);
+    mouse::release();
+
+    component.setFollowMouseState (true);
+    EXPECT_EQ (look->getMouseState(), MouseState::over);
+}
+
 TEST (BaseComponent, HooksRunAfterTheHandlerUnlessAskedAndMayDestroyTheComponent)
 {
     struct Logging : BaseComponent

@@ -68,6 +68,11 @@ TEST (Layers, TheBorderLiesInsideTheAreaAndChildrenKeepTheirOwnCoordinates)
     EXPECT_EQ (inkBounds (image), Area (10, 10, 100, 40));
     EXPECT_EQ (inkBounds (image, isExactly (Colours::red)), Area (12, 12, 96, 36));
     EXPECT_EQ (inkBounds (image, isExactly (Colours::lime)), Area (12, 12, 8, 8));
+
+    // The fill stops a third of the way under the border, which shows through a translucent one.
+    layer.setBorderColour (Colours::transparentBlack);
+    layer.setBorderWidth (3.0f);
+    EXPECT_EQ (inkBounds (paintedInto (layer, { 10, 10, 100, 40 }), isExactly (Colours::red)), Area (11, 11, 98, 38));
 }
 
 TEST (Layers, AShadowStaysInsideAlongItsEdge)
