@@ -107,6 +107,24 @@ TEST_F (FileActionTest, ADeletedFavouriteGoesToTheTrashAndLeavesNothingBehind)
     EXPECT_TRUE (folders->getPathsWithTags ({ tag }).isEmpty());
 }
 
+TEST_F (FileActionTest, AFileIsRenamedAndDeletedFromTheSearchResultsToo)
+{
+    mouse::click (find<juce::TextEditor> (*browser));
+    keyboard::type ("c");
+    ASSERT_TRUE (pumpUntil ([&] { return results().isVisible() && results().getRootItem()->getNumSubItems() == 1; }));
+
+    choose (results().getRootItem()->getSubItem (0), Row::renameEntry);
+    enterName ("d");
+    EXPECT_THAT (namesBelow (*results().getRootItem()), ElementsAre ("d.wav"));
+    EXPECT_THAT (namesBelow (libraryRow()), ElementsAre ("a.wav", "b.wav", "d.wav"));
+
+    choose (results().getRootItem()->getSubItem (0), Row::deleteEntry);
+    answerDialog ("Delete File", "Yes");
+    EXPECT_EQ (results().getRootItem()->getNumSubItems(), 0);
+    EXPECT_THAT (namesBelow (libraryRow()), ElementsAre ("a.wav", "b.wav"));
+    EXPECT_EQ (data.file ("share/Trash/files/d.wav").loadFileAsString(), "c.wav");
+}
+
 TEST_F (FileActionTest, WithoutATrashTheUserIsToldAndNothingChanges)
 {
     data.file ("share/Trash").create();
