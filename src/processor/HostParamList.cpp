@@ -78,3 +78,16 @@ std::vector<HostParam> publishHostParams (MvlAudioRoad& road)
 
     return list;
 }
+
+std::vector<AParam::Ptr> savedOnlyParams (MvlAudioRoad& road)
+{
+    std::vector<AParam::Ptr> list;
+
+    for (int band = 0; band < numEqBands; ++band)
+        for (int number = 0; number < dsp1d::numBandParams; ++number)
+            if (const auto type = static_cast<dsp1d::BandListIndex> (number);
+                eqBandParamIndex (band, type) == noHostParam)
+                list.push_back (road.eq.getBand (band).getParam (type));
+
+    return list;
+}

@@ -64,10 +64,10 @@ struct MvlProcessor::Guts
         return std::make_unique<Guts> (owner);
     }
 
-    void addParam (const HostParam& entry)
+    void addParam (const HostParam& entry, bool exposeToHost = true)
     {
         restoreMap[entry.param.get()] = entry.restoredBy;
-        processor.addParam (entry.param);
+        processor.addParam (entry.param, exposeToHost);
     }
 
     /** A prepare alone leaves these two ringing if nothing has changed. */
@@ -114,6 +114,10 @@ MvlProcessor::MvlProcessor (EditorFactory factory)
 
     for (const auto& entry : publishHostParams (guts->road))
         guts->addParam (entry);
+
+    // Otherwise a band that the editor made dynamic, or put on one channel, would come back plain from a saved song.
+    for (const auto& param : savedOnlyParams (guts->road))
+        guts->addParam ({ param, HostParam::RestoredBy::flatEntry }, false);
 
     loadOrCreateDefaultPreset();
     guts->road.eq.schedule();
@@ -180,7 +184,7 @@ LevelMeter& MvlProcessor::getOutputMeter() noexcept
 AParam::Ptr MvlProcessor::getParam (int hostIndex) const
 {
     const auto& all = getParams();
-    return juce::isPositiveAndBelow (hostIndex, all.size()) ? all[static_cast<std::size_t> (hostIndex)] : nullptr;
+    return juce::isPositiveAndBelow (hostIndex, numHostParams) ? all[static_cast<std::size_t> (hostIndex)] : nullptr;
 }
 
 AParam::Ptr MvlProcessor::getIrSlotParam (int slot, er3::SlotParam type) const

@@ -61,6 +61,26 @@ TEST_F (ProcessorState, RestoresEveryHostParameterButTheIRDataFlag)
     }
 }
 
+TEST_F (ProcessorState, RestoresTheBandsPlacementAndDynamicsThatTheHostDoesNotSee)
+{
+    const auto& band = processor.getEqViewModel().kernel().getBand (2);
+    band.getParam (dsp1d::BandListIndex::stereoPlacement)->setIndex (dsp1d::ChannelMode::mid);
+    band.getParam (dsp1d::BandParamId::dynamicOn)->setBool (true);
+    band.getParam (dsp1d::BandParamId::threshold)->setValue (-30.0);
+
+    MvlProcessor restored;
+    restore (restored, stateOf (processor));
+
+    for (const auto& param : restored.getEqViewModel().kernel().getBand (2).getParamList())
+    {
+        const auto& name = param->getName();
+        const auto& original = *std::ranges::find (band.getParamList(), name, &dsp1d::AParam::getName);
+        EXPECT_EQ (param->getNormalised(), original->getNormalised()) << name;
+    }
+
+    EXPECT_EQ (restored.getParameters().size(), (std::size_t) numHostParams);
+}
+
 TEST_F (ProcessorState, FlatEntriesSetNeitherSlotsNorMatcherAndMistypedExtrasAreIgnored)
 {
     dsp1d::DumpObj state;
