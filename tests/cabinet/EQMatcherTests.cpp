@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <thread>
 
 using namespace dsp1d;
@@ -149,6 +150,46 @@ TEST (IIRMeanSpectrum, RisesToTheLouderChannelAndFallsSlowly)
     EXPECT_NEAR (levelAfter (6.0, 0.1), test::toDb (0.1 + 0.4 * std::exp (-0.1)), 0.02);
 }
 
+TEST (IIRMeanSpectrum, EachHopAddsTheTiltedSpectrumOfTheLastFrameWithA150MsRise)
+{
+    constexpr int frame = 4096, hop = 1024, bin = 171;
+    constexpr double frequency = bin * sampleRate / frame, amplitude = 0.5;
+    IIRMeanSpectrum<float> analyser;
+    analyser.initialise (2, frame, WindowType::hann, false);
+    analyser.setSampleRate (sampleRate);
+
+    // A direct sum over a frame of the sliding window, which is silent before the tone starts.
+    const auto tone = test::sine (12 * hop, frequency, sampleRate, amplitude);
+    const auto magnitudeAfter = [&] (int hops)
+    {
+        std::complex<double> sum;
+        double windowSum = 0.0;
+        for (int n = 0; n < frame; ++n)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * n / (frame - 1));
+            const int at = hops * hop - frame + n;
+            sum += w * (at < 0 ? 0.0 : tone[(std::size_t) at])
+                   * std::polar (1.0, -2.0 * std::numbers::pi * bin * n / frame);
+            windowSum += w;
+        }
+        return 2.0 * std::abs (sum) / windowSum;
+    };
+
+    const double tilt = std::pow (10.0, 3.0 * std::log2 (frequency / 1000.0) / 20.0);
+    const double rise = std::exp (-1.0 / (sampleRate / hop * 0.150));
+    double average = 0.0;
+
+    for (int hops = 1; hops <= 12; ++hops)
+    {
+        ABuffer<double> block (2, hop);
+        std::copy_n (tone.begin() + (hops - 1) * hop, hop, block[0]);
+        analyser.process (block);
+
+        average = rise * average + (1.0 - rise) * tilt * magnitudeAfter (hops);
+        ASSERT_NEAR (analyser.getSpectrumDb()[0][bin], test::toDb (average), 0.01) << hops;
+    }
+}
+
 TEST_F (Matcher, IsNeutralUntilItHasBothSides)
 {
     matcher->setTargetSpectrum (smoothSpectrum (-30.0f), sampleRate);
@@ -283,4 +324,46 @@ TEST_F (MatcherThreads, EditsDuringACaptureLeaveTheAudioFinite)
         matcher->clearSource();
         loadBothSides();
     }
+}
+
+TEST (MinPhaseDesigner, TurnsTheMagnitudeOfAPoleAndAZeroIntoTheirCausalResponse)
+{
+    // (1 - 0.9/z) / (1 - 0.5/z), 6 dB up: its taps are g, then -0.4 g 0.5^(n-1).
+    constexpr int size = 4096;
+    constexpr double gain = 1.9952623149688795; // +6 dB
+    const auto magnitudeDb = [] (double omega)
+    {
+        const auto powerOf = [omega] (double root) { return 1.0 - 2.0 * root * std::cos (omega) + root * root; };
+        return 20.0 * std::log10 (gain) + 10.0 * std::log10 (powerOf (0.9) / powerOf (0.5));
+    };
+
+    std::vector<double> curve (size / 2 + 1), fir (size);
+    for (int k = 0; k <= size / 2; ++k)
+        curve[(std::size_t) k] = magnitudeDb (2.0 * std::numbers::pi * k / size);
+
+    er3::MinPhaseDesigner designer;
+    designer.init (size, WindowType::kaiser20);
+    designer.designRow (fir, curve, -300.0);
+
+    // Then they are faded out by the falling half of a window twice as long.
+    ABuffer<double> expected (1, size);
+    expected[0][0] = gain;
+    for (int n = 1; n < size; ++n)
+        expected[0][n] = -0.4 * gain * std::pow (0.5, n - 1);
+    Windowing<double> window;
+    window.init (2 * size, WindowType::kaiser20, true);
+    window.applyTailInPlace (expected);
+    EXPECT_LT (test::maxDifference (fir, expected.view().rowSpan (0)), 1e-8); // ln 10 / 20 is taken in single precision
+
+    // What lies more than 12 dB under the floor counts as the floor itself.
+    std::ranges::fill (curve, 0.0);
+    curve[700] = -312.0;
+    designer.designRow (fir, curve, -300.0);
+    const auto atTheFloor = fir;
+    curve[700] = -1000.0;
+    designer.designRow (fir, curve, -300.0);
+    EXPECT_EQ (fir, atTheFloor);
+    curve[700] = -297.0;
+    designer.designRow (fir, curve, -300.0);
+    EXPECT_NE (fir, atTheFloor);
 }

@@ -260,3 +260,18 @@ TEST_F (IRLoader, AResponseThatOverflowsInShapingLeavesTheOutputFinite)
     load ({ Signal (500, 3e38) });
     EXPECT_TRUE (allFinite (play (loader, stereoNoise (2000)).left));
 }
+
+TEST_F (IRLoader, NormalisesBeforeTheBuiltInFiltersAndNeverAfter)
+{
+    const auto ir = decayingNoise (700);
+    const double energy = std::inner_product (ir.begin(), ir.end(), ir.begin(), 0.0);
+    prepare (44100);
+    load ({ ir });
+    set (Param::normalize, 1.0);
+    set (Param::mutations, 7);
+    set (Param::mirtMix, 0.5);
+
+    const auto filters = convolve (builtInFile ("Mutations/07_Hard1.wav"),
+                                   mixOf (0.5, impulse (1024, 1), 0.5, builtInFile ("MIRT.wav")));
+    expectShapedBy (scaled (1.0 / std::sqrt (std::numbers::pi * energy), ir), filters);
+}

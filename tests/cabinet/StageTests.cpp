@@ -2,6 +2,7 @@
 #include "cabinet/stages/Doubler.h"
 #include "cabinet/stages/GuitarCabinetEQ.h"
 #include "cabinet/stages/GuitarCabinetRoomReverb.h"
+#include "eq/design/BandDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -114,4 +115,42 @@ TEST (Doubler, OnceEnabledDelaysOnlyTheRightOfAStereoPairBy15Ms)
 
     doubler.prepare (44100, 128, ChannelLayout::mono);
     EXPECT_EQ (play (doubler, input).left, input.left);
+}
+
+TEST (CabinetEQ, EachKnobScalesTheGainsOfItsOwnBands)
+{
+    struct Band
+    {
+        int knob;
+        EQFilterType type;
+        double slope, hz, q, fullGainDb;
+    };
+
+    constexpr Band table[] {
+        { 0, EQFilterType::lowShelf, 1.0, 20.147, 1.0, -1.51 },   { 0, EQFilterType::bell, 2.0, 33.023, 1.0, 0.52 },
+        { 0, EQFilterType::flatTop, 0.451, 70.109, 0.933, 7.38 }, { 0, EQFilterType::bell, 2.0, 263.11, 0.561, -0.28 },
+        { 1, EQFilterType::flatTop, 0.5, 625.0, 0.591, 15.0 },    { 2, EQFilterType::bell, 2.0, 834.99, 0.707, -0.33 },
+        { 2, EQFilterType::highShelf, 1.0, 2817.5, 1.0, 6.07 },
+    };
+    constexpr double rate = 48000.0, amounts[] { 0.6, -0.8, 0.45 };
+
+    er3::GuitarCabinetEQ eq;
+    const AParam::Ptr knobs[] { eq.low, eq.mid, eq.high };
+    for (int knob = 0; knob < 3; ++knob)
+        knobs[knob]->setValue (amounts[knob]);
+    eq.prepare (rate, 128);
+    const auto output = play (eq, stereoImpulse (48000)).left;
+
+    for (double hz = 15.0; hz < 20000.0; hz *= 1.15)
+    {
+        std::complex<double> expected = 1.0;
+        for (const auto& band : table)
+        {
+            SectionCascade digital, analog;
+            const double gainDb = amounts[band.knob] * band.fullGainDb;
+            designBand (digital, analog, band.type, band.slope, band.hz, band.q, gainDb, gainDb, rate);
+            expected *= digital.responseAtNormalised (hz / rate);
+        }
+        EXPECT_NEAR (toDb (std::abs (responseAt (output, hz, rate))), toDb (std::abs (expected)), 0.01) << hz;
+    }
 }
