@@ -290,6 +290,28 @@ TEST_F (Matcher, ASpectrumFileKeepsItsFrequenciesAtAnotherRate)
     EXPECT_NEAR (moved[0][binAt (1000.0)] - moved[0][binAt (200.0)], 10.0, 0.3);
 }
 
+TEST_F (Matcher, AStateThatCountsNeitherSideRecordedIsNeutralWhateverItsSpectraHold)
+{
+    const test::TemporaryFolder folder;
+    matcher->writeSourceSpectrumWav (folder.file ("empty.wav"));
+    const auto empty = readWavFile (folder.file ("empty.wav"));
+    ASSERT_TRUE (empty.hasShape (1, bins));
+    EXPECT_EQ (empty.view().peak(), 300.0f);
+    EXPECT_TRUE (same (empty, flatSpectrum (-300.0f)));
+
+    loadBothSides();
+    auto state = matcher->getAdditionalState();
+    state.setBool ("mSrcHasRecordedSomething", false);
+    state.setBool ("mTargetHasRecordedSomething", false);
+    matcher->setAdditionalState (state);
+
+    EXPECT_FALSE (matcher->hasSource() || matcher->hasTarget());
+    EXPECT_EQ (matcher->getMatchCurve().view().peak(), 0.0f);
+    EXPECT_GT (matcher->getTargetSpectrum()[0][binAt (2000.0)], -40.0f);
+    const auto input = test::noise (8192);
+    EXPECT_LT (test::maxDifference (play (input), input), 1e-5);
+}
+
 TEST_F (Matcher, RefusesSpectraThatDoNotFit)
 {
     loadBothSides();

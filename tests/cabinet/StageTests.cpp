@@ -87,6 +87,9 @@ TEST (Room, KeepsItsLevelAtAHigherRate)
     room.prepare (88200, 128);
 
     const auto output = play (room, stereoImpulse (9000)).left;
+    // Cut off hard: what follows is only the faint noise of the convolution.
+    EXPECT_LT (peak (std::span (output).subspan (8192)), 0.01 * peak (std::span (output).subspan (8000, 192)));
+
     auto heard = builtInFile ("ROOM.wav");
     heard.resize (4096);
 
