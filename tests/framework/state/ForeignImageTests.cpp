@@ -243,7 +243,7 @@ TEST (ForeignImage, AForeignImageLoadsWithItsValuesAndSavesWhatItCannotRead)
     EXPECT_THAT ([&] { container.get<double> ("damaged"); }, test::throwsMalformed());
     EXPECT_EQ (container.getEntry ("mislabelled").typeName, "double");
     EXPECT_EQ (container.get<int> ("mislabelled"), 7);
-    EXPECT_EQ (container.getKeys().size(), 70 + 4);
+    EXPECT_EQ (container.getKeys().size(), 70 + 5);
 
     container.saveToFile (folder.file ("resaved"));
     EXPECT_EQ (everyType ({ "check", folder.path ("resaved"), "resaved" }), "ok");
