@@ -41,6 +41,10 @@ std::string describe (const juce::String& index, const dsp1d::AParam& param)
              << info.textToValue (info.getDisplayText (real).editText);
     }
 
+    if (host)
+        line << '\t' << host->isOrientationInverted() << '\t' << host->isAutomatable() << '\t'
+             << host->isMetaParameter() << '\t' << (int) host->getCategory();
+
     line << '\n';
     return line.str();
 }

@@ -4,9 +4,9 @@ namespace
 {
 using namespace test;
 
-/** A road on which every parameter of the first slot, the first EQ band and the matcher has something to act on:
-    three enabled slots with different IRs, the room half wet, a boosting EQ band, a matched spectrum and the
-    strongest nonlinear model. */
+/** A road on which every parameter of the first and the last slot, the first and the last EQ band and the matcher has
+    something to act on: three enabled slots with different IRs, the room half wet, two boosting EQ bands, a matched
+    spectrum and the strongest nonlinear model. */
 class ParamEffects : public ProcessorFixture
 {
 protected:
@@ -14,17 +14,20 @@ protected:
     {
         controller.loadCabinetIr (0, writeIR ("a.wav", { decayingNoise (400, 1), decayingNoise (400, 2) }));
         controller.loadCabinetIr (1, writeIR ("b.wav", { decayingNoise (300, 3) }));
-        controller.loadCabinetIr (2, writeIR ("c.wav", { decayingNoise (200, 4) }));
+        controller.loadCabinetIr (7, writeIR ("c.wav", { decayingNoise (200, 4) }));
 
         for (const auto& [name, value] :
              std::initializer_list<std::pair<const char*, double>> { { "Cab IR1 Enabled", 1 },
-                                                                     { "Cab IR2 Enabled", 1 },
+                                                                     { "Cab IR7 Enabled", 1 },
                                                                      { "Room Enabled", 1 },
                                                                      { "Room", 0.3 },
                                                                      { "EQ Bypass", 0 },
                                                                      { "EQ Band1 Used", 1 },
                                                                      { "EQ Band1 Enabled", 1 },
                                                                      { "EQ Band1 Gain", 6 },
+                                                                     { "EQ Band24 Used", 1 },
+                                                                     { "EQ Band24 Enabled", 1 },
+                                                                     { "EQ Band24 Gain", 6 },
                                                                      { "Nonlinear", 1 } })
             set (name, value);
 
@@ -69,33 +72,7 @@ constexpr Move moves[] {
     { "Room Enabled", 0, true },
     { "Room", 0.8, true },
     { "IR Data Flag", 0, false }, // only tells the editor that a slot has changed
-    { "Cab IR0 Enabled", 0, true },
-    { "Cab IR0 Phase Invert", 1, true },
-    { "Cab IR0 Mirt Mix", 0.5, true },
-    { "Cab IR0 Pan", 0.5, true },
-    { "Cab IR0 Gain", -6, true },
-    { "Cab IR0 Mute", 1, true },
-    { "Cab IR0 Solo", 1, true },
-    { "Cab IR0 IR Normalize", 0, true },
-    { "Cab IR0 Dry Mix", 0.5, true },
-    { "Cab IR0 Mutations", 0, true },
-    { "Cab IR0 Position", 0.5, true },
-    { "Cab IR0 Distance", 0.5, true },
-    { "Cab IR0 IR Smooth", 0.5, true },
-    { "Cab IR0 HP Freq.", 200, true },
-    { "Cab IR0 LP Freq.", 5000, true },
-    { "Cab IR0 Low", 0.8, true },
-    { "Cab IR0 Mid", 0.8, true },
-    { "Cab IR0 High", 0.8, true },
-    { "Cab IR0 Phase Time", 2, true },
     { "EQ Bypass", 1, true },
-    { "EQ Band1 Used", 0, true },
-    { "EQ Band1 Enabled", 0, true },
-    { "EQ Band1 Type", 4, true },
-    { "EQ Band1 Slope", 16, true },
-    { "EQ Band1 Freq.", 3000, true },
-    { "EQ Band1 Gain", -6, true },
-    { "EQ Band1 Q", 4, true },
     { "EQMatch Smooth", 0.05, true },
     { "EQMatch Depth", 0.3, true },
     { "EQMatch Range", 3, true },
@@ -106,26 +83,58 @@ constexpr Move moves[] {
     { "EQMatch Data Flag", 0, false },      // only tells the editor that a side holds data
 };
 
+// The same for every slot and every band, after its prefix.
+constexpr Move slotMoves[] {
+    { "Enabled", 0, true },     { "Phase Invert", 1, true }, { "Mirt Mix", 0.5, true },  { "Pan", 0.5, true },
+    { "Gain", -6, true },       { "Mute", 1, true },         { "Solo", 1, true },        { "IR Normalize", 0, true },
+    { "Dry Mix", 0.5, true },   { "Mutations", 0, true },    { "Position", 0.5, true },  { "Distance", 0.5, true },
+    { "IR Smooth", 0.5, true }, { "HP Freq.", 200, true },   { "LP Freq.", 5000, true }, { "Low", 0.8, true },
+    { "Mid", 0.8, true },       { "High", 0.8, true },       { "Phase Time", 2, true },
+};
+
+constexpr Move bandMoves[] {
+    { "Used", 0, true },      { "Enabled", 0, true }, { "Type", 4, true }, { "Slope", 16, true },
+    { "Freq.", 10000, true }, { "Gain", -6, true },   { "Q", 4, true },
+};
+
+std::vector<std::pair<juce::String, Move>> allMoves()
+{
+    std::vector<std::pair<juce::String, Move>> all;
+
+    for (const auto& move : moves)
+        all.emplace_back (move.name, move);
+
+    for (const auto* prefix : { "Cab IR0 ", "Cab IR7 " })
+        for (const auto& move : slotMoves)
+            all.emplace_back (prefix + juce::String (move.name), move);
+
+    for (const auto* prefix : { "EQ Band1 ", "EQ Band24 " })
+        for (const auto& move : bandMoves)
+            all.emplace_back (prefix + juce::String (move.name), move);
+
+    return all;
+}
+
 TEST_F (ParamEffects, EachParameterChangesTheSoundUnlessItIsMeantNotTo)
 {
     const auto before = render();
     ASSERT_GT (rms (before.left), 1e-3);
 
-    for (const auto& move : moves)
+    for (const auto& [name, move] : allMoves())
     {
-        const auto param = std::ranges::find (processor.getParams(), juce::String (move.name), &dsp1d::AParam::getName);
-        ASSERT_NE (param, processor.getParams().end()) << move.name;
+        const auto param = std::ranges::find (processor.getParams(), name, &dsp1d::AParam::getName);
+        ASSERT_NE (param, processor.getParams().end()) << name;
         const double normalised = (*param)->getNormalised();
 
         (*param)->setValue (move.realValue);
-        ASSERT_NE ((*param)->getNormalised(), normalised) << move.name;
+        ASSERT_NE ((*param)->getNormalised(), normalised) << name;
         const double difference = maxDifference (render(), before);
         (*param)->setNormalised (normalised);
 
         if (move.acts)
-            EXPECT_GT (difference, 1e-3 * rms (before.left)) << move.name;
+            EXPECT_GT (difference, 1e-3 * rms (before.left)) << name;
         else
-            EXPECT_LT (difference, inaudible * rms (before.left)) << move.name;
+            EXPECT_LT (difference, inaudible * rms (before.left)) << name;
     }
 
     EXPECT_LT (maxDifference (render(), before), inaudible * rms (before.left)) << "every parameter is back";
