@@ -96,7 +96,8 @@ protected:
     juce::File save (MvlProcessor& instance, const juce::String& name) const
     {
         const auto file = data.file (name);
-        EXPECT_TRUE (file.replaceWithData (stateOf (instance).getData(), stateOf (instance).getSize()));
+        const auto image = stateOf (instance);
+        EXPECT_TRUE (file.replaceWithData (image.getData(), image.getSize()));
         return file;
     }
 
