@@ -62,6 +62,9 @@ TEST_F (HostParams, EveryParameterMapsShowsAndReadsItsValueAsItsKindSays)
            processor.getIrSlotParam (0, SlotParam::bypass) })
         lines += describe ("-", *hidden);
 
+    for (int id = 1; id < dsp1d::ZEQKernel::numParamIds; ++id)
+        lines += describe ("-", *processor.getEqParam (id));
+
     for (const auto& bandParam : processor.getEqViewModel().kernel().getBand (0).getParamList())
         if (bandParam->getHostParameter() == nullptr)
             lines += describe ("-", *bandParam);
