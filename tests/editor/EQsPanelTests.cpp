@@ -419,6 +419,25 @@ TEST_F (EQsPanelTest, TheDisplaysSurviveResizingAndRestWhenTheAudioHasStopped)
     EXPECT_TRUE (pumpUntil ([&] { return !flag.audioIdle; }));
 }
 
+using EQsPanelThreads = EQsPanelTest;
+
+// The panels paint on the render thread while captures, thresholds, knobs and resizing change what they show.
+TEST_F (EQsPanelThreads, CapturesAndEditsWhileFramesAreDrawn)
+{
+    const auto source = noise (48000, 1, 0.1);
+    capture (Side::target, source);
+    capture (Side::source, source);
+
+    mouse::drag (pointIn (spectrum(), 392, 120), { 150, 0 }, 16);
+    mouse::drag (centreOf (find<agui::RingKnob> (*editor, "Depth")), { 0, -40 }, 16);
+
+    auto& panel = *spectrum().getParentComponent();
+    panel.setSize (900, panel.getHeight());
+    screenshotPlaying (source, "eq-view-narrow");
+    panel.setSize (1493, panel.getHeight());
+    EXPECT_EQ (undoAll(), 4);
+}
+
 TEST (ThresholdText, IsShownAndTypedInHertzOrKilohertz)
 {
     for (const auto& [hz, text] : { std::pair { 999.4, "999Hz" }, { 999.6, "1.0kHz" }, { 12345.0, "12.3kHz" } })
