@@ -211,11 +211,22 @@ TEST_F (TreeTest, ARootThatAppearsOnTheDiskCanBeOpenedAfterARefresh)
     auto& root = *tree().getRootItem()->getSubItem (2);
     ASSERT_FALSE (root.mightContainSubItems());
 
+    // It is still a folder to the user, with no file's entries.
+    EXPECT_EQ (showMenu (&root).findItem (Row::deleteEntry, false), nullptr);
+    keyboard::press ("Escape");
+    ASSERT_TRUE (awaitNoModal());
+
     drive.getChildFile ("far.wav").create();
-    mouse::click (pointIn (tree(), 100, 250), mouse::Button::right);
-    mouse::click (*awaitModal<agui::PopUpMenu>().findItem (Row::refreshEntry, false));
+    choose (&root, Row::refreshEntry);
     ASSERT_TRUE (root.mightContainSubItems());
     open (root, 1);
+
+    // The ground's "Refresh" looks at closed roots too.
+    root.setOpen (false);
+    drive.deleteRecursively();
+    mouse::click (pointIn (tree(), 100, 250), mouse::Button::right);
+    mouse::click (*awaitModal<agui::PopUpMenu>().findItem (Row::refreshEntry, false));
+    EXPECT_FALSE (root.mightContainSubItems());
 }
 
 TEST_F (TreeTest, ADoubleClickOnAFolderIsJustTwoClicks)

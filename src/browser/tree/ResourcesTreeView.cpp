@@ -66,7 +66,7 @@ void ResourcesTreeView::rebuildRoots()
     root.addSubItem (std::make_unique<ResourcesTreeViewFavoritesItem> (scanner).release());
 
     for (const auto& path : folders->getPaths())
-        root.addSubItem (std::make_unique<ResourcesTreeViewDirItem> (path, scanner).release());
+        root.addSubItem (std::make_unique<ResourcesTreeViewDirItem> (path, scanner, true).release());
 }
 
 void ResourcesTreeView::refresh()

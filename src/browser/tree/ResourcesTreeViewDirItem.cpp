@@ -19,9 +19,12 @@ ResourcesTreeViewDirItem::ResourcesTreeViewDirItem (const FolderListing::Entry& 
       scanner (std::move (folderScanner))
 {}
 
-ResourcesTreeViewDirItem::ResourcesTreeViewDirItem (const juce::String& path, FolderListing::Scanner folderScanner)
+ResourcesTreeViewDirItem::ResourcesTreeViewDirItem (const juce::String& path, FolderListing::Scanner folderScanner,
+                                                    bool isRootFolder)
     : ResourcesTreeViewDirItem (entryFor (path), folderScanner)
-{}
+{
+    isRoot = isRootFolder;
+}
 
 void ResourcesTreeViewDirItem::onRenamed (const juce::File& newFile)
 {
@@ -31,20 +34,20 @@ void ResourcesTreeViewDirItem::onRenamed (const juce::File& newFile)
 
 void ResourcesTreeViewDirItem::rescan()
 {
+    auto* parent = dynamic_cast<ResourcesTreeViewDirItem*> (getParentItem());
+
+    // A root or a favourite has no listing above it, so a folder that has appeared or gone shows it only here.
+    if (parent == nullptr && file.isDirectory() != isFolder)
+    {
+        isFolder = !isFolder;
+        treeHasChanged();
+    }
+
     // An open row must not ask its parent, whose refresh would come back here.
     if (listing != nullptr)
         listing->refresh();
-    else if (auto* parent = dynamic_cast<ResourcesTreeViewDirItem*> (getParentItem()); parent != nullptr)
-    {
-        if (!isOpen())
-            parent->rescan();
-    }
-    else if (const auto isFolderNow = file.isDirectory(); isFolderNow != isFolder)
-    {
-        // A root or a favourite has no listing above it: a folder that has appeared or gone since gets its button.
-        isFolder = isFolderNow;
-        treeHasChanged();
-    }
+    else if (parent != nullptr && !isOpen())
+        parent->rescan();
 }
 
 void ResourcesTreeViewDirItem::itemOpennessChanged (bool isNowOpen)

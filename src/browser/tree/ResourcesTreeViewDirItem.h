@@ -24,8 +24,10 @@ public:
     /** Without a scanner, a folder stays empty. */
     ResourcesTreeViewDirItem (const FolderListing::Entry& entry, std::optional<FolderListing::Scanner> folderScanner);
 
-    /** Asks the disk whether the path is a folder. */
-    ResourcesTreeViewDirItem (const juce::String& path, FolderListing::Scanner folderScanner);
+    /** Asks the disk whether the path is a folder. A root folder is one even while it is missing: it offers what a
+        folder offers, though it can't be opened. */
+    ResourcesTreeViewDirItem (const juce::String& path, FolderListing::Scanner folderScanner,
+                              bool isRootFolder = false);
 
     const juce::File& getFile() const noexcept { return file; }
 
@@ -35,7 +37,7 @@ public:
     /** Brings the children in line with the listing, unless that is still loading. */
     void refreshChildren();
 
-    juce::String getDragPath() const override { return isFolder ? juce::String() : file.getFullPathName(); }
+    juce::String getDragPath() const override { return isFolderToUser() ? juce::String() : file.getFullPathName(); }
 
     /** A folder that has never been opened has nothing to read again, and asks the folder above it instead. A row with
         no folder row above it looks again whether it is a folder. */
@@ -56,12 +58,15 @@ private:
     void toggleTag (int id);
 
     bool isOneOfSeveral() const;
+    bool isFolderToUser() const noexcept { return isFolder || isRoot; }
+    bool offersRefresh() override { return isFolderToUser(); }
 
     /** The paths that the menu acts on: those selected if there are several, or else this one. */
     juce::StringArray getTargetPaths() const;
 
     juce::File file;
     bool isFolder;
+    bool isRoot = false;
     const std::optional<FolderListing::Scanner> scanner;
     std::unique_ptr<FolderListing> listing;
 };

@@ -17,7 +17,7 @@ juce::StringArray ResourcesTreeViewDirItem::getTargetPaths() const
 
 void ResourcesTreeViewDirItem::addItemMenuEntries (agui::PopUpMenu& itemMenu)
 {
-    if (!isFolder)
+    if (!isFolderToUser())
         addTagEntries (itemMenu);
 
     itemMenu.addSeparator();
@@ -25,7 +25,7 @@ void ResourcesTreeViewDirItem::addItemMenuEntries (agui::PopUpMenu& itemMenu)
                       folders->isFavorite (getUniqueName()) ? "Remove from Favorites" : "Add to Favorites");
     itemMenu.addSeparator();
 
-    if (!isFolder)
+    if (!isFolderToUser())
     {
         itemMenu.addItem (renameEntry, "Rename File");
         itemMenu.addItem (deleteEntry, isOneOfSeveral() ? "Delete Files" : "Delete File");

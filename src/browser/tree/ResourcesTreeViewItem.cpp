@@ -138,7 +138,7 @@ agui::PopUpMenu& ResourcesTreeViewItem::buildMenu()
     menu = std::make_unique<agui::PopUpMenu>();
     menu->getModel().itemWidth = menuWidth;
 
-    if (mightContainSubItems())
+    if (offersRefresh())
         menu->addItem (refreshEntry, "Refresh");
 
     addItemMenuEntries (*menu);

@@ -30,6 +30,9 @@ public:
     /** Reads again whatever the row shows below itself. */
     virtual void rescan() {}
 
+    /** Whether the menu begins with "Refresh". */
+    virtual bool offersRefresh() { return mightContainSubItems(); }
+
     /** The context menu, as it would be shown now. It lasts until the next call, or until the row leaves its view. */
     agui::PopUpMenu& buildMenu();
 
