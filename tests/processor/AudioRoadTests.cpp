@@ -330,6 +330,19 @@ TEST_F (ImpulseRender, GivesTheLinearRoadsResponseWithNothingOfEarlierAudio)
     EXPECT_LT (relativeError (rowOf (processor.renderImpulseResponse ((float) rate, 1024, 1), 0), expected), 1e-4);
 }
 
+TEST_F (ImpulseRender, GivesAUnitImpulseOnEveryChannelWhileBypassed)
+{
+    controller.loadCabinetIr (0, writeIR ("a.wav", { decayingNoise (500) }));
+    set ("Master Gain", 20.0);
+    set ("Doubler Enable", 1);
+    set ("Bypass", 1);
+
+    const auto response = processor.renderImpulseResponse (44100.0f, 1024, 2);
+    ASSERT_TRUE (response.hasShape (2, 1024));
+    for (const int row : { 0, 1 })
+        EXPECT_EQ (rowOf (response, row), impulse (1024)) << row;
+}
+
 TEST_F (ImpulseRender, TurnsTheHostsBlocksAwayWithoutMakingThemWait)
 {
     std::atomic<bool> wasTurnedAway { false };
