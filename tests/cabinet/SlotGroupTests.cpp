@@ -243,6 +243,9 @@ TEST (SlotGroupThreads, EditsAndStateLoadsNeverInterruptTheAudioOrMakeItAllocate
     cabinets.load (0, Signal (50, 0.0));
     cabinets.set (0, SlotParam::dryMix, 0.5);
     cabinets.set (GroupParam::roomEnabled, 1);
+
+    // Slot 1 stays faint however the state loads and the edits interleave: normalised, its noise could cancel that.
+    cabinets.set (1, SlotParam::normalize, 0);
     const auto state = group.saveState();
 
     std::atomic<int> blocks { 0 };
