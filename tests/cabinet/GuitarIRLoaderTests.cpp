@@ -58,6 +58,7 @@ TEST_F (IRLoader, PassesBothChannelsWhileEmptyAndAfterAClear)
     EXPECT_GT (maxDifference (play (loader, input), input), 0.1);
 
     loader.clearIR();
+    play (loader, stereoNoise (2 * 1920)); // the rest of the fade in, then the fade out
     EXPECT_EQ (maxDifference (play (loader, input), input), 0.0);
     EXPECT_EQ (loader.displayProcessor().getDisplayView().peak(), 0.0f);
 }
@@ -108,12 +109,23 @@ TEST_F (IRLoader, CrossfadesToANewResponseOfAnyLengthIn40MsWithoutAllocating)
     constexpr int fade = 1920;
     prepare (48000);
 
-    for (const int newLength : { 16, 5000 })
+    // The gains of the responses, which an empty one passes through.
+    struct Change
     {
-        load ({ impulse (16) });
+        Signal from, to;
+        double before, after;
+    };
+
+    for (const auto& [from, to, before, after] :
+         { Change { impulse (16), scaled (0.5, impulse (16)), 1.0, 0.5 },
+           Change { impulse (16), scaled (0.5, impulse (5000)), 1.0, 0.5 },
+           Change { {}, scaled (0.5, impulse (16)), 1.0, 0.5 }, Change { scaled (0.5, impulse (16)), {}, 0.5, 1.0 } })
+    {
+        const auto loadOrClear = [this] (const Signal& ir) { ir.empty() ? loader.clearIR() : load ({ ir }); };
+        loadOrClear (from);
         loader.reset();
         play (loader, stereoOnes (256));
-        load ({ scaled (0.5, impulse (newLength)) });
+        loadOrClear (to);
 
         int heapCalls = 0;
         const auto output = streamInBlocks (stereoOnes (fade + 200), 100,
@@ -127,7 +139,8 @@ TEST_F (IRLoader, CrossfadesToANewResponseOfAnyLengthIn40MsWithoutAllocating)
         EXPECT_EQ (heapCalls, 0);
 
         for (std::size_t i = 0; i < output.left.size(); ++i)
-            ASSERT_NEAR (output.left[i], 1.0 - 0.5 * std::min ((double) i / fade, 1.0), 1e-6) << newLength << ", " << i;
+            ASSERT_NEAR (output.left[i], before + (after - before) * std::min ((double) i / fade, 1.0), 1e-6)
+                << to.size() << ", " << i;
     }
 }
 

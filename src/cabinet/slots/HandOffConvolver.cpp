@@ -136,7 +136,9 @@ void HandOffConvolver::takeOver() noexcept
         outgoing.swap (playing);
         playing.swap (offered);
         fadePos = 0;
-        fading = hasConvolved && playing != nullptr;
+
+        // What has been heard since the reset, even the input passed through, fades out, or it would click.
+        fading = hasPlayed && (outgoing != nullptr || playing != nullptr);
     }
 
     if (samplesAreNew.exchange (false))
@@ -156,7 +158,7 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
     if (engineIsNew || samplesAreNew)
         takeOver();
 
-    hasConvolved = hasConvolved || playing != nullptr;
+    hasPlayed = true;
 
     if (!fading)
         return run (playing.get(), out, in);
@@ -176,6 +178,6 @@ void HandOffConvolver::reset() noexcept
         playing->reset();
 
     fading = false;
-    hasConvolved = false;
+    hasPlayed = false;
 }
 } // namespace er3

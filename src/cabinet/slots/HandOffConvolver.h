@@ -12,8 +12,9 @@ namespace er3
 /** A slot's convolver, which one other thread can give a new impulse response while the audio thread plays it.
 
     A response of the same shape goes into the running engine, which keeps its history. Any other needs new buffers, so
-    a whole engine is built beside it and handed over. Either way the change is a crossfade of 40 ms, and the audio
-    thread neither waits nor allocates. Only the first response after a reset, and an empty one, take over at once.
+    a whole engine is built beside it and handed over. Either way the change is a crossfade of 40 ms, also to and from
+    an empty response, which passes the input through, and the audio thread neither waits nor allocates. Only a change
+    after a reset, before anything has played, takes over at once.
 */
 class HandOffConvolver
 {
@@ -57,6 +58,6 @@ private:
     std::atomic<bool> fading { false };
     dsp1d::ABuffer<double> outgoingBlock;
     int fadePos = 0, fadeLength = 1;
-    bool hasConvolved = false;
+    bool hasPlayed = false;
 };
 } // namespace er3
