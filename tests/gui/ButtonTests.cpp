@@ -146,10 +146,15 @@ TEST (SwitchButtons, AGroupKeepsExactlyOneOn)
     EXPECT_TRUE (first.getToggleState());
 
     const Stage stage (second, 60, 24);
+    second.setStateColours (Colours::red, Colours::lime, Colours::lime, Colours::blue, Colours::blue, Colours::blue);
     mouse::click (second);
     mouse::click (second);
     EXPECT_TRUE (second.getToggleState());
     EXPECT_FALSE (first.getToggleState());
+
+    // The chosen one of a group looks chosen, not pointed at.
+    ASSERT_TRUE (second.isMouseOver());
+    EXPECT_EQ (snapshot (second).getPixelAt (10, 10), Colours::red);
 
     group.select (2, true);
     group.select (0, false);
