@@ -65,6 +65,12 @@ TEST (Buttons, ReturnClicksAndShowsThePressedLookForAMoment)
     ASSERT_TRUE (pumpUntil ([&] { return stateAtClick.has_value(); }));
     EXPECT_EQ (stateAtClick, MouseState::down);
     EXPECT_TRUE (pumpUntil ([&] { return !button.isOverOrDown(); }));
+
+    // A disabled button leaves the key to whatever holds it, such as a dialog.
+    const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+    EXPECT_TRUE (button.keyPressed (returnKey));
+    button.setEnabled (false);
+    EXPECT_FALSE (button.keyPressed (returnKey));
 }
 
 TEST (Buttons, TogglingReportsAClickThenAStateAndSwitchesBothLayers)
