@@ -108,6 +108,18 @@ TEST_F (Presets, ANameThatStartsWithATildeComesBackInsideTheFolder)
     EXPECT_EQ (restored.getCurrentPreset(), preset);
 }
 
+TEST_F (Presets, TheCurrentPresetPickedAgainKeepsItsChanges)
+{
+    controller.setChanged (true, false);
+    controller.setCurrentPreset (controller.getDefaultPresetPath(), true);
+    EXPECT_TRUE (controller.isChanged());
+
+    controller.setCurrentPreset (folder.file ("B9.p"), false);
+    EXPECT_FALSE (controller.isChanged());
+    pumpMessages();
+    EXPECT_EQ (log, Log());
+}
+
 TEST_F (Presets, TheChangedFlagIsReadLeniently)
 {
     for (const auto& [json, changed] : { std::pair ("\"0\"", true),

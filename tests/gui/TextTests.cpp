@@ -139,6 +139,12 @@ TEST (TextImage, ItIsJustifiedAndDrawnPixelForPixel)
         EXPECT_EQ (inkAt (1.0f), Area (x, 7, 9, 7));
         EXPECT_EQ (inkAt (2.0f), Area (2 * x + 1, 14, 18, 14));
     }
+
+    // The same font and size again keep the offset; only setYOffset moves the text.
+    text.setFont (Fonts::getAxisFont(), Fonts::getAxisFontSize(), 4);
+    EXPECT_EQ (inkAt (1.0f), Area (40, 7, 9, 7));
+    text.setYOffset (4);
+    EXPECT_EQ (inkAt (1.0f), Area (40, 12, 9, 7));
 }
 
 TEST (TextImageThreads, ItCanBeRenderedOnAnotherThreadAndAfterThatHasEnded)
