@@ -221,6 +221,11 @@ TEST_F (RenderTriggerTest, AQuietOrHiddenDisplayGetsAFrameASecond)
 
 TEST_F (RenderTriggerTest, TheMouseGivesAFrameOnlyWhenItMovesOverTheDisplay)
 {
+    // Only while the process has the keyboard focus, the user is working with it.
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    juce::Desktop::setMousePosition (display.localPointToGlobal (juce::Point (20, 50)));
+    EXPECT_EQ (framesIn (3), 0);
+
     display.setWantsKeyboardFocus (true);
     display.setVisible (true);
     ASSERT_TRUE (pumpUntil (
