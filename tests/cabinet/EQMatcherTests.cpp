@@ -55,7 +55,14 @@ bool same (const ABuffer<float>& a, const ABuffer<float>& b)
 
 struct Matcher : testing::Test
 {
-    Matcher() { matcher->prepare (sampleRate, blockSize); }
+    Matcher() { prepare (sampleRate); }
+
+    /** As a plug-in does, under its edit lock, which is always taken before a module's lock. */
+    void prepare (double rate)
+    {
+        const std::scoped_lock edit (editLock);
+        matcher->prepare (rate, blockSize);
+    }
 
     /** Plays on the main pair and the side-chain pair, and returns the right output. */
     test::Signal play (const test::Signal& main, const test::Signal& sideChain = {})
@@ -89,7 +96,8 @@ struct Matcher : testing::Test
         awaitUpdate();
     }
 
-    miniwl::RefPtr<EQMatcher> matcher = miniwl::makeRef<EQMatcher> (EditLock::create());
+    const EditLock editLock = EditLock::create();
+    miniwl::RefPtr<EQMatcher> matcher = miniwl::makeRef<EQMatcher> (editLock);
 };
 
 using MatcherThreads = Matcher;
@@ -283,7 +291,7 @@ TEST_F (Matcher, ASpectrumFileKeepsItsFrequenciesAtAnotherRate)
 
     auto rate = 0.0f;
     const auto stored = readWavFile (folder.file ("tone.ref_preset"), &rate);
-    matcher->prepare (2.0 * sampleRate, blockSize);
+    prepare (2.0 * sampleRate);
     matcher->setSourceSpectrum (stored, rate);
 
     const auto moved = matcher->getSourceSpectrum();
