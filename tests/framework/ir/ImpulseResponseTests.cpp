@@ -122,6 +122,10 @@ TEST_F (IRChain, DisplaysTheFirstChannelAtTheProcessingRate)
     ir.setRawData (makeBuffer ({ test::impulse (4096), test::noise (4096) }), 44100);
     EXPECT_THAT (curve(), testing::AllOf (testing::SizeIs (512), testing::Each (testing::DoubleNear (-66.23, 0.05))));
 
+    // The analysis is as long as the response: twice the length, half the level.
+    ir.setRawData (makeBuffer ({ test::impulse (8192) }), 44100);
+    EXPECT_THAT (curve(), testing::AllOf (testing::SizeIs (512), testing::Each (testing::DoubleNear (-72.25, 0.05))));
+
     // The mean of two samples falls off as cos (pi f / rate).
     auto pair = test::impulse (1000);
     pair[1] = 1.0;

@@ -102,6 +102,40 @@ TEST (APluginAudio, MidiSplitsTheBlockAndReachesLearntParameters)
                               Call (100, 156), Call (256, 43), Call (299, TestPlugin::midiMessage), Call (299, 1)));
 }
 
+TEST (APluginAudio, AcceptsTheLayoutsItWasGivenByTheirChannelCountsOnly)
+{
+    using Set = juce::AudioChannelSet;
+    const auto disabled = Set::disabled(), mono = Set::mono(), stereo = Set::stereo();
+
+    // Given stereo in and out, once with a stereo side-chain and once without one.
+    struct Case
+    {
+        juce::Array<Set> inputs, outputs;
+        bool supported;
+    };
+    const Case cases[] = {
+        { { stereo, disabled }, { stereo }, true },
+        { { stereo, stereo }, { stereo }, true },
+        { { stereo }, { stereo }, true },
+        { { Set::createLCR(), disabled }, { stereo }, false },
+        { { mono, disabled }, { stereo }, false },
+        { { stereo, mono }, { stereo }, false },
+        { { stereo, disabled }, { mono }, false },
+        { { stereo, disabled }, { stereo, stereo }, false },
+        { { Set::discreteChannels (2) }, { Set::discreteChannels (2) }, true },
+    };
+
+    const TestPlugin plugin;
+
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = cases[i].inputs;
+        layout.outputBuses = cases[i].outputs;
+        EXPECT_EQ (plugin.isBusesLayoutSupported (layout), cases[i].supported) << "case " << i;
+    }
+}
+
 TEST (APluginAudio, PreparesOnlyWhatChanged)
 {
     TestPlugin plugin;

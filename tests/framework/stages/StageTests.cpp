@@ -58,6 +58,27 @@ TEST_P (Stages, GainGlidesEvenlyInDecibels)
         ASSERT_NEAR (out.right[i], std::pow (10.0, -0.3 * rampFraction (i)), 1e-6) << i;
 }
 
+TEST_P (Stages, AVolumeStageIsBusyForTheBlockInWhichItsKnobWasTouched)
+{
+    auto knob = std::make_unique<ModuleGainKnob<double>> (24.0f, "Gain");
+    const auto gain = knob->gainParam;
+    const auto stage = makeRef<ModuleVolumeEffect<double>> (std::move (knob));
+    module.addOutputEffect (0, stage);
+    startRunning (module);
+    runModule (module, stereoOnes (64));
+    ASSERT_TRUE (stage->isNeutral());
+
+    // Back where it was before the block: the gain stays 1, but the stage must look again.
+    gain->setValue (3);
+    gain->setValue (0);
+    const auto input = stereoNoise (64);
+    EXPECT_EQ (maxDifference (runModule (module, input), input), 0.0);
+    EXPECT_FALSE (stage->isNeutral());
+
+    EXPECT_EQ (maxDifference (runModule (module, input), input), 0.0);
+    EXPECT_TRUE (stage->isNeutral());
+}
+
 TEST_P (Stages, SoloBeatsItsOwnMuteAndSilencesTheRestOfTheGroup)
 {
     const auto group = makeRef<ModuleSoloMute<double>::Manager>();
