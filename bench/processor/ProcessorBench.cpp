@@ -6,6 +6,9 @@
 
 #include <malloc.h>
 
+#include <array>
+#include <chrono>
+
 namespace
 {
 /** A whole processor, less the nonlinear model, with `numLoaded` IRs of which the first `numEnabled` play. */
@@ -20,15 +23,24 @@ public:
 
         processor.getParam (nonlinearEnableParamIndex)->setBool (false);
         processor.prepareToPlay (bench::sampleRate, blockSize);
+        loadIRs (taps, 1, 1);
 
         for (int slot = 0; slot < numLoaded; ++slot)
+            processor.getController().setParamBool (cabParamIndex (slot, er3::SlotParam::enabled), slot < numEnabled);
+    }
+
+    /** Gives each loaded slot IR channels of decaying noise, the first seeded with `firstSeed`. */
+    void loadIRs (int taps, int channels, unsigned firstSeed)
+    {
+        for (int slot = 0; slot < numLoaded; ++slot)
         {
-            dsp1d::ABuffer<float> ir (1, taps);
-            std::ranges::copy (test::decayingNoise (taps, static_cast<unsigned> (slot + 1)), ir[0]);
+            dsp1d::ABuffer<float> ir (channels, taps);
+
+            for (int channel = 0; channel < channels; ++channel)
+                std::ranges::copy (test::decayingNoise (taps, firstSeed++), ir[channel]);
 
             auto& loader = *processor.getIrGroup().getLoader (slot);
             loader.editTogether ([&] { loader.irProcessorChain().setRawData (ir, bench::sampleRate); });
-            processor.getController().setParamBool (cabParamIndex (slot, er3::SlotParam::enabled), slot < numEnabled);
         }
     }
 
@@ -71,6 +83,46 @@ void blockTimes (benchmark::State& state)
 
 BENCHMARK (blockTimes)->Iterations (1 << 13)->Repetitions (5);
 const bench::Target evenLoad { "blockTimes:p999Us", "blockTimes:meanUs", 10.0 };
+
+/** A preset, an A/B switch or an undo that changes all eight IRs while the guitarist plays. An iteration loads one of
+    two states and plays until every slot has faded to its new IR; "worstUs" is the slowest of those blocks.
+*/
+void stateLoadBlockTimes (benchmark::State& state)
+{
+    constexpr int taps = 65536, blockSize = 64;
+    constexpr int blocksAfterLoad = 100; // 40 ms of fade is 30 blocks, and some slots may start later.
+
+    Plugin<8> plugin (taps, blockSize);
+    std::array<juce::MemoryBlock, 2> states;
+
+    for (unsigned set = 0; auto& image : states)
+    {
+        plugin.loadIRs (taps, 2, 100 * ++set);
+        plugin.processor.getStateInformation (image);
+    }
+
+    double worst = 0.0;
+
+    for (int load = 0; [[maybe_unused]] auto iteration : state)
+    {
+        const auto& image = states[static_cast<std::size_t> (load++ % 2)];
+        plugin.processor.setStateInformation (image.getData(), static_cast<int> (image.getSize()));
+
+        for (int block = 0; block < blocksAfterLoad; ++block)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            plugin.processBlock();
+            worst = std::max (
+                worst, std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+        }
+    }
+
+    state.counters["worstUs"] = worst;
+    state.counters["budgetUs"] = 1e6 * blockSize / bench::sampleRate;
+}
+
+BENCHMARK (stateLoadBlockTimes)->Iterations (8)->Repetitions (3)->Unit (benchmark::kMillisecond);
+const bench::Target inTime { "stateLoadBlockTimes:worstUs", "stateLoadBlockTimes:budgetUs", 1.0 };
 
 void createAndPrepare (benchmark::State& state)
 {
