@@ -298,3 +298,141 @@ TEST (SlotGroupThreads, EditsAndStateLoadsNeverInterruptTheAudioOrMakeItAllocate
     EXPECT_EQ (droppedBlocks, 0);
     EXPECT_EQ (heapCalls, 0);
 }
+
+namespace
+{
+// Longer than the head, so that the tail takes part, and of one length, so that the running engines take them over.
+constexpr int irLength = 5000;
+constexpr int fadeSamples = 1920; // 40 ms
+
+/** What the mixer gives each slot while all eight play. */
+std::vector<double> weightsOfAllSlots()
+{
+    Cabinets cabinets;
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        cabinets.load (slot, impulse (1));
+
+    auto& mixer = cabinets.group.getSpaceMixer();
+    mixer.update();
+    std::vector<double> weights;
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        EXPECT_EQ (mixer.getActiveVertex (slot)->getName(), juce::String (slot + 1));
+        weights.push_back (mixer.getActiveVertex (slot)->getGain());
+        EXPECT_GT (weights.back(), 0.01);
+    }
+
+    return weights;
+}
+
+/** All eight slots playing responses of one shape, and a state that gives each of them another of that shape. */
+struct NewResponsesEverywhere : Cabinets
+{
+    template <typename ResponseOf>
+    NewResponsesEverywhere (int blockSize, ResponseOf responseOf)
+    {
+        Cabinets next;
+
+        for (int slot = 0; slot < numSlots; ++slot)
+        {
+            load (slot, responseOf (slot, false));
+            newIRs.push_back (responseOf (slot, true));
+            next.load (slot, newIRs.back());
+        }
+
+        state = next.group.saveState();
+        group.prepare (sampleRate, blockSize);
+    }
+
+    /** Plays the input in blocks from a reset, and loads the state before block `loadAt`. */
+    Signal playLoading (const Stereo& input, int blockSize, int loadAt)
+    {
+        group.reset();
+        int block = 0;
+        return streamInBlocks (input, blockSize,
+                               [&] (auto samples)
+                               {
+                                   if (block++ == loadAt)
+                                       group.loadState (state);
+
+                                   group.processBuffers (samples, samples);
+                               })
+            .left;
+    }
+
+    std::vector<Signal> newIRs;
+    DumpObj state;
+};
+} // namespace
+
+TEST (SlotGroupTakeOvers, AfterAStateChangeOfAllSlotsEachEndsOnItsNewResponse)
+{
+    constexpr int blockSize = 64, loadAt = 20;
+    const auto weights = weightsOfAllSlots();
+    NewResponsesEverywhere cabinets (blockSize, [] (int slot, bool next)
+                                     { return decayingNoise (irLength, (unsigned) (slot + (next ? 100 : 1))); });
+
+    const int settled = (loadAt + numSlots) * blockSize + fadeSamples;
+    const auto input = stereoNoise (settled + 3000);
+    const auto output = cabinets.playLoading (input, blockSize, loadAt);
+    Signal expected (input.left.size(), 0.0);
+
+    for (std::size_t slot = 0; slot < numSlots; ++slot)
+        expected = mixOf (1.0, expected, weights[slot], convolve (input.left, cabinets.newIRs[slot]));
+
+    const auto from = [&] (const Signal& x)
+    { return Signal (x.begin() + settled, x.begin() + (long) input.left.size()); };
+    EXPECT_LT (relativeError (from (output), from (expected)), 1e-6);
+}
+
+TEST (SlotGroupTakeOvers, ShortBlocksSpreadTheTakeOversOfAStateChangeOneToABlock)
+{
+    // On a constant input each response is a bare gain, so while a slot fades, its share of the output climbs at a
+    // constant rate. Slot k's is made 2^k units, so the rise of the slope in each block spells out which slots began
+    // their fades in it.
+    constexpr double unit = 1e-3;
+    constexpr int loadAt = 4;
+    const auto weights = weightsOfAllSlots();
+
+    for (const auto& [blockSize, mostPerBlock] : { std::pair { 64, 1 }, std::pair { 1024, 8 } })
+    {
+        NewResponsesEverywhere cabinets (blockSize,
+                                         [&] (int slot, bool next)
+                                         {
+                                             const double rise = std::ldexp (unit, slot) / weights[(std::size_t) slot];
+                                             return scaled (next ? 0.2 + rise : 0.2, impulse (irLength));
+                                         });
+
+        const auto output = cabinets.playLoading (stereoOnes ((loadAt + numSlots + 1) * blockSize), blockSize, loadAt);
+        const auto slopeIn = [&] (int block)
+        {
+            const auto first = (std::size_t) (block * blockSize);
+            return (output[first + (std::size_t) blockSize - 1] - output[first]) / (blockSize - 1);
+        };
+
+        std::set<int> started;
+        int mostSeen = 0;
+
+        for (int block = loadAt; block < loadAt + numSlots && started.size() < numSlots; ++block)
+        {
+            const double rise = (slopeIn (block) - slopeIn (block - 1)) * fadeSamples / unit;
+            const auto slots = std::lround (rise);
+            EXPECT_NEAR (rise, (double) slots, 1e-3) << blockSize << ", block " << block;
+            int count = 0;
+
+            for (int slot = 0; slot < numSlots; ++slot)
+                if ((slots >> slot & 1) != 0)
+                {
+                    EXPECT_TRUE (started.insert (slot).second) << slot;
+                    ++count;
+                }
+
+            mostSeen = std::max (mostSeen, count);
+        }
+
+        EXPECT_EQ (started.size(), (std::size_t) numSlots) << blockSize;
+        EXPECT_EQ (mostSeen, mostPerBlock) << blockSize;
+    }
+}

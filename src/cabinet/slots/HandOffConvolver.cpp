@@ -54,6 +54,7 @@ public:
     }
 
     void stage (AudioBufferView<const double> ir) noexcept { convolver.stageIR (0, ir); }
+    bool isFading() const noexcept { return convolver.isFading(); }
 
     void reset() noexcept
     {
@@ -141,8 +142,13 @@ void HandOffConvolver::takeOver() noexcept
         fading = hasPlayed && (outgoing != nullptr || playing != nullptr);
     }
 
-    if (samplesAreNew.exchange (false))
+    // A response staged during a fade would wait for its end anyway. Staged only then, it is transformed in this block,
+    // so the quota can hold it back.
+    if (samplesAreNew && !playing->isFading() && (takeOvers == nullptr || takeOvers->tryTake()))
+    {
+        samplesAreNew = false;
         playing->stage (latestIR);
+    }
 }
 
 void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBufferView<const double> in) noexcept

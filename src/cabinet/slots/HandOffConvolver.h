@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cabinet/slots/TakeOverQuota.h"
 #include "core/threads/SpinLocks.h"
 #include "dsp/buffers/ABuffer.h"
 #include "framework/chain/ProcessSpec.h"
@@ -32,6 +33,11 @@ public:
     */
     void setIR (dsp1d::AudioBufferView<const float> ir, bool stereo);
 
+    /** Before processing. A response of the same shape then waits for the quota; one of another shape, whose engine is
+        built beside, never does. Without a quota there is no limit.
+    */
+    void drawTakeOversFrom (TakeOverQuota& quota) noexcept { takeOvers = &quota; }
+
     /** Audio thread. The block is no longer than prepared. `out` may be `in`. */
     void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
 
@@ -59,5 +65,6 @@ private:
     dsp1d::ABuffer<double> outgoingBlock;
     int fadePos = 0, fadeLength = 1;
     bool hasPlayed = false;
+    TakeOverQuota* takeOvers = nullptr;
 };
 } // namespace er3

@@ -46,6 +46,9 @@ public:
 
     void setNoiseShaping (bool on) noexcept { convolver.setNoiseShaping (on); }
 
+    /** True while a fade runs; an IR staged meanwhile waits for its end. */
+    bool isFading() const noexcept { return fadePos != fadeLen; }
+
     bool isReady() const noexcept { return convolver.isReady() && output.rows() == convolver.outputChannels(); }
     int irLength() const noexcept { return convolver.irLength(); }
     int channelsPerSlot() const noexcept { return convolver.outputChannels() / slotCount; }
@@ -53,7 +56,6 @@ public:
 private:
     static constexpr int slotCount = 2;
 
-    bool isFading() const noexcept { return fadePos != fadeLen; }
     int idleSlot() const noexcept { return 1 - activeSlot; }
 
     void resizeOutput();
