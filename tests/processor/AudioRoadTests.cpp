@@ -71,9 +71,15 @@ TEST_F (AudioRoad, EitherBypassCopiesTheMainInputAndNotTheSideChain)
     EXPECT_EQ (block.getSample (0, 5), 1.0f);
     EXPECT_EQ (block.getSample (1, 5), 2.0f);
 
+    // Neither the doubler nor the meter hears a bypassed block.
     set ("Bypass", 1);
+    set ("Doubler Enable", 1);
+    auto& meter = processor.getOutputMeter();
+    meter.setMode (LevelMeter::active);
     const auto input = stereoNoise (1000);
     EXPECT_EQ (maxDifference (play (processor, input, 128, stereoNoise (1000, 9)), input), 0.0);
+    meter.markRead();
+    EXPECT_LT (meter.getLevelDb (0), -100.0f);
 }
 
 TEST_F (AudioRoad, MasterGainGlidesInDecibelsOver10Ms)
@@ -86,6 +92,16 @@ TEST_F (AudioRoad, MasterGainGlidesInDecibelsOver10Ms)
     EXPECT_NEAR (toDb (output[359]), -4.5, 0.01);
     EXPECT_NEAR (toDb (output[479]), -6.0, 1e-9);
 
+    // A new target halfway through a glide starts from the gain reached there.
+    set ("Master Gain", -12.0);
+    EXPECT_NEAR (toDb (play (processor, stereoOnes (240)).left[239]), -9.0, 0.01);
+    set ("Master Gain", 0.0);
+    const auto back = play (processor, stereoOnes (480)).left;
+    EXPECT_NEAR (toDb (back[239]), -4.5, 0.01);
+    EXPECT_NEAR (toDb (back[479]), 0.0, 1e-9);
+
+    set ("Master Gain", -6.0);
+    play (processor, stereoOnes (1000));
     processor.prepareToPlay (rate, 128);
     EXPECT_NEAR (toDb (play (processor, stereoOnes (10)).left[0]), -6.0, 1e-9);
 }
@@ -119,7 +135,14 @@ TEST_F (AudioRoad, ATargetCaptureHearsTheSideChainAndSkipsCabinetsAndMasterGain)
     const auto input = stereoNoise (24000);
     auto& matcher = processor.getEqMatcher();
     matcher.setCaptureState (CaptureState::target);
+    processor.getOutputMeter().setMode (LevelMeter::active);
     EXPECT_LT (maxDifference (play (processor, input, 128, { tone, tone }), input), 1e-5);
+
+    // The meter still reads the output, at the input's level rather than 20 dB below it.
+    processor.getOutputMeter().markRead();
+    play (processor, { scaled (0.5, tone), scaled (0.5, tone) }, 128, { tone, tone });
+    processor.getOutputMeter().markRead();
+    EXPECT_NEAR (processor.getOutputMeter().getLevelDb (0), -6.0, 0.2);
 
     matcher.setCaptureState (CaptureState::idle);
     const auto spectrum = signalOf (matcher.getTargetSpectrum());

@@ -195,11 +195,20 @@ TEST_F (Controller, AFileThatFailsInTheReadingLeavesTheOldIR)
     const auto good = writeIR ("a.wav", { decayingNoise (100) }), junk = data.file ("junk.cwav");
     junk.replaceWithText ("junk");
     controller.loadCabinetIr (3, good);
+    controller.setParamBool (cabParamIndex (3, SlotParam::enabled), false);
 
+    Row row;
+    controller.addListener (&row);
     EXPECT_FALSE (controller.loadCabinetIr (3, junk));
-    EXPECT_FALSE (controller.loadCabinetIr (3, writeIR ("nan.wav", { Signal (10, std::nan ("")) })));
+    EXPECT_FALSE (controller.loadCabinetIr (3, writeIR ("elsewhere/nan.wav", { Signal (10, std::nan ("")) })));
     EXPECT_THAT (warningTitles, ElementsAre ("Cabinet IR Loading Failure", "Cabinet IR Loading Failure"));
     EXPECT_EQ (irIn (3).getFile(), good);
+
+    // Each failure still switches the slot on and is an undo step, but the folder remembered is the last good one.
+    EXPECT_THAT (row.slots, ElementsAre (3, 3));
+    EXPECT_TRUE (isOn (3));
+    EXPECT_EQ (data.dataFile ("LastIRPath.txt").loadFileAsString(), data.file ("irs").getFullPathName());
+    EXPECT_EQ (countUndoSteps(), 4);
 }
 
 TEST_F (Controller, ClearingEmptiesTheSlotSwitchesItOffAndTellsTheHost)

@@ -157,6 +157,24 @@ TEST_F (ProcessorState, TheFirstInstanceWritesTheDefaultPresetAndLaterOnesStartF
     later.swapAB();
     EXPECT_NEAR (later.getParam (masterGainParamIndex)->getValue(), -3.0, 1e-9);
     EXPECT_EQ (later.getIrGroup().getLoader (2)->irProcessorChain().getRawView().length, 500);
+
+    // Going back to the factory's defaults leaves the live settings alone.
+    ASSERT_TRUE (later.saveFactoryDefaultPreset());
+    EXPECT_NEAR (later.getParam (masterGainParamIndex)->getValue(), -3.0, 1e-9);
+
+    // So does losing the file; either way the next instance starts as the very first one did.
+    for (const bool deleteFirst : { false, true })
+    {
+        if (deleteFirst)
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
+
+        MvlProcessor fresh;
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (fresh.getParam (masterGainParamIndex)->getValue(), 0.0);
+        EXPECT_TRUE (fresh.getIrGroup().getLoader (2)->irProcessorChain().isEmpty());
+    }
 }
 
 TEST_F (ProcessorState, ADamagedDefaultPresetIsKeptAndTheFirstEditCanBeUndone)
