@@ -56,7 +56,12 @@ void SpectrumDisplayKernel::reset()
 
 void SpectrumDisplayKernel::getSpectrum (ABuffer<float>& out)
 {
-    const std::scoped_lock guard (analysisLock);
+    // The display must not wait for the message thread, which may be building buffers and plans under the lock.
+    const std::unique_lock guard (analysisLock, std::try_to_lock);
+
+    if (!guard)
+        return;
+
     analysePending();
     out.resize (outputChannels, outputLength);
     out.copyFrom (state.resample.lastResult());

@@ -38,6 +38,8 @@ public:
 
     /** Analyses what is pending, then gives `out` a row for each channel, all holding the same curve: the level in dB
         at each display frequency. Allocates only if `out` has another shape.
+
+        Never waits: while another thread configures the analyser or reads its settings, `out` keeps what it holds.
     */
     void getSpectrum (ABuffer<float>& out);
 

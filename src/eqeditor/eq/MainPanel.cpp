@@ -80,7 +80,7 @@ struct EqPanel::Guts final : EqViewModel::Listener, juce::Timer, unst::SettingsB
     {
         const double centreHz = viewModel.settings().getFloat (Settings::uiCentreFreqHz);
         auto axis = viewModel.freqAxis();
-        axis.setDbRange (-viewModel.inputSpectrum().getSettings().range, 0.0);
+        axis.setDbRange (-viewModel.spectrumRange(), 0.0);
 
         if (centreHz > lowestHz && centreHz < highestHz)
             axis.setRange (lowestHz, centreHz, highestHz);

@@ -5,6 +5,7 @@
 #include "eqmodel/eq/EqRange.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace equi
 {
@@ -12,7 +13,8 @@ using namespace dsp1d;
 
 namespace
 {
-constexpr float spectrumRangeDb = 140.0f, selectionFadeMs = 80.0f, centreLine = 0.5f;
+constexpr float selectionFadeMs = 80.0f, centreLine = 0.5f;
+constexpr float defaultSpectrumRangeDb = 140.0f, defaultSpectrumTilt = 4.5f;
 constexpr double silenceDb = -300.0;
 
 bool contains (const BandList& bands, int band)
@@ -46,14 +48,9 @@ EqViewModel::ViewModel (Plugin& pluginToFollow, ZEQKernel& eqKernel, Settings& e
       lock (rwLock),
       bands (std::size_t (eqKernel.getNumBands()))
 {
-    for (auto* spectrum : { &input, &output })
-    {
-        auto analysis = spectrum->getSettings();
-        analysis.range = spectrumRangeDb;
-        spectrum->setSettings (analysis);
-    }
-
-    section.addListenerForKey (this, Settings::eqRange);
+    applySpectrumSettings();
+    section.addListenerForKeys (this, { Settings::spectrumResolution, Settings::spectrumSpeed, Settings::spectrumRange,
+                                        Settings::spectrumTilt, Settings::eqRange });
     rebuildDbGrid();
 
     for (int index = 0; index < numColours; ++index)
@@ -166,8 +163,36 @@ void EqViewModel::keyChanged (int key)
 {
     if (key == Settings::eqRange)
         rebuildDbGrid();
-    else
+    else if (key >= Settings::band0Colour)
         readBandColour (key - Settings::band0Colour);
+    else
+        applySpectrumSettings();
+}
+
+float EqViewModel::spectrumRange() const
+{
+    // No range at all would leave the curve no floor to rest on, and the plot no height.
+    const float db = section.getFloat (Settings::spectrumRange);
+    return std::isfinite (db) && db > 0.0f ? db : defaultSpectrumRangeDb;
+}
+
+// Each analyser keeps the band of frequencies that its panel gave it.
+void EqViewModel::applySpectrumSettings()
+{
+    const float tilt = section.getFloat (Settings::spectrumTilt);
+
+    for (auto* spectrum : { &input, &output })
+    {
+        const auto current = spectrum->getSettings();
+        auto analysis = current;
+        analysis.resolution = section.getInt (Settings::spectrumResolution);
+        analysis.speed = section.getInt (Settings::spectrumSpeed);
+        analysis.range = spectrumRange();
+        analysis.tilt = std::isfinite (tilt) ? tilt : defaultSpectrumTilt;
+
+        if (analysis != current)
+            spectrum->setSettings (analysis);
+    }
 }
 
 void EqViewModel::readBandColour (int index)

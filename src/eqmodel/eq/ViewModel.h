@@ -89,6 +89,9 @@ public:
     dsp1d::SpectrumDisplayKernel& inputSpectrum() noexcept { return input; }
     dsp1d::SpectrumDisplayKernel& outputSpectrum() noexcept { return output; }
 
+    /** How far below 0 dB the foot of the spectrum plot lies: the setting, or its default where that has no height. */
+    float spectrumRange() const;
+
     /** On whichever thread prepares the plug-in. */
     void prepareSpectra (double sampleRate, int numChannels);
     void resetSpectra();
@@ -211,6 +214,7 @@ private:
     void deselectUnusedBands();
     void bandUseChanged (int band);
     void rebuildDbGrid();
+    void applySpectrumSettings();
     void readBandColour (int index);
     void markCurvesChanged (std::atomic<unsigned>& revision) noexcept;
 

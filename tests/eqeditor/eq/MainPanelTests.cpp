@@ -248,3 +248,13 @@ TEST_F (EqPanelTest, TheMaskClearsTheMonitoredBandUntilAnotherIsSelected)
     mask.update (frame);
     EXPECT_TRUE (mask.isVisible());
 }
+
+TEST_F (EqPanelTest, TheSpectrumRangeSetsTheLevelAtTheFootOfThePlot)
+{
+    open();
+    EXPECT_EQ (model.freqAxis().getDbFloor(), -140.0);
+
+    settings.changeFloat (Settings::spectrumRange, 90.0f, true);
+    EXPECT_EQ (model.freqAxis().getDbFloor(), -90.0);
+    EXPECT_EQ (model.freqAxis().getDbCeiling(), 0.0);
+}
