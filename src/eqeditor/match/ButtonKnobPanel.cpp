@@ -93,6 +93,7 @@ private:
         knob.setOutlineBaseColour (juce::Colours::black);
         knob.setRingThickness (1.0f);
         knob.setRoundHitArea (true, knobSize / 2.0f);
+        knob.wheelGestureEndsAfterLastEvent = true; // A long turn of the wheel is one step to undo.
         markAsControlOf (knob, param.getHostIndex());
         addAndMakeVisible (knob);
     }

@@ -312,6 +312,10 @@ void GUIMouseDrag<T>::onMouseWheelMove (const juce::MouseEvent& event, const juc
         wheelGestureStartMs = juce::Time::getMillisecondCounter();
         wheelGestureTimer.start();
     }
+    else if (wheelGestureEndsAfterLastEvent && wheelGestureTimer.isTimerRunning())
+    {
+        wheelGestureStartMs = juce::Time::getMillisecondCounter();
+    }
 
     valueChanged (value);
     interacting = false;

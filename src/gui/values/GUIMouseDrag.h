@@ -30,7 +30,8 @@ public:
     /** Shows the model's value, unless the user is editing. */
     void refreshFromRequest();
 
-    /** Whether a wheel gesture stays open for 300 ms from its first event, or ends with each event. */
+    /** Whether a wheel gesture stays open for 300 ms from its first event (or from its latest, with
+        `wheelGestureEndsAfterLastEvent`), or ends with each event. */
     void setWheelGestureEndDelay (bool delayed) noexcept { wheelGestureEndDelay = delayed ? defaultWheelGestureMs : 0; }
 
     /** Restricts the value to a list, and makes a reset go to one of its entries. Longer lists take shorter steps. */
@@ -55,6 +56,7 @@ public:
     bool discardOvershoot = false; ///< movement beyond a limit is forgotten, so turning back acts at once
     bool restorePointerOnRelease = true;
     bool ignoreWheelWhileButtonDown = true;
+    bool wheelGestureEndsAfterLastEvent = false; ///< the delay runs from the latest wheel event instead of the first
     T minimum = 0, maximum = 1;
     bool wrapAround = false;
     std::function<void()> onDoubleClick; ///< called before a double click resets
