@@ -14,7 +14,7 @@ using namespace dsp1d;
 namespace
 {
 constexpr float selectionFadeMs = 80.0f, centreLine = 0.5f;
-constexpr float defaultSpectrumRangeDb = 140.0f, defaultSpectrumTilt = 4.5f;
+constexpr float defaultSpectrumRangeDb = 140.0f;
 constexpr double silenceDb = -300.0;
 
 bool contains (const BandList& bands, int band)
@@ -179,8 +179,6 @@ float EqViewModel::spectrumRange() const
 // Each analyser keeps the band of frequencies that its panel gave it.
 void EqViewModel::applySpectrumSettings()
 {
-    const float tilt = section.getFloat (Settings::spectrumTilt);
-
     for (auto* spectrum : { &input, &output })
     {
         const auto current = spectrum->getSettings();
@@ -188,7 +186,7 @@ void EqViewModel::applySpectrumSettings()
         analysis.resolution = section.getInt (Settings::spectrumResolution);
         analysis.speed = section.getInt (Settings::spectrumSpeed);
         analysis.range = spectrumRange();
-        analysis.tilt = std::isfinite (tilt) ? tilt : defaultSpectrumTilt;
+        analysis.tilt = section.getFloat (Settings::spectrumTilt);
 
         if (analysis != current)
             spectrum->setSettings (analysis);

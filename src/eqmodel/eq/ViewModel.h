@@ -89,7 +89,8 @@ public:
     dsp1d::SpectrumDisplayKernel& inputSpectrum() noexcept { return input; }
     dsp1d::SpectrumDisplayKernel& outputSpectrum() noexcept { return output; }
 
-    /** How far below 0 dB the foot of the spectrum plot lies: the setting, or its default where that has no height. */
+    /** How far below 0 dB the foot of the spectrum plot lies: the setting, or its default where that has no height.
+        Message thread. The analysers take their resolution, speed, range and tilt from the settings as they change. */
     float spectrumRange() const;
 
     /** On whichever thread prepares the plug-in. */

@@ -56,7 +56,7 @@ TEST_F (KnobPanelInput, AToneMatchingKnobTurnedByTheWheelForLongIsOneUndoStep)
     for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 900ms;)
     {
         mouse::wheel (notch);
-        pumpFor (40ms);
+        pumpFor (20ms);
     }
 
     ASSERT_TRUE (
