@@ -106,14 +106,22 @@ TEST_F (AudioRoad, MasterGainGlidesInDecibelsOver10Ms)
     EXPECT_NEAR (toDb (play (processor, stereoOnes (10)).left[0]), -6.0, 1e-9);
 }
 
-TEST_F (AudioRoad, TheNonlinearModelCompressesAndTheMeterReadsWhatFollowsMasterGain)
+TEST_F (AudioRoad, TheNonlinearModelCompressesBeforeMasterGainAndTheMeterReadsWhatFollows)
 {
     const auto tone = sine (24000, 1000.0, rate);
-    processor.prepareToPlay (rate, 128);
     set ("Nonlinear", 1.0);
-    EXPECT_LT (rms (from (12000, play (processor, { tone, tone }).left)), 0.98 * rms (tone));
+    processor.prepareToPlay (rate, 128);
+    const auto compressed = play (processor, { tone, tone }).left;
+    EXPECT_LT (rms (from (12000, compressed)), 0.98 * rms (tone));
 
+    // Master gain scales what the model made of the signal; were it to scale what the model hears, the two would
+    // differ by some 0.08 here.
     set ("Master Gain", -12.0);
+    processor.prepareToPlay (rate, 128);
+    const auto quieter = play (processor, { tone, tone }).left;
+    EXPECT_LT (maxDifference (from (12000, quieter), from (12000, scaled (std::pow (10.0, -12.0 / 20.0), compressed))),
+               1e-5);
+
     startLinear();
     processor.getOutputMeter().setMode (LevelMeter::active);
     play (processor, { tone, tone });

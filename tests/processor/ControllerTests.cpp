@@ -91,8 +91,9 @@ TEST_F (Controller, ADragIsOneUndoStepAndTheNextDragEndsIt)
 
 TEST_F (Controller, AClickDuringADragLeavesItsGestureOpenEvenUntilTheProcessorDies)
 {
-    controller.beginEditOne (masterGainParamIndex);
-    controller.setParamFloat (masterGainParamIndex, 0.0);
+    // The drag has changed something, yet its end must not take a snapshot of a processor that is half gone.
+    controller.beginEditOne (masterGainParamIndex)->setValue (masterGainParamIndex, 3.0);
+    controller.setParamFloat (masterGainParamIndex, -3.0);
     controller.toggleParam (bypassParamIndex);
     EXPECT_EQ (host.gestures, "[1 [0 0] ");
 }
