@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <set>
 #include <vector>
 
 namespace test
@@ -32,6 +33,17 @@ inline Texts memberNames (const juce::var& object)
             names.push_back (member.name.toString());
 
     return names;
+}
+
+/** What the files beside `file` whose names start as its name does, before its extension, hold, in any order. */
+inline std::multiset<juce::String> siblingTexts (const juce::File& file, const juce::String& infix)
+{
+    std::multiset<juce::String> texts;
+    for (const auto& sibling : file.getParentDirectory().findChildFiles (
+             juce::File::findFiles, false, file.getFileNameWithoutExtension() + infix + "*"))
+        texts.insert (sibling.loadFileAsString());
+
+    return texts;
 }
 
 /** Creates the folders too. */

@@ -240,6 +240,21 @@ TEST_F (SettingsFile, DamagedTextAndMistypedMembersChangeNothing)
     EXPECT_FALSE (settings.eqSettings().getBool (4));
 }
 
+TEST_F (SettingsFile, TheFirstSaveMovesADamagedFileAsideOnce)
+{
+    const juce::String damaged = R"({"global_scale_level":3,"current_theme_data":"{\"name\":\"Dark\"}")";
+    test::writeFile (file, damaged);
+    MvlSettings first, second;
+    EXPECT_TRUE (first.isDefault (Common::globalScaleLevel));
+
+    first.changeInt (Common::globalScaleLevel, 1, false);
+    second.changeInt (Common::exportFs, 2, false);
+    first.changeInt (Common::globalScaleLevel, 2, false);
+
+    EXPECT_EQ (test::siblingTexts (file, ".unreadable"), std::multiset { damaged });
+    EXPECT_EQ (juce::JSON::parse (file)["global_scale_level"], juce::var (2));
+}
+
 TEST_F (SettingsFile, NeitherInfinityNorAFullDiskCostsTheFile)
 {
     settings.changeFloat (Common::levelmeterMinDb, INFINITY, false);

@@ -182,6 +182,33 @@ TEST_F (Stores, ADamagedFileGivesAnEmptyStoreAndIsLeftAlone)
     }
 }
 
+TEST_F (Stores, TheSaveThatReplacesADamagedFileMovesItAsideFirst)
+{
+    const juce::String texts[] { "not JSON", R"({"tags":[{"id":1}],"paths":[{"path":7}]})" };
+    for (const auto& text : texts)
+    {
+        test::writeFile (tagsFile, text);
+        test::writeFile (foldersFile, text);
+        const MvlResTreeManager::User folders;
+        folders->addPath ("/a");
+        MvlTagsManager::instance()->addTag ("warm", red);
+    }
+
+    // The second repair keeps the first one's copy too.
+    const std::multiset<juce::String> damaged (std::begin (texts), std::end (texts));
+    EXPECT_EQ (test::siblingTexts (tagsFile, ".unreadable"), damaged);
+    EXPECT_EQ (test::siblingTexts (foldersFile, ".unreadable"), damaged);
+    EXPECT_EQ (juce::JSON::parse (foldersFile)["paths"][0]["path"], juce::var ("/a"));
+    EXPECT_EQ (juce::JSON::parse (tagsFile)["tags"][0]["name"], juce::var ("warm"));
+
+    // A readable file, or none, is simply replaced.
+    foldersFile.deleteFile();
+    MvlResTreeManager::User()->addPath ("/b");
+    MvlResTreeManager::User()->addPath ("/c");
+    EXPECT_EQ (test::siblingTexts (foldersFile, ".unreadable").size(), 2u);
+    EXPECT_EQ (juce::JSON::parse (foldersFile)["paths"].size(), 2);
+}
+
 TEST_F (Stores, AFailedSaveKeepsTheOldFileAndIsMadeUpInTheBackground)
 {
     const MvlResTreeManager::User folders;

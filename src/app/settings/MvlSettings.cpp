@@ -2,6 +2,7 @@
 
 #include "app/DataFile.h"
 #include "app/Json.h"
+#include "app/UnreadableFile.h"
 #include "core/files/SafeReplace.h"
 
 namespace
@@ -9,6 +10,11 @@ namespace
 constexpr const char* fileName = "CommonSettings.json";
 constexpr const char* eqMember = "eq_settings";
 constexpr const char* eqMatchMember = "eqmatch_settings";
+
+rapidjson::Document readRoot (const juce::File& file)
+{
+    return unst::json::parse (file.loadFileAsString().toRawUTF8());
+}
 
 void addSection (rapidjson::Document& root, const char* name, const unst::SettingsBase& section, bool themeOnly)
 {
@@ -57,14 +63,14 @@ private:
 MvlSettings::MvlSettings() : guts (std::make_unique<Guts> (*this))
 {
     ownerCallback = eq.ownerCallback = eqMatch.ownerCallback = [this] { saveCommonSettings(); };
-    loadFromFile (unst::dataFile (fileName), false);
+    fileMayNeedMovingAside = !loadFromFile (unst::dataFile (fileName), false);
 }
 
 MvlSettings::~MvlSettings() = default;
 
 bool MvlSettings::loadFromFile (const juce::File& file, bool notify)
 {
-    const auto root = unst::json::parse (file.loadFileAsString().toRawUTF8());
+    const auto root = readRoot (file);
     readFromJson (root, notify);
     eq.readFromJson (unst::json::member (root, eqMember), notify);
     eqMatch.readFromJson (unst::json::member (root, eqMatchMember), notify);
@@ -84,14 +90,30 @@ bool MvlSettings::saveToFile (const juce::File& file, bool themeOnly) const
         && miniwl::replaceFileSafely (file, text.data(), text.size(), miniwl::Flush::leaveToSystem).wasOk())
         return true;
 
-    warn ("Error",
-          "Failed to write on file " + file.getFullPathName() + ". Please eusure you are able to write this file.");
+    warnOfFailedSave (file);
     return false;
 }
 
 void MvlSettings::saveCommonSettings() const
 {
-    saveToFile (unst::dataFile (fileName), false);
+    const auto file = unst::dataFile (fileName);
+
+    // Defaults must not take the place of settings that another version, or a repair, could still read.
+    if (fileMayNeedMovingAside)
+    {
+        if (!unst::moveAsideIfUnreadable (file, [] (const juce::File& source) { return readRoot (source).IsObject(); }))
+            return warnOfFailedSave (file);
+
+        fileMayNeedMovingAside = false;
+    }
+
+    saveToFile (file, false);
+}
+
+void MvlSettings::warnOfFailedSave (const juce::File& file) const
+{
+    warn ("Error",
+          "Failed to write on file " + file.getFullPathName() + ". Please eusure you are able to write this file.");
 }
 
 void MvlSettings::resetAll (bool notify)

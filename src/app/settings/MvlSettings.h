@@ -13,7 +13,8 @@
 /** All the settings of one plug-in instance. Message thread.
 
     They are read from "CommonSettings.json" once, and every committed change in any section rewrites that file. Other
-    instances keep their own values, and the last save wins.
+    instances keep their own values, and the last save wins. A file that can't be read leaves the defaults, and the
+    first save moves it aside rather than replace it.
 
     A notified change of a knob key is copied to the EQ-match section. If it gives fine-tuning and click-to-default the
     same modifier key, the other of the two loses its key.
@@ -46,7 +47,10 @@ public:
 private:
     class Guts;
 
+    void warnOfFailedSave (const juce::File& file) const;
+
     equi::Settings eq;
     eqmatchui::Settings eqMatch;
     std::unique_ptr<Guts> guts;
+    mutable bool fileMayNeedMovingAside = false;
 };

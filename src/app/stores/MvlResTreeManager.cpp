@@ -38,7 +38,7 @@ void removeFirst (juce::StringArray& paths, const juce::String& path)
 }
 } // namespace
 
-MvlResTreeManager::Contents MvlResTreeManager::Contents::read (const juce::File& source)
+std::optional<MvlResTreeManager::Contents> MvlResTreeManager::Contents::read (const juce::File& source)
 try
 {
     const auto root = APropertySet::loadFromFile (source);
@@ -51,7 +51,7 @@ try
 }
 catch (...)
 {
-    return {};
+    return std::nullopt;
 }
 
 void MvlResTreeManager::Contents::write (const juce::File& target) const
@@ -117,9 +117,13 @@ private:
     unst::PeriodicJob job { pauseBetweenFolderChecks, [this] { check(); } };
 };
 
-MvlResTreeManager::MvlResTreeManager()
-    : SharedStore (foldersFileName, pauseBetweenSaves), contents (Contents::read (file))
+MvlResTreeManager::MvlResTreeManager() : SharedStore (foldersFileName, pauseBetweenSaves)
 {
+    if (auto stored = Contents::read (file))
+        contents = std::move (*stored);
+    else
+        keepAsideIfStillUnreadable ([] (const juce::File& source) { return Contents::read (source).has_value(); });
+
     warningJob = std::make_unique<WarningJob> (*this);
     tagTable->addListener (this);
     startSaving();

@@ -7,9 +7,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 /** The user's IR folders, their favourites and the tags of each path, kept in "ResTreeConfig.json". Hold a
-    `MvlResTreeManager::User` to reach it. A file that can't be read gives an empty store.
+    `MvlResTreeManager::User` to reach it. A file that can't be read gives an empty store, and is moved aside by the
+    save that would replace it.
 
     Paths compare as exact text. Favourites and tagged paths may be files, and need not lie in a listed folder. A tag
     that leaves the tag table leaves every path.
@@ -83,7 +85,8 @@ public:
 private:
     struct Contents
     {
-        static Contents read (const juce::File& source);
+        /** Empty if the file is missing or can't be read. */
+        static std::optional<Contents> read (const juce::File& source);
         void write (const juce::File& target) const;
 
         juce::StringArray paths, favourites;

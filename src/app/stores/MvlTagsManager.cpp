@@ -3,6 +3,7 @@
 #include "app/stores/StoreFormat.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -10,7 +11,7 @@ using namespace unst::storeformat;
 
 constexpr std::chrono::seconds pauseBetweenSaves { 2 };
 
-MvlTagsManager::Table readTable (const juce::File& file)
+std::optional<MvlTagsManager::Table> readTable (const juce::File& file)
 try
 {
     MvlTagsManager::Table table;
@@ -23,7 +24,7 @@ try
 }
 catch (...)
 {
-    return {};
+    return std::nullopt;
 }
 
 void writeTable (const MvlTagsManager::Table& table, const juce::File& file)
@@ -43,8 +44,13 @@ void writeTable (const MvlTagsManager::Table& table, const juce::File& file)
 }
 } // namespace
 
-MvlTagsManager::MvlTagsManager() : SharedStore (tagsFileName, pauseBetweenSaves), tags (readTable (file))
+MvlTagsManager::MvlTagsManager() : SharedStore (tagsFileName, pauseBetweenSaves)
 {
+    if (auto stored = readTable (file))
+        tags = std::move (*stored);
+    else
+        keepAsideIfStillUnreadable ([] (const juce::File& source) { return readTable (source).has_value(); });
+
     startSaving();
 }
 

@@ -8,7 +8,7 @@
 #include <map>
 
 /** The user's tags, kept in "TagsConfig.json". Hold a `MvlTagsManager::User` to reach it. A file that can't be read
-    gives an empty table. */
+    gives an empty table, and is moved aside by the save that would replace it. */
 class MvlTagsManager final : public unst::SharedStore, public miniwl::SharedSingleton<MvlTagsManager>
 {
 public:

@@ -1,6 +1,7 @@
 #include "app/stores/SharedStore.h"
 
 #include "app/DataFile.h"
+#include "core/Exception.h"
 
 namespace unst
 {
@@ -34,6 +35,12 @@ try
     const std::scoped_lock guard (fileLock);
     if (number > snapshotOnDisk)
     {
+        if (unreadableFileCheck)
+        {
+            miniwl::requireWellFormed (moveAsideIfUnreadable (file, unreadableFileCheck));
+            unreadableFileCheck = nullptr;
+        }
+
         write();
         snapshotOnDisk = number;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/UnreadableFile.h"
 #include "app/stores/PeriodicJob.h"
 #include "core/messaging/MListener.h"
 
@@ -42,6 +43,10 @@ protected:
 
     void markDirty() noexcept { dirty = true; }
 
+    /** For a constructor whose file could not be read: the first save moves that file aside, unless `canRead` finds
+        that it can be read by then, and writes nothing while it can't be moved. */
+    void keepAsideIfStillUnreadable (FileCheck canRead) { unreadableFileCheck = std::move (canRead); }
+
     /** Never throws. */
     void saveQuietly() noexcept;
 
@@ -56,6 +61,7 @@ private:
 
     std::mutex fileLock;
     std::uint64_t snapshotOnDisk = 0;
+    FileCheck unreadableFileCheck;
 
     PeriodicJob saveJob;
 };
