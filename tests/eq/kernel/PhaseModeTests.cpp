@@ -1,7 +1,10 @@
 #include "KernelFixture.h"
 #include "eq/bands/MixPhase.h"
 #include "support/MessagePump.h"
+#include "support/Scripts.h"
+#include "support/TemporaryFolder.h"
 
+#include <cstdio>
 #include <numbers>
 #include <thread>
 
@@ -66,6 +69,47 @@ TEST (PhaseMode, AnalogMatchesTheAnalogBellInMagnitudeAndPhase)
                 << f;
         }
     }
+}
+
+TEST (PhaseMode, EachModesImpulseResponseIsTheFirItDescribes)
+{
+    struct Case
+    {
+        const char* name;
+        PhaseMode mode;
+        bool longer;
+        int length;
+    };
+
+    TemporaryFolder data;
+    const auto file = data.file ("responses.txt");
+    juce::String text;
+
+    for (const auto& c : { Case { "minimum", PhaseMode::minimum, false, 2048 },
+                           { "analog", PhaseMode::analog, false, 2048 },
+                           { "analog-longer", PhaseMode::analog, true, 2048 },
+                           { "mix", PhaseMode::mix, false, 1024 },
+                           { "linear", PhaseMode::linear, false, 4096 } })
+    {
+        Eq eq;
+        eq.kernel.makeupLengthFlag = AParam::create ("EQ 2x", ParamInfo::makeEnableSwitch (c.longer));
+        eq.addBell (0, 10000, 12);
+        eq.setPhaseMode (c.mode);
+
+        text << c.name << " " << Eq::rate << " 10000 12";
+
+        for (const double sample : eq.impulseResponse (c.length).left)
+        {
+            char digits[32];
+            std::snprintf (digits, sizeof (digits), " %.17g", sample);
+            text << digits;
+        }
+
+        text << "\n";
+    }
+
+    ASSERT_TRUE (file.replaceWithText (text));
+    EXPECT_EQ (runPythonScript ("tests/eq/fixtures/phase_modes.py", { file.getFullPathName() }), "ok");
 }
 
 TEST (PhaseMode, MixAndLinearAreSymmetricWithTheBellsMagnitude)
