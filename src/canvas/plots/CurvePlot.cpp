@@ -33,6 +33,7 @@ void CurvePlot::draw (SimpleCanvas& canvas, juce::Rectangle<int> area, juce::Rec
         rebuildSampleGrid();
     }
 
+    handOverFrequencies();
     if (frequencies.empty() || !hasColours())
         return;
 
@@ -62,6 +63,7 @@ bool CurvePlot::hasColours() const noexcept
 void CurvePlot::rebuildSampleGrid()
 {
     frequencies.clear();
+    frequenciesPending = false;
     if (grid->area.getWidth() <= 0 || grid->axisArea.getWidth() <= 0 || sampleStep <= 0.0f)
         return;
 
@@ -75,7 +77,13 @@ void CurvePlot::rebuildSampleGrid()
         addSample (x);
 
     addSample (grid->area.getRight());
-    source.setDisplayFrequencies (frequencies.data(), int (frequencies.size()));
+    frequenciesPending = true;
+}
+
+void CurvePlot::handOverFrequencies()
+{
+    if (frequenciesPending)
+        frequenciesPending = !source.trySetDisplayFrequencies (frequencies.data(), int (frequencies.size()));
 }
 
 void CurvePlot::traceCurve (int curve, const IndexFunction& indexFunction)

@@ -12,7 +12,8 @@ namespace agui
 /** Draws the live curves of a spectrum analyser, each as a line over an optional fill.
 
     It is no component: its owner calls draw() from a paint hook. The analyser is enabled for as long as the plot lives;
-    it and the axis must outlive the plot. The plot takes no lock.
+    it and the axis must outlive the plot. A frame never waits for the analyser: while another thread holds it, the
+    frame draws the curve that was read last, and new sample frequencies reach it on a later frame.
 */
 class CurvePlot
 {
@@ -55,6 +56,7 @@ private:
 
     bool hasColours() const noexcept;
     void rebuildSampleGrid();
+    void handOverFrequencies();
     void traceCurve (int curve, const IndexFunction& indexFunction);
     void fillCurve (SimpleCanvas& canvas, int curve);
     void strokeCurve (SimpleCanvas& canvas, int curve) const;
@@ -63,6 +65,7 @@ private:
     dsp1d::FreqAxis& axis;
     std::optional<Grid> grid;
     std::vector<float> frequencies;
+    bool frequenciesPending = false; ///< Not yet taken by the analyser.
 
     // Kept from frame to frame for their storage.
     dsp1d::ABuffer<float> levels;

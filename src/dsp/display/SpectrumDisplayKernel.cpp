@@ -41,6 +41,19 @@ void SpectrumDisplayKernel::configureAnalysis (int channels)
 void SpectrumDisplayKernel::setDisplayFrequencies (const float* hz, int count)
 {
     const std::scoped_lock guard (analysisLock);
+    applyDisplayFrequencies (hz, count);
+}
+
+bool SpectrumDisplayKernel::trySetDisplayFrequencies (const float* hz, int count)
+{
+    const std::unique_lock guard (analysisLock, std::try_to_lock);
+    if (guard)
+        applyDisplayFrequencies (hz, count);
+    return guard.owns_lock();
+}
+
+void SpectrumDisplayKernel::applyDisplayFrequencies (const float* hz, int count)
+{
     outputLength = std::max (count, 0);
     outputChannels = getNumChannels();
     state.resample.setFrequencies ({ hz, static_cast<std::size_t> (outputLength) }, state.settings);

@@ -23,8 +23,11 @@ struct SpectrumDisplayState
 
     Give it a rate, channels and display frequencies, enable it, push every block from the audio thread, and call
     getSpectrum() on every repaint. The window is not normalised, so a full-scale sine at 1 kHz reads -10.6 dB.
+
+    A render thread, which must never wait for the thread that configures the analyser, calls getSpectrum() and
+    trySetDisplayFrequencies().
 */
-class SpectrumDisplayKernel final : public MultiThreadWindowedDisplayKernel
+class SpectrumDisplayKernel : public MultiThreadWindowedDisplayKernel
 {
 public:
     SpectrumDisplaySettings getSettings() const;
@@ -33,6 +36,9 @@ public:
     void setSettings (const SpectrumDisplaySettings& settings);
     void setSampleRateAndChannels (float sampleRate, int channels);
     void setDisplayFrequencies (const float* hz, int count);
+
+    /** setDisplayFrequencies() unless another thread holds the analyser; then it changes nothing and returns false. */
+    [[nodiscard]] bool trySetDisplayFrequencies (const float* hz, int count);
 
     void reset();
 
@@ -45,6 +51,7 @@ public:
 
 private:
     void analyseFrame (AudioBufferView<const float> newest) override;
+    void applyDisplayFrequencies (const float* hz, int count);
     void configureAnalysis (int channels);
 
     SpectrumDisplayState state;
