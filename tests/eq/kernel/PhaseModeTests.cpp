@@ -79,6 +79,7 @@ TEST (PhaseMode, EachModesImpulseResponseIsTheFirItDescribes)
         PhaseMode mode;
         bool longer;
         int length;
+        float frequency = 10000, gainDb = 12;
     };
 
     TemporaryFolder data;
@@ -89,14 +90,16 @@ TEST (PhaseMode, EachModesImpulseResponseIsTheFirItDescribes)
                            { "analog", PhaseMode::analog, false, 2048 },
                            { "analog-longer", PhaseMode::analog, true, 2048 },
                            { "mix", PhaseMode::mix, false, 1024 },
-                           { "linear", PhaseMode::linear, false, 4096 } })
+                           { "linear", PhaseMode::linear, false, 4096 },
+                           { "half", PhaseMode::minimum, false, 2048, 2000, 6 },
+                           { "mix-split", PhaseMode::mix, false, 2048, 2000, 12 } })
     {
         Eq eq;
         eq.kernel.makeupLengthFlag = AParam::create ("EQ 2x", ParamInfo::makeEnableSwitch (c.longer));
-        eq.addBell (0, 10000, 12);
+        eq.addBell (0, c.frequency, c.gainDb);
         eq.setPhaseMode (c.mode);
 
-        text << c.name << " " << Eq::rate << " 10000 12";
+        text << c.name << " " << Eq::rate << " " << c.frequency << " " << c.gainDb;
 
         for (const double sample : eq.impulseResponse (c.length).left)
         {
