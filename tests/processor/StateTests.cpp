@@ -89,7 +89,9 @@ TEST_F (ProcessorState, FlatEntriesSetNeitherSlotsNorMatcherAndMistypedExtrasAre
          { "Master Gain", "Cab IR0 Gain", "X", "EQMatch Depth", "EQ Band1 Q", "cabinets", "eq-match" })
         state.setDouble (name, 0.125);
 
+    state.setDumpObj ("eq-match-ctrl", dsp1d::DumpObj());
     processor.setState (state, true, false);
+    EXPECT_TRUE (processor.canUndo());
     std::vector<std::string> changed;
 
     for (const auto& param : processor.getParams())
