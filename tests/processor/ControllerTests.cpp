@@ -245,9 +245,12 @@ TEST_F (Controller, SavesTheRawIRAlwaysAsWavAndReplacesOnlyTheChosenFile)
     }
 
     EXPECT_THAT (warningTitles, IsEmpty());
+    Row row;
+    controller.addListener (&row);
     controller.dumpCabinetIr (1, data.file ("empty.wav"));
     controller.dumpCabinetIr (0, data.file ("b.wav/below a file.wav"));
     EXPECT_THAT (warningTitles, ElementsAre ("Cabinet IR Dump Failure", "Cabinet IR Dump Failure"));
+    EXPECT_THAT (row.slots, ElementsAre (1, 0));
     EXPECT_FALSE (data.file ("empty.wav").exists());
     EXPECT_EQ (irIn (0).getFile(), data.file ("v1.2.wav"));
     EXPECT_EQ (countUndoSteps(), 2);
