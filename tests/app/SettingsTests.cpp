@@ -240,7 +240,7 @@ TEST_F (SettingsFile, DamagedTextAndMistypedMembersChangeNothing)
     EXPECT_FALSE (settings.eqSettings().getBool (4));
 }
 
-TEST_F (SettingsFile, TheFirstSaveMovesADamagedFileAsideOnce)
+TEST_F (SettingsFile, TheFirstSaveMovesAsideOnceAFileThatHoldsWhatCantBeRead)
 {
     const juce::String damaged = R"({"global_scale_level":3,"current_theme_data":"{\"name\":\"Dark\"}")";
     test::writeFile (file, damaged);
@@ -250,9 +250,28 @@ TEST_F (SettingsFile, TheFirstSaveMovesADamagedFileAsideOnce)
     first.changeInt (Common::globalScaleLevel, 1, false);
     second.changeInt (Common::exportFs, 2, false);
     first.changeInt (Common::globalScaleLevel, 2, false);
-
     EXPECT_EQ (test::siblingTexts (file, ".unreadable"), std::multiset { damaged });
     EXPECT_EQ (juce::JSON::parse (file)["global_scale_level"], juce::var (2));
+
+    const std::pair<juce::String, bool> texts[] {
+        { R"({"global_scale_level":3,"scale_of_a_later_version":1.5})", true },
+        { R"({"export_save_state":1})", true },
+        { R"({"global_scale_level":3,"global_scale_level":4})", true },
+        { R"({"eq_settings":{"eq_range":"24"}})", true },
+        { R"({"eqmatch_settings":[]})", true },
+        { R"({"levelmeter_min_db":1e39})", true },
+        { "{}", false },
+        { R"({"export_save_state":true,"eq_settings":{"eq_range":24},"eqmatch_settings":{}})", false },
+        { file.loadFileAsString(), false },
+    };
+
+    for (const auto& [text, isMovedAside] : texts)
+    {
+        test::writeFile (file, text);
+        MvlSettings().changeInt (Common::exportChannel, 1, false);
+        EXPECT_EQ (test::siblingTexts (file, ".unreadable").contains (text), isMovedAside) << text;
+        EXPECT_EQ (juce::JSON::parse (file)["export_channel"], juce::var (1)) << text;
+    }
 }
 
 TEST_F (SettingsFile, NeitherInfinityNorAFullDiskCostsTheFile)

@@ -182,30 +182,42 @@ TEST_F (Stores, ADamagedFileGivesAnEmptyStoreAndIsLeftAlone)
     }
 }
 
-TEST_F (Stores, TheSaveThatReplacesADamagedFileMovesItAsideFirst)
+TEST_F (Stores, TheSaveThatReplacesAFileWithWhatCantBeReadMovesItAsideFirst)
 {
-    const juce::String texts[] { "not JSON", R"({"tags":[{"id":1}],"paths":[{"path":7}]})" };
-    for (const auto& text : texts)
+    // Damaged, then readable but holding what would not be written back.
+    const juce::String tagTexts[] { "not JSON", R"({"tags":[{"id":1}]})",
+                                    R"({"tags":[{"id":"7","name":"a","color":"ff000000"}]})",
+                                    R"({"tags":[{"id":7,"name":"a","color":"255,0,0"}]})",
+                                    R"({"tags":[{"id":7,"name":"a","color":"ff000000","icon":"amp"}]})" };
+    const juce::String folderTexts[] { "not JSON", R"({"paths":[{"path":7}]})",
+                                       R"({"paths":[],"favoritesPaths":[],"pathTags":[],"recentPaths":[]})",
+                                       R"({"paths":[{"path":"/a","open":true}],"favoritesPaths":[],"pathTags":[]})",
+                                       R"({"pathTags":[{"path":"/a","tags":["1"]}]})" };
+
+    for (std::size_t index = 0; index < std::size (tagTexts); ++index)
     {
-        test::writeFile (tagsFile, text);
-        test::writeFile (foldersFile, text);
+        test::writeFile (tagsFile, tagTexts[index]);
+        test::writeFile (foldersFile, folderTexts[index]);
         const MvlResTreeManager::User folders;
-        folders->addPath ("/a");
+        folders->addPath ("/new");
         MvlTagsManager::instance()->addTag ("warm", red);
     }
 
-    // The second repair keeps the first one's copy too.
-    const std::multiset<juce::String> damaged (std::begin (texts), std::end (texts));
-    EXPECT_EQ (test::siblingTexts (tagsFile, ".unreadable"), damaged);
-    EXPECT_EQ (test::siblingTexts (foldersFile, ".unreadable"), damaged);
-    EXPECT_EQ (juce::JSON::parse (foldersFile)["paths"][0]["path"], juce::var ("/a"));
+    // Each repair keeps the copies of those before it.
+    EXPECT_EQ (test::siblingTexts (tagsFile, ".unreadable"),
+               std::multiset (std::begin (tagTexts), std::end (tagTexts)));
+    EXPECT_EQ (test::siblingTexts (foldersFile, ".unreadable"),
+               std::multiset (std::begin (folderTexts), std::end (folderTexts)));
+    EXPECT_EQ (juce::JSON::parse (foldersFile)["paths"][0]["path"], juce::var ("/new"));
     EXPECT_EQ (juce::JSON::parse (tagsFile)["tags"][0]["name"], juce::var ("warm"));
+    EXPECT_EQ (juce::JSON::parse (tagsFile)["tags"][1]["name"], juce::var ("a"));
 
-    // A readable file, or none, is simply replaced.
+    // A file of the store's own, or none, is simply replaced.
     foldersFile.deleteFile();
     MvlResTreeManager::User()->addPath ("/b");
     MvlResTreeManager::User()->addPath ("/c");
-    EXPECT_EQ (test::siblingTexts (foldersFile, ".unreadable").size(), 2u);
+    EXPECT_EQ (test::siblingTexts (foldersFile, ".unreadable").size(), std::size (folderTexts));
+    EXPECT_EQ (test::siblingTexts (tagsFile, ".unreadable").size(), std::size (tagTexts));
     EXPECT_EQ (juce::JSON::parse (foldersFile)["paths"].size(), 2);
 }
 

@@ -63,7 +63,9 @@ private:
 MvlSettings::MvlSettings() : guts (std::make_unique<Guts> (*this))
 {
     ownerCallback = eq.ownerCallback = eqMatch.ownerCallback = [this] { saveCommonSettings(); };
-    fileMayNeedMovingAside = !loadFromFile (unst::dataFile (fileName), false);
+    const auto root = readRoot (unst::dataFile (fileName));
+    read (root, false);
+    fileMayNeedMovingAside = !readsWhole (root);
 }
 
 MvlSettings::~MvlSettings() = default;
@@ -71,10 +73,24 @@ MvlSettings::~MvlSettings() = default;
 bool MvlSettings::loadFromFile (const juce::File& file, bool notify)
 {
     const auto root = readRoot (file);
+    read (root, notify);
+    return root.IsObject();
+}
+
+void MvlSettings::read (const rapidjson::Value& root, bool notify)
+{
     readFromJson (root, notify);
     eq.readFromJson (unst::json::member (root, eqMember), notify);
     eqMatch.readFromJson (unst::json::member (root, eqMatchMember), notify);
-    return root.IsObject();
+}
+
+bool MvlSettings::readsWhole (const rapidjson::Value& root) const
+{
+    const auto sectionReadsWhole = [&] (const char* name, const unst::TableSettings& section)
+    { return !unst::json::hasMember (root, name) || section.readsWhole (root[name]); };
+
+    return TableSettings::readsWhole (root, { eqMember, eqMatchMember }) && sectionReadsWhole (eqMember, eq)
+           && sectionReadsWhole (eqMatchMember, eqMatch);
 }
 
 bool MvlSettings::saveToFile (const juce::File& file, bool themeOnly) const
@@ -98,10 +114,11 @@ void MvlSettings::saveCommonSettings() const
 {
     const auto file = unst::dataFile (fileName);
 
-    // Defaults must not take the place of settings that another version, or a repair, could still read.
+    // What this version can't read may be another's settings, or a repair's, and must not give way to defaults.
     if (fileMayNeedMovingAside)
     {
-        if (!unst::moveAsideIfUnreadable (file, [] (const juce::File& source) { return readRoot (source).IsObject(); }))
+        if (!unst::moveAsideIfUnreadable (file,
+                                          [this] (const juce::File& source) { return readsWhole (readRoot (source)); }))
             return warnOfFailedSave (file);
 
         fileMayNeedMovingAside = false;

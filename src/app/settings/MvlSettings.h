@@ -13,8 +13,8 @@
 /** All the settings of one plug-in instance. Message thread.
 
     They are read from "CommonSettings.json" once, and every committed change in any section rewrites that file. Other
-    instances keep their own values, and the last save wins. A file that can't be read leaves the defaults, and the
-    first save moves it aside rather than replace it.
+    instances keep their own values, and the last save wins. A file that holds anything that can't be read, from
+    damaged text to a member of another version, is moved aside by the first save rather than replaced.
 
     A notified change of a knob key is copied to the EQ-match section. If it gives fine-tuning and click-to-default the
     same modifier key, the other of the two loses its key.
@@ -47,6 +47,8 @@ public:
 private:
     class Guts;
 
+    void read (const rapidjson::Value& root, bool notify);
+    bool readsWhole (const rapidjson::Value& root) const;
     void warnOfFailedSave (const juce::File& file) const;
 
     equi::Settings eq;

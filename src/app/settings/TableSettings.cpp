@@ -2,8 +2,10 @@
 
 #include "app/Json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace unst
 {
@@ -42,6 +44,12 @@ std::optional<Value> fromJson (const rapidjson::Value& member, const Value& curr
         return json::toText (member);
 
     return std::nullopt;
+}
+
+/** Whether the member is what `fromJson` reads, without a conversion. */
+bool isReadAsItStands (const rapidjson::Value& member, const Value& current)
+{
+    return fromJson (member, current) && (!std::holds_alternative<bool> (current) || member.IsBool());
 }
 
 rapidjson::Value toJson (const Value& value, const KeyInfo& info, SettingsBase::JsonAllocator& allocator)
@@ -138,6 +146,29 @@ void TableSettings::readFromJson (const rapidjson::Value& object, bool notify)
         if (value && store (info.key, *value) && notify)
             notifyKey (info.key);
     }
+}
+
+bool TableSettings::readsWhole (const rapidjson::Value& object,
+                                std::initializer_list<std::string_view> otherMembers) const
+{
+    if (!object.IsObject())
+        return false;
+
+    std::set<std::string_view> names;
+    for (const auto& member : object.GetObject())
+    {
+        const std::string_view name (member.name.GetString(), member.name.GetStringLength());
+        const auto info =
+            std::ranges::find (table, name, [] (const KeyInfo& row) { return std::string_view (row.jsonName); });
+
+        if (!names.insert (name).second)
+            return false;
+        if (info != table.end() ? !isReadAsItStands (member.value, values[info->key])
+                                : std::ranges::find (otherMembers, name) == otherMembers.end())
+            return false;
+    }
+
+    return true;
 }
 
 void TableSettings::writeToJson (rapidjson::Value& object, JsonAllocator& allocator, bool themeOnly) const

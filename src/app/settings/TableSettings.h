@@ -4,8 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <variant>
 
 namespace unst
@@ -77,6 +79,10 @@ public:
     bool setColour (int key, std::uint32_t argb) override { return store (key, static_cast<int> (argb)); }
     bool setBool (int key, bool value) override { return store (key, value); }
     bool resetKey (int key) override;
+
+    /** Whether reading the object would take every member it holds: each names a key once, in that key's type, or is
+        one of `otherMembers`. */
+    bool readsWhole (const rapidjson::Value& object, std::initializer_list<std::string_view> otherMembers = {}) const;
 
     /** A stored value. Colours are ints. */
     using Value = std::variant<int, float, bool, juce::String>;

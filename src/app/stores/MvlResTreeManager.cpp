@@ -54,7 +54,13 @@ catch (...)
     return std::nullopt;
 }
 
-void MvlResTreeManager::Contents::write (const juce::File& target) const
+bool MvlResTreeManager::Contents::readsWhole (const juce::File& source)
+{
+    const auto stored = read (source);
+    return stored && holdsExactly (source, stored->toPropertySet());
+}
+
+APropertySet MvlResTreeManager::Contents::toPropertySet() const
 {
     std::vector<APropertySet> taggedPaths;
     for (const auto& [path, ids] : pathTags)
@@ -68,7 +74,7 @@ void MvlResTreeManager::Contents::write (const juce::File& target) const
     writePaths (root, "paths", paths);
     writePaths (root, "favoritesPaths", favourites);
     root.setPropertySetArray ("pathTags", taggedPaths);
-    root.saveToFile (target);
+    return root;
 }
 
 /** Looks for missing folders on the worker pool, and reports on the message thread. */
@@ -121,8 +127,9 @@ MvlResTreeManager::MvlResTreeManager() : SharedStore (foldersFileName, pauseBetw
 {
     if (auto stored = Contents::read (file))
         contents = std::move (*stored);
-    else
-        keepAsideIfStillUnreadable ([] (const juce::File& source) { return Contents::read (source).has_value(); });
+
+    if (!holdsExactly (file, contents.toPropertySet()))
+        keepAsideIfStillUnreadable (Contents::readsWhole);
 
     warningJob = std::make_unique<WarningJob> (*this);
     tagTable->addListener (this);
@@ -274,7 +281,7 @@ juce::StringArray MvlResTreeManager::getPathsWithTags (const TagIds& ids) const
 
 MvlResTreeManager::Snapshot MvlResTreeManager::takeSnapshot() const
 {
-    return [this, copy = contents] { copy.write (file); };
+    return [this, copy = contents] { copy.toPropertySet().saveToFile (file); };
 }
 
 void MvlResTreeManager::tagRemoved (int id)

@@ -9,9 +9,14 @@
 #include <memory>
 #include <optional>
 
+namespace dsp1d
+{
+class APropertySet;
+}
+
 /** The user's IR folders, their favourites and the tags of each path, kept in "ResTreeConfig.json". Hold a
-    `MvlResTreeManager::User` to reach it. A file that can't be read gives an empty store, and is moved aside by the
-    save that would replace it.
+    `MvlResTreeManager::User` to reach it. A file that can't be read gives an empty store. One that holds anything that
+    the store would not write back, damaged or from another version, is moved aside by the save that replaces it.
 
     Paths compare as exact text. Favourites and tagged paths may be files, and need not lie in a listed folder. A tag
     that leaves the tag table leaves every path.
@@ -87,7 +92,10 @@ private:
     {
         /** Empty if the file is missing or can't be read. */
         static std::optional<Contents> read (const juce::File& source);
-        void write (const juce::File& target) const;
+        dsp1d::APropertySet toPropertySet() const;
+
+        /** Whether saving what the file gives would write the file again. */
+        static bool readsWhole (const juce::File& source);
 
         juce::StringArray paths, favourites;
         std::map<juce::String, TagIds> pathTags;

@@ -27,7 +27,7 @@ catch (...)
     return std::nullopt;
 }
 
-void writeTable (const MvlTagsManager::Table& table, const juce::File& file)
+dsp1d::APropertySet toPropertySet (const MvlTagsManager::Table& table)
 {
     std::vector<dsp1d::APropertySet> elements;
     for (const auto& [id, tag] : table)
@@ -40,7 +40,14 @@ void writeTable (const MvlTagsManager::Table& table, const juce::File& file)
 
     dsp1d::APropertySet root;
     root.setPropertySetArray ("tags", elements);
-    root.saveToFile (file);
+    return root;
+}
+
+/** Whether saving what the file gives would write the file again. */
+bool readsWhole (const juce::File& file)
+{
+    const auto table = readTable (file);
+    return table && holdsExactly (file, toPropertySet (*table));
 }
 } // namespace
 
@@ -48,8 +55,9 @@ MvlTagsManager::MvlTagsManager() : SharedStore (tagsFileName, pauseBetweenSaves)
 {
     if (auto stored = readTable (file))
         tags = std::move (*stored);
-    else
-        keepAsideIfStillUnreadable ([] (const juce::File& source) { return readTable (source).has_value(); });
+
+    if (!holdsExactly (file, toPropertySet (tags)))
+        keepAsideIfStillUnreadable (readsWhole);
 
     startSaving();
 }
@@ -119,5 +127,5 @@ bool MvlTagsManager::isNameTaken (const juce::String& name) const
 
 MvlTagsManager::Snapshot MvlTagsManager::takeSnapshot() const
 {
-    return [this, copy = tags] { writeTable (copy, file); };
+    return [this, copy = tags] { toPropertySet (copy).saveToFile (file); };
 }

@@ -8,7 +8,8 @@
 #include <map>
 
 /** The user's tags, kept in "TagsConfig.json". Hold a `MvlTagsManager::User` to reach it. A file that can't be read
-    gives an empty table, and is moved aside by the save that would replace it. */
+    gives an empty table. One that holds anything that the table would not write back, damaged or from another
+    version, is moved aside by the save that replaces it. */
 class MvlTagsManager final : public unst::SharedStore, public miniwl::SharedSingleton<MvlTagsManager>
 {
 public:

@@ -43,8 +43,8 @@ protected:
 
     void markDirty() noexcept { dirty = true; }
 
-    /** For a constructor whose file could not be read: the first save moves that file aside, unless `canRead` finds
-        that it can be read by then, and writes nothing while it can't be moved. */
+    /** For a constructor that could not take all that its file holds: the first save moves that file aside, unless
+        `canRead` finds by then that it can, and writes nothing while it can't be moved. */
     void keepAsideIfStillUnreadable (FileCheck canRead) { unreadableFileCheck = std::move (canRead); }
 
     /** Never throws. */

@@ -61,6 +61,16 @@ juce::Colour readTagColour (const dsp1d::APropertySet& tag)
     return { part (0), part (1), part (2) };
 }
 
+bool holdsExactly (const juce::File& file, const dsp1d::APropertySet& contents)
+try
+{
+    return dsp1d::APropertySet::loadFromFile (file).toString() == contents.toString();
+}
+catch (...)
+{
+    return false;
+}
+
 miniwl::MArray<int> readTagIds (const dsp1d::APropertySet& element)
 {
     const auto& array = requireMember (element, "tags");

@@ -24,6 +24,10 @@ int readTagId (const dsp1d::APropertySet& tag);
 /** A tag's "color": "red,green,blue" in decimal, or ARGB in hexadecimal, where six digits leave alpha 0. */
 juce::Colour readTagColour (const dsp1d::APropertySet& tag);
 
+/** Whether the file holds exactly the JSON of the set, in the same order, however it is spaced. False if it can't be
+    read. */
+bool holdsExactly (const juce::File& file, const dsp1d::APropertySet& contents);
+
 /** The "tags" of an element of "pathTags": an array of strings. */
 miniwl::MArray<int> readTagIds (const dsp1d::APropertySet& element);
 } // namespace unst::storeformat
