@@ -157,6 +157,25 @@ TEST_F (Knob, SnapValuesAreStepsOfTheWheelAndOfADrag)
     EXPECT_TRUE (pumpUntil ([&] { return gestures.last == 1.0f; }));
 }
 
+TEST_F (Knob, ANewSnapListPutsTheValueOnTheEntryThatTheNextStepStartsFrom)
+{
+    knob->setWheelGestureEndDelay (false);
+    knob->setSnapValues ({ 0.0f, 0.5f, 1.0f }, 0, 1.0f);
+    knob->setValue (0.5f);
+    knob->setSnapValues ({ 0.5f, 1.0f, 0.0f }, 0, 1.0f);
+    EXPECT_EQ (knob->getValue(), 1.0f);
+
+    // The value 0 at the last of four entries, which a list of three does not have.
+    knob->setSnapValues ({ 1.0f, 0.75f, 0.5f, 0.0f }, 0, 1.0f);
+    knob->setValue (0.0f);
+    knob->setSnapValues ({ 0.0f, 0.5f, 1.0f }, 0, 1.0f);
+    mouse::moveTo (centreOf (*knob));
+    mouse::wheel (-1);
+    mouse::wheel (1);
+    EXPECT_TRUE (pumpUntil ([&] { return gestures.last == 0.5f; }));
+    EXPECT_EQ (gestures.trace, "(v)");
+}
+
 TEST_F (Knob, VeryLongAndVeryShortSnapListsStillWork)
 {
     knob->setSnapValues ({ 0.5f }, 0, 1.0f);

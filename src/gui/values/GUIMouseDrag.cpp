@@ -79,11 +79,17 @@ void GUIMouseDrag<T>::setSnapValues (const juce::Array<T>& values, int defaultIn
     snapValues = values;
     pixelsPerSnapStep = snapStepPixels (values.size(), pixelScale);
     this->requestDefault = [this, defaultIndex] { return snapValues[defaultIndex]; };
-    setValue (snapValues[snapIndex]);
 
-    // setValue does nothing if the value is already that entry, which would leave the first step going nowhere.
-    if (snapIndex < 0)
-        snapIndex = snapValues.indexOf (value);
+    // The index is kept if the new list has it, and its entry is shown even when the old value is nearer another
+    // one: a value that disagreed with its index would send the next step the wrong way.
+    if (!juce::isPositiveAndBelow (snapIndex, snapValues.size()))
+        snapIndex = nearestSnapIndex (0);
+
+    if (const auto entry = snapValues[snapIndex]; entry != value)
+    {
+        value = entry;
+        valueChanged (entry);
+    }
 }
 
 template <typename T>

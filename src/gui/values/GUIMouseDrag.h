@@ -34,7 +34,8 @@ public:
         `wheelGestureEndsAfterLastEvent`), or ends with each event. */
     void setWheelGestureEndDelay (bool delayed) noexcept { wheelGestureEndDelay = delayed ? defaultWheelGestureMs : 0; }
 
-    /** Restricts the value to a list, and makes a reset go to one of its entries. Longer lists take shorter steps. */
+    /** Restricts the value to a list, and makes a reset go to one of its entries. Longer lists take shorter steps.
+        The value moves to the entry at the current index, or to the entry nearest 0 if the list is shorter. */
     void setSnapValues (const juce::Array<T>& values, int defaultIndex, float pixelScale);
 
     /** The first of the nearest entries; -1 if none is closer than 10. */
