@@ -41,9 +41,46 @@ void bells (benchmark::State& state)
     reportTimePerSample (state);
 }
 
+/** 24 bells in the "Mix" mode with its longest FIR, one of them moving in every block, so that every block designs the
+    FIR anew. */
+void mixRebuild (benchmark::State& state)
+{
+    dsp1d::ZEQKernel kernel (false, 24, 40.0);
+
+    for (int i = 0; i < 24; ++i)
+        kernel.getBand (i).resetBand (true, dsp1d::EQFilterType::bell, 100.0f + 500.0f * static_cast<float> (i), 1.0f,
+                                      3.0f);
+
+    constexpr int longestMixFir = 5;
+    kernel.getParam (dsp1d::ZEQKernel::mixCrossoverId)->setIndex (longestMixFir);
+    kernel.getParam (dsp1d::ZEQKernel::phaseModeId)->setIndex (static_cast<int> (dsp1d::PhaseMode::mix));
+    kernel.prepare (sampleRate, 2, blockSize);
+
+    const auto noise = test::noise (blockSize);
+    dsp1d::ABuffer<double> block (2, blockSize);
+    const juce::ScopedNoDenormals noDenormals;
+    int moves = 0;
+
+    for ([[maybe_unused]] auto iteration : state)
+    {
+        for (int done = 0; done < samplesPerIteration; done += blockSize, ++moves)
+        {
+            kernel.getBand (moves % 24).getParam (dsp1d::BandParamId::gain)->setValue (moves % 7);
+            block.copyFrom (dsp1d::AudioBufferView<const double>::ofRow (noise.data(), blockSize));
+            kernel.process (block);
+        }
+    }
+
+    reportTimePerSample (state);
+}
+
 BENCHMARK (throughput<Juce<0>>)->Name ("juceUniform")->Args ({ 2048, blockSize })->MinTime (0.1)->Repetitions (3);
 BENCHMARK (bells<false>)->Name ("bells")->Arg (0)->Arg (24)->MinTime (0.1)->Repetitions (3);
 BENCHMARK (bells<true>)->Name ("dynamicBells")->Arg (1)->MinTime (0.1);
+BENCHMARK (mixRebuild)->Name ("mixRebuild")->MinTime (0.1);
 
-const Target speedTargets[] { { "bells/24", "juceUniform/2048/64", 1.5 }, { "bells/0", "juceUniform/2048/64", 0.15 } };
+const Target speedTargets[] { { "bells/24", "juceUniform/2048/64", 1.5 },
+                              { "bells/0", "juceUniform/2048/64", 0.15 },
+                              // Only the band that moved is evaluated again; all 24 took eight times as long.
+                              { "mixRebuild", "juceUniform/2048/64", 150.0 } };
 } // namespace

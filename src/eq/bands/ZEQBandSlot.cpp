@@ -2,22 +2,36 @@
 
 #include "eq/design/EQShape.h"
 
+#include <utility>
+
 namespace dsp1d
 {
 namespace
 {
 using Id = BandParamId;
 
+/** Hands the rows that the band touches to `apply`, a few at a time, with their weights. */
 template <typename Apply>
 void forEachWeightedRow (ResponseView values, std::array<double, 2> weights, Apply apply)
 {
+    SectionCascade::BlendedRows rows;
+
     for (int row = 0; row < values.rows; ++row)
     {
         const double weight = row < 2 ? weights[static_cast<std::size_t> (row)] : 1.0;
 
         if (weight != 0.0)
-            apply (reinterpret_cast<std::complex<double>*> (values[row]), weight);
+        {
+            rows.values[static_cast<std::size_t> (rows.count)] = reinterpret_cast<std::complex<double>*> (values[row]);
+            rows.weights[static_cast<std::size_t> (rows.count)] = weight;
+
+            if (++rows.count == SectionCascade::BlendedRows::capacity)
+                apply (std::exchange (rows, {}));
+        }
     }
+
+    if (rows.count > 0)
+        apply (rows);
 }
 } // namespace
 
@@ -25,8 +39,8 @@ void multiplyByResponse (ResponseView values, const double* frequencies, const S
                          double sampleRate, std::array<double, 2> weights) noexcept
 {
     forEachWeightedRow (values, weights,
-                        [&] (auto* row, double weight)
-                        { analog.multiplyBlendedResponse (row, frequencies, values.length, sampleRate, weight); });
+                        [&] (const auto& rows)
+                        { analog.multiplyBlendedResponse (rows, frequencies, values.length, sampleRate); });
 }
 
 ZEQBandSlot::ZEQBandSlot (int index, KernelContext& kernelContext)
@@ -162,9 +176,8 @@ void ZEQBandSlot::multiplyPassResponse (ChannelPass pass, ResponseView values, c
 void ZEQBandSlot::dividePassResponse (ChannelPass pass, ResponseView values, const double* frequencies) const
 {
     if (pass == getPass())
-        forEachWeightedRow (
-            values, channelWeights(),
-            [&] (auto* row, double weight)
-            { getDesign().getDigital().divideBlendedResponse (row, frequencies, values.length, weight); });
+        forEachWeightedRow (values, channelWeights(),
+                            [&] (const auto& rows)
+                            { getDesign().getDigital().divideBlendedResponse (rows, frequencies, values.length); });
 }
 } // namespace dsp1d

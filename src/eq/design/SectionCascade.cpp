@@ -106,25 +106,54 @@ std::complex<double> SectionCascade::responseAtNormalised (double nu) const noex
     return product;
 }
 
+namespace
+{
+template <typename Response>
+void multiplyRows (const SectionCascade::BlendedRows& rows, int n, Response responseAt) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto h = responseAt (i);
+
+        for (int r = 0; r < rows.count; ++r)
+        {
+            const double weight = rows.weights[static_cast<std::size_t> (r)];
+            rows.values[static_cast<std::size_t> (r)][i] *= (1.0 - weight) + weight * h;
+        }
+    }
+}
+} // namespace
+
 void SectionCascade::multiplyBlendedResponse (std::complex<double>* values, const double* frequencies, int n,
                                               double scale, double weight) const noexcept
 {
+    multiplyBlendedResponse ({ .values = { values }, .weights = { weight }, .count = 1 }, frequencies, n, scale);
+}
+
+void SectionCascade::multiplyBlendedResponse (const BlendedRows& rows, const double* frequencies, int n,
+                                              double scale) const noexcept
+{
     for (const auto& s : *this)
-        for (int i = 0; i < n; ++i)
-            values[i] *= (1.0 - weight) + weight * s.responseAt (scale * frequencies[i]);
+        multiplyRows (rows, n, [&] (int i) { return s.responseAt (scale * frequencies[i]); });
 }
 
 void SectionCascade::divideBlendedResponse (std::complex<double>* values, const double* frequencies, int n,
                                             double weight) const noexcept
 {
+    divideBlendedResponse ({ .values = { values }, .weights = { weight }, .count = 1 }, frequencies, n);
+}
+
+void SectionCascade::divideBlendedResponse (const BlendedRows& rows, const double* frequencies, int n) const noexcept
+{
     for (const auto& s : *this)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto h = s.responseAtNormalised (frequencies[i]);
-            const double power = std::norm (h);
-            values[i] *= (1.0 - weight) + weight * (power == 0.0 ? std::complex<double> {} : std::conj (h) / power);
-        }
+        multiplyRows (rows, n,
+                      [&] (int i)
+                      {
+                          const auto h = s.responseAtNormalised (frequencies[i]);
+                          const double power = std::norm (h);
+                          return power == 0.0 ? std::complex<double> {} : std::conj (h) / power;
+                      });
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "eq/design/FilterSection.h"
 
+#include <array>
+#include <complex>
+
 namespace dsp1d
 {
 /**
@@ -59,9 +62,22 @@ public:
     /** Digital response at `nu` cycles per sample. */
     std::complex<double> responseAtNormalised (double nu) const noexcept;
 
+    /** A few rows of values over the same frequencies, each blended with a weight of its own. */
+    struct BlendedRows
+    {
+        static constexpr int capacity = 4;
+
+        std::array<std::complex<double>*, capacity> values {};
+        std::array<double, capacity> weights {};
+        int count = 0;
+    };
+
     /** Analog: section by section, multiplies each of `n` values by (1 - weight) + weight·H(j·scale·frequency). */
     void multiplyBlendedResponse (std::complex<double>* values, const double* frequencies, int n, double scale,
                                   double weight) const noexcept;
+
+    /** The same for every row, evaluating each section once per frequency. */
+    void multiplyBlendedResponse (const BlendedRows&, const double* frequencies, int n, double scale) const noexcept;
 
     /**
         Digital: section by section, multiplies each of `n` values by (1 - weight) + weight / H(frequency), where 1 / 0
@@ -69,6 +85,9 @@ public:
     */
     void divideBlendedResponse (std::complex<double>* values, const double* frequencies, int n,
                                 double weight) const noexcept;
+
+    /** The same for every row, evaluating each section once per frequency. */
+    void divideBlendedResponse (const BlendedRows&, const double* frequencies, int n) const noexcept;
 
     bool operator== (const SectionCascade&) const = default;
 

@@ -58,6 +58,15 @@ FIRMakeup::FIRMakeup (const KernelContext& context, const BandSlots& bandSlots, 
     for (int k = 0; k < spectrum.length(); ++k)
         frequencies.push_back (static_cast<double> (k) / fftLength);
 
+    // The long make-up designs on its own, from copies of the bands.
+    if (mode != PhaseMode::linear)
+    {
+        shares.resize (bands.size());
+
+        for (auto& share : shares)
+            share.factors.resize (spectrum.rows(), spectrum.length());
+    }
+
     window.init (firLength, WindowType::kaiser20, false);
 
     convolver.setIRSize (context.channels, firLength);
@@ -83,17 +92,44 @@ void FIRMakeup::rebuild (bool)
 {
     const auto values = resetSpectrum();
 
-    for (const auto& band : bands)
+    for (std::size_t b = 0; b < bands.size(); ++b)
     {
-        if (covers (*band))
-        {
-            band->multiplyPassResponse (pass, values, frequencies.data());
-            band->dividePassResponse (pass, values, frequencies.data());
-        }
+        auto& share = shares[b];
+        refreshShare (*bands[b], share);
+
+        if (share.isCovered)
+            for (int row = 0; row < values.rows; ++row)
+                for (int k = 0; k < values.length; ++k)
+                    values[row][k] = values[row][k] * share.factors[row][k];
     }
 
     designTapsFromSpectrum();
     tapsAreNew = true;
+}
+
+void FIRMakeup::refreshShare (const ZEQBandSlot& band, BandShare& share) const
+{
+    const bool isCovered = covers (band);
+    const auto& design = band.getDesign();
+    const auto weights = band.channelWeights();
+
+    if (isCovered == share.isCovered
+        && (!isCovered
+            || (weights == share.weights && design.getAnalog() == share.analog
+                && design.getDigital() == share.digital)))
+        return;
+
+    share.isCovered = isCovered;
+
+    if (isCovered)
+    {
+        share.analog = design.getAnalog();
+        share.digital = design.getDigital();
+        share.weights = weights;
+        share.factors.view().fill ({ 1.0, 0.0 });
+        band.multiplyPassResponse (pass, share.factors, frequencies.data());
+        band.dividePassResponse (pass, share.factors, frequencies.data());
+    }
 }
 
 ResponseView FIRMakeup::resetSpectrum() noexcept

@@ -70,6 +70,19 @@ protected:
     std::vector<double> frequencies;
 
 private:
+    /** What one band brought to the spectrum at the last rebuild, so that the next one redoes only the bands that
+        changed: the blend of its responses, row by row, and what that was made from. */
+    struct BandShare
+    {
+        bool isCovered = false;
+        SectionCascade analog, digital;
+        std::array<double, 2> weights {};
+        ABuffer<MyComplex<double>> factors;
+    };
+
+    /** Designs the band's share anew unless the band is as it was. */
+    void refreshShare (const ZEQBandSlot&, BandShare&) const;
+
     const PhaseMode mode;
     const ChannelPass pass;
     ChirpInverseDft transform;
@@ -77,6 +90,7 @@ private:
     ABuffer<MyComplex<double>> spectrum;
     ABuffer<double> taps;
     const AudioBufferView<double> fir;
+    std::vector<BandShare> shares;
     CrossfadeIRConvolver convolver;
     bool tapsAreNew = false;
 };

@@ -5,6 +5,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <thread>
 
@@ -127,6 +128,39 @@ TEST (PhaseMode, MixAndLinearAreSymmetricWithTheBellsMagnitude)
         EXPECT_LT (asymmetryAbout (response.left, delay), 1e-6);
         EXPECT_LT (distanceFromBell (response.left, 10000, 12), 0.05);
         EXPECT_LT (maxDifference (response.right, impulse (8192, delay)), 1e-9);
+    }
+}
+
+TEST (PhaseMode, AMakeUpThatFollowedEditsEqualsOneDesignedAfresh)
+{
+    using Edit = std::function<void (Eq&)>;
+    const std::vector<Edit> edits {
+        [] (Eq& eq) { eq.addBell (0, 1000, 6); },
+        [] (Eq& eq) { eq.addBell (1, 3000, -6, ChannelMode::left); },
+        [] (Eq& eq) { eq.kernel.getBand (0).getParam (Id::gain)->setValue (9.0); },
+        [] (Eq& eq) { eq.kernel.getBand (1).getParam (Id::stereoPlacement)->setIndex (ChannelMode::right); },
+        [] (Eq& eq) { eq.addBell (2, 6000, 4, ChannelMode::side); },
+        [] (Eq& eq) { eq.kernel.getBand (0).getParam (Id::enabled)->setBool (false); },
+        [] (Eq& eq) { eq.kernel.getBand (1).getParam (Id::panWidth)->setValue (0.5); },
+        [] (Eq& eq) { eq.kernel.getBand (2).getParam (Id::gain)->setValue (-3.0); },
+    };
+
+    for (const auto mode : { PhaseMode::analog, PhaseMode::mix })
+    {
+        Eq edited, fresh;
+        edited.setPhaseMode (mode);
+
+        for (const auto& edit : edits)
+        {
+            edit (edited);
+            edit (fresh);
+            edited.run ({ Signal (8192), Signal (8192) });
+        }
+
+        fresh.setPhaseMode (mode);
+        const auto expected = fresh.impulseResponse(), response = edited.impulseResponse();
+        EXPECT_LT (maxDifference (response.left, expected.left), 1e-12);
+        EXPECT_LT (maxDifference (response.right, expected.right), 1e-12);
     }
 }
 
