@@ -196,6 +196,24 @@ TEST_F (FileActionTest, ATagIsToggledOnOneFileAndOnlyAddedToSeveral)
     EXPECT_TRUE (folders->getPathsWithTags ({ tag }).isEmpty());
 }
 
+TEST_F (FileActionTest, ClosingAFolderDeselectsWhatItHidesSoNoMenuActsOnIt)
+{
+    folders->addTagsToPath (pathOf ("c.wav"), { tag });
+    mouse::click (at (favouritesRow().getSubItem (0)));
+
+    {
+        const keyboard::ScopedKey ctrl ("ctrl");
+        mouse::click (at (libraryRow().getSubItem (2)));
+    }
+
+    const auto openButtonX = favouritesRow().getItemPosition (true).getX() - Row::rowHeight / 4;
+    mouse::click (at (&favouritesRow(), openButtonX));
+    ASSERT_FALSE (favouritesRow().isOpen());
+
+    choose (libraryRow().getSubItem (2), Row::removeAllTagsEntry);
+    EXPECT_EQ (folders->getPathsWithTags ({ tag }), juce::StringArray (pathOf ("a.wav")));
+}
+
 TEST_F (FileActionTest, RevealingPassesAPathToNoShell)
 {
     const auto file = addFile ("p$(touch marker)/x.wav");

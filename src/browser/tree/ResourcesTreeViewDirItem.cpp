@@ -52,6 +52,8 @@ void ResourcesTreeViewDirItem::rescan()
 
 void ResourcesTreeViewDirItem::itemOpennessChanged (bool isNowOpen)
 {
+    ResourcesTreeViewItem::itemOpennessChanged (isNowOpen);
+
     if (!isNowOpen)
         return;
 

@@ -153,6 +153,24 @@ agui::PopUpMenu& ResourcesTreeViewItem::buildMenu()
     return *menu;
 }
 
+void ResourcesTreeViewItem::itemOpennessChanged (bool isNowOpen)
+{
+    if (isNowOpen)
+        return;
+
+    const std::function<void (juce::TreeViewItem&)> deselectBelow = [&] (juce::TreeViewItem& row)
+    {
+        for (int i = 0; i < row.getNumSubItems(); ++i)
+        {
+            auto& child = *row.getSubItem (i);
+            child.setSelected (false, false);
+            deselectBelow (child);
+        }
+    };
+
+    deselectBelow (*this);
+}
+
 void ResourcesTreeViewItem::ownerViewChanged (juce::TreeView*)
 {
     menu.reset();

@@ -44,6 +44,10 @@ public:
     void paintItem (juce::Graphics& g, int itemWidth, int itemHeight) override;
     void paintOpenCloseButton (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour, bool) override;
     void itemClicked (const juce::MouseEvent& event) override;
+
+    /** A row that closes deselects the rows it hides, so that a menu never acts on rows out of sight. */
+    void itemOpennessChanged (bool isNowOpen) override;
+
     void itemDoubleClicked (const juce::MouseEvent&) override {} // each of the two clicks has toggled the row already
     void ownerViewChanged (juce::TreeView*) override;
 
