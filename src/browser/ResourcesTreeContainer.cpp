@@ -75,11 +75,14 @@ void ResourcesTreeContainer::rename (const juce::File& file, const juce::String&
 {
     const auto target = MvlTreeViewModel::renamedFile (file, newName);
 
-    if (treeModel.renameFile (file, newName))
+    // A name that starts with a dot hides the file, and no folder of the browser would list it again.
+    const bool wouldHide = newName.startsWithChar ('.');
+
+    if (!wouldHide && treeModel.renameFile (file, newName))
         return followRename (file, target);
 
     showRenameDialog (file, newName);
-    showMessageDialog (target.exists() ? "Filename Exists" : "Rename Failed",
+    showMessageDialog (!wouldHide && target.exists() ? "Filename Exists" : "Rename Failed",
                        "A file with the same name already exists in this folder.\nPlease try a different name.",
                        dialogOwnerFor (*this));
 }

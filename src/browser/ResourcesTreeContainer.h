@@ -19,7 +19,8 @@ public:
     explicit ResourcesTreeContainer (MvlProcessor& processor);
 
     /** Asks until the file has a new name or the user gives up. Its tags, favourite mark, rows and place in the search
-        cache follow. An empty `initialName` offers the present one. */
+        cache follow. An empty `initialName` offers the present one. A name that starts with a dot is refused, since
+        it would hide the file from the browser. */
     void showRenameDialog (const juce::File& file, const juce::String& initialName);
 
     /** Asks, and moves the file to the trash. If that fails, the user is told and nothing changes. */

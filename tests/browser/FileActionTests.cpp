@@ -80,6 +80,7 @@ TEST_F (FileActionTest, ANameThatIsTakenOrLeavesTheFolderIsRefusedAndOfferedAgai
 
     for (const auto& [name, complaint] : { std::pair<juce::String, juce::String> ("b", "Filename Exists"),
                                            { "../x", "Rename Failed" },
+                                           { ".wav", "Rename Failed" },
                                            { data.path ("x"), "Rename Failed" } })
     {
         enterName (name);
