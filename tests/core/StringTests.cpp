@@ -1,3 +1,4 @@
+#include "core/streams/MemoryOutputStream.h"
 #include "core/text/String.h"
 #include "core/text/UntrustedText.h"
 
@@ -136,6 +137,29 @@ TEST (String, CopiesOnlyWholeCharactersToUtf16)
     EXPECT_EQ (mixed.copyToUTF16 (nullptr, 0), 14u);
     EXPECT_EQ (mixed.copyToUTF16 (buffer, sizeof buffer), 8u);
     EXPECT_EQ (std::u16string (buffer), u"aé€");
+}
+
+TEST (String, DamagedTextBecomesWellFormedUtf16)
+{
+    // Expected units as Python's UTF-16 codec writes them, with U+FFFD for what Unicode cannot hold.
+    const std::pair<std::string_view, std::u16string_view> cases[] {
+        { "\xf4\x8f\xbf\xbf", u"\xdbff\xdfff" },
+        { "\xf4\x90\x80\x80", u"\xfffd" },
+        { "\xf7\xbf\xbf\xbfz", u"\xfffdz" },
+        { "a\xc0"
+          "b",
+          u"a\xfffd"
+          "b" },
+    };
+    for (const auto& [utf8, expected] : cases)
+    {
+        const auto text = String::fromUTF8 (utf8);
+        EXPECT_EQ (text.toUTF16(), expected);
+
+        basekit::MemoryOutputStream stored;
+        stored.writeText (text, true, true);
+        EXPECT_EQ (String::createStringFromData (stored.view().data(), stored.view().size()).toUTF16(), expected);
+    }
 }
 
 TEST (StringThreads, CopiesOfOneStringLiveOnDifferentThreads)

@@ -8,6 +8,7 @@ namespace basekit::unicode
 namespace
 {
 constexpr char32_t highSurrogates = 0xd800, lowSurrogates = 0xdc00, surrogatesEnd = 0xe000, firstPaired = 0x10000;
+constexpr char32_t lastCodePoint = 0x10ffff, replacementCharacter = 0xfffd;
 constexpr int bitsPerSurrogate = 10, bitsPerContinuation = 6;
 constexpr unsigned continuationMark = 0x80, continuationBits = 0x3f;
 
@@ -63,6 +64,11 @@ std::u16string toUtf16 (std::string_view utf8)
     std::u16string units;
     for (auto codePoint : decode (utf8))
     {
+        // The text holds no NUL byte, so a 0 came from a damaged lead byte, like anything beyond Unicode. Either
+        // would end the copy early or become a stray surrogate.
+        if (codePoint == 0 || codePoint > lastCodePoint)
+            codePoint = replacementCharacter;
+
         if (codePoint >= firstPaired)
         {
             const auto offset = codePoint - firstPaired;
