@@ -121,6 +121,18 @@ TEST_F (Knob, ADoubleClickOrAModifierClickResetsIt)
     EXPECT_EQ (knob->getValue(), 0.25f);
 }
 
+TEST_F (Knob, AQuickClickAfterAShortDragKeepsWhatTheDragDid)
+{
+    knob->requestDefault = [] { return 0.25f; };
+    pressAndMoveUp (5);
+    mouse::release();
+    mouse::click (centreOf (*knob).translated (0, -5));
+    pumpFor (std::chrono::milliseconds (500));
+
+    EXPECT_EQ (gestures.trace, "(v)()");
+    EXPECT_NEAR (knob->getValue(), 5.0f * perPixel, 0.0001f);
+}
+
 TEST_F (Knob, AHiddenPointerDragsOnPastTheScreenEdgeAndComesBack)
 {
     knob->hideCursorWhileDragging = knob->restorePointerOnRelease = true;

@@ -179,7 +179,9 @@ void GUIMouseDrag<T>::onMouseDown (const juce::MouseEvent& event)
 template <typename T>
 void GUIMouseDrag<T>::startDrag (const juce::MouseEvent& event)
 {
-    clickCandidate = true;
+    // The system makes a double click of two presses close together even if the first one dragged, and that drag's
+    // result must not be reset.
+    clickCandidate = clickCandidate || event.getNumberOfClicks() < 2;
     pressInWidget = event.getMouseDownPosition();
     pressOnScreen = lastOnScreen = event.getMouseDownScreenPosition();
     unlimitedValue = value;
