@@ -12,6 +12,7 @@ bool moveAsideIfUnreadable (const juce::File& file, const FileCheck& canRead)
     const auto aside =
         file.getSiblingFile (file.getFileNameWithoutExtension() + ".unreadable" + file.getFileExtension())
             .getNonexistentSibling();
-    return !platform::moveFile (file.getFullPathName().toStdString(), aside.getFullPathName().toStdString());
+    return !platform::renameWithoutReplacing (file.getFullPathName().toStdString(),
+                                              aside.getFullPathName().toStdString());
 }
 } // namespace unst

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -101,5 +103,27 @@ std::error_code moveFile (const std::string& from, const std::string& to)
     if (error == std::errc::cross_device_link && fs::is_regular_file (from, ignored))
         return moveBetweenVolumes (from, to);
     return error;
+}
+
+std::error_code renameWithoutReplacing (const std::string& from, const std::string& to)
+{
+    if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL)
+        return lastError();
+
+    // A file system that cannot refuse in the rename itself: a hard link does refuse, and then the old name goes.
+    std::error_code ignored;
+    if (!fs::is_regular_file (fs::symlink_status (from, ignored)))
+        return std::make_error_code (std::errc::operation_not_supported);
+    if (::link (from.c_str(), to.c_str()) != 0)
+        return lastError();
+    if (::unlink (from.c_str()) != 0)
+    {
+        const auto error = lastError();
+        ::unlink (to.c_str());
+        return error;
+    }
+    return {};
 }
 } // namespace platform

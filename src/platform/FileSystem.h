@@ -42,4 +42,8 @@ bool isOnLocalDisk (const std::string& path) noexcept;
 
 /** Moves a file or folder, replacing the destination in one step. Only regular files can move between volumes. */
 std::error_code moveFile (const std::string& from, const std::string& to);
+
+/** Renames a file or folder within its volume, in one step that fails with `file_exists` when anything stands at the
+    destination, even if it appeared a moment ago. */
+std::error_code renameWithoutReplacing (const std::string& from, const std::string& to);
 } // namespace platform

@@ -77,3 +77,25 @@ TEST (FileSystem, AMoveBetweenVolumesLosesNothingWhenTheDiskIsFull)
     EXPECT_EQ (folder.file ("a.wav").loadFileAsString(), contents);
     EXPECT_FALSE (elsewhere.getFile().exists());
 }
+
+TEST (FileSystem, ARenameWithoutReplacingLeavesWhateverStandsAtTheDestination)
+{
+    const test::TemporaryFolder folder;
+    folder.file ("a.wav").replaceWithText ("mine");
+    folder.file ("taken.wav").replaceWithText ("theirs");
+    std::filesystem::create_symlink (folder.path ("nowhere"), folder.path ("dangling.wav"));
+
+    for (const auto* name : { "taken.wav", "dangling.wav", "a.wav" })
+        EXPECT_EQ (platform::renameWithoutReplacing (folder.path ("a.wav"), folder.path (name)), std::errc::file_exists)
+            << name;
+
+    EXPECT_EQ (folder.file ("a.wav").loadFileAsString(), "mine");
+    EXPECT_EQ (folder.file ("taken.wav").loadFileAsString(), "theirs");
+    EXPECT_TRUE (std::filesystem::is_symlink (folder.path ("dangling.wav")));
+
+    EXPECT_FALSE (platform::renameWithoutReplacing (folder.path ("a.wav"), folder.path ("b.wav")));
+    EXPECT_FALSE (folder.file ("a.wav").exists());
+    EXPECT_EQ (folder.file ("b.wav").loadFileAsString(), "mine");
+    EXPECT_EQ (platform::renameWithoutReplacing (folder.path ("a.wav"), folder.path ("c.wav")),
+               std::errc::no_such_file_or_directory);
+}

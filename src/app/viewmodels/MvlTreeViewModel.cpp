@@ -16,8 +16,9 @@ bool MvlTreeViewModel::renameFile (juce::File file, const juce::String& newName)
 {
     const auto target = renamedFile (file, newName);
 
-    if (target == juce::File() || target.exists() || target.isSymbolicLink()
-        || platform::moveFile (file.getFullPathName().toStdString(), target.getFullPathName().toStdString()))
+    if (target == juce::File()
+        || platform::renameWithoutReplacing (file.getFullPathName().toStdString(),
+                                             target.getFullPathName().toStdString()))
         return false;
 
     callListeners<Listener> (&Listener::fileRenamed, file, target);
