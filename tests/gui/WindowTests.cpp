@@ -2,7 +2,9 @@
 #include "gui/colours/ColorGradientEditor.h"
 #include "gui/menus/ComboBox.h"
 #include "gui/windows/CallOutWindow.h"
+#include "gui/windows/FileDialogs.h"
 #include "gui/windows/SaveChooser.h"
+#include "support/ComponentSearch.h"
 #include "support/TemporaryFolder.h"
 
 using namespace agui;
@@ -197,4 +199,52 @@ TEST (SaveChooser, ItAddsTheExtensionAndAsksBeforeThatReplacesAFile)
 
     SaveChooser ("Save", ".wav").accept (folder.file ("old"), nullptr, [] (const juce::File&) { FAIL(); });
     EXPECT_EQ (answerDialog (1), "Replace File");
+}
+
+namespace
+{
+/** The contrast of two colours by the common measure for legible text, from 1 (none) to 21 (black on white). */
+double contrastOf (juce::Colour one, juce::Colour other)
+{
+    const auto luminance = [] (juce::Colour colour)
+    {
+        const auto linear = [] (float channel)
+        { return channel <= 0.03928f ? channel / 12.92 : std::pow ((channel + 0.055) / 1.055, 2.4); };
+
+        return 0.2126 * linear (colour.getFloatRed()) + 0.7152 * linear (colour.getFloatGreen())
+               + 0.0722 * linear (colour.getFloatBlue());
+    };
+
+    const auto a = luminance (one), b = luminance (other);
+    return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
+}
+} // namespace
+
+TEST (FileDialog, TheSizeAndDateOfAFileCanBeRead)
+{
+    const TemporaryFolder folder;
+    ASSERT_TRUE (folder.file ("take.wav").replaceWithText (juce::String::repeatedString ("x", 5000)));
+
+    // The framework's own dialog, as on a desktop without one.
+    juce::FileChooser chooser ("Open", folder.folder(), "*.wav", false);
+    agui::launchFileChooser (chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                             [] (const juce::FileChooser&) {});
+
+    auto& list = find<juce::FileListComponent> (awaitModal<juce::FileChooserDialogBox>());
+    ASSERT_TRUE (pumpUntil ([&] { return list.getModel()->getNumRows() == 1; }));
+    pumpFor (100ms);
+
+    const auto image = snapshot (list);
+    const auto background = image.getPixelAt (image.getWidth() / 2, image.getHeight() - 5);
+
+    // Inside the list's outline, in the last three tenths of the first row.
+    const auto details = image.getClippedImage (
+        juce::Rectangle (image.getWidth() * 7 / 10, 0, image.getWidth() * 3 / 10, list.getRowHeight()).reduced (3));
+    double sharpest = 1.0;
+
+    for (int y = 0; y < details.getHeight(); ++y)
+        for (int x = 0; x < details.getWidth(); ++x)
+            sharpest = std::max (sharpest, contrastOf (details.getPixelAt (x, y), background));
+
+    EXPECT_GT (sharpest, 4.5);
 }

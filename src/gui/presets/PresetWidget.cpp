@@ -3,6 +3,7 @@
 #include "gui/buttons/ButtonBasics.h"
 #include "gui/components/Callbacks.h"
 #include "gui/layers/ArrowITag.h"
+#include "gui/windows/FileDialogs.h"
 
 namespace agui
 {
@@ -236,9 +237,9 @@ void PresetWidget::onMenuItem (int id)
     switch (id)
     {
         case loadItem:
-            return loadChooser->launchAsync (Browser::openMode | Browser::canSelectFiles,
-                                             [this] (const juce::FileChooser& chooser)
-                                             { onLoadFileChosen (chooser.getResult()); });
+            return launchFileChooser (*loadChooser, Browser::openMode | Browser::canSelectFiles,
+                                      [this] (const juce::FileChooser& chooser)
+                                      { onLoadFileChosen (chooser.getResult()); });
 
         case saveItem:
             return saveChooser->launch (controller.getFolder(), this,

@@ -1,5 +1,7 @@
 #include "gui/windows/SaveChooser.h"
 
+#include "gui/windows/FileDialogs.h"
+
 namespace agui
 {
 void SaveChooser::launch (const juce::File& start, juce::Component* owner, Callback onChosen)
@@ -7,10 +9,9 @@ void SaveChooser::launch (const juce::File& start, juce::Component* owner, Callb
     using Browser = juce::FileBrowserComponent;
 
     chooser = std::make_unique<juce::FileChooser> (title, start, "*" + extension);
-    chooser->launchAsync (Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting,
-                          [this, safeOwner = juce::Component::SafePointer<juce::Component> (owner),
-                           onChosen] (const juce::FileChooser& finished)
-                          { accept (finished.getResult(), safeOwner, onChosen); });
+    launchFileChooser (*chooser, Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting,
+                       [this, safeOwner = juce::Component::SafePointer<juce::Component> (owner), onChosen] (
+                           const juce::FileChooser& finished) { accept (finished.getResult(), safeOwner, onChosen); });
 }
 
 void SaveChooser::accept (const juce::File& chosen, juce::Component* owner, Callback onChosen)

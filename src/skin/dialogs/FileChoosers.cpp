@@ -1,6 +1,7 @@
 #include "skin/dialogs/FileChoosers.h"
 
 #include "core/files/AppData.h"
+#include "gui/windows/FileDialogs.h"
 #include "skin/dialogs/MessageDialogs.h"
 
 void OpenChooser::launch (const juce::File& start, std::function<void (const juce::File&)> onChosen)
@@ -9,13 +10,13 @@ void OpenChooser::launch (const juce::File& start, std::function<void (const juc
     const bool wantsFolder = kind == Kind::folder;
 
     chooser = std::make_unique<juce::FileChooser> (title, start, patterns);
-    chooser->launchAsync (Browser::openMode | (wantsFolder ? Browser::canSelectDirectories : Browser::canSelectFiles),
-                          [onChosen, wantsFolder] (const juce::FileChooser& finished)
-                          {
-                              if (const auto file = finished.getResult();
-                                  wantsFolder ? file.isDirectory() : file.existsAsFile())
-                                  onChosen (file);
-                          });
+    agui::launchFileChooser (
+        *chooser, Browser::openMode | (wantsFolder ? Browser::canSelectDirectories : Browser::canSelectFiles),
+        [onChosen, wantsFolder] (const juce::FileChooser& finished)
+        {
+            if (const auto file = finished.getResult(); wantsFolder ? file.isDirectory() : file.existsAsFile())
+                onChosen (file);
+        });
 }
 
 TitledSaveChooser::TitledSaveChooser (juce::String dialogTitle, juce::String fileExtension, OtherExtension rule)

@@ -1,0 +1,55 @@
+#include "gui/windows/FileDialogs.h"
+
+namespace agui
+{
+FileDialogLook& FileDialogLook::instance()
+{
+    static FileDialogLook look;
+    return look;
+}
+
+void FileDialogLook::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                         const juce::String& filename, juce::Image* icon,
+                                         const juce::String& fileSizeDescription,
+                                         const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                                         int itemIndex, juce::DirectoryContentsDisplayComponent& list)
+{
+    using List = juce::DirectoryContentsDisplayComponent;
+
+    LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory, isItemSelected,
+                                        itemIndex, list);
+
+    // The base shows the details only where there is room for them, in the last three tenths of the row.
+    if (width <= 450 || isDirectory)
+        return;
+
+    const auto* component = dynamic_cast<const juce::Component*> (&list);
+    const auto textColourId = isItemSelected ? List::highlightedTextColourId : List::textColourId;
+    const auto textColour = component != nullptr ? component->findColour (textColourId) : findColour (textColourId);
+
+    const int sizeX = juce::roundToInt (float (width) * 0.7f), dateX = juce::roundToInt (float (width) * 0.8f);
+    constexpr int rightMargin = 8;
+
+    g.setFont (float (height) * 0.5f);
+    g.setColour (textColour.withMultipliedAlpha (0.7f));
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - rightMargin, height,
+                      juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - rightMargin - dateX, height,
+                      juce::Justification::centredRight, 1);
+}
+
+juce::Typeface::Ptr FileDialogLook::getTypefaceForFont (const juce::Font& font)
+{
+    return getDefaultLookAndFeel().getTypefaceForFont (font);
+}
+
+void launchFileChooser (juce::FileChooser& chooser, int flags,
+                        std::function<void (const juce::FileChooser&)> onFinished)
+{
+    chooser.launchAsync (flags, std::move (onFinished));
+
+    // The framework's dialog is modal from the moment it is launched; a desktop one runs in a process of its own.
+    if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+        dialog->setLookAndFeel (&FileDialogLook::instance());
+}
+} // namespace agui
