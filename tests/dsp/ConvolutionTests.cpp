@@ -259,6 +259,30 @@ TEST_F (Crossfade, AnIROfAnotherLengthFadesInFromSilence)
     EXPECT_LT (error(), 1e-12);
 }
 
+TEST_F (Crossfade, AnIROfAnotherShapeDuringAFadeSilencesTheRestOfItAndFadesInAfter)
+{
+    const auto first = unitEnergyIR (3000, 2), second = unitEnergyIR (3000, 3), third = unitEnergyIR (5000, 4);
+    prepare (1, 1, 3000);
+    play (first, 4000, 500);
+    play (second, 4500, 500);
+    convolver.setIRSize (1, 5000);
+    play (third, total, 500);
+
+    // The fade that was running goes on between two cleared slots and ends in the block of sample 5920; the third IR
+    // comes in with the next block and hears only the input since the change.
+    expectFade (first, 0, 0);
+    expectFade (second, 4000, fadeLength);
+    expectFade ({ 0.0 }, 4500, 0);
+    auto heard = input;
+    std::fill_n (heard.begin(), 4500, 0.0);
+    const auto target = test::convolve (heard, third);
+
+    for (std::size_t i = 6000; i < expected.size(); ++i)
+        expected[i] = target[i] * std::min (1.0, (static_cast<double> (i) - 6000) / fadeLength);
+
+    EXPECT_LT (error(), 1e-12);
+}
+
 TEST_F (Crossfade, BothSlotsRouteChannelsAlike)
 {
     const struct

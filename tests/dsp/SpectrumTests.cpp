@@ -59,6 +59,21 @@ TEST (SpectralSmoother, TakesAMeanThatWidensWithFrequency)
     }
 }
 
+TEST (SpectralSmoother, ReadsNothingBelowBinZeroIntoBinOne)
+{
+    // Bin 1 spans 0.8 .. 1.2 at the widest amount. The running sum at -0.2 is taken on from bin 1's slope, as positions
+    // are truncated towards zero, so the peak in bin 0 stays out of it: (1.2 + 0.2) / 1.4 = 1, where a share of bin 0
+    // would give 2.29.
+    Signal spectrum (8, 1.0);
+    spectrum[0] = 10.0;
+    auto result = bufferOf<double> ({ spectrum });
+
+    SpectralSmoother smoother;
+    smoother.prepare (1, 8);
+    smoother.smooth (result, bufferOf<double> ({ spectrum }), 1, 1.0);
+    EXPECT_THAT (rowOf (result), near ({ 10, 1, 1, 1, 1, 1, 1, 1 }, 1e-12));
+}
+
 TEST (ComplexSpectralSmoother, SmoothsBothPartsApart)
 {
     const auto re = test::impulse (64, 30), im = test::impulse (64, 60);
