@@ -141,6 +141,20 @@ TEST (SwitchButtons, ALeftClickTogglesInOneGesture)
     EXPECT_EQ (changes, 2);
 }
 
+TEST (SwitchButtons, ASwitchDestroyedByItsReportStillEndsItsGesture)
+{
+    auto button = std::make_unique<TextSwitchButton>();
+    GestureLog<bool> gestures (*button);
+    button->onValueChange = [&] (bool)
+    {
+        gestures.trace += 'v';
+        button.reset();
+    };
+
+    button->setToggleState (true, true);
+    EXPECT_EQ (gestures.trace, "(v)");
+}
+
 TEST (SwitchButtons, AGroupKeepsExactlyOneOn)
 {
     TextSwitchButton first, second;

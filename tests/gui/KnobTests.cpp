@@ -121,7 +121,7 @@ TEST_F (Knob, ADoubleClickOrAModifierClickResetsIt)
     EXPECT_EQ (knob->getValue(), 0.25f);
 }
 
-TEST_F (Knob, AQuickClickAfterAShortDragKeepsWhatTheDragDid)
+TEST_F (Knob, AQuickClickAfterAShortDragKeepsWhatTheDragDidButADoubleClickResets)
 {
     knob->requestDefault = [] { return 0.25f; };
     pressAndMoveUp (5);
@@ -131,6 +131,9 @@ TEST_F (Knob, AQuickClickAfterAShortDragKeepsWhatTheDragDid)
 
     EXPECT_EQ (gestures.trace, "(v)()");
     EXPECT_NEAR (knob->getValue(), 5.0f * perPixel, 0.0001f);
+
+    mouse::doubleClick (centreOf (*knob).translated (0, -5));
+    EXPECT_TRUE (pumpUntil ([&] { return knob->getValue() == 0.25f; }));
 }
 
 TEST_F (Knob, AHiddenPointerDragsOnPastTheScreenEdgeAndComesBack)

@@ -103,6 +103,35 @@ TEST (DragEditLabel, ATypedValueIsClampedAndSentAsOneGesture)
     EXPECT_EQ (label.getValue(), 1.0f);
 }
 
+TEST (DragEditLabel, AReportedValueThatDestroysALabelStillEndsItsGesture)
+{
+    std::string trace;
+    const auto destroyOnChange = [&trace] (auto& label, auto& owner)
+    {
+        label.onGestureBegin = [&trace] { trace += '('; };
+        label.onGestureEnd = [&trace] { trace += ')'; };
+        label.onValueChange = [&] (auto)
+        {
+            trace += 'v';
+            owner.reset();
+        };
+    };
+
+    auto text = std::make_unique<FreeTypeLabel>();
+    destroyOnChange (*text, text);
+    text->setValue (3.0, true);
+    EXPECT_EQ (trace, "(v)");
+
+    auto field = std::make_unique<DragEditNumericalLabel>();
+    field->setEditable (true, { 80, 20 });
+    const Stage stage (*field, 80, 20);
+    openEditorAndType (*field, "0.5");
+    destroyOnChange (*field, field);
+    keyboard::press ("Return");
+    EXPECT_TRUE (pumpUntil ([&] { return field == nullptr; }));
+    EXPECT_EQ (trace, "(v)(v)");
+}
+
 TEST (DragEditLabel, TheBarGrowsFromItsEndOrItsMiddle)
 {
     struct Case

@@ -103,9 +103,7 @@ void DragEditNumericalLabel::commitValue (float typedValue)
         return;
 
     // As in a drag, the gesture begins while the label still has its old value.
-    runWhileAlive (
-        *this, [this] { callIfSet (onGestureBegin); }, [&] { setValue (typedValue); },
-        [&] { callIfSet (onValueChange, typedValue); }, [this] { callIfSet (onGestureEnd); });
+    sendAsGesture (*this, typedValue, [&] { setValue (typedValue); });
 }
 
 void DragEditNumericalLabel::paint (juce::Graphics& g)

@@ -168,6 +168,8 @@ void GUIMouseDrag<T>::onMouseDown (const juce::MouseEvent& event)
     if (!isEnabled())
         return;
 
+    // The system makes a double click of a drag and a click close to it, which must not undo the drag.
+    previousPressWasClick = clickCandidate;
     ignoreUntilRelease = event.mods.testFlags (resetModifiers);
 
     if (ignoreUntilRelease)
@@ -179,9 +181,7 @@ void GUIMouseDrag<T>::onMouseDown (const juce::MouseEvent& event)
 template <typename T>
 void GUIMouseDrag<T>::startDrag (const juce::MouseEvent& event)
 {
-    // The system makes a double click of two presses close together even if the first one dragged, and that drag's
-    // result must not be reset.
-    clickCandidate = clickCandidate || event.getNumberOfClicks() < 2;
+    clickCandidate = true;
     pressInWidget = event.getMouseDownPosition();
     pressOnScreen = lastOnScreen = event.getMouseDownScreenPosition();
     unlimitedValue = value;
@@ -285,7 +285,7 @@ template <typename T>
 void GUIMouseDrag<T>::onMouseDoubleClick (const juce::MouseEvent&)
 {
     if (isEnabled() && runWhileAlive (*this, [this] { callIfSet (onDoubleClick); }) && resetOnDoubleClick
-        && clickCandidate)
+        && clickCandidate && previousPressWasClick)
         resetToDefault();
 }
 

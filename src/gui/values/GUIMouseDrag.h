@@ -103,7 +103,8 @@ private:
     juce::Point<int> pressOnScreen, pressInWidget, lastOnScreen;
     T unlimitedValue = 0;
     std::optional<juce::MouseCursor> cursorBeforeHiding;
-    bool clickCandidate = true, ignoreUntilRelease = false, interacting = false, gestureOpen = false;
+    bool clickCandidate = true, previousPressWasClick = true, ignoreUntilRelease = false, interacting = false,
+         gestureOpen = false;
 
     int wheelGestureEndDelay = defaultWheelGestureMs;
     juce::uint32 wheelGestureStartMs = 0;

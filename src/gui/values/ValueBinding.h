@@ -14,12 +14,19 @@ struct ValueSender
     std::function<void()> onGestureBegin, onGestureEnd;
 
 protected:
-    /** Reports one value as a gesture of its own. False if that destroyed the widget. */
-    bool sendAsGesture (juce::Component& widget, T value)
+    /** Reports one value as a gesture of its own, with `show` run between its begin and its value. The gesture ends
+        even if the widget is destroyed on the way. False if the widget is gone. */
+    bool sendAsGesture (juce::Component& widget, T value, const std::function<void()>& show = {})
     {
-        return runWhileAlive (
-            widget, [&] { callIfSet (onGestureBegin); }, [&] { callIfSet (onValueChange, value); },
-            [&] { callIfSet (onGestureEnd); });
+        // A copy, since the owner has to hear the end even if what it did destroyed the widget and its functions.
+        const auto end = onGestureEnd;
+        const juce::Component::SafePointer<juce::Component> alive (&widget);
+
+        runWhileAlive (
+            widget, [&] { callIfSet (onGestureBegin); }, [&] { callIfSet (show); },
+            [&] { callIfSet (onValueChange, value); });
+        callIfSet (end);
+        return alive != nullptr;
     }
 };
 
