@@ -127,6 +127,69 @@ TEST (CanvasThreads, EachShowingMakesANewContextAndTellsEveryoneInOrder)
     EXPECT_EQ (agui::OpenGLBaseComponentSlave().lookupId ("small"), -1);
 }
 
+TEST (CanvasThreads, ASlaveThatJoinsALiveContextIsToldOfItOnceBeforeItIsDrawn)
+{
+    std::vector<std::string> events;
+    TestDisplay display;
+    display.whenCreated = [&] (SimpleCanvas& canvas)
+    {
+        const auto font = agui::Fonts::getAxisFont();
+        display.setId ("small", canvas.createGlyphAtlas (font.data(), font.size(), true, 16, 0, 1));
+    };
+    display.render();
+
+    struct Label : FloodingSlave
+    {
+        using FloodingSlave::FloodingSlave;
+
+        void paintOnCanvas (SimpleCanvas& canvas, int, int, double) override
+        {
+            canvas.setColour (juce::Colours::white);
+            canvas.drawText (atlas, { "123", {} });
+        }
+
+        int atlas = -1;
+    };
+
+    FloodingSlave holder (display, { 0, 0, 200, 100 }, juce::Colours::transparentBlack);
+    holder.whenTold = [&] (const std::string& what) { events.push_back ("holder " + what); };
+    Label label (holder, { 10, 10, 100, 40 });
+    label.whenTold = [&] (const std::string& what)
+    {
+        label.atlas = label.lookupId ("small");
+        events.push_back ("label " + what);
+    };
+
+    EXPECT_GT (display.render().ink(), 10.0);
+    EXPECT_THAT (events, testing::ElementsAre ("holder created", "label created"));
+
+    // Moving within the same context tells it nothing new.
+    display.addAndMakeVisible (label);
+    EXPECT_GT (display.render().ink(), 10.0);
+
+    display.setVisible (false);
+    EXPECT_THAT (events, testing::ElementsAre ("holder created", "label created", "holder closing", "label closing"));
+}
+
+TEST (CanvasThreads, ASlaveTakenOutOfAHiddenDisplayHearsNothingOfItsNextContext)
+{
+    std::vector<std::string> events;
+    TestDisplay display;
+    FloodingSlave kept (display, { 0, 0, 10, 10 }), taken (display, { 20, 0, 10, 10 });
+    kept.whenTold = [&] (const std::string& what) { events.push_back ("kept " + what); };
+    taken.whenTold = [&] (const std::string& what) { events.push_back ("taken " + what); };
+
+    display.render();
+    display.setVisible (false);
+    display.removeChildComponent (&taken);
+
+    events.clear();
+    display.setVisible (true);
+    EXPECT_EQ (display.render().litArea(), Area (0, 0, 10, 10));
+    display.setVisible (false);
+    EXPECT_THAT (events, testing::ElementsAre ("kept created", "kept closing"));
+}
+
 TEST (CanvasPacing, ABusyChildCostsAFrameATickAtMostAndItsLastColourIsShown)
 {
     TestDisplay display;

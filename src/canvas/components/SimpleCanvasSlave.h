@@ -3,6 +3,9 @@
 #include "canvas/SimpleCanvas.h"
 #include "canvas/components/SlaveHost.h"
 
+#include <atomic>
+#include <cstdint>
+
 /** A component that a SimpleCanvasMaster draws, clipped to its bounds and in its own coordinates.
 
     Its parent must be the master or another slave. Its ordinary children are painted over the canvas. The hooks run on
@@ -26,5 +29,10 @@ public:
     void renderInto (SimpleCanvas& canvas, double scale);
 
 private:
+    friend class scprivate::SlaveHost;
+
     void paintLayers (SimpleCanvas& canvas, double scale);
+
+    // The context whose creation this slave was told of, and not yet its closing; 0 for none.
+    std::atomic<std::uint64_t> toldOfContext { 0 };
 };

@@ -1,16 +1,29 @@
 #include "canvas/components/SlaveHost.h"
 
 #include "canvas/components/SimpleCanvasSlave.h"
+#include "canvas/gl/CanvasGLResources.h"
 
 namespace scprivate
 {
+namespace
+{
+/** 0 without a context. */
+std::uint64_t contextOf (const SimpleCanvas& canvas) noexcept
+{
+    const auto* resources = canvas.getResources();
+    return resources != nullptr ? resources->serial : 0;
+}
+} // namespace
+
 template <typename Visit>
 void SlaveHost::forEachSlave (Visit visit)
 {
     const basekit::ScopedLock guard (slaveListLock);
 
+    // JUCE does not report the removal of a child that is not showing, so the list may be behind.
     for (auto* slave : slaves)
-        visit (*slave);
+        if (slave->getParentComponent() == this)
+            visit (*slave);
 }
 
 void SlaveHost::childrenChanged()
@@ -51,33 +64,41 @@ void SlaveHost::renderSlaves (SimpleCanvas& canvas, double scale)
     forEachSlave (
         [&] (SimpleCanvasSlave& slave)
         {
-            // JUCE does not report the removal of a child that is not showing, so the list may be behind.
-            if (!slave.isVisible() || slave.getParentComponent() != this)
+            if (!slave.isVisible())
                 return;
 
+            tellContextCreated (slave, canvas);
             const auto state = canvas.scopedSave();
             canvas.translate (float (slave.getX()), float (slave.getY()));
             slave.renderInto (canvas, scale);
         });
 }
 
+void SlaveHost::tellContextCreated (SimpleCanvasSlave& slave, SimpleCanvas& canvas)
+{
+    const auto context = contextOf (canvas);
+    if (context == 0 || slave.toldOfContext.exchange (context) == context)
+        return;
+
+    slave.contextCreated (canvas);
+    slave.tellSlavesContextCreated (canvas);
+}
+
 void SlaveHost::tellSlavesContextCreated (SimpleCanvas& canvas)
 {
-    forEachSlave (
-        [&] (SimpleCanvasSlave& slave)
-        {
-            slave.contextCreated (canvas);
-            slave.tellSlavesContextCreated (canvas);
-        });
+    forEachSlave ([&] (SimpleCanvasSlave& slave) { tellContextCreated (slave, canvas); });
 }
 
 void SlaveHost::tellSlavesContextClosing (SimpleCanvas& canvas)
 {
+    const auto context = contextOf (canvas);
+
     forEachSlave (
         [&] (SimpleCanvasSlave& slave)
         {
             slave.tellSlavesContextClosing (canvas);
-            slave.contextClosing (canvas);
+            if (context != 0 && slave.toldOfContext.exchange (0) == context)
+                slave.contextClosing (canvas);
         });
 }
 } // namespace scprivate

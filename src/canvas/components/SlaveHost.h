@@ -40,7 +40,11 @@ protected:
         paintHook (above);
     }
 
-    /** Tell the slaves at every depth, hidden ones too: the first parents first, the second children first. */
+    /** Tell the slaves at every depth, hidden ones too: the first parents first, the second children first.
+
+        Each slave hears of a context once, and of its closing only if it heard of it: one that joins while the context
+        lives is told before it is first drawn.
+    */
     void tellSlavesContextCreated (SimpleCanvas& canvas);
     void tellSlavesContextClosing (SimpleCanvas& canvas);
 
@@ -52,6 +56,7 @@ private:
     void forEachSlave (Visit visit);
 
     void renderSlaves (SimpleCanvas& canvas, double scale);
+    static void tellContextCreated (SimpleCanvasSlave& slave, SimpleCanvas& canvas);
 
     basekit::CriticalSection slaveListLock;
     std::vector<SimpleCanvasSlave*> slaves;

@@ -4,6 +4,8 @@
 #include "canvas/gl/ScopedGLState.h"
 #include "canvas/gl/ShaderSources.h"
 
+#include <atomic>
+
 using namespace juce::gl;
 
 namespace scprivate
@@ -34,7 +36,16 @@ VertexInput::VertexInput (const VertexBuffer& buffer, const ProgramBase& program
     }
 }
 
-CanvasGLResources::CanvasGLResources()
+namespace
+{
+std::uint64_t nextSerial() noexcept
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    return ++last;
+}
+} // namespace
+
+CanvasGLResources::CanvasGLResources() : serial (nextSerial())
 {
     constexpr int textTextureSize = 10;
     textTexture.create (textTextureSize, textTextureSize, GL_RED, GL_RED, GL_UNSIGNED_BYTE, false, false, nullptr);

@@ -3,6 +3,7 @@
 #include "canvas/gl/Programs.h"
 #include "canvas/text/GlyphAtlas.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -65,6 +66,9 @@ struct CanvasGLResources
 
     /** Gives the canvas a new set, in place of any that it had. */
     static void create (SimpleCanvas& canvas);
+
+    /** Tells this set from those of other contexts, earlier ones of the same canvas included. Never 0. */
+    const std::uint64_t serial;
 
     // One upload to this buffer serves a depth pre-pass and the colour pass after it.
     VertexBuffer strokeVertexBuffer;
