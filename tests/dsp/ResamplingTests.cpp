@@ -4,6 +4,8 @@
 #include "dsp/resampling/ResampleStream.h"
 #include "support/Signals.h"
 
+#include <thread>
+
 using namespace dsp1d;
 using namespace rows;
 
@@ -84,6 +86,22 @@ TEST (GlbSincIRManager, SharesTablesAndWidensThemForDownsampling)
     EXPECT_EQ (table.halfLen, 80);
     EXPECT_NE (&table, &cache.getTable ({ .targetRate = 44100, .sourceRate = 96000, .cutoff = 20000 }));
     EXPECT_EQ (&table, &cache.getTable ({ .targetRate = 44100, .sourceRate = 96000 }));
+}
+
+TEST (GlbSincIRManagerThreads, BuildsATableThatManyAskForAtOnceOnlyOnce)
+{
+    // A key of its own, so that the table is new to the process.
+    const SincParameters key { .targetRate = 48000, .sourceRate = 88200, .cutoff = 12345 };
+    std::vector<const SincTable*> tables (8);
+    {
+        std::vector<std::jthread> threads;
+
+        for (auto& table : tables)
+            threads.emplace_back ([&table, key] { table = &GlbSincIRManager::getInstance().getTable (key); });
+    }
+
+    EXPECT_THAT (tables, testing::Each (tables.front()));
+    EXPECT_EQ (tables.front()->halfLen, 64);
 }
 
 TEST (ResampleSpectrum, KeepsLevelsAtTheirFrequencies)
