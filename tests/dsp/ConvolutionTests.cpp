@@ -259,13 +259,19 @@ TEST_F (Crossfade, AnIROfAnotherLengthFadesInFromSilence)
     EXPECT_LT (error(), 1e-12);
 }
 
-TEST_F (Crossfade, AnIROfAnotherShapeDuringAFadeSilencesTheRestOfItAndFadesInAfter)
+class ShapeChangeDuringAFade : public Crossfade, public testing::WithParamInterface<int>
+{};
+
+// The number of IR channels after the change. The mono input reads the first output of the slot.
+INSTANTIATE_TEST_SUITE_P (IRChannels, ShapeChangeDuringAFade, testing::Values (1, 2));
+
+TEST_P (ShapeChangeDuringAFade, SilencesTheRestOfTheFadeAndFadesTheNewIRInAfter)
 {
     const auto first = unitEnergyIR (3000, 2), second = unitEnergyIR (3000, 3), third = unitEnergyIR (5000, 4);
     prepare (1, 1, 3000);
     play (first, 4000, 500);
     play (second, 4500, 500);
-    convolver.setIRSize (1, 5000);
+    convolver.setIRSize (GetParam(), 5000);
     play (third, total, 500);
 
     // The fade that was running goes on between two cleared slots and ends in the block of sample 5920; the third IR
