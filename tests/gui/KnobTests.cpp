@@ -207,6 +207,46 @@ TEST_F (Knob, VeryLongAndVeryShortSnapListsStillWork)
     EXPECT_EQ (gestures.last, values[8]);
 }
 
+TEST (KnobLifetime, AChangeThatDestroysTheKnobEndsItsGestureOnce)
+{
+    const struct
+    {
+        std::function<void (juce::Point<int>)> act;
+        std::string trace;
+    } cases[] = {
+        { [] (juce::Point<int> centre) {
+             mouse::drag (centre, { 0, -20 });
+         },
+          "(v)" },
+        {
+            [] (juce::Point<int> centre)
+            {
+                mouse::moveTo (centre);
+                mouse::wheel (1);
+            },
+            "(v)",
+        },
+        { [] (juce::Point<int> centre) { mouse::doubleClick (centre); }, "()()(v)" },
+    };
+
+    for (const auto& [act, trace] : cases)
+    {
+        auto knob = std::make_unique<RingKnob> (Colours::red, RingKnob::Style::ring);
+        knob->requestDefault = [] { return 0.25f; };
+        GestureLog<float> gestures (*knob);
+        knob->onValueChange = [&] (float)
+        {
+            gestures.trace += 'v';
+            knob.reset();
+        };
+
+        const Stage stage (*knob, 60, 60);
+        act (centreOf (*knob));
+        EXPECT_TRUE (pumpUntil ([&] { return knob == nullptr; }));
+        EXPECT_EQ (gestures.trace, trace);
+    }
+}
+
 TEST (KnobPainting, TheArcCoversItsShareOfTheBand)
 {
     const auto band = 280.0 / 360.0 * juce::MathConstants<double>::pi * (50.0 * 50.0 - 46.5 * 46.5);

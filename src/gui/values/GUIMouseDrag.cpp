@@ -149,6 +149,13 @@ void GUIMouseDrag<T>::endWheelGestureIfDue()
 }
 
 template <typename T>
+bool GUIMouseDrag<T>::report (T newValue)
+{
+    // An owner may rebuild its panel on a change, and this widget with it. Its destructor has ended the gesture.
+    return runWhileAlive (*this, [&] { callIfSet (this->onValueChange, newValue); });
+}
+
+template <typename T>
 void GUIMouseDrag<T>::resetToDefault()
 {
     if (!this->requestDefault)
@@ -157,7 +164,10 @@ void GUIMouseDrag<T>::resetToDefault()
     beginGesture();
     value = this->requestDefault();
     snapIndex = nearestSnapIndex (value);
-    callIfSet (this->onValueChange, value);
+
+    if (!report (value))
+        return;
+
     endGesture();
     valueChanged (value);
 }
@@ -211,10 +221,8 @@ void GUIMouseDrag<T>::onMouseDrag (const juce::MouseEvent& event)
     if (int (position.toFloat().getDistanceFrom (pressOnScreen.toFloat())) > maxClickMovement)
         clickCandidate = false;
 
-    if (isSnapping())
-        dragAlongSnapValues (movement);
-    else
-        dragContinuously (movement, event.mods);
+    if (!(isSnapping() ? dragAlongSnapValues (movement) : dragContinuously (movement, event.mods)))
+        return;
 
     interacting = isEnabled();
 
@@ -223,7 +231,7 @@ void GUIMouseDrag<T>::onMouseDrag (const juce::MouseEvent& event)
 }
 
 template <typename T>
-void GUIMouseDrag<T>::dragContinuously (juce::Point<int> movement, juce::ModifierKeys modifiers)
+bool GUIMouseDrag<T>::dragContinuously (juce::Point<int> movement, juce::ModifierKeys modifiers)
 {
     const auto rightwards = float (movement.x) / displayArea.getWidth(),
                upwards = float (-movement.y) / displayArea.getHeight();
@@ -233,21 +241,22 @@ void GUIMouseDrag<T>::dragContinuously (juce::Point<int> movement, juce::Modifie
     unlimitedValue += change;
     value = limitToRange (discardOvershoot ? value + change : unlimitedValue);
 
-    if (gestureOpen)
-        callIfSet (this->onValueChange, value);
+    if (gestureOpen && !report (value))
+        return false;
 
     valueChanged (value);
+    return true;
 }
 
 template <typename T>
-void GUIMouseDrag<T>::dragAlongSnapValues (juce::Point<int> movement)
+bool GUIMouseDrag<T>::dragAlongSnapValues (juce::Point<int> movement)
 {
     const auto pixels = horizontal && !bothAxes ? movement.x : -movement.y;
     const bool isFlick = std::abs (pixels) > 2 * pixelsPerSnapStep;
     pendingSnapPixels += isFlick ? pixels / 2 : std::clamp (pixels, -maxSnapPixelsPerEvent, maxSnapPixelsPerEvent);
 
     if (std::abs (pendingSnapPixels) < pixelsPerSnapStep)
-        return;
+        return true;
 
     if (const auto previousIndex = snapIndex; stepToSnapIndex (snapIndex + pendingSnapPixels / pixelsPerSnapStep))
     {
@@ -256,12 +265,16 @@ void GUIMouseDrag<T>::dragAlongSnapValues (juce::Point<int> movement)
         if (!gestureOpen)
             beginGesture();
 
-        callIfSet (this->onValueChange, value);
+        if (!report (value))
+            return false;
+
         valueChanged (value);
     }
 
     if (discardOvershoot && snapIndex == (pendingSnapPixels < 0 ? 0 : snapValues.size() - 1))
         pendingSnapPixels = 0;
+
+    return true;
 }
 
 template <typename T>
@@ -309,7 +322,8 @@ void GUIMouseDrag<T>::onMouseWheelMove (const juce::MouseEvent& event, const juc
     if (!isSnapping())
         value = limitToRange (value + wheelSensitivity * delta * (fineWheel ? fineFactor (event.mods) : 1.0f));
 
-    callIfSet (this->onValueChange, value);
+    if (!report (value))
+        return;
 
     if (opensGesture && wheelGestureEndDelay == 0)
     {

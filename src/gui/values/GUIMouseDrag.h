@@ -81,9 +81,13 @@ private:
     void endWheelGestureIfDue();
     void resetToDefault();
 
+    /** Sends a value to the owner. False if that destroyed the widget. */
+    bool report (T newValue);
+
     void startDrag (const juce::MouseEvent& event);
-    void dragContinuously (juce::Point<int> movement, juce::ModifierKeys modifiers);
-    void dragAlongSnapValues (juce::Point<int> movement);
+    /** False if the widget was destroyed. */
+    bool dragContinuously (juce::Point<int> movement, juce::ModifierKeys modifiers);
+    bool dragAlongSnapValues (juce::Point<int> movement);
     void hideCursor();
     void restoreCursor();
     void warpAwayFromScreenEdge();
