@@ -3,6 +3,9 @@
 #include "eq/design/Discretise.h"
 #include "eq/design/SectionAnalysis.h"
 #include "support/AllocationGuard.h"
+#include "support/Scripts.h"
+
+#include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
@@ -226,5 +229,81 @@ TEST (Discretise, RejectsWhatIsNotStable)
     EXPECT_TRUE ((Band { bell, 1000, NAN }.digital (48000, &unstable).isEmpty()));
     EXPECT_TRUE (unstable);
 }
+TEST (DigitalDesign, EveryCornerOfTheRangesGivesAFiniteStableFilter)
+{
+    // Each control at its ends at once, at rates from 22.05 to 192 kHz, where a band can sit above Nyquist.
+    for (int id = -1; id <= numNamedFilterTypes; ++id)
+    {
+        const auto type = id < 0 ? flatGain : EQFilterType (id);
+
+        for (const double rate : { 22050.0, 44100.0, 192000.0 })
+            for (const double frequency : { 10.0, 20.0, 0.499 * rate, 30000.0 })
+                for (const double q : { 0.025, 1.0, 40.0 })
+                    for (const double gainDb : { -60.0, 0.0, 60.0 })
+                        for (const double position : { 0.0, 1.0 })
+                        {
+                            const Band band { type, frequency, gainDb, q, EQShape::normalisedToSlope (type, position) };
+                            bool unstable = true;
+                            const auto digital = band.digital (rate, &unstable);
+                            ASSERT_FALSE (unstable) << band << ", rate " << rate;
+                            ASSERT_TRUE (std::ranges::all_of (digital, isStable)) << band << ", rate " << rate;
+
+                            for (const double f : { 0.0, 1000.0, 0.5 * rate })
+                                ASSERT_TRUE (std::isfinite (std::abs (digital.responseAtNormalised (f / rate))))
+                                    << band << ", rate " << rate << " at " << f;
+                        }
+    }
+}
+
+TEST (DigitalDesign, StandardShapesMatchTheirTextbookAnalogPrototypes)
+{
+    struct Shape
+    {
+        const char* kind;
+        EQFilterType type;
+        std::vector<int> orders;
+        std::vector<double> gains;
+    };
+    const Shape shapes[] { { "lowpass", lowPass, { 1, 2, 3, 4, 5, 6, 7, 8 }, { 0 } },
+                           { "highpass", highPass, { 1, 2, 3, 4, 5, 6, 7, 8 }, { 0 } },
+                           { "bandpass", bandPass, { 2 }, { 0 } },
+                           { "notch", notch, { 2 }, { 0 } },
+                           { "bell", bell, { 2 }, { -12, -3, 3, 12 } },
+                           { "lowshelf", lowShelf, { 2 }, { -12, 3, 12 } },
+                           { "highshelf", highShelf, { 2 }, { -12, 3, 12 } },
+                           { "allpass", allpassLow, { 1, 2 }, { 0 } } };
+
+    juce::String text;
+
+    for (const auto& shape : shapes)
+        for (const int order : shape.orders)
+            for (const double gainDb : shape.gains)
+                for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+                    for (const double frequency : { 50.0, 1000.0, 5000.0 })
+                        for (const double q : { 0.5, 1.0, 4.0 })
+                        {
+                            const Band band { shape.type, frequency, gainDb, q, double (order) };
+                            text << shape.kind << " " << rate << " " << frequency << " " << q << " " << gainDb << " "
+                                 << order << " |";
+
+                            for (const auto& [b, a] : band.digital (rate))
+                                for (const auto& poly : { b, a })
+                                    for (int i = 0; i < 3; ++i)
+                                    {
+                                        char digits[32];
+                                        std::snprintf (digits, sizeof (digits), " %.17g",
+                                                       i < poly.count() ? poly[i] : 0.0);
+                                        text << digits;
+                                    }
+
+                            text << "\n";
+                        }
+
+    const juce::TemporaryFile file (".txt");
+    ASSERT_TRUE (file.getFile().replaceWithText (text));
+    EXPECT_EQ (test::runPythonScript ("tests/eq/fixtures/textbook_shapes.py", { file.getFile().getFullPathName() }),
+               "ok");
+}
+
 } // namespace
 } // namespace dsp1d
