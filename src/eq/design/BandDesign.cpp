@@ -8,6 +8,8 @@
 #include "eq/design/Prototypes.h"
 #include "eq/design/Transforms.h"
 
+#include <algorithm>
+
 namespace dsp1d
 {
 using namespace FilterDesign;
@@ -145,7 +147,10 @@ void designBand (SectionCascade& digital, SectionCascade& analog, EQFilterType t
     if (usesBilinearTransform (type))
     {
         const double corner = std::min (frequency, highestPrewarpFrequency (sampleRate));
-        result = bilinearPrewarped (corner == frequency ? analog : designAt (corner, gainDb), corner, sampleRate);
+        auto mapped = bilinearPrewarped (corner == frequency ? analog : designAt (corner, gainDb), corner, sampleRate);
+
+        if (std::ranges::all_of (mapped, isStable))
+            result = mapped;
     }
     else
     {

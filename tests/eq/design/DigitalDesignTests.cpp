@@ -226,8 +226,12 @@ TEST (Discretise, RejectsWhatIsNotStable)
     EXPECT_FALSE (isStable ({ { 1, NAN, 0 }, { 1, 0, 0 } }));
 
     bool unstable = false;
-    EXPECT_TRUE ((Band { bell, 1000, NAN }.digital (48000, &unstable).isEmpty()));
-    EXPECT_TRUE (unstable);
+    // A value that no control can reach, such as a corrupt automation value, leaves the audio untouched.
+    for (const Band& band : { Band { bell, 1000, NAN }, Band { wallLp, NAN }, Band { allpassHigh, 1000, 0, NAN } })
+    {
+        EXPECT_TRUE (band.digital (48000, &unstable).isEmpty()) << band;
+        EXPECT_TRUE (unstable) << band;
+    }
 }
 TEST (DigitalDesign, EveryCornerOfTheRangesGivesAFiniteStableFilter)
 {
