@@ -4,7 +4,11 @@
 #include "editor/root/WebPages.h"
 #include "framework/wav/WavFile.h"
 #include "gui/windows/DialogWindow.h"
+#include "support/AllocationGuard.h"
+#include "support/Signals.h"
 #include "support/StubPrograms.h"
+
+#include <thread>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -12,6 +16,7 @@ using testing::HasSubstr;
 namespace test
 {
 using EditorRoot = EditorTest;
+using EditorThreads = EditorTest;
 
 TEST (UpdateReminder, TheSameVersionIsOfferedOnceAWeek)
 {
@@ -82,5 +87,59 @@ TEST_F (EditorRoot, TheScaleSettingAppliesToTheNextEditor)
     openEditor();
     EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.25f);
     EXPECT_EQ (editor->getWidth(), 1493);
+}
+TEST_F (EditorThreads, EditorsOpenAndCloseWhileTheAudioThreadRunsWithoutMakingItAllocate)
+{
+    using namespace std::chrono_literals;
+
+    controller.loadCabinetIr (0, writeIr ("Playing.wav"));
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getIrSlotParam (0, er3::SlotParam (0))->isOn(); }));
+
+    std::atomic<int> blocks { 0 }, heapCalls { 0 }, badSamples { 0 };
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto input = noise (blockSize, 7, 0.1);
+
+    {
+        const std::jthread audio (
+            [&] (std::stop_token stop)
+            {
+                while (!stop.stop_requested())
+                {
+                    for (int channel = 0; channel < 2; ++channel)
+                        for (int i = 0; i < blockSize; ++i)
+                            block.setSample (channel, i, float (input[size_t (i)]));
+
+                    const AllocationGuard guard;
+                    processor.processBlock (block, midi);
+                    heapCalls += guard.count();
+
+                    for (int channel = 0; channel < 2; ++channel)
+                        for (int i = 0; i < blockSize; ++i)
+                            badSamples += std::isfinite (block.getSample (channel, i)) ? 0 : 1;
+
+                    ++blocks;
+                    std::this_thread::sleep_for (2ms);
+                }
+            });
+
+        for (int round = 0; round < 3; ++round)
+        {
+            openEditor();
+
+            for (const int tabX : { 102, 170, 34 })
+            {
+                mouse::click (at (tabX, 22));
+                pumpFor (150ms);
+            }
+
+            closeEditor();
+            pumpFor (50ms);
+        }
+    }
+
+    EXPECT_GT (blocks.load(), 50);
+    EXPECT_EQ (heapCalls.load(), 0);
+    EXPECT_EQ (badSamples.load(), 0);
 }
 } // namespace test
