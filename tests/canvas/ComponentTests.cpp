@@ -347,15 +347,21 @@ TEST (RenderTriggerThreads, AContextStartsAndStopsTickingWithoutWaitingForATick)
 
 TEST (CanvasWithoutOpenGL, OrdinaryChildrenAreStillShown)
 {
-    // The test runs itself again, on a display that lacks the extension.
-    if (std::getenv ("MVL_XVFB_OPTIONS") == nullptr)
+    // The test runs itself again: on a display that lacks the extension, and with a driver that cannot give the
+    // version the canvas needs.
+    constexpr auto rerunMark = "MVL_CANVAS_WITHOUT_OPENGL=1";
+    if (std::getenv ("MVL_CANVAS_WITHOUT_OPENGL") == nullptr)
     {
-        juce::ChildProcess rerun;
-        ASSERT_TRUE (rerun.start (juce::StringArray ("env", "MVL_XVFB_OPTIONS=-extension GLX",
-                                                     sourcePath ("tests/support/sandbox"), "--display",
-                                                     juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName(),
-                                                     "--gtest_filter=CanvasWithoutOpenGL.*")));
-        EXPECT_THAT (rerun.readAllProcessOutput().toStdString(), testing::HasSubstr ("[  PASSED  ] 1 test"));
+        for (const auto* lack : { "MVL_XVFB_OPTIONS=-extension GLX", "MESA_GL_VERSION_OVERRIDE=2.1" })
+        {
+            juce::ChildProcess rerun;
+            ASSERT_TRUE (rerun.start (
+                juce::StringArray ("env", rerunMark, lack, sourcePath ("tests/support/sandbox"), "--display",
+                                   juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName(),
+                                   "--gtest_filter=CanvasWithoutOpenGL.*")));
+            EXPECT_THAT (rerun.readAllProcessOutput().toStdString(), testing::HasSubstr ("[  PASSED  ] 1 test"))
+                << lack;
+        }
         return;
     }
 

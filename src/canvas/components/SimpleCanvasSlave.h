@@ -10,6 +10,9 @@
 
     Its parent must be the master or another slave. Its ordinary children are painted over the canvas. The hooks run on
     the threads, and under the rules, that SimpleCanvasMaster describes.
+
+    A frame may be drawing it until it leaves its parent, and a subclass's members die before this base can take it off
+    the list. So while its display is showing, take it out of its parent before destroying it.
 */
 class SimpleCanvasSlave : public scprivate::SlaveHost
 {
