@@ -270,8 +270,8 @@ TEST (DigitalDesign, StandardShapesMatchTheirTextbookAnalogPrototypes)
     };
     const Shape shapes[] { { "lowpass", lowPass, { 1, 2, 3, 4, 5, 6, 7, 8 }, { 0 } },
                            { "highpass", highPass, { 1, 2, 3, 4, 5, 6, 7, 8 }, { 0 } },
-                           { "bandpass", bandPass, { 2 }, { 0 } },
-                           { "notch", notch, { 2 }, { 0 } },
+                           { "bandpass", bandPass, { 2, 4, 8 }, { 0 } },
+                           { "notch", notch, { 2, 4, 8 }, { 0 } },
                            { "bell", bell, { 2 }, { -12, -3, 3, 12 } },
                            { "lowshelf", lowShelf, { 2 }, { -12, 3, 12 } },
                            { "highshelf", highShelf, { 2 }, { -12, 3, 12 } },
