@@ -11,7 +11,8 @@
 
     Ordinary children are painted over the canvas, on the render thread. The context is a native window, and hides
     whatever overlaps it from outside the master. It comes and goes as the master is shown and hidden. On a display
-    without OpenGL there is never a context, and no hook is called.
+    without OpenGL, or whose driver cannot make a core context of version 3.2, there is never a context, and no hook is
+    called.
 
     The paint hooks and contextCreated() run on the render thread that all contexts share, and must never wait for the
     message thread. contextClosing() runs on the message thread. The context is current in all of them.
