@@ -53,6 +53,44 @@ TEST (Buttons, AClickIsAPressAndAReleaseOnTheButtonOrThePressAlone)
     EXPECT_EQ (clicks, 1);
 }
 
+TEST (Buttons, DisablingOneMidPressCancelsTheClickAndReEnablingShowsWhereThePointerIs)
+{
+    ITagButton button ("Room");
+    TextSwitchButton toggle ("Link");
+    int clicks = 0;
+    button.onClick = [&] { ++clicks; };
+    toggle.onClick = [&] { ++clicks; };
+
+    for (auto* widget : std::initializer_list<juce::Component*> { &button, &toggle })
+    {
+        const Stage stage (*widget, 60, 24);
+        mouse::moveTo (centreOf (*widget));
+        mouse::press();
+        ASSERT_TRUE (pumpUntil ([&] { return widget->isMouseButtonDown(); }));
+        widget->setEnabled (false);
+        mouse::release();
+        pumpFor (std::chrono::milliseconds (50));
+        widget->setEnabled (true);
+    }
+
+    EXPECT_EQ (clicks, 0);
+    EXPECT_FALSE (toggle.getToggleState());
+
+    const Stage stage (button, 60, 24);
+    mouse::moveTo (centreOf (button));
+    mouse::press();
+    ASSERT_TRUE (pumpUntil ([&] { return button.getButtonState() == MouseState::down; }));
+    button.setEnabled (false);
+    EXPECT_EQ (button.getButtonState(), MouseState::normal);
+    EXPECT_EQ (button.getBackground()->getMouseState(), MouseState::disabled);
+    mouse::release();
+    ASSERT_TRUE (pumpUntil ([&] { return !button.isMouseButtonDown(); }));
+    button.setEnabled (true);
+    EXPECT_EQ (button.getButtonState(), MouseState::over);
+    EXPECT_EQ (button.getBackground()->getMouseState(), MouseState::over);
+    EXPECT_EQ (clicks, 0);
+}
+
 TEST (Buttons, ReturnClicksAndShowsThePressedLookForAMoment)
 {
     ITagButton button ("OK");
