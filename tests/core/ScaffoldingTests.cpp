@@ -1,8 +1,13 @@
 #include "support/AllocationGuard.h"
+#include "support/WaitGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // Every "allocates nothing" test stands on this one.
@@ -19,4 +24,42 @@ TEST (AllocationGuard, SeesNewAndMalloc)
 
     EXPECT_EQ (afterMalloc, 2);
     EXPECT_EQ (afterNew, 3);
+}
+
+// Every "waits for nothing" test stands on this one. The sanitizers' builds count nothing.
+TEST (WaitGuard, SeesLocksSleepsFutexWaitsAndFilesButNotTries)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP();
+#endif
+    std::mutex mutex;
+    std::atomic<int> flag = 1;
+    std::jthread waker (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            flag = 0;
+            flag.notify_one();
+        });
+
+    const test::WaitGuard guard;
+    if (mutex.try_lock())
+        mutex.unlock();
+    const auto afterTry = guard.count();
+
+    mutex.lock();
+    mutex.unlock();
+    std::this_thread::sleep_for (std::chrono::microseconds (1));
+    const auto afterSleep = guard.count();
+
+    flag.wait (1);
+    const auto afterWait = guard.count();
+
+    std::ifstream ("/proc/self/stat").get();
+    const auto afterFile = guard.count();
+
+    EXPECT_EQ (afterTry, 0);
+    EXPECT_EQ (afterSleep, 2);
+    EXPECT_GE (afterWait, 3);
+    EXPECT_GT (afterFile, afterWait);
 }
