@@ -171,7 +171,11 @@ void Module::reprepare()
 void Module::reset (bool soft)
 {
     const ModuleLock lock (moduleLock);
+    resetHeld (soft);
+}
 
+void Module::resetHeld (bool soft)
+{
     forEachEffect (inputs, [] (Effect& effect) { effect.restart(); });
     paramMap.clearEntries();
     onReset (soft);
@@ -183,7 +187,11 @@ void Module::reset (bool soft)
 void Module::snapSmoothingLocked()
 {
     const ModuleLock lock (moduleLock);
+    snapSmoothingHeld();
+}
 
+void Module::snapSmoothingHeld()
+{
     if (moduleBypass != nullptr)
         moduleBypass->snap();
 
@@ -208,7 +216,7 @@ void Module::processBlock (const SignalChainContext& block)
                                       block.getLayout());
 
     if (std::exchange (pendingReset, false))
-        snapSmoothingLocked();
+        snapSmoothingHeld();
 
     if (moduleBypass == nullptr)
     {
@@ -217,7 +225,7 @@ void Module::processBlock (const SignalChainContext& block)
     }
 
     if (moduleBypass->update (context.isReset()))
-        reset (true);
+        resetHeld (true);
 
     moduleBypass->process (context, [this] (const SignalChainContext& awake) { runWithEffects (awake); });
 }

@@ -176,6 +176,10 @@ private:
     template <typename>
     friend class SignalChainSurface;
 
+    // What reset() and snapSmoothingLocked() do once they hold the lock. The audio thread holds it by trying.
+    void resetHeld (bool soft);
+    void snapSmoothingHeld();
+
     struct Port
     {
         std::vector<Effect::Ptr> effects;

@@ -188,7 +188,8 @@ void Surface::onPrepare (const ProcessSpec& spec)
 
 void Surface::onReset (bool soft)
 {
-    forEachChild ([&] (Module& child) { child.reset (soft); });
+    // The children share this module's lock, which the caller holds.
+    forEachChild ([&] (Module& child) { child.resetHeld (soft); });
 
     if (graph != nullptr)
         graph->clearDelays();
@@ -196,7 +197,7 @@ void Surface::onReset (bool soft)
 
 void Surface::snapSmoothing()
 {
-    forEachChild ([] (Module& child) { child.snapSmoothingLocked(); });
+    forEachChild ([] (Module& child) { child.snapSmoothingHeld(); });
 }
 
 void Surface::process (const SignalChainContext& context)
