@@ -5,10 +5,12 @@
 #include "support/Folders.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryFolder.h"
+#include "support/WaitGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <numeric>
 #include <random>
 
 using namespace test;
@@ -62,12 +64,23 @@ protected:
         return choices.begin()[below ((int) choices.size())];
     }
 
+    /** Moves parameters in a shuffled order that comes round to each of them before any is moved again. */
     void automate (int count)
     {
         const auto& parameters = target->getParameters();
         for (int i = 0; i < count; ++i)
-            parameters[below (parameters.size())]->setValue (
+        {
+            if (deck.empty())
+            {
+                deck.resize ((size_t) parameters.size());
+                std::iota (deck.begin(), deck.end(), 0);
+                std::ranges::shuffle (deck, random);
+            }
+            parameters[deck.back()]->setValue (
                 oneOf ({ 0.0f, 1.0f, (float) below (1000) / 1000.0f, (float) below (1000) / 1000.0f }));
+            deck.pop_back();
+            ++moves;
+        }
     }
 
     template <typename Sample>
@@ -80,9 +93,11 @@ protected:
             block.setSample (0, below (length), oneOf<Sample> ({ NAN, INFINITY, 1e30f, 1e-40f }));
 
         {
-            const AllocationGuard guard;
+            const AllocationGuard heap;
+            const WaitGuard waiting;
             target->processBlock (block, midi);
-            heapCalls += guard.count();
+            heapCalls += heap.count();
+            waits += waiting.count();
         }
 
         // A wrapper that is bypassed passes the input as it is, without asking the plug-in.
@@ -168,13 +183,17 @@ protected:
     juce::AudioProcessor* target = plugin.operator->();
     std::mt19937 random { 1964 };
     juce::MidiBuffer midi;
-    long heapCalls = 0, nonFiniteSamples = 0;
+    std::vector<int> deck;
+    long moves = 0, heapCalls = 0, waits = 0, nonFiniteSamples = 0;
 };
 
 struct HostileHost : HostileHostTest, testing::WithParamInterface<Format>
 {
     HostileHost() : HostileHostTest (GetParam()) {}
 };
+
+// ThreadSanitizer runs these too.
+using HostileHostThreads = HostileHost;
 
 struct MoreDamagedStates : HostileHostTest, testing::WithParamInterface<unsigned>
 {
@@ -252,27 +271,77 @@ juce::MemoryBlock HostileHostTest::damagedState()
 
 INSTANTIATE_TEST_SUITE_P (, HostileHost, testing::Values (Format::vst2, Format::vst3),
                           testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P (, HostileHostThreads, testing::Values (Format::vst2, Format::vst3),
+                          testing::PrintToStringParamName());
 INSTANTIATE_TEST_SUITE_P (, MoreDamagedStates, testing::Range (1u, 10u));
 
 TEST_P (HostileHost, AnyRateBlockSizeAndAutomationPlays)
 {
+    // The VST3 wrapper adds a bypass of its own.
+    ASSERT_EQ (target->getParameters().size(), format == Format::vst2 ? 340 : 341);
     playAtEveryRate();
+    EXPECT_GT (moves, 340 * 10);
     expectAGoodStateRestoresTheSound();
 }
 
-// JUCE's wrappers allocate on their own account (the VST3 one copies a vector in every block), so the count is taken
-// on the processor without them.
-TEST_P (HostileHost, AnyRateBlockSizeAndAutomationAllocatesNothing)
+// JUCE's wrappers allocate on their own account (the VST3 one copies a vector in every block) and take their callback
+// lock, so the counts are taken on the processor without them.
+TEST_P (HostileHost, AnyRateBlockSizeAndAutomationNeitherAllocatesNorWaits)
 {
     MvlProcessor processor;
     processor.setStateInformation (goodState.getData(), (int) goodState.getSize());
     target = &processor;
     playAtEveryRate();
     EXPECT_EQ (heapCalls, 0);
+    EXPECT_EQ (waits, 0);
     EXPECT_EQ (nonFiniteSamples, 0);
 }
 
-TEST_P (HostileHost, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
+// A host prepares, saves and loads on threads of its own, and moves parameters from yet another; none of it may make
+// the audio thread wait or allocate.
+TEST_P (HostileHostThreads, AudioNeverWaitsForStateCallsOnOtherThreads)
+{
+    MvlProcessor processor;
+    processor.setStateInformation (goodState.getData(), (int) goodState.getSize());
+    processor.prepareToPlay (referenceRate, 256);
+    target = &processor;
+
+    std::atomic<bool> over = false;
+    std::jthread host (
+        [&]
+        {
+            std::mt19937 hostRandom (7);
+            for (int round = 0; round < 12; ++round)
+            {
+                juce::MemoryBlock state;
+                processor.getStateInformation (state);
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                if (round % 4 == 3)
+                    processor.prepareToPlay (referenceRate, 256);
+                processor.setStateInformation (goodState.getData(), (int) goodState.getSize());
+            }
+            over = true;
+        });
+    std::jthread automation (
+        [&]
+        {
+            const auto& parameters = processor.getParameters();
+            for (std::mt19937 hostRandom (8); !over; std::this_thread::sleep_for (std::chrono::microseconds (200)))
+                parameters[(int) (hostRandom() % (unsigned) parameters.size())]->setValue ((float) (hostRandom() % 1001)
+                                                                                           / 1000.0f);
+        });
+
+    for (int block = 0; !over; ++block)
+    {
+        ASSERT_LT (block, 1000000);
+        playBlock (256);
+    }
+    EXPECT_EQ (heapCalls, 0);
+    EXPECT_EQ (waits, 0);
+    EXPECT_EQ (nonFiniteSamples, 0);
+}
+
+TEST_P (HostileHostThreads, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
 {
     plugin.prepare (referenceRate, 256);
     const auto hostState = plugin.saveState();

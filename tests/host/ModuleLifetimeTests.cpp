@@ -105,9 +105,14 @@ private:
 };
 
 using ModuleLifetime = testing::TestWithParam<Format>;
+
+// ThreadSanitizer runs these too.
+using ModuleLifetimeThreads = ModuleLifetime;
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (, ModuleLifetime, testing::Values (Format::vst2, Format::vst3),
+                          testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P (, ModuleLifetimeThreads, testing::Values (Format::vst2, Format::vst3),
                           testing::PrintToStringParamName());
 
 TEST_P (ModuleLifetime, UnloadsCompletelyAndLoadsAgain)
@@ -126,7 +131,7 @@ TEST_P (ModuleLifetime, UnloadsCompletelyAndLoadsAgain)
     }
 }
 
-TEST_P (ModuleLifetime, EightInstancesComeAndGoOnSeveralThreads)
+TEST_P (ModuleLifetimeThreads, EightInstancesComeAndGoOnSeveralThreads)
 {
     const Module module (GetParam());
 

@@ -89,6 +89,17 @@ TEST_P (PluginFile, AppliesAutomationInBothPrecisions)
     }
 }
 
+// Hosts change the block size while the plug-in runs, although VST2 forbids it. JUCE's VST2 wrapper then kept the
+// buffers of the first size and overran them with the next longer block.
+TEST_P (PluginFile, PlaysLongerBlocksAfterAPrepareWithoutRelease)
+{
+    setGainOnly (0.75f);
+    plugin.prepare (sampleRate, 1);
+    plugin.process (input);
+    plugin.prepare (2 * sampleRate, 4096);
+    EXPECT_LT (errorAgainstGain (plugin, plus12Db), 1e-9);
+}
+
 TEST_P (PluginFile, ObeysTheHostsBypass)
 {
     setGainOnly (0.75f);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 using namespace test;
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P (, EditorInHost,
                                      + std::get<View> (test.param).name;
                           });
 
-TEST_P (EditorInHost, OpensAndClosesAgainAndAgainWhileAudioRuns)
+TEST_P (EditorInHost, OpensAndClosesAgainAndAgainWhileTheHostPlaysAutomatesAndLoads)
 {
     const auto [format, view] = GetParam();
     HostedPlugin plugin (format);
@@ -59,6 +60,23 @@ TEST_P (EditorInHost, OpensAndClosesAgainAndAgainWhileAudioRuns)
             const HostedPlugin::Stereo input { noise (256, 1, 0.3), noise (256, 2, 0.3) };
             for (; !stop.stop_requested(); std::this_thread::sleep_for (5ms))
                 EXPECT_TRUE (allFinite (plugin.process (input)[0]));
+        });
+
+    // Meanwhile the host automates every parameter, and saves and loads the state, from a thread of its own.
+    const auto state = plugin.saveState();
+    const std::jthread host (
+        [&] (const std::stop_token& stop)
+        {
+            std::mt19937 random (1964);
+            const auto& parameters = plugin->getParameters();
+            for (int round = 0; !stop.stop_requested(); ++round, std::this_thread::sleep_for (2ms))
+            {
+                auto* parameter = parameters[(int) (random() % (unsigned) parameters.size())];
+                if (parameter != plugin->getBypassParameter())
+                    parameter->setValue ((float) (random() % 1001) / 1000.0f);
+                if (round % 50 == 49)
+                    plugin.loadState (round % 100 == 99 ? state : plugin.saveState());
+            }
         });
 
     {
