@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -64,7 +65,8 @@ TEST_P (EditorInHost, OpensAndClosesAgainAndAgainWhileTheHostPlaysAutomatesAndLo
 
     // Meanwhile the host automates every parameter, and saves and loads the state, from a thread of its own.
     const auto state = plugin.saveState();
-    const std::jthread host (
+    std::atomic<bool> hostIsDone = false;
+    std::jthread host (
         [&] (const std::stop_token& stop)
         {
             std::mt19937 random (1964);
@@ -77,6 +79,7 @@ TEST_P (EditorInHost, OpensAndClosesAgainAndAgainWhileTheHostPlaysAutomatesAndLo
                 if (round % 50 == 49)
                     plugin.loadState (round % 100 == 99 ? state : plugin.saveState());
             }
+            hostIsDone = true;
         });
 
     {
@@ -104,4 +107,8 @@ TEST_P (EditorInHost, OpensAndClosesAgainAndAgainWhileTheHostPlaysAutomatesAndLo
         const EditorWindow again (plugin);
         pumpFor (round % 5 * 25ms);
     }
+
+    // JUCE's VST3 host loads a state under the message thread's lock, so the host thread ends while messages run.
+    host.request_stop();
+    EXPECT_TRUE (pumpUntil ([&] { return hostIsDone.load(); }));
 }
