@@ -17,8 +17,10 @@ ResourcesTreeContainer::ResourcesTreeContainer (MvlProcessor& processor)
         updateVisibleView();
     };
 
-    tree.onRenameRequested = searchView.onRenameRequested = [this] (juce::File file) { showRenameDialog (file, {}); };
-    tree.onDeleteRequested = searchView.onDeleteRequested = [this] (juce::File file) { showDeleteDialog (file); };
+    tree.onRenameRequested =
+        searchView.onRenameRequested = [this] (const juce::File& file) { showRenameDialog (file, {}); };
+    tree.onDeleteRequested =
+        searchView.onDeleteRequested = [this] (const juce::File& file) { showDeleteDialog (file); };
 
     // The panel takes the focus that would otherwise fall to the search field.
     panel.setWantsKeyboardFocus (true);
@@ -89,6 +91,8 @@ void ResourcesTreeContainer::rename (const juce::File& file, const juce::String&
 
 void ResourcesTreeContainer::followRename (const juce::File& oldFile, const juce::File& newFile)
 {
+    // Copies: the files may belong to tree items that the change removes.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const auto oldPath = oldFile.getFullPathName(), newPath = newFile.getFullPathName();
     const auto folder = oldFile.getParentDirectory().getFullPathName();
 
@@ -125,6 +129,7 @@ void ResourcesTreeContainer::showDeleteDialog (const juce::File& file)
 
 void ResourcesTreeContainer::moveToTrash (const juce::File& file)
 {
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the file may belong to an item that goes
     const auto path = file.getFullPathName();
 
     if (!platform::moveToTrash (path.toStdString()))

@@ -5,6 +5,8 @@
 #include "gui/resources/Registries.h"
 #include "gui/text/Fonts.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace
 {
 using agui::ITagPtr;

@@ -121,8 +121,8 @@ TEST_F (SlotMenu, DamagedTextChangesNothing)
     auto halfSound = processor.getIrGroup().writeSlotState (0);
     halfSound.setDouble ("IR", 1.0);
 
-    const auto whole = slotClipboard::describeIrAndParams (slot (0));
-    const auto reference = slotClipboard::describeIrFile (slot (0));
+    const auto whole = slot_clipboard::describeIrAndParams (slot (0));
+    const auto reference = slot_clipboard::describeIrFile (slot (0));
     const juce::String stateStart ("mvl_lp_2_f-l-a-g_");
 
     for (const int index : { 1, 2 })
@@ -134,7 +134,7 @@ TEST_F (SlotMenu, DamagedTextChangesNothing)
                stateStart, whole.replace ("lp_2", "lp_3"), reference + "_f-l-a-g_", juce::String ("mvl_lp_1"),
                juce::String ("mvl_lp_1_f-l-a-g_relative.wav") })
         {
-            slotClipboard::paste (slot (index), text);
+            slot_clipboard::paste (slot (index), text);
             EXPECT_TRUE (stateOf (index) == before) << index << ": " << text.substring (0, 40);
         }
     }

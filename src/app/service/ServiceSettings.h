@@ -13,7 +13,7 @@ struct Version
     static Version fromString (const basekit::String& text);
     basekit::String toString() const;
 
-    auto operator<=> (const Version&) const = default;
+    auto operator<=> (const Version&) const = default; // NOLINT(modernize-use-nullptr)
 
     int major = 0, minor = 0, patch = 0;
 };

@@ -79,7 +79,7 @@ void MvlResTreeCache::scanWithProgress (const juce::StringArray& folders)
     scanWindow->scan (folders);
 }
 
-void MvlResTreeCache::merge (NodeTable trees)
+void MvlResTreeCache::merge (NodeTable trees) // NOLINT(performance-unnecessary-value-param): swapped into
 {
     // The old trees end up in `trees`, and are freed once the lock is released.
     const juce::ScopedWriteLock guard (lock);

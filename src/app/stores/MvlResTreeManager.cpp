@@ -143,6 +143,7 @@ MvlResTreeManager::~MvlResTreeManager()
     finishSaving();
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void MvlResTreeManager::addPath (juce::String path)
 {
     const juce::ScopedWriteLock guard (lock);
@@ -163,6 +164,7 @@ void MvlResTreeManager::replacePath (const juce::String& oldPath, const juce::St
     callListeners<Listener> (&Listener::pathsReloaded);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void MvlResTreeManager::removePath (juce::String path)
 {
     const juce::ScopedWriteLock guard (lock);
@@ -178,6 +180,7 @@ juce::StringArray MvlResTreeManager::getPaths() const
     return contents.paths;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void MvlResTreeManager::addFavoritePath (juce::String path, bool notify)
 {
     const juce::ScopedWriteLock guard (lock);
@@ -186,6 +189,7 @@ void MvlResTreeManager::addFavoritePath (juce::String path, bool notify)
         callListeners<Listener> (&Listener::favoritePathAdded, path);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void MvlResTreeManager::removeFavoritePath (juce::String path, bool notify)
 {
     const juce::ScopedWriteLock guard (lock);
@@ -195,6 +199,7 @@ void MvlResTreeManager::removeFavoritePath (juce::String path, bool notify)
         callListeners<Listener> (&Listener::favoritePathRemoved, path);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void MvlResTreeManager::replaceFavoritePath (const juce::String& oldPath, juce::String newPath)
 {
     const juce::ScopedWriteLock guard (lock);
@@ -221,6 +226,7 @@ juce::StringArray MvlResTreeManager::getFavoritePaths() const
     return contents.favourites;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void MvlResTreeManager::addTagsToPath (juce::String path, const TagIds& ids)
 {
     const juce::ScopedWriteLock guard (lock);
@@ -232,6 +238,7 @@ void MvlResTreeManager::addTagsToPath (juce::String path, const TagIds& ids)
     callListeners<Listener> (&Listener::tagsAddedToPath, path);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void MvlResTreeManager::removeTagFromPath (juce::String path, int id)
 {
     const juce::ScopedWriteLock guard (lock);
@@ -247,6 +254,7 @@ void MvlResTreeManager::removeTagFromPath (juce::String path, int id)
     callListeners<Listener> (&Listener::tagsRemovedFromPath, path);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void MvlResTreeManager::clearTagsOfPath (juce::String path)
 {
     const juce::ScopedWriteLock guard (lock);

@@ -54,6 +54,7 @@ public:
 
     // The listed folders, in the order in which they were added.
 
+    // These take copies: the text may be one that the store itself holds, and changes.
     void addPath (juce::String path);
 
     /** Leaves favourites and tags alone. */

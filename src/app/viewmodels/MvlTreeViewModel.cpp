@@ -12,7 +12,9 @@ juce::File MvlTreeViewModel::renamedFile (const juce::File& file, const juce::St
     return juce::File::createFileWithoutCheckingPath (folder + newName + file.getFileExtension());
 }
 
-bool MvlTreeViewModel::renameFile (juce::File file, const juce::String& newName)
+bool MvlTreeViewModel::renameFile (
+    juce::File file, // NOLINT(performance-unnecessary-value-param): may be the tree's own
+    const juce::String& newName)
 {
     const auto target = renamedFile (file, newName);
 

@@ -29,6 +29,8 @@ void styleTab (agui::TextSwitchButton& tab)
 
 struct SettingsPanel::Guts
 {
+    explicit Guts (MvlProcessor& owner) : processor (owner) {}
+
     MvlProcessor& processor;
 
     agui::SwitchButtonGroup tabGroup {};

@@ -42,6 +42,7 @@ std::vector<FolderListing::Entry> inBrowserOrder (std::vector<Candidate> candida
     std::stable_sort (candidates.begin(), candidates.end(), comesBefore);
 
     std::vector<FolderListing::Entry> sorted;
+    sorted.reserve (candidates.size());
 
     for (auto& candidate : candidates)
         sorted.push_back (std::move (candidate.entry));

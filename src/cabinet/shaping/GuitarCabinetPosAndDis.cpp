@@ -44,7 +44,8 @@ GuitarCabinetPosAndDis::SharedIRs::SharedIRs()
 
 GuitarCabinetPosAndDis::View GuitarCabinetPosAndDis::SharedIRs::cell (int positionStep, int distanceStep)
 {
-    return cells[static_cast<std::size_t> (positionStep + stepsPerAxis * distanceStep)].atRate (sampleRate);
+    return cells[static_cast<std::size_t> (positionStep) + static_cast<std::size_t> (stepsPerAxis * distanceStep)]
+        .atRate (sampleRate);
 }
 
 ABuffer<float> GuitarCabinetPosAndDis::SharedIRs::blend (float position, float distance)

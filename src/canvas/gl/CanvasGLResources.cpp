@@ -28,8 +28,9 @@ VertexInput::VertexInput (const VertexBuffer& buffer, const ProgramBase& program
         if (const auto location = name != nullptr ? program.getAttribute (name).location : -1; location >= 0)
         {
             glEnableVertexAttribArray (GLuint (location));
-            glVertexAttribPointer (GLuint (location), floats, GL_FLOAT, GL_FALSE, stride,
-                                   reinterpret_cast<const void*> (offset));
+            glVertexAttribPointer (
+                GLuint (location), floats, GL_FLOAT, GL_FALSE, stride,
+                reinterpret_cast<const void*> (offset)); // NOLINT(performance-no-int-to-ptr): GL's way
         }
 
         offset += floats * sizeof (float);

@@ -32,13 +32,13 @@ GlyphAtlas::GlyphAtlas (agui::ResourceView font, bool fromBitmapOnly, float pixe
         return;
 
     const auto size = textureSizes[sizeClass];
-    slots.resize (size_t ((size.x / cellSize) * (size.y / cellSize)), freeSlot);
+    slots.resize (size_t (size.x / cellSize) * size_t (size.y / cellSize), freeSlot);
     if (slots.empty())
         return;
 
-    const std::vector<std::uint16_t> blank (size_t (size.x * size.y), farthestOutside);
+    const std::vector<std::uint16_t> blank (size_t (size.x) * size_t (size.y), farthestOutside);
     texture.create (size.x, size.y, GL_R16, GL_RED, GL_UNSIGNED_SHORT, true, false, blank.data());
-    cellTexels.resize (size_t (cellSize * cellSize));
+    cellTexels.resize (size_t (cellSize) * size_t (cellSize));
     generator = SdfGenerator (cellSize, cellSize);
 }
 

@@ -81,7 +81,7 @@ void SdfGenerator::placeBitmap (const GlyphBitmap& bitmap, juce::Point<int> offs
     for (int y = 0; y < bitmap.height; ++y)
         for (int x = 0; x < bitmap.width; ++x)
             if (contains (offset.x + x, offset.y + y))
-                at (offset.x + x, offset.y + y).mask = bitmap.pixels[size_t (y * bitmap.width + x)];
+                at (offset.x + x, offset.y + y).mask = bitmap.pixels[size_t (y) * size_t (bitmap.width) + size_t (x)];
 }
 
 void SdfGenerator::measureToMaskEdge (int x, int y)

@@ -53,7 +53,7 @@ private:
     };
 
     bool contains (int x, int y) const noexcept { return x >= 0 && x < width && y >= 0 && y < height; }
-    Pixel& at (int x, int y) noexcept { return pixels[size_t (y * width + x)]; }
+    Pixel& at (int x, int y) noexcept { return pixels[size_t (y) * size_t (width) + size_t (x)]; }
 
     void reset (std::uint8_t fill);
     void placeBitmap (const GlyphBitmap& bitmap, juce::Point<int> offset);

@@ -285,6 +285,7 @@ private:
     void reallocate (int newCapacity)
     {
         MArray grown;
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): T may itself be a pointer
         grown.items = static_cast<T*> (alignedMalloc (sizeof (T) * static_cast<std::size_t> (newCapacity),
                                                       std::max (alignof (T), alignof (std::max_align_t))));
         grown.allocated = newCapacity;

@@ -25,6 +25,8 @@ public:
         WeakPtr (const WeakPtr& other) : ListObj<WeakPtr>() { bind (other.target); }
         ~WeakPtr() { reset(); }
 
+        // Binding to the target it already has changes nothing.
+        // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
         WeakPtr& operator= (const WeakPtr& other) { return *this = other.target; }
 
         WeakPtr& operator= (T* object)

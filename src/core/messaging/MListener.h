@@ -36,6 +36,7 @@ class MListenerManger
 public:
     MListenerManger() noexcept = default;
     MListenerManger (const MListenerManger&) noexcept {}
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): nothing is copied
     MListenerManger& operator= (const MListenerManger&) noexcept { return *this; }
     virtual ~MListenerManger();
 

@@ -38,7 +38,7 @@ int compareMagnitudes (const Words& a, const Words& b) noexcept
     const auto order = a.size() != b.size()
                            ? a.size() <=> b.size()
                            : std::lexicographical_compare_three_way (a.rbegin(), a.rend(), b.rbegin(), b.rend());
-    return int { order > 0 } - int { order < 0 };
+    return int { order > 0 } - int { order < 0 }; // NOLINT(modernize-use-nullptr): an ordering against 0
 }
 
 /** a[offset...] += b * factor, over b's length and one more word. Returns the carry out of that word. */

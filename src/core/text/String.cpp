@@ -67,8 +67,8 @@ std::string decodeUtf16Bytes (std::string_view bytes, bool isBigEndian)
 {
     std::u16string units;
     for (; bytes.size() >= 2; bytes.remove_prefix (2))
-        units += isBigEndian ? juce::ByteOrder::bigEndianShort (bytes.data())
-                             : juce::ByteOrder::littleEndianShort (bytes.data());
+        units.push_back (static_cast<char16_t> (isBigEndian ? juce::ByteOrder::bigEndianShort (bytes.data())
+                                                            : juce::ByteOrder::littleEndianShort (bytes.data())));
     return unicode::fromUtf16 (units);
 }
 } // namespace

@@ -28,7 +28,9 @@ int Array<String>::addTokens (const String& text, const String& breakCharacters,
         return 0;
 
     const auto breaks = unicode::decode (breakCharacters.view()), quotes = unicode::decode (quoteCharacters.view());
-    const auto source = text; // `text` may be one of the elements, which move as the array grows.
+    // `text` may be one of the elements, which move as the array grows.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    const auto source = text;
     const int sizeBefore = size();
     const char* tokenStart = source.view().data();
     char32_t openQuote = 0;

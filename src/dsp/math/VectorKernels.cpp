@@ -240,6 +240,7 @@ void clearWideRegisters() noexcept
         platform::zeroUpperRegisterHalves();
 }
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments are types
 #define MVL_INSTANTIATE_FOR_ELEMENT(T)                                                                                 \
     template void addVectors (T*, const T*, const T*, int) noexcept;                                                   \
     template void subtractVectors (T*, const T*, const T*, int) noexcept;                                              \
@@ -260,6 +261,7 @@ void clearWideRegisters() noexcept
     template void complexMultiplyAccumulate (MyComplex<T>*, const MyComplex<T>*, const MyComplex<T>*,                  \
                                              const MyComplex<T>*, int) noexcept;                                       \
     template void complexMagnitude (T*, const MyComplex<T>*, int) noexcept;
+// NOLINTEND(bugprone-macro-parentheses)
 
 MVL_INSTANTIATE_FOR_PRECISION (float)
 MVL_INSTANTIATE_FOR_PRECISION (double)

@@ -17,7 +17,7 @@ struct SincParameters
     int maxStretch = 2;        ///< The highest speed that is served at full width.
     float windowParam = 20.0f; ///< Kaiser's beta; negative means 20.
 
-    auto operator<=> (const SincParameters&) const = default;
+    auto operator<=> (const SincParameters&) const = default; // NOLINT(modernize-use-nullptr)
 };
 
 /** One side of a Kaiser-windowed sinc. */

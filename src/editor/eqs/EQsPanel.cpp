@@ -101,6 +101,8 @@ struct Section
 
 struct EQsPanel::Guts
 {
+    explicit Guts (MvlProcessor& owner) : processor (owner) {}
+
     MvlProcessor& processor;
     eqmatchui::VMGuts& matchModel = processor.getEqMatchViewModel();
     eqmatchui::PresetFolders& matchPresets = processor.getEqMatchPresets();

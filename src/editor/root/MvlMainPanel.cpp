@@ -11,6 +11,8 @@
 
 struct MvlMainPanel::Children
 {
+    explicit Children (MvlProcessor& owner) : processor (owner) {}
+
     MvlProcessor& processor;
 
     TopBar topBar { processor };

@@ -32,7 +32,7 @@ std::optional<juce::File> IrFolderStepper::findNeighbour (const juce::File& curr
         return {};
 
     if (current.getParentDirectory() == folder && modificationTime (folder) == folderTime)
-        if (const auto listed = findInList (current, direction); listed && listed->existsAsFile())
+        if (auto listed = findInList (current, direction); listed && listed->existsAsFile())
             return listed;
 
     readFolder (current.getParentDirectory());

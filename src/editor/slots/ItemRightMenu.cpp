@@ -66,7 +66,7 @@ bool ItemRightMenu::isAvailable (Item item) const
         return slot.hasIr() && slot.file().existsAsFile();
 
     if (item == paste)
-        return slotClipboard::mayBeSlotText (Clipboard::getTextFromClipboard());
+        return slot_clipboard::mayBeSlotText (Clipboard::getTextFromClipboard());
 
     return item != unloadIr || slot.hasIr();
 }
@@ -84,9 +84,9 @@ void ItemRightMenu::perform (Item item)
     {
         case loadIr: slot.chooseIr (owner); break;
         case unloadIr: controller.clearCabSlot (slot.index); break;
-        case copyIr: Clipboard::copyTextToClipboard (slotClipboard::describeIrFile (slot)); break;
-        case copyIrAndParams: Clipboard::copyTextToClipboard (slotClipboard::describeIrAndParams (slot)); break;
-        case paste: slotClipboard::paste (slot, Clipboard::getTextFromClipboard()); break;
+        case copyIr: Clipboard::copyTextToClipboard (slot_clipboard::describeIrFile (slot)); break;
+        case copyIrAndParams: Clipboard::copyTextToClipboard (slot_clipboard::describeIrAndParams (slot)); break;
+        case paste: slot_clipboard::paste (slot, Clipboard::getTextFromClipboard()); break;
         case resetParams: resetSlot(); break;
         case autoGain: slot.toggle (er3::SlotParam::normalize); break;
         case autoPhaseAlign: controller.alignCabinetIrs(); break;

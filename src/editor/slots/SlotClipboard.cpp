@@ -2,7 +2,7 @@
 
 #include "core/Succeeds.h"
 
-namespace slotClipboard
+namespace slot_clipboard
 {
 namespace
 {
@@ -63,4 +63,4 @@ void paste (const CabSlot& slot, const juce::String& text)
     else if (kind == stateKind)
         miniwl::succeeds ([&] { pasteState (slot, payload); });
 }
-} // namespace slotClipboard
+} // namespace slot_clipboard

@@ -8,7 +8,7 @@
         mvl_lp_2_f-l-a-g_STATE    the IR's samples and the slot's parameters but for mute and solo, as a
                                   `dsp1d::DumpObj` in JUCE's base 64
 */
-namespace slotClipboard
+namespace slot_clipboard
 {
 juce::String describeIrFile (const CabSlot& slot);
 juce::String describeIrAndParams (const CabSlot& slot);
@@ -18,4 +18,4 @@ bool mayBeSlotText (const juce::String& text);
 
 /** Applies either kind as one undo step. Text that is malformed or damaged changes nothing. */
 void paste (const CabSlot& slot, const juce::String& text);
-} // namespace slotClipboard
+} // namespace slot_clipboard

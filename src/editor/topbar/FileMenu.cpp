@@ -13,7 +13,7 @@ namespace
 /** A chooser takes a folder that does not exist for a file's name, and would open in the one above it. */
 juce::File ensurePresetFolder()
 {
-    const auto folder = MvlProcessor::getPresetFolder();
+    auto folder = MvlProcessor::getPresetFolder();
     folder.createDirectory();
     return folder;
 }
@@ -74,7 +74,7 @@ void FileMenu::onItem (int id)
 
 void FileMenu::confirm (const juce::String& title, const juce::String& question, std::function<void()> action)
 {
-    const auto onAnswer = [action] (int result)
+    const auto onAnswer = [action = std::move (action)] (int result)
     {
         if (result == agui::DialogWindow::resultOk)
             action();

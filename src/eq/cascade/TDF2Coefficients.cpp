@@ -117,7 +117,8 @@ bool TDF2SectionCoefficients::operator== (const TDF2SectionCoefficients& other) 
     return b0 == other.b0 && b1 == other.b1 && b2 == other.b2 && a1 == other.a1 && a2 == other.a2;
 }
 
-void TDF2CoefficientSet::assignFrom (const SectionCascade& digital) noexcept
+// Both hold as many sections at most, so the add never meets the full array that would throw.
+void TDF2CoefficientSet::assignFrom (const SectionCascade& digital) noexcept // NOLINT(bugprone-exception-escape)
 {
     sections.clear();
 

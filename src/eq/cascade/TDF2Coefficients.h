@@ -57,7 +57,7 @@ private:
 /** The sections of a digital cascade, ready to run. Replaced as a whole, never edited. */
 struct TDF2CoefficientSet
 {
-    void assignFrom (const SectionCascade& digital) noexcept;
+    void assignFrom (const SectionCascade& digital) noexcept; // NOLINT(bugprone-exception-escape)
 
     bool operator== (const TDF2CoefficientSet&) const = default;
 

@@ -31,7 +31,8 @@ SectionCascade interpolateTable (std::span<const double> axis1, std::span<const 
     const auto entryAt = [&] (int index2, int index1)
     {
         const auto entry =
-            table.subspan (std::size_t (entrySize * (index1 + int (axis1.size()) * index2)), std::size_t (entrySize));
+            table.subspan (std::size_t (entrySize) * (std::size_t (index1) + axis1.size() * std::size_t (index2)),
+                           std::size_t (entrySize));
         return polynomialsToCascade (entry.first (entry.size() / 2), entry.last (entry.size() / 2));
     };
 

@@ -190,6 +190,8 @@ RootGroups groupRoots (std::span<const Root> roots, RootOrder order)
     return groups;
 }
 
+// Every index it uses lies inside the groups, so the checks that would throw never fail.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 void pairSingleRoots (RootGroups& groups, RootOrder order, RealPairing pairing) noexcept
 {
     for (int i = 0; i < groups.size(); ++i)

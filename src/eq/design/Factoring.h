@@ -44,7 +44,7 @@ using RootGroups = FixedCapacityArray<RootGroup, maxPolynomialDegree>;
 RootGroups groupRoots (std::span<const std::complex<double>> roots, RootOrder = RootOrder::byRealPart);
 
 /** Joins single real roots two by two. */
-void pairSingleRoots (RootGroups& groups, RootOrder = RootOrder::byRealPart,
+void pairSingleRoots (RootGroups& groups, RootOrder = RootOrder::byRealPart, // NOLINT(bugprone-exception-escape)
                       RealPairing = RealPairing::outermost) noexcept;
 
 /** Monic polynomials in ascending powers: the reverse of `FilterSection`. */

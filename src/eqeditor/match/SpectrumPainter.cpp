@@ -58,6 +58,7 @@ void drawThreshold (const SpectrumPainter::Pass& pass, float x, const ThresholdL
 void drawLevelLabels (const SpectrumPainter::Pass& pass)
 {
     std::vector<TextRun> labels;
+    labels.reserve (std::size (gridLevels));
 
     for (const float db : gridLevels)
         labels.push_back (equi::levelLabelRun (pass.frame, db, positionOfGain (db)));

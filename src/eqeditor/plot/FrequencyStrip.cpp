@@ -9,6 +9,7 @@ std::vector<float> gridLineXs (const PlotFrame& frame, const dsp1d::FreqAxis& ax
     // The ends of the axis must not fall into the next pixel by a rounding error.
     constexpr float allowance = 0.001f;
     std::vector<float> xs;
+    xs.reserve (std::size (gridFrequencies));
 
     for (const float hz : gridFrequencies)
         xs.push_back (std::floor (frame.toX (float (axis.freqToPosition (hz, false))) + allowance) + 0.5f);

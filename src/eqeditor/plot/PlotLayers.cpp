@@ -55,7 +55,7 @@ void drawZeroLine (SimpleCanvas& canvas, const PlotFrame& frame)
 TextRun levelLabelRun (const PlotFrame& frame, float db, float position)
 {
     constexpr float lift = 3.0f;
-    return centredRun (levelLabel (db), float (frame.width - PlotFrame::margin / 2),
+    return centredRun (levelLabel (db), float (frame.width) - float (PlotFrame::margin) / 2.0f,
                        gridLineY (frame, position) - lift);
 }
 

@@ -66,7 +66,7 @@ struct UnstableParamKey
         return band < kernel.getNumBands() ? kernel.getBand (band).getParam (param) : nullptr;
     }
 
-    auto operator<=> (const UnstableParamKey&) const = default;
+    auto operator<=> (const UnstableParamKey&) const = default; // NOLINT(modernize-use-nullptr)
 
     int value;
 };

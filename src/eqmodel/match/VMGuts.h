@@ -5,6 +5,8 @@
 #include "eqmodel/match/DisplayResampler.h"
 #include "eqmodel/match/Side.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <bitset>
 
 namespace eqmatchui

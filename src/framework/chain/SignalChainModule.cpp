@@ -23,6 +23,7 @@ auto& elementAt (Items& items, int index)
 std::vector<Module::Connection> copyOf (const std::vector<std::shared_ptr<const Module::Connection>>& connections)
 {
     std::vector<Module::Connection> copy;
+    copy.reserve (connections.size());
 
     for (const auto& connection : connections)
         copy.push_back (*connection);

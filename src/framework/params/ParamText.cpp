@@ -94,7 +94,7 @@ AParamDisplayText showFrequencyOrOff (double hz)
 
 AParamDisplayText showDryWet (double wetShare)
 {
-    const auto display = showDecimals (wetShare * percent, 2, "%");
+    auto display = showDecimals (wetShare * percent, 2, "%");
 
     if (wetShare == 0.0 || wetShare == 1.0)
         return { {}, display.editText, wetShare == 0.0 ? "Dry" : "Wet" };

@@ -27,7 +27,7 @@ UndoHistory::Snapshot UndoHistory::peek (int steps) const
     if (index + steps == size() - 1)
         return lastPushed;
 
-    const auto& entry = entries[static_cast<std::size_t> (index + steps)];
+    const auto& entry = entries[static_cast<std::size_t> (index) + static_cast<std::size_t> (steps)];
     return { fromPages (entry.state), fromPages (entry.backState) };
 }
 

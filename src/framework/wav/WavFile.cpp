@@ -19,6 +19,7 @@ template <typename T>
 std::vector<T*> rowPointers (AudioBufferView<T> view)
 {
     std::vector<T*> rows;
+    rows.reserve (static_cast<std::size_t> (view.rows));
 
     for (int row = 0; row < view.rows; ++row)
         rows.push_back (view[row]);

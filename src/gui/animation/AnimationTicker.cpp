@@ -58,7 +58,7 @@ void AnimationTicker::start (ProgLite& animation, float durationMs, int repeatCo
     animation.progress = 0.0f;
     animation.stopRequested = false;
 
-    if (std::find (activeAnimations.begin(), activeAnimations.end(), &animation) == activeAnimations.end())
+    if (std::ranges::none_of (activeAnimations, [&] (const auto& active) { return active.get() == &animation; }))
         activeAnimations.emplace_back (&animation);
 
     wakeUp.notify_one();

@@ -30,9 +30,11 @@ public:
 
     /** A layer or colour without a switch state is shown in both toggle states. Null removes it. */
     void setBackground (const ITagPtr& tag);
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the by-value form of the setter above
     void setBackgroundByValue (ITagPtr tag) { setBackground (tag); }
     const miniwl::RefPtr<SwitchStateITag>& getBackground() const noexcept { return background; }
     void setTextColourRef (const ColorPtr& colour);
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the by-value form of the setter above
     void setTextColourByValue (ColorPtr colour) { setTextColourRef (colour); }
 
     /** The other mouse states' colours are derived from these. */

@@ -12,6 +12,7 @@ public:
 
     /** The layer follows the button's states as the background does. Null removes it. */
     void setITag (const ITagPtr& tag) { replaceLayer (look, tag); }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the by-value form of the setter above
     void setITagByValue (ITagPtr tag) { setITag (tag); }
     ITagPtr getITag() const { return look; }
 

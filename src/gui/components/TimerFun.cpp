@@ -22,7 +22,8 @@ void TimerFun::timerCallback()
         stop();
 }
 
-bool TimerFun::run (Function function)
+// A copy, since the function may destroy the timer that holds it.
+bool TimerFun::run (Function function) // NOLINT(performance-unnecessary-value-param)
 {
     const juce::WeakReference<TimerFun> self (this);
 

@@ -12,7 +12,7 @@ void paintDefaultBox (juce::Graphics& g, const ComboBox::Style& style, const Pop
                       int height, bool isMouseOver, bool, bool)
 {
     juce::Path box;
-    box.addRoundedRectangle (0, 0, width, height, 1.0f);
+    box.addRoundedRectangle (0.0f, 0.0f, float (width), float (height), 1.0f);
 
     g.setColour (isMouseOver ? menuStyle.highlightFillColour : menuStyle.backgroundColour);
     g.fillPath (box);

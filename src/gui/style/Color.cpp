@@ -8,7 +8,8 @@ constexpr float overBrightening = 0.05f, downDarkening = 0.1f, disabledBrighteni
 constexpr float brightnessThreshold = 0.445f;
 } // namespace
 
-Color::Color (const Color& other)
+// A copy has the colour, but neither the listeners nor the count of the original.
+Color::Color (const Color& other) // NOLINT(bugprone-copy-constructor-init)
     : miniwl::MListener(), RepaintCallback::Listener(), miniwl::RefObj(), RepaintCallback(), colour (other.colour)
 {}
 
@@ -53,7 +54,8 @@ void SwitchStateColor::setOnColourRef (ColorPtr colourWhenOn)
 const juce::Colour& SwitchStateColor::getColour() const
 {
     const auto& half = switchState ? onColour : offColour;
-    return half != nullptr ? half->getColour() : Color::getColour();
+    // Without that half, the own colour, not the mouse state's.
+    return half != nullptr ? half->getColour() : Color::getColour(); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void SwitchStateColor::mouseStateChanged()

@@ -2,7 +2,8 @@
 
 namespace agui
 {
-ITag::ITag (const ITag& other)
+// A copy has the look, but neither the listeners nor the count of the original.
+ITag::ITag (const ITag& other) // NOLINT(bugprone-copy-constructor-init)
     : miniwl::MListener(),
       RepaintCallback::Listener(),
       miniwl::RefObj(),

@@ -4,7 +4,9 @@
 
 namespace agui
 {
-void SaveChooser::launch (const juce::File& start, juce::Component* owner, Callback onChosen)
+// Copies of the callback: the chooser that calls back holds the original, and goes before the callback is done.
+void SaveChooser::launch (const juce::File& start, juce::Component* owner,
+                          Callback onChosen) // NOLINT(performance-unnecessary-value-param)
 {
     using Browser = juce::FileBrowserComponent;
 
@@ -14,7 +16,8 @@ void SaveChooser::launch (const juce::File& start, juce::Component* owner, Callb
                            const juce::FileChooser& finished) { accept (finished.getResult(), safeOwner, onChosen); });
 }
 
-void SaveChooser::accept (const juce::File& chosen, juce::Component* owner, Callback onChosen)
+void SaveChooser::accept (const juce::File& chosen, juce::Component* owner,
+                          Callback onChosen) // NOLINT(performance-unnecessary-value-param)
 {
     if (chosen == juce::File())
         return;
