@@ -304,6 +304,8 @@ TEST_F (EQsPanelTest, AKnobEditsInOneStepAndFollowsTheHost)
     EXPECT_NEAR (label.getText().getDoubleValue(), valueOf (MatcherParam::range), 0.1);
     EXPECT_FALSE (label.getText().contains ("+"));
 
+    // Later than the drag's press, or the system counts its first press as the drag's second.
+    pumpFor (450ms);
     mouse::doubleClick (centreOf (knob));
     EXPECT_NEAR (valueOf (MatcherParam::range), 18.0, 1e-4);
     EXPECT_EQ (undoAll(), 2);
