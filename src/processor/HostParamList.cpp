@@ -50,7 +50,10 @@ std::vector<HostParam> publishHostParams (MvlAudioRoad& road)
     for (int number = 0; number < er3::numGroupParams; ++number)
     {
         const auto type = static_cast<er3::GroupParam> (number);
-        publish (irGroupParamIndex (type), "", road.cabinets.getGroupParam (type), moduleState);
+
+        // The group does not save this flag with the slots, so a state brings it back through its flat entry.
+        const auto restoredBy = type == er3::GroupParam::irDataFlag ? flatEntry : moduleState;
+        publish (irGroupParamIndex (type), "", road.cabinets.getGroupParam (type), restoredBy);
     }
 
     for (int slot = 0; slot < numCabSlots; ++slot)

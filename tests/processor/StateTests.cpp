@@ -43,7 +43,7 @@ TEST_F (ProcessorState, RestoresTheSoundInANewInstanceWithoutTheIRFiles)
     EXPECT_LT (maxDifference (soundOf (restored), expected), 1e-6);
 }
 
-TEST_F (ProcessorState, RestoresEveryHostParameterButTheIRDataFlag)
+TEST_F (ProcessorState, RestoresEveryHostParameter)
 {
     std::mt19937 random (3);
 
@@ -56,8 +56,7 @@ TEST_F (ProcessorState, RestoresEveryHostParameterButTheIRDataFlag)
     for (int index = 0; index < numHostParams; ++index)
     {
         const auto param = restored.getParam (index);
-        const double expected = param->getName() == "IR Data Flag" ? 1.0 : processor.getParam (index)->getNormalised();
-        EXPECT_EQ (param->getNormalised(), expected) << param->getName();
+        EXPECT_EQ (param->getNormalised(), processor.getParam (index)->getNormalised()) << param->getName();
     }
 }
 
