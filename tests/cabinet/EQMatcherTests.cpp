@@ -283,6 +283,37 @@ TEST_F (Matcher, StateLoadedBeforePrepareLosesNoDetail)
     EXPECT_TRUE (same (restored->getMatchCurve(), matcher->getMatchCurve()));
 }
 
+TEST_F (Matcher, SpectraComeBackFromASessionAtAnotherRateAsTheyWere)
+{
+    // Detail from bin to bin, which moving to other bins and back would smear.
+    ABuffer<float> detailed (1, bins);
+    const auto jitter = test::noise (bins, 7);
+    for (int bin = 0; bin < bins; ++bin)
+        detailed[0][bin] = -40.0f + 20.0f * (float) jitter[(std::size_t) bin];
+    matcher->setSourceSpectrum (detailed, sampleRate);
+    matcher->setTargetSpectrum (smoothSpectrum (-30.0f), sampleRate);
+    awaitUpdate();
+
+    auto state = matcher->saveState();
+    for (const double rate : { 2.0 * sampleRate, 44100.0, sampleRate })
+    {
+        const auto session = miniwl::makeRef<EQMatcher>();
+        session->prepare (rate, blockSize);
+        session->loadState (state);
+        state = session->saveState();
+
+        if (rate == sampleRate)
+        {
+            const auto source = session->getSourceSpectrum(), target = session->getTargetSpectrum();
+            for (int bin = 0; bin < bins; ++bin)
+            {
+                ASSERT_NEAR (source[0][bin], detailed[0][bin], 0.05) << bin;
+                ASSERT_NEAR (target[0][bin], matcher->getTargetSpectrum()[0][bin], 0.05) << bin;
+            }
+        }
+    }
+}
+
 TEST_F (Matcher, ASpectrumFileKeepsItsFrequenciesAtAnotherRate)
 {
     loadBothSides();

@@ -55,7 +55,11 @@ void IIRMeanSpectrum<float>::install (Spectrum spectrum, float analysisRate)
 
     keepPlausible (spectrum.bins);
     auto moved = spectrum.bins;
-    if (spectrum.sampleRate != analysisRate && moved.view().peak() > 0.0f)
+
+    // Silence is the same at every rate, and is saved at the one that is running.
+    if (!(moved.view().peak() > 0.0f))
+        spectrum.sampleRate = analysisRate;
+    else if (spectrum.sampleRate != analysisRate)
         resampleSpectrum (moved, moved, analysisRate, spectrum.sampleRate);
 
     const std::scoped_lock copy (copyLock);
@@ -159,17 +163,31 @@ void IIRMeanSpectrum<float>::setSpectrumDb (AudioBufferView<const float> db, flo
 DumpObj IIRMeanSpectrum<float>::writeState() const
 {
     ABuffer<float> averageNow (1, getNumBins()), copyNow (1, getNumBins());
+    float averageRate = 0.0f;
     {
         const std::scoped_lock copy (copyLock);
         const std::scoped_lock lock (busy);
-        averageNow.copyFrom (average);
-        copyNow.copyFrom (readerCopy);
+
+        // A session that passes through other rates must come back with the spectrum it was given, not with one
+        // that was moved to other bins and back.
+        if (originIsCurrent)
+        {
+            averageNow.copyFrom (origin.bins);
+            copyNow.copyFrom (origin.bins);
+            averageRate = origin.sampleRate;
+        }
+        else
+        {
+            averageNow.copyFrom (average);
+            copyNow.copyFrom (readerCopy);
+            averageRate = rate;
+        }
     }
 
     DumpObj state;
     state.setFloatBuffer (averageKey, averageNow);
     state.setFloatBuffer (readerCopyKey, copyNow);
-    state.set (rateKey, rate.load());
+    state.set (rateKey, averageRate);
     return state;
 }
 
