@@ -32,6 +32,15 @@ bool haveSameChannelCounts (const ChannelSets& a, const ChannelSets& b)
     return true;
 }
 
+/** Clears every channel that the host gave a buffer for. */
+template <typename Sample>
+void clearPresentChannels (juce::AudioBuffer<Sample>& buffer) noexcept
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        if (auto* samples = buffer.getArrayOfWritePointers()[channel])
+            std::fill_n (samples, buffer.getNumSamples(), Sample {});
+}
+
 /** One NaN or infinity would poison every filter it passes, so neither gets in or out. */
 template <typename To, typename From>
 void copyFinite (To* destination, const From* source, int length) noexcept
@@ -212,7 +221,7 @@ void APlugin<Sample, n>::processHostBlock (juce::AudioBuffer<HostSample>& buffer
     const juce::ScopedTryLock processing (stateLock);
 
     if (!processing.isLocked() || preparedSampleRate <= 0.0)
-        return buffer.clear();
+        return clearPresentChannels (buffer);
 
     const juce::ScopedNoDenormals noDenormals;
     hostBypassed = bypassed;
@@ -234,11 +243,17 @@ template <typename HostSample>
 void APlugin<Sample, n>::processPiece (juce::AudioBuffer<HostSample>& buffer, juce::MidiBuffer& midi, int start,
                                        int length)
 {
+    // A host may give no buffer for a channel: it reads as silence and is not written.
     const int numHostChannels = length > 0 ? buffer.getNumChannels() : 0;
+    const auto channelAt = [&] (int channel)
+    {
+        auto* samples = channel < numHostChannels ? buffer.getArrayOfWritePointers()[channel] : nullptr;
+        return samples == nullptr ? nullptr : samples + start;
+    };
 
     for (int row = 0; row < inputWork.rows(); ++row)
-        if (row < numHostChannels)
-            copyFinite (inputWork[row], buffer.getReadPointer (row, start), length);
+        if (const auto* samples = channelAt (row))
+            copyFinite (inputWork[row], samples, length);
         else
             std::fill_n (inputWork[row], length, Sample {});
 
@@ -248,10 +263,10 @@ void APlugin<Sample, n>::processPiece (juce::AudioBuffer<HostSample>& buffer, ju
     processSubBlocks (usesMidi ? processUpToLastEvent (midi, start, length, buffer.getNumSamples()) : 0, length);
 
     for (int channel = 0; channel < numHostChannels; ++channel)
-        if (channel < outputWork.rows())
-            copyFinite (buffer.getWritePointer (channel, start), outputWork[channel], length);
-        else
-            buffer.clear (channel, start, length);
+        if (auto* samples = channelAt (channel); samples != nullptr && channel < outputWork.rows())
+            copyFinite (samples, outputWork[channel], length);
+        else if (samples != nullptr)
+            std::fill_n (samples, length, HostSample {});
 
     samplePosition += static_cast<std::uint64_t> (length);
 }

@@ -63,6 +63,42 @@ TEST (APluginAudio, PassesFiniteSamplesExactlyEvenInBlocksLongerThanAnnounced)
     }
 }
 
+// A host may hand over a null pointer for a channel it has no buffer for, the side-chain's or a main one.
+TEST (APluginAudio, ANullChannelIsSkippedAndTheOthersPlay)
+{
+    TestPlugin plugin;
+    ASSERT_TRUE (plugin.enableAllBuses());
+    plugin.prepareToPlay (48000, 64);
+    juce::MidiBuffer midi;
+    const auto ramp = makeRamp (4, 200);
+
+    for (const int nullChannel : { 0, 1, 2, 3 })
+    {
+        auto storage = ramp;
+        std::array<float*, 4> pointers;
+        std::copy_n (storage.getArrayOfWritePointers(), 4, pointers.begin());
+        pointers[(size_t) nullChannel] = nullptr;
+        juce::AudioBuffer<float> block (pointers.data(), 4, 200);
+        plugin.processBlock (block, midi);
+
+        // The plug-in passes its main input through.
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            if (channel == nullChannel)
+                continue;
+            EXPECT_TRUE (std::equal (ramp.getReadPointer (channel), ramp.getReadPointer (channel) + 200,
+                                     storage.getReadPointer (channel)))
+                << "channel " << channel << " beside null channel " << nullChannel;
+        }
+    }
+
+    // Before any prepare the block is cleared, all but the channels that are not there.
+    TestPlugin unprepared;
+    std::array<double*, 4> none {};
+    juce::AudioBuffer<double> nothing (none.data(), 4, 100);
+    unprepared.processBlock (nothing, midi);
+}
+
 TEST (APluginAudio, SplitsBlocksAtConsecutivePositions)
 {
     TestPlugin plugin;
