@@ -15,7 +15,7 @@ using miniwl::succeeds;
 namespace
 {
 constexpr float longestUsualIrSeconds = 3.0f, quietestUsualPeakDb = -90.0f;
-constexpr int maxIrChannels = 2, dumpBitsPerSample = 32;
+constexpr int maxIrChannels = 2, dumpBitsPerSample = 32, maxIrSamples = er3::GuitarIRLoader::maxIrSamples;
 
 bool isTooQuiet (const dsp1d::ImpulseResponse& response)
 {

@@ -26,9 +26,6 @@ public:
     /** For `notifyCabinetChanged`. */
     static constexpr int allSlots = -1;
 
-    /** How much of a WAV file a slot keeps, at any sample rate. */
-    static constexpr int maxIrSamples = 65536;
-
     /** The text file in the per-user data folder that names the folder from which an IR was last loaded. */
     static constexpr const char* lastIrPathFileName = "LastIRPath.txt";
 

@@ -22,6 +22,7 @@ GuitarIRLoader::GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs& grid, GuitarC
       editLock (std::move (lock)),
       displayer (makeRef<IRDisplayer> (displayAnalysisSize, displayPoints, makeRef<MelSpecScale2<float>>()))
 {
+    response.setMaxProcessedLength (maxIrSamples);
     response.addOfflineProcessor (makeRef<IRNormalizer>());
     response.addOfflineProcessor (makeRef<GuitarCabinetMutation> (mutations));
     response.addOfflineProcessor (makeRef<details::IRConvDryWetEffect> ("Mirt", "/GuitarCabinets/MIRT.wav"));
@@ -66,6 +67,16 @@ DumpObj GuitarIRLoader::saveIR() const
 {
     const std::scoped_lock lock (editLock);
     return response.toDumpObj (withFile, withParams);
+}
+
+void GuitarIRLoader::checkIR (const DumpObj& state)
+{
+    ImpulseResponse().checkDumpObj (state, withFile, withParams);
+}
+
+void GuitarIRLoader::checkAdditionalState (const DumpObj& state)
+{
+    checkIR (state.getObject (irKey));
 }
 
 void GuitarIRLoader::clearIR()

@@ -33,6 +33,9 @@ public:
         smooth
     };
 
+    /** A slot plays at most this many samples of its response at any sample rate, wherever the response came from. */
+    static constexpr int maxIrSamples = 65536;
+
     /** The built-in IRs must outlive the loader, and be prepared for a new rate before it is. */
     GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs&, GuitarCabinetMutation::SharedIRs&, juce::String name,
                     dsp1d::EditLock = {});
@@ -53,6 +56,12 @@ public:
 
     /** The raw samples and their source, for restoreIR(). */
     dsp1d::DumpObj saveIR() const;
+
+    /** Throws whatever restoreIR() would throw for this state, and changes nothing. */
+    static void checkIR (const dsp1d::DumpObj&);
+
+    /** The same for the module's additional state. */
+    static void checkAdditionalState (const dsp1d::DumpObj&);
 
     void clearIR();
 

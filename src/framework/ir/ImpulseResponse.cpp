@@ -114,7 +114,8 @@ void ImpulseResponse::runStaleSteps()
 
     for (; numFreshSteps < processors.size(); ++numFreshSteps)
     {
-        const auto input = numFreshSteps == 0 ? getRawView() : processors[numFreshSteps - 1]->getKeptOutput();
+        const auto input =
+            numFreshSteps == 0 ? raw.slice (0, getKeptRawLength()) : processors[numFreshSteps - 1]->getKeptOutput();
         processors[numFreshSteps]->run (input, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate));
     }
 }
@@ -136,12 +137,36 @@ double ImpulseResponse::getProcessingRate() const noexcept
     return processingRate > 0.0 ? processingRate : defaultRate;
 }
 
+void ImpulseResponse::setMaxProcessedLength (int maxSamples) noexcept
+{
+    if (maxSamples != maxProcessedLength)
+        numFreshSteps = 0;
+
+    maxProcessedLength = maxSamples;
+}
+
+int ImpulseResponse::keptRawLength (double sampleRate, int length) const noexcept
+{
+    if (maxProcessedLength <= noLimit || length == 0)
+        return length;
+
+    // Resampling makes ceil (n * processing rate / raw rate) samples of n.
+    const double fitting = std::floor (maxProcessedLength * sampleRate / getProcessingRate());
+    return static_cast<int> (std::clamp (fitting, 1.0, static_cast<double> (length)));
+}
+
+void ImpulseResponse::checkRawData (View samples, double sampleRate)
+{
+    if (!samples.isEmpty() && (!(sampleRate >= minRawRate && sampleRate <= maxRawRate) || !allFinite (samples)))
+        throw miniwl::malformedData;
+}
+
 void ImpulseResponse::replaceRaw (ABuffer<float> samples, double sampleRate)
 {
+    checkRawData (samples, sampleRate);
+
     if (samples.isEmpty())
         samples = {};
-    else if (!(sampleRate >= minRawRate && sampleRate <= maxRawRate) || !allFinite (samples))
-        throw miniwl::malformedData;
 
     // An undo step restores every slot, though it seldom changes any.
     if (sampleRate != rawRate || samples != raw)
@@ -246,36 +271,59 @@ DumpObj ImpulseResponse::toDumpObj (bool withFile, bool withParams) const
 void ImpulseResponse::fromDumpObj (const DumpObj& state, bool withFile, bool withParams)
 {
     if (withFile)
-        restoreRaw (state);
+    {
+        auto stored = readStored (state);
+        replaceRaw (std::move (stored.samples), stored.sampleRate);
+        source = std::move (stored.source);
+    }
 
     if (withParams)
-        restoreParams (state);
+    {
+        const auto values = readStoredParams (state);
+
+        for (std::size_t i = 0; i < values.size(); ++i)
+            offlineParams[i]->loadFromDumpObj (values[i]);
+    }
 
     runStaleSteps();
 }
 
-void ImpulseResponse::restoreRaw (const DumpObj& state)
+void ImpulseResponse::checkDumpObj (const DumpObj& state, bool withFile, bool withParams) const
 {
-    // A path saved on another system is kept as it is, not taken as one below the working directory.
-    Source restored;
-    restored.file = juce::File::createFileWithoutCheckingPath (state.get<juce::String> (keys::file));
-    auto samples = state.get<ABuffer<float>> (keys::samples);
-    const auto sampleRate = state.get<double> (keys::rate);
-    state.get (keys::md5, restored.md5);
-    state.get (keys::size, restored.size);
+    if (withFile)
+    {
+        const auto stored = readStored (state);
+        checkRawData (stored.samples, stored.sampleRate);
+    }
 
-    replaceRaw (std::move (samples), sampleRate);
-    source = std::move (restored);
+    if (withParams)
+        readStoredParams (state);
 }
 
-void ImpulseResponse::restoreParams (const DumpObj& state)
+ImpulseResponse::Stored ImpulseResponse::readStored (const DumpObj& state)
+{
+    // A path saved on another system is kept as it is, not taken as one below the working directory.
+    Stored stored;
+    stored.source.file = juce::File::createFileWithoutCheckingPath (state.get<juce::String> (keys::file));
+    stored.samples = state.get<ABuffer<float>> (keys::samples);
+    stored.sampleRate = state.get<double> (keys::rate);
+    state.get (keys::md5, stored.source.md5);
+    state.get (keys::size, stored.source.size);
+    return stored;
+}
+
+std::vector<DumpObj> ImpulseResponse::readStoredParams (const DumpObj& state) const
 {
     const auto values = state.get<miniwl::MArray<DumpObj>> (keys::params);
 
     if (values.size() != std::ssize (offlineParams))
         throw miniwl::malformedData;
 
+    // So that loading them cannot throw half way.
     for (int i = 0; i < values.size(); ++i)
-        offlineParams[static_cast<std::size_t> (i)]->loadFromDumpObj (values[i]);
+        if (const auto& param = offlineParams[static_cast<std::size_t> (i)]; !param->isStateExcluded())
+            values[i].get<double> (param->getName());
+
+    return { values.begin(), values.end() };
 }
 } // namespace dsp1d

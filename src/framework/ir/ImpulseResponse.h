@@ -28,6 +28,9 @@ public:
 
     static constexpr double minRawRate = 1000.0, maxRawRate = 1000000.0;
 
+    /** For `setMaxProcessedLength`. */
+    static constexpr int noLimit = 0;
+
     /** For `getProcessed`: the rate that was asked for last, or 44100 Hz. */
     static constexpr double currentRate = -1.0;
 
@@ -43,6 +46,14 @@ public:
 
     /** The parameters of all processors, in chain order. */
     const ParamList& getOfflineParams() const noexcept { return offlineParams; }
+
+    /** The first step gets no more of the raw samples than resample to `maxSamples` at the processing rate, so that no
+        more is resampled than is kept. The raw samples themselves stay whole. Takes effect at the next run.
+    */
+    void setMaxProcessedLength (int maxSamples) noexcept;
+
+    /** How many raw samples reach the chain at the processing rate. */
+    int getKeptRawLength() const noexcept { return keptRawLength (rawRate, raw.length()); }
 
     /** Runs the whole chain at the current rate. */
     void process();
@@ -94,6 +105,14 @@ public:
     /** If the parameters fail to load, the samples have been replaced all the same. */
     void fromDumpObj (const DumpObj& state, bool withFile, bool withParams);
 
+    /** Throws whatever `fromDumpObj` would throw for this state, and changes nothing. */
+    void checkDumpObj (const DumpObj& state, bool withFile, bool withParams) const;
+
+    /** Throws the integer `miniwl::malformedData` unless the samples may be loaded: at a rate from `minRawRate` to
+        `maxRawRate`, and every one finite. No samples at all are always fine.
+    */
+    static void checkRawData (View samples, double sampleRate);
+
 private:
     struct Source
     {
@@ -102,11 +121,20 @@ private:
         juce::int64 size = 0;
     };
 
-    static Source describeSource (const juce::File& file, const miniwl::ByteArray& contents);
+    /** The file part of a state, read and checked. */
+    struct Stored
+    {
+        Source source;
+        ABuffer<float> samples;
+        double sampleRate;
+    };
 
+    static Source describeSource (const juce::File& file, const miniwl::ByteArray& contents);
+    static Stored readStored (const DumpObj& state);
+    std::vector<DumpObj> readStoredParams (const DumpObj& state) const;
+
+    int keptRawLength (double sampleRate, int length) const noexcept;
     void replaceRaw (ABuffer<float> samples, double sampleRate);
-    void restoreRaw (const DumpObj& state);
-    void restoreParams (const DumpObj& state);
     void invalidateProcessors();
     void runStaleSteps();
 
@@ -117,6 +145,7 @@ private:
     double rawRate = defaultRate, processingRate = noRate;
     std::vector<miniwl::RefPtr<OfflineProcessor>> processors;
     std::size_t numFreshSteps = 0; // The steps, from the first on, whose kept results come from the present input.
+    int maxProcessedLength = noLimit;
     ParamList offlineParams;
 
     JUCE_DECLARE_NON_COPYABLE (ImpulseResponse)

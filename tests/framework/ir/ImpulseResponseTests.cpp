@@ -1,6 +1,7 @@
 #include "framework/Throws.h"
 #include "framework/ir/IRDisplayer.h"
 #include "framework/ir/IRNormalizer.h"
+#include "framework/ir/IRResampling.h"
 #include "framework/ir/IRSmoother.h"
 #include "framework/ir/ParallelIRAlignment.h"
 #include "framework/wav/WavFile.h"
@@ -213,6 +214,101 @@ TEST_F (IRChain, ARefusedLoadLeavesTheLoadedResponse)
 
     EXPECT_EQ (ir.toDumpObj (true, false).toBase64(), before.toBase64());
     EXPECT_EQ (rowOf (ir.getProcessed()), Signal { 0.5 });
+}
+
+TEST_F (IRChain, ACheckedStateThrowsAsItsRestoreWouldAndChangesNothing)
+{
+    ir.setRawData (makeBuffer ({ test::noise (100) }), 48000);
+    const auto good = ir.toDumpObj (true, true);
+    const auto wrongCount = [&]
+    {
+        auto state = good;
+        state.set ("mOfflineParams", miniwl::MArray<DumpObj> {});
+        return state;
+    };
+    const auto changed = [&] (const char* key, auto value)
+    {
+        auto state = good;
+        state.set (key, value);
+        return state;
+    };
+    const auto without = [&] (const juce::String& missing)
+    {
+        auto state = ir.toDumpObj (false, true);
+
+        if (missing != "mRawData")
+            state.setFloatBuffer ("mRawData", ABuffer<float> (ir.getRawView()));
+        if (missing != "mFile")
+            state.setString ("mFile", "/cabinet.wav");
+        if (missing != "mRawFs")
+            state.setDouble ("mRawFs", 48000);
+        if (missing != "mFileMD5")
+            state.setByteArray ("mFileMD5", {});
+        if (missing != "mFileSize")
+            state.set ("mFileSize", juce::int64 { 0 });
+
+        return state;
+    };
+
+    std::vector<std::string> outcomes;
+
+    for (const auto& state :
+         { good, without ("mRawFs"), without ("mFileSize"), changed ("mRawFs", 999.0),
+           changed ("mRawFs", juce::String ("48000")), changed ("mRawData", makeBuffer ({ { NAN } })), wrongCount() })
+    {
+        const auto outcome = [&] (const std::function<void()>& action) -> std::string
+        {
+            try
+            {
+                action();
+                return "fine";
+            }
+            catch (int code)
+            {
+                return "int " + std::to_string (code);
+            }
+            catch (const miniwl::MErrorCode& error)
+            {
+                return "error " + std::to_string (static_cast<int> (error));
+            }
+        };
+
+        const auto before = ir.toDumpObj (true, true).toBase64();
+        const auto checked = outcome ([&] { ir.checkDumpObj (state, true, true); });
+        EXPECT_EQ (ir.toDumpObj (true, true).toBase64(), before);
+
+        ImpulseResponse restored;
+        restored.addOfflineProcessor (miniwl::makeRef<IRNormalizer>());
+        restored.addOfflineProcessor (miniwl::makeRef<IRSmoother>());
+        restored.addOfflineProcessor (
+            miniwl::makeRef<IRDisplayer> (4096, 512, miniwl::makeRef<MelSpecScale2<float>>()));
+        EXPECT_EQ (checked, outcome ([&] { restored.fromDumpObj (state, true, true); }));
+        outcomes.push_back (checked);
+    }
+
+    EXPECT_THAT (outcomes, testing::ElementsAre ("fine", "error 2", "error 2", "int 3", "int 3", "int 3", "int 3"));
+}
+
+TEST_F (IRChain, AStretchingRateIsCutBeforeResamplingAndTheSamplesStayWhole)
+{
+    constexpr int maxLength = 65536;
+    const auto samples = makeBuffer ({ test::decayingNoise (maxLength), test::noise (maxLength) });
+    ir.setMaxProcessedLength (maxLength);
+    ir.setRawData (samples, 1000);
+
+    // 1365 samples at 1 kHz are the most that make no more than 65536 at 48 kHz.
+    const auto processed = ir.getProcessed (48000);
+    EXPECT_EQ (ir.getKeptRawLength(), 1365);
+    EXPECT_EQ (processed.length, 1365 * 48);
+    EXPECT_EQ (rowOf (processed, 1), rowOf (IRResampling().run (samples.slice (0, 1365), 48000, 1000), 1));
+    EXPECT_EQ (ir.getRawView().length, maxLength);
+
+    // Downsampling and the raw rate keep everything that fits.
+    EXPECT_EQ (ir.getProcessed (1000).length, maxLength);
+    ir.setRawData (samples, 96000);
+    EXPECT_EQ (ir.getProcessed (48000).length, maxLength / 2);
+    EXPECT_EQ (ir.getProcessed (192000).length, maxLength);
+    EXPECT_EQ (ir.getKeptRawLength(), maxLength / 2);
 }
 
 TEST (ParallelIRAlignment, DelaysEveryLoadedSlotToTheLatestPeak)
