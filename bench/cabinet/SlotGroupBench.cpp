@@ -1,7 +1,11 @@
 #include "cabinet/slots/GuitarIRLoaderGroup.h"
 #include "support/BlockTimes.h"
 #include "support/ConvolverReference.h"
+#include "support/EightOfZita.h"
 #include "support/Targets.h"
+
+#include <memory>
+#include <type_traits>
 
 namespace
 {
@@ -10,10 +14,11 @@ template <int numEnabled, int numSlots = 8>
 class Cabinets
 {
 public:
-    Cabinets (int taps, int blockSize) : input (2, blockSize), output (input)
+    /** The IR is recorded at the benchmarks' rate, and the group resamples it to its own. */
+    Cabinets (int taps, int blockSize, double rate = bench::sampleRate) : input (2, blockSize), output (input)
     {
         input.copyFrom (dsp1d::AudioBufferView<const double>::ofRow (test::noise (blockSize).data(), blockSize));
-        group.prepare (bench::sampleRate, blockSize);
+        group.prepare (rate, blockSize);
 
         dsp1d::ABuffer<float> ir (1, taps);
         ir.view().convertFrom (dsp1d::AudioBufferView<const double>::ofRow (test::decayingNoise (taps).data(), taps));
@@ -34,6 +39,37 @@ private:
     dsp1d::ABuffer<double> input, output;
 };
 
+/** Taps at 48 kHz, the block size, and the rate in kHz. The peers get as many taps as the slots play. */
+template <typename Player>
+void atRate (benchmark::State& state)
+{
+    const auto taps = static_cast<int> (state.range (0)), blockSize = static_cast<int> (state.range (1));
+    const auto rate = 1000.0 * static_cast<double> (state.range (2));
+    std::unique_ptr<Player> player;
+
+    if constexpr (std::is_constructible_v<Player, int, int, double>)
+        player = std::make_unique<Player> (taps, blockSize, rate);
+    else
+        player = std::make_unique<Player> (static_cast<int> (taps * rate / bench::sampleRate), blockSize);
+
+    for ([[maybe_unused]] auto iteration : state)
+        for (int done = 0; done < bench::samplesPerIteration; done += blockSize)
+            player->processBlock();
+
+    bench::reportTimePerSample (state);
+}
+
+// The peer's threads do part of its work, so all compare the CPU time of the whole process, best of four.
+void againstPeers (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgsProduct ({ { 2048, 24000 }, { 64, 128, 256 }, { 48 } })
+        ->Args ({ 2048, 128, 96 })
+        ->Args ({ 24000, 128, 96 })
+        ->MinTime (0.1)
+        ->Repetitions (4)
+        ->MeasureProcessCPUTime();
+}
+
 void typicalSize (benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Args ({ 2048, 128 })->MinTime (0.1)->Repetitions (3);
@@ -41,12 +77,28 @@ void typicalSize (benchmark::internal::Benchmark* benchmark)
 
 using OnlySlot = Cabinets<1, 1>;
 
-BENCHMARK (bench::throughput<Cabinets<8>>)->Name ("eightSlots")->Apply (typicalSize);
+BENCHMARK (atRate<Cabinets<8>>)->Name ("eightSlots")->Apply (againstPeers);
+BENCHMARK (atRate<bench::EightOfZita>)->Name ("eightOfZita")->Apply (againstPeers);
+BENCHMARK (atRate<bench::EightOfJuce>)->Name ("eightOfJuce")->Apply (againstPeers);
 BENCHMARK (bench::throughput<Cabinets<1>>)->Name ("oneOfEight")->Apply (typicalSize);
 BENCHMARK (bench::throughput<OnlySlot>)->Name ("onlySlot")->Apply (typicalSize);
-BENCHMARK (bench::throughput<bench::EightOfJuce>)->Name ("eightOfJuce")->Apply (typicalSize);
 
-const bench::Target fasterThanJuce { "eightSlots/2048/128", "eightOfJuce/2048/128", 1.0 };
+const bench::Target fasterThanJuce { "eightSlots/2048/128/48", "eightOfJuce/2048/128/48", 1.0 };
+
+bench::Target withinZita (const std::string& size)
+{
+    return { "eightSlots/" + size, "eightOfZita/" + size, 1.5 };
+}
+
+bench::Target besideZita (const std::string& size)
+{
+    return { "eightSlots/" + size, "eightOfZita/" + size };
+}
+
+const bench::Target zitaTargets[] { withinZita ("2048/128/48"), withinZita ("24000/128/48") };
+const bench::Target zitaComparisons[] { besideZita ("2048/64/48"),  besideZita ("24000/64/48"),
+                                        besideZita ("2048/256/48"), besideZita ("24000/256/48"),
+                                        besideZita ("2048/128/96"), besideZita ("24000/128/96") };
 
 void blockTimes (benchmark::State& state)
 {

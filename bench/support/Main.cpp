@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -73,8 +74,12 @@ bool reportTargets (const RecordingReporter& reporter, bool everythingRan)
 
         const auto ratio = *measured / *reference;
         const auto met = ratio <= target->limit;
-        std::printf ("%-6s %7.3f (at most %g)  %s against %s\n", met ? "met" : "MISSED", ratio, target->limit,
-                     target->measured.c_str(), target->reference.c_str());
+        if (std::isinf (target->limit))
+            std::printf ("%-6s %7.3f               %s against %s\n", "ratio", ratio, target->measured.c_str(),
+                         target->reference.c_str());
+        else
+            std::printf ("%-6s %7.3f (at most %g)  %s against %s\n", met ? "met" : "MISSED", ratio, target->limit,
+                         target->measured.c_str(), target->reference.c_str());
         allMet = allMet && met;
     }
     return allMet;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace bench
 */
 struct Target
 {
-    Target (std::string measuredName, std::string referenceName, double highestRatio)
+    /** Without a highest ratio, the ratio is only reported. */
+    Target (std::string measuredName, std::string referenceName,
+            double highestRatio = std::numeric_limits<double>::infinity())
         : measured (std::move (measuredName)), reference (std::move (referenceName)), limit (highestRatio)
     {
         all().push_back (this);
