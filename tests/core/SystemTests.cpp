@@ -93,6 +93,25 @@ TEST (CPUID, EachFeatureHasItsBitAndAvxNeedsTheOperatingSystem)
     }
 }
 
+TEST (CPUID, Avx512NeedsFourOfItsPartsAndTheOperatingSystem)
+{
+    constexpr std::uint32_t f = 1u << 16, dq = 1u << 17, bw = 1u << 30, vl = 1u << 31;
+    constexpr std::uint64_t allStates = 0b1110'0111;
+    const std::pair<CPUID::Gut, bool> cases[] {
+        { processorWith (intelWith (0, f | dq | bw | vl), allStates), true },
+        { processorWith (intelWith (0, f | dq | bw), allStates), false },
+        { processorWith (intelWith (0, f | bw | vl), allStates), false },
+        { processorWith (intelWith (0, f | dq | bw | vl)), false },
+        { processorWith (intelWith (0, f | dq | bw | vl), 0b0110'0111), false },
+        { processorWith (withoutOsxsave (intelWith (0, f | dq | bw | vl)), allStates), false },
+    };
+    for (const auto& [cpu, expected] : cases)
+        EXPECT_EQ (cpu.hasAVX512(), expected);
+
+    EXPECT_EQ (CPUID::hasAVX512(), __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
+                                       && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vl"));
+}
+
 TEST (SystemStats, AgreeWithTheCompilerAndTheKernel)
 {
     EXPECT_EQ (CPUID::hasFMA(), __builtin_cpu_supports ("fma") != 0);

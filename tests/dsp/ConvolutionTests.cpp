@@ -2,6 +2,7 @@
 
 #include "dsp/convolution/ConvolveArrays.h"
 #include "dsp/convolution/CrossfadeIRConvolver.h"
+#include "dsp/math/CPUType.h"
 #include "support/Signals.h"
 
 #include <random>
@@ -62,6 +63,24 @@ TEST_P (IRConvolverOfLength, MatchesTheDirectSum)
         EXPECT_THAT (test::maxDifference (signalOf (convolved<double> (input, ir, blockSize, true)), expected),
                      testing::AllOf (testing::Gt (1e-11), testing::Lt (1e-7)));
     }
+}
+
+TEST (IRConvolver, GivesTheSameBitsWithNoiseAtEveryCPULevel)
+{
+    const auto input = test::noise (9000), ir = unitEnergyIR (5000, 2);
+    const auto render = [&] (CPUType::Level level)
+    {
+        CPUType::limitTo (level);
+        return std::pair { signalOf (convolved<double> (input, ir, 128, true)),
+                           signalOf (convolved<float> (input, ir, 100, true)) };
+    };
+
+    const auto baseline = render (CPUType::sse2);
+
+    for (const auto level : { CPUType::sse41, CPUType::avx, CPUType::avx2Fma, CPUType::avx512 })
+        EXPECT_EQ (render (level), baseline) << level;
+
+    CPUType::limitTo (CPUType::avx512);
 }
 
 TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)
@@ -125,11 +144,24 @@ void expectNoiseFormula (double levelAt4096, double tolerance)
     const double level = levelAt4096 / 16;
     std::make_unsigned_t<Seed> seed = 1;
 
-    for (const double sign : { 1, -1, 1 })
+    // Made on its own, or on the way through a sum of products, which then adds the noise before.
+    for (const double sign : { 1, -1, 1, -1, 1 })
     {
         ABuffer<MyComplex<T>> bins (1, 129);
-        noise.regenerate();
-        noise.apply (bins);
+
+        if (sign < 0)
+        {
+            const ABuffer<MyComplex<T>> zero (1, 129);
+            noise.multiplyAccumulate (bins[0], zero[0], zero[0]);
+            bins.clear();
+            noise.renew();
+            noise.multiplyAccumulate (bins[0], zero[0], zero[0]);
+        }
+        else
+        {
+            noise.regenerate();
+            noise.apply (bins);
+        }
 
         for (int i = 0; i <= 128; ++i)
         {

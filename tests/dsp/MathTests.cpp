@@ -67,20 +67,23 @@ TEST (CPUType, WideLevelsNeedFusedMultiplyAdd)
     EXPECT_EQ (CPUType::levelFor ({ true, true, false, true }), 2);
     EXPECT_EQ (CPUType::levelFor ({ true, false, false, true }), 1);
     EXPECT_EQ (CPUType::levelFor ({}), 0);
+    EXPECT_EQ (CPUType::levelFor ({ true, true, true, true, true }), 5);
+    EXPECT_EQ (CPUType::levelFor ({ true, true, false, true, true }), 2);
 }
 
 class VectorKernels : public testing::TestWithParam<CPUType::Level>
 {
 protected:
     void SetUp() override { CPUType::limitTo (GetParam()); }
-    void TearDown() override { CPUType::limitTo (CPUType::avx2Fma); }
+    void TearDown() override { CPUType::limitTo (CPUType::avx512); }
 
     static constexpr int n = 77; // Whole vectors and a remainder in every build.
     const test::Signal a = test::noise (n, 1), b = test::noise (n, 2);
 };
 
 INSTANTIATE_TEST_SUITE_P (AtEveryLevel, VectorKernels,
-                          testing::Values (CPUType::sse2, CPUType::sse41, CPUType::avx, CPUType::avx2Fma));
+                          testing::Values (CPUType::sse2, CPUType::sse41, CPUType::avx, CPUType::avx2Fma,
+                                           CPUType::avx512));
 
 TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
 {

@@ -10,9 +10,10 @@ namespace miniwl
 namespace
 {
 constexpr std::uint32_t extendedLeaves = 0x80000000, firstBrandLeaf = 0x80000002, lastBrandLeaf = 0x80000004;
-constexpr int fmaBit = 12, sse41Bit = 19, sse42Bit = 20, osxsaveBit = 27, avxBit = 28; // Leaf 1, ECX.
-constexpr int avx2Bit = 5;                                                             // Leaf 7, EBX.
+constexpr int fmaBit = 12, sse41Bit = 19, sse42Bit = 20, osxsaveBit = 27, avxBit = 28;            // Leaf 1, ECX.
+constexpr int avx2Bit = 5, avx512fBit = 16, avx512dqBit = 17, avx512bwBit = 30, avx512vlBit = 31; // Leaf 7, EBX.
 constexpr std::uint64_t xmmAndYmmStates = 0b110;
+constexpr std::uint64_t maskAndZmmStates = 0b1110'0000; // The opmask registers, and the upper and the extra ZMM.
 
 constexpr bool isSet (std::uint32_t word, int bit) noexcept
 {
@@ -50,6 +51,7 @@ CPUID::Gut::Gut (const std::function<platform::CpuidRegisters (std::uint32_t)>& 
     ext1Ecx = ext1.ecx;
     ext1Edx = ext1.edx;
     systemSavesYmm = isSet (leaf1Ecx, osxsaveBit) && (registerStates & xmmAndYmmStates) == xmmAndYmmStates;
+    systemSavesZmm = systemSavesYmm && (registerStates & maskAndZmmStates) == maskAndZmmStates;
 
     vendor = textOf (std::array { leaf0.ebx, leaf0.edx, leaf0.ecx });
     isIntelOrAmd = vendor == "GenuineIntel" || vendor == "AuthenticAMD";
@@ -83,6 +85,12 @@ bool CPUID::Gut::hasAVX2() const noexcept
 bool CPUID::Gut::hasFMA() const noexcept
 {
     return systemSavesYmm && isSet (leaf1Ecx, fmaBit);
+}
+
+bool CPUID::Gut::hasAVX512() const noexcept
+{
+    return systemSavesZmm && isSet (leaf7Ebx, avx512fBit) && isSet (leaf7Ebx, avx512dqBit)
+           && isSet (leaf7Ebx, avx512bwBit) && isSet (leaf7Ebx, avx512vlBit);
 }
 
 const CPUID::Gut& CPUID::get()

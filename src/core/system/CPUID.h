@@ -28,9 +28,12 @@ struct CPUID
         bool hasAVX2() const noexcept;
         bool hasFMA() const noexcept;
 
+        /** AVX-512 F, DQ, BW and VL, which also require that the operating system saves the ZMM and mask registers. */
+        bool hasAVX512() const noexcept;
+
         /** Feature words; 0 where the processor lacks the leaf. */
         std::uint32_t leaf1Ecx = 0, leaf1Edx = 0, leaf7Ebx = 0, leaf7Ecx = 0, ext1Ecx = 0, ext1Edx = 0;
-        bool systemSavesYmm = false;
+        bool systemSavesYmm = false, systemSavesZmm = false;
         bool isIntelOrAmd = false;
         juce::String vendor, brand;
         int numPhysicalCores = 1, numLogicalCpus = 1;
@@ -42,6 +45,7 @@ struct CPUID
     static bool hasAVX() { return get().hasAVX(); }
     static bool hasAVX2() { return get().hasAVX2(); }
     static bool hasFMA() { return get().hasFMA(); }
+    static bool hasAVX512() { return get().hasAVX512(); }
     static int getNumPhysicalCores() { return get().numPhysicalCores; }
 };
 } // namespace miniwl

@@ -292,6 +292,8 @@ void ConvolutionKernel<T>::accumulate (Spectra& sum, int partition, int framesBa
     const auto& X = inputSpectrum (partition + framesBack);
     const auto& H = irSpectra[static_cast<std::size_t> (partition)];
 
+    bool noiseIsHeard = false;
+
     for (int o = 0; o < sum.rows(); ++o)
     {
         const auto& route = routes[static_cast<std::size_t> (o)];
@@ -300,13 +302,16 @@ void ConvolutionKernel<T>::accumulate (Spectra& sum, int partition, int framesBa
             continue;
 
         if (addNoise)
-            complexMultiplyAccumulate (sum[o], X[route.input], H[route.irChannel], noise.bins(), sum.length());
+            noise.multiplyAccumulate (sum[o], X[route.input], H[route.irChannel]);
         else
             complexMultiplyAccumulate (sum[o], X[route.input], H[route.irChannel], sum.length());
+
+        noiseIsHeard = addNoise;
     }
 
-    if (addNoise)
-        noise.regenerate();
+    // Noise that no output hears need not be made.
+    if (noiseIsHeard)
+        noise.renew();
 }
 
 template <typename T>

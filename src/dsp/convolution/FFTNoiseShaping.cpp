@@ -1,6 +1,8 @@
 #include "dsp/convolution/FFTNoiseShaping.h"
 
 #include "dsp/math/Dispatch.h"
+#include "dsp/math/VectorKernels.h"
+#include "platform/simd/ComplexProductsAvx512.h"
 
 #include <bit>
 #include <cmath>
@@ -42,6 +44,8 @@ void RandFFTNoiseShaping<T>::resize (int fftSize)
     rising.resize (1, last + 1);
     falling.resize (1, last + 1);
     noise.resize (1, last + 1);
+    next.resize (1, last + 1);
+    nextIsMade = false;
 
     Seed power = 1;
 
@@ -53,24 +57,92 @@ void RandFFTNoiseShaping<T>::resize (int fftSize)
 }
 
 template <typename T>
+T RandFFTNoiseShaping<T>::noiseLevel() const noexcept
+{
+    const int last = noise.length() - 1;
+    return static_cast<T> (2 * last) / referenceFftSize * levelAtReferenceSize<T>;
+}
+
+/** The value of each bin in the generation after the present one. */
+template <typename T>
+auto RandFFTNoiseShaping<T>::generator() const noexcept
+{
+    const T level = noiseLevel();
+
+    return [level, fixedLevel = level * sign, start = seed, power = powers.data(), up = rising.data(),
+            down = falling.data()] (int i) noexcept
+    { return (toUnitRange (start * power[i]) * level * (up[i] + 1) + level) + fixedLevel * down[i]; };
+}
+
+template <typename T>
+void RandFFTNoiseShaping<T>::advance() noexcept
+{
+    seed *= powers[0][noise.length() - 1];
+    sign = -sign;
+}
+
+template <typename T>
 void RandFFTNoiseShaping<T>::regenerate() noexcept
 {
     if (noise.isEmpty())
         return;
 
-    const int last = noise.length() - 1;
-    const T level = static_cast<T> (2 * last) / referenceFftSize * levelAtReferenceSize<T>;
-
     vectorLoop (noise.length(),
-                [level, fixedLevel = level * sign, start = seed, power = powers.data(), up = rising.data(),
-                 down = falling.data(), bins = noise.data()] (int i)
+                [value = generator(), bins = noise.data()] (int i)
                 {
-                    const T v = (toUnitRange (start * power[i]) * level * (up[i] + 1) + level) + fixedLevel * down[i];
+                    const T v = value (i);
                     bins[i] = { v, v };
                 });
 
-    seed *= powers[0][last];
-    sign = -sign;
+    nextIsMade = false;
+    advance();
+}
+
+template <typename T>
+void RandFFTNoiseShaping<T>::multiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a,
+                                                 const MyComplex<T>* b) noexcept
+{
+    if (nextIsMade)
+        return complexMultiplyAccumulate (dst, a, b, noise.data(), noise.length());
+
+    nextIsMade = true;
+
+    if constexpr (std::is_same_v<T, double>)
+        if (CPUType::level() == CPUType::avx512)
+            return makeNextWhileAccumulatingWide (dst, a, b);
+
+    vectorLoop (noise.length(),
+                [=, value = generator(), present = noise.data(), made = next.data()] (int i)
+                {
+                    dst[i] = (dst[i] + a[i] * b[i]) + present[i];
+                    const T v = value (i);
+                    made[i] = { v, v };
+                });
+}
+
+template <typename T>
+void RandFFTNoiseShaping<T>::makeNextWhileAccumulatingWide (MyComplex<T>* dst, const MyComplex<T>* a,
+                                                            const MyComplex<T>* b) noexcept
+{
+    if constexpr (std::is_same_v<T, double>)
+    {
+        const T level = noiseLevel();
+        const platform::avx512::NoiseFormula formula { seed,           powers.data(), rising.data(),
+                                                       falling.data(), level,         level * sign };
+        platform::avx512::complexMultiplyAccumulateMakingNoise (&dst->re, &a->re, &b->re, &noise.data()->re,
+                                                                &next.data()->re, formula, noise.length());
+    }
+}
+
+template <typename T>
+void RandFFTNoiseShaping<T>::renew() noexcept
+{
+    if (!nextIsMade || noise.isEmpty())
+        return regenerate();
+
+    noise.swap (next);
+    nextIsMade = false;
+    advance();
 }
 
 template class RandFFTNoiseShaping<float>;

@@ -38,14 +38,28 @@ public:
     /** The present noise, one bin for each of fftSize / 2 + 1. */
     const MyComplex<T>* bins() const noexcept { return noise.data(); }
 
+    /** dst += a * b, then dst += the present noise, over all bins. The first call after a renewal also makes the next
+        noise in the same pass, which costs less than a pass of its own.
+    */
+    void multiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b) noexcept;
+
+    /** As regenerate(), but takes the noise that multiplyAccumulate() has made on the way, if it has. */
+    void renew() noexcept;
+
 private:
+    T noiseLevel() const noexcept;
+    auto generator() const noexcept;
+    void makeNextWhileAccumulatingWide (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b) noexcept;
+    void advance() noexcept;
+
     // Unsigned, because the generator relies on wrapping round.
     using Seed = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
 
     Seed seed = 1;
     ABuffer<Seed> powers; // Of the multiplier, from the first on: each bin's seed is one product away.
     ABuffer<T> rising, falling;
-    ABuffer<MyComplex<T>> noise;
+    ABuffer<MyComplex<T>> noise, next;
+    bool nextIsMade = false;
     T sign = 1;
 };
 } // namespace dsp1d

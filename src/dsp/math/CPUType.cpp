@@ -12,7 +12,7 @@ namespace
 CPUType::Features usableFeatures()
 {
     using miniwl::CPUID;
-    return { CPUID::hasSSE41(), CPUID::hasAVX(), CPUID::hasFMA(), CPUID::hasAVX2() };
+    return { CPUID::hasSSE41(), CPUID::hasAVX(), CPUID::hasFMA(), CPUID::hasAVX2(), CPUID::hasAVX512() };
 }
 
 CPUType& instance()
@@ -34,7 +34,7 @@ CPUType::Level CPUType::level() noexcept
 CPUType::Level CPUType::levelFor (Features features) noexcept
 {
     if (features.hasAVX2 && features.hasFMA)
-        return avx2Fma;
+        return features.hasAVX512 ? avx512 : avx2Fma;
 
     if (features.hasAVX)
         return features.hasFMA ? avxFma : avx;

@@ -14,12 +14,13 @@ public:
         sse41 = 1,
         avx = 2,
         avxFma = 3,
-        avx2Fma = 4
+        avx2Fma = 4,
+        avx512 = 5 ///< Only the kernels that gain from it have a build of their own; the others run that of avx2Fma.
     };
 
     struct Features
     {
-        bool hasSSE41 = false, hasAVX = false, hasFMA = false, hasAVX2 = false;
+        bool hasSSE41 = false, hasAVX = false, hasFMA = false, hasAVX2 = false, hasAVX512 = false;
     };
 
     CPUType();

@@ -11,6 +11,7 @@ auto dispatch (Kernel kernel) noexcept
 {
     switch (CPUType::level())
     {
+        case CPUType::avx512:
         case CPUType::avx2Fma: return platform::runAvx2 (kernel);
         case CPUType::avxFma:
         case CPUType::avx: return platform::runAvx (kernel);

@@ -2,11 +2,13 @@
 
 #include "dsp/math/Dispatch.h"
 #include "dsp/math/FastMath.h"
+#include "platform/simd/ComplexProductsAvx512.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <type_traits>
 
 namespace dsp1d
 {
@@ -105,6 +107,10 @@ void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) no
 template <typename T>
 void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, int n) noexcept
 {
+    if constexpr (std::is_same_v<T, double>)
+        if (CPUType::level() == CPUType::avx512)
+            return platform::avx512::complexMultiplyAccumulate (&dst->re, &a->re, &b->re, n);
+
     vectorLoop (n, [=] (int i) { dst[i] += a[i] * b[i]; });
 }
 
@@ -112,6 +118,10 @@ template <typename T>
 void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, const MyComplex<T>* c,
                                 int n) noexcept
 {
+    if constexpr (std::is_same_v<T, double>)
+        if (CPUType::level() == CPUType::avx512)
+            return platform::avx512::complexMultiplyAccumulate (&dst->re, &a->re, &b->re, &c->re, n);
+
     vectorLoop (n, [=] (int i) { dst[i] = (dst[i] + a[i] * b[i]) + c[i]; });
 }
 

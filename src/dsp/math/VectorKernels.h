@@ -45,7 +45,7 @@ void weightedSum (T* dst, const T* a, RealOf<T> wa, const T* b, RealOf<T> wb, in
 template <typename T>
 void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) noexcept;
 
-/** dst += a * b. */
+/** dst += a * b. In double precision, this and the next have a build of their own for 512-bit vectors. */
 template <typename T>
 void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, int n) noexcept;
 
