@@ -327,6 +327,18 @@ void MvlProcessor::applyStateExtras (const DumpObj& state, bool)
         guts->eqMatchPresets.setState (state.get<APropertySet> (matcherPresetsKey));
 }
 
+void MvlProcessor::checkStateExtras (const DumpObj& state, bool)
+{
+    if (state.hasDumpObj (cabinetsKey))
+        guts->road.cabinets.checkState (state.getObject (cabinetsKey));
+
+    if (state.hasDumpObj (matcherKey))
+        guts->road.matcher.checkState (state.getObject (matcherKey));
+
+    if (state.has<APropertySet> (matcherPresetsKey))
+        state.get<APropertySet> (matcherPresetsKey);
+}
+
 bool MvlProcessor::acceptParamFromState (AParam* param, bool)
 {
     return guts->restoreMap.at (param) == HostParam::RestoredBy::flatEntry;

@@ -76,6 +76,7 @@ private:
     juce::String getPluginName() const override { return "Marnivault"; }
     void addStateExtras (dsp1d::DumpObj&, bool external, bool withBackState) override;
     void applyStateExtras (const dsp1d::DumpObj&, bool withAB) override;
+    void checkStateExtras (const dsp1d::DumpObj&, bool withAB) override;
     bool acceptParamFromState (dsp1d::AParam*, bool withAB) override;
 
     void loadOrCreateDefaultPreset();

@@ -65,5 +65,6 @@ private:
     juce::String getPluginName() const override { return "Test"; }
     void addStateExtras (dsp1d::DumpObj& state, bool, bool) override { state.setString ("extra", extra); }
     void applyStateExtras (const dsp1d::DumpObj& state, bool) override { state.get ("extra", extra); }
+    void checkStateExtras (const dsp1d::DumpObj& state, bool) override { state.get<juce::String> ("extra"); }
 };
 } // namespace test

@@ -151,14 +151,24 @@ DumpObj EQMatcher::getAdditionalState()
     return state;
 }
 
+auto EQMatcher::readSides (const DumpObj& state) const -> std::array<StoredSide, 2>
+{
+    const auto read = [&state] (const Side& side)
+    {
+        const auto recorded = state.get<bool> (side.recordedKey);
+        return StoredSide { side.analyser.readStoredSpectrum (state.getObject (side.analyserKey)), recorded };
+    };
+    return { read (source), read (target) };
+}
+
 void EQMatcher::setAdditionalState (const DumpObj& state)
 {
     const std::scoped_lock lock (editLock);
-    for (auto* side : { &source, &target })
+    auto stored = readSides (state);
+    for (auto [side, from] : { std::pair { &source, &stored[0] }, { &target, &stored[1] } })
     {
-        const auto recorded = state.get<bool> (side->recordedKey);
-        side->analyser.readState (state.getObject (side->analyserKey));
-        sideChanged (*side, recorded ? SideState::recorded : SideState::empty);
+        side->analyser.restore (std::move (from->spectrum));
+        sideChanged (*side, from->recorded ? SideState::recorded : SideState::empty);
     }
     update();
 }

@@ -100,9 +100,11 @@ public:
 
     int getLatencySamples() override { return getParam (Param::linearPhase)->isOn() ? firLength / 2 : 0; }
 
-    /** The two spectra, and whether each counts as recorded. Setting them takes effect at once. */
+    /** The two spectra, and whether each counts as recorded. Setting them takes effect at once, for both sides or,
+        if the state fails to read, for neither. */
     dsp1d::DumpObj getAdditionalState() override;
     void setAdditionalState (const dsp1d::DumpObj&) override;
+    void checkAdditionalState (const dsp1d::DumpObj& state) const override { readSides (state); }
 
 private:
     enum class SideState
@@ -123,6 +125,15 @@ private:
         float savedRate = 0.0f;
         SideState savedState = SideState::empty;
     };
+
+    struct StoredSide
+    {
+        dsp1d::IIRMeanSpectrum<float>::Spectrum spectrum;
+        bool recorded;
+    };
+
+    /** Source, then target. */
+    std::array<StoredSide, 2> readSides (const dsp1d::DumpObj&) const;
 
     void onPrepare (const dsp1d::ProcessSpec&) override;
     void onReset (bool) override { convolver.reset(); }

@@ -28,6 +28,12 @@ void keepPlausible (ABuffer<float>& magnitudes)
     for (auto& magnitude : magnitudes.view().rowSpan (0))
         magnitude = magnitude > 0.0f ? std::min (magnitude, absurdMagnitude) : 0.0f;
 }
+
+void requirePlausibleRate (float sampleRate)
+{
+    if (!std::isfinite (sampleRate) || sampleRate <= 0.0f)
+        throw miniwl::malformedData;
+}
 } // namespace
 
 void IIRMeanSpectrum<float>::initialise (int channels, int frameLength, WindowType window, bool periodicWindow)
@@ -50,8 +56,7 @@ void IIRMeanSpectrum<float>::setSampleRate (double newRate)
 
 void IIRMeanSpectrum<float>::install (Spectrum spectrum, float analysisRate)
 {
-    if (!std::isfinite (spectrum.sampleRate) || spectrum.sampleRate <= 0.0f)
-        throw miniwl::malformedData;
+    requirePlausibleRate (spectrum.sampleRate);
 
     keepPlausible (spectrum.bins);
     auto moved = spectrum.bins;
@@ -191,13 +196,20 @@ DumpObj IIRMeanSpectrum<float>::writeState() const
     return state;
 }
 
-void IIRMeanSpectrum<float>::readState (const DumpObj& state)
+auto IIRMeanSpectrum<float>::readStoredSpectrum (const DumpObj& state) const -> Spectrum
 {
     auto stored = state.get<ABuffer<float>> (averageKey);
     requireShape (stored);
 
     // The stored copy is the same average, or the one of a frame before.
     requireShape (state.get<ABuffer<float>> (readerCopyKey));
-    install ({ std::move (stored), state.get<float> (rateKey) }, rate);
+    const auto storedRate = state.get<float> (rateKey);
+    requirePlausibleRate (storedRate);
+    return { std::move (stored), storedRate };
+}
+
+void IIRMeanSpectrum<float>::restore (Spectrum stored)
+{
+    install (std::move (stored), rate);
 }
 } // namespace dsp1d

@@ -50,12 +50,6 @@ public:
     /** Takes row 0. Throws the integer 3 unless it has getNumBins() values and a finite, positive rate. */
     void setSpectrumDb (AudioBufferView<const float> db, float sampleRate);
 
-    DumpObj writeState() const;
-
-    /** Throws as setSpectrumDb() and DumpObj::get() do. */
-    void readState (const DumpObj&);
-
-private:
     /** One row of linear magnitudes, and the sample rate that its bins belong to. */
     struct Spectrum
     {
@@ -63,6 +57,17 @@ private:
         float sampleRate;
     };
 
+    DumpObj writeState() const;
+
+    /** Reads and checks a state without changing anything. Throws as setSpectrumDb() and DumpObj::get() do. */
+    Spectrum readStoredSpectrum (const DumpObj&) const;
+
+    /** Installs what readStoredSpectrum() gave. */
+    void restore (Spectrum);
+
+    void readState (const DumpObj& state) { restore (readStoredSpectrum (state)); }
+
+private:
     void processFrame (AudioBufferView<const float>) noexcept override;
     void install (Spectrum, float analysisRate);
     void requireShape (AudioBufferView<const float>) const;

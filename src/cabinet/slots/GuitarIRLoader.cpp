@@ -74,7 +74,7 @@ void GuitarIRLoader::checkIR (const DumpObj& state)
     ImpulseResponse().checkDumpObj (state, withFile, withParams);
 }
 
-void GuitarIRLoader::checkAdditionalState (const DumpObj& state)
+void GuitarIRLoader::checkAdditionalState (const DumpObj& state) const
 {
     checkIR (state.getObject (irKey));
 }

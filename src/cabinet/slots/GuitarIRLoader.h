@@ -61,7 +61,7 @@ public:
     static void checkIR (const dsp1d::DumpObj&);
 
     /** The same for the module's additional state. */
-    static void checkAdditionalState (const dsp1d::DumpObj&);
+    void checkAdditionalState (const dsp1d::DumpObj&) const override;
 
     void clearIR();
 

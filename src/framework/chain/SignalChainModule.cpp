@@ -354,6 +354,9 @@ DumpObj Module::saveState (std::span<const AParam::Ptr> excluded)
 
 void Module::loadState (const DumpObj& state)
 {
+    // Parameters that were set before a later entry failed would leave the module neither here nor there.
+    checkState (state);
+
     if (saveParams && state.containsKey (paramsKey))
     {
         const auto values = state.getObject (paramsKey);
@@ -365,6 +368,21 @@ void Module::loadState (const DumpObj& state)
 
     if (saveAdditionalInfo)
         setAdditionalState (state.getObject (additionalInfoKey));
+}
+
+void Module::checkState (const DumpObj& state) const
+{
+    if (saveParams && state.containsKey (paramsKey))
+    {
+        const auto values = state.getObject (paramsKey);
+
+        for (const auto& param : getStateParams())
+            if (!param->isStateExcluded() && values.has<double> (param->getName()))
+                values.get<double> (param->getName());
+    }
+
+    if (saveAdditionalInfo)
+        checkAdditionalState (state.getObject (additionalInfoKey));
 }
 
 //==============================================================================

@@ -110,9 +110,12 @@ public:
     DumpObj saveState (std::span<const AParam::Ptr> excluded = {});
 
     /** Parameters that the state lacks keep their values. Throws the integer 3 for a damaged entry, and
-        miniwl::MErrorCode 2 if "additional_info" is missing.
+        miniwl::MErrorCode 2 if "additional_info" is missing; a state that throws changes nothing.
     */
     virtual void loadState (const DumpObj&);
+
+    /** Throws what loadState() would throw for this state, and changes nothing. */
+    void checkState (const DumpObj&) const;
 
     //==============================================================================
     const SharedCriticalSection& getLock() const noexcept { return moduleLock; }
@@ -153,6 +156,9 @@ protected:
     virtual void getExtraStateParams (ParamList&) const {}
     virtual DumpObj getAdditionalState() { return {}; }
     virtual void setAdditionalState (const DumpObj&) {}
+
+    /** Must throw whatever setAdditionalState() would throw for this state, and change nothing. */
+    virtual void checkAdditionalState (const DumpObj&) const {}
     virtual void shareLockWithChildren() {}
 
     /** Saves the parameter with the module, under its name, and caches its value per block. */

@@ -237,13 +237,32 @@ DumpObj Surface::getAdditionalState()
     return state;
 }
 
-void Surface::setAdditionalState (const DumpObj& state)
+miniwl::MArray<DumpObj> Surface::readMemberStates (const DumpObj& state) const
 {
     miniwl::MArray<DumpObj> memberStates;
     state.get (membersKey, memberStates);
 
     if (memberStates.size() != getNumModules())
         throw miniwl::malformedData;
+
+    return memberStates;
+}
+
+void Surface::checkAdditionalState (const DumpObj& state) const
+{
+    const auto memberStates = readMemberStates (state);
+
+    for (int i = 0; i < getNumModules(); ++i)
+        getModule (i).checkState (memberStates[i]);
+}
+
+void Surface::setAdditionalState (const DumpObj& state)
+{
+    // A member that fails to read must not leave the ones before it loaded.
+    const auto memberStates = readMemberStates (state);
+
+    for (int i = 0; i < getNumModules(); ++i)
+        getModule (i).checkState (memberStates[i]);
 
     for (int i = 0; i < getNumModules(); ++i)
         getModule (i).loadState (memberStates[i]);

@@ -64,12 +64,15 @@ protected:
     void getExtraStateParams (ParamList&) const override;
     DumpObj getAdditionalState() override;
 
-    /** Throws the integer 3, before it loads any member, if the state is of another number of members. */
+    /** Throws, before it loads any member, if any member's state fails to read, and the integer 3 if the state is of
+        another number of members. */
     void setAdditionalState (const DumpObj&) override;
+    void checkAdditionalState (const DumpObj&) const override;
 
     void shareLockWithChildren() override;
 
 private:
+    miniwl::MArray<DumpObj> readMemberStates (const DumpObj&) const;
     void latencyChanged (LatencyBroadcaster&, int latency) override;
 
     template <typename Visit>

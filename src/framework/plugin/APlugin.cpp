@@ -338,33 +338,65 @@ template <typename Sample, int n>
 void APlugin<Sample, n>::applyState (const DumpObj& state, bool compareAB, bool withAB)
 {
     const std::scoped_lock edit (editLock);
-    applyParams (state, withAB);
-    applyStateExtras (state, withAB);
-
-    if (withAB)
-    {
-        stateIsA = state.get<bool> (isStateAKey);
-        backState = state.hasDumpObj (backStateKey) ? state.getObject (backStateKey) : captureAsOtherSlot();
-        announceABChange();
-    }
-    else if (compareAB)
-    {
-        if (const bool isA = state.get<bool> (isStateAKey); stateIsA.exchange (isA) != isA)
-            announceABChange();
-    }
+    auto checked = checkState (state, compareAB, withAB);
+    commitState (state, std::move (checked), compareAB, withAB);
 }
 
 template <typename Sample, int n>
-void APlugin<Sample, n>::applyParams (const DumpObj& state, bool withAB)
+auto APlugin<Sample, n>::checkState (const DumpObj& state, bool compareAB, bool withAB) -> CheckedState
+{
+    CheckedState checked;
+    checked.values = readParamValues (state, withAB);
+    checkStateExtras (state, withAB);
+
+    if (withAB || compareAB)
+        checked.isStateA = state.get<bool> (isStateAKey);
+
+    // The other slot is checked as swapAB() will apply it, so that a session never loads with half of it unusable.
+    if (withAB && state.hasDumpObj (backStateKey))
+    {
+        checked.backState = state.getObject (backStateKey);
+        checkState (*checked.backState, true, false);
+    }
+
+    return checked;
+}
+
+template <typename Sample, int n>
+auto APlugin<Sample, n>::readParamValues (const DumpObj& state, bool withAB) -> std::vector<std::pair<AParam*, double>>
 {
     std::unordered_map<juce::String, AParam*> byName;
 
     for (const auto& param : params)
         byName[param->getName()] = param.get();
 
+    std::vector<std::pair<AParam*, double>> values;
+
     for (const auto& key : state.getKeys())
         if (const auto found = byName.find (key); found != byName.end() && acceptParamFromState (found->second, withAB))
-            found->second->setNormalised (state.get<double> (key));
+            values.emplace_back (found->second, state.get<double> (key));
+
+    return values;
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::commitState (const DumpObj& state, CheckedState checked, bool compareAB, bool withAB)
+{
+    for (const auto& [param, value] : checked.values)
+        param->setNormalised (value);
+
+    applyStateExtras (state, withAB);
+
+    if (withAB)
+    {
+        stateIsA = checked.isStateA;
+        backState = checked.backState.has_value() ? std::move (*checked.backState) : captureAsOtherSlot();
+        announceABChange();
+    }
+    else if (compareAB && stateIsA.exchange (checked.isStateA) != checked.isStateA)
+    {
+        announceABChange();
+    }
 }
 
 template <typename Sample, int n>
@@ -550,11 +582,13 @@ bool APlugin<Sample, n>::moveInHistory (int steps, juce::ChangeBroadcaster& broa
     if (!history.canMove (steps))
         return false;
 
-    // The move first, because a listener may push a step of its own.
+    // Checked before the move, so that a step that cannot be applied leaves the history where it was. The move then
+    // comes before the changes, because a listener may push a step of its own.
     auto snapshot = history.peek (steps);
+    auto checked = checkState (snapshot.state, true, false);
     history.move (steps);
     backState = std::move (snapshot.backState);
-    applyState (snapshot.state, true, false);
+    commitState (snapshot.state, std::move (checked), true, false);
 
     announceHistoryChange();
     broadcaster.sendChangeMessage();

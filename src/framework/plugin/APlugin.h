@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace dsp1d
@@ -156,7 +158,8 @@ protected:
     /** `external` says that the state leaves the plug-in, which snapshots and the back state do not. */
     void buildState (DumpObj& state, bool external, bool withBackState);
 
-    /** `withAB` takes the active slot's letter and the other slot from the state; `compareAB` takes only the letter. */
+    /** `withAB` takes the active slot's letter and the other slot from the state; `compareAB` takes only the letter.
+        The whole state is read and checked before anything changes: if this throws, nothing has. */
     void applyState (const DumpObj& state, bool compareAB, bool withAB);
 
     // Hooks. Positions count samples since the last prepare.
@@ -183,6 +186,9 @@ protected:
 
     virtual void addStateExtras (DumpObj&, bool /*external*/, bool /*withBackState*/) {}
     virtual void applyStateExtras (const DumpObj&, bool /*withAB*/) {}
+
+    /** Must throw whatever applyStateExtras() would throw for this state, and change nothing. */
+    virtual void checkStateExtras (const DumpObj&, bool /*withAB*/) {}
     virtual bool acceptParamFromState (AParam*, bool /*withAB*/) { return true; }
     virtual void historyPushed() {}
     virtual void historyChanged() {}
@@ -204,9 +210,20 @@ private:
     int processUpToLastEvent (const juce::MidiBuffer& midi, int start, int length, int blockLength);
     void processSubBlocks (int start, int end);
 
+    /** What the base takes from a state, read and checked, so that applying it cannot fail halfway. */
+    struct CheckedState
+    {
+        std::vector<std::pair<AParam*, double>> values;
+        bool isStateA = true;
+        std::optional<DumpObj> backState;
+    };
+
+    CheckedState checkState (const DumpObj& state, bool compareAB, bool withAB);
+    std::vector<std::pair<AParam*, double>> readParamValues (const DumpObj& state, bool withAB);
+    void commitState (const DumpObj& state, CheckedState checked, bool compareAB, bool withAB);
+
     DumpObj captureLiveSlot();
     DumpObj captureAsOtherSlot();
-    void applyParams (const DumpObj& state, bool withAB);
     void announceABChange();
     void announceHistoryChange();
     void ensureHistory();

@@ -59,9 +59,10 @@ TEST_F (APluginState, TheHostChunkRestoresBothSlotsAndStartsTheHistoryAnew)
     EXPECT_EQ (restored.extra, "");
 }
 
-TEST_F (APluginState, IncompleteHostChunksApplyAsFarAsTheyGo)
+TEST_F (APluginState, IncompleteHostChunksChangeNothing)
 {
     edit (plugin, 0.1);
+    plugin.extra = "kept";
     plugin.setStateInformation ("LQVS junk", 9);
     plugin.setStateInformation (nullptr, 0);
     EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.1));
@@ -70,27 +71,33 @@ TEST_F (APluginState, IncompleteHostChunksApplyAsFarAsTheyGo)
     state.setDouble ("Hidden", 0.3);
     state.setString ("extra", {});
     loadAsHost (plugin, state.toMemoryBlock());
-    EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.3));
+    EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.1));
+    EXPECT_EQ (plugin.extra, "kept");
     EXPECT_TRUE (plugin.canUndo());
 
     state.setBool ("ABIsA", false);
     loadAsHost (plugin, state.toMemoryBlock());
+    EXPECT_EQ (slotOf (plugin), std::pair ('B', 0.3));
+    EXPECT_FALSE (plugin.canUndo());
     plugin.swapAB();
     EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.3));
 }
 
-TEST_F (APluginState, ADamagedBackStateGivesWayToTheLiveSettings)
+TEST_F (APluginState, AChunkWhoseOtherSlotIsDamagedChangesNothing)
 {
     edit (plugin, 0.1);
     DumpObj state, damaged;
     plugin.getState (state, false);
+    state.setDouble ("Hidden", 0.4);
     damaged.setBool ("ABIsA", false);
     damaged.setDouble ("Hidden", 0.7);
     state.setDumpObj ("BackState", damaged);
     loadAsHost (plugin, state.toMemoryBlock());
+    EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.1));
 
+    // The other slot is still the one from before.
     plugin.swapAB();
-    EXPECT_EQ (slotOf (plugin), std::pair ('B', 0.1));
+    EXPECT_EQ (slotOf (plugin), std::pair ('B', 0.0));
 }
 
 TEST_F (APluginState, AutomationSurvivesSwappingThereAndBack)
