@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <numbers>
 
 using namespace dsp1d;
 using er3::GuitarCabinetSpaceMixer;
@@ -101,16 +103,19 @@ TEST_F (SpaceMixer, TheEnabledVerticesShareTheWeightInOrder)
     EXPECT_EQ (mixer.numVertices(), 4);
 }
 
-TEST_F (SpaceMixer, AGainRisesEvenlyInDecibelsOver2205SamplesUnlessReset)
+TEST_F (SpaceMixer, AGainRisesFromSilenceAlongARaisedCosineAndMovesEvenlyInDecibelsOver2205SamplesUnlessReset)
 {
     switches[0]->setBool (true);
     const auto gains = gainsOfFirst (2300);
 
-    EXPECT_NEAR (test::toDb (gains[1102]), -72.5, 0.1);
+    for (const int i : { 0, 200, 1102, 2000 })
+        EXPECT_NEAR (gains[(std::size_t) i], (1.0 - std::cos (std::numbers::pi * (i + 1) / 2205.0)) / 2.0, 1e-12) << i;
+
     EXPECT_LT (gains[2203], 1.0);
     EXPECT_EQ (gains[2204], 1.0);
 
+    // Between two audible weights, a straight line in decibels.
     switches[1]->setBool (true);
-    EXPECT_GT (gainsOfFirst (100).back(), 0.9);
+    EXPECT_NEAR (test::toDb (gainsOfFirst (100).back()), test::toDb (0.5) * 100 / 2205, 1e-4);
     EXPECT_EQ (gainsOfFirst (1, true).back(), 0.5);
 }

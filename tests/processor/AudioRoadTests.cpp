@@ -32,8 +32,11 @@ TEST_F (AudioRoad, IsSilentUntilPreparedThenFadesInAndPassesItsInput)
     processor.prepareToPlay (rate, 128);
     const auto output = play (processor, input);
 
-    // Halfway through the 10 ms, a straight line from -145 dB.
-    EXPECT_NEAR (toDb (output.left[239] / input.left[239]), -72.5, 0.1);
+    // A raised cosine over 10 ms, which is halfway up halfway through.
+    for (const int i : { 0, 100, 239, 400 })
+        EXPECT_NEAR (output.left[(std::size_t) i] / input.left[(std::size_t) i],
+                     (1.0 - std::cos (std::numbers::pi * (i + 1) / 480.0)) / 2.0, 1e-9)
+            << i;
     EXPECT_LE (maxDifference (from (2400, output.left), from (2400, input.left)), 1e-12);
     EXPECT_LE (maxDifference (from (2400, output.right), from (2400, input.right)), 1e-12);
     EXPECT_EQ (processor.getLatencySamples(), 0);
@@ -71,7 +74,7 @@ TEST_F (AudioRoad, EitherBypassCopiesTheMainInputAndNotTheSideChain)
     EXPECT_EQ (block.getSample (0, 5), 1.0f);
     EXPECT_EQ (block.getSample (1, 5), 2.0f);
 
-    // Neither the doubler nor the meter hears a bypassed block.
+    // Nothing of the doubler reaches a bypassed block, and the meter hears none of it.
     set ("Bypass", 1);
     set ("Doubler Enable", 1);
     auto& meter = processor.getOutputMeter();

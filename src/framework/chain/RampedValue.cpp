@@ -3,6 +3,7 @@
 #include "dsp/math/FastMath.h"
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace dsp1d
@@ -71,20 +72,30 @@ double RampedValue::next() noexcept
         return current;
     }
 
-    const double fraction = static_cast<double> (length - --remaining) / length;
-    current = curve == Curve::linear ? start + fraction * (target - start) : gainAt (fraction);
+    current = valueAt (static_cast<double> (length - --remaining) / length);
     return current;
 }
 
-double RampedValue::gainAt (double fraction) const noexcept
+double RampedValue::valueAt (double fraction) const noexcept
 {
-    // A glide from or to silence has no logarithm, so both ends are lifted by -145 dB.
-    constexpr double floorGain = 5.623413251903491e-8;
-    const double lift = start == 0.0 || target == 0.0 ? floorGain : 0.0;
+    // A glide from or to silence has no logarithm. A line from some floor far down would do almost all of its
+    // audible change in its last millisecond, which is a click. Below -145 dB counts as silence, so that a weight
+    // that rounding leaves at 1e-17 instead of 0 glides smoothly too.
+    constexpr double silence = 5.623413251903491e-8;
+    const bool fromOrToSilence = std::min (start, target) < silence;
+    const bool isSmooth = curve == Curve::smooth || (curve == Curve::decibels && fromOrToSilence);
 
-    const double from = fastLnDouble (start + lift);
-    const double to = fastLnDouble (target + lift);
-    return std::clamp (fastExpDouble (from + fraction * (to - from)) - lift, std::min (start, target),
+    if (isSmooth)
+        return start + (target - start) * (1.0 - std::cos (std::numbers::pi * fraction)) / 2.0;
+
+    return curve == Curve::linear ? start + fraction * (target - start) : decibelsAt (fraction);
+}
+
+double RampedValue::decibelsAt (double fraction) const noexcept
+{
+    const double from = fastLnDouble (start);
+    const double to = fastLnDouble (target);
+    return std::clamp (fastExpDouble (from + fraction * (to - from)), std::min (start, target),
                        std::max (start, target));
 }
 

@@ -15,7 +15,8 @@ public:
     enum class Curve
     {
         linear,
-        decibels ///< For linear gains: a straight line in decibels.
+        smooth,  ///< A raised cosine: it leaves its start and reaches its target at rest, so it cannot click.
+        decibels ///< For linear gains: a straight line in decibels, or `smooth` from or to silence (-145 dB).
     };
 
     /** Short enough to feel immediate, long enough not to click. */
@@ -72,7 +73,8 @@ public:
                          AudioBufferView<const double> b) noexcept;
 
 private:
-    double gainAt (double fraction) const noexcept;
+    double valueAt (double fraction) const noexcept;
+    double decibelsAt (double fraction) const noexcept;
 
     Curve curve;
     double rampMs;

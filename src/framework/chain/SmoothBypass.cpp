@@ -32,17 +32,26 @@ void Bypass::process (View output, Source wet, bool forceBypass)
     processWithDry (output, wet, dryBuffer.slice (0, std::min (output.length, dryBuffer.length())), forceBypass);
 }
 
-void Bypass::processWithDry (View output, Source wet, Source dry, bool forceBypass)
+void Bypass::follow (bool forceBypass)
 {
     pollChanges();
+    wetWeight.follow (forceBypass || bypassed ? 0.0 : 1.0);
+}
 
-    const bool wantsDry = forceBypass || bypassed;
-    wetWeight.follow (wantsDry ? 0.0 : 1.0);
+bool Bypass::isDryNext (bool forceBypass)
+{
+    follow (forceBypass);
+    return wetWeight.isSettledAt (0.0);
+}
+
+void Bypass::processWithDry (View output, Source wet, Source dry, bool forceBypass)
+{
+    follow (forceBypass);
 
     if (wetWeight.isRamping())
         wetWeight.crossfadeBlock (output, dry, wet);
     else
-        output.copyFrom (wantsDry ? dry : wet);
+        output.copyFrom (wetWeight.getTarget() == 0.0 ? dry : wet);
 }
 
 void Bypass::setBypassed (bool shouldBypass) noexcept

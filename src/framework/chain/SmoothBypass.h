@@ -13,7 +13,8 @@ template <typename Sample>
 class SmoothBypass;
 
 /** Switches between a processed and an unprocessed signal without a click. The processed signal's weight moves along
-    a straight line in decibels, for 15 ms unless set otherwise.
+    a raised cosine, for 15 ms unless set otherwise. A line in decibels would drop most of the processed signal in
+    the first millisecond, and that kink is heard as a click wherever the two signals differ.
 
     Call pushDry() before the processing and process() after it, with blocks no longer than prepared. setBypassed() is
     for any thread; the rest must not overlap the processing.
@@ -36,6 +37,9 @@ public:
     /** Keeps the unprocessed block for process(), and returns it. */
     Source pushDry (Source input) noexcept;
 
+    /** Takes up the switch, and says whether the next process() gives the dry signal alone. */
+    bool isDryNext (bool forceBypass = false);
+
     /** `output` may be `wet`. `forceBypass` acts like the switch, for this block only. */
     void process (View output, Source wet, bool forceBypass = false);
     void processWithDry (View output, Source wet, Source dry, bool forceBypass = false);
@@ -56,10 +60,11 @@ private:
     static constexpr double defaultFadeMs = 15.0;
 
     void parametersChanged (ChangedParams) override { setBypassed (bypassParam->isOn()); }
+    void follow (bool forceBypass);
 
     std::atomic<bool> bypassed { false };
     std::atomic<int> unbypassCount { 0 };
-    RampedValue wetWeight { RampedValue::Curve::decibels, 1.0, defaultFadeMs };
+    RampedValue wetWeight { RampedValue::Curve::smooth, 1.0, defaultFadeMs };
     ABuffer<double> dryBuffer;
     MsDelayBuffer dryDelay;
 };

@@ -13,7 +13,9 @@ class ModuleGainKnob;
 template <typename Sample>
 class ModuleSoloMute;
 
-/** A stage whose gain is the product of its children's, and glides for 9 ms along a straight line in decibels. */
+/** A stage whose gain is the product of its children's, and glides for 9 ms: along a straight line in decibels
+    between audible gains, and along a raised cosine from or to silence.
+*/
 template <>
 class ModuleVolumeEffect<double> final : public SignalChainModuleEffect<double>
 {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 using namespace dsp1d;
 using namespace test;
 
@@ -34,7 +37,7 @@ struct CountingUpdate : SlowUpdate
 };
 } // namespace
 
-TEST (SmoothBypass, FadesAlongAStraightLineInDecibelsAndTurnsBackFromWhereItIs)
+TEST (SmoothBypass, FadesAlongARaisedCosineAndTurnsBackFromWhereItIs)
 {
     SmoothBypass<double> bypass ("Bypass", 2000);
     bypass.prepare (48000, 200, 2);
@@ -42,8 +45,10 @@ TEST (SmoothBypass, FadesAlongAStraightLineInDecibelsAndTurnsBackFromWhereItIs)
 
     bypass.bypassParam->setBool (true);
     const auto fade = wetWeights (bypass, 720);
-    EXPECT_NEAR (toDb (fade[71]), -14.5, 0.05);
-    EXPECT_NEAR (toDb (fade[359]), -72.5, 0.05);
+
+    for (const int i : { 0, 71, 359, 600, 718 })
+        EXPECT_NEAR (fade[(std::size_t) i], (1.0 + std::cos (std::numbers::pi * (i + 1) / 720.0)) / 2.0, 1e-12) << i;
+
     EXPECT_EQ (fade[719], 0.0);
     EXPECT_TRUE (bypass.isFullyBypassed());
 

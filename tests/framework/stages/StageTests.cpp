@@ -109,7 +109,7 @@ TEST_P (Stages, SoloBeatsItsOwnMuteAndSilencesTheRestOfTheGroup)
     EXPECT_EQ (respondToOnes (module).left.back(), 1.0);
 }
 
-TEST_P (Stages, PanIsALinearBalanceAndInversionIsImmediate)
+TEST_P (Stages, PanIsALinearBalanceAndInversionGlidesAlongARaisedCosine)
 {
     const auto panner = makeRef<ModulePanner<double>>();
     const auto inverter = makeRef<ModulePhaseInvert<double>>();
@@ -125,11 +125,12 @@ TEST_P (Stages, PanIsALinearBalanceAndInversionIsImmediate)
     inverter->invertParam->setBool (true);
     out = respondToOnes (module);
 
+    // From +1 to -1 through silence halfway, with neither end a corner.
     for (int i = 0; i < 500; ++i)
     {
-        const double pan = -0.5 + 1.5 * rampFraction (i);
-        ASSERT_NEAR (out.left[i], -std::min (1 - pan, 1.0), 1e-12);
-        ASSERT_NEAR (out.right[i], -std::min (1 + pan, 1.0), 1e-12);
+        const double pan = -0.5 + 1.5 * rampFraction (i), polarity = std::cos (std::numbers::pi * rampFraction (i));
+        ASSERT_NEAR (out.left[i], polarity * std::min (1 - pan, 1.0), 1e-12) << i;
+        ASSERT_NEAR (out.right[i], polarity * std::min (1 + pan, 1.0), 1e-12) << i;
     }
 }
 
