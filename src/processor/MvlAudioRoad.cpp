@@ -30,7 +30,7 @@ void copyLimited (MvlAudioRoad::Output to, MvlAudioRoad::Input from) noexcept
 } // namespace
 
 MvlAudioRoad::MvlAudioRoad (const EditLock& editLock)
-    : bypass (AParam::create ("Bypass", ParamInfo::makeBypassSwitch (false))),
+    : bypass (wholeBypass.bypassParam),
       masterGain (AParam::create ("Master Gain", ParamInfo::makeDecibels (0.0, -masterGainRangeDb, masterGainRangeDb))),
       cabinets ("Speaker IR", numCabSlots, editLock),
       eq (false, numEqBands, eqFadeMs),
@@ -52,6 +52,7 @@ void MvlAudioRoad::prepare (double sampleRate, int maxBlockSize, int numInputs, 
     nonlinear.prepare (sampleRate, maxBlockSize, layout);
     masterGainRamp.prepare (sampleRate);
     doubler.prepare (sampleRate, maxBlockSize, layout);
+    wholeBypass.prepare (sampleRate, maxBlockSize, numOutputs);
 }
 
 void MvlAudioRoad::reset()
@@ -61,12 +62,13 @@ void MvlAudioRoad::reset()
     nonlinear.reset();
     masterGainRamp.jump();
     doubler.reset();
+    wholeBypass.skipFade();
 }
 
 void MvlAudioRoad::process (Output output, Input input, bool hostBypassed)
 {
-    if (hostBypassed || bypass->isOn())
-        return output.copyFrom (input.sliceRows (0, mainRows));
+    const bool isDry = wholeBypass.isDryNext (hostBypassed);
+    wholeBypass.pushDry (input.sliceRows (0, mainRows));
 
     const auto withSideChain = work.slice (0, input.length).sliceRows (0, std::min (input.rows, workRows));
     const auto main = withSideChain.sliceRows (0, mainRows);
@@ -89,8 +91,11 @@ void MvlAudioRoad::process (Output output, Input input, bool hostBypassed)
         applyMasterGain (output, main);
     }
 
-    outputMeter.process (Input (output));
+    if (!isDry)
+        outputMeter.process (Input (output));
+
     doubler.processBuffers (output, output);
+    wholeBypass.process (output, output, hostBypassed);
 }
 
 void MvlAudioRoad::addAntiDenormalOffset (Output block) noexcept

@@ -8,6 +8,7 @@
 #include "eq/metering/LevelMeter.h"
 #include "eq/nonlinear/MarnivaultCompressorKernel.h"
 #include "framework/chain/RampedValue.h"
+#include "framework/chain/SmoothBypass.h"
 
 #include <atomic>
 
@@ -18,6 +19,10 @@
 */
 class MvlAudioRoad
 {
+    // First, as "Bypass" is its switch. The road runs on while bypassed, so that it picks up where the dry signal is
+    // when the fade back to it begins, rather than from what it heard before the bypass.
+    dsp1d::SmoothBypass<double> wholeBypass { "Bypass", 0.0 };
+
 public:
     using Output = dsp1d::AudioBufferView<double>;
     using Input = dsp1d::AudioBufferView<const double>;
@@ -31,7 +36,7 @@ public:
     void reset();
 
     /** Audio thread. The input is the main pair, and then the side chain if there is one; it must not overlap the
-        output. The block is no longer than prepared. */
+        output. The block is no longer than prepared. Either bypass crossfades to the main pair and back. */
     void process (Output, Input, bool hostBypassed);
 
     const dsp1d::AParam::Ptr bypass, masterGain;
