@@ -9,8 +9,10 @@
 
 namespace
 {
-/** A group of `numSlots` loaded slots, of which the first `numEnabled` play. */
-template <int numEnabled, int numSlots = 8>
+/** A group of `numSlots` loaded slots, of which the first `numEnabled` play. The host announces `announced`
+    samples, or with 0 the block size that it then plays.
+*/
+template <int numEnabled, int numSlots = 8, int announced = 0>
 class Cabinets
 {
 public:
@@ -18,7 +20,7 @@ public:
     Cabinets (int taps, int blockSize, double rate = bench::sampleRate) : input (2, blockSize), output (input)
     {
         input.copyFrom (dsp1d::AudioBufferView<const double>::ofRow (test::noise (blockSize).data(), blockSize));
-        group.prepare (rate, blockSize);
+        group.prepare (rate, announced > 0 ? announced : blockSize);
 
         dsp1d::ABuffer<float> ir (1, taps);
         ir.view().convertFrom (dsp1d::AudioBufferView<const double>::ofRow (test::decayingNoise (taps).data(), taps));
@@ -99,6 +101,26 @@ const bench::Target zitaTargets[] { withinZita ("2048/128/48"), withinZita ("240
 const bench::Target zitaComparisons[] { besideZita ("2048/64/48"),  besideZita ("24000/64/48"),
                                         besideZita ("2048/256/48"), besideZita ("24000/256/48"),
                                         besideZita ("2048/128/96"), besideZita ("24000/128/96") };
+
+/** Hosts announce their largest block and then split blocks at automation points. */
+void callLengths (benchmark::internal::Benchmark* benchmark)
+{
+    for (const int length : { 1, 7, 64, 4096 })
+        benchmark->Args ({ 24000, length });
+
+    benchmark->MinTime (0.1)->Repetitions (3);
+}
+
+BENCHMARK (bench::throughput<Cabinets<8, 8, 8192>>)->Name ("announced8192")->Apply (callLengths);
+BENCHMARK (bench::throughput<Cabinets<8>>)->Name ("announcedAsPlayed")->Apply (callLengths);
+
+bench::Target asIfAnnounced (const std::string& length)
+{
+    return { "announced8192/24000/" + length, "announcedAsPlayed/24000/" + length, 1.2 };
+}
+
+const bench::Target costFollowsTheCalls[] { asIfAnnounced ("1"), asIfAnnounced ("7"), asIfAnnounced ("64"),
+                                            asIfAnnounced ("4096") };
 
 void blockTimes (benchmark::State& state)
 {

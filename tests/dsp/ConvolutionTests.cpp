@@ -5,6 +5,7 @@
 #include "dsp/math/CPUType.h"
 #include "support/Signals.h"
 
+#include <numeric>
 #include <random>
 
 using namespace dsp1d;
@@ -83,6 +84,40 @@ TEST (IRConvolver, GivesTheSameBitsWithNoiseAtEveryCPULevel)
     CPUType::limitTo (CPUType::avx512);
 }
 
+TEST (IRConvolver, MatchesTheDirectSumForCallsOfEveryLength)
+{
+    const auto ir = unitEnergyIR (20000, 3);
+
+    // Lengths 1, 2, 3 ... and then down from 8192, so that every length comes once with every stage at work.
+    Signal lengths;
+    for (int length = 1; length <= 300; ++length)
+        lengths.push_back (length);
+    for (int length = 8192; length > 300; length -= 331)
+        lengths.push_back (length);
+
+    const auto total = static_cast<int> (std::reduce (lengths.begin(), lengths.end()));
+    const auto input = test::noise (total, 4);
+    const auto expected = test::convolve (input, ir);
+
+    for (const int announced : { 1, 8192 })
+    {
+        IRConvolver<double> convolver;
+        convolver.setNoiseShaping (false);
+        convolver.setBlockSize (1, announced);
+        convolver.setImpulse (channelsOf<double> ({ ir }));
+        auto signal = channelsOf<double> ({ input });
+
+        for (int done = 0; const double length : lengths)
+        {
+            const auto call = signal.slice (done, static_cast<int> (length));
+            convolver.process (call, call);
+            done += static_cast<int> (length);
+        }
+
+        EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + total }), 1e-12);
+    }
+}
+
 TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)
 {
     IRConvolver<double> convolver;
@@ -114,26 +149,38 @@ TEST (ConvolutionKernel, AShortIRsPartitionDoesNotStick)
     }
 }
 
-TEST (ConvolutionKernel, WorkingAheadChangesNoSampleNorTheNoise)
+TEST (ConvolutionKernel, StepsSpreadAnyWayGiveTheDirectSumAFrameLateAndTheSameNoise)
 {
-    const auto render = [] (double share)
-    {
-        ConvolutionKernel<double> kernel;
-        kernel.setFormat (1, 128);
-        kernel.setIR (channelsOf<double> ({ unitEnergyIR (1000, 2) }));
-        auto signal = channelsOf<double> ({ test::noise (2048) });
+    constexpr int frame = 128, frames = 16;
+    const auto input = test::noise (frame * frames), ir = unitEnergyIR (1000, 2);
 
-        for (int start = 0; start < signal.length(); start += 128)
+    // Each frame's steps are taken `perCall` at a time over the next frame's time; the results are played a frame late.
+    const auto render = [&] (int perCall, bool noise)
+    {
+        ConvolutionKernel<double> kernel (ConvolutionKernel<double>::Partitioning::followBlock);
+        kernel.setNoiseShaping (noise);
+        kernel.setFormat (1, frame);
+        kernel.setIR (channelsOf<double> ({ ir }));
+        const auto signal = channelsOf<double> ({ input });
+        ABuffer<double> result (1, frame), rendered (1, frame * frames);
+
+        for (int start = 0; start < signal.length(); start += frame)
         {
-            kernel.workAhead (share);
-            kernel.process (signal.slice (start, 128), signal.slice (start, 128));
+            kernel.beginSteps (signal.slice (start, frame));
+
+            for (int step = perCall; kernel.hasStepsLeft(); step += perCall)
+                kernel.takeSteps (step, result);
+
+            rendered.view().slice (start, frame).copyFrom (result);
         }
 
-        return rowOf (signal);
+        return rowOf (rendered);
     };
 
-    EXPECT_EQ (render (0.5), render (0.0));
-    EXPECT_EQ (render (7.0), render (0.0));
+    EXPECT_EQ (render (1, true), render (1000, true));
+    EXPECT_EQ (render (3, true), render (1000, true));
+    const auto direct = test::convolve (input, ir);
+    EXPECT_LT (test::maxDifference (render (2, false), { direct.begin(), direct.begin() + frame * frames }), 1e-12);
 }
 
 template <typename T, typename Seed>

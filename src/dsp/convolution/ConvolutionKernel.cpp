@@ -59,11 +59,18 @@ void ConvolutionKernel<T>::setIR (AudioBufferView<const T> samples)
 template <typename T>
 void ConvolutionKernel<T>::setIRSize (int channels, int length)
 {
-    if (planned && ir.hasShape (channels, length))
-        return;
+    if (!planned || !ir.hasShape (channels, length))
+    {
+        ir.resize (channels, length);
+        return plan();
+    }
 
-    ir.resize (channels, length);
-    plan();
+    ir.clear();
+
+    for (auto& spectra : irSpectra)
+        spectra.clear();
+
+    reset();
 }
 
 template <typename T>
@@ -78,9 +85,6 @@ void ConvolutionKernel<T>::setIRRows (int firstRow, AudioBufferView<const T> sam
         return;
 
     transformIR (firstRow, samples.rows);
-
-    if (fill == 0)
-        restartOlderSum();
 }
 
 template <typename T>
@@ -99,8 +103,8 @@ void ConvolutionKernel<T>::plan()
     planRoutes();
     planBuffers();
     transformIR (0, ir.rows());
-    reset();
     planned = true;
+    reset();
 }
 
 template <typename T>
@@ -154,9 +158,10 @@ void ConvolutionKernel<T>::reset() noexcept
 
     inputFrame.clear();
     overlap.clear();
+    accOlder.clear();
+    accTotal.clear();
     ringIndex = fill = 0;
-    frameIsBegun = false;
-    restartOlderSum();
+    nextStep = stepsPerFrame();
 }
 
 template <typename T>
@@ -182,30 +187,30 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
 }
 
 template <typename T>
-void ConvolutionKernel<T>::beginFrame (AudioBufferView<const T> in) noexcept
-{
-    frameIsBegun = planned && !ir.isEmpty() && fill == 0 && in.length == frameLength;
-
-    if (frameIsBegun)
-        analyse (in);
-}
-
-template <typename T>
-void ConvolutionKernel<T>::endFrame (AudioBufferView<T> out) noexcept
-{
-    if (std::exchange (frameIsBegun, false) && planned && out.length == frameLength)
-        synthesise (out);
-}
-
-template <typename T>
 void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in) noexcept
 {
     // From here on only the copy is read, which is what lets `out` be `in`.
     inputFrame.slice (fill, in.length).copyFrom (in);
     fft.forward (inputSpectrum (0), inputFrame, raw);
 
-    sumOlderPartitions (partitionCount());
+    if (fill == 0)
+        sumOlderPartitions();
 
+    sumCurrentPartition();
+}
+
+template <typename T>
+void ConvolutionKernel<T>::sumOlderPartitions() noexcept
+{
+    accOlder.clear();
+
+    for (int partition = 1; partition < partitionCount(); ++partition)
+        accumulate (accOlder, partition, 0, allOutputs);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::sumCurrentPartition() noexcept
+{
     for (int o = 0; o < outputChannels(); ++o)
         if (isEnabled (o))
             accTotal.rowView (o).copyFrom (accOlder.rowView (o));
@@ -243,8 +248,13 @@ void ConvolutionKernel<T>::finishFrame() noexcept
 
     inputFrame.slice (0, frameLength).clear();
     fill = 0;
+    advanceRing();
+}
+
+template <typename T>
+void ConvolutionKernel<T>::advanceRing() noexcept
+{
     ringIndex = (ringIndex == 0 ? partitionCount() + spareSpectra : ringIndex) - 1;
-    restartOlderSum();
 }
 
 template <typename T>
@@ -253,27 +263,86 @@ void ConvolutionKernel<T>::keepOverlap (int output) noexcept
     std::copy_n (ifftOut[output] + frameLength, frameLength, overlap[output]);
 }
 
+// The steps of a frame: a forward transform per input, the newest partition, an inverse transform per output, the
+// turn of the delay line, and then the older partitions, which already belong to the next frame.
 template <typename T>
-void ConvolutionKernel<T>::restartOlderSum() noexcept
+void ConvolutionKernel<T>::beginSteps (AudioBufferView<const T> frame) noexcept
 {
-    accOlder.clear();
-    nextOlderPartition = 1;
+    if (!planned || frame.length != frameLength)
+        return;
+
+    inputFrame.slice (0, frameLength).copyFrom (frame);
+    nextStep = 0;
 }
 
 template <typename T>
-void ConvolutionKernel<T>::sumOlderPartitions (int end) noexcept
+void ConvolutionKernel<T>::takeSteps (int step, AudioBufferView<T> result) noexcept
 {
-    for (; nextOlderPartition < end; ++nextOlderPartition)
-        accumulate (accOlder, nextOlderPartition, 0, allOutputs);
+    for (const int last = std::min (step, stepsPerFrame()); nextStep < last; ++nextStep)
+        takeStep (nextStep, result);
 }
 
 template <typename T>
-void ConvolutionKernel<T>::workAhead (double share) noexcept
+void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result) noexcept
 {
-    if (planned)
-        sumOlderPartitions (
-            nextOlderPartition
-            + static_cast<int> ((partitionCount() - nextOlderPartition) * std::clamp (share, 0.0, 1.0)));
+    const int outputs = outputChannels();
+
+    if (step < inputCount)
+        return fft.forward (inputSpectrum (0).view().rowView (step), inputFrame.view().rowView (step), raw);
+
+    step -= inputCount;
+
+    if (step == 0)
+        return sumCurrentPartition();
+
+    if (step <= outputs)
+        return synthesiseOutput (step - 1, result);
+
+    if (step == outputs + 1)
+    {
+        advanceRing();
+        return accOlder.clear();
+    }
+
+    accumulate (accOlder, step - outputs - 1, 0, allOutputs);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::synthesiseOutput (int output, AudioBufferView<T> result) noexcept
+{
+    if (output >= result.rows)
+        return;
+
+    if (!isEnabled (output))
+        return result.rowView (output).clear();
+
+    fft.inverse (ifftOut.rowView (output), accTotal.rowView (output), raw);
+    overlapAdd (output, result);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::overlapAdd (int output, AudioBufferView<T> target) noexcept
+{
+    if (output < target.rows)
+        addVectors (target[output], ifftOut[output], overlap[output], std::min (target.length, frameLength));
+
+    keepOverlap (output);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::rebuildLate (int output, AudioBufferView<T> playing, AudioBufferView<T> result) noexcept
+{
+    if (output < 0 || output >= outputChannels() || !isEnabled (output) || hasStepsLeft() || ir.isEmpty())
+        return;
+
+    // The delay line has turned: the frame just finished is one back, the one being played two.
+    recomputeFrame (output, 3);
+    keepOverlap (output);
+    recomputeFrame (output, 2);
+    overlapAdd (output, playing);
+    recomputeFrame (output, 1);
+    overlapAdd (output, result);
+    recomputeOlder (output, 0);
 }
 
 template <typename T>
@@ -315,50 +384,47 @@ void ConvolutionKernel<T>::accumulate (Spectra& sum, int partition, int framesBa
 }
 
 template <typename T>
-void ConvolutionKernel<T>::setOutputEnabled (int output, bool enabled, AudioBufferView<T> lastFrame) noexcept
+void ConvolutionKernel<T>::setOutputEnabled (int output, bool enabled) noexcept
 {
     if (output < 0 || output >= outputChannels() || isEnabled (output) == enabled)
         return;
 
     routes[static_cast<std::size_t> (output)].enabled = enabled;
 
-    if (enabled && !ir.isEmpty())
-        rebuild (output, lastFrame);
+    // A kernel in steps is rebuilt by its owner, who holds its results.
+    if (enabled && !ir.isEmpty() && partitioning == Partitioning::fitShortIR)
+        rebuild (output);
 }
 
 template <typename T>
-void ConvolutionKernel<T>::rebuild (int output, AudioBufferView<T> lastFrame) noexcept
+void ConvolutionKernel<T>::rebuild (int output) noexcept
 {
-    const bool wantsLastFrame = output < lastFrame.rows;
-
-    if (wantsLastFrame)
+    if (fill == 0)
     {
-        recomputeFrame (output, 2);
+        recomputeFrame (output, 1);
         keepOverlap (output);
+        return recomputeOlder (output, 0);
     }
 
+    // Within a frame the other outputs have their older sums and the current partial frame, and this one must catch up.
     recomputeFrame (output, 1);
-
-    if (wantsLastFrame)
-        lastFrame.rowView (output).add (ifftOut.rowView (output), overlap.rowView (output));
-
     keepOverlap (output);
-
-    // Within a frame the other outputs have their older sums, and this one must catch up.
-    if (fill > 0)
-        recomputeFrame (output, 0);
-    else
-        restartOlderSum();
+    recomputeFrame (output, 0);
 }
 
 template <typename T>
-void ConvolutionKernel<T>::recomputeFrame (int output, int framesBack) noexcept
+void ConvolutionKernel<T>::recomputeOlder (int output, int framesBack) noexcept
 {
     accOlder.rowView (output).clear();
 
     for (int partition = 1; partition < partitionCount(); ++partition)
         accumulate (accOlder, partition, framesBack, output);
+}
 
+template <typename T>
+void ConvolutionKernel<T>::recomputeFrame (int output, int framesBack) noexcept
+{
+    recomputeOlder (output, framesBack);
     accTotal.rowView (output).copyFrom (accOlder.rowView (output));
     accumulate (accTotal, 0, framesBack, output);
     fft.inverse (ifftOut.rowView (output), accTotal.rowView (output), raw);

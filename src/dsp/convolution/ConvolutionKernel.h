@@ -26,7 +26,7 @@ public:
     enum class Partitioning
     {
         fitShortIR, ///< An IR shorter than the block gets a partition of twice its length.
-        followBlock
+        followBlock ///< The partition is the block, for a kernel that runs in steps.
     };
 
     explicit ConvolutionKernel (Partitioning rule = Partitioning::fitShortIR) : partitioning (rule) {}
@@ -40,18 +40,21 @@ public:
     /** Always replans. */
     void setIR (AudioBufferView<const T> samples);
 
-    /** A new shape starts silent; -1 keeps a dimension. */
+    /** The IR starts silent and the history is cleared; only a new shape replans. -1 keeps a dimension. */
     void setIRSize (int channels, int length);
 
     /** Replaces some IR channels and keeps the history. Rows that do not fit are ignored. */
     void setIRRows (int firstRow, AudioBufferView<const T> samples) noexcept;
 
     /** A disabled output is silent and costs nothing. Enabling it rebuilds its state from the delay line, so that it
-        goes on as if it had never been off, with the IR it has now. The frames it rebuilds lack the noise.
-
-        @param lastFrame  for an owner that works in whole frames: the output's row receives the frame it missed last
+        goes on as if it had never been off, with the IR it has now. The frames it rebuilds lack the noise. A kernel
+        that runs in steps must have none left when an output is enabled, and is rebuilt with rebuildLate().
     */
-    void setOutputEnabled (int output, bool enabled, AudioBufferView<T> lastFrame = {}) noexcept;
+    void setOutputEnabled (int output, bool enabled) noexcept;
+    bool isOutputEnabled (int output) const noexcept
+    {
+        return output >= 0 && output < outputChannels() && isEnabled (output);
+    }
 
     /** On at first. Any thread. */
     void setNoiseShaping (bool on) noexcept { noiseEnabled.store (on, std::memory_order_relaxed); }
@@ -72,16 +75,23 @@ public:
     */
     void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
 
-    /** Between frames, does this share (0..1) of the work that is left on the older partitions, so that the next frame
-        need not do it all at once. The output is the same with or without.
+    /** For an owner whose IR starts two frames late, so that a frame's result is due one frame after its input is
+        complete: the work of a whole frame is cut into steps, which the owner spreads over the next frame's time.
+        The result is the same however the steps are spread. Use either process() or these, never both.
     */
-    void workAhead (double share) noexcept;
+    int stepsPerFrame() const noexcept { return planned ? inputCount + outputChannels() + partitionCount() + 1 : 0; }
 
-    /** process() of one whole frame in two steps of about equal cost, which an owner can give to different blocks. Only
-        a reset or a replan may come between them. endFrame() does nothing unless a frame was begun.
+    /** Starts the steps of a whole frame. The steps of the frame before must all have been taken. */
+    void beginSteps (AudioBufferView<const T> frame) noexcept;
+
+    /** Takes the steps that are left up to `step`. The frame's result goes into `result`, a frame long per output. */
+    void takeSteps (int step, AudioBufferView<T> result) noexcept;
+    bool hasStepsLeft() const noexcept { return nextStep < stepsPerFrame(); }
+
+    /** After enabling an output of a kernel in steps, with no steps left: rebuilds the result being played and the
+        one just finished, as if the output had always been on.
     */
-    void beginFrame (AudioBufferView<const T> in) noexcept;
-    void endFrame (AudioBufferView<T> out) noexcept;
+    void rebuildLate (int output, AudioBufferView<T> playing, AudioBufferView<T> result) noexcept;
 
     /** Forgets the input so far. */
     void reset() noexcept;
@@ -98,8 +108,8 @@ private:
     static constexpr int minFrameLength = 128;
     static constexpr int allOutputs = -1;
 
-    // A rebuild between frames looks two frames further back than processing does.
-    static constexpr int spareSpectra = 2;
+    // A rebuild looks up to three frames further back than processing does.
+    static constexpr int spareSpectra = 3;
 
     void plan();
     void planRoutes();
@@ -109,11 +119,16 @@ private:
     void analyse (AudioBufferView<const T> in) noexcept;
     void synthesise (AudioBufferView<T> out) noexcept;
     void finishFrame() noexcept;
-    void restartOlderSum() noexcept;
-    void sumOlderPartitions (int end) noexcept;
+    void advanceRing() noexcept;
+    void sumOlderPartitions() noexcept;
+    void sumCurrentPartition() noexcept;
+    void takeStep (int step, AudioBufferView<T> result) noexcept;
+    void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
     void accumulate (Spectra& sum, int partition, int framesBack, int onlyOutput) noexcept;
-    void rebuild (int output, AudioBufferView<T> lastFrame) noexcept;
+    void rebuild (int output) noexcept;
+    void recomputeOlder (int output, int framesBack) noexcept;
     void recomputeFrame (int output, int framesBack) noexcept;
+    void overlapAdd (int output, AudioBufferView<T> target) noexcept;
     void keepOverlap (int output) noexcept;
 
     int partitionCount() const noexcept { return static_cast<int> (irSpectra.size()); }
@@ -132,11 +147,10 @@ private:
     std::vector<Spectra> irSpectra;
 
     std::vector<Spectra> inputSpectra;
-    int ringIndex = 0;          // The current frame's place in inputSpectra; older frames follow it.
-    int fill = 0;               // Samples of the current frame so far.
-    int nextOlderPartition = 1; // The first partition that accOlder lacks.
-    ABuffer<T> inputFrame;      // Two frames long; the second stays zero.
-    bool frameIsBegun = false;
+    int ringIndex = 0;     // The current frame's place in inputSpectra; older frames follow it.
+    int fill = 0;          // Samples of the current frame so far.
+    int nextStep = 0;      // Of the frame that runs in steps.
+    ABuffer<T> inputFrame; // Two frames long; the second stays zero.
     Spectra accOlder, accTotal;
     ABuffer<T> ifftOut, overlap;
 

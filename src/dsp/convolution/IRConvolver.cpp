@@ -1,30 +1,70 @@
 #include "dsp/convolution/IRConvolver.h"
 
 #include <algorithm>
+#include <limits>
+#include <span>
 
 namespace dsp1d
 {
+namespace
+{
+constexpr int headPartition = 128;
+} // namespace
+
 template <typename T>
 IRConvolver<T>::IRConvolver()
 {
-    tail.setChannelMapping (head.getChannelMapping());
+    for (std::size_t stage = 0; stage < stages.size(); ++stage)
+    {
+        stages[stage].setPeriod (latePartitions[stage]);
+        stages[stage].kernel.setChannelMapping (head.getChannelMapping());
+    }
+}
+
+template <typename T>
+int IRConvolver<T>::endOfStage (std::size_t stage) noexcept
+{
+    return stage + 1 < latePartitions.size() ? 2 * latePartitions[stage + 1] : std::numeric_limits<int>::max();
+}
+
+template <typename T>
+AudioBufferView<const T> IRConvolver<T>::tapsOf (AudioBufferView<const T> impulse, int first, int end) noexcept
+{
+    first = std::min (first, impulse.length);
+    return impulse.slice (first, std::min (end, impulse.length) - first);
 }
 
 template <typename T>
 void IRConvolver<T>::setChannelMapping (const FIRChannelMapping::Ptr& mapping)
 {
     head.setChannelMapping (mapping);
-    tail.setChannelMapping (mapping);
-    restartTailPeriod();
+
+    for (auto& stage : stages)
+        stage.kernel.setChannelMapping (mapping);
+
+    restartStages();
 }
 
 template <typename T>
-void IRConvolver<T>::setBlockSize (int channels, int blockSize)
+void IRConvolver<T>::setBlockSize (int channels, int)
 {
-    constexpr int minBlockSize = 32;
-    head.setFormat (channels, std::clamp (blockSize, minBlockSize, split));
-    tail.setFormat (channels, split);
-    restartTailPeriod();
+    head.setFormat (channels, headPartition);
+
+    for (auto& stage : stages)
+        stage.setInputs (channels);
+
+    restartStages();
+}
+
+template <typename T>
+void IRConvolver<T>::loadSameImpulse (AudioBufferView<const T> impulse)
+{
+    head.setIR (tapsOf (impulse, 0, headLength));
+
+    for (std::size_t stage = 0; stage < stages.size(); ++stage)
+        stages[stage].kernel.setIR (tapsOf (impulse, stages[stage].firstTap(), endOfStage (stage)));
+
+    restartStages();
 }
 
 template <typename T>
@@ -32,103 +72,188 @@ void IRConvolver<T>::setIRSize (int channels, int length)
 {
     channels = channels == ABuffer<T>::keep ? head.irChannels() : channels;
     length = length == ABuffer<T>::keep ? irLength() : length;
+    head.setIRSize (channels, std::min (length, headLength));
 
-    head.setIRSize (channels, std::min (length, split));
-    tail.setIRSize (channels, std::max (length - split, 0));
-    restartTailPeriod();
+    for (std::size_t stage = 0; stage < stages.size(); ++stage)
+    {
+        const int first = stages[stage].firstTap();
+        stages[stage].kernel.setIRSize (channels, std::clamp (length, first, endOfStage (stage)) - first);
+    }
+
+    restartStages();
 }
 
 template <typename T>
 void IRConvolver<T>::setIRRows (int firstRow, AudioBufferView<const T> samples) noexcept
 {
-    tail.endFrame (tailOutput);
-    head.setIRRows (firstRow, headOf (samples));
-    tail.setIRRows (firstRow, tailOf (samples));
+    head.setIRRows (firstRow, tapsOf (samples, 0, headLength));
+
+    for (std::size_t stage = 0; stage < stages.size(); ++stage)
+        stages[stage].kernel.setIRRows (firstRow, tapsOf (samples, stages[stage].firstTap(), endOfStage (stage)));
 }
 
 template <typename T>
-AudioBufferView<const T> IRConvolver<T>::headOf (AudioBufferView<const T> impulse) noexcept
+void IRConvolver<T>::restartStages()
 {
-    return impulse.slice (0, std::min (impulse.length, split));
+    activeStages = 0;
+
+    for (auto& stage : stages)
+    {
+        stage.resizeBuffers();
+        activeStages += stage.isIREmpty() ? 0 : 1;
+    }
+
+    reset();
 }
 
 template <typename T>
-AudioBufferView<const T> IRConvolver<T>::tailOf (AudioBufferView<const T> impulse) noexcept
+bool IRConvolver<T>::isReady() const noexcept
 {
-    const int start = headOf (impulse).length;
-    return impulse.slice (start, impulse.length - start);
+    return head.isReady() && std::ranges::all_of (stages, [] (const LateStage& stage) { return stage.isReady(); });
+}
+
+template <typename T>
+int IRConvolver<T>::irLength() const noexcept
+{
+    int length = head.irLength();
+
+    for (const auto& stage : stages)
+        length += stage.kernel.irLength();
+
+    return length;
 }
 
 template <typename T>
 void IRConvolver<T>::setOutputEnabled (int output, bool enabled) noexcept
 {
-    tail.endFrame (tailOutput);
     head.setOutputEnabled (output, enabled);
-    tail.setOutputEnabled (output, enabled, tailOutput);
+
+    for (auto& stage : stages)
+        stage.setOutputEnabled (output, enabled);
 }
 
 template <typename T>
 void IRConvolver<T>::setNoiseShaping (bool on) noexcept
 {
     head.setNoiseShaping (on);
-    tail.setNoiseShaping (on);
-}
 
-template <typename T>
-void IRConvolver<T>::restartTailPeriod()
-{
-    tail.endFrame (tailOutput);
-    tailFill = 0;
-    tailOutput = {}; // Not ready until both buffers exist.
-    tailInput.resize (std::max (tail.inputChannels(), 0), split);
-    tailOutput.resize (tail.outputChannels(), split);
+    for (auto& stage : stages)
+        stage.kernel.setNoiseShaping (on);
 }
 
 template <typename T>
 void IRConvolver<T>::reset() noexcept
 {
     head.reset();
-    tail.reset();
-    tailInput.clear();
-    tailOutput.clear();
-    tailFill = 0;
+
+    for (auto& stage : stages)
+        stage.reset();
 }
 
 template <typename T>
 void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
 {
-    if (tail.isIREmpty() || !isReady())
+    if (activeStages == 0 || !isReady())
         return head.process (out, in);
 
     const int total = std::min (in.length, out.length);
 
+    // The shortest period ends wherever a longer one does, as all begin together.
     for (int done = 0; done < total;)
     {
-        const int count = std::min (split - tailFill, total - done);
-        processWithinPeriod (out.slice (done, count), in.slice (done, count));
+        const int count = std::min (stages[0].samplesLeftInPeriod(), total - done);
+        processChunk (out.slice (done, count), in.slice (done, count));
         done += count;
     }
+
+    out.slice (total, out.length - total).clear();
 }
 
 template <typename T>
-void IRConvolver<T>::processWithinPeriod (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
+void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
 {
-    tail.endFrame (tailOutput);
-    tailInput.slice (tailFill, in.length).copyFrom (in);
+    const auto active = std::span (stages).first (static_cast<std::size_t> (activeStages));
+
+    for (auto& stage : active)
+        stage.collect (in);
+
     head.process (out, in);
-    out.sliceRows (0, std::min (out.rows, outputChannels())).addFrom (tailOutput.slice (tailFill, in.length));
-    tailFill += in.length;
+    const auto outputs = out.sliceRows (0, std::min (out.rows, outputChannels()));
 
-    if (tailFill < split)
-    {
-        // At this pace the older partitions are done one block before the period ends.
-        tail.workAhead (static_cast<double> (in.length) / (split - tailFill));
-        return;
-    }
+    for (auto& stage : active)
+        stage.play (outputs);
+}
 
-    // The result is not due before the next block, so that block takes the inverse transform off this one.
-    tail.beginFrame (tailInput);
-    tailFill = 0;
+//==============================================================================
+template <typename T>
+void IRConvolver<T>::LateStage::setInputs (int channels)
+{
+    kernel.setFormat (channels, period);
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::resizeBuffers()
+{
+    // Not ready until all three exist.
+    playing = {};
+    input.resize (std::max (kernel.inputChannels(), 0), period);
+    result.resize (kernel.outputChannels(), period);
+    playing.resize (kernel.outputChannels(), period);
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::reset() noexcept
+{
+    kernel.reset();
+    input.clear();
+    playing.clear();
+    result.clear();
+    fill = 0;
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::collect (AudioBufferView<const T> in) noexcept
+{
+    input.slice (fill, in.length).copyFrom (in);
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::play (AudioBufferView<T> out) noexcept
+{
+    out.addFrom (playing.slice (fill, out.length));
+    fill += out.length;
+    takeStepsDue();
+
+    if (fill == period)
+        startPeriod();
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::takeStepsDue() noexcept
+{
+    // At an even pace through the period, so that the last step falls at its end.
+    const auto steps = static_cast<long long> (kernel.stepsPerFrame());
+    kernel.takeSteps (static_cast<int> (steps * fill / period), result);
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::startPeriod() noexcept
+{
+    playing.swap (result);
+    kernel.beginSteps (input);
+    fill = 0;
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::setOutputEnabled (int output, bool enabled) noexcept
+{
+    if (!enabled || kernel.isOutputEnabled (output))
+        return kernel.setOutputEnabled (output, enabled);
+
+    // The steps left are taken now, so that the rebuild starts from a finished frame.
+    kernel.takeSteps (kernel.stepsPerFrame(), result);
+    kernel.setOutputEnabled (output, enabled);
+    kernel.rebuildLate (output, playing, result);
 }
 
 template class IRConvolver<float>;

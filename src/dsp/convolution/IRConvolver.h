@@ -4,13 +4,18 @@
 #include "dsp/convolution/ConvolutionKernel.h"
 #include "dsp/convolution/FIRChannelMapping.h"
 
+#include <array>
+#include <type_traits>
+
 namespace dsp1d
 {
-/** Convolution without latency for IRs of any length, in float or double.
+/** Convolution without latency for IRs of any length, in float or double, at a cost per sample that follows the
+    length of each call and not the block size a host announces.
 
-    The head, the first 4096 taps, runs in partitions near the host's block size. The tail runs in partitions of 4096:
-    since its taps start that late, what it computes from one period of input is not due until the next. Its work is
-    spread over the period.
+    The IR is cut into stages of growing partitions. The head, the first taps, runs in short partitions and transforms
+    its partly filled frame at every call. Each later stage starts two of its partitions into the IR, so what it
+    computes from one period of input is not due until the period after the next: its work for a period is cut into
+    steps and spread over the following period, and no block carries a whole transform of it alone.
 
     The owner serialises all calls except setNoiseShaping(). Those that are not noexcept allocate and interrupt the
     sound.
@@ -19,15 +24,18 @@ template <typename T>
 class IRConvolver
 {
 public:
-    /** Taps in the head, and samples in a period of the tail. */
-    static constexpr int split = 4096;
+    /** The partitions of the later stages, each twice the one before. */
+    static constexpr std::array latePartitions { 512, 1024, 2048, 4096 };
+
+    /** Taps in the head, which runs in partitions of 128. */
+    static constexpr int headLength = 2 * latePartitions[0];
 
     IRConvolver();
 
     /** A parallel mapping applies until another is set. */
     void setChannelMapping (const FIRChannelMapping::Ptr& mapping);
 
-    /** The block size only tunes the head; process() takes any length. */
+    /** process() takes any length at any time; the block size is no longer used. */
     void setBlockSize (int channels, int blockSize);
 
     void setImpulse (AudioBufferView<const float> impulse) { loadImpulse (impulse); }
@@ -44,8 +52,8 @@ public:
 
     void setNoiseShaping (bool on) noexcept;
 
-    bool isReady() const noexcept { return head.isReady() && tail.isReady() && tailOutput.rows() == outputChannels(); }
-    int irLength() const noexcept { return head.irLength() + tail.irLength(); }
+    bool isReady() const noexcept;
+    int irLength() const noexcept;
     int outputChannels() const noexcept { return head.outputChannels(); }
 
     /** `out` may be `in`. Without an IR the input passes through. */
@@ -55,32 +63,60 @@ public:
     void reset() noexcept;
 
 private:
+    /** Taps from twice its partition on, up to where the next stage begins. */
+    class LateStage
+    {
+    public:
+        void setPeriod (int partition) noexcept { period = partition; }
+        int firstTap() const noexcept { return 2 * period; }
+        ConvolutionKernel<T> kernel { ConvolutionKernel<T>::Partitioning::followBlock };
+
+        void setInputs (int channels);
+        void resizeBuffers();
+        bool isReady() const noexcept { return kernel.isReady() && playing.rows() == kernel.outputChannels(); }
+        bool isIREmpty() const noexcept { return kernel.isIREmpty(); }
+        int samplesLeftInPeriod() const noexcept { return period - fill; }
+
+        /** Before the head writes `out`, which may be `in`. */
+        void collect (AudioBufferView<const T> in) noexcept;
+
+        /** Adds this period's output, and takes the steps that are due. Never crosses the end of a period. */
+        void play (AudioBufferView<T> out) noexcept;
+
+        void setOutputEnabled (int output, bool enabled) noexcept;
+        void reset() noexcept;
+
+    private:
+        void takeStepsDue() noexcept;
+        void startPeriod() noexcept;
+
+        int period = 0, fill = 0;
+        ABuffer<T> input;   // Collected during this period.
+        ABuffer<T> playing; // The result of the period before last, played during this one.
+        ABuffer<T> result;  // The result of the last period, built during this one.
+    };
+
     template <typename Source>
     void loadImpulse (AudioBufferView<const Source> impulse)
     {
         if constexpr (std::is_same_v<Source, T>)
-        {
-            head.setIR (headOf (impulse));
-            tail.setIR (tailOf (impulse));
-            restartTailPeriod();
-        }
+            loadSameImpulse (impulse);
         else
         {
             ABuffer<T> converted (impulse.rows, impulse.length);
             converted.view().convertFrom (impulse);
-            loadImpulse<T> (converted);
+            loadSameImpulse (converted);
         }
     }
 
-    static AudioBufferView<const T> headOf (AudioBufferView<const T> impulse) noexcept;
-    static AudioBufferView<const T> tailOf (AudioBufferView<const T> impulse) noexcept;
+    void loadSameImpulse (AudioBufferView<const T> impulse);
+    static AudioBufferView<const T> tapsOf (AudioBufferView<const T> impulse, int first, int end) noexcept;
+    static int endOfStage (std::size_t stage) noexcept;
+    void restartStages();
+    void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
 
-    void restartTailPeriod();
-    void processWithinPeriod (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
-
-    ConvolutionKernel<T> head, tail { ConvolutionKernel<T>::Partitioning::followBlock };
-    ABuffer<T> tailInput;  // Collected during this period.
-    ABuffer<T> tailOutput; // Played during this period.
-    int tailFill = 0;
+    ConvolutionKernel<T> head;
+    std::array<LateStage, latePartitions.size()> stages;
+    int activeStages = 0; // Those with taps, which come first.
 };
 } // namespace dsp1d
