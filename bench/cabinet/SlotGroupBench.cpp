@@ -108,7 +108,7 @@ void callLengths (benchmark::internal::Benchmark* benchmark)
     for (const int length : { 1, 7, 64, 4096 })
         benchmark->Args ({ 24000, length });
 
-    benchmark->MinTime (0.1)->Repetitions (3);
+    benchmark->MinTime (0.1)->Repetitions (5);
 }
 
 BENCHMARK (bench::throughput<Cabinets<8, 8, 8192>>)->Name ("announced8192")->Apply (callLengths);
