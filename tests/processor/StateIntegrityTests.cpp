@@ -108,6 +108,13 @@ bool damageTree (DumpObj& object, const Damage& damage)
     return false;
 }
 
+/** Offers `act` only the object at `index`, in the order of the walk. */
+void atIndex (DumpObj& tree, int index, const Damage& act)
+{
+    int visited = 0;
+    damageTree (tree, [&] (DumpObj& object) { return visited++ == index && act (object); });
+}
+
 /** The `n`th object, counted from 0, that `pick` accepts. */
 Damage nth (int n, std::function<bool (const DumpObj&)> pick, std::function<void (DumpObj&)> change)
 {
@@ -254,17 +261,13 @@ protected:
             auto counted = newState;
             std::vector<Record> records;
             juce::StringArray required;
-            std::vector<int> memberCounts;
-            int seen = 0;
-            damageTree (counted,
-                        [&] (DumpObj& object)
-                        {
-                            if (seen++ != index)
-                                return false;
-                            records = recordsOf (object);
-                            required = requiredKeysOf (object, index == 0);
-                            return false;
-                        });
+            atIndex (counted, index,
+                     [&] (DumpObj& object)
+                     {
+                         records = recordsOf (object);
+                         required = requiredKeysOf (object, index == 0);
+                         return false;
+                     });
 
             for (int kept = 0; kept < (int) records.size(); ++kept)
             {
@@ -276,15 +279,7 @@ protected:
                     continue;
 
                 auto state = newState;
-                int visited = 0;
-                damageTree (state,
-                            [&] (DumpObj& object)
-                            {
-                                if (visited++ != index)
-                                    return false;
-                                object = objectOf (first);
-                                return true;
-                            });
+                atIndex (state, index, [&] (DumpObj& object) { return object = objectOf (first), true; });
                 cut.push_back (std::move (state));
             }
         }
