@@ -119,6 +119,12 @@ TEST_F (SwitchClicks, NoSwitchLeavesABurstAbove2kHzWithin60DbOfTheOutput)
             slot, writeIR ("cab" + juce::String (slot) + ".wav", { Signal (ir.begin(), ir.begin() + 4096) }));
     }
 
+    // A band that the EQ's bypass switches in and out, and a room that is heard once it is on.
+    for (const auto& [control, value] :
+         { Change { "EQ Band1 Used", 1 }, Change { "EQ Band1 Enabled", 1 }, Change { "EQ Band1 Freq.", 110 },
+           Change { "EQ Band1 Gain", 6 }, Change { "Room", 50 } })
+        set (control, value);
+
     startLinear (blockSize);
     TonePlayer player (processor, rate);
     player.play (settleTime);
@@ -165,6 +171,12 @@ TEST_F (SwitchClicks, NoSwitchLeavesABurstAbove2kHzWithin60DbOfTheOutput)
         { "X", 0.5 },
         { "Y", 0.0 }, // onto the first corner: the other two fall silent
         { "Y", 0.5 },
+        { "EQ Bypass", 0 },
+        { "EQ Bypass", 1 },
+        { "Room Enabled", 1 },
+        { "Room Enabled", 0 },
+        { "Doubler Enable", 1 },
+        { "Doubler Enable", 0 },
     };
 
     for (const auto& [control, value] : table)
