@@ -1,11 +1,29 @@
-// The VST2 entry point. JUCE's own is renamed so that this one can stand in front of it.
+// The VST2 entry point. JUCE's own is renamed so that this one can stand in front of it, and JUCE's wrapper trusts
+// its host further than hosts deserve:
 //
-// VST2 lets a host change the block size and the sample rate only while the plug-in is suspended, but hosts also do it
-// while it runs. JUCE's wrapper then keeps the buffers and the preparation of the old size, and the next longer block
-// overruns them. So such a change is made the lawful way: suspend, change, resume.
+// - VST2 lets a host change the block size and the sample rate only while the plug-in is suspended, but hosts also do
+//   it while it runs. JUCE's wrapper then keeps the buffers and the preparation of the old size. So such a change is
+//   made the lawful way: suspend, change, resume.
+// - A suspend frees the channel arrays that a process call uses, and a resume makes them anew, whatever thread the
+//   audio is on. So every reconfiguration holds a lock that the audio thread only tries: a block that meets one comes
+//   out silent, and so does a block while suspended.
+// - JUCE copies a block into temporary channels of twice the announced size when two outputs share a buffer or one is
+//   missing, and reads every input it is given. So the host's pointers are sorted out here first, in pieces no longer
+//   than announced: a missing input reads as silence, a missing or shared output plays into scratch that is dropped,
+//   and an input that lies in an output is copied out before JUCE writes the outputs.
+// - JUCE hands the host its own chunk memory, frees it at the next set, and lets two gets replace it under each other.
+//   A host reads the chunk after the call. So gets and sets take turns, and the host gets a copy of its own, which
+//   stays until its next get.
 
+#include "core/Succeeds.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 namespace Vst2
 {
@@ -16,71 +34,335 @@ extern "C" Vst2::AEffect* juceVSTPluginMain (Vst2::audioMasterCallback);
 
 namespace
 {
-struct Settings
+using Vst2::t_fstPtrInt;
+
+// What JUCE's wrapper assumes until the host announces a block size.
+constexpr t_fstPtrInt juceFirstBlockSize = 1024;
+
+// Longer announced blocks are still split into pieces of this many frames, so that the scratch stays small.
+constexpr int maxPieceFrames = 8192;
+
+// The most channels on either side that a piece can sort out; the product has four inputs and two outputs.
+constexpr int maxChannels = 16;
+
+// JUCE gives every effect the same three functions. Each new effect stores them again, while others play.
+std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher = nullptr;
+std::atomic<Vst2::AEffectProcessProc> juceProcess = nullptr;
+std::atomic<Vst2::AEffectProcessDoubleProc> juceProcessDouble = nullptr;
+
+template <typename Sample>
+bool overlap (const Sample* a, const Sample* b, int frames) noexcept
 {
-    bool resumed = false;
-    Vst2::t_fstPtrInt blockSize = 0;
-    float sampleRate = 0.0f;
+    const auto x = reinterpret_cast<std::uintptr_t> (a), y = reinterpret_cast<std::uintptr_t> (b);
+    const auto bytes = static_cast<std::uintptr_t> (frames) * sizeof (Sample);
+    return x < y + bytes && y < x + bytes;
+}
+
+template <typename Sample>
+void silence (Sample** outputs, int numOutputs, int frames) noexcept
+{
+    for (int channel = 0; outputs != nullptr && channel < numOutputs; ++channel)
+        if (outputs[channel] != nullptr)
+            std::fill_n (outputs[channel], frames, Sample {});
+}
+
+/** Rows of one piece for inputs that must be copied, outputs that are dropped, and one of silence. */
+template <typename Sample>
+struct Scratch
+{
+    std::vector<Sample> samples;
+    int frames = 0;
+
+    Sample* row (int index) noexcept { return samples.data() + static_cast<std::size_t> (index * frames); }
 };
 
-// JUCE gives every effect the same dispatcher.
-Vst2::AEffectDispatcherProc juceDispatcher = nullptr;
-
-// Only the four opcodes that need it take the lock; the rest come straight through, from any thread.
-std::mutex settingsLock;
-std::unordered_map<Vst2::AEffect*, Settings> settingsOf;
-
-Vst2::t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, Vst2::t_fstPtrInt value, void* pointer,
-                            float number)
+/** What the entry keeps for one effect. */
+class Instance
 {
-    const auto forward = [&] (int code, Vst2::t_fstPtrInt argument, float real)
-    { return juceDispatcher (effect, code, index, argument, pointer, real); };
+public:
+    explicit Instance (std::unique_ptr<Instance> nextInstance) : next (std::move (nextInstance)) {}
+
+    // The records form a list that the audio thread walks without a lock. They are never freed while the module is
+    // loaded, only handed to the next effect.
+    const std::unique_ptr<Instance> next;
+    std::atomic<Vst2::AEffect*> effect = nullptr;
+
+    t_fstPtrInt reconfigure (int opcode, int index, t_fstPtrInt value, void* pointer, float number);
+    t_fstPtrInt getChunk (int index, void* pointer);
+    t_fstPtrInt setChunk (int index, t_fstPtrInt value, void* pointer, float number);
+
+    /** Hands the record to another effect, or to none. */
+    void serve (Vst2::AEffect*);
+
+    /** Plays the block for the effect that called, or gives silence. */
+    template <typename Sample>
+    void process (const Vst2::AEffect& caller, Sample** inputs, Sample** outputs, int frames) noexcept;
+
+private:
+    t_fstPtrInt forward (int opcode, int index, t_fstPtrInt value, void* pointer, float number)
+    {
+        return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
+    }
+
+    t_fstPtrInt changeSetting (int opcode, int index, t_fstPtrInt value, void* pointer, float number);
+    void prepareScratch();
+
+    template <typename Sample>
+    Scratch<Sample>& scratch() noexcept
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            return floats;
+        else
+            return doubles;
+    }
+
+    template <typename Sample>
+    void playPiece (Sample** inputs, Sample** outputs, int start, int frames) noexcept;
+
+    // Held while JUCE's wrapper changes what a process call uses; the audio thread only tries it.
+    std::mutex reconfiguring;
+    bool resumed = false;
+    t_fstPtrInt blockSize = juceFirstBlockSize;
+    float sampleRate = 0.0f;
+    int numInputs = 0, numOutputs = 0, pieceFrames = 0;
+    Scratch<float> floats;
+    Scratch<double> doubles;
+
+    std::mutex chunkTurns;
+    std::vector<char> chunk;
+};
+
+// Records are only added by the thread that holds the lock, at the front.
+std::mutex registering;
+std::unique_ptr<Instance> records;
+std::atomic<Instance*> firstRecord = nullptr;
+
+Instance* find (const Vst2::AEffect* effect) noexcept
+{
+    for (auto* record = firstRecord.load (std::memory_order_acquire); record != nullptr; record = record->next.get())
+        if (record->effect.load (std::memory_order_acquire) == effect)
+            return record;
+
+    return nullptr;
+}
+
+void adopt (Vst2::AEffect* effect)
+{
+    const std::scoped_lock lock (registering);
+    for (auto* record = records.get(); record != nullptr; record = record->next.get())
+        if (record->effect.load() == nullptr)
+            return record->serve (effect);
+
+    records = std::make_unique<Instance> (std::move (records));
+    records->serve (effect);
+    firstRecord.store (records.get(), std::memory_order_release);
+}
+
+void Instance::serve (Vst2::AEffect* newEffect)
+{
+    const std::scoped_lock lock (reconfiguring, chunkTurns);
+    resumed = false;
+    blockSize = juceFirstBlockSize;
+    sampleRate = 0.0f;
+    chunk = {};
+    floats = {};
+    doubles = {};
+    pieceFrames = 0;
+    effect.store (newEffect, std::memory_order_release);
+
+    if (newEffect != nullptr)
+        prepareScratch();
+}
+
+t_fstPtrInt Instance::reconfigure (int opcode, int index, t_fstPtrInt value, void* pointer, float number)
+{
+    const std::scoped_lock lock (reconfiguring);
+    const auto result = opcode == Vst2::effSetBlockSize || opcode == Vst2::effSetSampleRate
+                            ? changeSetting (opcode, index, value, pointer, number)
+                            : forward (opcode, index, value, pointer, number);
+
+    if (opcode == Vst2::effMainsChanged)
+        resumed = value != 0;
+
+    prepareScratch();
+    return result;
+}
+
+t_fstPtrInt Instance::changeSetting (int opcode, int index, t_fstPtrInt value, void* pointer, float number)
+{
+    const bool changes = opcode == Vst2::effSetBlockSize ? std::exchange (blockSize, value) != value
+                                                         : std::exchange (sampleRate, number) != number;
+    if (!resumed || !changes)
+        return forward (opcode, index, value, pointer, number);
+
+    forward (Vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
+    const auto result = forward (opcode, index, value, pointer, number);
+    forward (Vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+    return result;
+}
+
+void Instance::prepareScratch()
+{
+    const auto* served = effect.load();
+    const auto frames = (int) std::clamp<t_fstPtrInt> (blockSize, 1, maxPieceFrames);
+    if (frames == pieceFrames && served->numInputs == numInputs && served->numOutputs == numOutputs)
+        return;
+
+    numInputs = served->numInputs;
+    numOutputs = served->numOutputs;
+    const auto rows = static_cast<std::size_t> (numInputs + numOutputs + 1);
+    const bool fits = std::max (numInputs, numOutputs) <= maxChannels
+                      && miniwl::succeeds (
+                          [&]
+                          {
+                              floats.samples.assign (rows * (std::size_t) frames, 0.0f);
+                              doubles.samples.assign (rows * (std::size_t) frames, 0.0);
+                          });
+
+    // Without scratch, every block is silent.
+    pieceFrames = fits ? frames : 0;
+    floats.frames = doubles.frames = pieceFrames;
+}
+
+t_fstPtrInt Instance::getChunk (int index, void* pointer)
+{
+    auto* const answer = static_cast<void**> (pointer);
+    if (answer == nullptr)
+        return 0;
+
+    const std::scoped_lock turn (chunkTurns);
+    void* data = nullptr;
+    const auto size = forward (Vst2::effGetChunk, index, 0, &data, 0.0f);
+    const auto* bytes = static_cast<const char*> (data);
+    const bool copied = size > 0 && bytes != nullptr && miniwl::succeeds ([&] { chunk.assign (bytes, bytes + size); });
+
+    *answer = copied ? chunk.data() : nullptr;
+    return copied ? size : 0;
+}
+
+t_fstPtrInt Instance::setChunk (int index, t_fstPtrInt value, void* pointer, float number)
+{
+    const std::scoped_lock turn (chunkTurns);
+    return forward (Vst2::effSetChunk, index, value, pointer, number);
+}
+
+template <typename Sample>
+void Instance::process (const Vst2::AEffect& caller, Sample** inputs, Sample** outputs, int frames) noexcept
+{
+    frames = std::max (frames, 0);
+    const std::unique_lock lock (reconfiguring, std::try_to_lock);
+    if (!lock.owns_lock() || !resumed || pieceFrames == 0 || outputs == nullptr)
+        return silence (outputs, caller.numOutputs, frames);
+
+    int start = 0;
+    do
+    {
+        const int length = std::min (pieceFrames, frames - start);
+        playPiece (inputs, outputs, start, length);
+        start += length;
+    } while (start < frames);
+}
+
+template <typename Sample>
+void Instance::playPiece (Sample** inputs, Sample** outputs, int start, int frames) noexcept
+{
+    auto& rows = scratch<Sample>();
+    std::array<Sample*, maxChannels> in {}, out {};
+    const auto at = [start] (Sample** channels, int channel)
+    { return channels == nullptr || channels[channel] == nullptr ? nullptr : channels[channel] + start; };
+    const auto liesInAnOutput = [&] (const Sample* samples, int count)
+    { return std::any_of (out.begin(), out.begin() + count, [&] (auto* o) { return overlap (samples, o, frames); }); };
+
+    for (int channel = 0; channel < numOutputs; ++channel)
+    {
+        auto* host = at (outputs, channel);
+        out[(std::size_t) channel] =
+            host == nullptr || liesInAnOutput (host, channel) ? rows.row (numInputs + channel) : host;
+    }
+
+    auto* const silent = rows.row (numInputs + numOutputs);
+    std::fill_n (silent, frames, Sample {});
+    for (int channel = 0; channel < numInputs; ++channel)
+    {
+        auto* host = at (inputs, channel);
+        const bool inPlace = channel < numOutputs && host == out[(std::size_t) channel];
+        if (host == nullptr)
+            in[(std::size_t) channel] = silent;
+        else if (inPlace || !liesInAnOutput (host, numOutputs))
+            in[(std::size_t) channel] = host;
+        else
+        {
+            in[(std::size_t) channel] = rows.row (channel);
+            std::copy_n (host, frames, rows.row (channel));
+        }
+    }
+
+    auto* const effectServed = effect.load();
+    if constexpr (std::is_same_v<Sample, float>)
+        juceProcess.load() (effectServed, in.data(), out.data(), frames);
+    else
+        juceProcessDouble.load() (effectServed, in.data(), out.data(), frames);
+}
+
+t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt value, void* pointer, float number)
+{
+    auto* const instance = find (effect);
+    if (instance == nullptr)
+        return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
 
     switch (opcode)
     {
-        case Vst2::effMainsChanged:
-        {
-            const std::scoped_lock lock (settingsLock);
-            settingsOf[effect].resumed = value != 0;
-            return forward (opcode, value, number);
-        }
-
-        case Vst2::effSetBlockSize:
         case Vst2::effSetSampleRate:
-        {
-            const std::scoped_lock lock (settingsLock);
-            auto& settings = settingsOf[effect];
-            const bool changes = opcode == Vst2::effSetBlockSize
-                                     ? std::exchange (settings.blockSize, value) != value
-                                     : std::exchange (settings.sampleRate, number) != number;
-            if (!settings.resumed || !changes)
-                return forward (opcode, value, number);
+        case Vst2::effSetBlockSize:
+        case Vst2::effMainsChanged:
+        case Vst2::effSetSpeakerArrangement: return instance->reconfigure (opcode, index, value, pointer, number);
 
-            forward (Vst2::effMainsChanged, 0, 0.0f);
-            const auto result = forward (opcode, value, number);
-            forward (Vst2::effMainsChanged, 1, 0.0f);
-            return result;
-        }
+        case Vst2::effGetChunk: return instance->getChunk (index, pointer);
+        case Vst2::effSetChunk: return instance->setChunk (index, value, pointer, number);
 
         case Vst2::effClose:
         {
-            const std::scoped_lock lock (settingsLock);
-            settingsOf.erase (effect);
-            return forward (opcode, value, number);
+            // JUCE's wrapper deletes itself, and another effect may then be made at the same address.
+            {
+                const std::scoped_lock lock (registering);
+                instance->serve (nullptr);
+            }
+            return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
         }
 
-        default: return forward (opcode, value, number);
+        default: return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
     }
+}
+
+template <typename Sample>
+void process (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, int frames)
+{
+    if (auto* const instance = find (effect))
+        instance->process (*effect, inputs, outputs, frames);
+    else
+        silence (outputs, effect->numOutputs, std::max (frames, 0));
 }
 } // namespace
 
 extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host)
 {
     auto* const effect = juceVSTPluginMain (host);
-    if (effect != nullptr)
+    if (effect == nullptr)
+        return nullptr;
+
+    juceDispatcher = effect->dispatcher;
+    juceProcess = effect->processReplacing;
+    juceProcessDouble = effect->processDoubleReplacing;
+
+    if (!miniwl::succeeds ([&] { adopt (effect); }))
     {
-        juceDispatcher = effect->dispatcher;
-        effect->dispatcher = dispatch;
+        juceDispatcher.load() (effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
+        return nullptr;
     }
+
+    effect->dispatcher = dispatch;
+    effect->processReplacing = process<float>;
+    if (juceProcessDouble != nullptr)
+        effect->processDoubleReplacing = process<double>;
     return effect;
 }

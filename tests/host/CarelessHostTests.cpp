@@ -1,0 +1,430 @@
+// A careless VST2 host: it reconfigures from another thread while audio runs, processes while suspended, sends blocks
+// longer than it announced, shares or leaves out buffers, and gets state while another thread sets it. Each misuse
+// runs for several seconds, and must leave neither a crash nor a sample that is not finite.
+
+#include "host/Vst2Effect.h"
+
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+using namespace test;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+constexpr auto misuseTime = std::chrono::seconds (3);
+constexpr float sampleRate = 48000.0f;
+constexpr int numInputs = 4, numOutputs = 2; // the main pair and the side-chain pair in, the main pair out
+
+/** Host buffers for one block, each channel its own, and the pointers that the host hands over. */
+struct Block
+{
+    explicit Block (int frames) : samples (numInputs + numOutputs, std::vector<float> ((size_t) frames)) {}
+
+    std::vector<float>& input (int channel) { return samples[(size_t) channel]; }
+    std::vector<float>& output (int channel) { return samples[(size_t) (numInputs + channel)]; }
+
+    /** Points every channel at its own buffer. */
+    void pointAtOwnBuffers()
+    {
+        for (int channel = 0; channel < numInputs; ++channel)
+            inputs[(size_t) channel] = input (channel).data();
+        for (int channel = 0; channel < numOutputs; ++channel)
+            outputs[(size_t) channel] = output (channel).data();
+    }
+
+    void fillInputs (std::mt19937& random)
+    {
+        for (int channel = 0; channel < numInputs; ++channel)
+        {
+            const auto values = noise ((int) input (channel).size(), random(), 0.3);
+            std::ranges::copy (values, input (channel).begin());
+        }
+    }
+
+    void fillOutputs (float value)
+    {
+        for (int channel = 0; channel < numOutputs; ++channel)
+            std::ranges::fill (output (channel), value);
+    }
+
+    int frames() const { return (int) samples[0].size(); }
+
+    std::vector<std::vector<float>> samples;
+    std::array<float*, numInputs> inputs {};
+    std::array<float*, numOutputs> outputs {};
+};
+
+long countNonFinite (const std::vector<float>& samples)
+{
+    return std::ranges::count_if (samples, [] (float x) { return !std::isfinite (x); });
+}
+
+bool isSilent (const std::vector<float>& samples)
+{
+    return std::ranges::all_of (samples, [] (float x) { return x == 0.0f; });
+}
+
+Signal toSignal (const std::vector<float>& samples)
+{
+    return { samples.begin(), samples.end() };
+}
+
+/** Plays blocks of the given frames until the effect gives sound, as the fade-in of a fresh start lets it. */
+bool playsSound (const Vst2Effect& effect, int frames)
+{
+    Block block (frames);
+    std::mt19937 random (3);
+    for (int round = 0; round < 20; ++round)
+    {
+        block.fillInputs (random);
+        block.pointAtOwnBuffers();
+        effect.process (block.inputs.data(), block.outputs.data(), frames);
+        if (rms (toSignal (block.output (0))) > 1e-3)
+            return true;
+    }
+    return false;
+}
+
+thread_local bool isResuming = false;
+} // namespace
+
+TEST (CarelessHostThreads, ReconfigurationFromAnotherThreadNeverMeetsAProcessCall)
+{
+    const Vst2Effect effect;
+    effect.start (sampleRate, 512);
+
+    std::atomic<bool> over = false;
+    long reconfigurations = 0;
+    std::jthread host (
+        [&]
+        {
+            std::mt19937 random (5);
+            for (; !over; ++reconfigurations)
+            {
+                constexpr std::array sizes { 32, 64, 500, 1024, 4096 };
+                constexpr std::array rates { 44100.0f, 48000.0f, 96000.0f };
+                switch (random() % 4)
+                {
+                    case 0: effect.dispatch (vst2::effSetBlockSize, 0, sizes[random() % sizes.size()]); break;
+                    case 1:
+                        effect.dispatch (vst2::effSetSampleRate, 0, 0, nullptr, rates[random() % rates.size()]);
+                        break;
+                    default: effect.dispatch (vst2::effMainsChanged, 0, random() % 2); break;
+                }
+            }
+        });
+
+    std::mt19937 random (6);
+    long blocks = 0, nonFinite = 0;
+    for (const auto end = Clock::now() + misuseTime; Clock::now() < end; ++blocks)
+    {
+        constexpr std::array lengths { 1, 64, 512, 1500, 4097 };
+        Block block (lengths[random() % lengths.size()]);
+        block.fillInputs (random);
+        block.pointAtOwnBuffers();
+        effect.process (block.inputs.data(), block.outputs.data(), block.frames());
+        nonFinite += countNonFinite (block.output (0)) + countNonFinite (block.output (1));
+    }
+    over = true;
+    host.join();
+
+    EXPECT_EQ (nonFinite, 0);
+    EXPECT_GT (blocks, 10);
+    EXPECT_GT (reconfigurations, 10);
+    effect.start (sampleRate, 512);
+    EXPECT_TRUE (playsSound (effect, 512));
+}
+
+// A resume prepares the whole processor, which takes a while; the audio thread plays silence meanwhile.
+TEST (CarelessHostThreads, TheAudioThreadPlaysSilenceInsteadOfWaitingForAResume)
+{
+    constexpr int silentBlocksWanted = 50;
+    std::atomic<bool> held = false;
+    std::atomic<int> silentBlocks = 0;
+    const Vst2Effect effect (
+        [&] (int opcode) -> std::intptr_t
+        {
+            // The plug-in asks for the process level while it resumes, holding whatever it holds.
+            if (opcode == vst2::audioMasterGetCurrentProcessLevel && isResuming && !held.exchange (true))
+                for (const auto end = Clock::now() + std::chrono::seconds (30);
+                     silentBlocks < silentBlocksWanted && Clock::now() < end;)
+                    std::this_thread::yield();
+            return 0;
+        });
+    effect.start (sampleRate, 256);
+    ASSERT_TRUE (playsSound (effect, 256));
+
+    std::atomic<bool> resumed = false;
+    std::jthread host (
+        [&]
+        {
+            isResuming = true;
+            effect.dispatch (vst2::effSetBlockSize, 0, 512);
+            resumed = true;
+        });
+
+    std::mt19937 random (7);
+    Block block (256);
+    int soundingBlocks = 0;
+    while (!resumed)
+    {
+        const bool duringResume = held;
+        block.fillInputs (random);
+        block.fillOutputs (1.0f);
+        block.pointAtOwnBuffers();
+        effect.process (block.inputs.data(), block.outputs.data(), block.frames());
+        if (duringResume && !resumed)
+        {
+            if (isSilent (block.output (0)) && isSilent (block.output (1)))
+                ++silentBlocks;
+            else
+                ++soundingBlocks;
+        }
+    }
+
+    EXPECT_GE (silentBlocks, silentBlocksWanted);
+    EXPECT_EQ (soundingBlocks, 0);
+    EXPECT_TRUE (playsSound (effect, 512));
+}
+
+TEST (CarelessHost, ProcessingWhileSuspendedIsSilent)
+{
+    const Vst2Effect effect;
+    std::mt19937 random (8);
+    Block block (300);
+    long soundingBlocks = 0;
+    const auto playSuspended = [&] (Clock::duration time)
+    {
+        for (const auto end = Clock::now() + time; Clock::now() < end;)
+        {
+            block.fillInputs (random);
+            block.fillOutputs (1.0f);
+            block.pointAtOwnBuffers();
+            effect.process (block.inputs.data(), block.outputs.data(), block.frames());
+            soundingBlocks += !isSilent (block.output (0)) || !isSilent (block.output (1));
+        }
+    };
+
+    playSuspended (std::chrono::milliseconds (100));
+    effect.start (sampleRate, 256);
+    ASSERT_TRUE (playsSound (effect, 256));
+    effect.dispatch (vst2::effMainsChanged, 0, 0);
+    playSuspended (misuseTime);
+
+    EXPECT_EQ (soundingBlocks, 0);
+    effect.dispatch (vst2::effMainsChanged, 0, 1);
+    EXPECT_TRUE (playsSound (effect, 256));
+}
+
+namespace
+{
+/** How a careless host hands over its buffers. */
+enum class Buffers
+{
+    bothOutputsTheSame,
+    secondOutputNull,
+    inPlace,
+    inPlaceCrossed,
+    firstInputNull,
+    sideChainNull,
+    sideChainInTheOutputs,
+};
+
+struct Misuse
+{
+    std::string name;
+    int announced, frames;
+    Buffers buffers;
+};
+
+void PrintTo (const Misuse& misuse, std::ostream* stream)
+{
+    *stream << misuse.name;
+}
+
+/** Hands the careless host's block to the effect as the misuse says, and returns the outputs that it kept: the
+    first buffer of each that it shares, none for a null one. */
+std::vector<std::vector<float>*> handOver (const Vst2Effect& effect, Block& block, Buffers buffers)
+{
+    block.pointAtOwnBuffers();
+    auto& inputs = block.inputs;
+    auto& outputs = block.outputs;
+    std::vector kept { &block.output (0), &block.output (1) };
+
+    switch (buffers)
+    {
+        case Buffers::bothOutputsTheSame:
+            outputs[1] = outputs[0];
+            kept.pop_back();
+            break;
+        case Buffers::secondOutputNull:
+            outputs[1] = nullptr;
+            kept.pop_back();
+            break;
+        case Buffers::inPlace:
+        case Buffers::inPlaceCrossed:
+        {
+            const bool crossed = buffers == Buffers::inPlaceCrossed;
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto into = crossed ? 1 - channel : channel;
+                block.output (into) = block.input (channel);
+                inputs[(size_t) channel] = outputs[(size_t) into];
+            }
+            break;
+        }
+        case Buffers::firstInputNull: inputs[0] = nullptr; break;
+        case Buffers::sideChainNull: inputs[2] = inputs[3] = nullptr; break;
+        case Buffers::sideChainInTheOutputs:
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                block.output (channel) = block.input (2 + channel);
+                inputs[(size_t) (2 + channel)] = outputs[(size_t) channel];
+            }
+            break;
+    }
+
+    effect.process (inputs.data(), outputs.data(), block.frames());
+    return kept;
+}
+
+/** The same block from a careful host: its own buffers, a missing input as silence, and no piece longer than
+    announced. */
+void playCarefully (const Vst2Effect& effect, Block& block, Buffers buffers, int announced)
+{
+    if (buffers == Buffers::firstInputNull)
+        std::ranges::fill (block.input (0), 0.0f);
+    if (buffers == Buffers::sideChainNull)
+    {
+        std::ranges::fill (block.input (2), 0.0f);
+        std::ranges::fill (block.input (3), 0.0f);
+    }
+
+    for (int start = 0; start < block.frames(); start += announced)
+    {
+        std::array<float*, numInputs> inputs;
+        std::array<float*, numOutputs> outputs;
+        for (int channel = 0; channel < numInputs; ++channel)
+            inputs[(size_t) channel] = block.input (channel).data() + start;
+        for (int channel = 0; channel < numOutputs; ++channel)
+            outputs[(size_t) channel] = block.output (channel).data() + start;
+        effect.process (inputs.data(), outputs.data(), std::min (announced, block.frames() - start));
+    }
+}
+
+using CarelessBuffers = testing::TestWithParam<Misuse>;
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+    , CarelessBuffers,
+    testing::Values (Misuse { "BothOutputsTheSameInABlockLongerThanAnnounced", 64, 4097, Buffers::bothOutputsTheSame },
+                     Misuse { "ANullOutputInABlockLongerThanAnnounced", 128, 8192, Buffers::secondOutputNull },
+                     Misuse { "InPlace", 256, 1000, Buffers::inPlace },
+                     Misuse { "InPlaceCrossed", 256, 1000, Buffers::inPlaceCrossed },
+                     Misuse { "ANullMainInput", 256, 1000, Buffers::firstInputNull },
+                     Misuse { "ANullSideChain", 256, 1000, Buffers::sideChainNull },
+                     Misuse { "TheSideChainInTheOutputs", 256, 1000, Buffers::sideChainInTheOutputs }),
+    [] (const auto& info) { return info.param.name; });
+
+TEST_P (CarelessBuffers, PlayWhatACarefulHostHears)
+{
+    const auto& misuse = GetParam();
+    const Vst2Effect careless, careful;
+    careless.start (sampleRate, misuse.announced);
+    careful.start (sampleRate, misuse.announced);
+
+    std::mt19937 random (9);
+    Block block (misuse.frames), expected (misuse.frames);
+    long blocks = 0, nonFinite = 0;
+    double largestDifference = 0.0, sound = 0.0;
+    for (const auto end = Clock::now() + misuseTime; Clock::now() < end; ++blocks)
+    {
+        block.fillInputs (random);
+        expected.samples = block.samples;
+        const auto kept = handOver (careless, block, misuse.buffers);
+        playCarefully (careful, expected, misuse.buffers, misuse.announced);
+
+        for (size_t channel = 0; channel < kept.size(); ++channel)
+        {
+            const auto heard = toSignal (*kept[channel]), wanted = toSignal (expected.output ((int) channel));
+            nonFinite += countNonFinite (*kept[channel]);
+            largestDifference = std::max (largestDifference, maxDifference (heard, wanted));
+            sound = std::max (sound, rms (wanted));
+        }
+    }
+
+    EXPECT_EQ (nonFinite, 0);
+    EXPECT_LT (largestDifference, 1e-6) << "after " << blocks << " blocks";
+    EXPECT_GT (sound, 1e-3);
+}
+
+// The host reads the image that it got after the call has returned; a set on another thread must not take it away.
+TEST (CarelessHostThreads, AChunkStaysIntactUntilTheNextGetWhileOthersAreSet)
+{
+    const Vst2Effect effect;
+    effect.start (sampleRate, 256);
+
+    const auto getChunk = [&]
+    {
+        void* data = nullptr;
+        const auto size = effect.dispatch (vst2::effGetChunk, 0, 0, &data);
+        return std::span (static_cast<const char*> (data), (size_t) size);
+    };
+    const auto first = getChunk();
+    const std::vector good (first.begin(), first.end());
+
+    // An image starts with these four bytes; what follows them may change with every save.
+    ASSERT_GT (good.size(), 4u);
+    const auto magic = std::span (good).first (4);
+
+    std::atomic<bool> over = false;
+    long sets = 0;
+    std::jthread setter (
+        [&]
+        {
+            // A lock need not be fair, so the setter leaves a gap for the getter.
+            for (; !over; ++sets)
+            {
+                effect.dispatch (vst2::effSetChunk, 0, (std::intptr_t) good.size(), (void*) good.data());
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+    std::jthread audio (
+        [&]
+        {
+            Block block (256);
+            std::mt19937 random (10);
+            while (!over)
+            {
+                block.fillInputs (random);
+                block.pointAtOwnBuffers();
+                effect.process (block.inputs.data(), block.outputs.data(), block.frames());
+            }
+        });
+
+    long gets = 0, changed = 0, damaged = 0;
+    for (const auto end = Clock::now() + misuseTime; Clock::now() < end; ++gets)
+    {
+        const auto image = getChunk();
+        const std::vector copied (image.begin(), image.end());
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        changed += !std::ranges::equal (image, copied);
+        damaged += copied.size() < magic.size() || !std::ranges::equal (magic, std::span (copied).first (magic.size()));
+    }
+    over = true;
+    setter.join();
+    audio.join();
+
+    EXPECT_EQ (changed, 0);
+    EXPECT_EQ (damaged, 0);
+    EXPECT_GT (gets, 5);
+    EXPECT_GT (sets, 5);
+}
