@@ -30,7 +30,7 @@ public:
     }
 
     /** Gives each loaded slot IR channels of decaying noise, the first seeded with `firstSeed`. */
-    void loadIRs (int taps, int channels, unsigned firstSeed)
+    void loadIRs (int taps, int channels, unsigned firstSeed, float rawRate = bench::sampleRate)
     {
         for (int slot = 0; slot < numLoaded; ++slot)
         {
@@ -40,7 +40,7 @@ public:
                 std::ranges::copy (test::decayingNoise (taps, firstSeed++), ir[channel]);
 
             auto& loader = *processor.getIrGroup().getLoader (slot);
-            loader.editTogether ([&] { loader.irProcessorChain().setRawData (ir, bench::sampleRate); });
+            loader.editTogether ([&] { loader.irProcessorChain().setRawData (ir, rawRate); });
         }
     }
 
@@ -123,6 +123,49 @@ void stateLoadBlockTimes (benchmark::State& state)
 
 BENCHMARK (stateLoadBlockTimes)->Iterations (8)->Repetitions (3)->Unit (benchmark::kMillisecond);
 const bench::Target inTime { "stateLoadBlockTimes:worstUs", "stateLoadBlockTimes:budgetUs", 1.0 };
+
+/** A state of eight 65536-sample IRs recorded at the rate given, loaded into a plug-in at 48 kHz. Its slots play as
+    much of them as fits into 65536 samples, so neither the load nor the blocks after it may cost much more at a low
+    rate than at the plug-in's own.
+*/
+class StoredRate
+{
+public:
+    explicit StoredRate (const benchmark::State& state) : plugin (64, blockSize)
+    {
+        plugin.loadIRs (taps, 1, 1, static_cast<float> (state.range (0)));
+        plugin.processor.getStateInformation (image);
+        plugin.loadIRs (64, 1, 1);
+    }
+
+    void load() { plugin.processor.setStateInformation (image.getData(), static_cast<int> (image.getSize())); }
+    void processBlock() { plugin.processBlock(); }
+
+private:
+    static constexpr int taps = 65536, blockSize = 64;
+    Plugin<8> plugin;
+    juce::MemoryBlock image;
+};
+
+void storedRateLoad (benchmark::State& state)
+{
+    StoredRate stored (state);
+
+    for ([[maybe_unused]] auto iteration : state)
+        stored.load();
+}
+
+void storedRateBlocks (benchmark::State& state)
+{
+    StoredRate stored (state);
+    stored.load();
+    bench::measureBlockTimes (state, stored);
+}
+
+BENCHMARK (storedRateLoad)->Arg (1000)->Arg (48000)->Unit (benchmark::kMillisecond)->MinTime (0.5);
+BENCHMARK (storedRateBlocks)->Arg (1000)->Arg (48000)->Iterations (1 << 13)->Repetitions (5);
+const bench::Target storedRateTargets[] { { "storedRateLoad/1000", "storedRateLoad/48000", 2.0 },
+                                          { "storedRateBlocks/1000:meanUs", "storedRateBlocks/48000:meanUs", 1.1 } };
 
 void createAndPrepare (benchmark::State& state)
 {
