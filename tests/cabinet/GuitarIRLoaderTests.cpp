@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 #include <numeric>
 
@@ -45,6 +46,46 @@ struct IRLoader : testing::Test
 Signal gridCell (const std::string& name)
 {
     return builtInFile ("Position And Distance/" + name + ".wav");
+}
+
+/** A cabinet-like response at a rate: decaying resonances that all start at their crest, so that it peaks at once. */
+Signal cabinetAt (double rate)
+{
+    struct Mode
+    {
+        double hz, decayMs, amplitude;
+    };
+
+    constexpr Mode modes[] { { 110, 20, 0.3 },   { 250, 12, 0.5 },   { 700, 6, 0.6 },   { 1500, 4, 0.7 },
+                             { 2600, 2.5, 0.6 }, { 3800, 1.5, 0.5 }, { 5500, 0.8, 0.4 } };
+    Signal ir (static_cast<std::size_t> (0.06 * rate));
+
+    for (std::size_t n = 0; n < ir.size(); ++n)
+        for (const auto& mode : modes)
+            ir[n] += mode.amplitude * std::exp (-1000.0 * n / rate / mode.decayMs)
+                     * std::cos (2 * std::numbers::pi * mode.hz * n / rate);
+
+    return ir;
+}
+
+/** The level of the response in the bands a sixth of an octave wide from 80 Hz to 8 kHz, in dB, each the mean of
+    eight direct sums across the band.
+*/
+std::vector<double> sixthOctaveLevels (const Signal& ir, double rate)
+{
+    std::vector<double> levels;
+
+    for (int band = 0; band < 40; ++band)
+    {
+        double energy = 0.0;
+
+        for (int point = 0; point < 8; ++point)
+            energy += std::norm (responseAt (ir, 80.0 * std::pow (2.0, (band + (point - 3.5) / 8) / 6), rate));
+
+        levels.push_back (10.0 * std::log10 (energy / 8));
+    }
+
+    return levels;
 }
 } // namespace
 
@@ -222,6 +263,54 @@ TEST_F (IRLoader, BuiltInFiltersKeepTheirMagnitudeAtEveryRate)
             }
 
             EXPECT_LT (worstDb, 1.0) << file << " at " << newRate;
+        }
+    }
+}
+
+TEST_F (IRLoader, ACabinetSoundsTheSameAtEveryRateInTimeWithItsOwn)
+{
+    for (const bool normalised : { false, true })
+    {
+        set (Param::normalize, normalised ? 1.0 : 0.0);
+
+        for (const double ownRate : { 44100.0, 48000.0, 96000.0 })
+        {
+            const auto ir = cabinetAt (ownRate);
+            prepare (ownRate);
+            load ({ ir });
+            const auto own = shaped();
+            const auto ownLevels = sixthOctaveLevels (own, ownRate);
+
+            if (!normalised)
+            {
+                EXPECT_EQ (own, signalOf (floatRows ({ ir })));
+            }
+
+            for (const double newRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+            {
+                prepare (newRate);
+                const auto resampled = shaped();
+                const auto levels = sixthOctaveLevels (resampled, newRate);
+                const auto where =
+                    juce::String (ownRate) + " at " + juce::String (newRate) + (normalised ? ", normalised" : "");
+
+                std::vector<double> differences;
+                std::ranges::transform (levels, ownLevels, std::back_inserter (differences), std::minus<>());
+                const double level = std::reduce (differences.begin(), differences.end()) / 40;
+                EXPECT_LT (std::abs (level), 0.1) << where;
+
+                for (const double difference : differences)
+                    ASSERT_LT (std::abs (difference - level), 0.2) << where;
+
+                // The phase at a few frequencies, as a delay in samples of the new rate.
+                for (const double hz : { 300.0, 1000.0, 3000.0, 8000.0 })
+                {
+                    const auto ratio = responseAt (resampled, hz, newRate) / responseAt (own, hz, ownRate);
+                    EXPECT_LT (std::abs (std::arg (ratio) / (2 * std::numbers::pi * hz) * newRate), 1.0) << where;
+                }
+
+                EXPECT_EQ (loader.getTotalLatency(), 0);
+            }
         }
     }
 }

@@ -32,13 +32,6 @@ AudioBufferView<const float> BuiltInIR::atRate (double sampleRate)
     {
         resampled = IRResampling().run (original, rate, originalRate);
         resampledRate = rate;
-
-        // Resampling keeps the height of the samples, so a filter's gain grows with their number.
-        resampled.view().scale (originalRate / rate);
-
-        // These responses start at once, so what the resampler rings ahead of them is cut off. Sample 0 stands in.
-        for (int row = 0; row < resampled.rows(); ++row)
-            resampled[row][0] += original.rowView (row).sum() - resampled.rowView (row).sum();
     }
 
     return resampled;

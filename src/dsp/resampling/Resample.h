@@ -15,6 +15,14 @@ namespace dsp1d
 ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetRate, float sourceRate,
                               float speed = 1.0f, float cutoff = 22050.0f);
 
+/** Resamples an impulse response so that it stays the same filter: of the same gain, and of the same shape in the band
+    that both rates and the cutoff let through. Its samples are scaled by sourceRate / targetRate, and what the
+    interpolation rings ahead of the first sample is folded into the samples after it, so that nothing comes earlier.
+    As long as resampleArray() makes it.
+*/
+ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
+                                 float cutoff = 22050.0f);
+
 /** Moves rows of magnitudes from the bins of one sample rate to as many bins of another. `out` may be `in`. */
 void resampleSpectrum (AudioBufferView<float> out, AudioBufferView<const float> in, float targetRate, float sourceRate);
 } // namespace dsp1d

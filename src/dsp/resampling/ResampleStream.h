@@ -21,6 +21,9 @@ public:
     /** Starts again from silence, but at the same fractional position. `channels` may be -1 to keep the count. */
     void prepare (float targetRate, int channels);
 
+    /** Where the next output sample lies after the next input sample, as a fraction of an input sample in [0, 1). */
+    void setPhase (float fraction) noexcept { phase = fraction; }
+
     /** Fills `out`. `speed` has one row with a positive factor for each output sample; 1 only converts the rate. */
     void process (AudioBufferView<float> out, AudioBufferView<const float> speed);
 
@@ -48,13 +51,16 @@ private:
     bool ended = false;
 };
 
-/** Feeds an array, followed by silence, to a stream. The array must outlive it. */
+/** Feeds an array, followed by silence, to a stream. The array must outlive it. A negative `firstColumn` feeds as much
+    silence ahead of it.
+*/
 template <typename Stream>
 class ArrayResampleStream final : public Stream
 {
 public:
-    ArrayResampleStream (AudioBufferView<const float> samples, const SincParameters& sincParameters)
-        : Stream (sincParameters), source (samples)
+    ArrayResampleStream (AudioBufferView<const float> samples, const SincParameters& sincParameters,
+                         int firstColumn = 0)
+        : Stream (sincParameters), source (samples), position (firstColumn)
     {}
 
 private:
@@ -66,6 +72,6 @@ private:
     }
 
     AudioBufferView<const float> source;
-    int position = 0;
+    int position;
 };
 } // namespace dsp1d

@@ -13,7 +13,6 @@ ABuffer<float> IRResampling::process (View input, float sampleRate, float rawRat
 
     // With a cutoff beyond what the lower rate can carry, the kernel's weights may sum to almost nothing.
     constexpr float highestCutoffHz = 22050.0f;
-    return resampleArray (input, sampleRate, rawRate, 1.0f,
-                          std::min ({ highestCutoffHz, rawRate / 2, sampleRate / 2 }));
+    return resampleResponse (input, sampleRate, rawRate, std::min ({ highestCutoffHz, rawRate / 2, sampleRate / 2 }));
 }
 } // namespace dsp1d

@@ -39,12 +39,14 @@ bool allFinite (AudioBufferView<const float> samples)
 }
 } // namespace
 
-const ABuffer<float>& ImpulseResponse::OfflineProcessor::run (View input, float sampleRate, float rawSampleRate)
+const ABuffer<float>& ImpulseResponse::OfflineProcessor::run (View input, float sampleRate, float rawSampleRate,
+                                                              View source)
 {
     if (!input.isEmpty())
     {
         // Read first, so that a value which the host moves meanwhile counts as changed.
         auto values = readParams();
+        const juce::ScopedValueSetter given (chainSource, source);
         keptOutput = process (input, sampleRate, rawSampleRate);
         keptParams = std::move (values);
     }
@@ -112,11 +114,13 @@ void ImpulseResponse::runStaleSteps()
         if (processors[step]->paramsChangedSinceRun())
             numFreshSteps = step;
 
+    const auto source = raw.slice (0, getKeptRawLength());
+
     for (; numFreshSteps < processors.size(); ++numFreshSteps)
     {
-        const auto input =
-            numFreshSteps == 0 ? raw.slice (0, getKeptRawLength()) : processors[numFreshSteps - 1]->getKeptOutput();
-        processors[numFreshSteps]->run (input, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate));
+        const auto input = numFreshSteps == 0 ? source : processors[numFreshSteps - 1]->getKeptOutput();
+        processors[numFreshSteps]->run (input, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate),
+                                        source);
     }
 }
 

@@ -61,8 +61,9 @@ TEST_F (IRChain, ResamplesASineFromEveryCommonRate)
 
         for (const int to : { 44100, 48000 })
         {
+            // As a filter, a response keeps its gain: its samples are the fewer, the higher they are.
             const auto output = rowOf (ir.getProcessed (to));
-            const auto expected = test::sine ((2000 * to + from - 1) / from, 1000, to);
+            const auto expected = test::sine ((2000 * to + from - 1) / from, 1000, to, static_cast<double> (from) / to);
             ASSERT_EQ (output.size(), expected.size());
 
             const auto middle = std::span (output).subspan (300, output.size() - 600);
@@ -96,6 +97,22 @@ TEST_F (IRChain, NormalisesTheLoudestChannelButNotSilence)
 
     ir.setRawData (makeBuffer ({ { 1e-5 } }), 44100);
     EXPECT_EQ (ir.getProcessed()[0][0], 1e-5f);
+}
+
+TEST_F (IRChain, ALoudResponsePlaysAsTheSameResponseAtASaneLevel)
+{
+    normalise().revertToDefault();
+    const auto sane = test::decayingNoise (3000);
+    auto loud = sane;
+    std::ranges::transform (loud, loud.begin(), [] (double x) { return x * 1e19; });
+
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        ir.setRawData (makeBuffer ({ sane }), 48000);
+        const auto expected = rowOf (ir.getProcessed (rate));
+        ir.setRawData (makeBuffer ({ loud }), 48000);
+        EXPECT_LT (test::maxDifference (rowOf (ir.getProcessed (rate)), expected), 1e-6 * test::peak (expected));
+    }
 }
 
 TEST_F (IRChain, SmoothingIronsOutACombAndKeepsTheTiming)
