@@ -60,6 +60,39 @@ TEST_F (ProcessorState, RestoresEveryHostParameter)
     }
 }
 
+TEST_F (ProcessorState, ASessionThatPassesThroughAnotherRateKeepsItsToneMatchingSpectra)
+{
+    processor.prepareToPlay (rate, 128);
+    matchNoises();
+    auto image = stateOf (processor);
+
+    for (const double sessionRate : { 2.0 * rate, rate })
+    {
+        MvlProcessor session;
+        session.prepareToPlay (sessionRate, 128);
+        restore (session, image);
+        image = stateOf (session);
+
+        if (sessionRate == rate)
+        {
+            const auto& restored = session.getEqMatcher();
+            const auto source = restored.getSourceSpectrum(), target = restored.getTargetSpectrum();
+            const auto originalSource = processor.getEqMatcher().getSourceSpectrum();
+            const auto originalTarget = processor.getEqMatcher().getTargetSpectrum();
+            int worstBin = 0;
+            double worst = 0.0;
+
+            for (int bin = 0; bin < er3::EQMatcher::numBins; ++bin)
+                for (const auto error :
+                     { source[0][bin] - originalSource[0][bin], target[0][bin] - originalTarget[0][bin] })
+                    if (std::abs (error) > worst)
+                        worst = std::abs (error), worstBin = bin;
+
+            EXPECT_LE (worst, 0.05) << "at bin " << worstBin;
+        }
+    }
+}
+
 TEST_F (ProcessorState, RestoresTheBandsPlacementAndDynamicsThatTheHostDoesNotSee)
 {
     const auto& band = processor.getEqViewModel().kernel().getBand (2);
