@@ -193,10 +193,12 @@ protected:
     /** The kinds of damage that outside testing found half applied. */
     std::vector<std::pair<std::string, DumpObj>> damagedKinds() const
     {
+        // In the live settings: the other slot holds IRs and spectra too, and a preset does not read it.
         const auto damaged = [this] (const Damage& damage)
         {
-            auto state = newState;
+            auto state = without (newState, "BackState");
             EXPECT_TRUE (damageTree (state, damage));
+            state.setDumpObj ("BackState", newState.getObject ("BackState"));
             return state;
         };
 
@@ -322,6 +324,26 @@ TEST_F (StateIntegrity, EachKindOfDamageLeavesThePluginAsItWasAndAGoodStateThenA
     restore (processor, image);
     EXPECT_EQ (stateOf (processor), stateOf (reference));
     EXPECT_NE (stateOf (processor), before);
+}
+
+TEST_F (StateIntegrity, APresetThatFailsToApplyIsRefusedAndChangesNothing)
+{
+    processor.pushHistory();
+    const auto file = data.file ("presets/damaged.mvl");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    for (const auto& [kind, state] : damagedKinds())
+    {
+        if (kind == "no ABIsA")
+            continue; // A preset never reads the A/B letter.
+
+        state.saveToFile (file);
+        EXPECT_FALSE (processor.loadPresetFile (file, true)) << kind;
+        EXPECT_EQ (stateOf (processor), before) << kind;
+        EXPECT_TRUE (processor.undo()) << kind;
+        EXPECT_FALSE (processor.canUndo()) << kind;
+        EXPECT_TRUE (processor.redo()) << kind;
+    }
 }
 
 TEST_F (StateIntegrity, AStateCutShortAtAnyRecordItNeedsChangesNothing)

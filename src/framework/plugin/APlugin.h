@@ -79,14 +79,14 @@ public:
 
     virtual void getState (DumpObj& state, bool withBackState);
 
-    /** Adds an undo step, or starts the history anew. Without `withAB` the active slot stays the active one. If this
-        throws, as `DumpObj::get` does, what was applied until then stays. */
+    /** Adds an undo step, or starts the history anew. Without `withAB` the active slot stays the active one. Throws,
+        as `DumpObj::get` does, for a state that fails to read anywhere, and then nothing has changed. */
     virtual void setState (const DumpObj& state, bool addUndoStep, bool withAB);
 
     /** A preset holds the active slot only. Creates the folder. After a failure the old file is still there. */
     virtual bool savePresetFile (const juce::File& file);
 
-    /** Without an undo step, both slots take the preset. A file that can't be read changes nothing. */
+    /** Without an undo step, both slots take the preset. A file that can't be read or applied changes nothing. */
     virtual bool loadPresetFile (const juce::File& file, bool addUndoStep);
 
     // A/B comparison. The active slot is the live settings; the other one is parked as the "back state".
@@ -130,7 +130,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout&) const override;
     void processorLayoutsChanged() override;
 
-    /** Errors never reach the host. */
+    /** Errors never reach the host. A state that fails to read anywhere changes nothing, not even the history. */
     void getStateInformation (juce::MemoryBlock& image) override;
     void setStateInformation (const void* image, int numBytes) override;
 
