@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """Fits the curve-based band shapes to their response tables and writes src/eq/circuits/FittedCurves.h.
 
-    tools/fit_curves.py [--jobs N]      (after tools/install-packages build test fit; takes a few minutes)
+    tools/fit_curves.py [--jobs N] [--only SHAPE...]   (after tools/install-packages build test fit; a few minutes)
+
+With --only, the named shapes are fitted again and every other model keeps the constants it has in the header, since
+another machine's rounding may lead a refit to a slightly different curve.
 
 The results are curve fits, not component values. The tables fix ten frequencies at a few settings; between and beyond
 those, light penalties on wiggles and on bends choose a plain curve. The random starts are seeded.
 
 A model is H = N(u) / D(u) with u = s / native frequency. Both polynomials are quadratic Bezier blends of control
-polynomials, over the gain knob's position p and, if there is one, the second knob's position c.
+polynomials, over the gain knob's position p and, if there is one, the second knob's position c. A model may have a
+fourth control over c, which holds a single coefficient and is weighted by c³.
 """
 
 import argparse
@@ -31,6 +35,8 @@ FAR_ABOVE_HZ = 1e8
 PEAK_SEARCH = np.geomspace(0.7, 1.4, 29)  # times the native frequency
 WIDE_RANGE = np.geomspace(1e-4, 1e4, 49)  # a band can be moved this far, so the curve matters well outside the table
 TOLERANCE_DB = 0.03
+EVERY_Q = np.geomspace(0.025, 40, 9)
+TOWARDS_STOP_DB = np.arange(6, 15.01, 0.25)  # settings on the way to an end stop, which every knob here reaches by 15 dB
 STARTS = 16
 
 
@@ -65,22 +71,28 @@ class Model:
     returns_to_unity: bool = False  # levelled at DC, yet back at 0 dB far above the band
     peaks: list = field(default_factory=list)  # (gain dB, Q, peak dB)
     points: list = field(default_factory=list)  # (gain dB, Q, Hz, dB)
+    cubic_power: Optional[int] = None  # the power of u whose coefficient also has a term in c³ (mid bands only)
+    true_peaks: Optional[tuple] = None  # (gain dB, dB): at every Q, the peak lies this close to the setting
+    narrows: bool = False  # every step up in Q takes the bell's upper skirt down
+    stops_at_top: bool = False  # no setting short of the end stop boosts or cuts more than the stop does
 
     def positions(self, gain_db, q):
         return np.clip(self.law(10 ** (gain_db / 20)), 0.001, 0.999), self.second_knob(q) if self.second_knob else 0.0
 
 
-def mid_band(shape, identifier, reference_hz, peaks=()):
+def mid_band(shape, identifier, reference_hz, peaks=(), **more):
     return Model(shape, identifier, reference_hz, symmetric_law(1.44), [1], 0.02, q_position,
-                 peaks=[(15, q, db) for q, db in zip((0.3, 4), peaks)])
+                 peaks=[(15, q, db) for q, db in zip((0.3, 4), peaks)], **more)
 
 
 MODELS = [
     Model("E LS", "eLs", 30000, rational_law([-0.09124, 0.6397, 0.0482, 1.091], [1, 0.6879, 0.6879, 1]), [1]),
     Model("E Low Bell", "eLowBell", 30000, rational_law([-0.07639, 0.58, 0.2034, 1.076], [1, 0.7833, 0.7833, 1]),
           [1, 0.1]),
-    mid_band("E LMF", "eLmf", 5),
-    mid_band("E HMF", "eHmf", 0, (14.15, 14.39)),
+    # The E mid bands keep a 6 dB setting within 0.2 dB at every Q; the fit aims inside that.
+    mid_band("E LMF", "eLmf", 5, true_peaks=(6, 0.15)),
+    # Without its c³ term a quadratic over c, pinned by three tabulated Q values, overshoots towards Q 40.
+    mid_band("E HMF", "eHmf", 0, (14.15, 14.39), cubic_power=2, true_peaks=(6, 0.15), narrows=True),
     Model("E High Bell", "eHighBell", 0, rational_law([-0.1086, 0.6184, -0.4869, 1.109], [1, 0.1317, 0.1315, 1]),
           [1, 1], returns_to_unity=True),
     Model("E HS", "eHs", 0, rational_law([0.02562, -0.3901, 1.639, -2.239, 2.189], [1, 0.5765, -1.106, 1.976]),
@@ -110,7 +122,10 @@ def read_rows(shape):
 
 
 def bezier_weights(x, count):
-    return np.array([(1 - x) ** 2, 2 * x * (1 - x), x * x]) if count == 3 else np.ones(1)
+    """Over c, a fourth control is weighted by c³."""
+    if count == 1:
+        return np.ones(1)
+    return np.array([(1 - x) ** 2, 2 * x * (1 - x), x * x] + [x ** 3] * (count == 4))
 
 
 def blend(controls, p, c):
@@ -144,16 +159,20 @@ class Fit:
         # Mid bands are tabulated at one gain only, which says nothing about a bend over p.
         self.straight = model.mirrored and model.second_knob is not None
         self.free = 2 if self.straight else 3 if model.mirrored else 5
+        # The c³ term at either end of the gain knob, as a fraction of the coefficient's c = 1 control.
+        self.cubic = 2 if model.cubic_power is not None else 0
+        assert self.straight or not self.cubic
 
     def start(self, random):
         shared = [x for corner in self.model.corners for x in (np.log(corner), np.log(2.0))]
         shared += [np.log(self.model.single)] if self.model.single else []
         factors = shared + random.normal(0, 0.7, self.degree) + random.normal(0, 0.1, (self.free, 1, self.degree))
-        return np.concatenate([np.zeros(self.free), np.repeat(factors, self.columns, axis=1).ravel()])
+        return np.concatenate([np.zeros(self.free), np.repeat(factors, self.columns, axis=1).ravel(),
+                               np.zeros(self.cubic)])
 
     def controls(self, x):
         """The control polynomials of N and D, in ascending powers."""
-        values = np.exp(np.clip(x, -30, 30))
+        values = np.exp(np.clip(x[:, :x.shape[1] - self.cubic], -30, 30))
         factors = values[:, self.free:].reshape(-1, self.free, self.columns, self.degree)
         free = np.broadcast_to(values[:, :self.free, None, None], factors.shape[:-1] + (1,))
         for k in range(0, self.degree - 1, 2):
@@ -163,6 +182,11 @@ class Fit:
             free = times_factor(free, [1, 1 / factors[..., -1]])
 
         n0, n1 = free[:, 0], free[:, 1]
+        if self.cubic:
+            power = self.model.cubic_power
+            n0, n1 = (np.concatenate([n, np.zeros_like(n[:, :1])], axis=1) for n in (n0, n1))
+            for n, fraction in zip((n0, n1), x[:, -2:].T):
+                n[:, 3, power] = fraction * n[:, 2, power]
         middle = (n0 + n1) / 2 if self.straight else free[:, 2]
         numerator = np.stack([n0, middle, n1], axis=1)
         if self.model.mirrored:
@@ -184,6 +208,33 @@ class Fit:
         sign = np.sign(gain_db)
         return sign * np.max(sign * self.levels(controls, gain_db, q, PEAK_SEARCH * self.native_hz), 1, keepdims=True)
 
+    def strengths(self, controls, gains_db, q):
+        """The largest boost or cut near the band at each of several settings of one sign, as [batch, setting]."""
+        sign = np.sign(gains_db[0])
+        p, c = self.model.positions(np.asarray(gains_db), q)
+        u = 1j * np.append(PEAK_SEARCH, self.model.reference_hz / self.native_hz)
+        powers = u ** np.arange(self.degree + 1)[:, None]
+        weights = np.einsum("ki,j->kij", bezier_weights(p, 3).T, bezier_weights(c, controls[0].shape[-2]))
+        n, d = (np.einsum("bijn,kij->bkn", side, weights) @ powers for side in controls)
+        db = 20 * np.log10(np.abs(n / d))
+        return np.max(sign * (db[..., :-1] - db[..., -1:]), axis=2)
+
+    def peaks_off_setting(self, controls):
+        """How much further than allowed each peak lies from the setting, at every Q."""
+        gain, within = self.model.true_peaks
+        return np.hstack([np.maximum(np.abs(self.strengths(controls, [sign * gain], q) - gain) - within, 0)
+                          for sign in (1, -1) for q in EVERY_Q])
+
+    def widens(self, controls):
+        """How far each step up in Q falls short of taking a bell's upper skirt down by a little."""
+        skirt = np.hstack([self.levels(controls, 9, q, np.array([3 * self.native_hz])) for q in EVERY_Q])
+        return np.maximum(np.diff(skirt) + 0.02, 0)
+
+    def falls_back(self, controls):
+        """How much less each step towards an end stop boosts or cuts than the step before, at every Q."""
+        return np.hstack([np.maximum(-np.diff(self.strengths(controls, sign * TOWARDS_STOP_DB, q)), 0)
+                          for sign in (1, -1) for q in EVERY_Q])
+
     def errors(self, controls):
         """In dB, against all that is known of the model."""
         model = self.model
@@ -191,6 +242,9 @@ class Fit:
         parts += [self.levels(controls, gain, q, hertz) - wanted for gain, q, hertz, wanted in model.points]
         parts += [self.peak(controls, gain, q) - wanted for gain, q, wanted in model.peaks]
         parts += [self.levels(controls, gain, 1, FAR_ABOVE_HZ) for gain in (6, 15) if model.returns_to_unity]
+        parts += [self.peaks_off_setting(controls)] if model.true_peaks else []
+        parts += [self.falls_back(controls)] if model.stops_at_top else []
+        parts += [self.widens(controls)] if model.narrows else []
         return np.hstack(parts)
 
     def expectations(self, controls):
@@ -225,9 +279,10 @@ class Fit:
                 parts += [0.05 * np.diff(curve, 3), 0.04 * np.diff(curve)]
 
         for side in controls:
+            side = side[:, :, :3]  # without a c³ control
             for axis, weight in ((1, 0.1), (2, 1.0)):
-                if side.shape[axis] == 3:
-                    first, middle, last = np.moveaxis(side, axis, 0)
+                if side.shape[axis] >= 3:
+                    first, middle, last = np.moveaxis(side, axis, 0)[:3]
                     parts.append(weight * np.log(np.abs(2 * middle / (first + last))).reshape(len(side), -1))
         return np.hstack(parts)
 
@@ -332,11 +387,22 @@ namespace dsp1d::CircuitModel::fitted
 {"""
 
 
+def kept_block(model):
+    """The model's block as the header has it now."""
+    text = OUTPUT.read_text()
+    start = text.index(f'// "{model.shape}": within')
+    return text[start:text.index("\n\n", start)]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--jobs", type=int, default=2)
-    with ProcessPoolExecutor(parser.parse_args().jobs) as pool:
-        blocks = list(pool.map(fitted_network, range(len(MODELS))))
+    parser.add_argument("--only", nargs="+", metavar="SHAPE", choices=[model.shape for model in MODELS])
+    arguments = parser.parse_args()
+    refitted = [index for index, model in enumerate(MODELS) if not arguments.only or model.shape in arguments.only]
+    with ProcessPoolExecutor(arguments.jobs) as pool:
+        fits = dict(zip(refitted, pool.map(fitted_network, refitted)))
+    blocks = [fits[index] if index in fits else kept_block(model) for index, model in enumerate(MODELS)]
 
     blocks.append('// "Blue": for each gain in dB, the numerator and denominator of one section in hertz.\n'
                   + blue_table("blueLow", BLUE_LOW_GRID, BLUE_LOW_KNOWN, float))

@@ -21,7 +21,13 @@ std::array<double, 3> bezierWeights (double x) noexcept
     return { (1.0 - x) * (1.0 - x), 2.0 * x * (1.0 - x), x * x };
 }
 
-/** A quadratic Bézier blend of three control polynomials over p, or of nine over p and then c. */
+/** The weight of a control over c: a quadratic Bézier blend, in which a fourth control adds a term in c³. */
+double weightOverC (std::size_t column, std::size_t columns, double c) noexcept
+{
+    return columns == 1 ? 1.0 : column < 3 ? bezierWeights (c)[column] : c * c * c;
+}
+
+/** A quadratic Bézier blend of three control polynomials over p, or of nine (or twelve) over p and then c. */
 template <std::size_t rows, std::size_t length>
 std::array<double, length> blend (const double (&controls)[rows][length], double p, double c) noexcept
 {
@@ -30,8 +36,7 @@ std::array<double, length> blend (const double (&controls)[rows][length], double
 
     for (std::size_t row = 0; row < rows; ++row)
     {
-        const double weight =
-            bezierWeights (p)[row / columns] * (columns == 1 ? 1.0 : bezierWeights (c)[row % columns]);
+        const double weight = bezierWeights (p)[row / columns] * weightOverC (row % columns, columns, c);
 
         for (std::size_t k = 0; k < length; ++k)
             polynomial[k] += weight * controls[row][k];

@@ -90,6 +90,23 @@ TEST (CircuitModels, ReachTheirStatedExtremes)
     }
 }
 
+TEST (CircuitModels, EMidBandsPeakAtTheirSettingAtEveryQ)
+{
+    for (const auto type : { eLmf, eHmf })
+        for (const double gainDb : { -6.0, 6.0 })
+            for (const double q : test::logSpaced (0.025, 40, 17))
+            {
+                const Band band { type, 1000, gainDb, q };
+                const auto cascade = band.analog();
+                double reached = 0.0;
+
+                for (const double f : test::logSpaced (100, 10000, 2000))
+                    reached = std::max (reached, std::abs (test::toDb (cascade.magnitudeAt (f))));
+
+                EXPECT_NEAR (reached, 6.0, 0.2) << band;
+            }
+}
+
 TEST (CircuitModels, PassFiltersHaveTheirOwnKnees)
 {
     const std::tuple<Band, double, double> cases[] {
