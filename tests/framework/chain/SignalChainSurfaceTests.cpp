@@ -164,6 +164,30 @@ TEST (SignalChainSurface, RestoresMembersByPositionAndRefusesAnotherCount)
     EXPECT_THROW (makeChain ({ makeRef<GainDelayModule>() })->loadState (state), int);
 }
 
+TEST (SignalChainSurface, AStateWhoseLastMemberFailsToReadLoadsNothing)
+{
+    const auto a = makeRef<GainDelayModule>(), b = makeRef<GainDelayModule>();
+    const auto surface = makeChain ({ a, b });
+    a->level->setValue (0.25);
+    b->level->setValue (0.5);
+    auto state = surface->saveState();
+
+    // The second member's state without its "additional_info".
+    auto info = state.getObject ("additional_info");
+    auto members = info.get<miniwl::MArray<DumpObj>> ("all_modules");
+    DumpObj paramsOnly;
+    paramsOnly.setDumpObj ("Params", members[1].getObject ("Params"));
+    members[1] = paramsOnly;
+    info.set ("all_modules", members);
+    state.setDumpObj ("additional_info", info);
+
+    a->level->setValue (1);
+    b->level->setValue (1);
+    EXPECT_ANY_THROW (surface->loadState (state));
+    EXPECT_EQ (a->level->getValue(), 1.0);
+    EXPECT_EQ (b->level->getValue(), 1.0);
+}
+
 TEST (SignalChainSurfaceThreads, EveryBlockIsWholeOrSilentWhileAMemberIsPreparedAgain)
 {
     const auto member = makeRef<GainDelayModule> (2.0);
