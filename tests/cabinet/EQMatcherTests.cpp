@@ -351,6 +351,20 @@ TEST_F (Matcher, AStateThatCountsNeitherSideRecordedIsNeutralWhateverItsSpectraH
     EXPECT_LT (test::maxDifference (play (input), input), 1e-5);
 }
 
+TEST_F (Matcher, AStateWhoseTargetFailsToReadLeavesTheSourceAsItWas)
+{
+    loadBothSides();
+    auto state = matcher->getAdditionalState();
+    auto target = state.getObject ("mTargetAudioRecorder");
+    target.set ("mFS", 0.0f);
+    state.setDumpObj ("mTargetAudioRecorder", target);
+
+    matcher->setSourceSpectrum (flatSpectrum (-20.0f), sampleRate);
+    const auto before = matcher->getSourceSpectrum();
+    EXPECT_THROW (matcher->setAdditionalState (state), int);
+    EXPECT_TRUE (same (matcher->getSourceSpectrum(), before));
+}
+
 TEST_F (Matcher, RefusesSpectraThatDoNotFit)
 {
     loadBothSides();
