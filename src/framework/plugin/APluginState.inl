@@ -1,0 +1,314 @@
+// The state road of APlugin: state and presets, A/B comparison and undo. Compiled as part of APlugin.cpp, which
+// instantiates the one plug-in base that is built.
+
+#include "core/Succeeds.h"
+#include "framework/plugin/APlugin.h"
+
+#include <unordered_map>
+
+namespace dsp1d
+{
+namespace
+{
+using miniwl::succeeds;
+
+constexpr const char* isStateAKey = "ABIsA";
+constexpr const char* backStateKey = "BackState";
+} // namespace
+
+//==============================================================================
+// State and presets
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::buildState (DumpObj& state, bool external, bool withBackState)
+{
+    const std::scoped_lock edit (editLock);
+    state = DumpObj();
+
+    for (const auto& param : params)
+        state.setDouble (param->getName(), param->getNormalised());
+
+    state.setBool (isStateAKey, isStateA());
+
+    if (withBackState)
+        state.setDumpObj (backStateKey, backState);
+
+    addStateExtras (state, external, withBackState);
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::applyState (const DumpObj& state, bool compareAB, bool withAB)
+{
+    const std::scoped_lock edit (editLock);
+    auto checked = checkState (state, compareAB, withAB);
+    commitState (state, std::move (checked), compareAB, withAB);
+}
+
+template <typename Sample, int n>
+auto APlugin<Sample, n>::checkState (const DumpObj& state, bool compareAB, bool withAB) -> CheckedState
+{
+    CheckedState checked;
+    checked.values = readParamValues (state, withAB);
+    checkStateExtras (state, withAB);
+
+    if (withAB || compareAB)
+        checked.isStateA = state.get<bool> (isStateAKey);
+
+    // The other slot is checked as swapAB() will apply it, so that a session never loads with half of it unusable.
+    if (withAB && state.hasDumpObj (backStateKey))
+    {
+        checked.backState = state.getObject (backStateKey);
+        checkState (*checked.backState, true, false);
+    }
+
+    return checked;
+}
+
+template <typename Sample, int n>
+auto APlugin<Sample, n>::readParamValues (const DumpObj& state, bool withAB) -> std::vector<std::pair<AParam*, double>>
+{
+    std::unordered_map<juce::String, AParam*> byName;
+
+    for (const auto& param : params)
+        byName[param->getName()] = param.get();
+
+    std::vector<std::pair<AParam*, double>> values;
+
+    for (const auto& key : state.getKeys())
+        if (const auto found = byName.find (key); found != byName.end() && acceptParamFromState (found->second, withAB))
+            values.emplace_back (found->second, state.get<double> (key));
+
+    return values;
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::commitState (const DumpObj& state, CheckedState checked, bool compareAB, bool withAB)
+{
+    for (const auto& [param, value] : checked.values)
+        param->setNormalised (value);
+
+    applyStateExtras (state, withAB);
+
+    if (withAB)
+    {
+        stateIsA = checked.isStateA;
+        backState = checked.backState.has_value() ? std::move (*checked.backState) : captureAsOtherSlot();
+        announceABChange();
+    }
+    else if (compareAB && stateIsA.exchange (checked.isStateA) != checked.isStateA)
+    {
+        announceABChange();
+    }
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::getState (DumpObj& state, bool withBackState)
+{
+    buildState (state, true, withBackState);
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::setState (const DumpObj& state, bool addUndoStep, bool withAB)
+{
+    const std::scoped_lock edit (editLock);
+
+    if (addUndoStep)
+        ensureHistory();
+
+    applyState (state, false, withAB);
+
+    if (addUndoStep)
+        pushHistory();
+    else
+        resetHistory (!withAB);
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::getStateInformation (juce::MemoryBlock& image)
+{
+    succeeds (
+        [&]
+        {
+            DumpObj state;
+            buildState (state, true, true);
+            image = state.toMemoryBlock();
+        });
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::setStateInformation (const void* image, int numBytes)
+{
+    succeeds ([&] { APlugin::setState (DumpObj (image, numBytes), false, true); });
+}
+
+template <typename Sample, int n>
+bool APlugin<Sample, n>::savePresetFile (const juce::File& file)
+{
+    return succeeds (
+        [&]
+        {
+            DumpObj state;
+            buildState (state, true, false);
+            file.getParentDirectory().createDirectory();
+            state.saveToFile (file);
+        });
+}
+
+template <typename Sample, int n>
+bool APlugin<Sample, n>::loadPresetFile (const juce::File& file, bool addUndoStep)
+{
+    return succeeds ([&] { setState (DumpObj (file), addUndoStep, false); });
+}
+
+//==============================================================================
+// A/B comparison
+
+template <typename Sample, int n>
+DumpObj APlugin<Sample, n>::captureLiveSlot()
+{
+    DumpObj state;
+    buildState (state, false, false);
+    return state;
+}
+
+template <typename Sample, int n>
+DumpObj APlugin<Sample, n>::captureAsOtherSlot()
+{
+    auto state = captureLiveSlot();
+    state.setBool (isStateAKey, !isStateA());
+    return state;
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::copyToOtherSlot()
+{
+    const std::scoped_lock edit (editLock);
+    ensureHistory();
+    backState = captureAsOtherSlot();
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::swapAB()
+{
+    const std::scoped_lock edit (editLock);
+    ensureHistory();
+
+    // The live settings, not the last snapshot: the host may have automated something since.
+    auto parked = captureLiveSlot();
+
+    // A back state out of a host's chunk has never been looked into. If it proves damaged, the live settings take its
+    // place.
+    if (!backState.has<bool> (isStateAKey) || !succeeds ([&] { applyState (backState, true, false); }))
+    {
+        auto replacement = parked;
+        replacement.setBool (isStateAKey, !isStateA());
+        applyState (replacement, true, false);
+    }
+
+    backState = std::move (parked);
+    pushHistory();
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::announceABChange()
+{
+    abStateChanged();
+    abBroadcaster.sendChangeMessage();
+}
+
+//==============================================================================
+// Undo
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::ensureHistory()
+{
+    if (history.isEmpty())
+        resetHistory (true);
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::resetHistory (bool reseedBackState)
+{
+    const std::scoped_lock edit (editLock);
+
+    if (reseedBackState)
+        backState = captureAsOtherSlot();
+
+    history.clear();
+    history.push ({ captureLiveSlot(), backState });
+    announceHistoryChange();
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::pushHistory()
+{
+    const std::scoped_lock edit (editLock);
+    ensureHistory();
+    history.push ({ captureLiveSlot(), backState });
+    historyPushed();
+    announceHistoryChange();
+}
+
+template <typename Sample, int n>
+bool APlugin<Sample, n>::undo()
+{
+    return moveInHistory (-1, undoBroadcaster);
+}
+
+template <typename Sample, int n>
+bool APlugin<Sample, n>::redo()
+{
+    return moveInHistory (1, redoBroadcaster);
+}
+
+template <typename Sample, int n>
+bool APlugin<Sample, n>::canUndo() const
+{
+    const std::scoped_lock edit (editLock);
+    return history.canMove (-1);
+}
+
+template <typename Sample, int n>
+bool APlugin<Sample, n>::canRedo() const
+{
+    const std::scoped_lock edit (editLock);
+    return history.canMove (1);
+}
+
+template <typename Sample, int n>
+bool APlugin<Sample, n>::moveInHistory (int steps, juce::ChangeBroadcaster& broadcaster)
+{
+    const std::scoped_lock edit (editLock);
+    ensureHistory();
+
+    if (!history.canMove (steps))
+        return false;
+
+    // Checked before the move, so that a step that cannot be applied leaves the history where it was. The move then
+    // comes before the changes, because a listener may push a step of its own.
+    auto snapshot = history.peek (steps);
+    auto checked = checkState (snapshot.state, true, false);
+    history.move (steps);
+    backState = std::move (snapshot.backState);
+    commitState (snapshot.state, std::move (checked), true, false);
+
+    announceHistoryChange();
+    broadcaster.sendChangeMessage();
+    return true;
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::restoreCurrentSnapshot()
+{
+    const std::scoped_lock edit (editLock);
+    ensureHistory();
+    applyState (history.peek (0).state, true, false);
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::announceHistoryChange()
+{
+    historyChanged();
+    historyBroadcaster.sendChangeMessage();
+}
+} // namespace dsp1d
