@@ -198,6 +198,83 @@ TEST_F (IRLoader, OfChangesDuringAFadeTheLastIsHeard)
     EXPECT_NEAR (play (loader, stereoOnes (6000)).left.back(), 5.0, 1e-6);
 }
 
+/** A high-pass of 1023 taps by the windowed sinc, Blackman's window, which keeps a low sine some 74 dB down. */
+Signal highPass (double cutoff, double sampleRate)
+{
+    constexpr int taps = 1023, middle = taps / 2;
+    const double fc = cutoff / sampleRate;
+    Signal h (taps);
+
+    for (int n = 0; n < taps; ++n)
+    {
+        const double x = n - middle;
+        const double lowPass = n == middle ? 2 * fc : std::sin (2 * std::numbers::pi * fc * x) / (std::numbers::pi * x);
+        const double phase = 2 * std::numbers::pi * n / (taps - 1);
+        const double window = 0.42 - 0.5 * std::cos (phase) + 0.08 * std::cos (2 * phase);
+        h[(std::size_t) n] = ((n == middle ? 1.0 : 0.0) - lowPass) * window;
+    }
+
+    return h;
+}
+
+TEST_F (IRLoader, NoChangeOfTheResponseLeavesABurstAboveTwoKilohertz)
+{
+    // A low sine through any response is a sine of the same frequency, and a crossfade between two of them has nothing
+    // above 2 kHz, unless the engine faded in lacks the ringing of the input that came before it.
+    constexpr double sampleRate = 48000, frequency = 110, amplitude = 0.25; // -12 dBFS
+    constexpr int blockSize = 64, changeAt = 24000, length = 36000;
+    const auto hp = highPass (2000, sampleRate);
+
+    Stereo input { sine (length, frequency, sampleRate, amplitude), Signal (length) };
+    for (int i = 0; i < length; ++i)
+        input.right[(std::size_t) i] = 0.5 * amplitude * std::cos (2 * std::numbers::pi * frequency * i / sampleRate);
+
+    const struct
+    {
+        const char* name;
+        std::function<void (IRLoader&)> change;
+    } changes[] = {
+        { "mutations", [] (IRLoader& t) { t.set (Param::mutations, 0.7); } },
+        { "MIRT mix", [] (IRLoader& t) { t.set (Param::mirtMix, 0.6); } },
+        { "position", [] (IRLoader& t) { t.set (Param::position, 0.2); } },
+        { "distance", [] (IRLoader& t) { t.set (Param::distance, 0.8); } },
+        { "smooth", [] (IRLoader& t) { t.set (Param::smooth, 0.7); } },
+        { "normalise", [] (IRLoader& t) { t.set (Param::normalize, 1.0); } },
+        { "Stereo Mode", [] (IRLoader& t) { t.loader.setStereo (true); } },
+        { "length", [] (IRLoader& t) { t.load ({ decayingNoise (3000, 9) }); } },
+    };
+
+    for (const auto& [name, change] : changes)
+    {
+        struct : IRLoader
+        {
+            void TestBody() override {}
+        } fixture;
+
+        fixture.prepare (sampleRate, blockSize);
+        fixture.load ({ noise (4096, 8) });
+
+        int block = 0;
+        const auto output = streamInBlocks (input, blockSize,
+                                            [&] (auto samples)
+                                            {
+                                                if (block++ * blockSize == changeAt)
+                                                    change (fixture);
+
+                                                fixture.loader.processBuffers (samples, samples);
+                                            });
+
+        for (const auto* side : { &output.left, &output.right })
+        {
+            const Signal after (side->begin() + changeAt, side->end());
+            const auto high = convolve (*side, hp);
+            // Short of the end, where the filter meets the sine cut off.
+            const Signal burst (high.begin() + changeAt, high.begin() + length - (long) hp.size());
+            EXPECT_LT (20 * std::log10 (peak (burst) / peak (after)), -60) << name;
+        }
+    }
+}
+
 TEST_F (IRLoader, EachBuiltInStageIsAConvolutionWithItsFiles)
 {
     const auto ir = decayingNoise (700);

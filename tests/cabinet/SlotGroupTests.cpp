@@ -1,5 +1,6 @@
 #include "CabinetFixtures.h"
 #include "support/AllocationGuard.h"
+#include "support/WaitGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -387,7 +388,31 @@ TEST (SlotGroupTakeOvers, AfterAStateChangeOfAllSlotsEachEndsOnItsNewResponse)
     EXPECT_LT (relativeError (from (output), from (expected)), 1e-6);
 }
 
-TEST (SlotGroupTakeOvers, ShortBlocksSpreadTheTakeOversOfAStateChangeOneToABlock)
+TEST (SlotGroupTakeOvers, ASwitchOfAllSlotsNeitherAllocatesNorWaitsOnTheAudioThread)
+{
+    constexpr int blockSize = 64, loadAt = 10, blocks = loadAt + 2 * fadeSamples / blockSize;
+    NewResponsesEverywhere cabinets (blockSize, [] (int slot, bool next)
+                                     { return decayingNoise (irLength, (unsigned) (slot + (next ? 100 : 1))); });
+    int block = 0, heapCalls = 0, waits = 0;
+
+    streamInBlocks (stereoNoise (blocks * blockSize), blockSize,
+                    [&] (auto samples)
+                    {
+                        if (block++ == loadAt)
+                            cabinets.group.loadState (cabinets.state);
+
+                        const test::AllocationGuard allocations;
+                        const test::WaitGuard wait;
+                        cabinets.group.processBuffers (samples, samples);
+                        heapCalls += allocations.count();
+                        waits += wait.count();
+                    });
+
+    EXPECT_EQ (heapCalls, 0);
+    EXPECT_EQ (waits, 0);
+}
+
+TEST (SlotGroupTakeOvers, EverySlotOfAStateChangeBeginsItsFadeInTheFirstBlockAtAnyBlockSize)
 {
     // On a constant input each response is a bare gain, so while a slot fades, its share of the output climbs at a
     // constant rate. Slot k's is made 2^k units, so the rise of the slope in each block spells out which slots began
@@ -396,7 +421,8 @@ TEST (SlotGroupTakeOvers, ShortBlocksSpreadTheTakeOversOfAStateChangeOneToABlock
     constexpr int loadAt = 4;
     const auto weights = weightsOfAllSlots();
 
-    for (const auto& [blockSize, mostPerBlock] : { std::pair { 64, 1 }, std::pair { 1024, 8 } })
+    // Their new engines come ready, so nothing holds any of them back.
+    for (const auto& [blockSize, mostPerBlock] : { std::pair { 64, 8 }, std::pair { 1024, 8 } })
     {
         NewResponsesEverywhere cabinets (blockSize,
                                          [&] (int slot, bool next)

@@ -71,9 +71,6 @@ public:
     /** Brings the sound up to date with `irProcessorChain`. Cheap if nothing has changed. */
     void rebuildProcessedIR();
 
-    /** Before processing: lets the slots of a group spread their take-overs of new responses over blocks. */
-    void drawTakeOversFrom (TakeOverQuota& quota) noexcept { convolver.drawTakeOversFrom (quota); }
-
     /** Calls `changes`, and rebuilds once afterwards, even if it throws. */
     void editTogether (const std::function<void()>& changes);
 

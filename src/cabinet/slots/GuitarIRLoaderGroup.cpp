@@ -58,7 +58,6 @@ struct GuitarIRLoaderGroup::Guts
     std::vector<miniwl::RefPtr<GuitarIRLoaderSurface>> slots;
     GuitarCabinetSpaceMixer mixer;
     ParallelIRAlignment alignment;
-    TakeOverQuota takeOvers;
 };
 
 GuitarIRLoaderGroup::GuitarIRLoaderGroup (const juce::String& groupName, int numSlots, EditLock lock)
@@ -98,7 +97,6 @@ void GuitarIRLoaderGroup::addSlot (int index)
     const juce::String number (index + 1);
     const auto loader = makeRef<GuitarIRLoader> (guts->microphoneGrid, guts->mutations, getName() + number, editLock);
     const auto slot = makeRef<GuitarIRLoaderSurface> (loader, number, guts->soloGroup);
-    loader->drawTakeOversFrom (guts->takeOvers);
 
     for (const auto& param : slot->getStateParams())
         param->setName ("IR" + juce::String (index) + " " + param->getName());
@@ -266,7 +264,6 @@ void GuitarIRLoaderGroup::snapSmoothing()
 void GuitarIRLoaderGroup::process (const SignalChainContext& context)
 {
     guts->mixer.updateAudio();
-    guts->takeOvers.renew (context.getNumSamples(), getProcessSpec().sampleRate);
     SignalChainSurface::process (context);
 }
 } // namespace er3

@@ -1,10 +1,11 @@
 #include "cabinet/slots/HandOffConvolver.h"
 
-#include "dsp/convolution/CrossfadeIRConvolver.h"
+#include "dsp/convolution/IRConvolver.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <bit>
 
 namespace er3
 {
@@ -14,6 +15,12 @@ namespace
 {
 constexpr double crossfadeMs = 40.0;
 constexpr int maxChannels = 2;
+
+// Samples heard in one call while an engine catches up.
+constexpr int hearingChunk = 4096;
+
+// The thread that builds an engine may fall this far behind the audio thread before the history it reads is gone.
+constexpr int historyCapacity = 2 * HandOffConvolver::heardSamples;
 
 /** A response of absurd level overflows, in shaping or while it plays, and the filters that follow never recover. */
 ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
@@ -35,120 +42,301 @@ ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
 }
 } // namespace
 
-/** A convolver for one shape of response and one number of inputs, ready to play when constructed. */
-class HandOffConvolver::Engine
+/** The input of the recent past, counted in samples since prepare(). The audio thread writes it; any thread reads. */
+class HandOffConvolver::InputHistory
 {
 public:
-    Engine (const ProcessSpec& format, int inputCount, AudioBufferView<const double> ir) : inputs (inputCount)
+    InputHistory (int channels, int capacity)
+        : rows (static_cast<std::size_t> (channels)),
+          mask (static_cast<std::int64_t> (std::bit_ceil (static_cast<unsigned> (std::max (capacity, 1)))) - 1)
     {
-        convolver.setChannelMapping (miniwl::makeRef<ParallelFIRChannelMapping>());
-        convolver.setCrossfadeMs (crossfadeMs);
-        convolver.prepare (format.sampleRate, inputs, format.blockSizePow2);
-        convolver.setIRSize (ir.rows, ir.length);
-        output.resize (convolver.channelsPerSlot(), format.blockSize);
-
-        // An empty block makes it transform the response here, and not in the audio thread's first block.
-        stage (ir);
-        convolver.process ({}, {});
-        convolver.skipCrossfade();
+        for (auto& row : rows)
+            row = std::make_unique<std::atomic<double>[]> (static_cast<std::size_t> (mask + 1));
     }
 
-    void stage (AudioBufferView<const double> ir) noexcept { convolver.stageIR (0, ir); }
-    bool isFading() const noexcept { return convolver.isFading(); }
+    int channels() const noexcept { return static_cast<int> (rows.size()); }
+    std::int64_t end() const noexcept { return written.load (std::memory_order_acquire); }
+    std::int64_t forgotten() const noexcept { return forgottenBefore.load (std::memory_order_acquire); }
 
-    void reset() noexcept
+    /** Audio thread. */
+    void write (AudioBufferView<const double> in) noexcept
     {
-        if (std::exchange (hasHistory, false))
-            convolver.reset();
+        const auto start = written.load (std::memory_order_relaxed);
+
+        for (int row = 0; row < channels(); ++row)
+        {
+            const double* from = in[std::min (row, in.rows - 1)];
+
+            for (int i = 0; i < in.length; ++i)
+                at (row, start + i).store (from[i], std::memory_order_relaxed);
+        }
+
+        written.store (start + in.length, std::memory_order_release);
     }
 
-    void process (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+    /** Audio thread: what came so far reads as silence. */
+    void forget() noexcept { forgottenBefore.store (end(), std::memory_order_release); }
+
+    /** Copies the samples from `from` on, as many as `out` is long and no further than end(). False if some have
+        been overwritten meanwhile.
+    */
+    bool read (std::int64_t from, AudioBufferView<double> out) const noexcept
     {
-        const auto block = output.slice (0, in.length);
-        convolver.process (block, in.sliceRows (0, inputs));
-        out.copyFrom (block);
-        hasHistory = true;
+        const auto silentBefore = std::max<std::int64_t> (forgotten(), 0);
+
+        for (int row = 0; row < out.rows; ++row)
+            for (int i = 0; i < out.length; ++i)
+            {
+                const auto index = from + i;
+                out[row][i] = index < silentBefore
+                                  ? 0.0
+                                  : at (std::min (row, channels() - 1), index).load (std::memory_order_relaxed);
+            }
+
+        return end() - from <= mask + 1;
     }
 
 private:
+    std::atomic<double>& at (int row, std::int64_t index) const noexcept
+    {
+        return rows[static_cast<std::size_t> (row)][static_cast<std::size_t> (index & mask)];
+    }
+
+    std::vector<std::unique_ptr<std::atomic<double>[]>> rows;
+    const std::int64_t mask;
+    std::atomic<std::int64_t> written { 0 }, forgottenBefore { 0 };
+};
+
+/** A convolver for one response and one number of inputs, ready to play when constructed. An empty response passes
+    the input through.
+*/
+class HandOffConvolver::Engine
+{
+public:
+    Engine (const ProcessSpec& format, int inputCount, AudioBufferView<const double> ir)
+        : inputs (inputCount), passesThrough (ir.isEmpty())
+    {
+        if (passesThrough)
+            return;
+
+        convolver.setChannelMapping (miniwl::makeRef<ParallelFIRChannelMapping>());
+        convolver.setBlockSize (inputs, format.blockSize);
+        convolver.setImpulse (ir);
+        output.resize (convolver.outputChannels(), std::max (format.blockSize, hearingChunk));
+        heardInput.resize (inputs, hearingChunk);
+    }
+
+    /** On the thread that builds it: hears as much of the history as the response is long, then what came meanwhile.
+     */
+    void listen (const InputHistory& history)
+    {
+        const int length = passesThrough ? 0 : std::min (convolver.irLength(), heardSamples);
+        constexpr int attempts = 3, roundsToCatchUp = 8, closeEnough = 32;
+
+        for (int attempt = 0; attempt < attempts; ++attempt)
+        {
+            reset();
+            heard = history.end() - length;
+
+            if (!hear (history, history.end(), heardSamples))
+                continue;
+
+            // Hearing took time, in which the input went on.
+            for (int round = 0; round < roundsToCatchUp && history.end() - heard > closeEnough; ++round)
+                hear (history, history.end(), heardSamples);
+
+            return;
+        }
+
+        // Held up for longer than the history lasts: it enters without it.
+        heard = history.end();
+    }
+
+    /** Hears the history up to `until`, at most `most` samples of it. False, and deaf to what it missed, if the
+        history no longer holds it.
+    */
+    bool hear (const InputHistory& history, std::int64_t until, int most) noexcept
+    {
+        if (passesThrough)
+            heard = until;
+
+        for (const auto last = std::min (until, heard + most); heard < last;)
+        {
+            const int count = static_cast<int> (std::min<std::int64_t> (last - heard, hearingChunk));
+            const auto samples = heardInput.slice (0, count);
+
+            if (!history.read (heard, samples))
+            {
+                heard = until;
+                return false;
+            }
+
+            convolver.process (output.slice (0, count), samples);
+            heard += count;
+        }
+
+        return true;
+    }
+
+    bool hasHeard (std::int64_t until) const noexcept { return heard >= until; }
+
+    void process (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+    {
+        heard += in.length;
+
+        if (passesThrough)
+            return out.copyFrom (in);
+
+        const auto block = output.slice (0, in.length);
+        convolver.process (block, in.sliceRows (0, std::min (inputs, in.rows)));
+        out.copyFrom (block);
+    }
+
+    void reset() noexcept { convolver.reset(); }
+
+    /** Starts from silence at `position`. */
+    void restartAt (std::int64_t position) noexcept
+    {
+        reset();
+        heard = position;
+    }
+
+    /** For the list of engines that wait to be freed. */
+    std::unique_ptr<Engine> nextRetired;
+
+private:
     const int inputs;
-    CrossfadeIRConvolver convolver;
-    ABuffer<double> output;
-    bool hasHistory = false;
+    const bool passesThrough;
+    IRConvolver<double> convolver;
+    ABuffer<double> output, heardInput;
+    std::int64_t heard = 0;
 };
 
 HandOffConvolver::HandOffConvolver() = default;
-HandOffConvolver::~HandOffConvolver() = default;
+
+HandOffConvolver::~HandOffConvolver()
+{
+    freeRetired();
+    const std::unique_ptr<Engine> unheard (offered.exchange (nullptr));
+}
 
 void HandOffConvolver::prepare (const ProcessSpec& newSpec)
 {
-    for (auto* engine : { &offered, &playing, &outgoing })
+    freeRetired();
+    const std::unique_ptr<Engine> unheard (offered.exchange (nullptr));
+
+    for (auto* engine : { &playing, &outgoing, &incoming })
         engine->reset();
 
     latestIR = {};
-    engineIsNew = samplesAreNew = false;
-    reset();
+    latestInputs = 0;
+    state = State::fresh;
 
     spec = newSpec;
     fadeLength = std::max (msToSamples (crossfadeMs, spec.sampleRate), 1);
     outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
+    history = std::make_unique<InputHistory> (std::min (spec.getNumChannels(), maxChannels), historyCapacity);
 }
 
 void HandOffConvolver::setIR (AudioBufferView<const float> ir, bool stereo)
 {
-    if (!spec.isValid())
+    if (!spec.isValid() || history == nullptr)
         return;
 
+    freeRetired();
     auto samples = toLimitedDoubles (ir);
     const int inputs = stereo ? std::min (spec.getNumChannels(), maxChannels) : 1;
-    const bool needsEngine = inputs != latestInputs || !samples.hasShape (latestIR.rows(), latestIR.length());
 
-    if (!needsEngine && samples == latestIR)
+    if (inputs == latestInputs && samples.hasShape (latestIR.rows(), latestIR.length()) && samples == latestIR)
         return;
 
-    // What these end up holding is freed after the lock is let go.
-    auto engine = needsEngine && !samples.isEmpty() ? std::make_unique<Engine> (spec, inputs, samples) : nullptr;
-    std::unique_ptr<Engine> finished;
-
-    const std::scoped_lock lock (handOffLock);
+    auto engine = std::make_unique<Engine> (spec, inputs, samples);
+    engine->listen (*history);
     latestIR.swap (samples);
     latestInputs = inputs;
-    samplesAreNew = !needsEngine;
 
-    if (needsEngine || !engineIsNew)
-    {
-        offered.swap (engine);
-        engineIsNew = needsEngine;
-    }
-
-    if (!fading)
-        finished.swap (outgoing);
+    // One offered before and not yet taken is never heard.
+    const std::unique_ptr<Engine> unheard (offered.exchange (engine.release(), std::memory_order_acq_rel));
 }
 
-void HandOffConvolver::takeOver() noexcept
+void HandOffConvolver::freeRetired() noexcept
 {
-    const std::unique_lock lock (handOffLock, std::try_to_lock);
+    const std::unique_ptr<Engine> finished (retired.exchange (nullptr, std::memory_order_acquire));
+}
 
-    if (!lock.owns_lock() || (engineIsNew && fading))
+void HandOffConvolver::retire (std::unique_ptr<Engine>& engine) noexcept
+{
+    if (engine == nullptr)
         return;
 
-    if (engineIsNew.exchange (false))
-    {
-        outgoing.swap (playing);
-        playing.swap (offered);
-        fadePos = 0;
+    // The audio thread is the only one that adds to the list, so nothing comes between these two.
+    engine->nextRetired.reset (retired.exchange (nullptr, std::memory_order_acquire));
+    retired.store (engine.release(), std::memory_order_release);
+}
 
-        // What has been heard since the reset, even the input passed through, fades out, or it would click.
-        fading = hasPlayed && (outgoing != nullptr || playing != nullptr);
-    }
+void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+{
+    if (history == nullptr)
+        return out.copyFrom (in);
 
-    // A response staged during a fade would wait for its end anyway. Staged only then, it is transformed in this block,
-    // so the quota can hold it back.
-    if (samplesAreNew && !playing->isFading() && (takeOvers == nullptr || takeOvers->tryTake()))
+    history->write (in);
+    takeOffer (history->end() - in.length);
+    catchUpIncoming (in.length);
+    render (out, in);
+}
+
+void HandOffConvolver::takeOffer (std::int64_t blockStart) noexcept
+{
+    std::unique_ptr<Engine> engine (offered.exchange (nullptr, std::memory_order_acq_rel));
+
+    if (engine == nullptr)
+        return;
+
+    retire (incoming);
+    incoming = std::move (engine);
+
+    switch (state)
     {
-        samplesAreNew = false;
-        playing->stage (latestIR);
+        case State::fresh:
+            // Nothing heard since the reset, so nothing fades out, and the history before it is silence.
+            retire (playing);
+            playing = std::move (incoming);
+            playing->restartAt (blockStart);
+            state = State::steady;
+            break;
+        case State::steady: state = State::catchingUp; break;
+        case State::fading: state = State::fadingWithNext; break;
+        case State::catchingUp:
+        case State::fadingWithNext: break;
     }
+}
+
+void HandOffConvolver::catchUpIncoming (int blockLength) noexcept
+{
+    if (incoming == nullptr)
+        return;
+
+    // Up to this block, and then at twice the pace of the input, so that even a long wait is made up in time.
+    const auto blockStart = history->end() - blockLength;
+    incoming->hear (*history, blockStart, 2 * std::max (blockLength, 64));
+
+    if (!incoming->hasHeard (blockStart))
+        return;
+
+    if (state == State::catchingUp)
+        return beginFade();
+
+    // Waiting for a fade to end: it hears this block too.
+    incoming->hear (*history, history->end(), blockLength);
+}
+
+void HandOffConvolver::beginFade() noexcept
+{
+    retire (outgoing);
+    outgoing = std::move (playing);
+    playing = std::move (incoming);
+    fadePos = 0;
+    state = State::fading;
 }
 
 void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
@@ -159,31 +347,47 @@ void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBu
         out.copyFrom (in);
 }
 
-void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+void HandOffConvolver::render (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
 {
-    if (engineIsNew || samplesAreNew)
-        takeOver();
+    const bool isFading = state == State::fading || state == State::fadingWithNext;
 
-    hasPlayed = true;
+    if (state == State::fresh)
+        state = State::steady;
 
-    if (!fading)
+    if (!isFading)
         return run (playing.get(), out, in);
 
     const auto old = outgoingBlock.slice (0, in.length);
     run (outgoing.get(), old, in);
     run (playing.get(), out, in);
     out.crossfadeRamp (old, out, fadePos, fadeLength);
-
     fadePos += in.length;
-    fading = fadePos < fadeLength;
+
+    if (fadePos < fadeLength)
+        return;
+
+    retire (outgoing);
+    state = state == State::fadingWithNext ? State::catchingUp : State::steady;
 }
 
 void HandOffConvolver::reset() noexcept
 {
-    if (playing != nullptr)
-        playing->reset();
+    if (history == nullptr)
+        return;
 
-    fading = false;
-    hasPlayed = false;
+    history->forget();
+    retire (outgoing);
+
+    // Nothing has played since, so the latest response takes over at once.
+    if (incoming != nullptr)
+    {
+        retire (playing);
+        playing = std::move (incoming);
+    }
+
+    if (playing != nullptr)
+        playing->restartAt (history->end());
+
+    state = State::fresh;
 }
 } // namespace er3

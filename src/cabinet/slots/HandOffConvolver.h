@@ -1,25 +1,28 @@
 #pragma once
 
-#include "cabinet/slots/TakeOverQuota.h"
-#include "core/threads/SpinLocks.h"
 #include "dsp/buffers/ABuffer.h"
 #include "framework/chain/ProcessSpec.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace er3
 {
 /** A slot's convolver, which one other thread can give a new impulse response while the audio thread plays it.
 
-    A response of the same shape goes into the running engine, which keeps its history. Any other needs new buffers, so
-    a whole engine is built beside it and handed over. Either way the change is a crossfade of 40 ms, also to and from
-    an empty response, which passes the input through, and the audio thread neither waits nor allocates. Only a change
-    after a reset, before anything has played, takes over at once.
+    Every new response, of any shape, gets an engine of its own, built by the thread that sets it: that thread
+    transforms the response and lets the engine hear the recent input, so that it enters ringing as if it had played
+    all along. The audio thread takes the engine over, catches it up on the few samples that came meanwhile, and
+    crossfades to it over 40 ms, also to and from an empty response, which passes the input through. It neither waits
+    nor allocates. Only a change after a reset, before anything has played, takes over at once.
 */
 class HandOffConvolver
 {
 public:
+    /** The input history a new engine hears, enough for the longest response a slot plays. */
+    static constexpr int heardSamples = 1 << 16;
+
     HandOffConvolver();
     ~HandOffConvolver();
 
@@ -33,11 +36,6 @@ public:
     */
     void setIR (dsp1d::AudioBufferView<const float> ir, bool stereo);
 
-    /** Before processing. A response of the same shape then waits for the quota; one of another shape, whose engine is
-        built beside, never does. Without a quota there is no limit.
-    */
-    void drawTakeOversFrom (TakeOverQuota& quota) noexcept { takeOvers = &quota; }
-
     /** Audio thread. The block is no longer than prepared. `out` may be `in`. */
     void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
 
@@ -46,25 +44,40 @@ public:
 
 private:
     class Engine;
+    class InputHistory;
 
-    void takeOver() noexcept;
+    /** What the audio thread does with its engines. An engine that has not played yet is the incoming one. */
+    enum class State
+    {
+        fresh,          ///< Nothing has played since the reset, so an engine takes over at once.
+        steady,         ///< One engine plays, or the input passes through.
+        catchingUp,     ///< The incoming engine hears the input it missed while it was handed over.
+        fading,         ///< The outgoing engine fades out and the playing one in.
+        fadingWithNext, ///< As fading, while the incoming engine hears the input until the fade is over.
+    };
+
+    void takeOffer (std::int64_t blockStart) noexcept;
+    void catchUpIncoming (int blockLength) noexcept;
+    void beginFade() noexcept;
+    void render (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
     static void run (Engine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
+    void retire (std::unique_ptr<Engine>&) noexcept;
+    void freeRetired() noexcept;
 
     dsp1d::ProcessSpec spec;
+    std::unique_ptr<InputHistory> history;
+
+    // The last response asked for, on the thread that sets them.
+    dsp1d::ABuffer<double> latestIR;
     int latestInputs = 0;
 
-    // Handed over under the lock. No engine means no response.
-    BackoffSpinLock handOffLock;
-    dsp1d::ABuffer<double> latestIR;
-    std::unique_ptr<Engine> offered;
-    std::atomic<bool> engineIsNew { false }, samplesAreNew { false };
+    // Handed from that thread to the audio thread, and back once played out.
+    std::atomic<Engine*> offered { nullptr }, retired { nullptr };
 
-    // The audio thread's. It can't free an engine, so once a fade is over, the next setIR() does.
-    std::unique_ptr<Engine> playing, outgoing;
-    std::atomic<bool> fading { false };
+    // The audio thread's. No engine means the input passes through.
+    State state = State::fresh;
+    std::unique_ptr<Engine> playing, outgoing, incoming;
     dsp1d::ABuffer<double> outgoingBlock;
     int fadePos = 0, fadeLength = 1;
-    bool hasPlayed = false;
-    TakeOverQuota* takeOvers = nullptr;
 };
 } // namespace er3
