@@ -4,6 +4,9 @@
 #include "support/EightOfZita.h"
 #include "support/Targets.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <memory>
 #include <type_traits>
 
@@ -21,15 +24,24 @@ public:
     {
         input.copyFrom (dsp1d::AudioBufferView<const double>::ofRow (test::noise (blockSize).data(), blockSize));
         group.prepare (rate, announced > 0 ? announced : blockSize);
-
-        dsp1d::ABuffer<float> ir (1, taps);
-        ir.view().convertFrom (dsp1d::AudioBufferView<const double>::ofRow (test::decayingNoise (taps).data(), taps));
+        loadIRs (taps, 1, 1);
 
         for (int slot = 0; slot < numSlots; ++slot)
+            group.getSlotParam (slot, er3::SlotParam::enabled)->setBool (slot < numEnabled);
+    }
+
+    /** Gives each slot IR channels of decaying noise, the first seeded with `firstSeed`. */
+    void loadIRs (int taps, int channels, unsigned firstSeed)
+    {
+        for (int slot = 0; slot < numSlots; ++slot)
         {
+            dsp1d::ABuffer<float> ir (channels, taps);
+
+            for (int channel = 0; channel < channels; ++channel)
+                std::ranges::copy (test::decayingNoise (taps, firstSeed++), ir[channel]);
+
             group.getLoader (slot)->irProcessorChain().setRawData (ir, bench::sampleRate);
             group.getLoader (slot)->rebuildProcessedIR();
-            group.getSlotParam (slot, er3::SlotParam::enabled)->setBool (slot < numEnabled);
         }
     }
 
@@ -121,6 +133,52 @@ bench::Target asIfAnnounced (const std::string& length)
 
 const bench::Target costFollowsTheCalls[] { asIfAnnounced ("1"), asIfAnnounced ("7"), asIfAnnounced ("64"),
                                             asIfAnnounced ("4096") };
+
+/** The slowest of 2,000 blocks of 64 through eight slots of 65536-tap stereo IRs, as "worstUs", beside the block's
+    duration. With `switching`, every 100 blocks a state load switches all eight slots to other IRs, as a preset, an
+    A/B switch or an undo does while the guitarist plays.
+*/
+template <bool switching>
+void slowestBlock (benchmark::State& state)
+{
+    constexpr int taps = 65536, blockSize = 64, blocks = 2000, blocksPerLoad = 100;
+    Cabinets<8> cabinets (taps, blockSize);
+    std::array<dsp1d::DumpObj, 2> states;
+
+    for (unsigned set = 0; auto& image : states)
+    {
+        cabinets.loadIRs (taps, 2, 100 * ++set);
+        image = cabinets.group.saveState();
+    }
+
+    // The first blocks take over the last IRs loaded and fade them in.
+    for (int block = 0; block < blocksPerLoad; ++block)
+        cabinets.processBlock();
+
+    double worst = 0.0;
+
+    for ([[maybe_unused]] auto iteration : state)
+        for (int block = 0; block < blocks; ++block)
+        {
+            if (switching && block % blocksPerLoad == 0)
+                cabinets.group.loadState (states[static_cast<std::size_t> (block / blocksPerLoad % 2)]);
+
+            const auto start = std::chrono::steady_clock::now();
+            cabinets.processBlock();
+            const double microseconds =
+                std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+            worst = std::max (worst, microseconds);
+        }
+
+    state.counters["worstUs"] = worst;
+    state.counters["blockUs"] = 1e6 * blockSize / bench::sampleRate;
+}
+
+BENCHMARK (slowestBlock<false>)->Name ("slowestSteadyBlock")->Iterations (1)->Repetitions (3);
+BENCHMARK (slowestBlock<true>)->Name ("slowestSwitchingBlock")->Iterations (1)->Repetitions (3);
+
+const bench::Target inTime[] { { "slowestSteadyBlock:worstUs", "slowestSteadyBlock:blockUs", 0.5 },
+                               { "slowestSwitchingBlock:worstUs", "slowestSwitchingBlock:blockUs", 0.5 } };
 
 void blockTimes (benchmark::State& state)
 {

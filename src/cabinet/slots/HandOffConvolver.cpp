@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace er3
 {
@@ -39,6 +40,16 @@ ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
     }
 
     return converted;
+}
+/** Engines built one after the other, as the slots of a group are, take the steps of their later stages in
+    different blocks.
+*/
+double nextStepPhase() noexcept
+{
+    constexpr double goldenShare = 0.6180339887498949;
+    static std::atomic<unsigned> engines { 0 };
+    const double share = goldenShare * engines.fetch_add (1, std::memory_order_relaxed);
+    return share - std::floor (share);
 }
 } // namespace
 
@@ -120,6 +131,7 @@ public:
             return;
 
         convolver.setChannelMapping (miniwl::makeRef<ParallelFIRChannelMapping>());
+        convolver.setStepPhase (nextStepPhase());
         convolver.setBlockSize (inputs, format.blockSize);
         convolver.setImpulse (ir);
         output.resize (convolver.outputChannels(), std::max (format.blockSize, hearingChunk));

@@ -1,6 +1,7 @@
 #include "dsp/convolution/IRConvolver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <span>
 
@@ -142,6 +143,19 @@ void IRConvolver<T>::setNoiseShaping (bool on) noexcept
 }
 
 template <typename T>
+void IRConvolver<T>::setStepPhase (double share) noexcept
+{
+    // Each stage a little further on, so that the stages of one convolver do not meet either.
+    constexpr double goldenShare = 0.6180339887498949;
+
+    for (auto& stage : stages)
+    {
+        stage.setPhase (share - std::floor (share));
+        share += goldenShare;
+    }
+}
+
+template <typename T>
 void IRConvolver<T>::reset() noexcept
 {
     head.reset();
@@ -231,9 +245,9 @@ void IRConvolver<T>::LateStage::play (AudioBufferView<T> out) noexcept
 template <typename T>
 void IRConvolver<T>::LateStage::takeStepsDue() noexcept
 {
-    // At an even pace through the period, so that the last step falls at its end.
-    const auto steps = static_cast<long long> (kernel.stepsPerFrame());
-    kernel.takeSteps (static_cast<int> (steps * fill / period), result);
+    // At an even pace through the period, so that the last step falls at its end or before.
+    const int steps = kernel.stepsPerFrame();
+    kernel.takeSteps (static_cast<int> (static_cast<double> (steps) * fill / period + phase), result);
 }
 
 template <typename T>

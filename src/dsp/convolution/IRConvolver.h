@@ -52,6 +52,11 @@ public:
 
     void setNoiseShaping (bool on) noexcept;
 
+    /** Where in their periods the later stages take their steps, as a share (0..1) of a step. Convolvers that run
+        side by side with different shares take their steps in different blocks, so that no block carries many.
+    */
+    void setStepPhase (double share) noexcept;
+
     bool isReady() const noexcept;
     int irLength() const noexcept;
     int outputChannels() const noexcept { return head.outputChannels(); }
@@ -68,6 +73,7 @@ private:
     {
     public:
         void setPeriod (int partition) noexcept { period = partition; }
+        void setPhase (double share) noexcept { phase = share; }
         int firstTap() const noexcept { return 2 * period; }
         ConvolutionKernel<T> kernel { ConvolutionKernel<T>::Partitioning::followBlock };
 
@@ -91,6 +97,7 @@ private:
         void startPeriod() noexcept;
 
         int period = 0, fill = 0;
+        double phase = 0.0;
         ABuffer<T> input;   // Collected during this period.
         ABuffer<T> playing; // The result of the period before last, played during this one.
         ABuffer<T> result;  // The result of the last period, built during this one.
