@@ -5,7 +5,9 @@
 #include <algorithm>
 
 // The compiler's own headers leave the unused part of some results undefined on purpose, and then warn about it.
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define MVL_AVX512 gnu::target ("avx512f,avx512dq,avx512bw,avx512vl")
 
