@@ -2,11 +2,10 @@
 
 #include "core/Exception.h"
 #include "core/files/SafeReplace.h"
-#include "framework/wav/WavHeader.h"
+#include "framework/wav/WavChunks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <optional>
 #include <vector>
 
 namespace dsp1d
@@ -33,64 +32,21 @@ Count limited (Count count, juce::int64 limit)
     return limit > 0 && limit < count ? static_cast<Count> (limit) : count;
 }
 
-/** Where the body of a chunk lies, as far as the stream holds it. */
-using Chunk = juce::Range<juce::int64>;
-
-struct AudioChunks
+/** The layout that the header check reads, as the integer error. */
+template <typename Read>
+auto orMalformed (Read read)
 {
-    Chunk format, data;
-};
-
-AudioChunks findAudioChunks (juce::InputStream& stream)
-{
-    constexpr int chunkHeaderSize = 8;
-    const auto container = readChunkId (stream);
-    stream.readInt(); // The size of the whole, which many programs get wrong.
-    requireWellFormed ((container == "RIFF" || container == "RF64") && readChunkId (stream) == "WAVE");
-
-    std::optional<Chunk> format, data;
-    juce::int64 longDataSize = -1;
-
-    while (!(format && data))
+    try
     {
-        requireWellFormed (stream.getNumBytesRemaining() >= chunkHeaderSize);
-        const auto id = readChunkId (stream);
-        const juce::int64 shortSize = static_cast<juce::uint32> (stream.readInt());
-        const auto size = id == "data" && longDataSize >= 0 ? longDataSize : shortSize;
-        const auto body =
-            Chunk::withStartAndLength (stream.getPosition(), std::min (size, stream.getNumBytesRemaining()));
-
-        if (id == "fmt ")
-            format = body;
-        else if (id == "data")
-            data = body;
-        else if (id == "ds64" && stream.readInt64() != 0)
-            longDataSize = stream.readInt64();
-
-        stream.setPosition (body.getEnd() + size % 2);
+        return read();
     }
-
-    return { *format, *data };
+    catch (const miniwl::Exception&)
+    {
+        throw miniwl::malformedData;
+    }
 }
 
-int readBytesPerFrame (juce::InputStream& stream, Chunk format)
-{
-    // JUCE's reader never returns from a longer frame, and reads other sample sizes as nothing.
-    constexpr int minFormatSize = 16, channelsOffset = 2, bitsOffset = 14, maxBytesPerFrame = 5760;
-    requireWellFormed (format.getLength() >= minFormatSize);
-
-    stream.setPosition (format.getStart() + channelsOffset);
-    const int numChannels = stream.readShort();
-    stream.setPosition (format.getStart() + bitsOffset);
-    const int bits = stream.readShort();
-    const int bytesPerFrame = numChannels * bits / 8;
-
-    requireWellFormed (numChannels > 0 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)
-                       && bytesPerFrame <= maxBytesPerFrame);
-    return bytesPerFrame;
-}
-
-void copyChunk (juce::OutputStream& out, const char* id, juce::InputStream& stream, Chunk chunk)
+void copyChunk (juce::OutputStream& out, const char* id, juce::InputStream& stream, WavChunk chunk)
 {
     requireWellFormed (chunk.getLength() <= std::numeric_limits<int>::max() && stream.setPosition (chunk.getStart()));
     out.write (id, 4);
@@ -103,8 +59,10 @@ void copyChunk (juce::OutputStream& out, const char* id, juce::InputStream& stre
     chunk can make it allocate gigabytes or loop for ever, so it is shown none. */
 juce::MemoryBlock extractAudio (juce::InputStream& stream, int maxLength)
 {
-    auto [format, data] = findAudioChunks (stream);
-    data.setLength (limited (data.getLength(), juce::int64 { maxLength } * readBytesPerFrame (stream, format)));
+    auto [format, data] = orMalformed ([&] { return findWavChunks (stream); });
+    const int bytesPerFrame = orMalformed ([&] { return readWavFormat (stream, format); }).bytesPerFrame;
+    data.setLength (
+        limited (data.getLength() / bytesPerFrame * bytesPerFrame, juce::int64 { maxLength } * bytesPerFrame));
 
     juce::MemoryBlock image;
     juce::MemoryOutputStream out (image, false);

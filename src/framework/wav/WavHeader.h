@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <string>
 
 namespace dsp1d
 {
@@ -22,13 +21,12 @@ struct WavHeaderInfo
     bool hasAudio() const noexcept { return !std::isnan (sampleRate) && numFrames > 0 && numChannels > 0; }
 };
 
-/** Checks a candidate impulse response without reading its samples. It accepts RIFF files of 16, 24 or 32 bits, and
-    masked containers (see `TzavHeader`). For anything else it throws a `miniwl::Exception` that says what is wrong. */
+/** Checks a candidate impulse response without reading its samples. It accepts what the sample reader decodes (see
+    `findWavChunks` and `readWavFormat`), and masked containers (see `TzavHeader`). For anything else it throws a
+    `miniwl::Exception` that says what is wrong. The frames are those that the stream holds.
+*/
 WavHeaderInfo parseWavHeader (juce::InputStream& stream);
 
 /** The same for a file. One that can't be opened gives an empty header. */
 WavHeaderInfo readWavHeader (const juce::File& file);
-
-/** The four characters that name a chunk, or as many as are left. */
-std::string readChunkId (juce::InputStream& stream);
 } // namespace dsp1d

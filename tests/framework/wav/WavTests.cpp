@@ -1,5 +1,6 @@
 #include "core/Exception.h"
 #include "framework/Throws.h"
+#include "framework/ir/ImpulseResponse.h"
 #include "framework/wav/TzavHeader.h"
 #include "framework/wav/WavFile.h"
 #include "framework/wav/WavHeader.h"
@@ -43,6 +44,13 @@ std::string riff (const std::string& chunks)
 /** Two mono frames of 16 bits: 0.5 and -0.25. */
 const auto frames = little (16384, 2) + little (-8192, 2);
 const auto data = chunk ("data", frames);
+
+/** The 22 bytes of WAVE_FORMAT_EXTENSIBLE: valid bits, channel mask and sub-format. */
+std::string extension (int validBits, int subFormat)
+{
+    return little (22, 2) + little (validBits, 2) + little (4, 4) + little (subFormat, 2) + little (0, 4)
+           + little (16, 2) + little (0x80, 2) + little (0x719b3800aa00, 6);
+}
 
 WavHeaderInfo parse (const std::string& bytes)
 {
@@ -167,6 +175,44 @@ TEST (WavFile, RefusesWhatItCannotDecode)
     EXPECT_FALSE (readWavHeader ({}).hasAudio());
 }
 
+/** What a streaming writer, a careless one and the extensible format leave: every one decodes, so every one passes the
+    header check with the frames it holds and loads as a response with the very samples written.
+*/
+TEST (WavHeader, TakesWhatTheReaderDecodes)
+{
+    const auto frames24 = little (0x400000, 3) + little (-0x200000, 3) + little (0, 3);
+    const auto frames32 = little (0x40000000, 4) + little (-0x20000000, 4);
+
+    const std::string variants[] {
+        riff (chunk ("JUNK", "") + format() + data),
+        "RIFF" + little (0, 4) + "WAVE" + format() + data,
+        "RIFF" + little (-1, 4) + "WAVE" + format() + "data" + little (0xffffffff, 4) + frames,
+        riff (format (1, 1, 24) + chunk ("data", frames24) + chunk ("LIST", "x")),
+        riff (data + chunk ("LIST", std::string (3, 'x')) + format()),
+        riff (format (0xfffe, 1, 32, 48000, extension (24, 1)) + chunk ("data", frames32)),
+        riff (format (1, 1, 8) + chunk ("data", std::string { '\xc0', '\x60' })),
+    };
+
+    const test::TemporaryFolder folder;
+    const auto file = folder.file ("variant.wav");
+
+    for (int variant = 0; const auto& bytes : variants)
+    {
+        SCOPED_TRACE (variant++);
+        const auto header = parse (bytes);
+        const auto expected = decode (bytes);
+        EXPECT_TRUE (header.hasAudio());
+        EXPECT_EQ (header.numFrames, expected.length());
+        EXPECT_EQ (std::pair (expected[0][0], expected[0][1]), std::pair (0.5f, -0.25f));
+
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        ImpulseResponse response;
+        response.loadFromWavFile (file, 2, 65536);
+        EXPECT_TRUE (ABuffer<float> (response.getRawView()) == expected);
+        EXPECT_TRUE (ABuffer<float> (response.getProcessed (48000)) == expected);
+    }
+}
+
 TEST (WavHeader, StepsOverOtherChunksAndTheirPadding)
 {
     const auto header =
@@ -180,25 +226,27 @@ TEST (WavHeader, StepsOverOtherChunksAndTheirPadding)
 TEST (WavHeader, SaysWhatIsWrong)
 {
     const auto strange = "stream content is strange!";
-    const auto only24ValidBits =
-        little (22, 2) + little (24, 2) + little (0, 4) + little (1, 2) + std::string (14, '\0');
 
     const std::pair<std::string, const char*> cases[] = {
         { "RIF", "stream is empty!" },
-        { "RF64....WAVE", "file is not RIFF file!" },
+        { "RIFX....WAVE", "file is not RIFF file!" },
         { "RIFF....", "stream content read fail!" },
         { "RIFF....AVI ", "stream content is not WAVE file!" },
         { "TZAV" + std::string (35, '\0'), "ZAV header reading failed!" },
         { riff (format()), "bad WAV content!" },
+        { riff (data), "bad WAV content!" },
+        { "RF64....WAVE", "bad WAV content!" },
         { riff ("JUNK" + little (0x7fffffff, 4) + format() + data), "bad WAV content!" },
-        { riff ("JUNK" + little (-8, 4) + format() + data), strange },
-        { riff (chunk ("JUNK", "") + format() + data), strange },
-        { riff (data + format()), strange },
-        { riff (format (1, 1, 24) + data), strange },
-        { riff (format (1, 1, 8) + data), strange },
+        { riff ("JUNK" + little (-8, 4) + format() + data), "bad WAV content!" },
+        { riff (format (1, 1, 12) + data), strange },
+        { riff (format (3, 1, 24) + data), strange },
+        { riff (format (3, 1, 64) + data), strange },
         { riff (format (2) + data), strange },
         { riff (format (1, 1, 16, 0) + data), strange },
-        { riff (format (0xfffe, 1, 32, 48000, only24ValidBits) + data), strange },
+        { riff (format (0xfffe, 1, 32, 48000, std::string (2, '\0')) + data), strange },
+        { riff (format (0xfffe, 1, 16, 48000, extension (24, 1)) + data), strange },
+        { riff (format (0xfffe, 1, 32, 48000, extension (24, 2)) + data), strange },
+        { riff (format (0xfffe, 1, 32, 48000, extension (24, 1).replace (20, 1, "x")) + data), strange },
     };
 
     for (const auto& [bytes, message] : cases)
