@@ -13,6 +13,12 @@ struct CabinetWarning
                  "File " + quoted (file) + " does not exist. Please select another cabinet file." };
     }
 
+    static CabinetWarning unreadable (const juce::File& file)
+    {
+        return { "Cabinet IR File cannot be opened",
+                 "File " + quoted (file) + " cannot be opened. Please ensure you have permission to read it." };
+    }
+
     static CabinetWarning invalid (const juce::File& file)
     {
         return { "Invalid Cabinet IR File", "Failed to identify valid audio content from file " + quoted (file)

@@ -14,7 +14,7 @@ using miniwl::succeeds;
 
 namespace
 {
-constexpr float longestUsualIrSeconds = 3.0f, quietestUsualPeakDb = -90.0f;
+constexpr float quietestUsualPeakDb = -90.0f;
 constexpr int maxIrChannels = 2, dumpBitsPerSample = 32, maxIrSamples = er3::GuitarIRLoader::maxIrSamples;
 
 bool isTooQuiet (const dsp1d::ImpulseResponse& response)
@@ -44,8 +44,10 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
 
     void show (const CabinetWarning& warning) const { controller.warn (warning.title, warning.text); }
 
-    /** Tells the user what is wrong with the file, and says whether it is worth reading. */
-    bool examine (const juce::File& file) const
+    /** Tells the user what is wrong with the file, and says whether it is worth reading. The header of a WAV file
+        is kept for afterwards.
+    */
+    bool examine (const juce::File& file, dsp1d::WavHeaderInfo& header) const
     {
         if (!file.existsAsFile())
         {
@@ -53,10 +55,14 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
             return false;
         }
 
+        if (!juce::FileInputStream (file).openedOk())
+        {
+            show (CabinetWarning::unreadable (file));
+            return false;
+        }
+
         if (file.hasFileExtension ("cwav"))
             return true;
-
-        dsp1d::WavHeaderInfo header;
 
         if (!file.hasFileExtension ("wav") || !succeeds ([&] { header = dsp1d::readWavHeader (file); })
             || !header.hasAudio())
@@ -65,18 +71,13 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
             return false;
         }
 
-        const float seconds = static_cast<float> (header.numFrames) / static_cast<float> (header.sampleRate);
-
-        if (seconds > longestUsualIrSeconds)
-            show (CabinetWarning::trimmed (seconds));
-
         if (header.numChannels > maxIrChannels)
             show (CabinetWarning::tooManyChannels (header.numChannels));
 
         return true;
     }
 
-    bool read (er3::GuitarIRLoader& loader, const juce::File& file) const
+    bool read (er3::GuitarIRLoader& loader, const juce::File& file, const dsp1d::WavHeaderInfo& header) const
     {
         const bool isCwav = file.hasFileExtension ("cwav");
 
@@ -89,7 +90,15 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
         basekit::writeAppDataTextFile (basekit::marnivaultProductNumber, lastIrPathFileName,
                                        file.getParentDirectory().getFullPathName());
 
-        if (isTooQuiet (loader.irProcessorChain()))
+        const auto& response = loader.irProcessorChain();
+        const auto length = isCwav ? response.getRawView().length : header.numFrames;
+        const double rate = isCwav ? response.getRawSampleRate() : header.sampleRate;
+
+        // The slot plays what fits into its length at the present rate.
+        if (length > response.getKeptRawLength())
+            show (CabinetWarning::trimmed (static_cast<float> (static_cast<double> (length) / rate)));
+
+        if (isTooQuiet (response))
             show (CabinetWarning::tooQuiet());
 
         return true;
@@ -241,10 +250,12 @@ bool MvlController::loadCabinetIr (int slot, const juce::File& file, SlotPower p
     const std::scoped_lock edit (processor.getEditLock());
     auto* loader = processor.getIrGroup().getLoader (slot);
 
-    if (loader == nullptr || !guts->examine (file))
+    dsp1d::WavHeaderInfo header;
+
+    if (loader == nullptr || !guts->examine (file, header))
         return false;
 
-    const bool loaded = guts->read (*loader, file);
+    const bool loaded = guts->read (*loader, file, header);
 
     if (power == SlotPower::switchOn)
         processor.getIrSlotParam (slot, er3::SlotParam::enabled)->setBool (true);

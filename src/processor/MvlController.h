@@ -64,8 +64,8 @@ public:
 
     /** Loads a ".wav" or ".cwav" file, by default switches the slot on, and says whether the slot now holds the file.
 
-        A file that is missing or plainly no IR changes nothing. If it fails only in the reading, the slot keeps its IR
-        and is switched on all the same.
+        A file that is missing, cannot be opened or is plainly no IR changes nothing. If it fails only in the reading,
+       the slot keeps its IR and is switched on all the same.
     */
     bool loadCabinetIr (int slot, const juce::File&, SlotPower = SlotPower::switchOn);
 

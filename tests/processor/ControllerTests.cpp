@@ -1,5 +1,8 @@
 #include "processor/ProcessorFixture.h"
 #include "support/MessagePump.h"
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -135,16 +138,17 @@ TEST_F (Controller, LoadsUsableFilesWithTheirWarnings)
         juce::File file;
         int rows, length;
         std::string title {}, text {};
-    } cases[] { { plain, 1, 100 },
-                { cwav, 1, 70000 },
-                { writeIR ("3s.wav", { decayingNoise (144000) }), 1, 65536 },
-                { writeIR ("4s.wav", { decayingNoise (192000) }), 1, 65536, "Cabinet will be Trimmed",
-                  " is 4.0 seconds " },
-                { writeIR ("6.wav", { ir, ir, ir, ir, ir, ir }), 2, 100, "Multiple Channels in Cabinet IR File",
-                  " 6 channels" },
-                { writeIR ("-89dB.wav", { Signal (10, 3.5e-5) }), 1, 10 },
-                { writeIR ("-91dB.wav", { Signal (10, 2.8e-5) }), 1, 10, "Low Volume in Loaded Cabinet IR", "-90 dB" },
-                { writeIR ("silent.wav", { Signal (10) }), 1, 10, "Low Volume in Loaded Cabinet IR", "-90 dB" } };
+    } cases[] {
+        { plain, 1, 100 },
+        { cwav, 1, 70000 },
+        { writeIR ("3s.wav", { decayingNoise (144000) }), 1, 65536, "Cabinet will be Trimmed", " is 3.0 seconds " },
+        { writeIR ("4s.wav", { decayingNoise (192000) }), 1, 65536, "Cabinet will be Trimmed", " is 4.0 seconds " },
+        { writeIR ("6.wav", { ir, ir, ir, ir, ir, ir }), 2, 100, "Multiple Channels in Cabinet IR File",
+          " 6 channels" },
+        { writeIR ("-89dB.wav", { Signal (10, 3.5e-5) }), 1, 10 },
+        { writeIR ("-91dB.wav", { Signal (10, 2.8e-5) }), 1, 10, "Low Volume in Loaded Cabinet IR", "-90 dB" },
+        { writeIR ("silent.wav", { Signal (10) }), 1, 10, "Low Volume in Loaded Cabinet IR", "-90 dB" }
+    };
 
     for (int slot = 0; const auto& [file, rows, length, title, text] : cases)
     {
@@ -168,6 +172,67 @@ TEST_F (Controller, LoadsUsableFilesWithTheirWarnings)
 
     EXPECT_EQ (data.dataFile ("LastIRPath.txt").loadFileAsString(), data.file ("irs").getFullPathName());
     EXPECT_EQ (countUndoSteps(), 8);
+}
+
+TEST_F (Controller, WarnsOfEverySampleThatASlotDropsWithTheRealLength)
+{
+    processor.prepareToPlay (2 * rate, 128);
+
+    // A writer that streams leaves the size of the data at its largest, which would be 22369.6 seconds here.
+    const auto streamed = writeIR ("streamed.wav", { decayingNoise (8160) });
+    juce::MemoryBlock image;
+    streamed.loadFileAsData (image);
+    const auto dataSize =
+        std::string_view (static_cast<const char*> (image.getData()), image.getSize()).find ("data") + 4;
+    image.copyFrom ("\xff\xff\xff\xff", static_cast<int> (dataSize), 4);
+    streamed.replaceWithData (image.getData(), image.getSize());
+
+    const struct
+    {
+        juce::File file;
+        int length;
+        std::string text {};
+    } cases[] { { writeIR ("short.wav", { decayingNoise (30000) }), 30000 },
+                { streamed, 8160 },
+                { writeIR ("long.wav", { decayingNoise (40000) }), 40000, " is 0.8 seconds " },
+                { writeIR ("1.5s.wav", { decayingNoise (72000) }), 65536, " is 1.5 seconds " } };
+
+    for (int slot = 0; const auto& [file, length, text] : cases)
+    {
+        SCOPED_TRACE (file.getFileName());
+        warningTitles = warningTexts = {};
+        EXPECT_TRUE (controller.loadCabinetIr (slot, file));
+        EXPECT_EQ (irIn (slot++).getRawView().length, length);
+
+        if (text.empty())
+        {
+            EXPECT_THAT (warningTitles, IsEmpty());
+        }
+        else
+        {
+            EXPECT_THAT (warningTitles, ElementsAre ("Cabinet will be Trimmed"));
+            EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (text)));
+        }
+    }
+}
+
+TEST_F (Controller, SaysThatAFileWhichCannotBeOpenedCannotBe)
+{
+    const test::ScopedPermissionChecks asAUser;
+
+    for (const auto& file : { writeIR ("locked.wav", { decayingNoise (100) }), data.file ("irs/locked.cwav") })
+    {
+        file.replaceWithText ("locked");
+        std::filesystem::permissions (file.getFullPathName().toStdString(), std::filesystem::perms::none);
+
+        warningTitles = warningTexts = {};
+        EXPECT_FALSE (controller.loadCabinetIr (3, file));
+        EXPECT_THAT (warningTitles, ElementsAre ("Cabinet IR File cannot be opened"));
+        EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (file.getFullPathName().quoted().toStdString())));
+    }
+
+    EXPECT_FALSE (isOn (3));
+    EXPECT_FALSE (processor.canUndo());
 }
 
 TEST_F (Controller, RefusesWhatIsNoIRAndChangesNothing)

@@ -3,7 +3,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace test
 {
@@ -67,5 +70,47 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
 {
     exchangeFileSizeLimit (previousLimit);
     std::signal (SIGXFSZ, previousHandler);
+}
+namespace
+{
+struct Capabilities
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
+};
+
+Capabilities readCapabilities()
+{
+    Capabilities capabilities;
+    syscall (SYS_capget, &capabilities.header, capabilities.data);
+    return capabilities;
+}
+
+void setEffective (const std::uint32_t (&effective)[2])
+{
+    auto capabilities = readCapabilities();
+
+    for (int word = 0; word < 2; ++word)
+        capabilities.data[word].effective = effective[word];
+
+    syscall (SYS_capset, &capabilities.header, capabilities.data);
+}
+} // namespace
+
+ScopedPermissionChecks::ScopedPermissionChecks()
+{
+    const auto capabilities = readCapabilities();
+    std::uint32_t effective[2] {};
+
+    for (int word = 0; word < 2; ++word)
+        effective[word] = previousEffective[word] = capabilities.data[word].effective;
+
+    effective[0] &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    setEffective (effective);
+}
+
+ScopedPermissionChecks::~ScopedPermissionChecks()
+{
+    setEffective (previousEffective);
 }
 } // namespace test

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -63,5 +64,18 @@ public:
 private:
     unsigned long previousLimit;
     void (*previousHandler) (int);
+};
+
+/** While it lives, this thread is refused what the permissions of a file refuse, even when it runs as root. */
+class ScopedPermissionChecks
+{
+public:
+    ScopedPermissionChecks();
+    ~ScopedPermissionChecks();
+    ScopedPermissionChecks (const ScopedPermissionChecks&) = delete;
+    ScopedPermissionChecks& operator= (const ScopedPermissionChecks&) = delete;
+
+private:
+    std::uint32_t previousEffective[2];
 };
 } // namespace test
