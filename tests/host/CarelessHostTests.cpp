@@ -386,7 +386,7 @@ TEST (CarelessHostThreads, AChunkStaysIntactUntilTheNextGetWhileOthersAreSet)
     const auto magic = std::span (good).first (4);
 
     std::atomic<bool> over = false;
-    long sets = 0;
+    std::atomic<long> sets = 0;
     std::jthread setter (
         [&]
         {
@@ -410,13 +410,19 @@ TEST (CarelessHostThreads, AChunkStaysIntactUntilTheNextGetWhileOthersAreSet)
             }
         });
 
+    // Both sides take their turns at least this often, however slowly a sanitizer lets them go.
+    constexpr long turns = 10;
     long gets = 0, changed = 0, damaged = 0;
-    for (const auto end = Clock::now() + misuseTime; Clock::now() < end; ++gets)
+    for (const auto end = Clock::now() + misuseTime; Clock::now() < end || gets < turns || sets < turns; ++gets)
     {
         const auto image = getChunk();
         const std::vector copied (image.begin(), image.end());
+
+        // Meanwhile the host allocates as much for something else, which would take the image's memory had it been
+        // freed.
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        changed += !std::ranges::equal (image, copied);
+        const std::vector elsewhere (image.size(), '\x5a');
+        changed += !std::ranges::equal (image, copied) + (elsewhere.back() != '\x5a');
         damaged += copied.size() < magic.size() || !std::ranges::equal (magic, std::span (copied).first (magic.size()));
     }
     over = true;
@@ -425,6 +431,4 @@ TEST (CarelessHostThreads, AChunkStaysIntactUntilTheNextGetWhileOthersAreSet)
 
     EXPECT_EQ (changed, 0);
     EXPECT_EQ (damaged, 0);
-    EXPECT_GT (gets, 5);
-    EXPECT_GT (sets, 5);
 }
