@@ -179,15 +179,38 @@ TEST_F (SwitchClicks, NoSwitchLeavesABurstAbove2kHzWithin60DbOfTheOutput)
         { "Doubler Enable", 0 },
     };
 
+    const auto apply = [&] (const juce::String& control, double value)
+    {
+        if (control == "host bypass")
+            player.hostBypassed = value != 0.0;
+        else
+            set (control, value);
+    };
+
     for (const auto& [control, value] : table)
         measure ((juce::String (control) + " = " + juce::String (value)).toStdString(),
-                 [&, control = juce::String (control), value]
+                 [&, control, value] { apply (control, value); });
+
+    // A switch back in the middle of its glide, and one that automation flips at every block.
+    for (const char* control : { "Bypass", "host bypass", "Cab IR0 Phase Invert", "Cab IR0 Mute", "Cab IR1 Solo" })
+    {
+        measure (std::string (control) + " back mid-glide",
+                 [&]
                  {
-                     if (control == "host bypass")
-                         player.hostBypassed = value != 0.0;
-                     else
-                         set (control, value);
+                     apply (control, 1);
+                     player.play (2 * blockSize);
+                     apply (control, 0);
                  });
+        measure (std::string (control) + " every block",
+                 [&]
+                 {
+                     for (int block = 1; block <= 20; ++block)
+                     {
+                         apply (control, block % 2);
+                         player.play (blockSize);
+                     }
+                 });
+    }
 
     // Setting B differs from setting A in every control of the table: first in all but "Bypass", so that the slots'
     // switches are heard, then in that too.
@@ -213,13 +236,13 @@ TEST_F (SwitchClicks, NoSwitchLeavesABurstAbove2kHzWithin60DbOfTheOutput)
     const Signal highs[] { above2kHz (player.output[0], rate), above2kHz (player.output[1], rate) };
     const double floorDb = burstDb (player.output, highs, events[0].change, events[0].settled, wholeChange);
 
-    std::printf ("  %-28s %17s %17s\n", "burst above 2 kHz", "within 20 ms", "within the glide");
+    std::printf ("  %-36s %17s %17s\n", "burst above 2 kHz", "within 20 ms", "within the glide");
 
     for (const auto& event : events)
     {
         const double db = burstDb (player.output, highs, event.change, event.settled);
         const double wholeDb = burstDb (player.output, highs, event.change, event.settled, wholeChange);
-        std::printf ("  %-28s %14.1f dB %14.1f dB\n", event.label.c_str(), db, wholeDb);
+        std::printf ("  %-36s %14.1f dB %14.1f dB\n", event.label.c_str(), db, wholeDb);
 
         if (&event != &events.front())
         {

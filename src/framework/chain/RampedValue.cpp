@@ -31,10 +31,24 @@ void RampedValue::setRampMs (double ms) noexcept
     jump();
 }
 
+namespace
+{
+// Below -145 dB counts as silence, so that a weight that rounding leaves at 1e-17 instead of 0 glides smoothly too.
+constexpr double silence = 5.623413251903491e-8;
+} // namespace
+
 void RampedValue::setTarget (double value) noexcept
 {
     if (value == target)
         return;
+
+    // A glide from or to silence has no logarithm. A line from some floor far down would do almost all of its
+    // audible change in its last millisecond, which is a click. A switch back halfway through a smooth glide stays
+    // smooth, and starts at the speed the glide had: a corner there is a click as well.
+    const bool tookOverSmooth = isRamping() && isSmoothGlide;
+    isSmoothGlide =
+        curve == Curve::smooth || (curve == Curve::decibels && (std::min (current, value) < silence || tookOverSmooth));
+    takenOver = isSmoothGlide && isRamping() ? step * length : 0.0;
 
     start = current;
     target = value;
@@ -48,6 +62,7 @@ void RampedValue::jump() noexcept
 {
     start = current = target;
     remaining = 0;
+    step = 0.0;
 }
 
 void RampedValue::reset() noexcept
@@ -72,23 +87,25 @@ double RampedValue::next() noexcept
         return current;
     }
 
-    current = valueAt (static_cast<double> (length - --remaining) / length);
+    const double before = std::exchange (current, valueAt (static_cast<double> (length - --remaining) / length));
+    step = current - before;
     return current;
 }
 
 double RampedValue::valueAt (double fraction) const noexcept
 {
-    // A glide from or to silence has no logarithm. A line from some floor far down would do almost all of its
-    // audible change in its last millisecond, which is a click. Below -145 dB counts as silence, so that a weight
-    // that rounding leaves at 1e-17 instead of 0 glides smoothly too.
-    constexpr double silence = 5.623413251903491e-8;
-    const bool fromOrToSilence = std::min (start, target) < silence;
-    const bool isSmooth = curve == Curve::smooth || (curve == Curve::decibels && fromOrToSilence);
-
-    if (isSmooth)
-        return start + (target - start) * (1.0 - std::cos (std::numbers::pi * fraction)) / 2.0;
+    if (isSmoothGlide)
+        return smoothAt (fraction);
 
     return curve == Curve::linear ? start + fraction * (target - start) : decibelsAt (fraction);
+}
+
+// A raised cosine, plus the Hermite term t (1 - t)^2 that carries the speed taken over and is gone at the end.
+double RampedValue::smoothAt (double t) const noexcept
+{
+    const double value = start + (target - start) * (1.0 - std::cos (std::numbers::pi * t)) / 2.0
+                         + takenOver * t * (1.0 - t) * (1.0 - t);
+    return curve == Curve::decibels ? std::max (value, 0.0) : value;
 }
 
 double RampedValue::decibelsAt (double fraction) const noexcept

@@ -16,7 +16,8 @@ public:
     {
         linear,
         smooth,  ///< A raised cosine: it leaves its start and reaches its target at rest, so it cannot click.
-        decibels ///< For linear gains: a straight line in decibels, or `smooth` from or to silence (-145 dB).
+        decibels ///< For linear gains: a straight line in decibels, or `smooth` from or to silence (-145 dB), and
+                 ///< when it takes over from a `smooth` glide.
     };
 
     /** Short enough to feel immediate, long enough not to click. */
@@ -30,7 +31,8 @@ public:
     /** Sets the glide time, then jumps. */
     void setRampMs (double ms) noexcept;
 
-    /** Starts a whole glide from the value reached so far, unless this is the target already. */
+    /** Starts a whole glide from the value reached so far, unless this is the target already. A `smooth` glide that
+        takes over from a running one leaves at the speed that one had, so that a switch back does not click. */
     void setTarget (double value) noexcept;
 
     /** Ends the glide at its target. */
@@ -74,6 +76,7 @@ public:
 
 private:
     double valueAt (double fraction) const noexcept;
+    double smoothAt (double fraction) const noexcept;
     double decibelsAt (double fraction) const noexcept;
 
     Curve curve;
@@ -82,6 +85,9 @@ private:
     int length;
     int remaining = 0;
     double start, target, current;
+    double step = 0.0;      // the change of the last sample
+    double takenOver = 0.0; // the speed a smooth glide left at, per whole glide
+    bool isSmoothGlide = false;
     bool jumpPending = false;
 };
 } // namespace dsp1d

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 using dsp1d::RampedValue;
 using Curve = RampedValue::Curve;
@@ -40,4 +42,39 @@ TEST (RampedValue, GlidesFromOrToSilenceAlongARaisedCosineAndBetweenAudibleGains
 
     for (const auto& [curve, start, target, halfway] : cases)
         EXPECT_NEAR (halfwayOf (curve, start, target), halfway, 1e-6) << start << " to " << target;
+}
+
+TEST (RampedValue, ASwitchBackMidGlideLeavesAtTheSpeedItHadAndArrivesOnTime)
+{
+    // A raised cosine over 100 samples bends by at most pi^2 / 2 / 100^2 of its swing from one sample to the next;
+    // a glide that restarted at rest would bend by its whole speed, up to pi / 2 / 100.
+    constexpr double length = 100.0, mostBend = 4.934802200544679e-4;
+
+    for (const auto& [curve, from, to] : { std::tuple { Curve::smooth, 1.0, 0.0 },
+                                           { Curve::smooth, 1.0, -1.0 },
+                                           { Curve::decibels, 1.0, 0.0 },
+                                           { Curve::decibels, 0.0, 1.0 } })
+        for (const int turn : { 10, 35, 50, 80, 97 })
+        {
+            RampedValue value (curve, from, length);
+            value.prepare (1000.0);
+            value.setTarget (to);
+            std::vector<double> values;
+
+            for (int i = 0; i < turn; ++i)
+                values.push_back (value.next());
+
+            value.setTarget (from);
+
+            for (int i = 0; i < (int) length; ++i)
+                values.push_back (value.next());
+
+            for (std::size_t i = 2; i < values.size(); ++i)
+                ASSERT_LE (std::abs (values[i] - 2 * values[i - 1] + values[i - 2]),
+                           2 * mostBend * std::abs (to - from))
+                    << turn << ": " << i;
+
+            EXPECT_EQ (values.back(), from) << turn;
+            EXPECT_FALSE (value.isRamping()) << turn;
+        }
 }
