@@ -153,13 +153,17 @@ void ConvolutionKernel<T>::transformIR (int firstRow, int rowCount) noexcept
 template <typename T>
 void ConvolutionKernel<T>::reset() noexcept
 {
-    for (auto& spectra : inputSpectra)
-        spectra.clear();
-
-    inputFrame.clear();
+    // The delay line is long, and is not cleared: its spectra from before count as silence until new ones replace them.
+    heardFrames = 0;
     overlap.clear();
-    accOlder.clear();
-    accTotal.clear();
+
+    // A frame in steps has its older sum ready when it begins, and copies the whole frame in; a frame that is filled
+    // call by call sums its older partitions itself, and has only its beginning zeroed.
+    if (partitioning == Partitioning::followBlock)
+        accOlder.clear();
+    else
+        inputFrame.slice (0, frameLength).clear();
+
     ringIndex = fill = 0;
     nextStep = stepsPerFrame();
 }
@@ -254,7 +258,9 @@ void ConvolutionKernel<T>::finishFrame() noexcept
 template <typename T>
 void ConvolutionKernel<T>::advanceRing() noexcept
 {
-    ringIndex = (ringIndex == 0 ? partitionCount() + spareSpectra : ringIndex) - 1;
+    const int ringLength = partitionCount() + spareSpectra;
+    ringIndex = (ringIndex == 0 ? ringLength : ringIndex) - 1;
+    heardFrames = std::min (heardFrames + 1, ringLength);
 }
 
 template <typename T>
@@ -357,6 +363,10 @@ void ConvolutionKernel<T>::accumulate (Spectra& sum, int partition, int framesBa
 {
     // One output alone is summed only to rebuild it. Without the noise that costs half as much, which keeps a switch of
     // long IRs within a block; the noise is back in that output's sums from the next frame on.
+    // A frame from before the last reset is silence.
+    if (const int back = partition + framesBack; back > heardFrames)
+        return;
+
     const bool addNoise = onlyOutput == allOutputs && noiseEnabled.load (std::memory_order_relaxed);
     const auto& X = inputSpectrum (partition + framesBack);
     const auto& H = irSpectra[static_cast<std::size_t> (partition)];

@@ -93,7 +93,7 @@ public:
     */
     void rebuildLate (int output, AudioBufferView<T> playing, AudioBufferView<T> result) noexcept;
 
-    /** Forgets the input so far. */
+    /** Forgets the input so far, in time that does not grow with the IR. */
     void reset() noexcept;
 
 private:
@@ -150,6 +150,7 @@ private:
     int ringIndex = 0;     // The current frame's place in inputSpectra; older frames follow it.
     int fill = 0;          // Samples of the current frame so far.
     int nextStep = 0;      // Of the frame that runs in steps.
+    int heardFrames = 0;   // Whole frames in the delay line since the last reset.
     ABuffer<T> inputFrame; // Two frames long; the second stays zero.
     Spectra accOlder, accTotal;
     ABuffer<T> ifftOut, overlap;

@@ -218,11 +218,10 @@ void IRConvolver<T>::LateStage::resizeBuffers()
 template <typename T>
 void IRConvolver<T>::LateStage::reset() noexcept
 {
+    // The input and the results are written whole before they are played, so only their silence need be known.
     kernel.reset();
-    input.clear();
-    playing.clear();
-    result.clear();
     fill = 0;
+    silentPeriods = 2;
 }
 
 template <typename T>
@@ -234,7 +233,9 @@ void IRConvolver<T>::LateStage::collect (AudioBufferView<const T> in) noexcept
 template <typename T>
 void IRConvolver<T>::LateStage::play (AudioBufferView<T> out) noexcept
 {
-    out.addFrom (playing.slice (fill, out.length));
+    if (silentPeriods == 0)
+        out.addFrom (playing.slice (fill, out.length));
+
     fill += out.length;
     takeStepsDue();
 
@@ -256,6 +257,7 @@ void IRConvolver<T>::LateStage::startPeriod() noexcept
     playing.swap (result);
     kernel.beginSteps (input);
     fill = 0;
+    silentPeriods = std::max (silentPeriods - 1, 0);
 }
 
 template <typename T>
