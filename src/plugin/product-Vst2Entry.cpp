@@ -119,8 +119,9 @@ private:
     template <typename Sample>
     void playPiece (Sample** inputs, Sample** outputs, int start, int frames) noexcept;
 
-    // Held while JUCE's wrapper changes what a process call uses; the audio thread only tries it.
-    std::mutex reconfiguring;
+    // Held while JUCE's wrapper changes what a process call uses; the audio thread only tries it. Both locks are
+    // recursive, since JUCE calls the host inside them and a host may answer with another call.
+    std::recursive_mutex reconfiguring;
     bool resumed = false;
     t_fstPtrInt blockSize = juceFirstBlockSize;
     float sampleRate = 0.0f;
@@ -128,7 +129,7 @@ private:
     Scratch<float> floats;
     Scratch<double> doubles;
 
-    std::mutex chunkTurns;
+    std::recursive_mutex chunkTurns;
     std::vector<char> chunk;
 };
 

@@ -195,6 +195,28 @@ TEST (CarelessHostThreads, TheAudioThreadPlaysSilenceInsteadOfWaitingForAResume)
     EXPECT_TRUE (playsSound (effect, 512));
 }
 
+// The plug-in calls the host while it resumes, and a host may answer with a call of its own on the same thread.
+TEST (CarelessHost, AHostThatReconfiguresFromInsideAResumeIsServed)
+{
+    const Vst2Effect* plugin = nullptr;
+    bool answered = false;
+    const Vst2Effect effect (
+        [&] (int opcode) -> std::intptr_t
+        {
+            if (opcode == vst2::audioMasterGetCurrentProcessLevel && isResuming && plugin != nullptr
+                && !std::exchange (answered, true))
+                plugin->dispatch (vst2::effSetSampleRate, 0, 0, nullptr, 96000.0f);
+            return 0;
+        });
+    plugin = &effect;
+
+    isResuming = true;
+    effect.start (sampleRate, 256);
+    isResuming = false;
+    EXPECT_TRUE (answered);
+    EXPECT_TRUE (playsSound (effect, 256));
+}
+
 TEST (CarelessHost, ProcessingWhileSuspendedIsSilent)
 {
     const Vst2Effect effect;
