@@ -4,6 +4,7 @@
 
 #include "host/Vst2Effect.h"
 
+#include "support/AllocationGuard.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -272,9 +273,9 @@ void PrintTo (const Misuse& misuse, std::ostream* stream)
     *stream << misuse.name;
 }
 
-/** Hands the careless host's block to the effect as the misuse says, and returns the outputs that it kept: the
-    first buffer of each that it shares, none for a null one. */
-std::vector<std::vector<float>*> handOver (const Vst2Effect& effect, Block& block, Buffers buffers)
+/** Hands the careless host's block to the effect as the misuse says, counts what that call allocates and frees, and
+    returns the outputs that it kept: the first buffer of each that it shares, none for a null one. */
+std::vector<std::vector<float>*> handOver (const Vst2Effect& effect, Block& block, Buffers buffers, long& heapCalls)
 {
     block.pointAtOwnBuffers();
     auto& inputs = block.inputs;
@@ -314,7 +315,9 @@ std::vector<std::vector<float>*> handOver (const Vst2Effect& effect, Block& bloc
             break;
     }
 
+    const AllocationGuard heap;
     effect.process (inputs.data(), outputs.data(), block.frames());
+    heapCalls += heap.count();
     return kept;
 }
 
@@ -365,13 +368,13 @@ TEST_P (CarelessBuffers, PlayWhatACarefulHostHears)
 
     std::mt19937 random (9);
     Block block (misuse.frames), expected (misuse.frames);
-    long blocks = 0, nonFinite = 0;
+    long blocks = 0, nonFinite = 0, heapCalls = 0;
     double largestDifference = 0.0, sound = 0.0;
     for (const auto end = Clock::now() + misuseTime; Clock::now() < end; ++blocks)
     {
         block.fillInputs (random);
         expected.samples = block.samples;
-        const auto kept = handOver (careless, block, misuse.buffers);
+        const auto kept = handOver (careless, block, misuse.buffers, heapCalls);
         playCarefully (careful, expected, misuse.buffers, misuse.announced);
 
         for (size_t channel = 0; channel < kept.size(); ++channel)
@@ -385,6 +388,7 @@ TEST_P (CarelessBuffers, PlayWhatACarefulHostHears)
 
     EXPECT_EQ (nonFinite, 0);
     EXPECT_LT (largestDifference, 1e-6) << "after " << blocks << " blocks";
+    EXPECT_EQ (heapCalls, 0);
     EXPECT_GT (sound, 1e-3);
 }
 
