@@ -23,6 +23,7 @@ GuitarIRLoader::GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs& grid, GuitarC
       displayer (makeRef<IRDisplayer> (displayAnalysisSize, displayPoints, makeRef<MelSpecScale2<float>>()))
 {
     response.setMaxProcessedLength (maxIrSamples);
+    response.setMaxProcessedChannels (maxWavChannels);
     response.addOfflineProcessor (makeRef<IRNormalizer>());
     response.addOfflineProcessor (makeRef<GuitarCabinetMutation> (mutations));
     response.addOfflineProcessor (makeRef<details::IRConvDryWetEffect> ("Mirt", "/GuitarCabinets/MIRT.wav"));

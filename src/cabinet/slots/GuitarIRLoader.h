@@ -33,7 +33,8 @@ public:
         smooth
     };
 
-    /** A slot plays at most this many samples of its response at any sample rate, wherever the response came from. */
+    /** A slot plays at most this many samples of its response at any sample rate, and at most two channels, wherever
+        the response came from. */
     static constexpr int maxIrSamples = 65536;
 
     /** The built-in IRs must outlive the loader, and be prepared for a new rate before it is. */

@@ -114,7 +114,10 @@ void ImpulseResponse::runStaleSteps()
         if (processors[step]->paramsChangedSinceRun())
             numFreshSteps = step;
 
-    const auto source = raw.slice (0, getKeptRawLength());
+    auto source = raw.slice (0, getKeptRawLength());
+
+    if (maxProcessedChannels > noLimit)
+        source.rows = std::min (source.rows, maxProcessedChannels);
 
     for (; numFreshSteps < processors.size(); ++numFreshSteps)
     {
@@ -147,6 +150,14 @@ void ImpulseResponse::setMaxProcessedLength (int maxSamples) noexcept
         numFreshSteps = 0;
 
     maxProcessedLength = maxSamples;
+}
+
+void ImpulseResponse::setMaxProcessedChannels (int maxChannels) noexcept
+{
+    if (maxChannels != maxProcessedChannels)
+        numFreshSteps = 0;
+
+    maxProcessedChannels = maxChannels;
 }
 
 int ImpulseResponse::keptRawLength (double sampleRate, int length) const noexcept

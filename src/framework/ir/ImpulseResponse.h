@@ -52,6 +52,9 @@ public:
     */
     void setMaxProcessedLength (int maxSamples) noexcept;
 
+    /** The first step gets no more than this many of the raw channels. Takes effect at the next run. */
+    void setMaxProcessedChannels (int maxChannels) noexcept;
+
     /** How many raw samples reach the chain at the processing rate. */
     int getKeptRawLength() const noexcept { return keptRawLength (rawRate, raw.length()); }
 
@@ -145,7 +148,7 @@ private:
     double rawRate = defaultRate, processingRate = noRate;
     std::vector<miniwl::RefPtr<OfflineProcessor>> processors;
     std::size_t numFreshSteps = 0; // The steps, from the first on, whose kept results come from the present input.
-    int maxProcessedLength = noLimit;
+    int maxProcessedLength = noLimit, maxProcessedChannels = noLimit;
     ParamList offlineParams;
 
     JUCE_DECLARE_NON_COPYABLE (ImpulseResponse)

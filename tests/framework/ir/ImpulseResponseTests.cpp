@@ -326,6 +326,10 @@ TEST_F (IRChain, AStretchingRateIsCutBeforeResamplingAndTheSamplesStayWhole)
     EXPECT_EQ (ir.getProcessed (48000).length, maxLength / 2);
     EXPECT_EQ (ir.getProcessed (192000).length, maxLength);
     EXPECT_EQ (ir.getKeptRawLength(), maxLength / 2);
+
+    ir.setMaxProcessedChannels (1);
+    EXPECT_EQ (ir.getProcessed().rows, 1);
+    EXPECT_EQ (ir.getRawView().rows, 2);
 }
 
 TEST (ParallelIRAlignment, DelaysEveryLoadedSlotToTheLatestPeak)
