@@ -10,7 +10,7 @@ namespace dsp1d
 {
 /** Returns ceil (length * speed * targetRate / sourceRate) samples of every row, and at least one.
 
-    Sample values are preserved, not their sum: an IR gets louder as its rate goes up.
+    Sample values are preserved, not their sum: an IR would get louder as its rate goes up (see resampleResponse()).
 */
 ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetRate, float sourceRate,
                               float speed = 1.0f, float cutoff = 22050.0f);

@@ -99,19 +99,44 @@ TEST_F (IRChain, NormalisesTheLoudestChannelButNotSilence)
     EXPECT_EQ (ir.getProcessed()[0][0], 1e-5f);
 }
 
+TEST_F (IRChain, ANormalisedResponseAtItsOwnRateKeepsItsSamplesToTheBit)
+{
+    // The gain as it always was: 1 / sqrtf (pi) / sqrtf (E), with E summed in single precision.
+    normalise().revertToDefault();
+    const auto samples = makeBuffer ({ test::decayingNoise (65536, 7) });
+    const float* x = samples[0];
+    float energy = 0.0f;
+
+    for (int i = 0; i < samples.length(); ++i)
+        energy += x[i] * x[i];
+
+    auto expected = samples;
+    expected.view().scale (1.0f / std::sqrt (std::numbers::pi_v<float>) / std::sqrt (energy));
+    ir.setRawData (samples, 48000);
+    EXPECT_TRUE (ABuffer<float> (ir.getProcessed (48000)) == expected);
+}
+
 TEST_F (IRChain, ALoudResponsePlaysAsTheSameResponseAtASaneLevel)
 {
     normalise().revertToDefault();
-    const auto sane = test::decayingNoise (3000);
-    auto loud = sane;
-    std::ranges::transform (loud, loud.begin(), [] (double x) { return x * 1e19; });
+    const auto sane = makeBuffer ({ test::decayingNoise (3000) });
 
-    for (const double rate : { 48000.0, 96000.0 })
+    // Louder by a power of two, the samples are the same to the bit. Louder by another factor, they were rounded
+    // otherwise, and their sums in single precision differ by some millionths.
+    for (const auto& [factor, tolerance] : { std::pair (0x1p64f, 0.0), std::pair (1e19f, 1e-5) })
     {
-        ir.setRawData (makeBuffer ({ sane }), 48000);
-        const auto expected = rowOf (ir.getProcessed (rate));
-        ir.setRawData (makeBuffer ({ loud }), 48000);
-        EXPECT_LT (test::maxDifference (rowOf (ir.getProcessed (rate)), expected), 1e-6 * test::peak (expected));
+        auto loud = sane;
+        loud.view().scale (factor);
+
+        for (const double rate : { 48000.0, 96000.0 })
+        {
+            ir.setRawData (sane, 48000);
+            const auto expected = rowOf (ir.getProcessed (rate));
+            ir.setRawData (loud, 48000);
+            EXPECT_LE (test::maxDifference (rowOf (ir.getProcessed (rate)), expected),
+                       tolerance * test::peak (expected))
+                << factor << " at " << rate;
+        }
     }
 }
 
