@@ -25,7 +25,7 @@ class IRConvolver
 {
 public:
     /** The partitions of the later stages, each twice the one before. */
-    static constexpr std::array latePartitions { 512, 1024, 2048, 4096 };
+    static constexpr std::array latePartitions { 1024, 4096 };
 
     /** Taps in the head, which runs in partitions of 128. */
     static constexpr int headLength = 2 * latePartitions[0];
