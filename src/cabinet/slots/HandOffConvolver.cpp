@@ -76,10 +76,11 @@ public:
 
         for (int row = 0; row < channels(); ++row)
         {
-            const double* from = in[std::min (row, in.rows - 1)];
+            // A block without channels is silence.
+            const double* from = in.rows > 0 ? in[std::min (row, in.rows - 1)] : nullptr;
 
             for (int i = 0; i < in.length; ++i)
-                at (row, start + i).store (from[i], std::memory_order_relaxed);
+                at (row, start + i).store (from != nullptr ? from[i] : 0.0, std::memory_order_relaxed);
         }
 
         written.store (start + in.length, std::memory_order_release);
