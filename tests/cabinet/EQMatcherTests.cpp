@@ -198,6 +198,30 @@ TEST (IIRMeanSpectrum, EachHopAddsTheTiltedSpectrumOfTheLastFrameWithA150MsRise)
     }
 }
 
+TEST (IIRMeanSpectrum, SavesWhatItHeardAfterASpectrumItWasGiven)
+{
+    IIRMeanSpectrum<float> analyser;
+    analyser.initialise (2, 4096, WindowType::hann, false);
+    analyser.setSampleRate (sampleRate);
+    analyser.setSpectrumDb (flatSpectrum (-100.0f), 2.0f * (float) sampleRate);
+
+    // As in the test above: two seconds of a tone at a bin's centre settle the average on its level.
+    constexpr int bin = 171;
+    constexpr double frequency = bin * sampleRate / 4096, amplitude = 0.5;
+    ABuffer<double> audio (2, (int) (2.0 * sampleRate));
+    std::ranges::copy (test::sine (audio.length(), frequency, sampleRate, amplitude), audio[1]);
+    analyser.process (audio);
+
+    const auto state = analyser.writeState();
+    EXPECT_EQ (state.get<float> ("mFS"), (float) sampleRate);
+
+    IIRMeanSpectrum<float> restored;
+    restored.initialise (2, 4096, WindowType::hann, false);
+    restored.setSampleRate (sampleRate);
+    restored.readState (state);
+    EXPECT_NEAR (restored.getSpectrumDb()[0][bin] - 3.0 * std::log2 (frequency / 1000.0), test::toDb (amplitude), 0.02);
+}
+
 TEST_F (Matcher, IsNeutralUntilItHasBothSides)
 {
     matcher->setTargetSpectrum (smoothSpectrum (-30.0f), sampleRate);
