@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Exception.h"
 #include "framework/plugin/APlugin.h"
 
 #include <functional>
@@ -28,6 +29,9 @@ public:
     const dsp1d::AParam::Ptr mode = dsp1d::AParam::create ("Mode", dsp1d::ParamInfo::makeChannelModeChoice());
     const dsp1d::AParam::Ptr hidden = dsp1d::AParam::create ("Hidden", dsp1d::ParamInfo::makePercent (0));
     juce::String extra;
+
+    /** A state whose extra entry holds this fails to read. */
+    juce::String refusedExtra = "refused";
 
     std::vector<Call> calls;
     std::function<void()> onPrepare = [] {};
@@ -65,6 +69,10 @@ private:
     juce::String getPluginName() const override { return "Test"; }
     void addStateExtras (dsp1d::DumpObj& state, bool, bool) override { state.setString ("extra", extra); }
     void applyStateExtras (const dsp1d::DumpObj& state, bool) override { state.get ("extra", extra); }
-    void checkStateExtras (const dsp1d::DumpObj& state, bool) override { state.get<juce::String> ("extra"); }
+    void checkStateExtras (const dsp1d::DumpObj& state, bool) override
+    {
+        if (state.get<juce::String> ("extra") == refusedExtra)
+            throw miniwl::malformedData;
+    }
 };
 } // namespace test

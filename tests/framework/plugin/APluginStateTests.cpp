@@ -135,6 +135,30 @@ TEST_F (APluginState, UndoAndRedoRestoreBothSlots)
     EXPECT_FALSE (plugin.canRedo());
 }
 
+TEST_F (APluginState, AStepThatFailsToReadLeavesTheHistoryWhereItWas)
+{
+    plugin.extra = "first";
+    edit (plugin, 0.1);
+    plugin.extra = "second";
+    edit (plugin, 0.2);
+    plugin.extra = "third";
+    edit (plugin, 0.3);
+    ASSERT_TRUE (plugin.undo());
+
+    for (const auto* refused : { "first", "third" })
+    {
+        plugin.refusedExtra = refused;
+        EXPECT_ANY_THROW (refused == juce::String ("first") ? plugin.undo() : plugin.redo()) << refused;
+        EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.2)) << refused;
+        EXPECT_EQ (plugin.extra, "second") << refused;
+        EXPECT_TRUE (plugin.canUndo() && plugin.canRedo()) << refused;
+    }
+
+    plugin.refusedExtra = {};
+    ASSERT_TRUE (plugin.redo());
+    EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.3));
+}
+
 TEST_F (APluginState, PresetsLeaveTheActiveSlotActive)
 {
     edit (plugin, 0.4);
