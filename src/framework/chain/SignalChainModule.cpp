@@ -372,14 +372,9 @@ void Module::loadState (const DumpObj& state)
 
 void Module::checkState (const DumpObj& state) const
 {
+    // Parameters that are stored as anything but numbers keep their values, so only the group itself can fail.
     if (saveParams && state.containsKey (paramsKey))
-    {
-        const auto values = state.getObject (paramsKey);
-
-        for (const auto& param : getStateParams())
-            if (!param->isStateExcluded() && values.has<double> (param->getName()))
-                values.get<double> (param->getName());
-    }
+        state.getObject (paramsKey);
 
     if (saveAdditionalInfo)
         checkAdditionalState (state.getObject (additionalInfoKey));

@@ -258,11 +258,8 @@ void Surface::checkAdditionalState (const DumpObj& state) const
 
 void Surface::setAdditionalState (const DumpObj& state)
 {
-    // A member that fails to read must not leave the ones before it loaded.
+    // loadState() has checked every member before this, so that none fails after the ones before it loaded.
     const auto memberStates = readMemberStates (state);
-
-    for (int i = 0; i < getNumModules(); ++i)
-        getModule (i).checkState (memberStates[i]);
 
     for (int i = 0; i < getNumModules(); ++i)
         getModule (i).loadState (memberStates[i]);

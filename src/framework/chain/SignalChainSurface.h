@@ -64,8 +64,8 @@ protected:
     void getExtraStateParams (ParamList&) const override;
     DumpObj getAdditionalState() override;
 
-    /** Throws, before it loads any member, if any member's state fails to read, and the integer 3 if the state is of
-        another number of members. */
+    /** Loads every member. loadState() checks them all before it calls this, so that a member that fails to read
+        leaves every member as it was; the integer 3 is thrown for a state of another number of members. */
     void setAdditionalState (const DumpObj&) override;
     void checkAdditionalState (const DumpObj&) const override;
 

@@ -196,8 +196,8 @@ void APlugin<Sample, n>::swapAB()
     // The live settings, not the last snapshot: the host may have automated something since.
     auto parked = captureLiveSlot();
 
-    // A back state out of a host's chunk has never been looked into. If it proves damaged, the live settings take its
-    // place.
+    // A host's chunk is refused whole when its other slot fails to read, so this is the last line of defence: a back
+    // state that fails to apply all the same gives way to the live settings.
     if (!backState.has<bool> (isStateAKey) || !succeeds ([&] { applyState (backState, true, false); }))
     {
         auto replacement = parked;
