@@ -143,6 +143,14 @@ public:
      */
     void listen (const InputHistory& history)
     {
+        // What is heard here is never played, so it needs no noise against denormals, which would cost a fifth more.
+        convolver.setNoiseShaping (false);
+        hearHistory (history);
+        convolver.setNoiseShaping (true);
+    }
+
+    void hearHistory (const InputHistory& history)
+    {
         const int length = passesThrough ? 0 : std::min (convolver.irLength(), heardSamples);
         constexpr int attempts = 3, roundsToCatchUp = 8, closeEnough = 32;
 
