@@ -132,6 +132,7 @@ void ConvolutionKernel<T>::planBuffers()
     resizeAll (irSpectra, partitions, ir.rows(), fft.numBins());
     resizeAll (inputSpectra, partitions + spareSpectra, inputCount, fft.numBins());
     inputFrame.resize (inputCount, fftSize);
+    nextFrame.resize (partitioning == Partitioning::followBlock ? inputCount : 0, fftSize);
     accOlder.resize (outputs, fft.numBins());
     accTotal.resize (outputs, fft.numBins());
     ifftOut.resize (outputs, fftSize);
@@ -200,7 +201,7 @@ void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in) noexcept
     if (fill == 0)
         sumOlderPartitions();
 
-    sumCurrentPartition();
+    sumCurrentPartition (fill + in.length < frameLength);
 }
 
 template <typename T>
@@ -213,11 +214,15 @@ void ConvolutionKernel<T>::sumOlderPartitions() noexcept
 }
 
 template <typename T>
-void ConvolutionKernel<T>::sumCurrentPartition() noexcept
+void ConvolutionKernel<T>::sumCurrentPartition (bool olderSumsNeededAgain) noexcept
 {
-    for (int o = 0; o < outputChannels(); ++o)
-        if (isEnabled (o))
-            accTotal.rowView (o).copyFrom (accOlder.rowView (o));
+    // The older sums are summed anew before they are read again, so the total may take them over.
+    if (!olderSumsNeededAgain)
+        accTotal.swap (accOlder);
+    else
+        for (int o = 0; o < outputChannels(); ++o)
+            if (isEnabled (o))
+                accTotal.rowView (o).copyFrom (accOlder.rowView (o));
 
     accumulate (accTotal, 0, 0, allOutputs);
 }
@@ -282,6 +287,17 @@ void ConvolutionKernel<T>::beginSteps (AudioBufferView<const T> frame) noexcept
 }
 
 template <typename T>
+void ConvolutionKernel<T>::beginFilledSteps() noexcept
+{
+    if (!planned || !nextFrame.hasShape (inputFrame.rows(), inputFrame.length()))
+        return;
+
+    // Both halves after the first frame stay zero, so the two may trade places.
+    inputFrame.swap (nextFrame);
+    nextStep = 0;
+}
+
+template <typename T>
 void ConvolutionKernel<T>::takeSteps (int step, AudioBufferView<T> result) noexcept
 {
     for (const int last = std::min (step, stepsPerFrame()); nextStep < last; ++nextStep)
@@ -298,8 +314,9 @@ void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result) noexce
 
     step -= inputCount;
 
+    // The older partitions are cleared and summed anew before the next frame reads them.
     if (step == 0)
-        return sumCurrentPartition();
+        return sumCurrentPartition (false);
 
     if (step <= outputs)
         return synthesiseOutput (step - 1, result);

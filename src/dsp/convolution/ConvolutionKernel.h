@@ -84,6 +84,12 @@ public:
     /** Starts the steps of a whole frame. The steps of the frame before must all have been taken. */
     void beginSteps (AudioBufferView<const T> frame) noexcept;
 
+    /** The frame to fill for beginFilledSteps(), a frame long. What it holds at first is undefined. */
+    AudioBufferView<T> frameToFill() noexcept { return nextFrame.view().slice (0, frameLength); }
+
+    /** As beginSteps(), with the frame filled in frameToFill(), which is then free for the next one. */
+    void beginFilledSteps() noexcept;
+
     /** Takes the steps that are left up to `step`. The frame's result goes into `result`, a frame long per output. */
     void takeSteps (int step, AudioBufferView<T> result) noexcept;
     bool hasStepsLeft() const noexcept { return nextStep < stepsPerFrame(); }
@@ -121,7 +127,7 @@ private:
     void finishFrame() noexcept;
     void advanceRing() noexcept;
     void sumOlderPartitions() noexcept;
-    void sumCurrentPartition() noexcept;
+    void sumCurrentPartition (bool olderSumsNeededAgain) noexcept;
     void takeStep (int step, AudioBufferView<T> result) noexcept;
     void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
     void accumulate (Spectra& sum, int partition, int framesBack, int onlyOutput) noexcept;
@@ -152,6 +158,7 @@ private:
     int nextStep = 0;      // Of the frame that runs in steps.
     int heardFrames = 0;   // Whole frames in the delay line since the last reset.
     ABuffer<T> inputFrame; // Two frames long; the second stays zero.
+    ABuffer<T> nextFrame;  // The same, for a kernel in steps.
     Spectra accOlder, accTotal;
     ABuffer<T> ifftOut, overlap;
 

@@ -208,9 +208,8 @@ void IRConvolver<T>::LateStage::setInputs (int channels)
 template <typename T>
 void IRConvolver<T>::LateStage::resizeBuffers()
 {
-    // Not ready until all three exist.
+    // Not ready until both exist.
     playing = {};
-    input.resize (std::max (kernel.inputChannels(), 0), period);
     result.resize (kernel.outputChannels(), period);
     playing.resize (kernel.outputChannels(), period);
 }
@@ -227,7 +226,8 @@ void IRConvolver<T>::LateStage::reset() noexcept
 template <typename T>
 void IRConvolver<T>::LateStage::collect (AudioBufferView<const T> in) noexcept
 {
-    input.slice (fill, in.length).copyFrom (in);
+    // Straight into the kernel, which takes it over at the end of the period.
+    kernel.frameToFill().slice (fill, in.length).copyFrom (in);
 }
 
 template <typename T>
@@ -255,7 +255,7 @@ template <typename T>
 void IRConvolver<T>::LateStage::startPeriod() noexcept
 {
     playing.swap (result);
-    kernel.beginSteps (input);
+    kernel.beginFilledSteps();
     fill = 0;
     silentPeriods = std::max (silentPeriods - 1, 0);
 }

@@ -99,7 +99,6 @@ private:
         int period = 0, fill = 0;
         int silentPeriods = 0; // After a reset: this one, and the next, whose result was being built.
         double phase = 0.0;
-        ABuffer<T> input;   // Collected during this period.
         ABuffer<T> playing; // The result of the period before last, played during this one.
         ABuffer<T> result;  // The result of the last period, built during this one.
     };
