@@ -79,8 +79,18 @@ public:
             // A block without channels is silence.
             const double* from = in.rows > 0 ? in[std::min (row, in.rows - 1)] : nullptr;
 
-            for (int i = 0; i < in.length; ++i)
-                at (row, start + i).store (from != nullptr ? from[i] : 0.0, std::memory_order_relaxed);
+            // In at most two runs, each without wrapping round.
+            for (int i = 0; i < in.length;)
+            {
+                auto* const to = &at (row, start + i);
+                const auto run =
+                    static_cast<int> (std::min<std::int64_t> (in.length - i, mask + 1 - ((start + i) & mask)));
+
+                for (int j = 0; j < run; ++j)
+                    to[j].store (from != nullptr ? from[i + j] : 0.0, std::memory_order_relaxed);
+
+                i += run;
+            }
         }
 
         written.store (start + in.length, std::memory_order_release);
