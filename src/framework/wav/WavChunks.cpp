@@ -75,7 +75,8 @@ WavChunks findWavChunks (juce::InputStream& stream)
         const juce::int64 shortSize = readSize (stream);
         const auto size = id == "data" && longDataSize >= 0 ? longDataSize : shortSize;
         const auto start = stream.getPosition();
-        const auto body = WavChunk::withStartAndLength (start, std::min (size, stream.getNumBytesRemaining()));
+        const auto held = stream.getNumBytesRemaining();
+        const auto body = WavChunk::withStartAndLength (start, std::min (size, held));
 
         if (id == "fmt ")
             format = body;
@@ -87,9 +88,11 @@ WavChunks findWavChunks (juce::InputStream& stream)
             longDataSize = std::max (stream.readInt64(), juce::int64 {});
         }
 
-        // An odd chunk is followed by a byte of padding.
+        // An odd chunk is followed by a byte of padding. A chunk that runs past the end leaves nothing after it, even
+        // one of a size near the largest that a long size can have.
         if (!(format && data))
-            require (stream.setPosition (start + size + size % 2) || stream.isExhausted(), noAudio);
+            require (stream.setPosition (size < held ? start + size + size % 2 : start + held) || stream.isExhausted(),
+                     noAudio);
     }
 
     return { *format, *data };

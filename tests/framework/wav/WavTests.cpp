@@ -281,3 +281,51 @@ TEST (WavHeader, UnmasksAMaskedContainerWhoseSamplesStillDoNotLoad)
     EXPECT_THAT ([&] { decode (bytes); }, throwsMalformed());
 }
 } // namespace
+
+/** Damaged and hostile layouts: the header check and the sample reader agree on each, one with the frames that the
+    file holds, and neither loops or reads outside the file. A long size near the largest that RF64 can give, on a
+    "data" chunk ahead of the format, once sent the walk back to the start of the file, and round for ever.
+*/
+TEST (WavHeader, AgreesWithTheReaderOnHostileLayouts)
+{
+    const auto longSizes = [] (std::int64_t dataSize, int riffSize)
+    {
+        return "RF64" + little (riffSize, 4) + "WAVE"
+               + chunk ("ds64", little (100, 8) + little (dataSize, 8) + std::string (12, '\0'));
+    };
+    const auto whole = riff (format() + data);
+    constexpr std::int64_t largest = 0x7fffffffffffffff;
+
+    const std::pair<std::string, int> cases[] {
+        { longSizes (largest, -1) + "data" + little (-1, 4) + frames + format(), -1 },
+        { longSizes (largest, 4) + "data" + little (-1, 4) + frames + format(), -1 },
+        { longSizes (largest - 40, 4) + "data" + little (-1, 4) + frames + format(), -1 },
+        { longSizes (largest, 4) + format() + "data" + little (-1, 4) + frames, 2 },
+        { riff ("JUNK" + little (0xfffffff0, 4) + format() + data), -1 },
+        { riff (data + "JUNK" + little (-1, 4) + format()), -1 },
+        { riff (data + chunk ("JUNK", "abc") + format() + "junk"), 2 },
+        { riff (format (1, 0) + data), -1 },
+        { riff (format()).substr (0, 30), -1 },
+        { whole.substr (0, whole.size() - 1), 1 },
+        { whole.substr (0, whole.size() - 4), 0 },
+    };
+
+    for (int i = 0; const auto& [bytes, numFrames] : cases)
+    {
+        SCOPED_TRACE (i++);
+
+        if (numFrames < 0)
+        {
+            EXPECT_THROW (parse (bytes), miniwl::Exception);
+            EXPECT_THAT ([&] { decode (bytes); }, throwsMalformed());
+            continue;
+        }
+
+        EXPECT_EQ (parse (bytes).numFrames, numFrames);
+        const auto samples = decode (bytes);
+        ASSERT_EQ (samples.length(), numFrames);
+
+        for (int frame = 0; frame < numFrames; ++frame)
+            EXPECT_EQ (samples[0][frame], frame == 0 ? 0.5f : -0.25f);
+    }
+}
