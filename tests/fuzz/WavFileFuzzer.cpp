@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -59,11 +60,14 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    std::optional<dsp1d::WavHeaderInfo> header;
+
     try
     {
         juce::MemoryInputStream stream (data, size, false);
+        header = dsp1d::parseWavHeader (stream);
 
-        if (dsp1d::parseWavHeader (stream).dataOffset > stream.getTotalLength())
+        if (header->dataOffset > stream.getTotalLength())
             std::abort();
     }
     catch (const miniwl::Exception&)
@@ -74,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         const auto samples = dsp1d::readWavMemory (data, size);
 
         if (std::int64_t { samples.rows() } * samples.length() > static_cast<std::int64_t> (size))
+            std::abort();
+
+        // What the reader decodes, the header check takes, with as many frames and channels.
+        if (!header || header->numFrames != samples.length() || header->numChannels != samples.rows())
             std::abort();
     }
     catch (int)

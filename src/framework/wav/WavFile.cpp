@@ -59,8 +59,9 @@ void copyChunk (juce::OutputStream& out, const char* id, juce::InputStream& stre
     chunk can make it allocate gigabytes or loop for ever, so it is shown none. */
 juce::MemoryBlock extractAudio (juce::InputStream& stream, int maxLength)
 {
-    auto [format, data] = orMalformed ([&] { return findWavChunks (stream); });
-    const int bytesPerFrame = orMalformed ([&] { return readWavFormat (stream, format); }).bytesPerFrame;
+    const auto chunks = orMalformed ([&] { return findWavChunks (stream); });
+    const int bytesPerFrame = orMalformed ([&] { return readWavFormat (stream, chunks.format); }).bytesPerFrame;
+    auto data = chunks.data;
     data.setLength (
         limited (data.getLength() / bytesPerFrame * bytesPerFrame, juce::int64 { maxLength } * bytesPerFrame));
 
@@ -69,7 +70,7 @@ juce::MemoryBlock extractAudio (juce::InputStream& stream, int maxLength)
     out << "RIFF";
     out.writeInt (-1); // Up to the end.
     out << "WAVE";
-    copyChunk (out, "fmt ", stream, format);
+    copyChunk (out, "fmt ", stream, chunks.format);
     copyChunk (out, "data", stream, data);
     out.flush();
     return image;
