@@ -2,6 +2,7 @@
 
 #include "core/Succeeds.h"
 #include "core/files/AppData.h"
+#include "framework/ir/ImpulseResponse.h"
 #include "framework/wav/WavFile.h"
 #include "framework/wav/WavHeader.h"
 #include "processor/CabinetWarnings.h"
@@ -64,8 +65,12 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
         if (file.hasFileExtension ("cwav"))
             return true;
 
+        // A rate that no response may have is as invalid as none: the load would fail, and yet switch the slot on.
+        using Response = dsp1d::ImpulseResponse;
+
         if (!file.hasFileExtension ("wav") || !succeeds ([&] { header = dsp1d::readWavHeader (file); })
-            || !header.hasAudio())
+            || !header.hasAudio()
+            || !(header.sampleRate >= Response::minRawRate && header.sampleRate <= Response::maxRawRate))
         {
             show (CabinetWarning::invalid (file));
             return false;

@@ -240,10 +240,16 @@ TEST_F (Controller, RefusesWhatIsNoIRAndChangesNothing)
     const auto otherExtension = writeIR ("a.aif", { decayingNoise (100) }), junk = data.file ("junk.wav");
     junk.replaceWithText ("RIFF, but no more of it");
 
+    // Whole WAV files, at rates that no response may have.
+    const auto slow = writeIR ("500Hz.wav", { decayingNoise (100) }, 500.0);
+    const auto fast = writeIR ("2MHz.wav", { decayingNoise (100) }, 2.0e6);
+
     for (const auto& [file, title] : { std::pair { data.file ("missing.wav"), "Cabinet IR File does not exist" },
                                        { data.folder(), "Cabinet IR File does not exist" },
                                        { otherExtension, "Invalid Cabinet IR File" },
-                                       { junk, "Invalid Cabinet IR File" } })
+                                       { junk, "Invalid Cabinet IR File" },
+                                       { slow, "Invalid Cabinet IR File" },
+                                       { fast, "Invalid Cabinet IR File" } })
     {
         warningTitles = warningTexts = {};
         EXPECT_FALSE (controller.loadCabinetIr (3, file));
