@@ -14,6 +14,8 @@
 // - JUCE hands the host its own chunk memory, frees it at the next set, and lets two gets replace it under each other.
 //   A host reads the chunk after the call. So gets and sets take turns, and the host gets a copy of its own, which
 //   stays until its next get.
+// - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
+//   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
 #include "core/Succeeds.h"
 
@@ -123,6 +125,10 @@ private:
     // recursive, since JUCE calls the host inside them and a host may answer with another call.
     std::recursive_mutex reconfiguring;
     bool resumed = false;
+
+    // How deep the thread that holds the lock is in changes. A host that JUCE calls meanwhile may play a block on that
+    // same thread, and the lock lets it in; the block would meet a half-done change.
+    int changing = 0;
     t_fstPtrInt blockSize = juceFirstBlockSize;
     float sampleRate = 0.0f;
     int numInputs = 0, numOutputs = 0, pieceFrames = 0;
@@ -178,6 +184,13 @@ void Instance::serve (Vst2::AEffect* newEffect)
 t_fstPtrInt Instance::reconfigure (int opcode, int index, t_fstPtrInt value, void* pointer, float number)
 {
     const std::scoped_lock lock (reconfiguring);
+    const struct Depth
+    {
+        int& depth;
+        explicit Depth (int& d) : depth (++d) {}
+        ~Depth() { --depth; }
+    } inChange (changing);
+
     const auto result = opcode == Vst2::effSetBlockSize || opcode == Vst2::effSetSampleRate
                             ? changeSetting (opcode, index, value, pointer, number)
                             : forward (opcode, index, value, pointer, number);
@@ -252,7 +265,8 @@ void Instance::process (const Vst2::AEffect& caller, Sample** inputs, Sample** o
 {
     frames = std::max (frames, 0);
     const std::unique_lock lock (reconfiguring, std::try_to_lock);
-    if (!lock.owns_lock() || !resumed || pieceFrames == 0 || outputs == nullptr)
+    if (!lock.owns_lock() || changing > 0 || !resumed || pieceFrames == 0 || outputs == nullptr
+        || effect.load() != &caller)
         return silence (outputs, caller.numOutputs, frames);
 
     int start = 0;

@@ -458,3 +458,200 @@ TEST (CarelessHostThreads, AChunkStaysIntactUntilTheNextGetWhileOthersAreSet)
     EXPECT_EQ (changed, 0);
     EXPECT_EQ (damaged, 0);
 }
+
+namespace
+{
+/** Plays blocks of every odd length and with every odd set of pointers until told to stop, and counts the samples
+    that come out not finite. */
+template <typename Sample>
+long playCarelessly (const Vst2Effect& effect, const std::atomic<bool>& over, unsigned seed, long& blocks)
+{
+    constexpr std::array lengths { 0, 1, 257, 513, 8193, 20000, -5 };
+    constexpr int longest = 20000;
+    std::vector<std::vector<Sample>> buffers (numInputs + numOutputs, std::vector<Sample> (longest));
+    std::mt19937 random (seed);
+    long nonFinite = 0;
+    for (; !over; ++blocks)
+    {
+        std::array<Sample*, numInputs> inputs;
+        std::array<Sample*, numOutputs> outputs;
+        for (int channel = 0; channel < numInputs; ++channel)
+        {
+            std::ranges::generate (buffers[(size_t) channel],
+                                   [&] { return Sample ((int) (random() % 2001) - 1000) / 4000; });
+            inputs[(size_t) channel] = buffers[(size_t) channel].data();
+        }
+        for (int channel = 0; channel < numOutputs; ++channel)
+            outputs[(size_t) channel] = buffers[(size_t) (numInputs + channel)].data();
+
+        Sample** in = inputs.data();
+        Sample** out = outputs.data();
+        switch (random() % 9)
+        {
+            case 0: in = nullptr; break;
+            case 1: out = nullptr; break;
+            case 2: outputs[1] = outputs[0]; break;
+            case 3: outputs[0] = nullptr; break;
+            case 4: inputs[0] = outputs[0], inputs[1] = outputs[1]; break;
+            case 5: inputs[0] = outputs[1], inputs[1] = outputs[0]; break;
+            case 6: inputs[2] = outputs[0], inputs[3] = outputs[0]; break;
+            case 7: inputs[0] = nullptr, inputs[3] = nullptr; break;
+            default: break;
+        }
+
+        const int frames = lengths[random() % lengths.size()];
+        effect.process (in, out, frames);
+        for (int channel = 0; out != nullptr && channel < numOutputs && frames > 0; ++channel)
+            if (out[channel] != nullptr)
+                nonFinite +=
+                    std::count_if (out[channel], out[channel] + frames, [] (Sample x) { return !std::isfinite (x); });
+    }
+    return nonFinite;
+}
+} // namespace
+
+// Two threads reconfigure in every way a host can, while one plays single and one double precision blocks of odd
+// lengths with odd pointers.
+TEST (CarelessHostThreads, EveryMisuseAtOnceFromFourThreads)
+{
+    const Vst2Effect effect;
+    effect.start (sampleRate, 512);
+
+    std::atomic<bool> over = false;
+    std::atomic<long> reconfigurations = 0;
+    const auto reconfigure = [&] (unsigned seed)
+    {
+        std::mt19937 random (seed);
+        vst2::MvlSpeakerArrangement stereo {}, mono {};
+        stereo.type = 1, stereo.numChannels = 2;
+        mono.type = 0, mono.numChannels = 1;
+        for (; !over; ++reconfigurations)
+        {
+            constexpr std::array sizes { 0, -7, 1, 64, 513, 8193, 65536 };
+            constexpr std::array rates { 44100.0f, 48000.0f, 96000.0f, 0.0f, -48000.0f };
+            switch (random() % 5)
+            {
+                case 0: effect.dispatch (vst2::effSetBlockSize, 0, sizes[random() % sizes.size()]); break;
+                case 1: effect.dispatch (vst2::effSetSampleRate, 0, 0, nullptr, rates[random() % rates.size()]); break;
+                case 2:
+                {
+                    auto* arrangement = random() % 2 ? &stereo : &mono;
+                    effect.dispatch (vst2::effSetSpeakerArrangement, 0, (std::intptr_t) arrangement, arrangement);
+                    break;
+                }
+                default: effect.dispatch (vst2::effMainsChanged, 0, random() % 2); break;
+            }
+        }
+    };
+
+    long floatBlocks = 0, doubleBlocks = 0;
+    std::atomic<long> nonFinite = 0;
+    {
+        std::jthread first (reconfigure, 11u), second (reconfigure, 12u);
+        std::jthread floats ([&] { nonFinite += playCarelessly<float> (effect, over, 13, floatBlocks); });
+        std::jthread doubles ([&] { nonFinite += playCarelessly<double> (effect, over, 14, doubleBlocks); });
+        std::this_thread::sleep_for (misuseTime);
+        over = true;
+    }
+
+    EXPECT_EQ (nonFinite, 0);
+    EXPECT_GT (floatBlocks, 10);
+    EXPECT_GT (doubleBlocks, 10);
+    EXPECT_GT (reconfigurations, 10);
+    effect.start (sampleRate, 512);
+    EXPECT_TRUE (playsSound (effect, 512));
+}
+
+// The plug-in calls the host while it changes its block size, and a host may answer by playing a block on the same
+// thread. That block meets a half-done change, so it must come out silent.
+TEST (CarelessHost, ABlockPlayedFromInsideAReconfigurationIsSilent)
+{
+    const Vst2Effect* plugin = nullptr;
+    bool playing = false;
+    int playedInside = 0, soundingInside = 0;
+    Block inside (256);
+    std::mt19937 random (15);
+    const Vst2Effect effect (
+        [&] (int opcode) -> std::intptr_t
+        {
+            if (opcode == vst2::audioMasterGetCurrentProcessLevel && isResuming && plugin != nullptr
+                && !std::exchange (playing, true))
+            {
+                inside.fillInputs (random);
+                inside.fillOutputs (1.0f);
+                inside.pointAtOwnBuffers();
+                plugin->process (inside.inputs.data(), inside.outputs.data(), inside.frames());
+                ++playedInside;
+                soundingInside += !isSilent (inside.output (0)) || !isSilent (inside.output (1));
+                playing = false;
+            }
+            return 0;
+        });
+    effect.start (sampleRate, 256);
+    ASSERT_TRUE (playsSound (effect, 256));
+    plugin = &effect;
+
+    isResuming = true;
+    effect.dispatch (vst2::effSetBlockSize, 0, 1024);
+    effect.dispatch (vst2::effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    effect.dispatch (vst2::effMainsChanged, 0, 0);
+    effect.dispatch (vst2::effMainsChanged, 0, 1);
+    isResuming = false;
+
+    EXPECT_GT (playedInside, 0);
+    EXPECT_EQ (soundingInside, 0);
+    EXPECT_TRUE (playsSound (effect, 1024));
+}
+
+// The entry finds each effect's record without a lock, while effects come and go on another thread.
+TEST (CarelessHostThreads, EffectsPlayWhileOthersOpenAndClose)
+{
+    const Vst2Effect first, second;
+    first.start (sampleRate, 256);
+    second.start (sampleRate, 256);
+
+    std::atomic<bool> over = false;
+    std::atomic<long> opened = 0;
+    std::jthread churn (
+        [&]
+        {
+            for (std::mt19937 random (16); !over;)
+            {
+                std::vector<std::unique_ptr<Vst2Effect>> effects (1 + random() % 3);
+                for (auto& effect : effects)
+                {
+                    effect = std::make_unique<Vst2Effect>();
+                    effect->start (sampleRate, 64);
+                    ++opened;
+                }
+            }
+        });
+
+    const auto play = [&] (const Vst2Effect& effect, unsigned seed, long& sounding, long& nonFinite)
+    {
+        Block block (256);
+        std::mt19937 random (seed);
+        while (!over)
+        {
+            block.fillInputs (random);
+            block.pointAtOwnBuffers();
+            effect.process (block.inputs.data(), block.outputs.data(), block.frames());
+            sounding += rms (toSignal (block.output (0))) > 1e-3;
+            nonFinite += countNonFinite (block.output (0)) + countNonFinite (block.output (1));
+        }
+    };
+
+    long sounding[2] {}, nonFinite[2] {};
+    {
+        std::jthread one (play, std::cref (first), 17u, std::ref (sounding[0]), std::ref (nonFinite[0]));
+        std::jthread two (play, std::cref (second), 18u, std::ref (sounding[1]), std::ref (nonFinite[1]));
+        for (const auto end = Clock::now() + misuseTime; Clock::now() < end || opened < 10;)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        over = true;
+    }
+    churn.join();
+
+    EXPECT_GT (sounding[0], 10);
+    EXPECT_GT (sounding[1], 10);
+    EXPECT_EQ (nonFinite[0] + nonFinite[1], 0);
+}
