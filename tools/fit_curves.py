@@ -33,9 +33,12 @@ OUTPUT = ROOT / "src/eq/circuits/FittedCurves.h"
 TABLE_HZ = np.array([20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4])
 FAR_ABOVE_HZ = 1e8
 PEAK_SEARCH = np.geomspace(0.7, 1.4, 29)  # times the native frequency
+# 10 Hz to 30 kHz for a band at 1 kHz, and finely near the band
+AUDIO_RANGE = np.union1d(np.geomspace(0.01, 30, 121), PEAK_SEARCH)
 WIDE_RANGE = np.geomspace(1e-4, 1e4, 49)  # a band can be moved this far, so the curve matters well outside the table
 TOLERANCE_DB = 0.03
 EVERY_Q = np.geomspace(0.025, 40, 9)
+EVERY_Q_FINELY = np.geomspace(0.025, 40, 17)  # an overshoot at the end stop can lie between the coarser steps
 TOWARDS_STOP_DB = np.arange(6, 15.01, 0.25)  # settings on the way to an end stop, which every knob here reaches by 15 dB
 STARTS = 16
 
@@ -72,7 +75,7 @@ class Model:
     peaks: list = field(default_factory=list)  # (gain dB, Q, peak dB)
     points: list = field(default_factory=list)  # (gain dB, Q, Hz, dB)
     cubic_power: Optional[int] = None  # the power of u whose coefficient also has a term in c³ (mid bands only)
-    true_peaks: Optional[tuple] = None  # (gain dB, dB): at every Q, the peak lies this close to the setting
+    true_peaks: Optional[tuple] = None  # (gains dB, dB): at every Q, each peak lies this close to its setting
     narrows: bool = False  # every step up in Q takes the bell's upper skirt down
     stops_at_top: bool = False  # no setting short of the end stop boosts or cuts more than the stop does
 
@@ -90,9 +93,9 @@ MODELS = [
     Model("E Low Bell", "eLowBell", 30000, rational_law([-0.07639, 0.58, 0.2034, 1.076], [1, 0.7833, 0.7833, 1]),
           [1, 0.1]),
     # The E mid bands keep a 6 dB setting within 0.2 dB at every Q; the fit aims inside that.
-    mid_band("E LMF", "eLmf", 5, true_peaks=(6, 0.15)),
+    mid_band("E LMF", "eLmf", 5, true_peaks=((6,), 0.15)),
     # Without its c³ term a quadratic over c, pinned by three tabulated Q values, overshoots towards Q 40.
-    mid_band("E HMF", "eHmf", 0, (14.15, 14.39), cubic_power=2, true_peaks=(6, 0.15), narrows=True),
+    mid_band("E HMF", "eHmf", 0, (14.15, 14.39), cubic_power=2, true_peaks=((6,), 0.15), narrows=True),
     Model("E High Bell", "eHighBell", 0, rational_law([-0.1086, 0.6184, -0.4869, 1.109], [1, 0.1317, 0.1315, 1]),
           [1, 1], returns_to_unity=True),
     Model("E HS", "eHs", 0, rational_law([0.02562, -0.3901, 1.639, -2.239, 2.189], [1, 0.5765, -1.106, 1.976]),
@@ -107,7 +110,8 @@ MODELS = [
           [1, 1], 0.1, lambda q: 0.001 ** q_position(1 / q), mirrored=False,
           peaks=[(15, 1, 12.37), (-15, 1, -14.46), (6, 1, 5.75)]),
     Model("250 Bell", "bell250", 20, lambda g: 1 - symmetric_law(1.1)(g), [1, 1], 1, q_position, mirrored=False,
-          peaks=[(15, 1, 9.32), (-15, 1, -10.73), (6, 1, 5.99)]),
+          peaks=[(15, 1, 9.32), (-15, 1, -10.73), (6, 1, 5.99)], true_peaks=((3, 6, 9), 0.5), narrows=True,
+          stops_at_top=True),
     Model("250 HS", "hs250", 20, rational_law([-0.2245, 0.8484, -0.4268, 1.705], [1, 0.8875, 0.3934, 1.522]),
           [1, 0.5], 1, lambda q: 1 - (1.1 ** (1 - q_control(q)) - 1) / (1.1 - 1), mirrored=False,
           points=[(6, 1, 20000, 4.98)]),
@@ -205,14 +209,13 @@ class Fit:
         return db[:, :-1] - db[:, -1:]
 
     def peak(self, controls, gain_db, q):
-        sign = np.sign(gain_db)
-        return sign * np.max(sign * self.levels(controls, gain_db, q, PEAK_SEARCH * self.native_hz), 1, keepdims=True)
+        return np.sign(gain_db) * self.strengths(controls, [gain_db], q)
 
     def strengths(self, controls, gains_db, q):
-        """The largest boost or cut near the band at each of several settings of one sign, as [batch, setting]."""
+        """The largest boost or cut at each of several settings of one sign, as [batch, setting]."""
         sign = np.sign(gains_db[0])
         p, c = self.model.positions(np.asarray(gains_db), q)
-        u = 1j * np.append(PEAK_SEARCH, self.model.reference_hz / self.native_hz)
+        u = 1j * np.append(AUDIO_RANGE, self.model.reference_hz / self.native_hz)
         powers = u ** np.arange(self.degree + 1)[:, None]
         weights = np.einsum("ki,j->kij", bezier_weights(p, 3).T, bezier_weights(c, controls[0].shape[-2]))
         n, d = (np.einsum("bijn,kij->bkn", side, weights) @ powers for side in controls)
@@ -220,9 +223,9 @@ class Fit:
         return np.max(sign * (db[..., :-1] - db[..., -1:]), axis=2)
 
     def peaks_off_setting(self, controls):
-        """How much further than allowed each peak lies from the setting, at every Q."""
-        gain, within = self.model.true_peaks
-        return np.hstack([np.maximum(np.abs(self.strengths(controls, [sign * gain], q) - gain) - within, 0)
+        """How much further than allowed each peak lies from its setting, at every Q."""
+        gains, within = self.model.true_peaks
+        return np.hstack([np.maximum(np.abs(self.strengths(controls, sign * np.array(gains), q) - gains) - within, 0)
                           for sign in (1, -1) for q in EVERY_Q])
 
     def widens(self, controls):
@@ -231,9 +234,17 @@ class Fit:
         return np.maximum(np.diff(skirt) + 0.02, 0)
 
     def falls_back(self, controls):
-        """How much less each step towards an end stop boosts or cuts than the step before, at every Q."""
-        return np.hstack([np.maximum(-np.diff(self.strengths(controls, sign * TOWARDS_STOP_DB, q)), 0)
-                          for sign in (1, -1) for q in EVERY_Q])
+        """How far each step towards an end stop falls short of boosting or cutting a little more, at every Q, and how
+        much more than 2 dB beyond its strength at Q 1 the stop reaches at any Q."""
+        parts = []
+        for sign in (1, -1):
+            gains = sign * TOWARDS_STOP_DB
+            moves = np.diff(self.model.positions(gains, 1)[0]) != 0  # beyond the stop, steps change nothing
+            parts += [np.maximum(0.002 - np.diff(self.strengths(controls, gains, q)), 0)[:, moves]
+                      for q in EVERY_Q_FINELY]
+            stops = np.hstack([self.strengths(controls, gains[-1:], q) for q in EVERY_Q])
+            parts.append(np.maximum(stops - self.strengths(controls, gains[-1:], 1) - 2, 0))
+        return np.hstack(parts)
 
     def errors(self, controls):
         """In dB, against all that is known of the model."""
@@ -320,10 +331,15 @@ def braces(values):
     return "{ " + ", ".join(repr(float(value)) for value in values) + " }"
 
 
-def fitted_network(index):
+def attempt(job):
+    index, seed = job
+    return Fit(MODELS[index]).attempt(seed)
+
+
+def fitted_network(index, attempts):
     model = MODELS[index]
     fit = Fit(model)
-    results = [result for result in map(fit.attempt, range(STARTS)) if result]
+    results = [result for result in attempts if result]
     if not results:
         raise SystemExit(f"no stable fit for {model.shape}")
 
@@ -400,8 +416,10 @@ def main():
     parser.add_argument("--only", nargs="+", metavar="SHAPE", choices=[model.shape for model in MODELS])
     arguments = parser.parse_args()
     refitted = [index for index, model in enumerate(MODELS) if not arguments.only or model.shape in arguments.only]
+    jobs = [(index, seed) for index in refitted for seed in range(STARTS)]
     with ProcessPoolExecutor(arguments.jobs) as pool:
-        fits = dict(zip(refitted, pool.map(fitted_network, refitted)))
+        outcomes = list(pool.map(attempt, jobs))
+    fits = {index: fitted_network(index, outcomes[k * STARTS:(k + 1) * STARTS]) for k, index in enumerate(refitted)}
     blocks = [fits[index] if index in fits else kept_block(model) for index, model in enumerate(MODELS)]
 
     blocks.append('// "Blue": for each gain in dB, the numerator and denominator of one section in hertz.\n'

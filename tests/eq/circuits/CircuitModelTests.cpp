@@ -148,11 +148,11 @@ TEST (CircuitModels, GainKnobsDoNoLessAsTheyNearTheirEndStops)
         return db;
     };
 
-    // Those whose laws turn round beyond their ends, and the fitted ones that stop short of 15 dB. The "250 Bell" fit
-    // boosts 0.14 dB more just before its end stop than at it.
+    // Those whose laws turn round beyond their ends, and the fitted ones that stop short of 15 dB.
     const std::tuple<EQFilterType, double, double> cases[] {
-        { eHs, 1, 1 },       { gLs, 1, 1 },     { britnLs, 1, 1 },      { vtLs, 1, 1 },   { vtAtten, -1, 1 },
-        { ls250, 1, 0.025 }, { ls250, -1, 40 }, { bell250, -1, 0.025 }, { hs250, 1, 40 }, { hs250, -1, 1 },
+        { eHs, 1, 1 },      { gLs, 1, 1 },          { britnLs, 1, 1 }, { vtLs, 1, 1 },
+        { vtAtten, -1, 1 }, { ls250, 1, 0.025 },    { ls250, -1, 40 }, { bell250, 1, 1 },
+        { bell250, 1, 40 }, { bell250, -1, 0.025 }, { hs250, 1, 40 },  { hs250, -1, 1 },
     };
 
     for (const auto& [type, sign, q] : cases)
