@@ -5,6 +5,7 @@
 #include "dsp/math/CPUType.h"
 #include "support/Signals.h"
 
+#include <memory>
 #include <numeric>
 #include <random>
 
@@ -116,6 +117,61 @@ TEST (IRConvolver, MatchesTheDirectSumForCallsOfEveryLength)
 
         EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + total }), 1e-12);
     }
+}
+
+// Convolvers that share their input's transforms give the bits of those that make their own, also when one hears
+// another input, or is reset and hears silence where the others hear the past.
+TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
+{
+    struct Listener
+    {
+        int taps;
+        unsigned inputSeed;
+        int resetAt;
+    };
+
+    constexpr Listener listeners[] { { 3000, 1, -1 }, { 300, 1, -1 }, { 20000, 1, 5000 }, { 3000, 2, -1 } };
+    constexpr int total = 30000;
+
+    SharedFrameTransforms<double> shared;
+    IRConvolver<double>::prepareShared (shared, 1);
+    std::vector<std::unique_ptr<IRConvolver<double>>> sharing, alone;
+    std::vector<ABuffer<double>> sharedOut, aloneOut;
+
+    for (const auto& listener : listeners)
+        for (auto* convolvers : { &sharing, &alone })
+        {
+            auto& convolver = *convolvers->emplace_back (std::make_unique<IRConvolver<double>>());
+            convolver.setBlockSize (1, 512);
+            convolver.setImpulse (channelsOf<double> ({ unitEnergyIR (listener.taps, 7) }));
+            (convolvers == &sharing ? sharedOut : aloneOut)
+                .push_back (channelsOf<double> ({ test::noise (total, listener.inputSeed) }));
+        }
+
+    std::mt19937 random (3);
+
+    for (int done = 0; done < total;)
+    {
+        const int count = std::min (std::uniform_int_distribution (1, 300) (random), total - done);
+
+        for (std::size_t i = 0; i < std::size (listeners); ++i)
+        {
+            if (listeners[i].resetAt >= done && listeners[i].resetAt < done + count)
+            {
+                sharing[i]->reset();
+                alone[i]->reset();
+            }
+
+            const auto call = [&] (ABuffer<double>& signal) { return signal.view().slice (done, count); };
+            sharing[i]->process (call (sharedOut[i]), call (sharedOut[i]), &shared);
+            alone[i]->process (call (aloneOut[i]), call (aloneOut[i]));
+        }
+
+        done += count;
+    }
+
+    for (std::size_t i = 0; i < std::size (listeners); ++i)
+        EXPECT_TRUE (sharedOut[i] == aloneOut[i]) << "listener " << i;
 }
 
 TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)

@@ -66,6 +66,12 @@ public:
 
     void clearIR();
 
+    /** Loaders that hear the same input, on the same thread, share its transforms. Before prepare(). */
+    void shareInputTransforms (std::shared_ptr<dsp1d::SharedFrameTransforms<double>> transforms) noexcept
+    {
+        convolver.shareInputTransforms (std::move (transforms));
+    }
+
     /** In mono mode, the default, only the left input is convolved. */
     void setStereo (bool on);
 

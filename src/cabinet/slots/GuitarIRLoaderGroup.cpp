@@ -2,6 +2,7 @@
 
 #include "cabinet/slots/GuitarIRLoaderSurface.h"
 #include "cabinet/stages/GuitarCabinetRoomReverb.h"
+#include "dsp/convolution/IRConvolver.h"
 #include "framework/ir/ParallelIRAlignment.h"
 
 #include <algorithm>
@@ -58,6 +59,14 @@ struct GuitarIRLoaderGroup::Guts
     std::vector<miniwl::RefPtr<GuitarIRLoaderSurface>> slots;
     GuitarCabinetSpaceMixer mixer;
     ParallelIRAlignment alignment;
+
+    // Every slot hears the group's input, so one transform of it serves them all.
+    const std::shared_ptr<SharedFrameTransforms<double>> inputTransforms = []
+    {
+        auto transforms = std::make_shared<SharedFrameTransforms<double>>();
+        IRConvolver<double>::prepareShared (*transforms, 2);
+        return transforms;
+    }();
 };
 
 GuitarIRLoaderGroup::GuitarIRLoaderGroup (const juce::String& groupName, int numSlots, EditLock lock)
@@ -96,6 +105,7 @@ void GuitarIRLoaderGroup::addSlot (int index)
 {
     const juce::String number (index + 1);
     const auto loader = makeRef<GuitarIRLoader> (guts->microphoneGrid, guts->mutations, getName() + number, editLock);
+    loader->shareInputTransforms (guts->inputTransforms);
     const auto slot = makeRef<GuitarIRLoaderSurface> (loader, number, guts->soloGroup);
 
     for (const auto& param : slot->getStateParams())

@@ -211,7 +211,8 @@ public:
 
     bool hasHeard (std::int64_t until) const noexcept { return heard >= until; }
 
-    void process (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+    void process (AudioBufferView<double> out, AudioBufferView<const double> in,
+                  SharedFrameTransforms<double>* shared) noexcept
     {
         heard += in.length;
 
@@ -219,7 +220,7 @@ public:
             return out.copyFrom (in);
 
         const auto block = output.slice (0, in.length);
-        convolver.process (block, in.sliceRows (0, std::min (inputs, in.rows)));
+        convolver.process (block, in.sliceRows (0, std::min (inputs, in.rows)), shared);
         out.copyFrom (block);
     }
 
@@ -373,7 +374,7 @@ void HandOffConvolver::beginFade() noexcept
 void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
 {
     if (engine != nullptr)
-        engine->process (out, in);
+        engine->process (out, in, sharedTransforms.get());
     else
         out.copyFrom (in);
 }

@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+namespace dsp1d
+{
+template <typename T>
+class SharedFrameTransforms;
+}
+
 namespace er3
 {
 /** A slot's convolver, which one other thread can give a new impulse response while the audio thread plays it.
@@ -39,6 +45,14 @@ public:
     /** Audio thread. The block is no longer than prepared. `out` may be `in`. */
     void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
 
+    /** The input transforms that the convolvers which hear the same input, on the same thread, share. Not while
+        process() runs.
+    */
+    void shareInputTransforms (std::shared_ptr<dsp1d::SharedFrameTransforms<double>> transforms) noexcept
+    {
+        sharedTransforms = std::move (transforms);
+    }
+
     /** Forgets the input so far. Must not overlap process(). */
     void reset() noexcept;
 
@@ -60,12 +74,13 @@ private:
     void catchUpIncoming (int blockLength) noexcept;
     void beginFade() noexcept;
     void render (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
-    static void run (Engine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
+    void run (Engine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
     void retire (std::unique_ptr<Engine>&) noexcept;
     void freeRetired() noexcept;
 
     dsp1d::ProcessSpec spec;
     std::unique_ptr<InputHistory> history;
+    std::shared_ptr<dsp1d::SharedFrameTransforms<double>> sharedTransforms;
 
     // The last response asked for, on the thread that sets them.
     dsp1d::ABuffer<double> latestIR;

@@ -28,6 +28,14 @@ void clearRowsFrom (AudioBufferView<T> view, int firstRow) noexcept
 } // namespace
 
 template <typename T>
+void SharedFrameTransforms<T>::resize (int channels, int partition)
+{
+    frames.resize (channels, 2 * partition);
+    spectra.resize (channels, partition + 1);
+    filled.assign (static_cast<std::size_t> (channels), -1);
+}
+
+template <typename T>
 void ConvolutionKernel<T>::setChannelMapping (FIRChannelMapping::Ptr newMapping)
 {
     if (newMapping == mapping)
@@ -170,8 +178,12 @@ void ConvolutionKernel<T>::reset() noexcept
 }
 
 template <typename T>
-void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
+void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in,
+                                    SharedFrameTransforms<T>* shared) noexcept
 {
+    if (shared != nullptr && !shared->fits (inputCount, frameLength))
+        shared = nullptr;
+
     if (!planned || ir.isEmpty())
     {
         out.sliceRows (0, std::min (in.rows, out.rows)).copyFrom (in);
@@ -183,7 +195,7 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
     for (int done = 0; done < total;)
     {
         const int count = std::min (frameLength - fill, total - done);
-        analyse (in.slice (done, count));
+        analyse (in.slice (done, count), shared);
         synthesise (out.slice (done, count));
         done += count;
     }
@@ -192,16 +204,39 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
 }
 
 template <typename T>
-void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in) noexcept
+void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept
 {
     // From here on only the copy is read, which is what lets `out` be `in`.
     inputFrame.slice (fill, in.length).copyFrom (in);
-    fft.forward (inputSpectrum (0), inputFrame, raw);
+
+    if (shared == nullptr)
+        fft.forward (inputSpectrum (0), inputFrame, raw);
+    else
+        for (int row = 0; row < inputCount; ++row)
+            transformFrame (row, fill + in.length, *shared);
 
     if (fill == 0)
         sumOlderPartitions();
 
     sumCurrentPartition (fill + in.length < frameLength);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::transformFrame (int row, int filled, SharedFrameTransforms<T>& shared) noexcept
+{
+    // Beyond `filled` both frames are zero, so the same samples up to there make the same transform.
+    const auto spectrum = inputSpectrum (0).view().rowView (row);
+    const T* const frame = inputFrame[row];
+    T* const known = shared.frames[row];
+    int& knownFill = shared.filled[static_cast<std::size_t> (row)];
+
+    if (knownFill == filled && std::equal (frame, frame + filled, known))
+        return spectrum.copyFrom (shared.spectra.view().rowView (row));
+
+    fft.forward (spectrum, inputFrame.view().rowView (row), raw);
+    std::copy_n (frame, filled, known);
+    knownFill = filled;
+    shared.spectra.view().rowView (row).copyFrom (spectrum);
 }
 
 template <typename T>
@@ -457,6 +492,8 @@ void ConvolutionKernel<T>::recomputeFrame (int output, int framesBack) noexcept
     fft.inverse (ifftOut.rowView (output), accTotal.rowView (output), raw);
 }
 
+template class SharedFrameTransforms<float>;
+template class SharedFrameTransforms<double>;
 template class ConvolutionKernel<float>;
 template class ConvolutionKernel<double>;
 } // namespace dsp1d

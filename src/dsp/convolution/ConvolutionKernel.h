@@ -20,6 +20,32 @@ namespace dsp1d
     allocates and clears the history. Nothing else allocates.
 */
 template <typename T>
+class ConvolutionKernel;
+
+/** The forward transforms of the frames that kernels of one partition length made last, one per input row, for the
+    other kernels that hear the same input in the same frames: they compare the samples and take the transform
+    instead of making it again. One thread at a time; only resize() allocates.
+*/
+template <typename T>
+class SharedFrameTransforms
+{
+public:
+    void resize (int channels, int partition);
+
+private:
+    friend class ConvolutionKernel<T>;
+
+    bool fits (int channels, int partition) const noexcept
+    {
+        return channels <= frames.rows() && 2 * partition == frames.length();
+    }
+
+    ABuffer<T> frames;
+    ABuffer<MyComplex<T>> spectra;
+    std::vector<int> filled; // Samples at the start of each frame; the rest are zero.
+};
+
+template <typename T>
 class ConvolutionKernel
 {
 public:
@@ -73,7 +99,12 @@ public:
     /** `out` may be `in`; its rows beyond outputChannels() are zeroed. An input with another number of rows feeds its
         first to every channel. Without an IR the input passes through.
     */
-    void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
+    void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept { process (out, in, nullptr); }
+
+    /** As process(), taking the input's transforms from `shared` where they are there already, and leaving them there
+        for others. Those that do not fit are ignored.
+    */
+    void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
 
     /** For an owner whose IR starts two frames late, so that a frame's result is due one frame after its input is
         complete: the work of a whole frame is cut into steps, which the owner spreads over the next frame's time.
@@ -122,7 +153,8 @@ private:
     void planBuffers();
     void transformIR (int firstRow, int rowCount) noexcept;
 
-    void analyse (AudioBufferView<const T> in) noexcept;
+    void analyse (AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
+    void transformFrame (int row, int filled, SharedFrameTransforms<T>& shared) noexcept;
     void synthesise (AudioBufferView<T> out) noexcept;
     void finishFrame() noexcept;
     void advanceRing() noexcept;

@@ -165,10 +165,17 @@ void IRConvolver<T>::reset() noexcept
 }
 
 template <typename T>
-void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
+void IRConvolver<T>::prepareShared (SharedFrameTransforms<T>& shared, int channels)
+{
+    shared.resize (channels, headPartition);
+}
+
+template <typename T>
+void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in,
+                              SharedFrameTransforms<T>* shared) noexcept
 {
     if (activeStages == 0 || !isReady())
-        return head.process (out, in);
+        return head.process (out, in, shared);
 
     const int total = std::min (in.length, out.length);
 
@@ -176,7 +183,7 @@ void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> i
     for (int done = 0; done < total;)
     {
         const int count = std::min (stages[0].samplesLeftInPeriod(), total - done);
-        processChunk (out.slice (done, count), in.slice (done, count));
+        processChunk (out.slice (done, count), in.slice (done, count), shared);
         done += count;
     }
 
@@ -184,14 +191,15 @@ void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> i
 }
 
 template <typename T>
-void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
+void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const T> in,
+                                   SharedFrameTransforms<T>* shared) noexcept
 {
     const auto active = std::span (stages).first (static_cast<std::size_t> (activeStages));
 
     for (auto& stage : active)
         stage.collect (in);
 
-    head.process (out, in);
+    head.process (out, in, shared);
     const auto outputs = out.sliceRows (0, std::min (out.rows, outputChannels()));
 
     for (auto& stage : active)

@@ -62,7 +62,13 @@ public:
     int outputChannels() const noexcept { return head.outputChannels(); }
 
     /** `out` may be `in`. Without an IR the input passes through. */
-    void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
+    void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept { process (out, in, nullptr); }
+
+    /** As process(), sharing the head's input transforms with other convolvers that hear the same input. */
+    void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
+
+    /** Sizes transforms that the heads of convolvers with `channels` inputs can share. */
+    static void prepareShared (SharedFrameTransforms<T>& shared, int channels);
 
     /** Forgets the input so far. */
     void reset() noexcept;
@@ -120,7 +126,7 @@ private:
     static AudioBufferView<const T> tapsOf (AudioBufferView<const T> impulse, int first, int end) noexcept;
     static int endOfStage (std::size_t stage) noexcept;
     void restartStages();
-    void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
+    void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
 
     ConvolutionKernel<T> head;
     std::array<LateStage, latePartitions.size()> stages;
