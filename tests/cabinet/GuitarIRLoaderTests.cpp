@@ -221,56 +221,65 @@ TEST_F (IRLoader, NoChangeOfTheResponseLeavesABurstAboveTwoKilohertz)
 {
     // A low sine through any response is a sine of the same frequency, and a crossfade between two of them has nothing
     // above 2 kHz, unless the engine faded in lacks the ringing of the input that came before it.
-    constexpr double sampleRate = 48000, frequency = 110, amplitude = 0.25; // -12 dBFS
-    constexpr int blockSize = 64, changeAt = 24000, length = 36000;
-    const auto hp = highPass (2000, sampleRate);
+    constexpr double frequency = 110, amplitude = 0.25; // -12 dBFS
 
-    Stereo input { sine (length, frequency, sampleRate, amplitude), Signal (length) };
-    for (int i = 0; i < length; ++i)
-        input.right[(std::size_t) i] = 0.5 * amplitude * std::cos (2 * std::numbers::pi * frequency * i / sampleRate);
-
-    const struct
+    // The host's block, and where the change comes in it, changes nothing.
+    for (const auto& [sampleRate, blockSize] :
+         { std::pair (48000.0, 64), { 44100.0, 1 }, { 96000.0, 7 }, { 48000.0, 4096 }, { 192000.0, 512 } })
     {
-        const char* name;
-        std::function<void (IRLoader&)> change;
-    } changes[] = {
-        { "mutations", [] (IRLoader& t) { t.set (Param::mutations, 0.7); } },
-        { "MIRT mix", [] (IRLoader& t) { t.set (Param::mirtMix, 0.6); } },
-        { "position", [] (IRLoader& t) { t.set (Param::position, 0.2); } },
-        { "distance", [] (IRLoader& t) { t.set (Param::distance, 0.8); } },
-        { "smooth", [] (IRLoader& t) { t.set (Param::smooth, 0.7); } },
-        { "normalise", [] (IRLoader& t) { t.set (Param::normalize, 1.0); } },
-        { "Stereo Mode", [] (IRLoader& t) { t.loader.setStereo (true); } },
-        { "length", [] (IRLoader& t) { t.load ({ decayingNoise (3000, 9) }); } },
-    };
+        const int changeAt = static_cast<int> (sampleRate / 2) / blockSize * blockSize,
+                  length = changeAt + static_cast<int> (sampleRate / 4);
+        const auto hp = highPass (2000, sampleRate);
 
-    for (const auto& [name, change] : changes)
-    {
-        struct : IRLoader
+        Stereo input { sine (length, frequency, sampleRate, amplitude), Signal (length) };
+        for (int i = 0; i < length; ++i)
+            input.right[(std::size_t) i] =
+                0.5 * amplitude * std::cos (2 * std::numbers::pi * frequency * i / sampleRate);
+
+        const struct
         {
-            void TestBody() override {}
-        } fixture;
+            const char* name;
+            std::function<void (IRLoader&)> change;
+        } changes[] = {
+            { "mutations", [] (IRLoader& t) { t.set (Param::mutations, 0.7); } },
+            { "MIRT mix", [] (IRLoader& t) { t.set (Param::mirtMix, 0.6); } },
+            { "position", [] (IRLoader& t) { t.set (Param::position, 0.2); } },
+            { "distance", [] (IRLoader& t) { t.set (Param::distance, 0.8); } },
+            { "smooth", [] (IRLoader& t) { t.set (Param::smooth, 0.7); } },
+            { "normalise", [] (IRLoader& t) { t.set (Param::normalize, 1.0); } },
+            { "Stereo Mode", [] (IRLoader& t) { t.loader.setStereo (true); } },
+            { "length", [] (IRLoader& t) { t.load ({ decayingNoise (3000, 9) }); } },
+        };
 
-        fixture.prepare (sampleRate, blockSize);
-        fixture.load ({ noise (4096, 8) });
-
-        int block = 0;
-        const auto output = streamInBlocks (input, blockSize,
-                                            [&] (auto samples)
-                                            {
-                                                if (block++ * blockSize == changeAt)
-                                                    change (fixture);
-
-                                                fixture.loader.processBuffers (samples, samples);
-                                            });
-
-        for (const auto* side : { &output.left, &output.right })
+        for (const auto& [name, change] : changes)
         {
-            const Signal after (side->begin() + changeAt, side->end());
-            const auto high = convolve (*side, hp);
-            // Short of the end, where the filter meets the sine cut off.
-            const Signal burst (high.begin() + changeAt, high.begin() + length - (long) hp.size());
-            EXPECT_LT (20 * std::log10 (peak (burst) / peak (after)), -60) << name;
+            struct : IRLoader
+            {
+                void TestBody() override {}
+            } fixture;
+
+            fixture.prepare (sampleRate, blockSize);
+            fixture.load ({ noise (4096, 8) });
+
+            int block = 0;
+            const auto output = streamInBlocks (input, blockSize,
+                                                [&] (auto samples)
+                                                {
+                                                    if (block++ * blockSize == changeAt)
+                                                        change (fixture);
+
+                                                    fixture.loader.processBuffers (samples, samples);
+                                                });
+
+            for (const auto* side : { &output.left, &output.right })
+            {
+                const Signal after (side->begin() + changeAt, side->end());
+                const auto high = convolve (*side, hp);
+                // Short of the end, where the filter meets the sine cut off.
+                const Signal burst (high.begin() + changeAt, high.begin() + length - (long) hp.size());
+                EXPECT_LT (20 * std::log10 (peak (burst) / peak (after)), -60)
+                    << name << " at " << sampleRate << " Hz, blocks of " << blockSize;
+            }
         }
     }
 }
