@@ -5,6 +5,8 @@
 #include "dsp/math/CPUType.h"
 #include "support/Signals.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -172,6 +174,61 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
 
     for (std::size_t i = 0; i < std::size (listeners); ++i)
         EXPECT_TRUE (sharedOut[i] == aloneOut[i]) << "listener " << i;
+}
+
+TEST (IRConvolver, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)
+{
+    // A sparse response with taps at the edges of every stage keeps the direct sum of 33 million samples cheap.
+    const std::pair<int, double> taps[] { { 0, 0.5 },      { 1, -0.3 },    { 127, 0.2 },    { 128, -0.25 },
+                                          { 2047, 0.15 },  { 2048, 0.3 },  { 3071, -0.2 },  { 8191, 0.1 },
+                                          { 8192, -0.35 }, { 12345, 0.2 }, { 16384, 0.25 }, { 20000, -0.1 } };
+    Signal ir (20001);
+    for (const auto& [at, value] : taps)
+        ir[static_cast<std::size_t> (at)] = value;
+
+    // Each length once, in an order that puts long calls after short ones and short after long.
+    std::vector<int> lengths (8192);
+    std::iota (lengths.begin(), lengths.end(), 1);
+    std::shuffle (lengths.begin(), lengths.end(), std::mt19937 (7));
+
+    for (const int announced : { 1, 8192 })
+    {
+        IRConvolver<double> convolver;
+        convolver.setNoiseShaping (false);
+        convolver.setBlockSize (1, announced);
+        convolver.setImpulse (channelsOf<double> ({ ir }));
+
+        std::mt19937 random (3);
+        std::uniform_real_distribution sample (-1.0, 1.0);
+        constexpr std::int64_t kept = 1 << 15;
+        std::vector<double> past (kept);
+        const auto input = [&] (std::int64_t index) -> double&
+        { return past[static_cast<std::size_t> (index & (kept - 1))]; };
+        ABuffer<double> call (1, 8192);
+        std::int64_t position = 0;
+        double worst = 0.0;
+
+        for (const int length : lengths)
+        {
+            for (int i = 0; i < length; ++i)
+                call[0][i] = input (position + i) = sample (random);
+
+            convolver.process (call.slice (0, length), call.slice (0, length));
+
+            for (int i = 0; i < length; ++i)
+            {
+                double expected = 0.0;
+                for (const auto& [at, value] : taps)
+                    if (position + i >= at)
+                        expected += value * input (position + i - at);
+                worst = std::max (worst, std::abs (call[0][i] - expected));
+            }
+
+            position += length;
+        }
+
+        EXPECT_LT (worst, 1e-12) << "announced " << announced;
+    }
 }
 
 TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)
