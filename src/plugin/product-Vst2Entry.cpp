@@ -12,8 +12,8 @@
 //   than announced: a missing input reads as silence, a missing or shared output plays into scratch that is dropped,
 //   and an input that lies in an output is copied out before JUCE writes the outputs.
 // - JUCE hands the host its own chunk memory, frees it at the next set, and lets two gets replace it under each other.
-//   A host reads the chunk after the call. So gets and sets take turns, and the host gets a copy of its own, which
-//   stays until its next get.
+//   A host reads the chunk after the call, and may save from two threads at once. So gets and sets take turns, and
+//   each thread of the host gets a copy of its own, which stays until that thread's next get.
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace Vst2
@@ -136,7 +138,20 @@ private:
     Scratch<double> doubles;
 
     std::recursive_mutex chunkTurns;
-    std::vector<char> chunk;
+    struct Image
+    {
+        std::thread::id thread;
+        std::uint64_t turn = 0;
+        std::vector<char> bytes;
+    };
+
+    // One image for each of the last few threads that got one; a host that saves from a new thread every time reuses
+    // the oldest.
+    static constexpr std::size_t maxImages = 4;
+    std::vector<Image> chunks;
+    std::uint64_t gets = 0;
+
+    std::vector<char>& chunkOfThisThread();
 };
 
 // Records are only added by the thread that holds the lock, at the front.
@@ -171,7 +186,7 @@ void Instance::serve (Vst2::AEffect* newEffect)
     resumed = false;
     blockSize = juceFirstBlockSize;
     sampleRate = 0.0f;
-    chunk = {};
+    chunks = {};
     floats = {};
     doubles = {};
     pieceFrames = 0;
@@ -248,10 +263,31 @@ t_fstPtrInt Instance::getChunk (int index, void* pointer)
     void* data = nullptr;
     const auto size = forward (Vst2::effGetChunk, index, 0, &data, 0.0f);
     const auto* bytes = static_cast<const char*> (data);
-    const bool copied = size > 0 && bytes != nullptr && miniwl::succeeds ([&] { chunk.assign (bytes, bytes + size); });
+    std::vector<char>* chunk = nullptr;
+    const bool copied = size > 0 && bytes != nullptr
+                        && miniwl::succeeds (
+                            [&]
+                            {
+                                chunk = &chunkOfThisThread();
+                                chunk->assign (bytes, bytes + size);
+                            });
 
-    *answer = copied ? chunk.data() : nullptr;
+    *answer = copied ? chunk->data() : nullptr;
     return copied ? size : 0;
+}
+
+std::vector<char>& Instance::chunkOfThisThread()
+{
+    const auto thread = std::this_thread::get_id();
+    auto found = std::ranges::find (chunks, thread, &Image::thread);
+    if (found == chunks.end() && chunks.size() < maxImages)
+        found = chunks.insert (chunks.end(), Image {});
+    else if (found == chunks.end())
+        found = std::ranges::min_element (chunks, {}, &Image::turn);
+
+    found->thread = thread;
+    found->turn = ++gets;
+    return found->bytes;
 }
 
 t_fstPtrInt Instance::setChunk (int index, t_fstPtrInt value, void* pointer, float number)

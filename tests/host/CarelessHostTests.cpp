@@ -655,3 +655,61 @@ TEST (CarelessHostThreads, EffectsPlayWhileOthersOpenAndClose)
     EXPECT_GT (sounding[1], 10);
     EXPECT_EQ (nonFinite[0] + nonFinite[1], 0);
 }
+
+// A host may save from two threads at once, say an autosave beside the user's own save; each reads the image it got.
+TEST (CarelessHostThreads, TwoThreadsThatGetStateAtOnceEachKeepTheirImage)
+{
+    const Vst2Effect effect;
+    effect.start (sampleRate, 256);
+
+    const auto getChunk = [&]
+    {
+        void* data = nullptr;
+        const auto size = effect.dispatch (vst2::effGetChunk, 0, 0, &data);
+        return std::span (static_cast<const char*> (data), (size_t) size);
+    };
+    const auto imageWith = [&] (float value)
+    {
+        effect.setParameter (0, value);
+        const auto image = getChunk();
+        return std::vector (image.begin(), image.end());
+    };
+    const std::array images { imageWith (0.0f), imageWith (1.0f) };
+    ASSERT_NE (images[0], images[1]);
+
+    std::atomic<bool> over = false;
+    std::atomic<long> sets = 0, gets = 0, changed = 0;
+    std::jthread setter (
+        [&]
+        {
+            for (; !over; ++sets)
+            {
+                const auto& image = images[(size_t) (sets % 2)];
+                effect.dispatch (vst2::effSetChunk, 0, (std::intptr_t) image.size(), (void*) image.data());
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+    const auto save = [&]
+    {
+        while (!over)
+        {
+            const auto image = getChunk();
+            const std::vector copied (image.begin(), image.end());
+
+            // The host writes the image out slowly, while the other thread saves.
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
+            const std::vector elsewhere (image.size(), '\x5a');
+            changed += !std::ranges::equal (image, copied) + (elsewhere.back() != '\x5a');
+            ++gets;
+        }
+    };
+    {
+        std::jthread one (save), two (save);
+        for (const auto end = Clock::now() + misuseTime; Clock::now() < end || gets < 20 || sets < 10;)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        over = true;
+    }
+    setter.join();
+
+    EXPECT_EQ (changed, 0) << "of " << gets << " images";
+}

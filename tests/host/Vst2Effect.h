@@ -34,6 +34,8 @@ public:
     void process (float** inputs, float** outputs, int frames) const;
     void process (double** inputs, double** outputs, int frames) const;
 
+    void setParameter (int index, float value) const { effect->setParameter (effect, index, value); }
+
     int numInputs() const { return effect->numInputs; }
     int numOutputs() const { return effect->numOutputs; }
 
