@@ -392,18 +392,24 @@ TEST_P (CarelessBuffers, PlayWhatACarefulHostHears)
     EXPECT_GT (sound, 1e-3);
 }
 
+namespace
+{
+/** The state image that the effect hands the host, which reads it after the call. */
+std::span<const char> imageOf (const Vst2Effect& effect)
+{
+    void* data = nullptr;
+    const auto size = effect.dispatch (vst2::effGetChunk, 0, 0, &data);
+    return { static_cast<const char*> (data), (size_t) size };
+}
+} // namespace
+
 // The host reads the image that it got after the call has returned; a set on another thread must not take it away.
 TEST (CarelessHostThreads, AChunkStaysIntactUntilTheNextGetWhileOthersAreSet)
 {
     const Vst2Effect effect;
     effect.start (sampleRate, 256);
 
-    const auto getChunk = [&]
-    {
-        void* data = nullptr;
-        const auto size = effect.dispatch (vst2::effGetChunk, 0, 0, &data);
-        return std::span (static_cast<const char*> (data), (size_t) size);
-    };
+    const auto getChunk = [&] { return imageOf (effect); };
     const auto first = getChunk();
     const std::vector good (first.begin(), first.end());
 
@@ -662,12 +668,7 @@ TEST (CarelessHostThreads, TwoThreadsThatGetStateAtOnceEachKeepTheirImage)
     const Vst2Effect effect;
     effect.start (sampleRate, 256);
 
-    const auto getChunk = [&]
-    {
-        void* data = nullptr;
-        const auto size = effect.dispatch (vst2::effGetChunk, 0, 0, &data);
-        return std::span (static_cast<const char*> (data), (size_t) size);
-    };
+    const auto getChunk = [&] { return imageOf (effect); };
     const auto imageWith = [&] (float value)
     {
         effect.setParameter (0, value);
