@@ -230,8 +230,8 @@ class Fit:
 
     def widens(self, controls):
         """How far each step up in Q falls short of taking a bell's upper skirt down by a little."""
-        skirt = np.hstack([self.levels(controls, 9, q, np.array([3 * self.native_hz])) for q in EVERY_Q])
-        return np.maximum(np.diff(skirt) + 0.02, 0)
+        levels = np.stack([self.levels(controls, 9, q, np.array([1, 3]) * self.native_hz) for q in EVERY_Q], 2)
+        return np.hstack([np.maximum(np.abs(levels[:, 0] - 9) - 0.5, 0), np.maximum(np.diff(levels[:, 1]) + 0.02, 0)])
 
     def falls_back(self, controls):
         """How far each step towards an end stop falls short of boosting or cutting a little more, at every Q, and how
@@ -240,7 +240,8 @@ class Fit:
         for sign in (1, -1):
             gains = sign * TOWARDS_STOP_DB
             moves = np.diff(self.model.positions(gains, 1)[0]) != 0  # beyond the stop, steps change nothing
-            parts += [np.maximum(0.002 - np.diff(self.strengths(controls, gains, q)), 0)[:, moves]
+            # Weighted so that an accepted fit still rises at every step.
+            parts += [10 * np.maximum(0.02 - np.diff(self.strengths(controls, gains, q)), 0)[:, moves]
                       for q in EVERY_Q_FINELY]
             stops = np.hstack([self.strengths(controls, gains[-1:], q) for q in EVERY_Q])
             parts.append(np.maximum(stops - self.strengths(controls, gains[-1:], 1) - 2, 0))
@@ -251,7 +252,7 @@ class Fit:
         model = self.model
         parts = [self.levels(controls, gain, q, TABLE_HZ) - wanted for gain, q, wanted in self.rows]
         parts += [self.levels(controls, gain, q, hertz) - wanted for gain, q, hertz, wanted in model.points]
-        parts += [self.peak(controls, gain, q) - wanted for gain, q, wanted in model.peaks]
+        parts += [2 * (self.peak(controls, gain, q) - wanted) for gain, q, wanted in model.peaks]
         parts += [self.levels(controls, gain, 1, FAR_ABOVE_HZ) for gain in (6, 15) if model.returns_to_unity]
         parts += [self.peaks_off_setting(controls)] if model.true_peaks else []
         parts += [self.falls_back(controls)] if model.stops_at_top else []

@@ -150,9 +150,9 @@ TEST (CircuitModels, GainKnobsDoNoLessAsTheyNearTheirEndStops)
 
     // Those whose laws turn round beyond their ends, and the fitted ones that stop short of 15 dB.
     const std::tuple<EQFilterType, double, double> cases[] {
-        { eHs, 1, 1 },      { gLs, 1, 1 },          { britnLs, 1, 1 }, { vtLs, 1, 1 },
-        { vtAtten, -1, 1 }, { ls250, 1, 0.025 },    { ls250, -1, 40 }, { bell250, 1, 1 },
-        { bell250, 1, 40 }, { bell250, -1, 0.025 }, { hs250, 1, 40 },  { hs250, -1, 1 },
+        { eHs, 1, 1 },          { gLs, 1, 1 },     { britnLs, 1, 1 },   { vtLs, 1, 1 },    { vtAtten, -1, 1 },
+        { ls250, 1, 0.025 },    { ls250, -1, 40 }, { bell250, 1, 0.3 }, { bell250, 1, 1 }, { bell250, 1, 40 },
+        { bell250, -1, 0.025 }, { hs250, 1, 40 },  { hs250, -1, 1 },
     };
 
     for (const auto& [type, sign, q] : cases)
