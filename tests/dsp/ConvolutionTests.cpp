@@ -79,12 +79,21 @@ TEST (IRConvolver, GivesTheSameBitsWithNoiseAtEveryCPULevel)
                            signalOf (convolved<float> (input, ir, 100, true)) };
     };
 
+    const auto highest = CPUType::level();
     const auto baseline = render (CPUType::sse2);
 
     for (const auto level : { CPUType::sse41, CPUType::avx, CPUType::avx2Fma, CPUType::avx512 })
+    {
+        if (level > highest)
+            break;
+
         EXPECT_EQ (render (level), baseline) << level;
+    }
 
     CPUType::limitTo (CPUType::avx512);
+
+    if (highest < CPUType::avx512)
+        GTEST_SKIP() << "This processor runs no level above " << highest << ", so the levels above were not compared";
 }
 
 TEST (IRConvolver, MatchesTheDirectSumForCallsOfEveryLength)

@@ -74,7 +74,14 @@ TEST (CPUType, WideLevelsNeedFusedMultiplyAdd)
 class VectorKernels : public testing::TestWithParam<CPUType::Level>
 {
 protected:
-    void SetUp() override { CPUType::limitTo (GetParam()); }
+    void SetUp() override
+    {
+        CPUType::limitTo (GetParam());
+
+        if (CPUType::level() != GetParam())
+            GTEST_SKIP() << "This processor cannot run level " << GetParam();
+    }
+
     void TearDown() override { CPUType::limitTo (CPUType::avx512); }
 
     static constexpr int n = 77; // Whole vectors and a remainder in every build.
