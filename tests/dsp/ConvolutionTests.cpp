@@ -313,14 +313,24 @@ void expectNoiseFormula (double levelAt4096, double tolerance)
     const double level = levelAt4096 / 16;
     std::make_unsigned_t<Seed> seed = 1;
 
-    // Made on its own, or on the way through a sum of products, which then adds the noise before.
-    for (const double sign : { 1, -1, 1, -1, 1 })
+    // Made on its own, or on the way through a sum of products, which then adds the noise before, or skipped and made
+    // when next used.
+    for (int generation = 0; const double sign : { 1, -1, 1, -1, 1, -1, 1 })
     {
         ABuffer<MyComplex<T>> bins (1, 129);
+        const ABuffer<MyComplex<T>> zero (1, 129);
 
-        if (sign < 0)
+        if (generation++ >= 5)
         {
-            const ABuffer<MyComplex<T>> zero (1, 129);
+            noise.skip();
+
+            if (sign < 0)
+                noise.multiplyAccumulate (bins[0], zero[0], zero[0]);
+            else
+                noise.apply (bins);
+        }
+        else if (sign < 0)
+        {
             noise.multiplyAccumulate (bins[0], zero[0], zero[0]);
             bins.clear();
             noise.renew();
@@ -341,6 +351,32 @@ void expectNoiseFormula (double levelAt4096, double tolerance)
             ASSERT_EQ (bins[0][i].im, bins[0][i].re);
         }
     }
+}
+
+TEST (ConvolutionKernel, AnOutputBackOnHearsTheNoiseOfOneNeverOff)
+{
+    // With its only output off for a while, a kernel makes no noise, yet the noise goes on. The frame enabled in and
+    // the one after it hear sums rebuilt without noise; from then on the two are the same.
+    constexpr int frame = 128, frames = 12, offFrom = 3, onAgainAt = 6, sameFrom = onAgainAt + 2;
+    const auto input = test::noise (frame * frames), ir = unitEnergyIR (1000, 2);
+    const auto render = [&] (bool switchesOff)
+    {
+        ConvolutionKernel<double> kernel;
+        kernel.setFormat (1, frame);
+        kernel.setIR (channelsOf<double> ({ ir }));
+        auto signal = channelsOf<double> ({ input });
+
+        for (int f = 0; f < frames; ++f)
+        {
+            kernel.setOutputEnabled (0, !switchesOff || f < offFrom || f >= onAgainAt);
+            const auto block = signal.view().slice (f * frame, frame);
+            kernel.process (block, block);
+        }
+        const auto same = signalOf (signal);
+        return Signal (same.begin() + sameFrom * frame, same.end());
+    };
+
+    EXPECT_EQ (render (true), render (false));
 }
 
 TEST (RandFFTNoiseShaping, FollowsOneSequenceAcrossGenerations)

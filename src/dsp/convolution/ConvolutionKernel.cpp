@@ -440,9 +440,12 @@ void ConvolutionKernel<T>::accumulate (Spectra& sum, int partition, int framesBa
         noiseIsHeard = addNoise;
     }
 
-    // Noise that no output hears need not be made.
+    // Noise that no output hears need not be made, but its sequence goes on, so that an output enabled later hears what
+    // it would have heard had it never been off.
     if (noiseIsHeard)
         noise.renew();
+    else if (addNoise)
+        noise.skip();
 }
 
 template <typename T>

@@ -45,7 +45,7 @@ void RandFFTNoiseShaping<T>::resize (int fftSize)
     falling.resize (1, last + 1);
     noise.resize (1, last + 1);
     next.resize (1, last + 1);
-    nextIsMade = false;
+    nextIsMade = isSkipped = false;
 
     Seed power = 1;
 
@@ -63,15 +63,36 @@ T RandFFTNoiseShaping<T>::noiseLevel() const noexcept
     return static_cast<T> (2 * last) / referenceFftSize * levelAtReferenceSize<T>;
 }
 
-/** The value of each bin in the generation after the present one. */
+/** The value of each bin in the generation that starts from `start`, with the fixed part's sign. */
 template <typename T>
-auto RandFFTNoiseShaping<T>::generator() const noexcept
+auto RandFFTNoiseShaping<T>::generator (Seed start, T generationSign) const noexcept
 {
     const T level = noiseLevel();
 
-    return [level, fixedLevel = level * sign, start = seed, power = powers.data(), up = rising.data(),
+    return [level, fixedLevel = level * generationSign, start, power = powers.data(), up = rising.data(),
             down = falling.data()] (int i) noexcept
     { return (toUnitRange (start * power[i]) * level * (up[i] + 1) + level) + fixedLevel * down[i]; };
+}
+
+template <typename T>
+void RandFFTNoiseShaping<T>::generate (MyComplex<T>* bins, Seed start, T generationSign) const noexcept
+{
+    vectorLoop (noise.length(),
+                [value = generator (start, generationSign), bins] (int i)
+                {
+                    const T v = value (i);
+                    bins[i] = { v, v };
+                });
+}
+
+template <typename T>
+void RandFFTNoiseShaping<T>::makeSkipped() const noexcept
+{
+    if (!isSkipped)
+        return;
+
+    generate (noise.data(), skippedSeed, skippedSign);
+    isSkipped = false;
 }
 
 template <typename T>
@@ -87,14 +108,21 @@ void RandFFTNoiseShaping<T>::regenerate() noexcept
     if (noise.isEmpty())
         return;
 
-    vectorLoop (noise.length(),
-                [value = generator(), bins = noise.data()] (int i)
-                {
-                    const T v = value (i);
-                    bins[i] = { v, v };
-                });
+    generate (noise.data(), seed, sign);
+    nextIsMade = isSkipped = false;
+    advance();
+}
 
+template <typename T>
+void RandFFTNoiseShaping<T>::skip() noexcept
+{
+    if (noise.isEmpty())
+        return;
+
+    skippedSeed = seed;
+    skippedSign = sign;
     nextIsMade = false;
+    isSkipped = true;
     advance();
 }
 
@@ -105,6 +133,8 @@ void RandFFTNoiseShaping<T>::multiplyAccumulate (MyComplex<T>* dst, const MyComp
     if (nextIsMade)
         return complexMultiplyAccumulate (dst, a, b, noise.data(), noise.length());
 
+    makeSkipped();
+
     nextIsMade = true;
 
     if constexpr (std::is_same_v<T, double>)
@@ -112,7 +142,7 @@ void RandFFTNoiseShaping<T>::multiplyAccumulate (MyComplex<T>* dst, const MyComp
             return makeNextWhileAccumulatingWide (dst, a, b);
 
     vectorLoop (noise.length(),
-                [=, value = generator(), present = noise.data(), made = next.data()] (int i)
+                [=, value = generator (seed, sign), present = noise.data(), made = next.data()] (int i)
                 {
                     dst[i] = (dst[i] + a[i] * b[i]) + present[i];
                     const T v = value (i);
