@@ -162,8 +162,14 @@ TEST (CircuitModels, GainKnobsDoNoLessAsTheyNearTheirEndStops)
         for (double gainDb = 0.5; gainDb <= 60.0; gainDb += 0.5)
         {
             const Band band { type, 1000, sign * gainDb, q, 0 };
-            ASSERT_GE (strength (band), weaker - 1e-9) << band;
-            weaker = strength (band);
+            const double db = strength (band);
+            EXPECT_GE (db, weaker - 1e-9) << band;
+
+            // One failure for each case, so that every case is heard.
+            if (db < weaker - 1e-9)
+                break;
+
+            weaker = db;
         }
     }
 }
