@@ -271,6 +271,37 @@ TEST (ConvolutionKernel, AShortIRsPartitionDoesNotStick)
     }
 }
 
+TEST (ConvolutionKernel, RowsReplacedBetweenFramesAreHeardFromTheNextFrame)
+{
+    // An impulse in the first frame, silence after: the third frame's output is the IR's third partition, of the new
+    // IR if it came between the second and the third.
+    constexpr int frame = 128, taps = 4 * frame;
+    std::mt19937 random (17);
+    std::normal_distribution<double> gauss;
+    std::vector<double> before (taps), after (taps), in (frame), out (frame);
+    std::ranges::generate (before, [&] { return gauss (random); });
+    std::ranges::generate (after, [&] { return gauss (random); });
+
+    ConvolutionKernel<double> kernel;
+    kernel.setFormat (1, frame);
+    kernel.setIR (AudioBufferView<const double>::ofRow (before.data(), taps));
+    ASSERT_EQ (kernel.blockSize(), frame);
+
+    for (int block = 0; block < 3; ++block)
+    {
+        in[0] = block == 0 ? 1.0 : 0.0;
+
+        if (block == 2)
+            kernel.setIRRows (0, AudioBufferView<const double>::ofRow (after.data(), taps));
+
+        kernel.process (AudioBufferView<double>::ofRow (out.data(), frame),
+                        AudioBufferView<const double>::ofRow (in.data(), frame));
+    }
+
+    for (int i = 0; i < frame; ++i)
+        ASSERT_NEAR (out[static_cast<std::size_t> (i)], after[static_cast<std::size_t> (2 * frame + i)], 1e-8) << i;
+}
+
 TEST (ConvolutionKernel, StepsSpreadAnyWayGiveTheDirectSumAFrameLateAndTheSameNoise)
 {
     constexpr int frame = 128, frames = 16;

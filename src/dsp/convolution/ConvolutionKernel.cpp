@@ -93,6 +93,10 @@ void ConvolutionKernel<T>::setIRRows (int firstRow, AudioBufferView<const T> sam
         return;
 
     transformIR (firstRow, samples.rows);
+
+    // Between frames the next one's older sum is made already, and must hear the new rows.
+    if (partitioning == Partitioning::fitShortIR && fill == 0)
+        sumOlderPartitions();
 }
 
 template <typename T>
@@ -166,11 +170,11 @@ void ConvolutionKernel<T>::reset() noexcept
     heardFrames = 0;
     overlap.clear();
 
-    // A frame in steps has its older sum ready when it begins, and copies the whole frame in; a frame that is filled
-    // call by call sums its older partitions itself, and has only its beginning zeroed.
-    if (partitioning == Partitioning::followBlock)
-        accOlder.clear();
-    else
+    // Every frame has its older sum ready when it begins. A frame in steps copies the whole frame in; a frame that is
+    // filled call by call has only its beginning zeroed.
+    accOlder.clear();
+
+    if (partitioning == Partitioning::fitShortIR)
         inputFrame.slice (0, frameLength).clear();
 
     ringIndex = fill = 0;
@@ -214,9 +218,6 @@ void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedFrameTran
     else
         for (int row = 0; row < inputCount; ++row)
             transformFrame (row, fill + in.length, *shared);
-
-    if (fill == 0)
-        sumOlderPartitions();
 
     sumCurrentPartition (fill + in.length < frameLength);
 }
@@ -293,6 +294,11 @@ void ConvolutionKernel<T>::finishFrame() noexcept
     inputFrame.slice (0, frameLength).clear();
     fill = 0;
     advanceRing();
+
+    // The next frame's older partitions are all heard now. Summed by the call that finishes this frame rather than by
+    // the next, they are made before a hand-over by whoever fed the convolver so far, and the first call after one
+    // finds them ready.
+    sumOlderPartitions();
 }
 
 template <typename T>
