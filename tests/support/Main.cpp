@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 #include <link.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +53,17 @@ void keepGraphicsDriverLoaded()
     if (display != nullptr)
         XCloseDisplay (display);
 }
+
+/** A request that loses a race with the window manager, such as restacking a window it has just reparented, is
+    answered with an X error. Xlib's default handler ends the process for it, where a host's or JUCE's own handler
+    goes on, so the tests go on too and the error is written out. */
+int reportError (Display* display, XErrorEvent* event)
+{
+    char text[128] = {};
+    XGetErrorText (display, event->error_code, text, sizeof (text));
+    std::fprintf (stderr, "X error ignored: %s (request %d)\n", text, static_cast<int> (event->request_code));
+    return 0;
+}
 } // namespace
 
 // Tests run on the message thread.
@@ -59,6 +71,7 @@ int main (int argc, char** argv)
 {
     // JUCE would unload Xlib before the leak check, which could then not tell whose allocations those are.
     ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
+    XSetErrorHandler (reportError);
     keepGraphicsDriverLoaded();
 
     testing::InitGoogleMock (&argc, argv);
