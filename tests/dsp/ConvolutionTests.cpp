@@ -339,49 +339,67 @@ TEST (ConvolutionKernel, StepsSpreadAnyWayGiveTheDirectSumAFrameLateAndTheSameNo
 template <typename T, typename Seed>
 void expectNoiseFormula (double levelAt4096, double tolerance)
 {
+    constexpr int bins = 129, generations = 5;
     RandFFTNoiseShaping<T> noise;
     noise.resize (256);
-    const double level = levelAt4096 / 16;
+
+    // Each generation, in units of its level, goes on with the sequence where the one before stopped.
+    std::vector<std::vector<double>> expected (generations, std::vector<double> (bins));
     std::make_unsigned_t<Seed> seed = 1;
 
-    // Made on its own, or on the way through a sum of products, which then adds the noise before, or skipped and made
-    // when next used.
-    for (int generation = 0; const double sign : { 1, -1, 1, -1, 1, -1, 1 })
-    {
-        ABuffer<MyComplex<T>> bins (1, 129);
-        const ABuffer<MyComplex<T>> zero (1, 129);
-
-        if (generation++ >= 5)
-        {
-            noise.skip();
-
-            if (sign < 0)
-                noise.multiplyAccumulate (bins[0], zero[0], zero[0]);
-            else
-                noise.apply (bins);
-        }
-        else if (sign < 0)
-        {
-            noise.multiplyAccumulate (bins[0], zero[0], zero[0]);
-            bins.clear();
-            noise.renew();
-            noise.multiplyAccumulate (bins[0], zero[0], zero[0]);
-        }
-        else
-        {
-            noise.regenerate();
-            noise.apply (bins);
-        }
-
-        for (int i = 0; i <= 128; ++i)
+    for (int g = 0; g < generations; ++g)
+        for (int i = 0; i < bins; ++i)
         {
             const double r = std::ldexp (static_cast<Seed> (seed *= 16807), -std::numeric_limits<Seed>::digits);
-            ASSERT_NEAR (bins[0][i].re / level, r * (std::sqrt (i / 128.0) + 1) + 1 + sign * std::sqrt (1 - i / 128.0),
-                         tolerance)
-                << i;
-            ASSERT_EQ (bins[0][i].im, bins[0][i].re);
+            const double sign = g % 2 == 0 ? 1 : -1;
+            expected[g][static_cast<std::size_t> (i)] =
+                r * (std::sqrt (i / 128.0) + 1) + 1 + sign * std::sqrt (1 - i / 128.0);
         }
-    }
+
+    // The sum of the generations from `first` on, `count` of them, in bins from 10 on.
+    const auto expectSum = [&] (int first, int count, auto made)
+    {
+        constexpr int from = 10;
+        std::vector<T> sums (bins - from);
+        made (sums.data(), from);
+
+        for (int i = from; i < bins; ++i)
+        {
+            double sum = 0;
+            for (int g = first; g < first + count; ++g)
+                sum += expected[g][static_cast<std::size_t> (i)];
+            ASSERT_NEAR (sums[static_cast<std::size_t> (i - from)] / (levelAt4096 / 16), sum, count * tolerance) << i;
+        }
+    };
+    const auto ahead = [&] (int partitions)
+    { return [&, partitions] (T* sums, int from) { noise.sumAhead (sums, from, bins - from, partitions); }; };
+    const auto applied = [&] (T* sums, int from)
+    {
+        ABuffer<MyComplex<T>> row (1, bins);
+        noise.apply (row);
+
+        for (int i = from; i < bins; ++i)
+        {
+            ASSERT_EQ (row[0][i].im, row[0][i].re);
+            sums[i - from] = row[0][i].re;
+        }
+    };
+
+    // Silent from a resize to the first regeneration, so a sum ahead lacks one generation.
+    expectSum (0, 0, ahead (1));
+    expectSum (0, 2, ahead (3));
+    expectSum (0, 0, applied);
+
+    noise.regenerate();
+    expectSum (0, 1, applied);
+    expectSum (0, 1, ahead (1));
+    expectSum (0, 4, ahead (4));
+
+    // Skipped noise goes on with the sequence.
+    noise.skip (3);
+    expectSum (3, 1, applied);
+    noise.regenerate();
+    expectSum (4, 1, applied);
 }
 
 TEST (ConvolutionKernel, AnOutputBackOnHearsTheNoiseOfOneNeverOff)

@@ -100,7 +100,9 @@ TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
     std::vector<MyComplex<double>> z (n), product (n, { 1, 2 }), offsetProduct (product);
     interleavePair (z.data(), a.data(), b.data(), n);
     complexMultiplyAccumulate (product.data(), z.data(), z.data(), n);
-    complexMultiplyAccumulate (offsetProduct.data(), z.data(), z.data(), z.data(), n);
+    const std::vector<double> offsets (b.rbegin(), b.rend());
+    const MyComplex<double>* const terms[] { z.data(), product.data(), z.data() };
+    complexMultiplyAccumulateTerms (offsetProduct.data(), terms, terms + 1, 2, offsets.data(), n);
 
     std::vector<float> single (n), gains (n), levels (n);
     convertDoubleToFloat (single.data(), a.data(), n);
@@ -112,7 +114,8 @@ TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
         EXPECT_EQ (sum[i], 0.3 * a[i] + 0.7 * b[i]);
         EXPECT_EQ (product[i].re, 1 + (a[i] * a[i] - b[i] * b[i]));
         EXPECT_EQ (product[i].im, 2 + 2 * a[i] * b[i]);
-        EXPECT_EQ (offsetProduct[i], product[i] + z[i]);
+        const MyComplex<double> offset { offsets[i], offsets[i] };
+        EXPECT_EQ (offsetProduct[i], ((MyComplex<double> { 1, 2 } + z[i] * product[i]) + product[i] * z[i]) + offset);
         EXPECT_EQ (gains[i], fastDbToGainFloat (static_cast<float> (a[i])));
         EXPECT_EQ (levels[i], fastGainToDbFloat (std::max (single[i], 0.1f)));
     }

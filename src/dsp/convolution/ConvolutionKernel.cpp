@@ -1,5 +1,7 @@
 #include "dsp/convolution/ConvolutionKernel.h"
 
+#include "dsp/math/VectorKernels.h"
+
 #include <algorithm>
 #include <bit>
 #include <utility>
@@ -147,6 +149,9 @@ void ConvolutionKernel<T>::planBuffers()
     nextFrame.resize (partitioning == Partitioning::followBlock ? inputCount : 0, fftSize);
     accOlder.resize (outputs, fft.numBins());
     accTotal.resize (outputs, fft.numBins());
+    noiseSums.resize (1, fft.numBins());
+    termInputs.resize (static_cast<std::size_t> (partitions));
+    termIRs.resize (static_cast<std::size_t> (partitions));
     ifftOut.resize (outputs, fftSize);
     overlap.resize (outputs, frameLength);
 }
@@ -244,9 +249,7 @@ template <typename T>
 void ConvolutionKernel<T>::sumOlderPartitions() noexcept
 {
     accOlder.clear();
-
-    for (int partition = 1; partition < partitionCount(); ++partition)
-        accumulate (accOlder, partition, 0, allOutputs);
+    accumulateAll (accOlder, 1, partitionCount() - 1);
 }
 
 template <typename T>
@@ -260,7 +263,7 @@ void ConvolutionKernel<T>::sumCurrentPartition (bool olderSumsNeededAgain) noexc
             if (isEnabled (o))
                 accTotal.rowView (o).copyFrom (accOlder.rowView (o));
 
-    accumulate (accTotal, 0, 0, allOutputs);
+    accumulateAll (accTotal, 0, 1);
 }
 
 template <typename T>
@@ -316,7 +319,8 @@ void ConvolutionKernel<T>::keepOverlap (int output) noexcept
 }
 
 // The steps of a frame: a forward transform per input, the newest partition, an inverse transform per output, the
-// turn of the delay line, and then the older partitions, which already belong to the next frame.
+// turn of the delay line, and then the older partitions, which already belong to the next frame: all of them at once
+// over a share of the bins at each step.
 template <typename T>
 void ConvolutionKernel<T>::beginSteps (AudioBufferView<const T> frame) noexcept
 {
@@ -365,10 +369,39 @@ void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result) noexce
     if (step == outputs + 1)
     {
         advanceRing();
-        return accOlder.clear();
+
+        // The next frame takes these over, and without older partitions no step makes them.
+        if (partitionCount() == 1)
+            accOlder.clear();
+
+        return;
     }
 
-    accumulate (accOlder, step - outputs - 1, 0, allOutputs);
+    takeOlderStep (step - outputs - 2);
+}
+
+template <typename T>
+typename ConvolutionKernel<T>::Bins ConvolutionKernel<T>::olderStepBins (int olderStep) const noexcept
+{
+    // Whole vectors of noise to each step but the last.
+    const int steps = partitionCount() - 1, bins = accOlder.length();
+    const auto edge = [=] (int k) { return k >= steps ? bins : k * bins / steps / 8 * 8; };
+    return { edge (olderStep), edge (olderStep + 1) - edge (olderStep) };
+}
+
+template <typename T>
+void ConvolutionKernel<T>::takeOlderStep (int olderStep) noexcept
+{
+    const auto bins = olderStepBins (olderStep);
+
+    if (olderStep == 0)
+        olderStepsHaveNoise = noiseEnabled.load (std::memory_order_relaxed);
+
+    accOlder.view().slice (bins.first, bins.count).clear();
+    const int heard = accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, olderStepsHaveNoise);
+
+    if (olderStep == partitionCount() - 2 && olderStepsHaveNoise)
+        noise.skip (heard);
 }
 
 template <typename T>
@@ -417,41 +450,51 @@ typename ConvolutionKernel<T>::Spectra& ConvolutionKernel<T>::inputSpectrum (int
 }
 
 template <typename T>
-void ConvolutionKernel<T>::accumulate (Spectra& sum, int partition, int framesBack, int onlyOutput) noexcept
+int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int framesBack, int onlyOutput, Bins bins,
+                                      bool withNoise) noexcept
 {
-    // One output alone is summed only to rebuild it. Without the noise that costs half as much, which keeps a switch of
-    // long IRs within a block; the noise is back in that output's sums from the next frame on.
     // A frame from before the last reset is silence.
-    if (const int back = partition + framesBack; back > heardFrames)
-        return;
+    const int heard = std::clamp (heardFrames - framesBack - first + 1, 0, count);
+    bool noiseIsMade = false;
 
-    const bool addNoise = onlyOutput == allOutputs && noiseEnabled.load (std::memory_order_relaxed);
-    const auto& X = inputSpectrum (partition + framesBack);
-    const auto& H = irSpectra[static_cast<std::size_t> (partition)];
-
-    bool noiseIsHeard = false;
-
-    for (int o = 0; o < sum.rows(); ++o)
+    for (int o = 0; o < sum.rows() && heard > 0; ++o)
     {
         const auto& route = routes[static_cast<std::size_t> (o)];
 
         if (!route.enabled || (onlyOutput != allOutputs && o != onlyOutput))
             continue;
 
-        if (addNoise)
-            noise.multiplyAccumulate (sum[o], X[route.input], H[route.irChannel]);
-        else
-            complexMultiplyAccumulate (sum[o], X[route.input], H[route.irChannel], sum.length());
+        // The same noise for every output; none is made for outputs that are off.
+        if (withNoise && !noiseIsMade)
+        {
+            noise.sumAhead (noiseSums[0] + bins.first, bins.first, bins.count, heard);
+            noiseIsMade = true;
+        }
 
-        noiseIsHeard = addNoise;
+        for (int p = 0; p < heard; ++p)
+        {
+            const auto term = static_cast<std::size_t> (p);
+            termInputs[term] = inputSpectrum (first + p + framesBack)[route.input] + bins.first;
+            termIRs[term] = irSpectra[static_cast<std::size_t> (first + p)][route.irChannel] + bins.first;
+        }
+
+        complexMultiplyAccumulateTerms (sum[o] + bins.first, termInputs.data(), termIRs.data(), heard,
+                                        withNoise ? noiseSums[0] + bins.first : nullptr, bins.count);
     }
 
-    // Noise that no output hears need not be made, but its sequence goes on, so that an output enabled later hears what
-    // it would have heard had it never been off.
-    if (noiseIsHeard)
-        noise.renew();
-    else if (addNoise)
-        noise.skip();
+    return heard;
+}
+
+template <typename T>
+void ConvolutionKernel<T>::accumulateAll (Spectra& sum, int first, int count) noexcept
+{
+    // The noise goes on also when no output hears it, so that an output enabled later hears what it would have heard
+    // had it never been off.
+    const bool withNoise = noiseEnabled.load (std::memory_order_relaxed);
+    const int heard = accumulate (sum, first, count, 0, allOutputs, { 0, sum.length() }, withNoise);
+
+    if (withNoise)
+        noise.skip (heard);
 }
 
 template <typename T>
@@ -486,10 +529,10 @@ void ConvolutionKernel<T>::rebuild (int output) noexcept
 template <typename T>
 void ConvolutionKernel<T>::recomputeOlder (int output, int framesBack) noexcept
 {
+    // One output alone is summed only to rebuild it. Without the noise that costs less, which keeps a switch of long
+    // IRs within a block; the noise is back in that output's sums from the next frame on.
     accOlder.rowView (output).clear();
-
-    for (int partition = 1; partition < partitionCount(); ++partition)
-        accumulate (accOlder, partition, framesBack, output);
+    accumulate (accOlder, 1, partitionCount() - 1, framesBack, output, { 0, accOlder.length() }, false);
 }
 
 template <typename T>
@@ -497,7 +540,7 @@ void ConvolutionKernel<T>::recomputeFrame (int output, int framesBack) noexcept
 {
     recomputeOlder (output, framesBack);
     accTotal.rowView (output).copyFrom (accOlder.rowView (output));
-    accumulate (accTotal, 0, framesBack, output);
+    accumulate (accTotal, 0, 1, framesBack, output, { 0, accTotal.length() }, false);
     fft.inverse (ifftOut.rowView (output), accTotal.rowView (output), raw);
 }
 

@@ -162,7 +162,25 @@ private:
     void sumCurrentPartition (bool olderSumsNeededAgain) noexcept;
     void takeStep (int step, AudioBufferView<T> result) noexcept;
     void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
-    void accumulate (Spectra& sum, int partition, int framesBack, int onlyOutput) noexcept;
+    /** Bins first ... first + count - 1 of a spectrum. */
+    struct Bins
+    {
+        int first = 0, count = 0;
+    };
+
+    /** Adds the partitions first ... first + count - 1, with the input of `framesBack` frames before, to the rows of
+        `sum` over `bins`: of all outputs, or of `onlyOutput` alone. With `withNoise` the noise that those partitions
+        would add comes with them, once, and is not moved on. Returns how many partitions were heard.
+    */
+    int accumulate (Spectra& sum, int first, int count, int framesBack, int onlyOutput, Bins bins,
+                    bool withNoise) noexcept;
+
+    /** As accumulate() for all outputs and bins, with the noise if it is on, which then moves on. */
+    void accumulateAll (Spectra& sum, int first, int count) noexcept;
+
+    /** The bins of one of the steps that sum the older partitions of a kernel in steps. */
+    Bins olderStepBins (int olderStep) const noexcept;
+    void takeOlderStep (int olderStep) noexcept;
     void rebuild (int output) noexcept;
     void recomputeOlder (int output, int framesBack) noexcept;
     void recomputeFrame (int output, int framesBack) noexcept;
@@ -192,6 +210,9 @@ private:
     ABuffer<T> inputFrame; // Two frames long; the second stays zero.
     ABuffer<T> nextFrame;  // The same, for a kernel in steps.
     Spectra accOlder, accTotal;
+    ABuffer<T> noiseSums; // One value a bin, for both parts.
+    std::vector<const MyComplex<T>*> termInputs, termIRs;
+    bool olderStepsHaveNoise = false; // Read at the first step of a frame's older sums, for all of them.
     ABuffer<T> ifftOut, overlap;
 
     std::atomic<bool> noiseEnabled { true };

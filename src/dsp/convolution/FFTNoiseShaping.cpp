@@ -1,9 +1,9 @@
 #include "dsp/convolution/FFTNoiseShaping.h"
 
 #include "dsp/math/Dispatch.h"
-#include "dsp/math/VectorKernels.h"
 #include "platform/simd/ComplexProductsAvx512.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -43,9 +43,7 @@ void RandFFTNoiseShaping<T>::resize (int fftSize)
     powers.resize (1, last + 1);
     rising.resize (1, last + 1);
     falling.resize (1, last + 1);
-    noise.resize (1, last + 1);
-    next.resize (1, last + 1);
-    nextIsMade = isSkipped = false;
+    isSilent = true;
 
     Seed power = 1;
 
@@ -59,120 +57,93 @@ void RandFFTNoiseShaping<T>::resize (int fftSize)
 template <typename T>
 T RandFFTNoiseShaping<T>::noiseLevel() const noexcept
 {
-    const int last = noise.length() - 1;
+    const int last = powers.length() - 1;
     return static_cast<T> (2 * last) / referenceFftSize * levelAtReferenceSize<T>;
 }
 
-/** The value of each bin in the generation that starts from `start`, with the fixed part's sign. */
+/** The factor that takes a generation's seed `generations` generations on. */
 template <typename T>
-auto RandFFTNoiseShaping<T>::generator (Seed start, T generationSign) const noexcept
+typename RandFFTNoiseShaping<T>::Seed RandFFTNoiseShaping<T>::stepPower (int generations) const noexcept
 {
-    const T level = noiseLevel();
+    Seed result = 1;
 
-    return [level, fixedLevel = level * generationSign, start, power = powers.data(), up = rising.data(),
-            down = falling.data()] (int i) noexcept
-    { return (toUnitRange (start * power[i]) * level * (up[i] + 1) + level) + fixedLevel * down[i]; };
+    for (Seed base = powers[0][powers.length() - 1]; generations > 0; generations >>= 1, base *= base)
+        if ((generations & 1) != 0)
+            result *= base;
+
+    return result;
 }
 
 template <typename T>
-void RandFFTNoiseShaping<T>::generate (MyComplex<T>* bins, Seed start, T generationSign) const noexcept
+void RandFFTNoiseShaping<T>::skip (int partitions) noexcept
 {
-    vectorLoop (noise.length(),
-                [value = generator (start, generationSign), bins] (int i)
-                {
-                    const T v = value (i);
-                    bins[i] = { v, v };
-                });
-}
-
-template <typename T>
-void RandFFTNoiseShaping<T>::makeSkipped() const noexcept
-{
-    if (!isSkipped)
+    if (partitions <= 0 || powers.isEmpty())
         return;
 
-    generate (noise.data(), skippedSeed, skippedSign);
-    isSkipped = false;
+    // The first regeneration after a resize makes the generation of the seed as it stands.
+    const int generations = isSilent ? partitions - 1 : partitions;
+    isSilent = false;
+    seed *= stepPower (generations);
+    sign = generations % 2 == 0 ? sign : -sign;
 }
 
 template <typename T>
-void RandFFTNoiseShaping<T>::advance() noexcept
+void RandFFTNoiseShaping<T>::sumAhead (T* sums, int first, int count, int partitions) const noexcept
 {
-    seed *= powers[0][noise.length() - 1];
-    sign = -sign;
-}
+    const int generations = isSilent ? partitions - 1 : partitions;
 
-template <typename T>
-void RandFFTNoiseShaping<T>::regenerate() noexcept
-{
-    if (noise.isEmpty())
+    if (generations <= 0)
+    {
+        std::fill_n (sums, count, T {});
         return;
+    }
 
-    generate (noise.data(), seed, sign);
-    nextIsMade = isSkipped = false;
-    advance();
-}
-
-template <typename T>
-void RandFFTNoiseShaping<T>::skip() noexcept
-{
-    if (noise.isEmpty())
-        return;
-
-    skippedSeed = seed;
-    skippedSign = sign;
-    nextIsMade = false;
-    isSkipped = true;
-    advance();
-}
-
-template <typename T>
-void RandFFTNoiseShaping<T>::multiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a,
-                                                 const MyComplex<T>* b) noexcept
-{
-    if (nextIsMade)
-        return complexMultiplyAccumulate (dst, a, b, noise.data(), noise.length());
-
-    makeSkipped();
-
-    nextIsMade = true;
+    const T level = noiseLevel(), fixedLevel = generations % 2 == 0 ? T {} : level * sign;
+    const Seed step = stepPower (1);
 
     if constexpr (std::is_same_v<T, double>)
         if (CPUType::level() == CPUType::avx512)
-            return makeNextWhileAccumulatingWide (dst, a, b);
+        {
+            const platform::avx512::NoiseSum sum { seed,           step,  powers.data(), rising.data(),
+                                                   falling.data(), level, fixedLevel,    generations };
+            return platform::avx512::sumNoise (sums, sum, first, count);
+        }
 
-    vectorLoop (noise.length(),
-                [=, value = generator (seed, sign), present = noise.data(), made = next.data()] (int i)
-                {
-                    dst[i] = (dst[i] + a[i] * b[i]) + present[i];
-                    const T v = value (i);
-                    made[i] = { v, v };
-                });
+    dispatch (
+        [=, start = seed, power = powers.data() + first, up = rising.data() + first, down = falling.data() + first,
+         constant = static_cast<T> (generations) * level]
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                Seed s = start * power[i];
+                T r = 0;
+
+                for (int g = 0; g < generations; ++g, s *= step)
+                    r += toUnitRange (s);
+
+                sums[i] = (r * level * (up[i] + 1) + constant) + fixedLevel * down[i];
+            }
+        });
 }
 
 template <typename T>
-void RandFFTNoiseShaping<T>::makeNextWhileAccumulatingWide (MyComplex<T>* dst, const MyComplex<T>* a,
-                                                            const MyComplex<T>* b) noexcept
+void RandFFTNoiseShaping<T>::apply (AudioBufferView<MyComplex<T>> bins) const noexcept
 {
-    if constexpr (std::is_same_v<T, double>)
+    // Made a stretch at a time, on the stack.
+    constexpr int stretch = 64;
+    T made[stretch];
+
+    const int length = std::min (bins.length, powers.length());
+
+    for (int start = 0; start < length; start += stretch)
     {
-        const T level = noiseLevel();
-        const platform::avx512::NoiseFormula formula { seed,           powers.data(), rising.data(),
-                                                       falling.data(), level,         level * sign };
-        platform::avx512::complexMultiplyAccumulateMakingNoise (&dst->re, &a->re, &b->re, &noise.data()->re,
-                                                                &next.data()->re, formula, noise.length());
+        const int count = std::min (stretch, length - start);
+        sumAhead (made, start, count, 1);
+
+        for (int row = 0; row < bins.rows; ++row)
+            for (int i = 0; i < count; ++i)
+                bins[row][start + i] += MyComplex<T> { made[i], made[i] };
     }
-}
-
-template <typename T>
-void RandFFTNoiseShaping<T>::renew() noexcept
-{
-    if (!nextIsMade || noise.isEmpty())
-        return regenerate();
-
-    noise.swap (next);
-    nextIsMade = false;
-    advance();
 }
 
 template class RandFFTNoiseShaping<float>;

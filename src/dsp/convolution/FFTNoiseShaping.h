@@ -26,61 +26,40 @@ public:
 /** Noise with a random part that rises with frequency and a fixed part whose sign alternates between generations.
 
     Per bin it is about 7.5e-7 (float) or 1.5e-9 (double) times fftSize / 4096. The sequence is the same in every run.
+
+    A convolver adds the present noise after each partition and then regenerates it. It may instead take the sum of
+    what the next partitions would add in one pass (sumAhead()) and then move on past them (skip()): the same noise,
+    with one rounding in place of many.
 */
 template <typename T>
 class RandFFTNoiseShaping final : public FFTNoiseShapingBase<T>
 {
 public:
     void resize (int fftSize) override;
-    void regenerate() noexcept override;
-    void apply (AudioBufferView<MyComplex<T>> bins) const noexcept override
-    {
-        makeSkipped();
-        bins.addFrom (noise);
-    }
+    void regenerate() noexcept override { skip (1); }
+    void apply (AudioBufferView<MyComplex<T>> bins) const noexcept override;
 
-    /** The present noise, one bin for each of fftSize / 2 + 1. */
-    const MyComplex<T>* bins() const noexcept
-    {
-        makeSkipped();
-        return noise.data();
-    }
-
-    /** dst += a * b, then dst += the present noise, over all bins. The first call after a renewal also makes the next
-        noise in the same pass, which costs less than a pass of its own.
+    /** sums[i] = the sum of what apply() would add to bin first + i, in each part, in `partitions` rounds of apply()
+        and regenerate() from now on.
     */
-    void multiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b) noexcept;
+    void sumAhead (T* sums, int first, int count, int partitions) const noexcept;
 
-    /** As regenerate(), but takes the noise that multiplyAccumulate() has made on the way, if it has. */
-    void renew() noexcept;
-
-    /** As regenerate(), for sums that no output hears: the sequence goes on at once, and the noise is made only when it
-        is next used.
-    */
-    void skip() noexcept;
+    /** Moves on as `partitions` calls of regenerate() would. */
+    void skip (int partitions) noexcept;
 
 private:
     // Unsigned, because the generator relies on wrapping round.
     using Seed = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
 
     T noiseLevel() const noexcept;
-    auto generator (Seed start, T generationSign) const noexcept;
-    void generate (MyComplex<T>* bins, Seed start, T generationSign) const noexcept;
-    void makeSkipped() const noexcept;
-    void makeNextWhileAccumulatingWide (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b) noexcept;
-    void advance() noexcept;
+    Seed stepPower (int generations) const noexcept;
 
+    // The present noise is the generation made from `seed` with `sign`, or silence just after a resize.
     Seed seed = 1;
+    T sign = 1;
+    bool isSilent = true;
+
     ABuffer<Seed> powers; // Of the multiplier, from the first on: each bin's seed is one product away.
     ABuffer<T> rising, falling;
-    ABuffer<MyComplex<T>> next;
-    bool nextIsMade = false;
-    T sign = 1;
-
-    // The present noise is made late after skip(), from the seed and the sign it was skipped at.
-    mutable ABuffer<MyComplex<T>> noise;
-    mutable bool isSkipped = false;
-    Seed skippedSeed = 1;
-    T skippedSign = 1;
 };
 } // namespace dsp1d

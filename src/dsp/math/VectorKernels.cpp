@@ -4,6 +4,8 @@
 #include "dsp/math/FastMath.h"
 #include "platform/simd/ComplexProductsAvx512.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -115,14 +117,65 @@ void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const 
 }
 
 template <typename T>
-void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, const MyComplex<T>* c,
-                                int n) noexcept
+void complexMultiplyAccumulateTerms (MyComplex<T>* dst, const MyComplex<T>* const* a, const MyComplex<T>* const* b,
+                                     int terms, const T* offset, int n) noexcept
 {
     if constexpr (std::is_same_v<T, double>)
         if (CPUType::level() == CPUType::avx512)
-            return platform::avx512::complexMultiplyAccumulate (&dst->re, &a->re, &b->re, &c->re, n);
+        {
+            // In groups, so that the pointers stay few; the offset comes with the last.
+            constexpr int group = platform::avx512::maxTerms;
+            std::array<const double*, group> x, h;
 
-    vectorLoop (n, [=] (int i) { dst[i] = (dst[i] + a[i] * b[i]) + c[i]; });
+            for (int first = 0; first < terms; first += group)
+            {
+                const int count = std::min (group, terms - first);
+
+                for (int t = 0; t < count; ++t)
+                {
+                    x[static_cast<std::size_t> (t)] = &a[first + t]->re;
+                    h[static_cast<std::size_t> (t)] = &b[first + t]->re;
+                }
+
+                platform::avx512::complexMultiplyAccumulateTerms (&dst->re, x.data(), h.data(), count,
+                                                                  first + count == terms ? offset : nullptr, n);
+            }
+
+            if (terms == 0 && offset != nullptr)
+                platform::avx512::complexMultiplyAccumulateTerms (&dst->re, x.data(), h.data(), 0, offset, n);
+
+            return;
+        }
+
+    // A term at a time over a stretch of bins short enough to stay in the nearest cache.
+    dispatch (
+        [=]
+        {
+            constexpr int stretch = 256;
+
+            for (int start = 0; start < n; start += stretch)
+            {
+                const int end = std::min (start + stretch, n);
+
+                for (int t = 0; t < terms; ++t)
+                {
+                    const MyComplex<T>* const x = a[t];
+                    const MyComplex<T>* const h = b[t];
+#ifndef __clang__
+#pragma GCC ivdep
+#endif
+                    for (int i = start; i < end; ++i)
+                        dst[i] += x[i] * h[i];
+                }
+
+                if (offset != nullptr)
+#ifndef __clang__
+#pragma GCC ivdep
+#endif
+                    for (int i = start; i < end; ++i)
+                        dst[i] += MyComplex<T> { offset[i], offset[i] };
+            }
+        });
 }
 
 template <typename T>
@@ -268,8 +321,8 @@ void clearWideRegisters() noexcept
     template void multiplyVectors (MyComplex<T>*, const MyComplex<T>*, const T*, int) noexcept;                        \
     template void scaleVector (MyComplex<T>*, const MyComplex<T>*, T, int) noexcept;                                   \
     template void complexMultiplyAccumulate (MyComplex<T>*, const MyComplex<T>*, const MyComplex<T>*, int) noexcept;   \
-    template void complexMultiplyAccumulate (MyComplex<T>*, const MyComplex<T>*, const MyComplex<T>*,                  \
-                                             const MyComplex<T>*, int) noexcept;                                       \
+    template void complexMultiplyAccumulateTerms (MyComplex<T>*, const MyComplex<T>* const*,                           \
+                                                  const MyComplex<T>* const*, int, const T*, int) noexcept;            \
     template void complexMagnitude (T*, const MyComplex<T>*, int) noexcept;
 // NOLINTEND(bugprone-macro-parentheses)
 

@@ -49,10 +49,12 @@ void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) no
 template <typename T>
 void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, int n) noexcept;
 
-/** dst += a * b, then dst += c: one pass, rounded as two. */
+/** dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset): the `terms` products in their order, then
+    `offset` in both parts, if there is one. One pass over `dst`, rounded as the sums one by one.
+*/
 template <typename T>
-void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, const MyComplex<T>* c,
-                                int n) noexcept;
+void complexMultiplyAccumulateTerms (MyComplex<T>* dst, const MyComplex<T>* const* a, const MyComplex<T>* const* b,
+                                     int terms, const T* offset, int n) noexcept;
 
 template <typename T>
 void complexMagnitude (T* dst, const MyComplex<T>* src, int n) noexcept;

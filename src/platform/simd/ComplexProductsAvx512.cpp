@@ -34,92 +34,71 @@ constexpr int pairsPerVector = 4;
     return _mm512_mask_sub_pd (_mm512_add_pd (straight, crossed), realParts, straight, crossed);
 }
 
-/** Up to four pairs from `dst`, as `mask` says. */
-template <bool withOffset>
-[[MVL_AVX512]] inline void accumulateVector (double* dst, const double* a, const double* b, const double* c,
-                                             __mmask8 mask) noexcept
+/** Four doubles, each twice: the offsets of four pairs. */
+[[MVL_AVX512]] inline __m512d twiceEach (const double* offset, int pairs) noexcept
 {
-    constexpr __mmask8 whole = 0xff;
-
-    if (mask == whole)
-    {
-        __m512d sum = _mm512_add_pd (_mm512_loadu_pd (dst), product (_mm512_loadu_pd (a), _mm512_loadu_pd (b)));
-
-        if constexpr (withOffset)
-            sum = _mm512_add_pd (sum, _mm512_loadu_pd (c));
-
-        return _mm512_storeu_pd (dst, sum);
-    }
-
-    __m512d sum = _mm512_add_pd (_mm512_maskz_loadu_pd (mask, dst),
-                                 product (_mm512_maskz_loadu_pd (mask, a), _mm512_maskz_loadu_pd (mask, b)));
-
-    if constexpr (withOffset)
-        sum = _mm512_add_pd (sum, _mm512_maskz_loadu_pd (mask, c));
-
-    _mm512_mask_storeu_pd (dst, mask, sum);
-}
-
-template <bool withOffset>
-[[MVL_AVX512]] inline void accumulate (double* dst, const double* a, const double* b, const double* c, int n) noexcept
-{
-    for (int i = 0; i < n; i += pairsPerVector)
-    {
-        const auto at = 2 * i;
-        accumulateVector<withOffset> (dst + at, a + at, b + at, withOffset ? c + at : nullptr,
-                                      maskOfPairs (std::min (pairsPerVector, n - i)));
-    }
-}
-
-/** The noise of eight bins from `first` on; lanes beyond `mask` are zero. */
-[[MVL_AVX512]] inline __m512d noiseAt (const NoiseFormula& noise, int first, __mmask8 mask) noexcept
-{
-    // The conversion rounds once, and the scale is a power of two.
-    const __m512i seeds = _mm512_mullo_epi64 (_mm512_set1_epi64 (static_cast<long long> (noise.start)),
-                                              _mm512_maskz_loadu_epi64 (mask, noise.powers + first));
-    const __m512d r = _mm512_mul_pd (_mm512_cvtepi64_pd (seeds), _mm512_set1_pd (0x1p-63));
-
-    const __m512d level = _mm512_set1_pd (noise.level);
-    const __m512d up = _mm512_add_pd (_mm512_maskz_loadu_pd (mask, noise.rising + first), _mm512_set1_pd (1.0));
-    const __m512d down = _mm512_maskz_loadu_pd (mask, noise.falling + first);
-    const __m512d random = _mm512_add_pd (_mm512_mul_pd (_mm512_mul_pd (r, level), up), level);
-    return _mm512_add_pd (random, _mm512_mul_pd (_mm512_set1_pd (noise.fixedLevel), down));
+    const __m512i duplicated = _mm512_set_epi64 (3, 3, 2, 2, 1, 1, 0, 0);
+    const auto half = _mm256_maskz_loadu_pd (static_cast<__mmask8> ((1u << pairs) - 1), offset);
+    return _mm512_permutexvar_pd (duplicated, _mm512_castpd256_pd512 (half));
 }
 
 } // namespace
 
 [[MVL_AVX512]] void complexMultiplyAccumulate (double* dst, const double* a, const double* b, int n) noexcept
 {
-    accumulate<false> (dst, a, b, nullptr, n);
+    const double* const x[] { a };
+    const double* const h[] { b };
+    complexMultiplyAccumulateTerms (dst, x, h, 1, nullptr, n);
 }
 
-[[MVL_AVX512]] void complexMultiplyAccumulate (double* dst, const double* a, const double* b, const double* c,
-                                               int n) noexcept
+[[MVL_AVX512]] void complexMultiplyAccumulateTerms (double* dst, const double* const* a, const double* const* b,
+                                                    int terms, const double* offset, int n) noexcept
 {
-    accumulate<true> (dst, a, b, c, n);
-}
-
-[[MVL_AVX512]] void complexMultiplyAccumulateMakingNoise (double* dst, const double* a, const double* b,
-                                                          const double* present, double* next,
-                                                          const NoiseFormula& noise, int n) noexcept
-{
-    constexpr int binsPerNoiseVector = 2 * pairsPerVector;
-    const __m512i lowHalfAsPairs = _mm512_set_epi64 (3, 3, 2, 2, 1, 1, 0, 0);
-    const __m512i highHalfAsPairs = _mm512_set_epi64 (7, 7, 6, 6, 5, 5, 4, 4);
-
-    for (int i = 0; i < n; i += binsPerNoiseVector)
+    for (int i = 0; i < n; i += pairsPerVector)
     {
-        const int bins = std::min (binsPerNoiseVector, n - i);
-        const __m512d v = noiseAt (noise, i, static_cast<__mmask8> ((1u << bins) - 1));
+        const int pairs = std::min (pairsPerVector, n - i);
+        const auto mask = maskOfPairs (pairs);
+        const auto at = 2 * i;
+        __m512d sum = _mm512_maskz_loadu_pd (mask, dst + at);
 
-        for (int half = 0; half < 2 && half * pairsPerVector < bins; ++half)
+        for (int t = 0; t < terms; ++t)
+            sum = _mm512_add_pd (
+                sum, product (_mm512_maskz_loadu_pd (mask, a[t] + at), _mm512_maskz_loadu_pd (mask, b[t] + at)));
+
+        if (offset != nullptr)
+            sum = _mm512_add_pd (sum, twiceEach (offset + i, pairs));
+
+        _mm512_mask_storeu_pd (dst + at, mask, sum);
+    }
+}
+
+[[MVL_AVX512]] void sumNoise (double* dst, const NoiseSum& noise, int first, int n) noexcept
+{
+    constexpr int binsPerVector = 8;
+    const __m512i step = _mm512_set1_epi64 (static_cast<long long> (noise.step));
+    const __m512d level = _mm512_set1_pd (noise.level), one = _mm512_set1_pd (1.0);
+    const __m512d fixedLevel = _mm512_set1_pd (noise.fixedLevel);
+    const __m512d constant = _mm512_set1_pd (noise.generations * noise.level);
+
+    for (int i = 0; i < n; i += binsPerVector)
+    {
+        const auto mask = static_cast<__mmask8> ((1u << std::min (binsPerVector, n - i)) - 1);
+        const int bin = first + i;
+        __m512i seeds = _mm512_mullo_epi64 (_mm512_set1_epi64 (static_cast<long long> (noise.start)),
+                                            _mm512_maskz_loadu_epi64 (mask, noise.powers + bin));
+        __m512d r = _mm512_setzero_pd();
+
+        // Each conversion rounds once, and the scale is a power of two.
+        for (int g = 0; g < noise.generations; ++g)
         {
-            const auto at = 2 * (i + half * pairsPerVector);
-            const auto mask = maskOfPairs (std::min (pairsPerVector, bins - half * pairsPerVector));
-            const auto pairs = _mm512_permutexvar_pd (half == 0 ? lowHalfAsPairs : highHalfAsPairs, v);
-            _mm512_mask_storeu_pd (next + at, mask, pairs);
-            accumulateVector<true> (dst + at, a + at, b + at, present + at, mask);
+            r = _mm512_add_pd (r, _mm512_mul_pd (_mm512_cvtepi64_pd (seeds), _mm512_set1_pd (0x1p-63)));
+            seeds = _mm512_mullo_epi64 (seeds, step);
         }
+
+        const __m512d up = _mm512_add_pd (_mm512_maskz_loadu_pd (mask, noise.rising + bin), one);
+        const __m512d down = _mm512_maskz_loadu_pd (mask, noise.falling + bin);
+        const __m512d random = _mm512_add_pd (_mm512_mul_pd (_mm512_mul_pd (r, level), up), constant);
+        _mm512_mask_storeu_pd (dst + i, mask, _mm512_add_pd (random, _mm512_mul_pd (fixedLevel, down)));
     }
 }
 } // namespace platform::avx512

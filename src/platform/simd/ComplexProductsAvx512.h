@@ -13,21 +13,30 @@ namespace platform::avx512
 /** dst += a * b. */
 void complexMultiplyAccumulate (double* dst, const double* a, const double* b, int n) noexcept;
 
-/** dst = (dst + a * b) + c. */
-void complexMultiplyAccumulate (double* dst, const double* a, const double* b, const double* c, int n) noexcept;
+/** The most terms that complexMultiplyAccumulateTerms() takes in one call. */
+inline constexpr int maxTerms = 16;
 
-/** Noise whose bin i is v = (r * level * (rising[i] + 1) + level) + fixedLevel * falling[i], where r is the 64-bit
-    product start * powers[i] read as a signed fraction of 2^63.
+/** dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset), for at most maxTerms terms; without `offset`
+    the last sum is left out. `offset` has one double a pair.
 */
-struct NoiseFormula
+void complexMultiplyAccumulateTerms (double* dst, const double* const* a, const double* const* b, int terms,
+                                     const double* offset, int n) noexcept;
+
+/** The sum over `generations` of a noise whose bin i is, in generation g,
+    (r * level * (rising[i] + 1) + level) + level * sign * (-1)^g * falling[i], where r is the 64-bit product
+    start * step^g * powers[i] read as a signed fraction of 2^63. The sum is taken as
+    (R * level * (rising[i] + 1) + generations * level) + fixedLevel * falling[i], with R the sum of the r in order and
+    fixedLevel the level times the sum of the signs.
+*/
+struct NoiseSum
 {
-    std::uint64_t start;
+    std::uint64_t start, step;
     const std::uint64_t* powers;
     const double *rising, *falling;
     double level, fixedLevel;
+    int generations;
 };
 
-/** dst = (dst + a * b) + present, and next = (v, v) of the formula, in one pass. */
-void complexMultiplyAccumulateMakingNoise (double* dst, const double* a, const double* b, const double* present,
-                                           double* next, const NoiseFormula& noise, int n) noexcept;
+/** dst[i] = the noise sum of bin first + i, for `n` bins. */
+void sumNoise (double* dst, const NoiseSum& noise, int first, int n) noexcept;
 } // namespace platform::avx512
