@@ -97,12 +97,15 @@ TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
     auto sum = a;
     weightedSum (sum.data(), sum.data(), 0.3, b.data(), 0.7, n);
 
-    std::vector<MyComplex<double>> z (n), product (n, { 1, 2 }), offsetProduct (product);
-    interleavePair (z.data(), a.data(), b.data(), n);
-    complexMultiplyAccumulate (product.data(), z.data(), z.data(), n);
-    const std::vector<double> offsets (b.rbegin(), b.rend());
-    const MyComplex<double>* const terms[] { z.data(), product.data(), z.data() };
-    complexMultiplyAccumulateTerms (offsetProduct.data(), terms, terms + 1, 2, offsets.data(), n);
+    // Split spectra: n real parts, then n imaginary parts.
+    std::vector<double> x (2 * n), h (2 * n), sum3 (2 * n, 1.0);
+    std::copy (a.begin(), a.end(), x.begin());
+    std::copy (b.begin(), b.end(), x.begin() + n);
+    std::copy (b.rbegin(), b.rend(), h.begin());
+    std::copy (a.rbegin(), a.rend(), h.begin() + n);
+    const std::vector<double> offsets (a.rbegin(), a.rend());
+    const double* const terms[] { x.data(), h.data(), x.data() };
+    splitComplexMultiplyAccumulate (sum3.data(), terms, terms + 1, 2, offsets.data(), n, n);
 
     std::vector<float> single (n), gains (n), levels (n);
     convertDoubleToFloat (single.data(), a.data(), n);
@@ -112,10 +115,11 @@ TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
     for (std::size_t i = 0; i < n; ++i)
     {
         EXPECT_EQ (sum[i], 0.3 * a[i] + 0.7 * b[i]);
-        EXPECT_EQ (product[i].re, 1 + (a[i] * a[i] - b[i] * b[i]));
-        EXPECT_EQ (product[i].im, 2 + 2 * a[i] * b[i]);
-        const MyComplex<double> offset { offsets[i], offsets[i] };
-        EXPECT_EQ (offsetProduct[i], ((MyComplex<double> { 1, 2 } + z[i] * product[i]) + product[i] * z[i]) + offset);
+        const MyComplex<double> xi { x[i], x[i + n] }, hi { h[i], h[i + n] };
+        const auto expected =
+            ((MyComplex<double> { 1, 1 } + xi * hi) + hi * xi) + MyComplex<double> { offsets[i], offsets[i] };
+        EXPECT_EQ (sum3[i], expected.re);
+        EXPECT_EQ (sum3[i + n], expected.im);
         EXPECT_EQ (gains[i], fastDbToGainFloat (static_cast<float> (a[i])));
         EXPECT_EQ (levels[i], fastGainToDbFloat (std::max (single[i], 0.1f)));
     }

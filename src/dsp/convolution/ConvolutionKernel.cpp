@@ -33,7 +33,7 @@ template <typename T>
 void SharedFrameTransforms<T>::resize (int channels, int partition)
 {
     frames.resize (channels, 2 * partition);
-    spectra.resize (channels, partition + 1);
+    spectra.resize (channels, 2 * (partition + 1));
     filled.assign (static_cast<std::size_t> (channels), -1);
 }
 
@@ -143,13 +143,15 @@ void ConvolutionKernel<T>::planBuffers()
 
     fft.init (fftSize, WindowType::rectangular, false);
     noise.resize (fftSize);
-    resizeAll (irSpectra, partitions, ir.rows(), fft.numBins());
-    resizeAll (inputSpectra, partitions + spareSpectra, inputCount, fft.numBins());
+    const int bins = fft.numBins();
+    resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
+    resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);
+    pairs.resize (1, bins);
     inputFrame.resize (inputCount, fftSize);
     nextFrame.resize (partitioning == Partitioning::followBlock ? inputCount : 0, fftSize);
-    accOlder.resize (outputs, fft.numBins());
-    accTotal.resize (outputs, fft.numBins());
-    noiseSums.resize (1, fft.numBins());
+    accOlder.resize (outputs, 2 * bins);
+    accTotal.resize (outputs, 2 * bins);
+    noiseSums.resize (1, bins);
     termInputs.resize (static_cast<std::size_t> (partitions));
     termIRs.resize (static_cast<std::size_t> (partitions));
     ifftOut.resize (outputs, fftSize);
@@ -162,8 +164,10 @@ void ConvolutionKernel<T>::transformIR (int firstRow, int rowCount) noexcept
     for (int start = 0; auto& spectra : irSpectra)
     {
         const auto partition = ir.slice (start, std::min (frameLength, ir.length() - start));
-        fft.forwardZeroPadded (spectra.view().sliceRows (firstRow, rowCount), partition.sliceRows (firstRow, rowCount),
-                               raw);
+
+        for (int row = firstRow; row < firstRow + rowCount; ++row)
+            forwardSplit (spectra[row], partition.rowView (row));
+
         start += frameLength;
     }
 }
@@ -219,7 +223,8 @@ void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedFrameTran
     inputFrame.slice (fill, in.length).copyFrom (in);
 
     if (shared == nullptr)
-        fft.forward (inputSpectrum (0), inputFrame, raw);
+        for (int row = 0; row < inputCount; ++row)
+            forwardSplit (inputSpectrum (0)[row], inputFrame.view().rowView (row));
     else
         for (int row = 0; row < inputCount; ++row)
             transformFrame (row, fill + in.length, *shared);
@@ -239,7 +244,7 @@ void ConvolutionKernel<T>::transformFrame (int row, int filled, SharedFrameTrans
     if (knownFill == filled && std::equal (frame, frame + filled, known))
         return spectrum.copyFrom (shared.spectra.view().rowView (row));
 
-    fft.forward (spectrum, inputFrame.view().rowView (row), raw);
+    forwardSplit (spectrum[0], inputFrame.view().rowView (row));
     std::copy_n (frame, filled, known);
     knownFill = filled;
     shared.spectra.view().rowView (row).copyFrom (spectrum);
@@ -271,7 +276,7 @@ void ConvolutionKernel<T>::synthesise (AudioBufferView<T> out) noexcept
 {
     for (int o = 0; o < outputChannels(); ++o)
         if (isEnabled (o))
-            fft.inverse (ifftOut.rowView (o), accTotal.rowView (o), raw);
+            inverseSplit (o, accTotal[o]);
 
     for (int o = 0; o < out.rows; ++o)
     {
@@ -355,7 +360,7 @@ void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result) noexce
     const int outputs = outputChannels();
 
     if (step < inputCount)
-        return fft.forward (inputSpectrum (0).view().rowView (step), inputFrame.view().rowView (step), raw);
+        return forwardSplit (inputSpectrum (0)[step], inputFrame.view().rowView (step));
 
     step -= inputCount;
 
@@ -384,7 +389,7 @@ template <typename T>
 typename ConvolutionKernel<T>::Bins ConvolutionKernel<T>::olderStepBins (int olderStep) const noexcept
 {
     // Whole vectors of noise to each step but the last.
-    const int steps = partitionCount() - 1, bins = accOlder.length();
+    const int steps = partitionCount() - 1, bins = numBins();
     const auto edge = [=] (int k) { return k >= steps ? bins : k * bins / steps / 8 * 8; };
     return { edge (olderStep), edge (olderStep + 1) - edge (olderStep) };
 }
@@ -397,7 +402,7 @@ void ConvolutionKernel<T>::takeOlderStep (int olderStep) noexcept
     if (olderStep == 0)
         olderStepsHaveNoise = noiseEnabled.load (std::memory_order_relaxed);
 
-    accOlder.view().slice (bins.first, bins.count).clear();
+    clearBins (accOlder, bins);
     const int heard = accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, olderStepsHaveNoise);
 
     if (olderStep == partitionCount() - 2 && olderStepsHaveNoise)
@@ -413,7 +418,7 @@ void ConvolutionKernel<T>::synthesiseOutput (int output, AudioBufferView<T> resu
     if (!isEnabled (output))
         return result.rowView (output).clear();
 
-    fft.inverse (ifftOut.rowView (output), accTotal.rowView (output), raw);
+    inverseSplit (output, accTotal[output]);
     overlapAdd (output, result);
 }
 
@@ -440,6 +445,30 @@ void ConvolutionKernel<T>::rebuildLate (int output, AudioBufferView<T> playing, 
     recomputeFrame (output, 1);
     overlapAdd (output, result);
     recomputeOlder (output, 0);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::clearBins (Spectra& spectra, Bins bins) noexcept
+{
+    for (int row = 0; row < spectra.rows(); ++row)
+    {
+        std::fill_n (spectra[row] + bins.first, bins.count, T {});
+        std::fill_n (spectra[row] + numBins() + bins.first, bins.count, T {});
+    }
+}
+
+template <typename T>
+void ConvolutionKernel<T>::forwardSplit (T* spectrum, AudioBufferView<const T> frame) noexcept
+{
+    fft.forward (pairs, frame, raw);
+    deinterleavePair (spectrum, spectrum + numBins(), pairs[0], numBins());
+}
+
+template <typename T>
+void ConvolutionKernel<T>::inverseSplit (int output, const T* spectrum) noexcept
+{
+    interleavePair (pairs[0], spectrum, spectrum + numBins(), numBins());
+    fft.inverse (ifftOut.rowView (output), pairs, raw);
 }
 
 template <typename T>
@@ -478,8 +507,8 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
             termIRs[term] = irSpectra[static_cast<std::size_t> (first + p)][route.irChannel] + bins.first;
         }
 
-        complexMultiplyAccumulateTerms (sum[o] + bins.first, termInputs.data(), termIRs.data(), heard,
-                                        withNoise ? noiseSums[0] + bins.first : nullptr, bins.count);
+        splitComplexMultiplyAccumulate (sum[o] + bins.first, termInputs.data(), termIRs.data(), heard,
+                                        withNoise ? noiseSums[0] + bins.first : nullptr, bins.count, numBins());
     }
 
     return heard;
@@ -491,7 +520,7 @@ void ConvolutionKernel<T>::accumulateAll (Spectra& sum, int first, int count) no
     // The noise goes on also when no output hears it, so that an output enabled later hears what it would have heard
     // had it never been off.
     const bool withNoise = noiseEnabled.load (std::memory_order_relaxed);
-    const int heard = accumulate (sum, first, count, 0, allOutputs, { 0, sum.length() }, withNoise);
+    const int heard = accumulate (sum, first, count, 0, allOutputs, { 0, numBins() }, withNoise);
 
     if (withNoise)
         noise.skip (heard);
@@ -532,7 +561,7 @@ void ConvolutionKernel<T>::recomputeOlder (int output, int framesBack) noexcept
     // One output alone is summed only to rebuild it. Without the noise that costs less, which keeps a switch of long
     // IRs within a block; the noise is back in that output's sums from the next frame on.
     accOlder.rowView (output).clear();
-    accumulate (accOlder, 1, partitionCount() - 1, framesBack, output, { 0, accOlder.length() }, false);
+    accumulate (accOlder, 1, partitionCount() - 1, framesBack, output, { 0, numBins() }, false);
 }
 
 template <typename T>
@@ -540,8 +569,8 @@ void ConvolutionKernel<T>::recomputeFrame (int output, int framesBack) noexcept
 {
     recomputeOlder (output, framesBack);
     accTotal.rowView (output).copyFrom (accOlder.rowView (output));
-    accumulate (accTotal, 0, 1, framesBack, output, { 0, accTotal.length() }, false);
-    fft.inverse (ifftOut.rowView (output), accTotal.rowView (output), raw);
+    accumulate (accTotal, 0, 1, framesBack, output, { 0, numBins() }, false);
+    inverseSplit (output, accTotal[output]);
 }
 
 template class SharedFrameTransforms<float>;

@@ -14,7 +14,8 @@ namespace dsp1d
 
     Input is cut into frames as long as a partition, and the spectra of past frames wait in a delay line. Each call
     transforms the current frame as far as it is filled, so a call of any length gets its exact output; the older
-    frames' share is summed only once per frame.
+    frames' share is summed only once per frame. Spectra are kept split, all real parts and then all imaginary parts,
+    which makes their products cheaper than on pairs.
 
     The owner serialises all calls except setNoiseShaping(). A change of mapping, format or IR size replans, which
     allocates and clears the history. Nothing else allocates.
@@ -41,7 +42,7 @@ private:
     }
 
     ABuffer<T> frames;
-    ABuffer<MyComplex<T>> spectra;
+    ABuffer<T> spectra;      // Split, as the kernels keep them.
     std::vector<int> filled; // Samples at the start of each frame; the rest are zero.
 };
 
@@ -134,7 +135,7 @@ public:
     void reset() noexcept;
 
 private:
-    using Spectra = ABuffer<MyComplex<T>>;
+    using Spectra = ABuffer<T>; // Rows of numBins() real parts and then as many imaginary parts.
 
     struct Route
     {
@@ -178,6 +179,13 @@ private:
     /** As accumulate() for all outputs and bins, with the noise if it is on, which then moves on. */
     void accumulateAll (Spectra& sum, int first, int count) noexcept;
 
+    int numBins() const noexcept { return fft.numBins(); }
+    void clearBins (Spectra& spectra, Bins bins) noexcept;
+
+    /** Transforms to split spectra, and back. */
+    void forwardSplit (T* spectrum, AudioBufferView<const T> frame) noexcept;
+    void inverseSplit (int output, const T* spectrum) noexcept;
+
     /** The bins of one of the steps that sum the older partitions of a kernel in steps. */
     Bins olderStepBins (int olderStep) const noexcept;
     void takeOlderStep (int olderStep) noexcept;
@@ -211,7 +219,8 @@ private:
     ABuffer<T> nextFrame;  // The same, for a kernel in steps.
     Spectra accOlder, accTotal;
     ABuffer<T> noiseSums; // One value a bin, for both parts.
-    std::vector<const MyComplex<T>*> termInputs, termIRs;
+    std::vector<const T*> termInputs, termIRs;
+    ABuffer<MyComplex<T>> pairs;      // A spectrum on its way into or out of a transform.
     bool olderStepsHaveNoise = false; // Read at the first step of a frame's older sums, for all of them.
     ABuffer<T> ifftOut, overlap;
 

@@ -109,19 +109,31 @@ void RandFFTNoiseShaping<T>::sumAhead (T* sums, int first, int count, int partit
             return platform::avx512::sumNoise (sums, sum, first, count);
         }
 
+    // A generation at a time over a stretch of bins, so that the generations of many bins are made side by side.
     dispatch (
         [=, start = seed, power = powers.data() + first, up = rising.data() + first, down = falling.data() + first,
          constant = static_cast<T> (generations) * level]
         {
-            for (int i = 0; i < count; ++i)
+            constexpr int stretch = 64;
+
+            for (int begin = 0; begin < count; begin += stretch)
             {
-                Seed s = start * power[i];
-                T r = 0;
+                const int n = std::min (stretch, count - begin);
+                T r[stretch] {};
+                Seed factor = start;
 
-                for (int g = 0; g < generations; ++g, s *= step)
-                    r += toUnitRange (s);
+                for (int g = 0; g < generations; ++g, factor *= step)
+#ifndef __clang__
+#pragma GCC ivdep
+#endif
+                    for (int i = 0; i < n; ++i)
+                        r[i] += toUnitRange (factor * power[begin + i]);
 
-                sums[i] = (r * level * (up[i] + 1) + constant) + fixedLevel * down[i];
+#ifndef __clang__
+#pragma GCC ivdep
+#endif
+                for (int i = 0; i < n; ++i)
+                    sums[begin + i] = (r[i] * level * (up[begin + i] + 1) + constant) + fixedLevel * down[begin + i];
             }
         });
 }

@@ -5,7 +5,6 @@
 #include "platform/simd/ComplexProductsAvx512.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -107,42 +106,20 @@ void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) no
 }
 
 template <typename T>
-void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, int n) noexcept
-{
-    if constexpr (std::is_same_v<T, double>)
-        if (CPUType::level() == CPUType::avx512)
-            return platform::avx512::complexMultiplyAccumulate (&dst->re, &a->re, &b->re, n);
-
-    vectorLoop (n, [=] (int i) { dst[i] += a[i] * b[i]; });
-}
-
-template <typename T>
-void complexMultiplyAccumulateTerms (MyComplex<T>* dst, const MyComplex<T>* const* a, const MyComplex<T>* const* b,
-                                     int terms, const T* offset, int n) noexcept
+void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,
+                                     int imaginaryOffset) noexcept
 {
     if constexpr (std::is_same_v<T, double>)
         if (CPUType::level() == CPUType::avx512)
         {
             // In groups, so that the pointers stay few; the offset comes with the last.
-            constexpr int group = platform::avx512::maxTerms;
-            std::array<const double*, group> x, h;
-
-            for (int first = 0; first < terms; first += group)
+            for (int first = 0; first < terms || (first == 0 && offset != nullptr);)
             {
-                const int count = std::min (group, terms - first);
-
-                for (int t = 0; t < count; ++t)
-                {
-                    x[static_cast<std::size_t> (t)] = &a[first + t]->re;
-                    h[static_cast<std::size_t> (t)] = &b[first + t]->re;
-                }
-
-                platform::avx512::complexMultiplyAccumulateTerms (&dst->re, x.data(), h.data(), count,
-                                                                  first + count == terms ? offset : nullptr, n);
+                const int count = std::min (platform::avx512::maxTerms, terms - first);
+                platform::avx512::splitComplexMultiplyAccumulate (
+                    dst, a + first, b + first, count, first + count == terms ? offset : nullptr, n, imaginaryOffset);
+                first += std::max (count, 1);
             }
-
-            if (terms == 0 && offset != nullptr)
-                platform::avx512::complexMultiplyAccumulateTerms (&dst->re, x.data(), h.data(), 0, offset, n);
 
             return;
         }
@@ -152,6 +129,7 @@ void complexMultiplyAccumulateTerms (MyComplex<T>* dst, const MyComplex<T>* cons
         [=]
         {
             constexpr int stretch = 256;
+            const int s = imaginaryOffset;
 
             for (int start = 0; start < n; start += stretch)
             {
@@ -159,13 +137,17 @@ void complexMultiplyAccumulateTerms (MyComplex<T>* dst, const MyComplex<T>* cons
 
                 for (int t = 0; t < terms; ++t)
                 {
-                    const MyComplex<T>* const x = a[t];
-                    const MyComplex<T>* const h = b[t];
+                    const T* const x = a[t];
+                    const T* const h = b[t];
 #ifndef __clang__
 #pragma GCC ivdep
 #endif
                     for (int i = start; i < end; ++i)
-                        dst[i] += x[i] * h[i];
+                    {
+                        const T re = x[i] * h[i] - x[i + s] * h[i + s], im = x[i] * h[i + s] + x[i + s] * h[i];
+                        dst[i] += re;
+                        dst[i + s] += im;
+                    }
                 }
 
                 if (offset != nullptr)
@@ -173,7 +155,10 @@ void complexMultiplyAccumulateTerms (MyComplex<T>* dst, const MyComplex<T>* cons
 #pragma GCC ivdep
 #endif
                     for (int i = start; i < end; ++i)
-                        dst[i] += MyComplex<T> { offset[i], offset[i] };
+                    {
+                        dst[i] += offset[i];
+                        dst[i + s] += offset[i];
+                    }
             }
         });
 }
@@ -282,12 +267,14 @@ void midSideDecode (double* left, double* right, const double* mid, const double
                 });
 }
 
-void interleavePair (MyComplex<double>* dst, const double* re, const double* im, int n) noexcept
+template <typename T>
+void interleavePair (MyComplex<T>* dst, const T* re, const T* im, int n) noexcept
 {
     vectorLoop (n, [=] (int i) { dst[i] = { re[i], im[i] }; });
 }
 
-void deinterleavePair (double* re, double* im, const MyComplex<double>* src, int n) noexcept
+template <typename T>
+void deinterleavePair (T* re, T* im, const MyComplex<T>* src, int n) noexcept
 {
     vectorLoop (n,
                 [=] (int i)
@@ -320,9 +307,10 @@ void clearWideRegisters() noexcept
     MVL_INSTANTIATE_FOR_ELEMENT (MyComplex<T>)                                                                         \
     template void multiplyVectors (MyComplex<T>*, const MyComplex<T>*, const T*, int) noexcept;                        \
     template void scaleVector (MyComplex<T>*, const MyComplex<T>*, T, int) noexcept;                                   \
-    template void complexMultiplyAccumulate (MyComplex<T>*, const MyComplex<T>*, const MyComplex<T>*, int) noexcept;   \
-    template void complexMultiplyAccumulateTerms (MyComplex<T>*, const MyComplex<T>* const*,                           \
-                                                  const MyComplex<T>* const*, int, const T*, int) noexcept;            \
+    template void splitComplexMultiplyAccumulate (T*, const T* const*, const T* const*, int, const T*, int,            \
+                                                  int) noexcept;                                                       \
+    template void interleavePair (MyComplex<T>*, const T*, const T*, int) noexcept;                                    \
+    template void deinterleavePair (T*, T*, const MyComplex<T>*, int) noexcept;                                        \
     template void complexMagnitude (T*, const MyComplex<T>*, int) noexcept;
 // NOLINTEND(bugprone-macro-parentheses)
 

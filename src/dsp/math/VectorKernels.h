@@ -45,16 +45,14 @@ void weightedSum (T* dst, const T* a, RealOf<T> wa, const T* b, RealOf<T> wb, in
 template <typename T>
 void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) noexcept;
 
-/** dst += a * b. In double precision, this and the next have a build of their own for 512-bit vectors. */
-template <typename T>
-void complexMultiplyAccumulate (MyComplex<T>* dst, const MyComplex<T>* a, const MyComplex<T>* b, int n) noexcept;
-
-/** dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset): the `terms` products in their order, then
-    `offset` in both parts, if there is one. One pass over `dst`, rounded as the sums one by one.
+/** Sums of complex products over spectra that are split: the real parts of `n` bins, and `imaginaryOffset` values
+    further on their imaginary parts. dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset): the `terms`
+    products in their order, then `offset` in both parts if there is one, each product and sum rounded as the formula.
+    One pass over `dst`. In double precision it has a build of its own for 512-bit vectors.
 */
 template <typename T>
-void complexMultiplyAccumulateTerms (MyComplex<T>* dst, const MyComplex<T>* const* a, const MyComplex<T>* const* b,
-                                     int terms, const T* offset, int n) noexcept;
+void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,
+                                     int imaginaryOffset) noexcept;
 
 template <typename T>
 void complexMagnitude (T* dst, const MyComplex<T>* src, int n) noexcept;
@@ -99,8 +97,10 @@ void midSideEncode (double* mid, double* side, const double* left, const double*
 void midSideDecode (double* left, double* right, const double* mid, const double* side, int n) noexcept;
 
 /** These two cannot work in place. */
-void interleavePair (MyComplex<double>* dst, const double* re, const double* im, int n) noexcept;
-void deinterleavePair (double* re, double* im, const MyComplex<double>* src, int n) noexcept;
+template <typename T>
+void interleavePair (MyComplex<T>* dst, const T* re, const T* im, int n) noexcept;
+template <typename T>
+void deinterleavePair (T* re, T* im, const MyComplex<T>* src, int n) noexcept;
 
 /** Spares 128-bit code the penalty of running after 256-bit code that left the upper register halves in use. */
 void clearWideRegisters() noexcept;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-/** Sums of complex products in 512-bit registers, for arrays of interleaved (re, im) pairs of double.
+/** Sums of complex products in 512-bit registers, for arrays of double.
 
     The compiler turns such loops into fused multiply-adds whenever the target has them, whatever it was told, so these
     are written out. They round as the plain formulas do: re = a.re b.re - a.im b.im, im = a.re b.im + a.im b.re, each
@@ -10,17 +10,15 @@
 */
 namespace platform::avx512
 {
-/** dst += a * b. */
-void complexMultiplyAccumulate (double* dst, const double* a, const double* b, int n) noexcept;
-
-/** The most terms that complexMultiplyAccumulateTerms() takes in one call. */
+/** The most terms that splitComplexMultiplyAccumulate() takes in one call. */
 inline constexpr int maxTerms = 16;
 
-/** dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset), for at most maxTerms terms; without `offset`
-    the last sum is left out. `offset` has one double a pair.
+/** Sums of products of complex numbers kept split: the real parts of `n` bins, and `imaginaryOffset` doubles further on
+    their imaginary parts. dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset), for at most maxTerms
+    terms; without `offset` the last sum is left out.
 */
-void complexMultiplyAccumulateTerms (double* dst, const double* const* a, const double* const* b, int terms,
-                                     const double* offset, int n) noexcept;
+void splitComplexMultiplyAccumulate (double* dst, const double* const* a, const double* const* b, int terms,
+                                     const double* offset, int n, int imaginaryOffset) noexcept;
 
 /** The sum over `generations` of a noise whose bin i is, in generation g,
     (r * level * (rising[i] + 1) + level) + level * sign * (-1)^g * falling[i], where r is the 64-bit product
