@@ -219,8 +219,21 @@ public:
         if (passesThrough)
             return out.copyFrom (in);
 
+        const auto heardRows = in.sliceRows (0, std::min (inputs, in.rows));
+        const int outputs = convolver.outputChannels();
+
+        // Straight into `out`, which may be `in`: a single output serves every side once it is made.
+        if (outputs == out.rows)
+            return convolver.process (out, heardRows, shared);
+
+        if (outputs == 1 && out.rows > 1)
+        {
+            convolver.process (out.sliceRows (0, 1), heardRows, shared);
+            return out.sliceRows (1, out.rows - 1).copyFrom (out.sliceRows (0, 1));
+        }
+
         const auto block = output.slice (0, in.length);
-        convolver.process (block, in.sliceRows (0, std::min (inputs, in.rows)), shared);
+        convolver.process (block, heardRows, shared);
         out.copyFrom (block);
     }
 
@@ -319,6 +332,10 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
 
 void HandOffConvolver::takeOffer (std::int64_t blockStart) noexcept
 {
+    // Most blocks find nothing, and a plain look costs them none of the fence that an exchange is.
+    if (offered.load (std::memory_order_relaxed) == nullptr)
+        return;
+
     std::unique_ptr<Engine> engine (offered.exchange (nullptr, std::memory_order_acq_rel));
 
     if (engine == nullptr)
