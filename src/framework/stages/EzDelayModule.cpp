@@ -62,7 +62,10 @@ void DelayModule::startSegment() noexcept
 void DelayModule::processWithinSegment (AudioBufferView<double> span) noexcept
 {
     ring.write (span);
-    ring.readDelayed (span, currentDelay);
+
+    // Read back without delay, the ring gives what was just written, which the span holds already.
+    if (currentDelay != 0)
+        ring.readDelayed (span, currentDelay);
 
     if (oldDelay != currentDelay)
     {

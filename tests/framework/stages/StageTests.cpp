@@ -191,26 +191,42 @@ TEST_P (Stages, AModuleInMidSideModeSeesMidAndSideAndGivesBackLeftAndRight)
 TEST (EzDelayModule, CrossfadesToANewDelayAtTheNextSegmentButJumpsAfterAReset)
 {
     constexpr int segment = 8820;
-    EzDelayModule<double> delay ("delay");
-    delay.prepare (44100, 512);
 
-    const auto input = stereoNoise (3 * segment);
-    const auto delayed = scaledAndDelayed (input, 1.0, 441);
-    const auto out = streamInBlocks (input, 500,
-                                     [&] (auto block)
-                                     {
-                                         delay.processBuffers (block, block);
-                                         delay.delayTime->setValue (10);
-                                     });
-
-    for (int i = 0; i < 3 * segment; ++i)
+    struct Change
     {
-        const double old = (1 + std::cos (std::numbers::pi * std::clamp (i - segment, 0, segment) / segment)) / 2;
-        ASSERT_NEAR (out.right[i], old * input.right[i] + (1 - old) * delayed.right[i], 1e-12) << i;
-    }
+        double fromMs, toMs;
+        int fromFrames, toFrames;
+    };
 
-    delay.delayTime->setValue (50);
-    delay.reset (true);
-    EXPECT_EQ (maxDifference (runModule (delay, input, 512), scaledAndDelayed (input, 1.0, 2205)), 0.0);
-    EXPECT_EQ (delay.getLatencySamples(), 0);
+    for (const auto& change : { Change { 0, 10, 0, 441 }, Change { 10, 0, 441, 0 } })
+    {
+        EzDelayModule<double> delay ("delay");
+        delay.delayTime->setValue (change.fromMs);
+        delay.prepare (44100, 512);
+
+        const auto input = stereoNoise (3 * segment);
+        const auto before = scaledAndDelayed (input, 1.0, change.fromFrames);
+        const auto after = scaledAndDelayed (input, 1.0, change.toFrames);
+        const auto out = streamInBlocks (input, 500,
+                                         [&] (auto block)
+                                         {
+                                             delay.processBuffers (block, block);
+                                             delay.delayTime->setValue (change.toMs);
+                                         });
+
+        for (int i = 0; i < 3 * segment; ++i)
+        {
+            const double old = (1 + std::cos (std::numbers::pi * std::clamp (i - segment, 0, segment) / segment)) / 2;
+            ASSERT_NEAR (out.right[i], old * before.right[i] + (1 - old) * after.right[i], 1e-12) << change.fromMs << i;
+        }
+
+        // Once the fade is over, the new delay alone, to the bit.
+        for (int i = 2 * segment; i < 3 * segment; ++i)
+            ASSERT_EQ (out.left[i], after.left[i]) << change.fromMs << i;
+
+        delay.delayTime->setValue (50);
+        delay.reset (true);
+        EXPECT_EQ (maxDifference (runModule (delay, input, 512), scaledAndDelayed (input, 1.0, 2205)), 0.0);
+        EXPECT_EQ (delay.getLatencySamples(), 0);
+    }
 }
