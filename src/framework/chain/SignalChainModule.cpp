@@ -253,13 +253,27 @@ void Module::runWithEffects (const SignalChainContext& context)
 
 SignalChainContext Module::runInputEffects (const SignalChainContext& context)
 {
-    bool allNeutral = true;
-    forEachEffect (inputs, [&] (const Effect& effect) { allNeutral = allNeutral && effect.isNeutral(); });
+    bool allNeutral = true, noneWrites = true;
+    forEachEffect (inputs,
+                   [&] (const Effect& effect)
+                   {
+                       allNeutral = allNeutral && effect.isNeutral();
+                       noneWrites = noneWrites && (effect.isNeutral() || effect.isReadOnly());
+                   });
 
     if (allNeutral)
         return context;
 
-    // Other modules may read the same input buffers after this one, so the stages get copies.
+    if (noneWrites)
+    {
+        for (int port = 0; port < getNumInputs(); ++port)
+            for (const auto& effect : elementAt (inputs, port).effects)
+                effect->run (context.getInputBuffer (port), context.isReset());
+
+        return context;
+    }
+
+    // Other modules may read the same input buffers after this one, so stages that change them get copies.
     for (int port = 0; port < getNumInputs(); ++port)
     {
         auto& copy = elementAt (stagedInputs, port);

@@ -31,6 +31,11 @@ public:
     /** True while the stage blends in a signal other than the one on its port. */
     virtual bool isMixing() const { return false; }
 
+    /** True for a stage that only takes note of the signal on its port and never changes it. On an input port such
+        a stage reads the module's input where it lies, with no copy made for it.
+    */
+    virtual bool isReadOnly() const { return false; }
+
     /** Called after the module itself is prepared and has announced its latency. */
     virtual void prepare (const SignalChainModule<double>&, const ProcessSpec&, int /*channels*/) {}
 

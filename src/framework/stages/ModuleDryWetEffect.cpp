@@ -20,9 +20,10 @@ public:
             paramMap.addParams (child->getParams());
     }
 
-    // The dry copy has to be taken in every block.
+    // It has to see every block, to follow the knobs and to feed the delay.
     bool isNeutral() const override { return false; }
     bool isMixing() const override { return wetWeight.getCurrent() != 1.0; }
+    bool isReadOnly() const override { return true; }
 
     void prepare (const SignalChainModule<double>& module, const ProcessSpec& spec, int channels) override
     {
@@ -51,6 +52,11 @@ private:
     void process (const ChainBuffer& input, bool isReset) override
     {
         wetWeight.follow (productOf (children, paramMap), isReset);
+
+        // Undelayed, the dry signal has no past to keep, and a block that is all wet has no use for it.
+        if (dryDelay.getDelay() == 0 && wetWeight.isSettledAt (1.0))
+            return;
+
         dry = dryStorage.take (0, input.numChannels(), input.numFrames(), input.layout());
         dryDelay.process (dry, input);
     }
