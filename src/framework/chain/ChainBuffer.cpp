@@ -117,8 +117,30 @@ void ChainBuffer::copyFrom (const ChainBuffer& source) const noexcept
 {
     if (haveSameArrangement (*this, source))
         asOneRow (*this).copyFrom (asOneRow (source));
-    else if (source.storage != storage)
+    else if (source.storage == storage)
+        return;
+    else if (numChannels() == source.numChannels())
+        copyRearranging (source);
+    else
         combineInto (*this, source, [] (double, double from) { return from; });
+}
+
+void ChainBuffer::copyRearranging (const ChainBuffer& source) const noexcept
+{
+    // The samples move in one pass from one layout into the other; an odd last channel lies alike in both.
+    const int pairs = channelCount / 2, frames = std::min (frameCount, source.frameCount);
+    const bool toPairs = layout() == BufferLayout::pairs;
+
+    for (int k = 0; k < pairs; ++k)
+    {
+        if (toPairs)
+            interleavePair (pairView()[k], source.planarView()[2 * k], source.planarView()[2 * k + 1], frames);
+        else
+            deinterleavePair (planarView()[2 * k], planarView()[2 * k + 1], source.pairView()[k], frames);
+    }
+
+    if (channelCount % 2 != 0)
+        planarView().rowView (channelCount - 1).copyFrom (source.planarView().rowView (channelCount - 1));
 }
 
 void ChainBuffer::addFrom (const ChainBuffer& source) const noexcept

@@ -81,6 +81,7 @@ public:
     void addFrom (const ChainBuffer& source) const noexcept;
 
 private:
+    void copyRearranging (const ChainBuffer& source) const noexcept;
     AudioBufferView<double> planarView() const noexcept;
     AudioBufferView<MyComplex<double>> pairView() const noexcept;
 

@@ -17,7 +17,8 @@ ConnectionDelay::ConnectionDelay (const ConnectionInfo& info, BufferLayout layou
     line.setDelay (delayFrames);
 }
 
-ChainGraphEntry::ChainGraphEntry (SignalChainModule<double>& owner, bool tablesOnly) : module (&owner)
+ChainGraphEntry::ChainGraphEntry (SignalChainModule<double>& owner, bool tablesOnly)
+    : module (&owner), preferredLayout (owner.getPreferredLayout()), readsEitherLayout (owner.readsEitherLayout())
 {
     for (int port = 0; port < owner.getNumInputs(); ++port)
     {
@@ -48,7 +49,7 @@ ChainGraphEntry::ChainGraphEntry (SignalChainModule<double>& owner, bool tablesO
         auto& port = delays.emplace_back();
 
         for (const auto& connection : connections)
-            port.emplace_back (connection, owner.getPreferredLayout(), connection.source->getLayout().getNumChannels(),
+            port.emplace_back (connection, preferredLayout, connection.source->getLayout().getNumChannels(),
                                slowest - connection.source->getTotalLatency());
     }
 }
@@ -170,32 +171,35 @@ void ChainGraph::run (int numSamples, bool isReset, ChannelLayout layout) noexce
 {
     for (const auto& entry : entries)
     {
-        const auto preferred = entry->module->getPreferredLayout();
-
         for (std::size_t port = 0; port < entry->inputBuffers.size(); ++port)
-            entry->inputBuffers[port] = gatherInput (entry->delays[port], static_cast<int> (port),
-                                                     entry->inputLayouts[port].getNumChannels(), numSamples, preferred);
+            entry->inputBuffers[port] = gatherInput (*entry, static_cast<int> (port), numSamples);
 
         for (std::size_t port = 0; port < entry->outputBuffers.size(); ++port)
-            entry->outputBuffers[port] = buffers.take (
-                entry->outputSlots[port].slot, entry->outputLayouts[port].getNumChannels(), numSamples, preferred);
+            entry->outputBuffers[port] =
+                buffers.take (entry->outputSlots[port].slot, entry->outputLayouts[port].getNumChannels(), numSamples,
+                              entry->preferredLayout);
 
         entry->module->processBlock ({ numSamples, entry->inputBuffers, entry->outputBuffers, isReset, layout });
     }
 }
 
-ChainBuffer ChainGraph::gatherInput (std::vector<ConnectionDelay>& delays, int port, int channels, int numSamples,
-                                     BufferLayout layout) const noexcept
+ChainBuffer ChainGraph::gatherInput (ChainGraphEntry& entry, int port, int numSamples) noexcept
 {
+    auto& delays = entry.delays[static_cast<std::size_t> (port)];
+    const int channels = entry.inputLayouts[static_cast<std::size_t> (port)].getNumChannels();
+
     // A single connection has no slower path to wait for, so its buffer is handed over as it is.
     if (delays.size() == 1)
     {
         const auto source = buffers[delays.front().sourceSlot].withShape (channels, numSamples);
-        source.convertLayout (layout);
+
+        if (!entry.readsEitherLayout)
+            source.convertLayout (entry.preferredLayout);
+
         return source;
     }
 
-    const auto sum = sums.take (port, channels, numSamples, layout);
+    const auto sum = sums.take (port, channels, numSamples, entry.preferredLayout);
     sum.clear();
 
     for (auto& delay : delays)

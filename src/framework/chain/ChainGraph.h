@@ -41,6 +41,8 @@ struct ChainGraphEntry
     ChainGraphEntry (SignalChainModule<double>&, bool tablesOnly);
 
     SignalChainModule<double>::Ptr module;
+    BufferLayout preferredLayout;
+    bool readsEitherLayout;
     std::vector<std::vector<ConnectionDelay>> delays; ///< Per input port, one per connection into it.
     std::vector<std::vector<ConnectionInfo>> inputTable, outputTable;
     std::vector<ChannelLayout> inputLayouts, outputLayouts;
@@ -96,8 +98,7 @@ public:
     void clearDelays() noexcept;
 
 private:
-    ChainBuffer gatherInput (std::vector<ConnectionDelay>&, int port, int channels, int numSamples,
-                             BufferLayout) const noexcept;
+    ChainBuffer gatherInput (ChainGraphEntry&, int port, int numSamples) noexcept;
 
     std::vector<std::unique_ptr<ChainGraphEntry>> entries;
     BufferSlotPool slots;

@@ -61,8 +61,15 @@ public:
     const ProcessSpec& getProcessSpec() const noexcept { return preparedSpec; }
     ChannelLayout getLayout() const noexcept { return preparedSpec.layout; }
 
-    /** The layout in which process() asks for its buffers, so that they can be handed over without a conversion. */
+    /** The layout in which process() asks for its buffers, so that they can be handed over without a conversion.
+        A graph asks once, when it is planned.
+    */
     virtual BufferLayout getPreferredLayout() const { return BufferLayout::planar; }
+
+    /** True for a module whose process() reads its inputs in whichever layout they come, so that a graph converts
+        none of them for it.
+    */
+    virtual bool readsEitherLayout() const { return false; }
 
     //==============================================================================
     /** Replaces the module's bypass by a new one, or removes it if `create` is false. */

@@ -47,6 +47,9 @@ class InternalOutputModule<double> final : public SurfacePorts
 public:
     explicit InternalOutputModule (int numPorts) : SurfacePorts ("InternalOutput", numPorts, 0) {}
 
+    // Its copy into the surface's outputs rearranges the samples on the way.
+    bool readsEitherLayout() const override { return true; }
+
 private:
     void process (const SignalChainContext& context) override
     {

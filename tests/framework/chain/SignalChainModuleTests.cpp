@@ -37,6 +37,32 @@ TEST (ChainBuffer, PairsHoldNeighbouringChannelsAndConvertBackExactly)
     }
 }
 
+TEST (ChainBuffer, ACopyIntoTheOtherLayoutKeepsEveryChannelAndLeavesTheSourceAsItWas)
+{
+    ChainBufferPool pool;
+    pool.allocate (2, 5, 7);
+
+    for (const auto from : { BufferLayout::planar, BufferLayout::pairs })
+    {
+        const auto to = from == BufferLayout::planar ? BufferLayout::pairs : BufferLayout::planar;
+        const auto source = pool.take (0, 5, 7, BufferLayout::planar);
+        const auto copy = pool.take (1, 5, 7, to);
+
+        for (int c = 0; c < 5; ++c)
+            for (int i = 0; i < 7; ++i)
+                source.asPlanar()[c][i] = 10 * c + i;
+
+        source.convertLayout (from);
+        copy.copyFrom (source);
+        EXPECT_EQ (source.layout(), from);
+        EXPECT_EQ (copy.layout(), to);
+
+        for (int c = 0; c < 5; ++c)
+            for (int i = 0; i < 7; ++i)
+                ASSERT_EQ (copy.channel (c)[i], 10 * c + i) << c << " " << i;
+    }
+}
+
 TEST (SignalChainContext, PassesEachInputToItsOutputAndSilencesTheRest)
 {
     const struct
