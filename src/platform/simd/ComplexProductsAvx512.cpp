@@ -45,53 +45,62 @@ namespace platform::avx512
     }
 }
 
+namespace
+{
+constexpr int binsPerVector = 8;
+
+[[MVL_AVX512]] inline __mmask8 maskOfBins (int bins) noexcept
+{
+    return static_cast<__mmask8> ((1u << std::clamp (bins, 0, binsPerVector)) - 1);
+}
+
+/** Stores the noise of the bins from `at` on whose conversions of the seeds add up to `conversions`. */
+[[MVL_AVX512]] inline void finishNoise (double* dst, const NoiseSum& noise, int first, int at, __mmask8 mask,
+                                        __m512d conversions) noexcept
+{
+    // The sum is scaled once: a power of two rounds as the scaled terms would.
+    const __m512d level = _mm512_set1_pd (noise.level);
+    const __m512d r = _mm512_mul_pd (conversions, _mm512_set1_pd (0x1p-63));
+    const __m512d up = _mm512_add_pd (_mm512_maskz_loadu_pd (mask, noise.rising + first + at), _mm512_set1_pd (1.0));
+    const __m512d down = _mm512_maskz_loadu_pd (mask, noise.falling + first + at);
+    const __m512d random =
+        _mm512_add_pd (_mm512_mul_pd (_mm512_mul_pd (r, level), up), _mm512_set1_pd (noise.generations * noise.level));
+    _mm512_mask_storeu_pd (dst + at, mask,
+                           _mm512_add_pd (random, _mm512_mul_pd (_mm512_set1_pd (noise.fixedLevel), down)));
+}
+} // namespace
+
 [[MVL_AVX512]] void sumNoise (double* dst, const NoiseSum& noise, int first, int n) noexcept
 {
-    // Four vectors at a time, so that the four sums in flight hide the latency of each other's additions.
-    constexpr int binsPerVector = 8, vectors = 4, binsPerRound = vectors * binsPerVector;
-    const __m512d level = _mm512_set1_pd (noise.level), one = _mm512_set1_pd (1.0);
-    const __m512d fixedLevel = _mm512_set1_pd (noise.fixedLevel);
-    const __m512d constant = _mm512_set1_pd (noise.generations * noise.level);
-
-    for (int i = 0; i < n; i += binsPerRound)
+    // Four vectors at a time, in registers, so that the four sums in flight hide the latency of each other's additions.
+    // Each seed is one product away from its bin's first, so the products do not wait on each other either.
+    for (int i = 0; i < n; i += 4 * binsPerVector)
     {
-        __mmask8 masks[vectors];
-        __m512i seeds[vectors];
-        __m512d sums[vectors];
-
-        for (int v = 0; v < vectors; ++v)
-        {
-            const int at = i + v * binsPerVector;
-            masks[v] = static_cast<__mmask8> ((1u << std::clamp (n - at, 0, binsPerVector)) - 1);
-            seeds[v] = _mm512_maskz_loadu_epi64 (masks[v], noise.powers + first + at);
-            sums[v] = _mm512_setzero_pd();
-        }
-
-        // Each seed is one product away from its bin's first, so the products do not wait on each other. The sum of the
-        // conversions is scaled once: a power of two rounds as the scaled terms would.
+        const __mmask8 m0 = maskOfBins (n - i), m1 = maskOfBins (n - i - 8), m2 = maskOfBins (n - i - 16),
+                       m3 = maskOfBins (n - i - 24);
+        const std::uint64_t* const powers = noise.powers + first + i;
+        const __m512i p0 = _mm512_maskz_loadu_epi64 (m0, powers), p1 = _mm512_maskz_loadu_epi64 (m1, powers + 8);
+        const __m512i p2 = _mm512_maskz_loadu_epi64 (m2, powers + 16), p3 = _mm512_maskz_loadu_epi64 (m3, powers + 24);
+        __m512d r0 = _mm512_setzero_pd(), r1 = r0, r2 = r0, r3 = r0;
         std::uint64_t factor = noise.start;
 
         for (int g = 0; g < noise.generations; ++g, factor *= noise.step)
         {
-            const __m512i generation = _mm512_set1_epi64 (static_cast<long long> (factor));
-
-            for (int v = 0; v < vectors; ++v)
-                sums[v] = _mm512_add_pd (sums[v], _mm512_cvtepi64_pd (_mm512_mullo_epi64 (seeds[v], generation)));
+            const __m512i f = _mm512_set1_epi64 (static_cast<long long> (factor));
+            r0 = _mm512_add_pd (r0, _mm512_cvtepi64_pd (_mm512_mullo_epi64 (p0, f)));
+            r1 = _mm512_add_pd (r1, _mm512_cvtepi64_pd (_mm512_mullo_epi64 (p1, f)));
+            r2 = _mm512_add_pd (r2, _mm512_cvtepi64_pd (_mm512_mullo_epi64 (p2, f)));
+            r3 = _mm512_add_pd (r3, _mm512_cvtepi64_pd (_mm512_mullo_epi64 (p3, f)));
         }
 
-        for (int v = 0; v < vectors; ++v)
-        {
-            const int at = i + v * binsPerVector;
+        finishNoise (dst, noise, first, i, m0, r0);
 
-            if (masks[v] == 0)
-                break;
-
-            const __m512d r = _mm512_mul_pd (sums[v], _mm512_set1_pd (0x1p-63));
-            const __m512d up = _mm512_add_pd (_mm512_maskz_loadu_pd (masks[v], noise.rising + first + at), one);
-            const __m512d down = _mm512_maskz_loadu_pd (masks[v], noise.falling + first + at);
-            const __m512d random = _mm512_add_pd (_mm512_mul_pd (_mm512_mul_pd (r, level), up), constant);
-            _mm512_mask_storeu_pd (dst + at, masks[v], _mm512_add_pd (random, _mm512_mul_pd (fixedLevel, down)));
-        }
+        if (m1 != 0)
+            finishNoise (dst, noise, first, i + 8, m1, r1);
+        if (m2 != 0)
+            finishNoise (dst, noise, first, i + 16, m2, r2);
+        if (m3 != 0)
+            finishNoise (dst, noise, first, i + 24, m3, r3);
     }
 }
 } // namespace platform::avx512
