@@ -107,6 +107,21 @@ TEST (FFTKernel, MatchesTheDirectTransformAndInvertsIt)
                 ASSERT_LT (std::abs (bin * (size / 2.0) - test::responseAt (signal, k, size)), 1e-10)
                     << size << " " << k;
             }
+
+            // Bins split into real and imaginary parts are the same numbers as the pairs, both ways.
+            const auto row = samples.sliceRows (1, 1);
+            ABuffer<MyComplex<double>> pairs (1, fft.numBins());
+            std::vector<double> re (static_cast<std::size_t> (fft.numBins())), im (re), fromSplit (signal);
+            fft.forward (pairs, row, true);
+            fft.forwardRawSplit (re.data(), im.data(), row);
+
+            for (int k = 0; k < fft.numBins(); ++k)
+                ASSERT_EQ (MyComplex (re[static_cast<std::size_t> (k)], im[static_cast<std::size_t> (k)]), pairs[0][k])
+                    << size << " " << k;
+
+            fft.inverseRawSplit (fromSplit.data(), re.data(), im.data());
+            fft.inverse (row, pairs, true);
+            EXPECT_EQ (fromSplit, std::vector<double> (row[0], row[0] + size)) << size;
         }
     }
 }

@@ -146,7 +146,6 @@ void ConvolutionKernel<T>::planBuffers()
     const int bins = fft.numBins();
     resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
     resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);
-    pairs.resize (1, bins);
     inputFrame.resize (inputCount, fftSize);
     nextFrame.resize (partitioning == Partitioning::followBlock ? inputCount : 0, fftSize);
     accOlder.resize (outputs, 2 * bins);
@@ -460,15 +459,13 @@ void ConvolutionKernel<T>::clearBins (Spectra& spectra, Bins bins) noexcept
 template <typename T>
 void ConvolutionKernel<T>::forwardSplit (T* spectrum, AudioBufferView<const T> frame) noexcept
 {
-    fft.forward (pairs, frame, raw);
-    deinterleavePair (spectrum, spectrum + numBins(), pairs[0], numBins());
+    fft.forwardRawSplit (spectrum, spectrum + numBins(), frame);
 }
 
 template <typename T>
 void ConvolutionKernel<T>::inverseSplit (int output, const T* spectrum) noexcept
 {
-    interleavePair (pairs[0], spectrum, spectrum + numBins(), numBins());
-    fft.inverse (ifftOut.rowView (output), pairs, raw);
+    fft.inverseRawSplit (ifftOut[output], spectrum, spectrum + numBins());
 }
 
 template <typename T>

@@ -182,7 +182,7 @@ private:
     int numBins() const noexcept { return fft.numBins(); }
     void clearBins (Spectra& spectra, Bins bins) noexcept;
 
-    /** Transforms to split spectra, and back. */
+    /** Transforms a frame of twice the partition to a split spectrum, and back. */
     void forwardSplit (T* spectrum, AudioBufferView<const T> frame) noexcept;
     void inverseSplit (int output, const T* spectrum) noexcept;
 

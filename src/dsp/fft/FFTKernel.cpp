@@ -65,6 +65,18 @@ void FFTKernel<T>::forwardRow (MyComplex<T>* out, ConstSamples in, bool raw, Win
 }
 
 template <typename T>
+void FFTKernel<T>::forwardRawSplit (T* re, T* im, ConstSamples in) noexcept
+{
+    if (in.length < size())
+    {
+        frame.view().copyShifted (in.rowView (0), 0);
+        in = frame;
+    }
+
+    engine->forwardSplit (re, im, in.row (0));
+}
+
+template <typename T>
 void FFTKernel<T>::forward (Bins out, ConstSamples in, bool raw, WindowNorm norm) noexcept
 {
     for (int r = 0; r < std::min (out.rows, in.rows); ++r)

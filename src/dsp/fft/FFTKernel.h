@@ -47,6 +47,12 @@ public:
         forward (out, in, raw, norm);
     }
 
+    /** The plain sums of the DFT of one row, continued with zeros up to N, without the window, and with the bins split
+        into their real parts and their imaginary parts; and back, to N samples.
+    */
+    void forwardRawSplit (T* re, T* im, ConstSamples in) noexcept;
+    void inverseRawSplit (T* out, const T* re, const T* im) noexcept { engine->inverseSplit (out, re, im); }
+
     /** Both leave the spectrum intact. inverse() applies the window to the result. */
     void inverseUnwindowed (Samples out, ConstBins spectrum, bool raw) noexcept;
     void inverse (Samples out, ConstBins spectrum, bool raw, WindowNorm norm = WindowNorm::none) noexcept;

@@ -49,6 +49,19 @@ public:
             transform->inverse (samples, reinterpret_cast<const T*> (bins));
     }
 
+    /** As forward() and inverse(), with the bins split into their real parts and their imaginary parts. */
+    void forwardSplit (T* re, T* im, const T* samples) noexcept
+    {
+        if (transform != nullptr)
+            transform->forwardSplit (re, im, samples);
+    }
+
+    void inverseSplit (T* samples, const T* re, const T* im) noexcept
+    {
+        if (transform != nullptr)
+            transform->inverseSplit (samples, re, im);
+    }
+
 private:
     virtual int transformLength (int requestedSize) const noexcept = 0;
 

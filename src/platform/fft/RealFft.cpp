@@ -114,6 +114,42 @@ public:
             ownSpectrum[i + 1] = im * scale;
         }
 
+        inverseOwnSpectrum (samples);
+    }
+
+    void forwardSplit (T* re, T* im, const T* samples) noexcept override
+    {
+        auto* source = const_cast<T*> (samples); // The plan preserves its input.
+
+        if (!suitsPlan (source))
+            source = std::copy_n (samples, sampleCount, ownSamples) - sampleCount;
+
+        Api::forward (forwardPlan, source, asBins (ownSpectrum));
+
+        for (std::size_t i = 0; i < spectrumCount / 2; ++i)
+        {
+            re[i] = ownSpectrum[2 * i];
+            im[i] = ownSpectrum[2 * i + 1];
+        }
+    }
+
+    void inverseSplit (T* samples, const T* re, const T* im) noexcept override
+    {
+        // The pass that scales also joins the parts.
+        const T scale = T { 1 } / static_cast<T> (sampleCount);
+
+        for (std::size_t i = 0; i < spectrumCount / 2; ++i)
+        {
+            ownSpectrum[2 * i] = re[i] * scale;
+            ownSpectrum[2 * i + 1] = im[i] * scale;
+        }
+
+        inverseOwnSpectrum (samples);
+    }
+
+private:
+    void inverseOwnSpectrum (T* samples) noexcept
+    {
         if (suitsPlan (samples))
             return Api::inverse (inversePlan, asBins (ownSpectrum), samples);
 
@@ -121,7 +157,6 @@ public:
         std::copy_n (ownSamples, sampleCount, samples);
     }
 
-private:
     using Api = Fftw<T>;
 
     static typename Api::Complex* asBins (T* pairs) noexcept

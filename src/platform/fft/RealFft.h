@@ -24,5 +24,11 @@ public:
 
     /** Divided by the size, so it undoes forward(). */
     virtual void inverse (T* samples, const T* spectrum) noexcept = 0;
+
+    /** As forward(), with the bins split: their real parts into `re` and their imaginary parts into `im`. */
+    virtual void forwardSplit (T* re, T* im, const T* samples) noexcept = 0;
+
+    /** As inverse(), from bins split into their real parts and their imaginary parts. */
+    virtual void inverseSplit (T* samples, const T* re, const T* im) noexcept = 0;
 };
 } // namespace platform
