@@ -72,6 +72,12 @@ public:
         convolver.shareInputTransforms (std::move (transforms));
     }
 
+    /** Loaders that hear the same input share its history, which their owner writes; see HandOffConvolver. */
+    void shareInputHistory (std::shared_ptr<InputHistory> history) noexcept
+    {
+        convolver.shareInputHistory (std::move (history));
+    }
+
     /** In mono mode, the default, only the left input is convolved. */
     void setStereo (bool on);
 

@@ -60,7 +60,8 @@ struct GuitarIRLoaderGroup::Guts
     GuitarCabinetSpaceMixer mixer;
     ParallelIRAlignment alignment;
 
-    // Every slot hears the group's input, so one transform of it serves them all.
+    // Every slot hears the group's input, so one history and one transform of it serve them all.
+    const std::shared_ptr<InputHistory> inputHistory = std::make_shared<InputHistory>();
     const std::shared_ptr<SharedFrameTransforms<double>> inputTransforms = []
     {
         auto transforms = std::make_shared<SharedFrameTransforms<double>>();
@@ -106,6 +107,7 @@ void GuitarIRLoaderGroup::addSlot (int index)
     const juce::String number (index + 1);
     const auto loader = makeRef<GuitarIRLoader> (guts->microphoneGrid, guts->mutations, getName() + number, editLock);
     loader->shareInputTransforms (guts->inputTransforms);
+    loader->shareInputHistory (guts->inputHistory);
     const auto slot = makeRef<GuitarIRLoaderSurface> (loader, number, guts->soloGroup);
 
     for (const auto& param : slot->getStateParams())
@@ -256,6 +258,7 @@ void GuitarIRLoaderGroup::onPrepare (const ProcessSpec& spec)
 {
     guts->microphoneGrid.prepare (spec.sampleRate);
     guts->mutations.prepare (spec.sampleRate);
+    HandOffConvolver::prepareShared (*guts->inputHistory, spec);
     SignalChainSurface::onPrepare (spec);
 }
 
@@ -274,6 +277,7 @@ void GuitarIRLoaderGroup::snapSmoothing()
 void GuitarIRLoaderGroup::process (const SignalChainContext& context)
 {
     guts->mixer.updateAudio();
+    guts->inputHistory->write (context.getInputPlanar (0));
     SignalChainSurface::process (context);
 }
 } // namespace er3

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace er3
 {
@@ -53,80 +54,86 @@ double nextStepPhase() noexcept
 }
 } // namespace
 
-/** The input of the recent past, counted in samples since prepare(). The audio thread writes it; any thread reads. */
-class HandOffConvolver::InputHistory
+/** What a convolver has heard since prepare(), counted in samples. The audio thread writes it; any thread reads.
+
+    Beside a shared history, which its owner writes, it keeps only the start of what the convolver hears after each
+    restart, where a slot that wakes up fades its input in.
+*/
+class HandOffConvolver::HeardInput
 {
 public:
-    InputHistory (int channels, int capacity)
-        : rows (static_cast<std::size_t> (channels)),
-          mask (static_cast<std::int64_t> (std::bit_ceil (static_cast<unsigned> (std::max (capacity, 1)))) - 1)
+    HeardInput (int channels, std::shared_ptr<InputHistory> sharedHistory)
+        : history (std::move (sharedHistory)), shared (history != nullptr && history->channels() == channels)
     {
-        for (auto& row : rows)
-            row = std::make_unique<std::atomic<double>[]> (static_cast<std::size_t> (mask + 1));
+        if (!shared)
+        {
+            history = std::make_shared<InputHistory>();
+            history->prepare (channels, historyCapacity);
+        }
+        else
+        {
+            restartStart = std::make_unique<InputHistory>();
+            restartStart->prepare (channels, restartFrames);
+        }
     }
 
-    int channels() const noexcept { return static_cast<int> (rows.size()); }
-    std::int64_t end() const noexcept { return written.load (std::memory_order_acquire); }
-    std::int64_t forgotten() const noexcept { return forgottenBefore.load (std::memory_order_acquire); }
+    std::int64_t end() const noexcept { return history->end(); }
 
-    /** Audio thread. */
-    void write (AudioBufferView<const double> in) noexcept
+    /** Audio thread, once a block. With `restart`, what came before it reads as silence. Returns where it starts. */
+    std::int64_t hear (AudioBufferView<const double> in, bool restart) noexcept
     {
-        const auto start = written.load (std::memory_order_relaxed);
+        if (!shared)
+            history->write (in);
 
-        for (int row = 0; row < channels(); ++row)
+        const auto blockStart = history->end() - in.length;
+
+        if (restart)
+            silentBefore.store (blockStart, std::memory_order_release);
+
+        if (shared)
         {
-            // A block without channels is silence.
-            const double* from = in.rows > 0 ? in[std::min (row, in.rows - 1)] : nullptr;
+            if (restart)
+                restartStart->restartAt (blockStart);
 
-            // In at most two runs, each without wrapping round.
-            for (int i = 0; i < in.length;)
-            {
-                auto* const to = &at (row, start + i);
-                const auto run =
-                    static_cast<int> (std::min<std::int64_t> (in.length - i, mask + 1 - ((start + i) & mask)));
+            const auto room = silentBefore.load (std::memory_order_relaxed) + restartFrames - blockStart;
 
-                for (int j = 0; j < run; ++j)
-                    to[j].store (from != nullptr ? from[i + j] : 0.0, std::memory_order_relaxed);
-
-                i += run;
-            }
+            if (room > 0 && restartStart->end() == blockStart)
+                restartStart->write (in.slice (0, static_cast<int> (std::min<std::int64_t> (room, in.length))));
         }
 
-        written.store (start + in.length, std::memory_order_release);
+        return blockStart;
     }
-
-    /** Audio thread: what came so far reads as silence. */
-    void forget() noexcept { forgottenBefore.store (end(), std::memory_order_release); }
 
     /** Copies the samples from `from` on, as many as `out` is long and no further than end(). False if some have
         been overwritten meanwhile.
     */
     bool read (std::int64_t from, AudioBufferView<double> out) const noexcept
     {
-        const auto silentBefore = std::max<std::int64_t> (forgotten(), 0);
+        const auto silent = std::max<std::int64_t> (silentBefore.load (std::memory_order_acquire), 0);
+        const auto ownEnd = shared ? std::max (restartStart->end(), silent) : silent;
+        const auto span = [&] (std::int64_t until, int done)
+        { return static_cast<int> (std::clamp<std::int64_t> (until - (from + done), 0, out.length - done)); };
 
-        for (int row = 0; row < out.rows; ++row)
-            for (int i = 0; i < out.length; ++i)
-            {
-                const auto index = from + i;
-                out[row][i] = index < silentBefore
-                                  ? 0.0
-                                  : at (std::min (row, channels() - 1), index).load (std::memory_order_relaxed);
-            }
+        const int zeros = span (silent, 0);
+        out.slice (0, zeros).clear();
 
-        return end() - from <= mask + 1;
+        const int own = span (ownEnd, zeros);
+        if (own > 0)
+            restartStart->read (from + zeros, out.slice (zeros, own));
+
+        const int done = zeros + own;
+        history->read (from + done, out.slice (done, out.length - done));
+        return history->holds (from);
     }
 
 private:
-    std::atomic<double>& at (int row, std::int64_t index) const noexcept
-    {
-        return rows[static_cast<std::size_t> (row)][static_cast<std::size_t> (index & mask)];
-    }
+    // Longer than a wake-up's fade at any rate a host runs.
+    static constexpr int restartFrames = 8192;
 
-    std::vector<std::unique_ptr<std::atomic<double>[]>> rows;
-    const std::int64_t mask;
-    std::atomic<std::int64_t> written { 0 }, forgottenBefore { 0 };
+    std::shared_ptr<InputHistory> history;
+    std::unique_ptr<InputHistory> restartStart;
+    std::atomic<std::int64_t> silentBefore { 0 };
+    const bool shared;
 };
 
 /** A convolver for one response and one number of inputs, ready to play when constructed. An empty response passes
@@ -151,7 +158,7 @@ public:
 
     /** On the thread that builds it: hears as much of the history as the response is long, then what came meanwhile.
      */
-    void listen (const InputHistory& history)
+    void listen (const HeardInput& history)
     {
         // What is heard here is never played, so it needs no noise against denormals, which would cost a fifth more.
         convolver.setNoiseShaping (false);
@@ -159,7 +166,7 @@ public:
         convolver.setNoiseShaping (true);
     }
 
-    void hearHistory (const InputHistory& history)
+    void hearHistory (const HeardInput& history)
     {
         const int length = passesThrough ? 0 : std::min (convolver.irLength(), heardSamples);
         constexpr int attempts = 3, roundsToCatchUp = 8, closeEnough = 32;
@@ -186,7 +193,7 @@ public:
     /** Hears the history up to `until`, at most `most` samples of it. False, and deaf to what it missed, if the
         history no longer holds it.
     */
-    bool hear (const InputHistory& history, std::int64_t until, int most) noexcept
+    bool hear (const HeardInput& history, std::int64_t until, int most) noexcept
     {
         if (passesThrough)
             heard = until;
@@ -280,7 +287,18 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec)
     spec = newSpec;
     fadeLength = std::max (msToSamples (crossfadeMs, spec.sampleRate), 1);
     outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
-    history = std::make_unique<InputHistory> (std::min (spec.getNumChannels(), maxChannels), historyCapacity);
+    history = std::make_unique<HeardInput> (historyChannels (spec), sharedHistory);
+    restartPending = true;
+}
+
+int HandOffConvolver::historyChannels (const ProcessSpec& format) noexcept
+{
+    return std::min (format.getNumChannels(), maxChannels);
+}
+
+void HandOffConvolver::prepareShared (InputHistory& shared, const ProcessSpec& format)
+{
+    shared.prepare (historyChannels (format), historyCapacity);
 }
 
 void HandOffConvolver::setIR (AudioBufferView<const float> ir, bool stereo)
@@ -324,8 +342,7 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
     if (history == nullptr)
         return out.copyFrom (in);
 
-    history->write (in);
-    takeOffer (history->end() - in.length);
+    takeOffer (history->hear (in, std::exchange (restartPending, false)));
     catchUpIncoming (in.length);
     render (out, in);
 }
@@ -424,7 +441,8 @@ void HandOffConvolver::reset() noexcept
     if (history == nullptr)
         return;
 
-    history->forget();
+    // The next block, which the history may already hold, is the first one heard.
+    restartPending = true;
     retire (outgoing);
 
     // Nothing has played since, so the latest response takes over at once.
@@ -435,7 +453,7 @@ void HandOffConvolver::reset() noexcept
     }
 
     if (playing != nullptr)
-        playing->restartAt (history->end());
+        playing->reset();
 
     state = State::fresh;
 }

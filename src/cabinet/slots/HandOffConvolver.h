@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cabinet/slots/InputHistory.h"
 #include "dsp/buffers/ABuffer.h"
 #include "framework/chain/ProcessSpec.h"
 
@@ -53,12 +54,20 @@ public:
         sharedTransforms = std::move (transforms);
     }
 
+    /** The history of the input that convolvers which hear the same input, on the same thread, share. Its owner
+        prepares it with prepareShared() before each of them is prepared, and writes each block to it before any of
+        them plays that block. Before prepare().
+    */
+    void shareInputHistory (std::shared_ptr<InputHistory> history) noexcept { sharedHistory = std::move (history); }
+
+    static void prepareShared (InputHistory&, const dsp1d::ProcessSpec&);
+
     /** Forgets the input so far. Must not overlap process(). */
     void reset() noexcept;
 
 private:
     class Engine;
-    class InputHistory;
+    class HeardInput;
 
     /** What the audio thread does with its engines. An engine that has not played yet is the incoming one. */
     enum class State
@@ -70,6 +79,7 @@ private:
         fadingWithNext, ///< As fading, while the incoming engine hears the input until the fade is over.
     };
 
+    static int historyChannels (const dsp1d::ProcessSpec&) noexcept;
     void takeOffer (std::int64_t blockStart) noexcept;
     void catchUpIncoming (int blockLength) noexcept;
     void beginFade() noexcept;
@@ -79,7 +89,8 @@ private:
     void freeRetired() noexcept;
 
     dsp1d::ProcessSpec spec;
-    std::unique_ptr<InputHistory> history;
+    std::unique_ptr<HeardInput> history;
+    std::shared_ptr<InputHistory> sharedHistory;
     std::shared_ptr<dsp1d::SharedFrameTransforms<double>> sharedTransforms;
 
     // The last response asked for, on the thread that sets them.
@@ -91,6 +102,7 @@ private:
 
     // The audio thread's. No engine means the input passes through.
     State state = State::fresh;
+    bool restartPending = true;
     std::unique_ptr<Engine> playing, outgoing, incoming;
     dsp1d::ABuffer<double> outgoingBlock;
     int fadePos = 0, fadeLength = 1;
