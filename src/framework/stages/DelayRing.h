@@ -12,6 +12,9 @@ class DelayRing
 public:
     explicit DelayRing (double maxDelayMs) noexcept : maxMs (maxDelayMs) {}
 
+    /** Takes effect at the next prepare(). */
+    void setMaxDelayMs (double maxDelayMs) noexcept { maxMs = maxDelayMs; }
+
     void prepare (double sampleRate, int channels, int blockSize);
     void clear() noexcept;
 

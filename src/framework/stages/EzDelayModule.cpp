@@ -17,6 +17,10 @@ DelayModule::EzDelayModule (juce::String moduleName)
 
 void DelayModule::onPrepare (const ProcessSpec& spec)
 {
+    // A ring no longer than the delays need stays in the cache between blocks.
+    const auto& range = *delayTime->getInfo();
+    const double longestMs = std::max (range.normalisedToReal (0.0), range.normalisedToReal (1.0));
+    ring.setMaxDelayMs (std::clamp (longestMs, 0.0, maxDelayMs) + spareMs);
     ring.prepare (spec.sampleRate, spec.getNumChannels(), spec.blockSize);
     outgoing.resize (spec.getNumChannels(), spec.blockSize);
     curves.setLength (std::max (msToSamples (fadeMs, spec.sampleRate), 1));

@@ -12,7 +12,8 @@ class EzDelayModule;
 /** A module that delays its input by "Delay Time", up to 50 ms, in whole frames.
 
     It runs in segments of 200 ms. A new delay waits for the next segment and is crossfaded in over the whole of it.
-    The delay is part of the sound, and is not reported as latency.
+    The delay is part of the sound, and is not reported as latency. It keeps as much of the past as the longest delay
+    that the parameter's description allows when the module is prepared.
 */
 template <>
 class EzDelayModule<double> final : public SignalChainModule<double>
@@ -24,7 +25,8 @@ public:
     const AParam::Ptr delayTime;
 
 private:
-    static constexpr double maxDelayMs = 50.0, ringMs = 51.0, fadeMs = 200.0;
+    // The ring keeps a little more than the longest delay.
+    static constexpr double maxDelayMs = 50.0, spareMs = 1.0, fadeMs = 200.0;
 
     void onPrepare (const ProcessSpec&) override;
     void onReset (bool soft) override;
@@ -34,7 +36,7 @@ private:
     void startSegment() noexcept;
     void processWithinSegment (AudioBufferView<double>) noexcept;
 
-    DelayRing ring { ringMs };
+    DelayRing ring { maxDelayMs + spareMs };
     FadeCurves curves;
     ABuffer<double> outgoing;
     int segmentPos = 0;

@@ -230,3 +230,14 @@ TEST (EzDelayModule, CrossfadesToANewDelayAtTheNextSegmentButJumpsAfterAReset)
         EXPECT_EQ (delay.getLatencySamples(), 0);
     }
 }
+
+TEST (EzDelayModule, GivesTheLongestDelayThatANarrowerDescriptionAllows)
+{
+    EzDelayModule<double> delay ("delay");
+    delay.delayTime->setInfo (ParamInfo::makeTimeMs (0.0, 0.0, 0.25, 5.0));
+    delay.delayTime->setValue (5);
+    delay.prepare (48000, 512);
+
+    const auto input = stereoNoise (3000);
+    EXPECT_EQ (maxDifference (runModule (delay, input, 512), scaledAndDelayed (input, 1.0, 240)), 0.0);
+}
