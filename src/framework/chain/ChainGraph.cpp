@@ -56,6 +56,7 @@ ChainGraphEntry::ChainGraphEntry (SignalChainModule<double>& owner, bool tablesO
 
 void ChainGraph::clear()
 {
+    lender = nullptr;
     entries.clear();
     slots.clear();
     buffers.allocate (0, 0, 0);
@@ -167,12 +168,49 @@ void ChainGraph::allocateBuffers (int maxBlock)
     bufferFrames = frames;
 }
 
-void ChainGraph::run (int numSamples, bool isReset, ChannelLayout layout) noexcept
+bool ChainGraph::lendSurfaceInputs (const Module& inputs, const Module& outputs) noexcept
+{
+    const auto isFedBy = [&] (const ChainGraphEntry& entry)
+    {
+        return std::ranges::any_of (entry.delays,
+                                    [&] (const auto& port) {
+                                        return std::ranges::any_of (port, [&] (const auto& delay)
+                                                                    { return delay.connection.source == &inputs; });
+                                    });
+    };
+
+    // Readers that come after the surface's outputs are written might find their input overwritten.
+    bool outputsWritten = false;
+
+    for (const auto& entry : entries)
+    {
+        if (outputsWritten && isFedBy (*entry))
+            return false;
+
+        outputsWritten = outputsWritten || entry->module.get() == &outputs;
+    }
+
+    for (auto& entry : entries)
+        for (auto& port : entry->delays)
+            for (auto& delay : port)
+                if (delay.connection.source == &inputs)
+                    delay.lentPort = delay.connection.sourcePort;
+
+    lender = findEntry (inputs);
+    return lender != nullptr;
+}
+
+void ChainGraph::run (int numSamples, bool isReset, ChannelLayout layout,
+                      std::span<const ChainBuffer> surfaceInputs) noexcept
 {
     for (const auto& entry : entries)
     {
+        // Whatever it would copy is read where it lies.
+        if (entry.get() == lender)
+            continue;
+
         for (std::size_t port = 0; port < entry->inputBuffers.size(); ++port)
-            entry->inputBuffers[port] = gatherInput (*entry, static_cast<int> (port), numSamples);
+            entry->inputBuffers[port] = gatherInput (*entry, static_cast<int> (port), numSamples, surfaceInputs);
 
         for (std::size_t port = 0; port < entry->outputBuffers.size(); ++port)
             entry->outputBuffers[port] =
@@ -183,7 +221,14 @@ void ChainGraph::run (int numSamples, bool isReset, ChannelLayout layout) noexce
     }
 }
 
-ChainBuffer ChainGraph::gatherInput (ChainGraphEntry& entry, int port, int numSamples) noexcept
+ChainBuffer ChainGraph::sourceOf (const ConnectionDelay& delay,
+                                  std::span<const ChainBuffer> surfaceInputs) const noexcept
+{
+    return delay.lentPort >= 0 ? surfaceInputs[static_cast<std::size_t> (delay.lentPort)] : buffers[delay.sourceSlot];
+}
+
+ChainBuffer ChainGraph::gatherInput (ChainGraphEntry& entry, int port, int numSamples,
+                                     std::span<const ChainBuffer> surfaceInputs) noexcept
 {
     auto& delays = entry.delays[static_cast<std::size_t> (port)];
     const int channels = entry.inputLayouts[static_cast<std::size_t> (port)].getNumChannels();
@@ -191,7 +236,7 @@ ChainBuffer ChainGraph::gatherInput (ChainGraphEntry& entry, int port, int numSa
     // A single connection has no slower path to wait for, so its buffer is handed over as it is.
     if (delays.size() == 1)
     {
-        const auto source = buffers[delays.front().sourceSlot].withShape (channels, numSamples);
+        const auto source = sourceOf (delays.front(), surfaceInputs).withShape (channels, numSamples);
 
         if (!entry.readsEitherLayout)
             source.convertLayout (entry.preferredLayout);
@@ -203,7 +248,7 @@ ChainBuffer ChainGraph::gatherInput (ChainGraphEntry& entry, int port, int numSa
     sum.clear();
 
     for (auto& delay : delays)
-        delay.process (sum, buffers[delay.sourceSlot].withShape (channels, numSamples));
+        delay.process (sum, sourceOf (delay, surfaceInputs).withShape (channels, numSamples));
 
     return sum;
 }

@@ -25,6 +25,7 @@ struct ConnectionDelay
 
     ConnectionInfo connection;
     int sourceSlot = -1; ///< The pool buffer that holds the source's output, once the source is planned.
+    int lentPort = -1;   ///< The surface input that the source lends instead, if it does.
     LatencyDelayLine line;
 };
 
@@ -91,16 +92,25 @@ public:
     int getBufferChannels() const noexcept { return bufferChannels; }
     int getBufferFrames() const noexcept { return bufferFrames; }
 
+    /** Lets the modules that `inputs` feeds read the surface's own input buffers, given to run(), where they lie,
+        instead of a copy that `inputs` would make. Only if all of them run before `outputs`, which may write the same
+        memory. Returns whether it does.
+    */
+    bool lendSurfaceInputs (const Module& inputs, const Module& outputs) noexcept;
+
     /** Audio thread. `numSamples` is at most the block size given to allocateBuffers(). */
-    void run (int numSamples, bool isReset, ChannelLayout) noexcept;
+    void run (int numSamples, bool isReset, ChannelLayout, std::span<const ChainBuffer> surfaceInputs = {}) noexcept;
 
     /** Drops the audio that waits in the connection delays. */
     void clearDelays() noexcept;
 
 private:
-    ChainBuffer gatherInput (ChainGraphEntry&, int port, int numSamples) noexcept;
+    ChainBuffer gatherInput (ChainGraphEntry&, int port, int numSamples,
+                             std::span<const ChainBuffer> surfaceInputs) noexcept;
+    ChainBuffer sourceOf (const ConnectionDelay&, std::span<const ChainBuffer> surfaceInputs) const noexcept;
 
     std::vector<std::unique_ptr<ChainGraphEntry>> entries;
+    const ChainGraphEntry* lender = nullptr;
     BufferSlotPool slots;
     ChainBufferPool buffers, sums;
     int bufferChannels = 0, bufferFrames = 0;

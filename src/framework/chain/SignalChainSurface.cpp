@@ -141,6 +141,7 @@ bool Surface::rebuildGraph (bool validate)
     auto next = std::make_unique<ChainGraph>();
     appendAllToSchedule (*next, false);
     next->allocateBuffers (getProcessSpec().blockSize);
+    next->lendSurfaceInputs (*inputModule, *outputModule);
     graph = std::move (next);
     sendLatencyChanged();
     return true;
@@ -213,7 +214,7 @@ void Surface::process (const SignalChainContext& context)
 
     inputModule->outerBuffers = context.getInputs();
     outputModule->outerBuffers = context.getOutputs();
-    graph->run (context.getNumSamples(), context.isReset(), context.getLayout());
+    graph->run (context.getNumSamples(), context.isReset(), context.getLayout(), context.getInputs());
 }
 
 void Surface::shareLockWithChildren()

@@ -112,6 +112,43 @@ TEST (ChainGraph, ParallelPathsTakeTwoBuffersAndAnUnlinkedMemberRunsLastOnSilenc
     EXPECT_EQ (looseInput, 0.0);
 }
 
+TEST (ChainGraph, ASurfaceLendsItsInputOnlyToMembersThatRunBeforeItsOutputIsWritten)
+{
+    // The inner surface's input and output are one buffer of the outer one's, and its loose member runs last.
+    Surface outer ("outer", 1, 1);
+    const auto inner = makeRef<Surface> ("inner", 1, 1);
+    const auto doubler = makeRef<GainDelayModule> (2.0), tripler = makeRef<GainDelayModule> (3.0);
+    const auto loose = makeRef<GainDelayModule>();
+
+    inner->prepareModule (tripler);
+    inner->prepareModule (loose);
+    inner->connect (inner->getInputModule(), 0, *tripler, 0);
+    inner->connect (*tripler, 0, inner->getOutputModule(), 0);
+    inner->connect (inner->getInputModule(), 0, *loose, 0);
+
+    outer.prepareModule (doubler);
+    outer.prepareModule (inner);
+    outer.connect (outer.getInputModule(), 0, *doubler, 0);
+    outer.connect (*doubler, 0, *inner, 0);
+    outer.connect (*inner, 0, outer.getOutputModule(), 0);
+    outer.prepare (44100, 100);
+
+    Stereo heardLoose { Signal (400), Signal (400) };
+    int frame = 0;
+    loose->afterBlock = [&] (const auto& context)
+    {
+        const auto in = context.getInputPlanar (0);
+
+        for (int i = 0; i < in.length; ++i, ++frame)
+            for (int c = 0; c < 2; ++c)
+                (c == 0 ? heardLoose.left : heardLoose.right)[static_cast<std::size_t> (frame)] = in[c][i];
+    };
+
+    const auto input = stereoNoise (400);
+    EXPECT_EQ (maxDifference (runModule (outer, input), scaledAndDelayed (input, 6.0)), 0.0);
+    EXPECT_EQ (maxDifference (heardLoose, scaledAndDelayed (input, 2.0)), 0.0);
+}
+
 TEST (ChainGraph, ACycleIsFoundInATrialPlan)
 {
     Surface surface ("ring", 1, 1);
