@@ -74,13 +74,13 @@ constexpr int binsPerVector = 8;
 {
     // Four vectors at a time, in registers, so that the four sums in flight hide the latency of each other's additions.
     // Each seed is one product away from its bin's first, so the products do not wait on each other either.
-    for (int i = 0; i < n; i += 4 * binsPerVector)
+    int i = 0;
+
+    for (; i + 4 * binsPerVector <= n; i += 4 * binsPerVector)
     {
-        const __mmask8 m0 = maskOfBins (n - i), m1 = maskOfBins (n - i - 8), m2 = maskOfBins (n - i - 16),
-                       m3 = maskOfBins (n - i - 24);
         const std::uint64_t* const powers = noise.powers + first + i;
-        const __m512i p0 = _mm512_maskz_loadu_epi64 (m0, powers), p1 = _mm512_maskz_loadu_epi64 (m1, powers + 8);
-        const __m512i p2 = _mm512_maskz_loadu_epi64 (m2, powers + 16), p3 = _mm512_maskz_loadu_epi64 (m3, powers + 24);
+        const __m512i p0 = _mm512_loadu_epi64 (powers), p1 = _mm512_loadu_epi64 (powers + 8);
+        const __m512i p2 = _mm512_loadu_epi64 (powers + 16), p3 = _mm512_loadu_epi64 (powers + 24);
         __m512d r0 = _mm512_setzero_pd(), r1 = r0, r2 = r0, r3 = r0;
         std::uint64_t factor = noise.start;
 
@@ -93,14 +93,26 @@ constexpr int binsPerVector = 8;
             r3 = _mm512_add_pd (r3, _mm512_cvtepi64_pd (_mm512_mullo_epi64 (p3, f)));
         }
 
-        finishNoise (dst, noise, first, i, m0, r0);
+        constexpr __mmask8 all = 0xff;
+        finishNoise (dst, noise, first, i, all, r0);
+        finishNoise (dst, noise, first, i + 8, all, r1);
+        finishNoise (dst, noise, first, i + 16, all, r2);
+        finishNoise (dst, noise, first, i + 24, all, r3);
+    }
 
-        if (m1 != 0)
-            finishNoise (dst, noise, first, i + 8, m1, r1);
-        if (m2 != 0)
-            finishNoise (dst, noise, first, i + 16, m2, r2);
-        if (m3 != 0)
-            finishNoise (dst, noise, first, i + 24, m3, r3);
+    // The rest a vector at a time; often just the bin at the top.
+    for (; i < n; i += binsPerVector)
+    {
+        const __mmask8 mask = maskOfBins (n - i);
+        const __m512i p = _mm512_maskz_loadu_epi64 (mask, noise.powers + first + i);
+        __m512d r = _mm512_setzero_pd();
+        std::uint64_t factor = noise.start;
+
+        for (int g = 0; g < noise.generations; ++g, factor *= noise.step)
+            r = _mm512_add_pd (
+                r, _mm512_cvtepi64_pd (_mm512_mullo_epi64 (p, _mm512_set1_epi64 (static_cast<long long> (factor)))));
+
+        finishNoise (dst, noise, first, i, mask, r);
     }
 }
 } // namespace platform::avx512
