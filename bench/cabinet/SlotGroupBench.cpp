@@ -20,9 +20,9 @@ class Cabinets
 {
 public:
     /** The IR is recorded at the benchmarks' rate, and the group resamples it to its own. */
-    Cabinets (int taps, int blockSize, double rate = bench::sampleRate) : input (2, blockSize), output (input)
+    Cabinets (int taps, int blockSize, double rate = bench::sampleRate)
+        : blocks (blockSize), input (2, blockSize), output (input)
     {
-        input.copyFrom (dsp1d::AudioBufferView<const double>::ofRow (test::noise (blockSize).data(), blockSize));
         group.prepare (rate, announced > 0 ? announced : blockSize);
         loadIRs (taps, 1, 1);
 
@@ -45,11 +45,16 @@ public:
         }
     }
 
-    void processBlock() { group.processBuffers (output, input); }
+    void processBlock()
+    {
+        input.copyFrom (dsp1d::AudioBufferView<const double>::ofRow (blocks.next(), input.length()));
+        group.processBuffers (output, input);
+    }
 
     er3::GuitarIRLoaderGroup group { "Speaker IR", numSlots };
 
 private:
+    bench::NoiseBlocks blocks;
     dsp1d::ABuffer<double> input, output;
 };
 

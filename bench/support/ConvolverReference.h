@@ -18,6 +18,32 @@ inline constexpr double sampleRate = 48000.0;
 // An iteration covers whole periods of both convolvers' tails.
 inline constexpr int samplesPerIteration = 8192;
 
+/** Blocks of noise that do not repeat within an iteration, so that a convolver meets a new input frame each time, as in
+    a song. The last block may reach a little beyond the iteration.
+*/
+class NoiseBlocks
+{
+public:
+    explicit NoiseBlocks (int blockSize)
+        : length (blockSize), samples (test::noise ((samplesPerIteration + blockSize - 1) / blockSize * blockSize))
+    {}
+
+    /** The next block's first sample. */
+    const double* next() noexcept
+    {
+        const auto* const block = samples.data() + position;
+        position = (position + static_cast<std::size_t> (length)) % samples.size();
+        return block;
+    }
+
+    int blockSize() const noexcept { return length; }
+
+private:
+    int length;
+    test::Signal samples;
+    std::size_t position = 0;
+};
+
 inline void reportTimePerSample (benchmark::State& state)
 {
     state.counters["perSample"] = { samplesPerIteration,
@@ -29,7 +55,7 @@ template <int headSize>
 class Juce
 {
 public:
-    Juce (int taps, int blockSize) : input (bufferOf (test::noise (blockSize))), output (input)
+    Juce (int taps, int blockSize) : blocks (blockSize), input (1, blockSize), output (input)
     {
         using Convolution = juce::dsp::Convolution;
         convolver.loadImpulseResponse (bufferOf (test::decayingNoise (taps)), sampleRate, Convolution::Stereo::no,
@@ -44,6 +70,7 @@ public:
 
     void processBlock()
     {
+        std::copy_n (blocks.next(), blocks.blockSize(), input.getWritePointer (0));
         juce::dsp::AudioBlock<float> out (output);
         convolver.process (
             juce::dsp::ProcessContextNonReplacing<float> (juce::dsp::AudioBlock<const float> (input), out));
@@ -58,6 +85,7 @@ private:
     }
 
     juce::dsp::Convolution convolver { juce::dsp::Convolution::NonUniform { headSize } };
+    NoiseBlocks blocks;
     juce::AudioBuffer<float> input, output;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ConvolverReference.h"
 #include "support/Signals.h"
 
 #include <zita-convolver.h>
@@ -23,7 +24,7 @@ class EightOfZita
 public:
     static constexpr int outputs = 8, largestPartition = 8192;
 
-    EightOfZita (int taps, int blockSize) : input (toFloats (test::noise (blockSize)))
+    EightOfZita (int taps, int blockSize) : blocks (blockSize)
     {
         const auto quantum = static_cast<unsigned> (blockSize);
 
@@ -57,7 +58,7 @@ public:
 
     void processBlock()
     {
-        std::ranges::copy (input, convolver.inpdata (0));
+        std::copy_n (blocks.next(), blocks.blockSize(), convolver.inpdata (0));
         constexpr bool waitForAllThreads = true;
         convolver.process (waitForAllThreads);
         benchmark::DoNotOptimize (convolver.outdata (outputs - 1)[0]);
@@ -66,7 +67,7 @@ public:
 private:
     static std::vector<float> toFloats (const test::Signal& signal) { return { signal.begin(), signal.end() }; }
 
-    std::vector<float> input;
+    NoiseBlocks blocks;
     Convproc convolver;
 };
 } // namespace bench

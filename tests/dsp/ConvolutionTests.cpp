@@ -130,8 +130,8 @@ TEST (IRConvolver, MatchesTheDirectSumForCallsOfEveryLength)
     }
 }
 
-// Convolvers that share their input's transforms give the bits of those that make their own, also when one hears
-// another input, or is reset and hears silence where the others hear the past.
+// Convolvers that share their input's transforms give the bits of those that make their own, in every stage, also when
+// one hears another input, or is reset and hears silence where the others hear the past.
 TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
 {
     struct Listener
@@ -141,7 +141,9 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
         int resetAt;
     };
 
-    constexpr Listener listeners[] { { 3000, 1, -1 }, { 300, 1, -1 }, { 20000, 1, 5000 }, { 3000, 2, -1 } };
+    constexpr Listener listeners[] {
+        { 3000, 1, -1 }, { 300, 1, -1 }, { 20000, 1, 5000 }, { 12000, 1, -1 }, { 3000, 2, -1 }
+    };
     constexpr int total = 30000;
 
     SharedFrameTransforms<double> shared;

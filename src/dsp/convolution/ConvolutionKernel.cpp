@@ -30,11 +30,27 @@ void clearRowsFrom (AudioBufferView<T> view, int firstRow) noexcept
 } // namespace
 
 template <typename T>
-void SharedFrameTransforms<T>::resize (int channels, int partition)
+void SharedFrameTransforms<T>::resize (int channels, std::span<const int> partitions)
 {
-    frames.resize (channels, 2 * partition);
-    spectra.resize (channels, 2 * (partition + 1));
-    filled.assign (static_cast<std::size_t> (channels), -1);
+    lengths.resize (partitions.size());
+
+    for (std::size_t i = 0; i < partitions.size(); ++i)
+    {
+        auto& frames = lengths[i];
+        frames.samples.resize (channels, 2 * partitions[i]);
+        frames.spectra.resize (channels, 2 * (partitions[i] + 1));
+        frames.filled.assign (static_cast<std::size_t> (channels), -1);
+    }
+}
+
+template <typename T>
+typename SharedFrameTransforms<T>::Frames* SharedFrameTransforms<T>::find (int channels, int partition) noexcept
+{
+    for (auto& frames : lengths)
+        if (channels <= frames.samples.rows() && 2 * partition == frames.samples.length())
+            return &frames;
+
+    return nullptr;
 }
 
 template <typename T>
@@ -193,8 +209,7 @@ template <typename T>
 void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in,
                                     SharedFrameTransforms<T>* shared) noexcept
 {
-    if (shared != nullptr && !shared->fits (inputCount, frameLength))
-        shared = nullptr;
+    const auto frames = sharedFramesIn (shared);
 
     if (!planned || ir.isEmpty())
     {
@@ -207,7 +222,7 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
     for (int done = 0; done < total;)
     {
         const int count = std::min (frameLength - fill, total - done);
-        analyse (in.slice (done, count), shared);
+        analyse (in.slice (done, count), frames);
         synthesise (out.slice (done, count));
         done += count;
     }
@@ -216,7 +231,14 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
 }
 
 template <typename T>
-void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept
+typename ConvolutionKernel<T>::SharedFrames*
+ConvolutionKernel<T>::sharedFramesIn (SharedFrameTransforms<T>* shared) const noexcept
+{
+    return shared != nullptr && planned ? shared->find (inputCount, frameLength) : nullptr;
+}
+
+template <typename T>
+void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedFrames* shared) noexcept
 {
     // From here on only the copy is read, which is what lets `out` be `in`.
     inputFrame.slice (fill, in.length).copyFrom (in);
@@ -232,12 +254,12 @@ void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedFrameTran
 }
 
 template <typename T>
-void ConvolutionKernel<T>::transformFrame (int row, int filled, SharedFrameTransforms<T>& shared) noexcept
+void ConvolutionKernel<T>::transformFrame (int row, int filled, SharedFrames& shared) noexcept
 {
     // Beyond `filled` both frames are zero, so the same samples up to there make the same transform.
     const auto spectrum = inputSpectrum (0).view().rowView (row);
     const T* const frame = inputFrame[row];
-    T* const known = shared.frames[row];
+    T* const known = shared.samples[row];
     int& knownFill = shared.filled[static_cast<std::size_t> (row)];
 
     if (knownFill == filled && std::equal (frame, frame + filled, known))
@@ -347,16 +369,21 @@ void ConvolutionKernel<T>::beginFilledSteps() noexcept
 }
 
 template <typename T>
-void ConvolutionKernel<T>::takeSteps (int step, AudioBufferView<T> result) noexcept
+void ConvolutionKernel<T>::takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* shared) noexcept
 {
+    const auto frames = sharedFramesIn (shared);
+
     for (const int last = std::min (step, stepsPerFrame()); nextStep < last; ++nextStep)
-        takeStep (nextStep, result);
+        takeStep (nextStep, result, frames);
 }
 
 template <typename T>
-void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result) noexcept
+void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, SharedFrames* shared) noexcept
 {
     const int outputs = outputChannels();
+
+    if (step < inputCount && shared != nullptr)
+        return transformFrame (step, frameLength, *shared);
 
     if (step < inputCount)
         return forwardSplit (inputSpectrum (0)[step], inputFrame.view().rowView (step));

@@ -6,6 +6,7 @@
 #include "dsp/fft/FFTKernel.h"
 
 #include <atomic>
+#include <span>
 #include <vector>
 
 namespace dsp1d
@@ -23,27 +24,31 @@ namespace dsp1d
 template <typename T>
 class ConvolutionKernel;
 
-/** The forward transforms of the frames that kernels of one partition length made last, one per input row, for the
-    other kernels that hear the same input in the same frames: they compare the samples and take the transform
-    instead of making it again. One thread at a time; only resize() allocates.
+/** The forward transforms of the frames that kernels made last, one per input row and partition length, for the other
+    kernels that hear the same input in the same frames: they compare the samples and take the transform instead of
+    making it again. One thread at a time; only resize() allocates.
 */
 template <typename T>
 class SharedFrameTransforms
 {
 public:
-    void resize (int channels, int partition);
+    /** Room for frames of each of the partition lengths. */
+    void resize (int channels, std::span<const int> partitions);
 
 private:
     friend class ConvolutionKernel<T>;
 
-    bool fits (int channels, int partition) const noexcept
+    struct Frames
     {
-        return channels <= frames.rows() && 2 * partition == frames.length();
-    }
+        ABuffer<T> samples;
+        ABuffer<T> spectra;      // Split, as the kernels keep them.
+        std::vector<int> filled; // Samples at the start of each frame; the rest are zero.
+    };
 
-    ABuffer<T> frames;
-    ABuffer<T> spectra;      // Split, as the kernels keep them.
-    std::vector<int> filled; // Samples at the start of each frame; the rest are zero.
+    /** Those for frames of `partition` samples with room for `channels` rows, or null. */
+    Frames* find (int channels, int partition) noexcept;
+
+    std::vector<Frames> lengths;
 };
 
 template <typename T>
@@ -122,8 +127,10 @@ public:
     /** As beginSteps(), with the frame filled in frameToFill(), which is then free for the next one. */
     void beginFilledSteps() noexcept;
 
-    /** Takes the steps that are left up to `step`. The frame's result goes into `result`, a frame long per output. */
-    void takeSteps (int step, AudioBufferView<T> result) noexcept;
+    /** Takes the steps that are left up to `step`. The frame's result goes into `result`, a frame long per output. The
+        input's transform is taken from `shared` if it is there, and left there for others.
+    */
+    void takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* shared = nullptr) noexcept;
     bool hasStepsLeft() const noexcept { return nextStep < stepsPerFrame(); }
 
     /** After enabling an output of a kernel in steps, with no steps left: rebuilds the result being played and the
@@ -154,14 +161,17 @@ private:
     void planBuffers();
     void transformIR (int firstRow, int rowCount) noexcept;
 
-    void analyse (AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
-    void transformFrame (int row, int filled, SharedFrameTransforms<T>& shared) noexcept;
+    using SharedFrames = typename SharedFrameTransforms<T>::Frames;
+
+    SharedFrames* sharedFramesIn (SharedFrameTransforms<T>* shared) const noexcept;
+    void analyse (AudioBufferView<const T> in, SharedFrames* shared) noexcept;
+    void transformFrame (int row, int filled, SharedFrames& shared) noexcept;
     void synthesise (AudioBufferView<T> out) noexcept;
     void finishFrame() noexcept;
     void advanceRing() noexcept;
     void sumOlderPartitions() noexcept;
     void sumCurrentPartition (bool olderSumsNeededAgain) noexcept;
-    void takeStep (int step, AudioBufferView<T> result) noexcept;
+    void takeStep (int step, AudioBufferView<T> result, SharedFrames* shared) noexcept;
     void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
     /** Bins first ... first + count - 1 of a spectrum. */
     struct Bins

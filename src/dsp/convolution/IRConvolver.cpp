@@ -167,7 +167,10 @@ void IRConvolver<T>::reset() noexcept
 template <typename T>
 void IRConvolver<T>::prepareShared (SharedFrameTransforms<T>& shared, int channels)
 {
-    shared.resize (channels, headPartition);
+    std::array<int, latePartitions.size() + 1> partitions {};
+    partitions[0] = headPartition;
+    std::ranges::copy (latePartitions, partitions.begin() + 1);
+    shared.resize (channels, partitions);
 }
 
 template <typename T>
@@ -203,7 +206,7 @@ void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const
     const auto outputs = out.sliceRows (0, std::min (out.rows, outputChannels()));
 
     for (auto& stage : active)
-        stage.play (outputs);
+        stage.play (outputs, shared);
 }
 
 //==============================================================================
@@ -239,24 +242,24 @@ void IRConvolver<T>::LateStage::collect (AudioBufferView<const T> in) noexcept
 }
 
 template <typename T>
-void IRConvolver<T>::LateStage::play (AudioBufferView<T> out) noexcept
+void IRConvolver<T>::LateStage::play (AudioBufferView<T> out, SharedFrameTransforms<T>* shared) noexcept
 {
     if (silentPeriods == 0)
         out.addFrom (playing.slice (fill, out.length));
 
     fill += out.length;
-    takeStepsDue();
+    takeStepsDue (shared);
 
     if (fill == period)
         startPeriod();
 }
 
 template <typename T>
-void IRConvolver<T>::LateStage::takeStepsDue() noexcept
+void IRConvolver<T>::LateStage::takeStepsDue (SharedFrameTransforms<T>* shared) noexcept
 {
     // At an even pace through the period, so that the last step falls at its end or before.
     const int steps = kernel.stepsPerFrame();
-    kernel.takeSteps (static_cast<int> (static_cast<double> (steps) * fill / period + phase), result);
+    kernel.takeSteps (static_cast<int> (static_cast<double> (steps) * fill / period + phase), result, shared);
 }
 
 template <typename T>

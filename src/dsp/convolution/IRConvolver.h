@@ -64,7 +64,8 @@ public:
     /** `out` may be `in`. Without an IR the input passes through. */
     void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept { process (out, in, nullptr); }
 
-    /** As process(), sharing the head's input transforms with other convolvers that hear the same input. */
+    /** As process(), sharing the input's transforms with other convolvers that hear the same input in the same frames.
+     */
     void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
 
     /** Sizes transforms that the heads of convolvers with `channels` inputs can share. */
@@ -93,13 +94,13 @@ private:
         void collect (AudioBufferView<const T> in) noexcept;
 
         /** Adds this period's output, and takes the steps that are due. Never crosses the end of a period. */
-        void play (AudioBufferView<T> out) noexcept;
+        void play (AudioBufferView<T> out, SharedFrameTransforms<T>* shared) noexcept;
 
         void setOutputEnabled (int output, bool enabled) noexcept;
         void reset() noexcept;
 
     private:
-        void takeStepsDue() noexcept;
+        void takeStepsDue (SharedFrameTransforms<T>* shared) noexcept;
         void startPeriod() noexcept;
 
         int period = 0, fill = 0;
