@@ -33,6 +33,12 @@ void DelayRing::write (AudioBufferView<const double> block) noexcept
     writePos = (writePos + block.length) % ring.length();
 }
 
+void DelayRing::skip (int frames) noexcept
+{
+    if (!ring.isEmpty())
+        writePos = (writePos + frames) % ring.length();
+}
+
 void DelayRing::readDelayed (AudioBufferView<double> destination, int delay) const noexcept
 {
     if (destination.isEmpty() || ring.isEmpty())

@@ -22,6 +22,9 @@ public:
 
     void write (AudioBufferView<const double> block) noexcept;
 
+    /** Moves on as write() would, but leaves the ring as it was, for frames that will never be read back. */
+    void skip (int frames) noexcept;
+
     /** Fills `destination` with the block written last, `delay` frames late. The delay is limited to the maximum. */
     void readDelayed (AudioBufferView<double> destination, int delay) const noexcept;
 

@@ -65,7 +65,14 @@ void DelayModule::startSegment() noexcept
 
 void DelayModule::processWithinSegment (AudioBufferView<double> span) noexcept
 {
-    ring.write (span);
+    // Without a delay in this segment nothing reads the ring, and the next delay reaches back into this one by no
+    // more than the longest delay.
+    const bool undelayed = currentDelay == 0 && oldDelay == 0;
+
+    if (undelayed && segmentPos + span.length <= curves.getLength() - ring.getMaxDelayFrames())
+        ring.skip (span.length);
+    else
+        ring.write (span);
 
     // Read back without delay, the ring gives what was just written, which the span holds already.
     if (currentDelay != 0)

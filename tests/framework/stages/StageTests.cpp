@@ -198,7 +198,7 @@ TEST (EzDelayModule, CrossfadesToANewDelayAtTheNextSegmentButJumpsAfterAReset)
         int fromFrames, toFrames;
     };
 
-    for (const auto& change : { Change { 0, 10, 0, 441 }, Change { 10, 0, 441, 0 } })
+    for (const auto& change : { Change { 0, 10, 0, 441 }, Change { 10, 0, 441, 0 }, Change { 0, 50, 0, 2205 } })
     {
         EzDelayModule<double> delay ("delay");
         delay.delayTime->setValue (change.fromMs);
