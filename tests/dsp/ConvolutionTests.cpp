@@ -242,6 +242,50 @@ TEST (IRConvolver, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)
     }
 }
 
+TEST (IRConvolver, AConvolverHeardForAWhileGivesThoseSamplesExactly)
+{
+    // A limit set at 7000 ends where a period of the later stages begins, at 7168 or 8192, or one sample into it, or
+    // elsewhere; calls of many lengths.
+    const auto ir = unitEnergyIR (20000, 5);
+    constexpr int start = 7000, total = 20000;
+    const auto input = test::noise (total, 6);
+
+    for (const int heard : { 1, 168, 169, 1192, 1193, 1920, 9000 })
+    {
+        std::array<ABuffer<double>, 2> signals { channelsOf<double> ({ input }), channelsOf<double> ({ input }) };
+        std::array<IRConvolver<double>, 2> convolvers;
+        std::mt19937 random (4);
+
+        for (auto& convolver : convolvers)
+        {
+            convolver.setBlockSize (1, 512);
+            convolver.setImpulse (channelsOf<double> ({ ir }));
+        }
+
+        for (int done = 0; done < total;)
+        {
+            const int until = done < start ? start : total;
+            const int count = std::min (std::uniform_int_distribution (1, 700) (random), until - done);
+
+            if (done == start)
+                convolvers[1].setHeardFor (heard);
+
+            for (std::size_t i = 0; i < 2; ++i)
+            {
+                const auto call = signals[i].view().slice (done, count);
+                convolvers[i].process (call, call);
+            }
+
+            done += count;
+        }
+
+        const auto heardPart = [&] (const ABuffer<double>& signal)
+        { return Signal (signal[0], signal[0] + start + heard); };
+        EXPECT_EQ (test::maxDifference (heardPart (signals[1]), heardPart (signals[0])), 0.0) << heard;
+        EXPECT_TRUE (std::all_of (signals[1][0], signals[1][0] + total, [] (double x) { return std::isfinite (x); }));
+    }
+}
+
 TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)
 {
     IRConvolver<double> convolver;

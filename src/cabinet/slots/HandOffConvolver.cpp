@@ -246,6 +246,13 @@ public:
 
     void reset() noexcept { convolver.reset(); }
 
+    /** It fades out over the next `samples` samples, and is not heard after them. */
+    void fadeOutOver (int samples) noexcept
+    {
+        if (!passesThrough)
+            convolver.setHeardFor (samples);
+    }
+
     /** Starts from silence at `position`. */
     void restartAt (std::int64_t position) noexcept
     {
@@ -402,6 +409,9 @@ void HandOffConvolver::beginFade() noexcept
     outgoing = std::move (playing);
     playing = std::move (incoming);
     fadePos = 0;
+
+    if (outgoing != nullptr)
+        outgoing->fadeOutOver (fadeLength);
     state = State::fading;
 }
 

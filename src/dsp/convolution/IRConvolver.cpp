@@ -156,6 +156,13 @@ void IRConvolver<T>::setStepPhase (double share) noexcept
 }
 
 template <typename T>
+void IRConvolver<T>::setHeardFor (int samples) noexcept
+{
+    for (auto& stage : stages)
+        stage.setHeardFor (std::max (samples, 0));
+}
+
+template <typename T>
 void IRConvolver<T>::reset() noexcept
 {
     head.reset();
@@ -232,6 +239,7 @@ void IRConvolver<T>::LateStage::reset() noexcept
     kernel.reset();
     fill = 0;
     silentPeriods = 2;
+    heardFor = -1;
 }
 
 template <typename T>
@@ -248,7 +256,13 @@ void IRConvolver<T>::LateStage::play (AudioBufferView<T> out, SharedFrameTransfo
         out.addFrom (playing.slice (fill, out.length));
 
     fill += out.length;
-    takeStepsDue (shared);
+
+    // The result being built plays from the next period on, which may not be heard.
+    if (heardFor >= 0)
+        heardFor = std::max (heardFor - out.length, 0);
+
+    if (heardFor < 0 || heardFor > period - fill)
+        takeStepsDue (shared);
 
     if (fill == period)
         startPeriod();

@@ -71,6 +71,11 @@ public:
     /** Sizes transforms that the heads of convolvers with `channels` inputs can share. */
     static void prepareShared (SharedFrameTransforms<T>& shared, int channels);
 
+    /** The output is heard for only the next `samples` samples, as the end of a fade out; later stages leave out the
+        work whose results would come after. Calls beyond it give undefined but finite samples. Until the next reset.
+    */
+    void setHeardFor (int samples) noexcept;
+
     /** Forgets the input so far. */
     void reset() noexcept;
 
@@ -97,6 +102,7 @@ private:
         void play (AudioBufferView<T> out, SharedFrameTransforms<T>* shared) noexcept;
 
         void setOutputEnabled (int output, bool enabled) noexcept;
+        void setHeardFor (int samples) noexcept { heardFor = samples; }
         void reset() noexcept;
 
     private:
@@ -105,6 +111,7 @@ private:
 
         int period = 0, fill = 0;
         int silentPeriods = 0; // After a reset: this one, and the next, whose result was being built.
+        int heardFor = -1;     // Samples still heard, or -1 for as long as it plays.
         double phase = 0.0;
         ABuffer<T> playing; // The result of the period before last, played during this one.
         ABuffer<T> result;  // The result of the last period, built during this one.
