@@ -57,6 +57,9 @@ public:
     /** The history of the input that convolvers which hear the same input, on the same thread, share. Its owner
         prepares it with prepareShared() before each of them is prepared, and writes each block to it before any of
         them plays that block. Before prepare().
+
+        For the first 8192 samples after a reset each keeps what it hears itself, as a slot that wakes up fades its
+        input in; after that its input must be the shared one.
     */
     void shareInputHistory (std::shared_ptr<InputHistory> history) noexcept { sharedHistory = std::move (history); }
 
