@@ -52,7 +52,7 @@ ABuffer<T> convolved (const Signal& input, const Signal& ir, int blockSize, bool
 class IRConvolverOfLength : public testing::TestWithParam<int>
 {};
 
-INSTANTIATE_TEST_SUITE_P (Taps, IRConvolverOfLength, testing::Values (1, 300, 4096, 4097, 4800, 20000));
+INSTANTIATE_TEST_SUITE_P (Taps, IRConvolverOfLength, testing::Values (1, 300, 2048, 2049, 4096, 4097, 4800, 20000));
 
 TEST_P (IRConvolverOfLength, MatchesTheDirectSum)
 {
@@ -190,9 +190,10 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
 TEST (IRConvolver, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)
 {
     // A sparse response with taps at the edges of every stage keeps the direct sum of 33 million samples cheap.
-    const std::pair<int, double> taps[] { { 0, 0.5 },      { 1, -0.3 },    { 127, 0.2 },    { 128, -0.25 },
-                                          { 2047, 0.15 },  { 2048, 0.3 },  { 3071, -0.2 },  { 8191, 0.1 },
-                                          { 8192, -0.35 }, { 12345, 0.2 }, { 16384, 0.25 }, { 20000, -0.1 } };
+    const std::pair<int, double> taps[] { { 0, 0.5 },      { 1, -0.3 },     { 127, 0.2 },    { 128, -0.25 },
+                                          { 1023, 0.1 },   { 1024, -0.15 }, { 1535, 0.2 },   { 1536, 0.05 },
+                                          { 2047, 0.15 },  { 2048, 0.3 },   { 3071, -0.2 },  { 8191, 0.1 },
+                                          { 8192, -0.35 }, { 12345, 0.2 },  { 16384, 0.25 }, { 20000, -0.1 } };
     Signal ir (20001);
     for (const auto& [at, value] : taps)
         ir[static_cast<std::size_t> (at)] = value;

@@ -23,6 +23,12 @@ IRConvolver<T>::IRConvolver()
 }
 
 template <typename T>
+int IRConvolver<T>::headEnd (int length) noexcept
+{
+    return length <= longestHead ? length : 2 * latePartitions[0];
+}
+
+template <typename T>
 int IRConvolver<T>::endOfStage (std::size_t stage) noexcept
 {
     return stage + 1 < latePartitions.size() ? 2 * latePartitions[stage + 1] : std::numeric_limits<int>::max();
@@ -58,12 +64,19 @@ void IRConvolver<T>::setBlockSize (int channels, int)
 }
 
 template <typename T>
+int IRConvolver<T>::firstTapOf (std::size_t stage, int length) const noexcept
+{
+    // Behind a head that holds the whole IR, every stage is empty.
+    return std::max (stages[stage].firstTap(), headEnd (length));
+}
+
+template <typename T>
 void IRConvolver<T>::loadSameImpulse (AudioBufferView<const T> impulse)
 {
-    head.setIR (tapsOf (impulse, 0, headLength));
+    head.setIR (tapsOf (impulse, 0, headEnd (impulse.length)));
 
     for (std::size_t stage = 0; stage < stages.size(); ++stage)
-        stages[stage].kernel.setIR (tapsOf (impulse, stages[stage].firstTap(), endOfStage (stage)));
+        stages[stage].kernel.setIR (tapsOf (impulse, firstTapOf (stage, impulse.length), endOfStage (stage)));
 
     restartStages();
 }
@@ -73,11 +86,11 @@ void IRConvolver<T>::setIRSize (int channels, int length)
 {
     channels = channels == ABuffer<T>::keep ? head.irChannels() : channels;
     length = length == ABuffer<T>::keep ? irLength() : length;
-    head.setIRSize (channels, std::min (length, headLength));
+    head.setIRSize (channels, headEnd (length));
 
     for (std::size_t stage = 0; stage < stages.size(); ++stage)
     {
-        const int first = stages[stage].firstTap();
+        const int first = firstTapOf (stage, length);
         stages[stage].kernel.setIRSize (channels, std::clamp (length, first, endOfStage (stage)) - first);
     }
 
@@ -87,10 +100,12 @@ void IRConvolver<T>::setIRSize (int channels, int length)
 template <typename T>
 void IRConvolver<T>::setIRRows (int firstRow, AudioBufferView<const T> samples) noexcept
 {
-    head.setIRRows (firstRow, tapsOf (samples, 0, headLength));
+    // The rows are cut where the stored IR is, whatever their own length.
+    const int length = irLength();
+    head.setIRRows (firstRow, tapsOf (samples, 0, headEnd (length)));
 
     for (std::size_t stage = 0; stage < stages.size(); ++stage)
-        stages[stage].kernel.setIRRows (firstRow, tapsOf (samples, stages[stage].firstTap(), endOfStage (stage)));
+        stages[stage].kernel.setIRRows (firstRow, tapsOf (samples, firstTapOf (stage, length), endOfStage (stage)));
 }
 
 template <typename T>

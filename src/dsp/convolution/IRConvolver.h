@@ -17,6 +17,9 @@ namespace dsp1d
     computes from one period of input is not due until the period after the next: its work for a period is cut into
     steps and spread over the following period, and no block carries a whole transform of it alone.
 
+    A short IR runs in the head alone, which is cheaper than any stage's transforms. A longer one keeps a shorter head,
+    as the first stage's transforms then cost less than the head's partitions they replace.
+
     The owner serialises all calls except setNoiseShaping(). Those that are not noexcept allocate and interrupt the
     sound.
 */
@@ -24,11 +27,13 @@ template <typename T>
 class IRConvolver
 {
 public:
-    /** The partitions of the later stages, each twice the one before. */
-    static constexpr std::array latePartitions { 1024, 4096 };
+    /** The later stages' partitions; each stage holds the taps from twice its partition to twice the next one's. */
+    static constexpr std::array latePartitions { 512, 4096 };
 
-    /** Taps in the head, which runs in partitions of 128. */
-    static constexpr int headLength = 2 * latePartitions[0];
+    /** The head runs in partitions of 128. It holds an IR of up to `longestHead` taps whole, and the first
+        `2 * latePartitions[0]` of a longer one.
+    */
+    static constexpr int longestHead = 2048;
 
     IRConvolver();
 
@@ -132,7 +137,9 @@ private:
 
     void loadSameImpulse (AudioBufferView<const T> impulse);
     static AudioBufferView<const T> tapsOf (AudioBufferView<const T> impulse, int first, int end) noexcept;
+    static int headEnd (int length) noexcept;
     static int endOfStage (std::size_t stage) noexcept;
+    int firstTapOf (std::size_t stage, int length) const noexcept;
     void restartStages();
     void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
 
