@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <numeric>
 #include <random>
 
@@ -473,6 +474,166 @@ TEST (ConvolutionKernel, AnOutputBackOnHearsTheNoiseOfOneNeverOff)
     };
 
     EXPECT_EQ (render (true), render (false));
+}
+
+namespace
+{
+/** The noise that a kernel adds to silence, made the plain way: the present generation added after every partition
+    that hears input since the last reset and then renewed, in long double, and brought back by a plain inverse DFT.
+*/
+class AddedNoise
+{
+public:
+    explicit AddedNoise (int partition) : n (partition), present (static_cast<std::size_t> (partition + 1))
+    {
+        for (int j = 0; j < 2 * n; ++j)
+        {
+            const long double w = std::numbers::pi_v<long double> * j / n;
+            turns.push_back (std::cos (w) - std::sin (w));
+        }
+    }
+
+    /** `rounds` partitions' worth of noise added to `bins`. */
+    void add (std::vector<long double>& bins, int rounds)
+    {
+        for (; rounds > 0; --rounds)
+        {
+            for (std::size_t i = 0; i < bins.size(); ++i)
+                bins[i] += present[i];
+
+            const long double level = 2.0L * n / 4096 * 1.5e-9L;
+            for (int i = 0; i <= n; ++i)
+            {
+                const auto r = std::ldexp (static_cast<long double> (static_cast<std::int64_t> (seed *= 16807)), -63);
+                const long double up = std::sqrt (static_cast<long double> (i) / n);
+                const long double down = std::sqrt (static_cast<long double> (n - i) / n);
+                present[static_cast<std::size_t> (i)] = (r * level * (up + 1) + level) + level * sign * down;
+            }
+            sign = -sign;
+        }
+    }
+
+    /** The 2n samples of the real inverse of bins whose real and imaginary parts are the same, divided by 2n. */
+    std::vector<long double> inverse (const std::vector<long double>& bins) const
+    {
+        std::vector<long double> out (static_cast<std::size_t> (2 * n));
+
+        for (int t = 0; t < 2 * n; ++t)
+        {
+            long double sum = bins[0] + (t % 2 == 0 ? 1 : -1) * bins[static_cast<std::size_t> (n)];
+            for (int k = 1; k < n; ++k)
+                sum += 2 * bins[static_cast<std::size_t> (k)] * turns[static_cast<std::size_t> (k * t % (2 * n))];
+            out[static_cast<std::size_t> (t)] = sum / (2 * n);
+        }
+        return out;
+    }
+
+private:
+    int n;
+    std::uint64_t seed = 1;
+    long double sign = 1;
+    std::vector<long double> present; // Silent until the first renewal.
+    std::vector<long double> turns;   // cos - sin of pi j / n.
+};
+} // namespace
+
+// Summed over all the older partitions at once, the noise is still what adding and renewing it after each partition
+// gives, call by call or in steps, across resets, noise switched off and on, and another output off for a while.
+TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
+{
+    using Kernel = ConvolutionKernel<double>;
+    constexpr int partition = 128, frames = 30, irLength = 1000, partitions = 8;
+    const auto highest = CPUType::level();
+
+    for (const auto level : { CPUType::sse2, CPUType::avx2Fma, CPUType::avx512 })
+        for (const auto partitioning : { Kernel::Partitioning::fitShortIR, Kernel::Partitioning::followBlock })
+        {
+            if (level > highest)
+                continue;
+
+            SCOPED_TRACE (testing::Message() << level << (partitioning == Kernel::Partitioning::followBlock));
+            CPUType::limitTo (level);
+            Kernel kernel (partitioning);
+            kernel.setFormat (1, partition);
+            kernel.setIR (channelsOf<double> ({ test::noise (irLength, 3), test::noise (irLength, 4) }));
+            ASSERT_EQ (kernel.blockSize(), partition);
+
+            AddedNoise model (partition);
+            ABuffer<double> silence (1, partition * frames), out (2, partition * frames), result (2, partition);
+            std::vector<long double> expected (static_cast<std::size_t> (partition * frames)), older (partition + 1),
+                overlap (partition), frame;
+            std::mt19937 random (9);
+            bool noise = true;
+            int heardFrames = 0, fill = 0;
+
+            const auto finishFrame = [&]
+            {
+                for (int k = 0; k < partition; ++k)
+                    overlap[static_cast<std::size_t> (k)] = frame[static_cast<std::size_t> (partition + k)];
+                fill = 0;
+                heardFrames = std::min (heardFrames + 1, partitions - 1);
+                std::fill (older.begin(), older.end(), 0.0L);
+                model.add (older, noise ? heardFrames : 0);
+            };
+            const auto expect = [&] (int at, int count)
+            {
+                auto bins = older;
+                model.add (bins, noise ? 1 : 0);
+                frame = model.inverse (bins);
+                for (int k = 0; k < count; ++k)
+                    expected[static_cast<std::size_t> (at + k)] =
+                        frame[static_cast<std::size_t> (fill + k)] + overlap[static_cast<std::size_t> (fill + k)];
+            };
+
+            for (int done = 0, call = 0; done < partition * frames; ++call)
+            {
+                const bool steps = partitioning == Kernel::Partitioning::followBlock;
+                const int count = steps ? partition
+                                        : std::min ({ std::uniform_int_distribution (1, 70) (random), partition - fill,
+                                                      partition * frames - done });
+
+                if (!steps && (call == 25 || call == 80))
+                {
+                    kernel.reset();
+                    heardFrames = fill = 0;
+                    std::fill (older.begin(), older.end(), 0.0L);
+                    std::fill (overlap.begin(), overlap.end(), 0.0L);
+                }
+
+                if (call == (steps ? 9 : 45) || call == (steps ? 17 : 100))
+                    kernel.setNoiseShaping (noise = !noise);
+
+                if (call == (steps ? 4 : 30) || call == (steps ? 12 : 60))
+                    kernel.setOutputEnabled (1, call > (steps ? 4 : 30));
+
+                expect (done, count);
+
+                if (steps)
+                {
+                    kernel.beginSteps (silence.view().slice (done, partition));
+                    for (int step = 3; kernel.hasStepsLeft(); step += 3)
+                        kernel.takeSteps (step, result);
+                    out.view().slice (done, partition).copyFrom (result);
+                }
+                else
+                    kernel.process (out.view().slice (done, count), silence.view().slice (done, count));
+
+                done += count;
+                if ((fill += count) == partition)
+                    finishFrame();
+            }
+
+            double largest = 0;
+            for (const auto x : expected)
+                largest = std::max (largest, std::abs (static_cast<double> (x)));
+
+            ASSERT_GT (largest, 1e-10);
+            for (int i = 0; i < partition * frames; ++i)
+                ASSERT_NEAR (out[0][i], static_cast<double> (expected[static_cast<std::size_t> (i)]), largest * 1e-9)
+                    << i;
+        }
+
+    CPUType::limitTo (CPUType::avx512);
 }
 
 TEST (RandFFTNoiseShaping, FollowsOneSequenceAcrossGenerations)
