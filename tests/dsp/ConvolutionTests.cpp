@@ -387,7 +387,7 @@ TEST (ConvolutionKernel, StepsSpreadAnyWayGiveTheDirectSumAFrameLateAndTheSameNo
 template <typename T, typename Seed>
 void expectNoiseFormula (double levelAt4096, double tolerance)
 {
-    constexpr int bins = 129, generations = 5;
+    constexpr int bins = 129, generations = 6;
     RandFFTNoiseShaping<T> noise;
     noise.resize (256);
 
@@ -448,6 +448,13 @@ void expectNoiseFormula (double levelAt4096, double tolerance)
     expectSum (3, 1, applied);
     noise.regenerate();
     expectSum (4, 1, applied);
+
+    // A resize silences the present noise, and the next one goes on with the sequence.
+    noise.resize (256);
+    expectSum (0, 0, applied);
+    expectSum (5, 1, ahead (2));
+    noise.regenerate();
+    expectSum (5, 1, applied);
 }
 
 TEST (ConvolutionKernel, AnOutputBackOnHearsTheNoiseOfOneNeverOff)

@@ -39,6 +39,13 @@ double toUnitRange (std::uint64_t seed) noexcept
 template <typename T>
 void RandFFTNoiseShaping<T>::resize (int fftSize)
 {
+    // The present generation was made, so the one after the silence goes on from its end, not from its start again.
+    if (!isSilent && !powers.isEmpty())
+    {
+        seed *= stepPower (1);
+        sign = -sign;
+    }
+
     const int last = fftSize / 2;
     powers.resize (1, last + 1);
     rising.resize (1, last + 1);
