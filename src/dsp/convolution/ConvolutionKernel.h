@@ -173,6 +173,7 @@ private:
     void sumCurrentPartition (bool olderSumsNeededAgain) noexcept;
     void takeStep (int step, AudioBufferView<T> result, SharedFrames* shared) noexcept;
     void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
+
     /** Bins first ... first + count - 1 of a spectrum. */
     struct Bins
     {
@@ -199,6 +200,7 @@ private:
     /** The bins of one of the steps that sum the older partitions of a kernel in steps. */
     Bins olderStepBins (int olderStep) const noexcept;
     void takeOlderStep (int olderStep) noexcept;
+
     void rebuild (int output) noexcept;
     void recomputeOlder (int output, int framesBack) noexcept;
     void recomputeFrame (int output, int framesBack) noexcept;
@@ -230,7 +232,6 @@ private:
     Spectra accOlder, accTotal;
     ABuffer<T> noiseSums; // One value a bin, for both parts.
     std::vector<const T*> termInputs, termIRs;
-    ABuffer<MyComplex<T>> pairs;      // A spectrum on its way into or out of a transform.
     bool olderStepsHaveNoise = false; // Read at the first step of a frame's older sums, for all of them.
     ABuffer<T> ifftOut, overlap;
 

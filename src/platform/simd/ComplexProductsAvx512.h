@@ -6,7 +6,7 @@
 
     The compiler turns such loops into fused multiply-adds whenever the target has them, whatever it was told, so these
     are written out. They round as the plain formulas do: re = a.re b.re - a.im b.im, im = a.re b.im + a.im b.re, each
-    product and sum rounded alone. Only for a processor with AVX-512 F, DQ, BW and VL. Any thread; `n` counts pairs.
+    product and sum rounded alone. Only for a processor with AVX-512 F, DQ, BW and VL. Any thread; `n` counts bins.
 */
 namespace platform::avx512
 {
