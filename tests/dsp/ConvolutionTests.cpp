@@ -112,10 +112,12 @@ TEST (IRConvolver, MatchesTheDirectSumForCallsOfEveryLength)
     const auto input = test::noise (total, 4);
     const auto expected = test::convolve (input, ir);
 
-    for (const int announced : { 1, 8192 })
+    // At phases that hand the later stages' frames over at the start of their periods, within them, and late.
+    for (const auto& [announced, phase] : { std::pair { 1, 0.0 }, { 8192, 0.0 }, { 8192, 0.37 }, { 1, 0.999 } })
     {
         IRConvolver<double> convolver;
         convolver.setNoiseShaping (false);
+        convolver.setStepPhase (phase);
         convolver.setBlockSize (1, announced);
         convolver.setImpulse (channelsOf<double> ({ ir }));
         auto signal = channelsOf<double> ({ input });
@@ -127,7 +129,8 @@ TEST (IRConvolver, MatchesTheDirectSumForCallsOfEveryLength)
             done += static_cast<int> (length);
         }
 
-        EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + total }), 1e-12);
+        EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + total }), 1e-12)
+            << "phase " << phase;
     }
 }
 
@@ -140,11 +143,11 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
         int taps;
         unsigned inputSeed;
         int resetAt;
+        double phase;
     };
 
-    constexpr Listener listeners[] {
-        { 3000, 1, -1 }, { 300, 1, -1 }, { 20000, 1, 5000 }, { 12000, 1, -1 }, { 3000, 2, -1 }
-    };
+    constexpr Listener listeners[] { { 3000, 1, -1, 0.0 },  { 300, 1, -1, 0.0 },  { 20000, 1, 5000, 0.5 },
+                                     { 12000, 1, -1, 0.9 }, { 3000, 2, -1, 0.2 }, { 20000, 1, -1, 0.0 } };
     constexpr int total = 30000;
 
     SharedFrameTransforms<double> shared;
@@ -156,6 +159,7 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
         for (auto* convolvers : { &sharing, &alone })
         {
             auto& convolver = *convolvers->emplace_back (std::make_unique<IRConvolver<double>>());
+            convolver.setStepPhase (listener.phase);
             convolver.setBlockSize (1, 512);
             convolver.setImpulse (channelsOf<double> ({ unitEnergyIR (listener.taps, 7) }));
             (convolvers == &sharing ? sharedOut : aloneOut)
@@ -204,10 +208,11 @@ TEST (IRConvolver, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)
     std::iota (lengths.begin(), lengths.end(), 1);
     std::shuffle (lengths.begin(), lengths.end(), std::mt19937 (7));
 
-    for (const int announced : { 1, 8192 })
+    for (const auto& [announced, phase] : { std::pair { 1, 0.0 }, { 8192, 0.0 }, { 8192, 0.999 } })
     {
         IRConvolver<double> convolver;
         convolver.setNoiseShaping (false);
+        convolver.setStepPhase (phase);
         convolver.setBlockSize (1, announced);
         convolver.setImpulse (channelsOf<double> ({ ir }));
 
@@ -240,7 +245,7 @@ TEST (IRConvolver, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)
             position += length;
         }
 
-        EXPECT_LT (worst, 1e-12) << "announced " << announced;
+        EXPECT_LT (worst, 1e-12) << "announced " << announced << ", phase " << phase;
     }
 }
 
@@ -252,40 +257,138 @@ TEST (IRConvolver, AConvolverHeardForAWhileGivesThoseSamplesExactly)
     constexpr int start = 7000, total = 20000;
     const auto input = test::noise (total, 6);
 
-    for (const int heard : { 1, 168, 169, 1192, 1193, 1920, 9000 })
+    for (const double phase : { 0.0, 0.8 })
+        for (const int heard : { 1, 168, 169, 1192, 1193, 1920, 9000 })
+        {
+            std::array<ABuffer<double>, 2> signals { channelsOf<double> ({ input }), channelsOf<double> ({ input }) };
+            std::array<IRConvolver<double>, 2> convolvers;
+            std::mt19937 random (4);
+
+            for (auto& convolver : convolvers)
+            {
+                convolver.setStepPhase (phase);
+                convolver.setBlockSize (1, 512);
+                convolver.setImpulse (channelsOf<double> ({ ir }));
+            }
+
+            for (int done = 0; done < total;)
+            {
+                const int until = done < start ? start : total;
+                const int count = std::min (std::uniform_int_distribution (1, 700) (random), until - done);
+
+                if (done == start)
+                    convolvers[1].setHeardFor (heard);
+
+                for (std::size_t i = 0; i < 2; ++i)
+                {
+                    const auto call = signals[i].view().slice (done, count);
+                    convolvers[i].process (call, call);
+                }
+
+                done += count;
+            }
+
+            const auto heardPart = [&] (const ABuffer<double>& signal)
+            { return Signal (signal[0], signal[0] + start + heard); };
+            EXPECT_EQ (test::maxDifference (heardPart (signals[1]), heardPart (signals[0])), 0.0)
+                << heard << ", phase " << phase;
+            EXPECT_TRUE (
+                std::all_of (signals[1][0], signals[1][0] + total, [] (double x) { return std::isfinite (x); }));
+        }
+}
+
+// Switched on again before its later stages' frames are handed over within their periods, after, or across periods, an
+// output goes on as if it had never been off.
+TEST (IRConvolver, AnOutputBackOnAnywhereInItsPeriodsSoundsAsIfNeverOff)
+{
+    const auto ir = channelsOf<double> ({ unitEnergyIR (20000, 8), unitEnergyIR (20000, 9) });
+    constexpr int total = 30000, off = 9000;
+    const auto input = test::noise (total, 10);
+
+    for (const double phase : { 0.0, 0.6 })
+        for (const int on : { 9100, 12345, 12800, 19384 })
+        {
+            std::array<IRConvolver<double>, 2> convolvers;
+            std::array<ABuffer<double>, 2> outputs { ABuffer<double> (2, total), ABuffer<double> (2, total) };
+
+            for (auto& convolver : convolvers)
+            {
+                convolver.setNoiseShaping (false);
+                convolver.setStepPhase (phase);
+                convolver.setBlockSize (1, 64);
+                convolver.setImpulse (ir);
+            }
+
+            const auto in = AudioBufferView<const double>::ofRow (input.data(), total);
+
+            for (int done = 0; done < total;)
+            {
+                const int next = done < off ? off : done < on ? on : total;
+                const int count = std::min (64, next - done);
+
+                if (done == off)
+                    convolvers[1].setOutputEnabled (1, false);
+                if (done == on)
+                    convolvers[1].setOutputEnabled (1, true);
+
+                for (std::size_t i = 0; i < 2; ++i)
+                    convolvers[i].process (outputs[i].view().slice (done, count), in.slice (done, count));
+
+                done += count;
+            }
+
+            const auto from = [&] (const ABuffer<double>& output, int row, int start)
+            { return Signal (output[row] + start, output[row] + total); };
+            EXPECT_LT (test::maxDifference (from (outputs[1], 1, on), from (outputs[0], 1, on)), 1e-12)
+                << "phase " << phase << ", on at " << on;
+            EXPECT_LT (test::maxDifference (from (outputs[1], 0, 0), from (outputs[0], 0, 0)), 1e-12);
+        }
+}
+
+// Eight convolvers whose phases lie apart, as a group gives its slots, make their results (the transforms of their
+// later stages) in different blocks: no block takes more than twice the share of an even spread.
+TEST (IRConvolver, ConvolversWithPhasesApartMakeTheirResultsInDifferentBlocks)
+{
+    constexpr int convolverCount = 8, blockSize = 16, period = 512, blocks = 8 * period / blockSize;
+    const auto ir = channelsOf<double> ({ unitEnergyIR (8192, 11) }); // Beyond the head, one stage of 512.
+    const auto input = test::noise (blocks * blockSize, 12);
+    std::vector<std::unique_ptr<IRConvolver<double>>> convolvers;
+
+    for (int i = 0; i < convolverCount; ++i)
     {
-        std::array<ABuffer<double>, 2> signals { channelsOf<double> ({ input }), channelsOf<double> ({ input }) };
-        std::array<IRConvolver<double>, 2> convolvers;
-        std::mt19937 random (4);
+        const double share = i * 0.6180339887498949;
+        auto& convolver = *convolvers.emplace_back (std::make_unique<IRConvolver<double>>());
+        convolver.setStepPhase (share - std::floor (share));
+        convolver.setBlockSize (1, blockSize);
+        convolver.setImpulse (ir);
+    }
+
+    ABuffer<double> out (1, blockSize);
+    long long counted = 0, most = 0;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        long long taken = 0;
+        const auto in = AudioBufferView<const double>::ofRow (input.data() + block * blockSize, blockSize);
 
         for (auto& convolver : convolvers)
         {
-            convolver.setBlockSize (1, 512);
-            convolver.setImpulse (channelsOf<double> ({ ir }));
+            const auto before = convolver->stepsTaken().first;
+            convolver->process (out, in);
+            taken += convolver->stepsTaken().first - before;
         }
 
-        for (int done = 0; done < total;)
+        // After the first period, which has no frame to hand over.
+        if (block >= period / blockSize)
         {
-            const int until = done < start ? start : total;
-            const int count = std::min (std::uniform_int_distribution (1, 700) (random), until - done);
-
-            if (done == start)
-                convolvers[1].setHeardFor (heard);
-
-            for (std::size_t i = 0; i < 2; ++i)
-            {
-                const auto call = signals[i].view().slice (done, count);
-                convolvers[i].process (call, call);
-            }
-
-            done += count;
+            counted += taken;
+            most = std::max (most, taken);
         }
-
-        const auto heardPart = [&] (const ABuffer<double>& signal)
-        { return Signal (signal[0], signal[0] + start + heard); };
-        EXPECT_EQ (test::maxDifference (heardPart (signals[1]), heardPart (signals[0])), 0.0) << heard;
-        EXPECT_TRUE (std::all_of (signals[1][0], signals[1][0] + total, [] (double x) { return std::isfinite (x); }));
     }
+
+    const double evenShare = static_cast<double> (counted) / (blocks - period / blockSize);
+    ASSERT_GT (evenShare, 0.0);
+    EXPECT_LE (static_cast<double> (most), 2 * std::ceil (evenShare)) << "an even spread takes " << evenShare;
 }
 
 TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)

@@ -171,6 +171,20 @@ void IRConvolver<T>::setStepPhase (double share) noexcept
 }
 
 template <typename T>
+typename IRConvolver<T>::StepCounts IRConvolver<T>::stepsTaken() const noexcept
+{
+    StepCounts steps;
+
+    for (const auto& stage : stages)
+    {
+        steps.first += stage.stepsTaken().first;
+        steps.older += stage.stepsTaken().older;
+    }
+
+    return steps;
+}
+
+template <typename T>
 void IRConvolver<T>::setHeardFor (int samples) noexcept
 {
     for (auto& stage : stages)
@@ -244,7 +258,15 @@ void IRConvolver<T>::LateStage::resizeBuffers()
     // Not ready until both exist.
     playing = {};
     result.resize (kernel.outputChannels(), period);
+    waiting.resize (std::max (kernel.inputChannels(), 0), period);
     playing.resize (kernel.outputChannels(), period);
+}
+
+template <typename T>
+int IRConvolver<T>::LateStage::firstSteps() const noexcept
+{
+    // The forward transforms, the newest partition and the inverse transforms.
+    return kernel.inputChannels() + 1 + kernel.outputChannels();
 }
 
 template <typename T>
@@ -255,13 +277,20 @@ void IRConvolver<T>::LateStage::reset() noexcept
     fill = 0;
     silentPeriods = 2;
     heardFor = -1;
+    waitingFrame = false;
+    stepsDone = kernel.stepsPerFrame();
+
+    // The first steps, at an even pace from the hand-over, must end with the period.
+    const int stepsPerFrame = kernel.stepsPerFrame();
+    const int room = stepsPerFrame > 0 ? period - (firstSteps() * period + stepsPerFrame - 1) / stepsPerFrame : 0;
+    offset = std::clamp (static_cast<int> (phase * (room + 1)), 0, std::max (room, 0));
 }
 
 template <typename T>
 void IRConvolver<T>::LateStage::collect (AudioBufferView<const T> in) noexcept
 {
-    // Straight into the kernel, which takes it over at the end of the period.
-    kernel.frameToFill().slice (fill, in.length).copyFrom (in);
+    // Straight into the kernel, which takes it over at the hand-over.
+    (waitingFrame ? waiting.view() : kernel.frameToFill()).slice (fill, in.length).copyFrom (in);
 }
 
 template <typename T>
@@ -272,32 +301,90 @@ void IRConvolver<T>::LateStage::play (AudioBufferView<T> out, SharedFrameTransfo
 
     fill += out.length;
 
-    // The result being built plays from the next period on, which may not be heard.
     if (heardFor >= 0)
         heardFor = std::max (heardFor - out.length, 0);
 
-    if (heardFor < 0 || heardFor > period - fill)
-        takeStepsDue (shared);
+    if (waitingFrame && fill >= offset)
+        handOver (shared);
+
+    takeStepsDue (shared);
 
     if (fill == period)
-        startPeriod();
+        endPeriod (shared);
+}
+
+template <typename T>
+int IRConvolver<T>::LateStage::stepsHeard() const noexcept
+{
+    const int all = kernel.stepsPerFrame();
+
+    if (heardFor < 0)
+        return all;
+
+    // The first steps make what plays from the period after the hand-over's, the older ones what plays a period later.
+    const int untilNextPeriod = period - fill;
+
+    if (waitingFrame)
+        return heardFor > untilNextPeriod ? all : firstSteps();
+
+    return heardFor > untilNextPeriod + period ? all : heardFor > untilNextPeriod ? firstSteps() : 0;
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept
+{
+    const int last = std::min (step, kernel.stepsPerFrame());
+
+    if (last <= stepsDone)
+        return;
+
+    kernel.takeSteps (last, result, shared);
+    const int first = firstSteps(), firstDone = std::min (last, first) - std::min (stepsDone, first);
+    steps.first += firstDone;
+    steps.older += last - stepsDone - firstDone;
+    stepsDone = last;
 }
 
 template <typename T>
 void IRConvolver<T>::LateStage::takeStepsDue (SharedFrameTransforms<T>* shared) noexcept
 {
-    // At an even pace through the period, so that the last step falls at its end or before.
-    const int steps = kernel.stepsPerFrame();
-    kernel.takeSteps (static_cast<int> (static_cast<double> (steps) * fill / period + phase), result, shared);
+    // At an even pace from the hand-over, so that the last step falls a period after it, or before.
+    const int sinceHandOver = waitingFrame ? fill + period - offset : fill - offset;
+
+    if (sinceHandOver < 0)
+        return;
+
+    const int stepsPerFrame = kernel.stepsPerFrame();
+    int due = static_cast<int> (static_cast<long long> (stepsPerFrame) * sinceHandOver / period);
+
+    // Whatever the rounding, the result is made before it plays.
+    if (fill == period && !waitingFrame)
+        due = std::max (due, firstSteps());
+
+    takeStepsUpTo (std::min (due, stepsHeard()), shared);
 }
 
 template <typename T>
-void IRConvolver<T>::LateStage::startPeriod() noexcept
+void IRConvolver<T>::LateStage::handOver (SharedFrameTransforms<T>* shared) noexcept
+{
+    // The older partitions of the frame before are summed before the newest one of this frame is added to them.
+    takeStepsUpTo (stepsHeard(), shared);
+    kernel.beginFilledSteps();
+    stepsDone = 0;
+    kernel.frameToFill().slice (0, fill).copyFrom (waiting.slice (0, fill));
+    waitingFrame = false;
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::endPeriod (SharedFrameTransforms<T>* shared) noexcept
 {
     playing.swap (result);
-    kernel.beginFilledSteps();
     fill = 0;
     silentPeriods = std::max (silentPeriods - 1, 0);
+    waitingFrame = true;
+
+    if (offset == 0)
+        handOver (shared);
 }
 
 template <typename T>
@@ -306,10 +393,15 @@ void IRConvolver<T>::LateStage::setOutputEnabled (int output, bool enabled) noex
     if (!enabled || kernel.isOutputEnabled (output))
         return kernel.setOutputEnabled (output, enabled);
 
-    // The steps left are taken now, so that the rebuild starts from a finished frame.
-    kernel.takeSteps (kernel.stepsPerFrame(), result);
+    // The steps left are taken now, so that the rebuild starts from a finished frame. Before the hand-over, that frame
+    // is the one being played.
+    takeStepsUpTo (kernel.stepsPerFrame(), nullptr);
     kernel.setOutputEnabled (output, enabled);
-    kernel.rebuildLate (output, playing, result);
+
+    if (waitingFrame)
+        kernel.rebuildLate (output, {}, playing);
+    else
+        kernel.rebuildLate (output, playing, result);
 }
 
 template class IRConvolver<float>;

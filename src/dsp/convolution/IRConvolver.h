@@ -57,10 +57,21 @@ public:
 
     void setNoiseShaping (bool on) noexcept;
 
-    /** Where in their periods the later stages take their steps, as a share (0..1) of a step. Convolvers that run
-        side by side with different shares take their steps in different blocks, so that no block carries many.
+    /** Where in their periods the later stages take their steps, as a share (0..1) of the room a period leaves.
+        Convolvers that run side by side with shares far apart take their heavy steps in different blocks, so that no
+        block carries many. Takes effect from the next reset or new IR.
     */
     void setStepPhase (double share) noexcept;
+
+    /** The steps that the later stages have taken since construction, counted the same on any machine: `first` are
+        those that make a frame's result (its transforms and its newest partition), `older` the rest.
+    */
+    struct StepCounts
+    {
+        long long first = 0, older = 0;
+    };
+
+    StepCounts stepsTaken() const noexcept;
 
     bool isReady() const noexcept;
     int irLength() const noexcept;
@@ -85,7 +96,13 @@ public:
     void reset() noexcept;
 
 private:
-    /** Taps from twice its partition on, up to where the next stage begins. */
+    /** Taps from twice its partition on, up to where the next stage begins.
+
+        A frame is handed to the kernel `offset` samples into the period after it was heard. Its first steps, which
+        make the result played in the period after that, end within the period; the older partitions' steps, which
+        belong to the next frame, wrap into the next period's first `offset` samples, while the samples heard
+        meanwhile wait here.
+    */
     class LateStage
     {
     public:
@@ -99,6 +116,7 @@ private:
         bool isReady() const noexcept { return kernel.isReady() && playing.rows() == kernel.outputChannels(); }
         bool isIREmpty() const noexcept { return kernel.isIREmpty(); }
         int samplesLeftInPeriod() const noexcept { return period - fill; }
+        StepCounts stepsTaken() const noexcept { return steps; }
 
         /** Before the head writes `out`, which may be `in`. */
         void collect (AudioBufferView<const T> in) noexcept;
@@ -111,15 +129,24 @@ private:
         void reset() noexcept;
 
     private:
+        int firstSteps() const noexcept;
+        int stepsHeard() const noexcept;
+        void takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept;
         void takeStepsDue (SharedFrameTransforms<T>* shared) noexcept;
-        void startPeriod() noexcept;
+        void handOver (SharedFrameTransforms<T>* shared) noexcept;
+        void endPeriod (SharedFrameTransforms<T>* shared) noexcept;
 
         int period = 0, fill = 0;
-        int silentPeriods = 0; // After a reset: this one, and the next, whose result was being built.
-        int heardFor = -1;     // Samples still heard, or -1 for as long as it plays.
+        int offset = 0;            // Into each period, where the frame heard in the one before is handed over.
+        bool waitingFrame = false; // A frame is heard whole and not yet handed over.
+        int silentPeriods = 0;     // After a reset: this one, and the next, whose result was being built.
+        int heardFor = -1;         // Samples still heard, or -1 for as long as it plays.
         double phase = 0.0;
+        int stepsDone = 0; // Of the frame in the kernel.
+        StepCounts steps;
         ABuffer<T> playing; // The result of the period before last, played during this one.
         ABuffer<T> result;  // The result of the last period, built during this one.
+        ABuffer<T> waiting; // What this period heard before the hand-over.
     };
 
     template <typename Source>
