@@ -42,6 +42,15 @@ ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
 
     return converted;
 }
+/** Engines whose frames begin at the same multiples of the longest period share their input's transforms: the slots
+    of a group with each other, and an outgoing engine with the one that replaces it.
+*/
+std::int64_t frameStartAtOrBefore (std::int64_t position) noexcept
+{
+    constexpr std::int64_t frame = IRConvolver<double>::latePartitions.back();
+    return position - (position % frame + frame) % frame;
+}
+
 /** Engines built one after the other, as the slots of a group are, take the steps of their later stages in
     different blocks.
 */
@@ -174,7 +183,7 @@ public:
         for (int attempt = 0; attempt < attempts; ++attempt)
         {
             reset();
-            heard = history.end() - length;
+            heard = frameStartAtOrBefore (history.end() - length);
 
             if (!hear (history, history.end(), heardSamples))
                 continue;
