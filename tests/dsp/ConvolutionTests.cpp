@@ -134,6 +134,52 @@ TEST (IRConvolver, MatchesTheDirectSumForCallsOfEveryLength)
     }
 }
 
+namespace
+{
+/** Convolvers that share their frames, each beside a twin that makes its own, set up and fed alike, in place. */
+class SharingAndAlone
+{
+public:
+    SharingAndAlone() { IRConvolver<double>::prepareShared (shared, 1); }
+
+    /** A pair, each set up by `setUp`, with the signal that it turns into its output. */
+    template <typename SetUp>
+    void add (SetUp setUp, const ABuffer<double>& signal)
+    {
+        for (auto* convolvers : { &sharing, &alone })
+            setUp (*convolvers->emplace_back (std::make_unique<IRConvolver<double>>()));
+
+        sharedOut.push_back (signal);
+        aloneOut.push_back (signal);
+    }
+
+    template <typename Change>
+    void change (std::size_t pair, Change change)
+    {
+        change (*sharing[pair]);
+        change (*alone[pair]);
+    }
+
+    void process (std::size_t pair, int start, int count) noexcept
+    {
+        const auto call = [&] (ABuffer<double>& signal) { return signal.view().slice (start, count); };
+        sharing[pair]->process (call (sharedOut[pair]), call (sharedOut[pair]), &shared);
+        alone[pair]->process (call (aloneOut[pair]), call (aloneOut[pair]));
+    }
+
+    void expectTheSameBits() const
+    {
+        for (std::size_t pair = 0; pair < sharedOut.size(); ++pair)
+            EXPECT_TRUE (sharedOut[pair] == aloneOut[pair]) << "pair " << pair;
+    }
+
+private:
+    SharedFrameTransforms<double> shared;
+    std::vector<std::unique_ptr<IRConvolver<double>>> sharing, alone;
+    std::vector<ABuffer<double>> sharedOut, aloneOut;
+};
+} // namespace
+
 // Convolvers that share their input's transforms give the bits of those that make their own, in every stage, also when
 // one hears another input, or is reset and hears silence where the others hear the past.
 TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
@@ -149,22 +195,17 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
     constexpr Listener listeners[] { { 3000, 1, -1, 0.0 },  { 300, 1, -1, 0.0 },  { 20000, 1, 5000, 0.5 },
                                      { 12000, 1, -1, 0.9 }, { 3000, 2, -1, 0.2 }, { 20000, 1, -1, 0.0 } };
     constexpr int total = 30000;
-
-    SharedFrameTransforms<double> shared;
-    IRConvolver<double>::prepareShared (shared, 1);
-    std::vector<std::unique_ptr<IRConvolver<double>>> sharing, alone;
-    std::vector<ABuffer<double>> sharedOut, aloneOut;
+    SharingAndAlone convolvers;
 
     for (const auto& listener : listeners)
-        for (auto* convolvers : { &sharing, &alone })
-        {
-            auto& convolver = *convolvers->emplace_back (std::make_unique<IRConvolver<double>>());
-            convolver.setStepPhase (listener.phase);
-            convolver.setBlockSize (1, 512);
-            convolver.setImpulse (channelsOf<double> ({ unitEnergyIR (listener.taps, 7) }));
-            (convolvers == &sharing ? sharedOut : aloneOut)
-                .push_back (channelsOf<double> ({ test::noise (total, listener.inputSeed) }));
-        }
+        convolvers.add (
+            [&] (IRConvolver<double>& convolver)
+            {
+                convolver.setStepPhase (listener.phase);
+                convolver.setBlockSize (1, 512);
+                convolver.setImpulse (channelsOf<double> ({ unitEnergyIR (listener.taps, 7) }));
+            },
+            channelsOf<double> ({ test::noise (total, listener.inputSeed) }));
 
     std::mt19937 random (3);
 
@@ -175,21 +216,87 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
         for (std::size_t i = 0; i < std::size (listeners); ++i)
         {
             if (listeners[i].resetAt >= done && listeners[i].resetAt < done + count)
-            {
-                sharing[i]->reset();
-                alone[i]->reset();
-            }
+                convolvers.change (i, [] (IRConvolver<double>& convolver) { convolver.reset(); });
 
-            const auto call = [&] (ABuffer<double>& signal) { return signal.view().slice (done, count); };
-            sharing[i]->process (call (sharedOut[i]), call (sharedOut[i]), &shared);
-            alone[i]->process (call (aloneOut[i]), call (aloneOut[i]));
+            convolvers.process (i, done, count);
         }
 
         done += count;
     }
 
-    for (std::size_t i = 0; i < std::size (listeners); ++i)
-        EXPECT_TRUE (sharedOut[i] == aloneOut[i]) << "listener " << i;
+    convolvers.expectTheSameBits();
+}
+
+// Convolvers that share their frames take the noise sums that others in the same noise state made, and still give the
+// bits of those that make their own: heads and later stages, steps at different phases, one and two outputs, calls
+// longer than the sums are kept for, and convolvers in other states, whose noise was switched off and on mid-frame,
+// that were reset at other times or that had heard more before.
+TEST (IRConvolver, SharingTheNoiseSumsChangesNoBit)
+{
+    struct Listener
+    {
+        int taps, irChannels;
+        double stepPhase;
+        int heardBefore, resetAt, noiseOffAt, noiseOnAt;
+    };
+
+    constexpr Listener listeners[] {
+        { 20000, 1, 0.0, 0, -1, -1, -1 },     { 20000, 1, 0.35, 0, -1, -1, -1 },    { 20000, 2, 0.8, 0, -1, -1, -1 },
+        { 20000, 1, 0.6, 0, 9100, -1, -1 },   { 20000, 1, 0.2, 0, -1, 5061, 7077 }, { 20000, 1, 0.1, 0, 16500, -1, -1 },
+        { 20000, 1, 0.5, 333, -1, -1, -1 },   { 3000, 1, 0.9, 0, -1, -1, -1 },      { 3000, 1, 0.4, 0, 3700, -1, -1 },
+        { 12000, 1, 0.7, 0, -1, 1100, 1101 }, { 300, 1, 0.0, 0, -1, -1, -1 },
+    };
+    constexpr int total = 40000;
+    const auto input = test::noise (total, 1);
+    SharingAndAlone convolvers;
+
+    for (const auto& listener : listeners)
+    {
+        Rows<double> ir;
+        for (unsigned seed = 7; static_cast<int> (ir.size()) < listener.irChannels; ++seed)
+            ir.push_back (unitEnergyIR (listener.taps, seed));
+
+        // Each output row starts as the input, and only the first row is heard.
+        convolvers.add (
+            [&] (IRConvolver<double>& convolver)
+            {
+                convolver.setStepPhase (listener.stepPhase);
+                convolver.setBlockSize (1, 512);
+                convolver.setImpulse (channelsOf<double> (ir));
+                if (listener.heardBefore > 0)
+                {
+                    auto before = channelsOf<double> ({ test::noise (listener.heardBefore, 2) });
+                    convolver.process (before, before);
+                }
+            },
+            channelsOf<double> (Rows<double> (static_cast<std::size_t> (listener.irChannels), input)));
+    }
+
+    std::mt19937 random (5);
+
+    for (int done = 0; done < total;)
+    {
+        const int count = std::min (std::uniform_int_distribution (1, 1500) (random), total - done);
+
+        for (std::size_t i = 0; i < std::size (listeners); ++i)
+        {
+            const auto& listener = listeners[i];
+            const auto now = [&] (int at) { return at >= done && at < done + count; };
+
+            if (now (listener.resetAt))
+                convolvers.change (i, [] (IRConvolver<double>& convolver) { convolver.reset(); });
+
+            for (const auto& [at, on] : { std::pair { listener.noiseOffAt, false }, { listener.noiseOnAt, true } })
+                if (now (at))
+                    convolvers.change (i, [on] (IRConvolver<double>& convolver) { convolver.setNoiseShaping (on); });
+
+            convolvers.process (i, done, count);
+        }
+
+        done += count;
+    }
+
+    convolvers.expectTheSameBits();
 }
 
 TEST (IRConvolver, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)

@@ -40,6 +40,7 @@ void SharedFrameTransforms<T>::resize (int channels, std::span<const int> partit
         frames.samples.resize (channels, 2 * partitions[i]);
         frames.spectra.resize (channels, 2 * (partitions[i] + 1));
         frames.filled.assign (static_cast<std::size_t> (channels), -1);
+        frames.noiseSums.resize (partitions[i]);
     }
 }
 
@@ -218,6 +219,7 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
     }
 
     const int total = std::min (in.length, out.length);
+    const NoiseSharing sharing (*this, frames);
 
     for (int done = 0; done < total;)
     {
@@ -372,6 +374,7 @@ template <typename T>
 void ConvolutionKernel<T>::takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* shared) noexcept
 {
     const auto frames = sharedFramesIn (shared);
+    const NoiseSharing sharing (*this, frames);
 
     for (const int last = std::min (step, stepsPerFrame()); nextStep < last; ++nextStep)
         takeStep (nextStep, result, frames);
@@ -508,7 +511,7 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
 {
     // A frame from before the last reset is silence.
     const int heard = std::clamp (heardFrames - framesBack - first + 1, 0, count);
-    bool noiseIsMade = false;
+    const T* noiseSum = nullptr;
 
     for (int o = 0; o < sum.rows() && heard > 0; ++o)
     {
@@ -518,11 +521,8 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
             continue;
 
         // The same noise for every output; none is made for outputs that are off.
-        if (withNoise && !noiseIsMade)
-        {
-            noise.sumAhead (noiseSums[0] + bins.first, bins.first, bins.count, heard);
-            noiseIsMade = true;
-        }
+        if (withNoise && noiseSum == nullptr)
+            noiseSum = sumNoise (bins, heard);
 
         for (int p = 0; p < heard; ++p)
         {
@@ -531,11 +531,23 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
             termIRs[term] = irSpectra[static_cast<std::size_t> (first + p)][route.irChannel] + bins.first;
         }
 
-        splitComplexMultiplyAccumulate (sum[o] + bins.first, termInputs.data(), termIRs.data(), heard,
-                                        withNoise ? noiseSums[0] + bins.first : nullptr, bins.count, numBins());
+        splitComplexMultiplyAccumulate (sum[o] + bins.first, termInputs.data(), termIRs.data(), heard, noiseSum,
+                                        bins.count, numBins());
     }
 
     return heard;
+}
+
+template <typename T>
+const T* ConvolutionKernel<T>::sumNoise (Bins bins, int partitions) noexcept
+{
+    if (sharedNoiseSums != nullptr)
+        if (const T* known = sharedNoiseSums->sumAhead (noise, bins.first, bins.count, partitions))
+            return known;
+
+    T* const made = noiseSums[0] + bins.first;
+    noise.sumAhead (made, bins.first, bins.count, partitions);
+    return made;
 }
 
 template <typename T>

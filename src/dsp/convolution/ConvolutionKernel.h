@@ -3,6 +3,7 @@
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/FFTNoiseShaping.h"
 #include "dsp/convolution/FIRChannelMapping.h"
+#include "dsp/convolution/NoiseSumMemo.h"
 #include "dsp/fft/FFTKernel.h"
 
 #include <atomic>
@@ -26,7 +27,8 @@ class ConvolutionKernel;
 
 /** The forward transforms of the frames that kernels made last, one per input row and partition length, for the other
     kernels that hear the same input in the same frames: they compare the samples and take the transform instead of
-    making it again. One thread at a time; only resize() allocates.
+    making it again. Beside them, the noise sums that kernels of each length made lately. One thread at a time; only
+    resize() allocates.
 */
 template <typename T>
 class SharedFrameTransforms
@@ -43,6 +45,7 @@ private:
         ABuffer<T> samples;
         ABuffer<T> spectra;      // Split, as the kernels keep them.
         std::vector<int> filled; // Samples at the start of each frame; the rest are zero.
+        NoiseSumMemo<T> noiseSums;
     };
 
     /** Those for frames of `partition` samples with room for `channels` rows, or null. */
@@ -163,6 +166,22 @@ private:
 
     using SharedFrames = typename SharedFrameTransforms<T>::Frames;
 
+    /** For as long as it lives, the noise sums are looked up in those that the kernels sharing `frames` made. */
+    class NoiseSharing
+    {
+    public:
+        NoiseSharing (ConvolutionKernel& kernel, SharedFrames* frames) noexcept : memo (kernel.sharedNoiseSums)
+        {
+            memo = frames != nullptr ? &frames->noiseSums : nullptr;
+        }
+        ~NoiseSharing() { memo = nullptr; }
+        NoiseSharing (const NoiseSharing&) = delete;
+        NoiseSharing& operator= (const NoiseSharing&) = delete;
+
+    private:
+        NoiseSumMemo<T>*& memo;
+    };
+
     SharedFrames* sharedFramesIn (SharedFrameTransforms<T>* shared) const noexcept;
     void analyse (AudioBufferView<const T> in, SharedFrames* shared) noexcept;
     void transformFrame (int row, int filled, SharedFrames& shared) noexcept;
@@ -186,6 +205,9 @@ private:
     */
     int accumulate (Spectra& sum, int first, int count, int framesBack, int onlyOutput, Bins bins,
                     bool withNoise) noexcept;
+
+    /** The sum of the noise that the next `partitions` partitions would add to `bins`, which is not moved on. */
+    const T* sumNoise (Bins bins, int partitions) noexcept;
 
     /** As accumulate() for all outputs and bins, with the noise if it is on, which then moves on. */
     void accumulateAll (Spectra& sum, int first, int count) noexcept;
@@ -230,7 +252,8 @@ private:
     ABuffer<T> inputFrame; // Two frames long; the second stays zero.
     ABuffer<T> nextFrame;  // The same, for a kernel in steps.
     Spectra accOlder, accTotal;
-    ABuffer<T> noiseSums; // One value a bin, for both parts.
+    ABuffer<T> noiseSums;                       // One value a bin, for both parts.
+    NoiseSumMemo<T>* sharedNoiseSums = nullptr; // Only during a call that shares frames.
     std::vector<const T*> termInputs, termIRs;
     bool olderStepsHaveNoise = false; // Read at the first step of a frame's older sums, for all of them.
     ABuffer<T> ifftOut, overlap;

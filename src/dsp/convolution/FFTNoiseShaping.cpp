@@ -95,6 +95,12 @@ void RandFFTNoiseShaping<T>::skip (int partitions) noexcept
 }
 
 template <typename T>
+typename RandFFTNoiseShaping<T>::State RandFFTNoiseShaping<T>::state() const noexcept
+{
+    return { seed, sign, isSilent, powers.length(), CPUType::level() };
+}
+
+template <typename T>
 void RandFFTNoiseShaping<T>::sumAhead (T* sums, int first, int count, int partitions) const noexcept
 {
     const int generations = isSilent ? partitions - 1 : partitions;

@@ -47,10 +47,24 @@ public:
     /** Moves on as `partitions` calls of regenerate() would. */
     void skip (int partitions) noexcept;
 
-private:
     // Unsigned, because the generator relies on wrapping round.
     using Seed = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
 
+    /** All that sumAhead() reads besides its arguments: two noises in equal states make equal sums, to the bit. */
+    struct State
+    {
+        Seed seed;
+        T sign;
+        bool isSilent;
+        int bins;
+        int cpuLevel; // Every level's build gives the same bits; a sum is taken from the same build all the same.
+
+        bool operator== (const State&) const = default;
+    };
+
+    State state() const noexcept;
+
+private:
     T noiseLevel() const noexcept;
     Seed stepPower (int generations) const noexcept;
 

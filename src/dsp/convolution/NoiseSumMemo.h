@@ -1,0 +1,53 @@
+#pragma once
+
+#include "dsp/buffers/ABuffer.h"
+#include "dsp/convolution/FFTNoiseShaping.h"
+
+#include <vector>
+
+namespace dsp1d
+{
+/** The noise sums that convolution kernels of one partition length have made lately, for the others to take.
+
+    Kernels that were built and reset together, as the slots of a group are, stay in the same noise state frame after
+    frame, and each would make the same sums again. A sum is looked up by all it depends on: the noise's state, the
+    number of partitions and the bin. So what is found is, bit for bit, what the kernel would have made itself.
+    One thread at a time; only resize() allocates.
+*/
+template <typename T>
+class NoiseSumMemo
+{
+public:
+    /** The longest call whose sums are all kept, for every kernel of a group in turn. */
+    static constexpr int longestCall = 1024;
+
+    /** Room for what kernels with frames of `partition` samples sum over a call of up to longestCall samples, in
+        two noise states, as during a fade from one engine to another, with room to spare for kernels whose steps
+        run ahead of or behind each other's.
+    */
+    void resize (int partition);
+
+    /** What noise.sumAhead (sums, first, count, partitions) writes, made only if it is not here already. Valid until
+        the next call; null if it does not fit.
+    */
+    const T* sumAhead (const RandFFTNoiseShaping<T>& noise, int first, int count, int partitions) noexcept;
+
+private:
+    using State = typename RandFFTNoiseShaping<T>::State;
+
+    /** The sums of one state over some number of partitions, each bin's in its place, as far as they are made. */
+    struct Row
+    {
+        State state {};
+        int partitions = -1;
+        int from = 0, to = 0;
+    };
+
+    int find (const State& state, int partitions) const noexcept;
+
+    ABuffer<T> sums; // A row of bins for each of `rows`.
+    std::vector<Row> rows;
+    std::vector<typename RandFFTNoiseShaping<T>::Seed> seeds; // Of the rows, which tell most apart in a short scan.
+    int newest = 0; // The rows are taken in turn, and the oldest one is taken again.
+};
+} // namespace dsp1d
