@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <numeric>
@@ -297,6 +298,94 @@ TEST (IRConvolver, SharingTheNoiseSumsChangesNoBit)
     }
 
     convolvers.expectTheSameBits();
+}
+
+// Convolvers read older input spectra from a lane they share while they are in step with it, and their own otherwise.
+// Here there are more streams than lanes, streams that agree for a while (silence) and then part, convolvers that
+// pause, run a while without sharing, or are reset out of step, lanes that keep fewer frames than are read, and lanes
+// made anew midway, fewer or more: each still gives the bits of a twin that shares nothing.
+TEST (IRConvolver, ConvolversOutOfStepWithTheirSharedLanesStillGiveTheirOwnBits)
+{
+    struct Listener
+    {
+        int taps;
+        unsigned seed;
+        int silentUntil, resetAt, pausedFrom, pausedFor, aloneFrom, aloneFor;
+    };
+
+    constexpr Listener listeners[] {
+        { 20000, 1, 0, -1, -1, 0, -1, 0 },        { 20000, 1, 0, 7001, -1, 0, -1, 0 },
+        { 12000, 1, 0, -1, 9000, 30000, -1, 0 },  { 20000, 1, 0, -1, -1, 0, 15000, 10000 },
+        { 20000, 2, 0, -1, -1, 0, -1, 0 },        { 6000, 3, 20000, -1, -1, 0, -1, 0 },
+        { 20000, 4, 26000, 3001, -1, 0, -1, 0 },  { 300, 1, 0, -1, -1, 0, -1, 0 },
+        { 20000, 5, 0, -1, -1, 0, 15000, 10000 },
+    };
+    constexpr int total = 110000, lanesAnewAt = 60000;
+    const auto within = [] (int at, int from, int length) { return at >= from && at < from + length; };
+
+    const int partitions[] { 128, IRConvolver<double>::latePartitions[0], IRConvolver<double>::latePartitions[1] };
+    const int fewFrames[] { 2, 3, 2 };
+    const std::function<void (SharedFrameTransforms<double>&)> laneSetups[] {
+        [] (auto& shared) { IRConvolver<double>::prepareShared (shared, 1); },
+        [&] (auto& shared) { shared.resize (2, partitions, fewFrames); },
+        [&] (auto& shared) { shared.resize (8, partitions, fewFrames); },
+    };
+
+    for (std::size_t setup = 0; setup < std::size (laneSetups); ++setup)
+    {
+        SharedFrameTransforms<double> shared;
+        laneSetups[setup](shared);
+        std::vector<std::unique_ptr<IRConvolver<double>>> sharing, alone;
+        std::vector<ABuffer<double>> sharedOut, aloneOut;
+
+        for (const auto& listener : listeners)
+        {
+            auto input = test::noise (total, listener.seed);
+            std::fill_n (input.begin(), listener.silentUntil, 0.0);
+
+            for (auto* convolvers : { &sharing, &alone })
+            {
+                auto& convolver = *convolvers->emplace_back (std::make_unique<IRConvolver<double>>());
+                convolver.setBlockSize (1, 512);
+                convolver.setImpulse (channelsOf<double> ({ unitEnergyIR (listener.taps, 7) }));
+                (convolvers == &sharing ? sharedOut : aloneOut).push_back (channelsOf<double> ({ input }));
+            }
+        }
+
+        std::mt19937 random (5);
+
+        for (int done = 0; done < total;)
+        {
+            const int count = std::min (std::uniform_int_distribution (1, 600) (random), total - done);
+
+            if (within (lanesAnewAt, done, count))
+                laneSetups[(setup + 1) % std::size (laneSetups)](shared);
+
+            for (std::size_t i = 0; i < std::size (listeners); ++i)
+            {
+                const auto& listener = listeners[i];
+
+                if (within (listener.resetAt, done, count))
+                {
+                    sharing[i]->reset();
+                    alone[i]->reset();
+                }
+
+                if (within (done, listener.pausedFrom, listener.pausedFor))
+                    continue;
+
+                const auto call = [&] (ABuffer<double>& signal) { return signal.view().slice (done, count); };
+                const bool shares = !within (done, listener.aloneFrom, listener.aloneFor);
+                sharing[i]->process (call (sharedOut[i]), call (sharedOut[i]), shares ? &shared : nullptr);
+                alone[i]->process (call (aloneOut[i]), call (aloneOut[i]));
+            }
+
+            done += count;
+        }
+
+        for (std::size_t i = 0; i < std::size (listeners); ++i)
+            EXPECT_TRUE (sharedOut[i] == aloneOut[i]) << "lane setup " << setup << ", listener " << i;
+    }
 }
 
 TEST (IRConvolver, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 namespace dsp1d
@@ -30,26 +31,52 @@ void clearRowsFrom (AudioBufferView<T> view, int firstRow) noexcept
 } // namespace
 
 template <typename T>
-void SharedFrameTransforms<T>::resize (int channels, std::span<const int> partitions)
+void SharedFrameTransforms<T>::resize (int lanes, std::span<const int> partitions, std::span<const int> frames)
 {
+    static std::atomic<std::uint64_t> resizes { 0 };
     lengths.resize (partitions.size());
 
     for (std::size_t i = 0; i < partitions.size(); ++i)
     {
-        auto& frames = lengths[i];
-        frames.samples.resize (channels, 2 * partitions[i]);
-        frames.spectra.resize (channels, 2 * (partitions[i] + 1));
-        frames.filled.assign (static_cast<std::size_t> (channels), -1);
-        frames.noiseSums.resize (partitions[i]);
+        auto& length = lengths[i];
+        length.partition = partitions[i];
+        length.uses = 0;
+        length.lanes.resize (static_cast<std::size_t> (lanes));
+        length.noiseSums.resize (partitions[i]);
+
+        for (auto& lane : length.lanes)
+        {
+            lane.samples.resize (1, partitions[i]);
+            lane.spectra.resize (std::max (i < frames.size() ? frames[i] : 1, 1), 2 * (partitions[i] + 1));
+            lane.filled = -1;
+            lane.serial = 0;
+            lane.lastUsed = 0;
+        }
     }
+
+    id = ++resizes;
+}
+
+// Compared bit for bit: samples that only compare equal, as the zeros of both signs, need not transform alike.
+template <typename T>
+bool SharedFrameTransforms<T>::Lane::holds (const T* frame, int count, int known) const noexcept
+{
+    return filled == count && begins (frame, known);
 }
 
 template <typename T>
-typename SharedFrameTransforms<T>::Frames* SharedFrameTransforms<T>::find (int channels, int partition) noexcept
+bool SharedFrameTransforms<T>::Lane::begins (const T* frame, int known) const noexcept
 {
-    for (auto& frames : lengths)
-        if (channels <= frames.samples.rows() && 2 * partition == frames.samples.length())
-            return &frames;
+    const auto bytes = static_cast<std::size_t> (filled - known) * sizeof (T);
+    return filled >= known && std::memcmp (frame + known, samples[0] + known, bytes) == 0;
+}
+
+template <typename T>
+typename SharedFrameTransforms<T>::Lanes* SharedFrameTransforms<T>::find (int partition) noexcept
+{
+    for (auto& length : lengths)
+        if (length.partition == partition && !length.lanes.empty())
+            return &length;
 
     return nullptr;
 }
@@ -168,6 +195,7 @@ void ConvolutionKernel<T>::planBuffers()
     accOlder.resize (outputs, 2 * bins);
     accTotal.resize (outputs, 2 * bins);
     noiseSums.resize (1, bins);
+    seats.resize (static_cast<std::size_t> (inputCount));
     termInputs.resize (static_cast<std::size_t> (partitions));
     termIRs.resize (static_cast<std::size_t> (partitions));
     ifftOut.resize (outputs, fftSize);
@@ -204,20 +232,27 @@ void ConvolutionKernel<T>::reset() noexcept
 
     ringIndex = fill = 0;
     nextStep = stepsPerFrame();
+    forgetLanes();
+}
+
+template <typename T>
+void ConvolutionKernel<T>::forgetLanes() noexcept
+{
+    for (auto& seat : seats)
+        seat = {};
 }
 
 template <typename T>
 void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in,
                                     SharedFrameTransforms<T>* shared) noexcept
 {
-    const auto frames = sharedFramesIn (shared);
-
     if (!planned || ir.isEmpty())
     {
         out.sliceRows (0, std::min (in.rows, out.rows)).copyFrom (in);
         return clearRowsFrom (out, in.rows);
     }
 
+    const auto frames = enterLanes (shared);
     const int total = std::min (in.length, out.length);
     const NoiseSharing sharing (*this, frames);
 
@@ -229,18 +264,30 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
         done += count;
     }
 
+    lanes = nullptr;
     out.slice (total, out.length - total).clear();
 }
 
 template <typename T>
-typename ConvolutionKernel<T>::SharedFrames*
-ConvolutionKernel<T>::sharedFramesIn (SharedFrameTransforms<T>* shared) const noexcept
+typename ConvolutionKernel<T>::SharedLanes* ConvolutionKernel<T>::enterLanes (SharedFrameTransforms<T>* shared) noexcept
 {
-    return shared != nullptr && planned ? shared->find (inputCount, frameLength) : nullptr;
+    lanes = nullptr;
+
+    if (shared == nullptr || !planned)
+        return nullptr;
+
+    if (shared->id != seatsId)
+    {
+        forgetLanes();
+        seatsId = shared->id;
+    }
+
+    lanes = shared->find (frameLength);
+    return lanes;
 }
 
 template <typename T>
-void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedFrames* shared) noexcept
+void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedLanes* shared) noexcept
 {
     // From here on only the copy is read, which is what lets `out` be `in`.
     inputFrame.slice (fill, in.length).copyFrom (in);
@@ -256,21 +303,123 @@ void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedFrames* s
 }
 
 template <typename T>
-void ConvolutionKernel<T>::transformFrame (int row, int filled, SharedFrames& shared) noexcept
+void ConvolutionKernel<T>::transformFrame (int row, int filled, SharedLanes& shared) noexcept
 {
-    // Beyond `filled` both frames are zero, so the same samples up to there make the same transform.
-    const auto spectrum = inputSpectrum (0).view().rowView (row);
+    auto& seat = seats[static_cast<std::size_t> (row)];
+    ++shared.uses;
+
+    if (!followLane (seat, row, filled, shared))
+        takeLane (seat, row, filled, shared);
+
+    shared.lanes[static_cast<std::size_t> (seat.lane)].lastUsed = shared.uses;
+}
+
+// Beyond `filled` the frames are zero, so the same samples up to there make the same transform. A lane's frames are
+// only ever written as its newest, and the newest only ever grows, so those before stay as they were until the lane
+// has gone round: a kernel that found its frames there one after another finds them there still.
+template <typename T>
+bool ConvolutionKernel<T>::followLane (Seat& seat, int row, int filled, SharedLanes& shared) noexcept
+{
+    if (seat.inStep == 0)
+        return false;
+
+    auto& lane = shared.lanes[static_cast<std::size_t> (seat.lane)];
     const T* const frame = inputFrame[row];
-    T* const known = shared.samples[row];
-    int& knownFill = shared.filled[static_cast<std::size_t> (row)];
 
-    if (knownFill == filled && std::equal (frame, frame + filled, known))
-        return spectrum.copyFrom (shared.spectra.view().rowView (row));
+    // Within a frame the lane's samples only grow, and those up to the last comparison are known.
+    if (seat.frame == framesBegun && lane.serial == seat.serial)
+    {
+        if (lane.holds (frame, filled, seat.filled))
+            fromLane (lane, seat.serial, row);
+        else if (lane.filled < filled && lane.begins (frame, seat.filled))
+            intoLane (lane, seat.serial, row, filled);
+        else
+            return false;
 
-    forwardSplit (spectrum[0], inputFrame.view().rowView (row));
-    std::copy_n (frame, filled, known);
-    knownFill = filled;
-    shared.spectra.view().rowView (row).copyFrom (spectrum);
+        seat.filled = filled;
+        return true;
+    }
+
+    if (seat.frame + 1 != framesBegun)
+        return false;
+
+    if (lane.serial == seat.serial + 1 && lane.holds (frame, filled))
+        fromLane (lane, lane.serial, row);
+    else if (lane.serial == seat.serial)
+        intoLane (lane, seat.serial + 1, row, filled);
+    else
+        return false;
+
+    seat.serial += 1;
+    seat.frame = framesBegun;
+    seat.filled = filled;
+    seat.inStep = std::min (seat.inStep + 1, lane.depth());
+    return true;
+}
+
+template <typename T>
+void ConvolutionKernel<T>::takeLane (Seat& seat, int row, int filled, SharedLanes& shared) noexcept
+{
+    const T* const frame = inputFrame[row];
+    std::size_t chosen = 0;
+
+    for (std::size_t i = 0; i < shared.lanes.size(); ++i)
+    {
+        auto& lane = shared.lanes[i];
+
+        if (lane.holds (frame, filled))
+        {
+            fromLane (lane, lane.serial, row);
+            seat = { static_cast<int> (i), lane.serial, framesBegun, filled, 1 };
+            return;
+        }
+
+        if (lane.lastUsed < shared.lanes[chosen].lastUsed)
+            chosen = i;
+    }
+
+    // The lane no one has used for longest starts a stream anew.
+    auto& lane = shared.lanes[chosen];
+    intoLane (lane, lane.serial + 1, row, filled);
+    seat = { static_cast<int> (chosen), lane.serial, framesBegun, filled, 1 };
+}
+
+template <typename T>
+void ConvolutionKernel<T>::fromLane (SharedLane& lane, std::int64_t serial, int row) noexcept
+{
+    std::copy_n (lane.spectrum (serial), 2 * numBins(), inputSpectrum (0)[row]);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::intoLane (SharedLane& lane, std::int64_t serial, int row, int filled) noexcept
+{
+    T* const spectrum = inputSpectrum (0)[row];
+    forwardSplit (spectrum, inputFrame.view().rowView (row));
+    std::copy_n (spectrum, 2 * numBins(), lane.spectrum (serial));
+    std::copy_n (inputFrame[row], filled, lane.samples[0]);
+    lane.filled = filled;
+    lane.serial = serial;
+}
+
+template <typename T>
+const T* ConvolutionKernel<T>::heardSpectrum (int framesBack, int row) noexcept
+{
+    // The current frame may still grow, in the lane as here; only whole frames are read there.
+    if (lanes != nullptr && framesBack > 0)
+    {
+        const auto& seat = seats[static_cast<std::size_t> (row)];
+        const auto age = seat.frame - (framesBegun - framesBack);
+
+        if (age >= 0 && age < seat.inStep)
+        {
+            const auto& lane = lanes->lanes[static_cast<std::size_t> (seat.lane)];
+
+            if (lane.keeps (seat.serial - age))
+                return lane.spectrum (seat.serial - age);
+        }
+    }
+
+    return inputSpectrum (framesBack)[row];
 }
 
 template <typename T>
@@ -337,6 +486,7 @@ void ConvolutionKernel<T>::advanceRing() noexcept
 {
     const int ringLength = partitionCount() + spareSpectra;
     ringIndex = (ringIndex == 0 ? ringLength : ringIndex) - 1;
+    ++framesBegun;
     heardFrames = std::min (heardFrames + 1, ringLength);
 }
 
@@ -373,15 +523,17 @@ void ConvolutionKernel<T>::beginFilledSteps() noexcept
 template <typename T>
 void ConvolutionKernel<T>::takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* shared) noexcept
 {
-    const auto frames = sharedFramesIn (shared);
+    const auto frames = enterLanes (shared);
     const NoiseSharing sharing (*this, frames);
 
     for (const int last = std::min (step, stepsPerFrame()); nextStep < last; ++nextStep)
         takeStep (nextStep, result, frames);
+
+    lanes = nullptr;
 }
 
 template <typename T>
-void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, SharedFrames* shared) noexcept
+void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, SharedLanes* shared) noexcept
 {
     const int outputs = outputChannels();
 
@@ -527,7 +679,7 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
         for (int p = 0; p < heard; ++p)
         {
             const auto term = static_cast<std::size_t> (p);
-            termInputs[term] = inputSpectrum (first + p + framesBack)[route.input] + bins.first;
+            termInputs[term] = heardSpectrum (first + p + framesBack, route.input) + bins.first;
             termIRs[term] = irSpectra[static_cast<std::size_t> (first + p)][route.irChannel] + bins.first;
         }
 

@@ -7,6 +7,7 @@
 #include "dsp/fft/FFTKernel.h"
 
 #include <atomic>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -25,33 +26,62 @@ namespace dsp1d
 template <typename T>
 class ConvolutionKernel;
 
-/** The forward transforms of the frames that kernels made last, one per input row and partition length, for the other
-    kernels that hear the same input in the same frames: they compare the samples and take the transform instead of
-    making it again. Beside them, the noise sums that kernels of each length made lately. One thread at a time; only
-    resize() allocates.
+/** The forward transforms of the input frames that kernels made, for the other kernels that hear the same input in the
+    same frames. Per partition length a few lanes each follow one stream of input: the samples of its newest frame so
+    far, and the split spectra of its last frames, numbered. A kernel compares its frame's samples with a lane's and
+    takes the transform instead of making it again; while it stays in step with a lane frame after frame, it reads its
+    older spectra there rather than in its own copies, so that kernels of one stream read each spectrum from one place.
+    Beside them, the noise sums that kernels of each length made lately. One thread at a time; only resize() allocates.
 */
 template <typename T>
 class SharedFrameTransforms
 {
 public:
-    /** Room for frames of each of the partition lengths. */
-    void resize (int channels, std::span<const int> partitions);
+    /** Room for `lanes` streams of each of the partition lengths, each keeping the spectra of its last `frames` frames
+        of that length. Kernels forget what they knew of these lanes.
+    */
+    void resize (int lanes, std::span<const int> partitions, std::span<const int> frames);
 
 private:
     friend class ConvolutionKernel<T>;
 
-    struct Frames
+    struct Lane
     {
-        ABuffer<T> samples;
-        ABuffer<T> spectra;      // Split, as the kernels keep them.
-        std::vector<int> filled; // Samples at the start of each frame; the rest are zero.
+        ABuffer<T> samples;         // The newest frame, as far as `filled`.
+        ABuffer<T> spectra;         // Split, as the kernels keep them; frame `serial` in row serial % rows.
+        int filled = -1;            // -1 before the first.
+        std::int64_t serial = 0;    // Of the newest frame; one more for each frame after it.
+        std::uint64_t lastUsed = 0; // The `uses` of its length when a kernel last took or made a transform here.
+
+        /** Whether its newest frame is `frame` as far as `count`, given that it is so up to `known`. */
+        bool holds (const T* frame, int count, int known = 0) const noexcept;
+
+        /** Whether its newest frame begins as `frame`, given that it does up to `known`. */
+        bool begins (const T* frame, int known) const noexcept;
+        int depth() const noexcept { return spectra.rows(); }
+        const T* spectrum (std::int64_t frameSerial) const noexcept { return spectra[frameSerial % depth()]; }
+        T* spectrum (std::int64_t frameSerial) noexcept { return spectra[frameSerial % depth()]; }
+
+        /** Whether frame `frameSerial` is still kept. */
+        bool keeps (std::int64_t frameSerial) const noexcept
+        {
+            return frameSerial <= serial && serial - frameSerial < depth();
+        }
+    };
+
+    struct Lanes
+    {
+        int partition = 0;
+        std::uint64_t uses = 0;
+        std::vector<Lane> lanes;
         NoiseSumMemo<T> noiseSums;
     };
 
-    /** Those for frames of `partition` samples with room for `channels` rows, or null. */
-    Frames* find (int channels, int partition) noexcept;
+    /** Those for frames of `partition` samples, or null. */
+    Lanes* find (int partition) noexcept;
 
-    std::vector<Frames> lengths;
+    std::vector<Lanes> lengths;
+    std::uint64_t id = 0; // Another for every resize of any of them, so that kernels know what they knew is gone.
 };
 
 template <typename T>
@@ -111,7 +141,9 @@ public:
     void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept { process (out, in, nullptr); }
 
     /** As process(), taking the input's transforms from `shared` where they are there already, and leaving them there
-        for others. Those that do not fit are ignored.
+        for others; while in step with those others, the older spectra are read there too. The kernel keeps its own
+        copies all the same, so a call without `shared`, or one out of step, hears the same. Lengths that `shared` has
+        no room for are ignored.
     */
     void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
 
@@ -164,15 +196,26 @@ private:
     void planBuffers();
     void transformIR (int firstRow, int rowCount) noexcept;
 
-    using SharedFrames = typename SharedFrameTransforms<T>::Frames;
+    using SharedLanes = typename SharedFrameTransforms<T>::Lanes;
+    using SharedLane = typename SharedFrameTransforms<T>::Lane;
 
-    /** For as long as it lives, the noise sums are looked up in those that the kernels sharing `frames` made. */
+    /** Where an input row's frames are in a shared lane. */
+    struct Seat
+    {
+        int lane = -1;
+        std::int64_t serial = 0; // The lane's number of the frame `frame`.
+        std::int64_t frame = 0;  // The newest of this kernel's frames whose transform is in the lane, by framesBegun.
+        int filled = 0;          // The samples of that frame when it was last compared.
+        int inStep = 0;          // Of its frames up to `frame`, how many in a row the lane holds; 0 for none.
+    };
+
+    /** For as long as it lives, the noise sums are looked up in those that the kernels sharing `lanes` made. */
     class NoiseSharing
     {
     public:
-        NoiseSharing (ConvolutionKernel& kernel, SharedFrames* frames) noexcept : memo (kernel.sharedNoiseSums)
+        NoiseSharing (ConvolutionKernel& kernel, SharedLanes* lanes) noexcept : memo (kernel.sharedNoiseSums)
         {
-            memo = frames != nullptr ? &frames->noiseSums : nullptr;
+            memo = lanes != nullptr ? &lanes->noiseSums : nullptr;
         }
         ~NoiseSharing() { memo = nullptr; }
         NoiseSharing (const NoiseSharing&) = delete;
@@ -182,15 +225,26 @@ private:
         NoiseSumMemo<T>*& memo;
     };
 
-    SharedFrames* sharedFramesIn (SharedFrameTransforms<T>* shared) const noexcept;
-    void analyse (AudioBufferView<const T> in, SharedFrames* shared) noexcept;
-    void transformFrame (int row, int filled, SharedFrames& shared) noexcept;
+    /** Takes the lanes for this kernel's partition from `shared`, for the rest of a call. */
+    SharedLanes* enterLanes (SharedFrameTransforms<T>* shared) noexcept;
+    void analyse (AudioBufferView<const T> in, SharedLanes* shared) noexcept;
+    void transformFrame (int row, int filled, SharedLanes& shared) noexcept;
+    bool followLane (Seat& seat, int row, int filled, SharedLanes& shared) noexcept;
+    void takeLane (Seat& seat, int row, int filled, SharedLanes& shared) noexcept;
+    void fromLane (SharedLane& lane, std::int64_t serial, int row) noexcept;
+    void intoLane (SharedLane& lane, std::int64_t serial, int row, int filled) noexcept;
+    void forgetLanes() noexcept;
+
+    /** The spectrum of input row `row`, `framesBack` frames before the current one: from the lane where it is the same
+        as this kernel's own, else its own.
+    */
+    const T* heardSpectrum (int framesBack, int row) noexcept;
     void synthesise (AudioBufferView<T> out) noexcept;
     void finishFrame() noexcept;
     void advanceRing() noexcept;
     void sumOlderPartitions() noexcept;
     void sumCurrentPartition (bool olderSumsNeededAgain) noexcept;
-    void takeStep (int step, AudioBufferView<T> result, SharedFrames* shared) noexcept;
+    void takeStep (int step, AudioBufferView<T> result, SharedLanes* shared) noexcept;
     void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
 
     /** Bins first ... first + count - 1 of a spectrum. */
@@ -245,12 +299,16 @@ private:
     std::vector<Spectra> irSpectra;
 
     std::vector<Spectra> inputSpectra;
-    int ringIndex = 0;     // The current frame's place in inputSpectra; older frames follow it.
-    int fill = 0;          // Samples of the current frame so far.
-    int nextStep = 0;      // Of the frame that runs in steps.
-    int heardFrames = 0;   // Whole frames in the delay line since the last reset.
-    ABuffer<T> inputFrame; // Two frames long; the second stays zero.
-    ABuffer<T> nextFrame;  // The same, for a kernel in steps.
+    int ringIndex = 0;            // The current frame's place in inputSpectra; older frames follow it.
+    int fill = 0;                 // Samples of the current frame so far.
+    int nextStep = 0;             // Of the frame that runs in steps.
+    int heardFrames = 0;          // Whole frames in the delay line since the last reset.
+    std::int64_t framesBegun = 0; // Counts the turns of the delay line, never reset.
+    std::vector<Seat> seats;      // One for each input row.
+    std::uint64_t seatsId = 0;    // The resize of the shared lanes that the seats refer to.
+    SharedLanes* lanes = nullptr; // During a call that shares them.
+    ABuffer<T> inputFrame;        // Two frames long; the second stays zero.
+    ABuffer<T> nextFrame;         // The same, for a kernel in steps.
     Spectra accOlder, accTotal;
     ABuffer<T> noiseSums;                       // One value a bin, for both parts.
     NoiseSumMemo<T>* sharedNoiseSums = nullptr; // Only during a call that shares frames.

@@ -10,6 +10,7 @@ namespace dsp1d
 namespace
 {
 constexpr int headPartition = 128;
+constexpr int longestSharedIR = 1 << 16;
 } // namespace
 
 template <typename T>
@@ -203,10 +204,22 @@ void IRConvolver<T>::reset() noexcept
 template <typename T>
 void IRConvolver<T>::prepareShared (SharedFrameTransforms<T>& shared, int channels)
 {
-    std::array<int, latePartitions.size() + 1> partitions {};
+    // A stage's lanes keep the frames it reads for an IR of up to `longestSharedIR` taps, and some to spare for a
+    // stream that is a frame ahead; a longer IR reads the rest from its own. Two streams for each input, as the
+    // engines of a crossfade need not be in step.
+    constexpr int spareFrames = 3;
+    std::array<int, latePartitions.size() + 1> partitions {}, frames {};
     partitions[0] = headPartition;
-    std::ranges::copy (latePartitions, partitions.begin() + 1);
-    shared.resize (channels, partitions);
+    frames[0] = longestHead / headPartition + spareFrames;
+
+    for (std::size_t stage = 0; stage < latePartitions.size(); ++stage)
+    {
+        const int partition = latePartitions[stage];
+        partitions[stage + 1] = partition;
+        frames[stage + 1] = (std::min (endOfStage (stage), longestSharedIR) - 2 * partition) / partition + spareFrames;
+    }
+
+    shared.resize (2 * channels, partitions, frames);
 }
 
 template <typename T>
