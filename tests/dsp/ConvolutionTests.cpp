@@ -493,6 +493,56 @@ TEST (IRConvolver, AConvolverHeardForAWhileGivesThoseSamplesExactly)
         }
 }
 
+// A convolver that leaves the steps that can wait until after a busy stretch gives the same bits. A stretch that begins
+// just after the longest stage has taken a frame over, and is shorter than its period, holds fewer steps.
+TEST (IRConvolver, ABusyStretchMovesStepsOutOfItAndChangesNoBit)
+{
+    const auto ir = unitEnergyIR (40000, 13);
+    constexpr int start = 2 * 4096 + 64, total = 470 * 64;
+    const auto input = test::noise (total, 14);
+
+    for (const double phase : { 0.0, 0.3, 0.9 })
+        for (const int busy : { 1920, 3000, 8192 })
+        {
+            std::array<ABuffer<double>, 2> signals { channelsOf<double> ({ input }), channelsOf<double> ({ input }) };
+            std::array<IRConvolver<double>, 2> convolvers;
+            std::array<long long, 2> inBusy {};
+
+            for (auto& convolver : convolvers)
+            {
+                convolver.setStepPhase (phase);
+                convolver.setBlockSize (1, 64);
+                convolver.setImpulse (channelsOf<double> ({ ir }));
+            }
+
+            const auto stepsOf = [] (const IRConvolver<double>& convolver)
+            { return convolver.stepsTaken().first + convolver.stepsTaken().older; };
+
+            for (int done = 0; done < total; done += 64)
+            {
+                if (done == start)
+                    convolvers[1].setBusyFor (busy);
+
+                for (std::size_t i = 0; i < 2; ++i)
+                {
+                    const auto before = stepsOf (convolvers[i]);
+                    const auto call = signals[i].view().slice (done, 64);
+                    convolvers[i].process (call, call);
+
+                    if (done >= start && done < start + busy)
+                        inBusy[i] += stepsOf (convolvers[i]) - before;
+                }
+            }
+
+            EXPECT_TRUE (signals[1] == signals[0]) << "phase " << phase << ", busy for " << busy;
+
+            if (busy < 4096)
+            {
+                EXPECT_LT (inBusy[1], inBusy[0]) << "phase " << phase << ", busy for " << busy;
+            }
+        }
+}
+
 // Switched on again before its later stages' frames are handed over within their periods, after, or across periods, an
 // output goes on as if it had never been off.
 TEST (IRConvolver, AnOutputBackOnAnywhereInItsPeriodsSoundsAsIfNeverOff)

@@ -262,6 +262,13 @@ public:
             convolver.setHeardFor (samples);
     }
 
+    /** The next `samples` samples carry another engine's work too. */
+    void shareBlocksFor (int samples) noexcept
+    {
+        if (!passesThrough)
+            convolver.setBusyFor (samples);
+    }
+
     /** Starts from silence at `position`. */
     void restartAt (std::int64_t position) noexcept
     {
@@ -419,8 +426,15 @@ void HandOffConvolver::beginFade() noexcept
     playing = std::move (incoming);
     fadePos = 0;
 
+    // Both play during the fade, so the incoming one leaves what can wait until after it.
     if (outgoing != nullptr)
+    {
         outgoing->fadeOutOver (fadeLength);
+
+        if (playing != nullptr)
+            playing->shareBlocksFor (fadeLength);
+    }
+
     state = State::fading;
 }
 

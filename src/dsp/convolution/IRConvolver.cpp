@@ -193,6 +193,13 @@ void IRConvolver<T>::setHeardFor (int samples) noexcept
 }
 
 template <typename T>
+void IRConvolver<T>::setBusyFor (int samples) noexcept
+{
+    for (auto& stage : stages)
+        stage.setBusyFor (samples);
+}
+
+template <typename T>
 void IRConvolver<T>::reset() noexcept
 {
     head.reset();
@@ -290,6 +297,8 @@ void IRConvolver<T>::LateStage::reset() noexcept
     fill = 0;
     silentPeriods = 2;
     heardFor = -1;
+    busyFor = 0;
+    catchingUp = false;
     waitingFrame = false;
     stepsDone = kernel.stepsPerFrame();
 
@@ -316,6 +325,20 @@ void IRConvolver<T>::LateStage::play (AudioBufferView<T> out, SharedFrameTransfo
 
     if (heardFor >= 0)
         heardFor = std::max (heardFor - out.length, 0);
+
+    if (busyFor > 0)
+    {
+        busyFor = std::max (busyFor - out.length, 0);
+
+        if (busyFor == 0)
+        {
+            catchingUp = true;
+            caughtUpFrom = stepsDone;
+            sinceBusy = 0;
+        }
+    }
+    else if (catchingUp)
+        sinceBusy += out.length;
 
     if (waitingFrame && fill >= offset)
         handOver (shared);
@@ -370,11 +393,50 @@ void IRConvolver<T>::LateStage::takeStepsDue (SharedFrameTransforms<T>* shared) 
     const int stepsPerFrame = kernel.stepsPerFrame();
     int due = static_cast<int> (static_cast<long long> (stepsPerFrame) * sinceHandOver / period);
 
+    if (busyFor > 0)
+        due = std::min (due, stepsThatCannotWait (sinceHandOver));
+    else if (catchingUp)
+        due = std::min (due, stepsCaughtUp());
+
     // Whatever the rounding, the result is made before it plays.
     if (fill == period && !waitingFrame)
         due = std::max (due, firstSteps());
 
     takeStepsUpTo (std::min (due, stepsHeard()), shared);
+}
+
+template <typename T>
+int IRConvolver<T>::LateStage::stepsThatCannotWait (int sinceHandOver) const noexcept
+{
+    // Those that the time after the busy samples, at the pace of catching up, leaves no room for: all steps before the
+    // next hand-over, the first ones before the period ends.
+    const auto roomAfterBusy = [this] (int until) noexcept
+    {
+        const auto after = static_cast<long long> (std::max (until - busyFor, 0));
+        return static_cast<int> (catchUpPace * kernel.stepsPerFrame() * after / period);
+    };
+
+    int steps = kernel.stepsPerFrame() - roomAfterBusy (period - sinceHandOver);
+
+    if (!waitingFrame)
+        steps = std::max (steps, firstSteps() - roomAfterBusy (period - fill));
+
+    return std::max (steps, 0);
+}
+
+template <typename T>
+int IRConvolver<T>::LateStage::stepsCaughtUp() const noexcept
+{
+    // Stages that were busy together catch up in different blocks, as they take their steps.
+    const double pace = static_cast<double> (catchUpPace * kernel.stepsPerFrame()) / period;
+    return caughtUpFrom + static_cast<int> (pace * sinceBusy + phase);
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::setBusyFor (int samples) noexcept
+{
+    busyFor = std::max (samples, 0);
+    catchingUp = false;
 }
 
 template <typename T>
@@ -386,6 +448,7 @@ void IRConvolver<T>::LateStage::handOver (SharedFrameTransforms<T>* shared) noex
     stepsDone = 0;
     kernel.frameToFill().slice (0, fill).copyFrom (waiting.slice (0, fill));
     waitingFrame = false;
+    catchingUp = false;
 }
 
 template <typename T>

@@ -92,6 +92,11 @@ public:
     */
     void setHeardFor (int samples) noexcept;
 
+    /** The next `samples` samples come in blocks that carry other work, as a fade does: the later stages take only the
+        steps that cannot wait, and make up for them afterwards at up to twice their pace. The output is the same.
+    */
+    void setBusyFor (int samples) noexcept;
+
     /** Forgets the input so far. */
     void reset() noexcept;
 
@@ -126,9 +131,14 @@ private:
 
         void setOutputEnabled (int output, bool enabled) noexcept;
         void setHeardFor (int samples) noexcept { heardFor = samples; }
+        void setBusyFor (int samples) noexcept;
         void reset() noexcept;
 
     private:
+        static constexpr int catchUpPace = 2;
+
+        int stepsThatCannotWait (int sinceHandOver) const noexcept;
+        int stepsCaughtUp() const noexcept;
         int firstSteps() const noexcept;
         int stepsHeard() const noexcept;
         void takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept;
@@ -141,6 +151,9 @@ private:
         bool waitingFrame = false; // A frame is heard whole and not yet handed over.
         int silentPeriods = 0;     // After a reset: this one, and the next, whose result was being built.
         int heardFor = -1;         // Samples still heard, or -1 for as long as it plays.
+        int busyFor = 0;           // Samples left in which only the steps that cannot wait are taken.
+        bool catchingUp = false;   // Behind the even pace since the busy samples, until the next hand-over.
+        int caughtUpFrom = 0, sinceBusy = 0; // The steps done, and the samples heard, since the busy ones.
         double phase = 0.0;
         int stepsDone = 0; // Of the frame in the kernel.
         StepCounts steps;
