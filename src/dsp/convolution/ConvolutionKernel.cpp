@@ -402,24 +402,22 @@ void ConvolutionKernel<T>::intoLane (SharedLane& lane, std::int64_t serial, int 
 }
 
 template <typename T>
-const T* ConvolutionKernel<T>::heardSpectrum (int framesBack, int row) noexcept
+typename ConvolutionKernel<T>::LaneReach ConvolutionKernel<T>::laneReach (int row) const noexcept
 {
-    // The current frame may still grow, in the lane as here; only whole frames are read there.
-    if (lanes != nullptr && framesBack > 0)
-    {
-        const auto& seat = seats[static_cast<std::size_t> (row)];
-        const auto age = seat.frame - (framesBegun - framesBack);
+    const auto& seat = seats[static_cast<std::size_t> (row)];
 
-        if (age >= 0 && age < seat.inStep)
-        {
-            const auto& lane = lanes->lanes[static_cast<std::size_t> (seat.lane)];
+    if (lanes == nullptr || seat.inStep == 0)
+        return {};
 
-            if (lane.keeps (seat.serial - age))
-                return lane.spectrum (seat.serial - age);
-        }
-    }
-
-    return inputSpectrum (framesBack)[row];
+    // Frame k back is this kernel's frame framesBegun - k, seat.frame - framesBegun + k frames older than the newest
+    // it found in the lane; those are in step for as many as inStep, and the lane still keeps its last depth().
+    const auto& lane = lanes->lanes[static_cast<std::size_t> (seat.lane)];
+    const std::int64_t serialNow = seat.serial - seat.frame + framesBegun, behind = framesBegun - seat.frame;
+    const std::int64_t first = std::max<std::int64_t> ({ 1, behind, serialNow - lane.serial });
+    const std::int64_t end = std::min (behind + seat.inStep, serialNow - lane.serial + lane.depth());
+    const auto frames = [this] (std::int64_t k)
+    { return static_cast<int> (std::clamp<std::int64_t> (k, 0, static_cast<std::int64_t> (inputSpectra.size()))); };
+    return { &lane, serialNow, frames (first), frames (end) };
 }
 
 template <typename T>
@@ -676,10 +674,15 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
         if (withNoise && noiseSum == nullptr)
             noiseSum = sumNoise (bins, heard);
 
+        const auto reach = laneReach (route.input);
+
         for (int p = 0; p < heard; ++p)
         {
             const auto term = static_cast<std::size_t> (p);
-            termInputs[term] = heardSpectrum (first + p + framesBack, route.input) + bins.first;
+            const int k = first + p + framesBack;
+            termInputs[term] = (k >= reach.first && k < reach.end ? reach.lane->spectrum (reach.serialNow - k)
+                                                                  : inputSpectrum (k)[route.input])
+                               + bins.first;
             termIRs[term] = irSpectra[static_cast<std::size_t> (first + p)][route.irChannel] + bins.first;
         }
 

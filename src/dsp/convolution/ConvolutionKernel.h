@@ -235,10 +235,17 @@ private:
     void intoLane (SharedLane& lane, std::int64_t serial, int row, int filled) noexcept;
     void forgetLanes() noexcept;
 
-    /** The spectrum of input row `row`, `framesBack` frames before the current one: from the lane where it is the same
-        as this kernel's own, else its own.
+    /** The frames back, first ... end - 1, whose spectra of an input row are in its lane as they are here; frame k back
+        is the lane's number serialNow - k. Only whole frames: the current one may still grow, here as there.
     */
-    const T* heardSpectrum (int framesBack, int row) noexcept;
+    struct LaneReach
+    {
+        const SharedLane* lane = nullptr;
+        std::int64_t serialNow = 0;
+        int first = 0, end = 0;
+    };
+
+    LaneReach laneReach (int row) const noexcept;
     void synthesise (AudioBufferView<T> out) noexcept;
     void finishFrame() noexcept;
     void advanceRing() noexcept;
