@@ -182,7 +182,8 @@ private:
 } // namespace
 
 // Convolvers that share their input's transforms give the bits of those that make their own, in every stage, also when
-// one hears another input, or is reset and hears silence where the others hear the past.
+// one hears another input, or is reset and hears silence where the others hear the past, with its frames begun anew
+// or where the others' are.
 TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
 {
     struct Listener
@@ -191,10 +192,12 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
         unsigned inputSeed;
         int resetAt;
         double phase;
+        bool inStep = false;
     };
 
-    constexpr Listener listeners[] { { 3000, 1, -1, 0.0 },  { 300, 1, -1, 0.0 },  { 20000, 1, 5000, 0.5 },
-                                     { 12000, 1, -1, 0.9 }, { 3000, 2, -1, 0.2 }, { 20000, 1, -1, 0.0 } };
+    constexpr Listener listeners[] { { 3000, 1, -1, 0.0 },         { 300, 1, -1, 0.0 },  { 20000, 1, 5000, 0.5 },
+                                     { 12000, 1, -1, 0.9 },        { 3000, 2, -1, 0.2 }, { 20000, 1, -1, 0.0 },
+                                     { 20000, 1, 9000, 0.3, true } };
     constexpr int total = 30000;
     SharingAndAlone convolvers;
 
@@ -217,7 +220,14 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
         for (std::size_t i = 0; i < std::size (listeners); ++i)
         {
             if (listeners[i].resetAt >= done && listeners[i].resetAt < done + count)
-                convolvers.change (i, [] (IRConvolver<double>& convolver) { convolver.reset(); });
+                convolvers.change (i,
+                                   [&] (IRConvolver<double>& convolver)
+                                   {
+                                       if (listeners[i].inStep)
+                                           convolver.resetAt (done);
+                                       else
+                                           convolver.reset();
+                                   });
 
             convolvers.process (i, done, count);
         }
@@ -635,6 +645,33 @@ TEST (IRConvolver, ConvolversWithPhasesApartMakeTheirResultsInDifferentBlocks)
     const double evenShare = static_cast<double> (counted) / (blocks - period / blockSize);
     ASSERT_GT (evenShare, 0.0);
     EXPECT_LE (static_cast<double> (most), 2 * std::ceil (evenShare)) << "an even spread takes " << evenShare;
+}
+
+// Reset at any place of a count that others follow, a convolver gives the direct sum of what it hears from then on.
+TEST (IRConvolver, AConvolverResetAtAnyPositionGivesTheDirectSumOfWhatItHearsSince)
+{
+    const auto ir = unitEnergyIR (20000, 15);
+    const auto before = test::noise (3000, 16), input = test::noise (30000, 17);
+    const auto expected = test::convolve (input, ir);
+
+    for (const double phase : { 0.0, 0.6 })
+        for (const long long position : { 0LL, 1LL, 100LL, 511LL, 4095LL, 4097LL, 12345LL, -77LL })
+        {
+            IRConvolver<double> convolver;
+            convolver.setNoiseShaping (false);
+            convolver.setStepPhase (phase);
+            convolver.setBlockSize (1, 64);
+            convolver.setImpulse (channelsOf<double> ({ ir }));
+
+            auto earlier = channelsOf<double> ({ before });
+            run (convolver, earlier.view(), 300);
+            convolver.resetAt (position);
+
+            auto signal = channelsOf<double> ({ input });
+            EXPECT_EQ (heapCallsOf ([&] { run (convolver, signal.view(), 700); }), 0);
+            EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + 30000 }), 1e-12)
+                << "phase " << phase << ", at " << position;
+        }
 }
 
 TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)

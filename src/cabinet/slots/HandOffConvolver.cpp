@@ -272,7 +272,7 @@ public:
     /** Starts from silence at `position`. */
     void restartAt (std::int64_t position) noexcept
     {
-        reset();
+        convolver.resetAt (position);
         heard = position;
     }
 
@@ -365,7 +365,14 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
     if (history == nullptr)
         return out.copyFrom (in);
 
-    takeOffer (history->hear (in, std::exchange (restartPending, false)));
+    const bool restart = std::exchange (restartPending, false);
+    const auto blockStart = history->hear (in, restart);
+
+    // Its frames go on where the other slots' are.
+    if (restart && playing != nullptr)
+        playing->restartAt (blockStart);
+
+    takeOffer (blockStart);
     catchUpIncoming (in.length);
     render (out, in);
 }

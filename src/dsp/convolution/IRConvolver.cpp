@@ -113,6 +113,7 @@ template <typename T>
 void IRConvolver<T>::restartStages()
 {
     activeStages = 0;
+    silence.resize (std::max (outputChannels(), 1), headPartition);
 
     for (auto& stage : stages)
     {
@@ -206,6 +207,24 @@ void IRConvolver<T>::reset() noexcept
 
     for (auto& stage : stages)
         stage.reset();
+}
+
+template <typename T>
+void IRConvolver<T>::resetAt (long long position) noexcept
+{
+    reset();
+
+    if (!isReady())
+        return;
+
+    for (auto& stage : stages)
+        stage.startAt (position);
+
+    // The head's frames are short, so hearing silence up to there costs less than a call of a frame.
+    const int inFrame = static_cast<int> ((position % headPartition + headPartition) % headPartition);
+    const auto gap = silence.view().slice (0, inFrame);
+    gap.clear();
+    head.process (gap, gap.sliceRows (0, 1));
 }
 
 template <typename T>
@@ -306,6 +325,13 @@ void IRConvolver<T>::LateStage::reset() noexcept
     const int stepsPerFrame = kernel.stepsPerFrame();
     const int room = stepsPerFrame > 0 ? period - (firstSteps() * period + stepsPerFrame - 1) / stepsPerFrame : 0;
     offset = std::clamp (static_cast<int> (phase * (room + 1)), 0, std::max (room, 0));
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::startAt (long long position) noexcept
+{
+    fill = static_cast<int> ((position % period + period) % period);
+    kernel.frameToFill().slice (0, fill).clear();
 }
 
 template <typename T>

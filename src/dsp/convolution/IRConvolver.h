@@ -100,6 +100,11 @@ public:
     /** Forgets the input so far. */
     void reset() noexcept;
 
+    /** As reset(), taking the next sample as the one at `position` of a count that convolvers which share their input's
+        transforms follow alike, so that their frames begin together however late each was reset.
+    */
+    void resetAt (long long position) noexcept;
+
 private:
     /** Taps from twice its partition on, up to where the next stage begins.
 
@@ -133,6 +138,9 @@ private:
         void setHeardFor (int samples) noexcept { heardFor = samples; }
         void setBusyFor (int samples) noexcept;
         void reset() noexcept;
+
+        /** After reset(): the period began `position` samples ago, and all of it so far was silence. */
+        void startAt (long long position) noexcept;
 
     private:
         static constexpr int catchUpPace = 2;
@@ -184,6 +192,7 @@ private:
     void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
 
     ConvolutionKernel<T> head;
+    ABuffer<T> silence; // Through the head, up to where a reset puts it in its frame.
     std::array<LateStage, latePartitions.size()> stages;
     int activeStages = 0; // Those with taps, which come first.
 };
