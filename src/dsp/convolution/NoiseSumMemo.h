@@ -9,8 +9,10 @@ namespace dsp1d
 {
 /** The noise sums that convolution kernels of one partition length have made lately, for the others to take.
 
-    Kernels that were built and reset together, as the slots of a group are, stay in the same noise state frame after
-    frame, and each would make the same sums again. A sum is looked up by all it depends on: the noise's state, the
+    Kernels with the same partitions that began to play in the same block and have heard the same calls since, as the
+    slots of a group do after a reset or after new responses that all take over in one block, stay in the same noise
+    state frame after frame, and each would make the same sums again. Kernels that took over in different blocks go on
+    in states of their own, and find little here. A sum is looked up by all it depends on: the noise's state, the
     number of partitions and the bin. So what is found is, bit for bit, what the kernel would have made itself.
     One thread at a time; only resize() allocates.
 */
