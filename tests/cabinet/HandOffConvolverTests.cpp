@@ -1,12 +1,16 @@
 #include "cabinet/slots/HandOffConvolver.h"
+#include "dsp/convolution/IRConvolver.h"
+#include "support/AllocationGuard.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 
 using namespace dsp1d;
 using namespace test;
@@ -73,4 +77,223 @@ TEST (HandOffConvolver, ANewResponseAfterARestartHearsTheInputAsTheConvolverDidA
     const auto expected = convolve (heard, ir);
     const auto settled = static_cast<std::size_t> (restart + 8 * blockSize + crossfade);
     EXPECT_LT (maxDifference (std::span (output).subspan (settled), std::span (expected).subspan (settled)), 1e-7);
+}
+
+namespace
+{
+/** What a slot should play, told from what its convolver promises: a new response fades in over 40 ms from the first
+    block after it is set, one set during a fade waits for the block after it, only the last of several is heard, and
+    after a reset the latest plays at once, having heard silence before the reset.
+*/
+class SwitchModel
+{
+public:
+    SwitchModel (const Signal& input, const std::vector<Signal>& irs, int fadeLength)
+        : input (input), irs (irs), fadeLength (fadeLength)
+    {}
+
+    void set (int ir)
+    {
+        if (ir == latest)
+            return;
+
+        latest = ir;
+        offered = ir;
+    }
+
+    void reset()
+    {
+        current = latest;
+        from = -1;
+        offered = -1;
+        restartPending = true;
+        fresh = true;
+    }
+
+    /** The expected output of the block [start, start + length). */
+    Signal block (int start, int length)
+    {
+        if (restartPending)
+            silentBefore = start;
+
+        restartPending = false;
+
+        if (offered >= 0 && fresh)
+            current = std::exchange (offered, -1);
+        else if (offered >= 0 && from < 0)
+        {
+            from = current;
+            current = std::exchange (offered, -1);
+            fadePos = 0;
+        }
+
+        fresh = false;
+        Signal out (static_cast<std::size_t> (length));
+
+        for (int k = 0; k < length; ++k)
+        {
+            const double now = sampleOf (current, start + k);
+
+            if (from < 0)
+                out[static_cast<std::size_t> (k)] = now;
+            else
+            {
+                const double w = std::min (fadePos + k, fadeLength) / static_cast<double> (fadeLength);
+                out[static_cast<std::size_t> (k)] = (1 - w) * sampleOf (from, start + k) + w * now;
+            }
+        }
+
+        if (from >= 0 && (fadePos += length) >= fadeLength)
+            from = -1;
+
+        return out;
+    }
+
+private:
+    // -1 is an empty response, which passes the input through.
+    double sampleOf (int ir, int t)
+    {
+        if (ir < 0)
+            return input[static_cast<std::size_t> (t)];
+
+        // A direct sum over what was heard since the last reset.
+        const auto& h = irs[static_cast<std::size_t> (ir)];
+        const int taps = std::min (static_cast<int> (h.size()), t - silentBefore + 1);
+        long double sum = 0;
+
+        for (int j = 0; j < taps; ++j)
+            sum += static_cast<long double> (h[static_cast<std::size_t> (j)]) * input[static_cast<std::size_t> (t - j)];
+
+        return static_cast<double> (sum);
+    }
+
+    const Signal& input;
+    const std::vector<Signal>& irs;
+    const int fadeLength;
+    int latest = -1, offered = -1, current = -1, from = -1, fadePos = 0, silentBefore = 0;
+    bool restartPending = true, fresh = true;
+};
+} // namespace
+
+// Blocks of any length, responses shorter and longer than each stage's start, set before, during and right after a
+// fade, twice before a block, and resets anywhere: the output is the crossfade of two direct sums, and nothing
+// allocates on the audio side.
+TEST (HandOffConvolver, EverySwitchAtAnyBlockLengthIsTheCrossfadeOfTwoDirectSums)
+{
+    struct Case
+    {
+        double rate;
+        int longestBlock;
+        unsigned seed;
+    };
+
+    constexpr Case cases[] { { 48000, 64, 1 }, { 44100, 8192, 2 }, { 192000, 1000, 3 }, { 96000, 1, 4 } };
+    constexpr int irLengths[] { 1, 300, 1024, 2048, 2049, 4096, 8192, 8193, 13000, 20000 };
+    constexpr int total = 50000;
+
+    std::vector<Signal> irs;
+
+    for (unsigned seed = 20; const int length : irLengths)
+    {
+        // In single precision, as responses come.
+        auto ir = decayingNoise (length, ++seed);
+        std::ranges::transform (ir, ir.begin(), [] (double x) { return static_cast<float> (x); });
+        irs.push_back (std::move (ir));
+    }
+
+    for (const auto& [rate, longestBlock, seed] : cases)
+    {
+        const ProcessSpec spec { rate, longestBlock, static_cast<int> (std::bit_ceil (unsigned (longestBlock))),
+                                 ChannelLayout (ChannelLayout::mono) };
+        const int fadeLength = static_cast<int> (std::lround (rate * 0.04));
+        const auto input = noise (total, seed);
+        std::mt19937 random (seed);
+        const auto chance = [&] (int percent) { return std::uniform_int_distribution (0, 99) (random) < percent; };
+        const auto anyIR = [&]
+        { return std::uniform_int_distribution (0, static_cast<int> (irs.size()) - 1) (random); };
+
+        // Slots side by side, as a group has them: one history and one transform of the input serve them all.
+        struct Slot
+        {
+            explicit Slot (SwitchModel expected) : model (std::move (expected)) {}
+
+            er3::HandOffConvolver convolver;
+            SwitchModel model;
+            Signal output = Signal (total);
+            double worst = 0.0;
+        };
+
+        constexpr int slotCount = 3;
+        const auto history = std::make_shared<InputHistory>();
+        const auto transforms = std::make_shared<SharedFrameTransforms<double>>();
+        er3::HandOffConvolver::prepareShared (*history, spec);
+        IRConvolver<double>::prepareShared (*transforms, 2);
+        std::vector<std::unique_ptr<Slot>> slots;
+
+        for (int i = 0; i < slotCount; ++i)
+        {
+            auto& slot = *slots.emplace_back (std::make_unique<Slot> (SwitchModel (input, irs, fadeLength)));
+            slot.convolver.shareInputHistory (history);
+            slot.convolver.shareInputTransforms (transforms);
+            slot.convolver.prepare (spec);
+        }
+
+        const auto set = [&] (Slot& slot, int ir)
+        {
+            slot.model.set (ir);
+            const std::vector<float> samples (irs[static_cast<std::size_t> (ir)].begin(),
+                                              irs[static_cast<std::size_t> (ir)].end());
+            slot.convolver.setIR (
+                AudioBufferView<const float>::ofRow (samples.data(), static_cast<int> (samples.size())), false);
+        };
+
+        int heapCalls = 0;
+
+        for (auto& slot : slots)
+            set (*slot, anyIR());
+
+        for (int start = 0; start < total;)
+        {
+            for (auto& slot : slots)
+            {
+                if (chance (3))
+                    set (*slot, anyIR());
+                if (chance (1))
+                    set (*slot, anyIR());
+                if (chance (1))
+                {
+                    slot->convolver.reset();
+                    slot->model.reset();
+                }
+            }
+
+            const int length = std::min (std::uniform_int_distribution (1, longestBlock) (random), total - start);
+            const auto in = AudioBufferView<const double>::ofRow (input.data() + start, length);
+            history->write (in);
+
+            for (auto& slot : slots)
+            {
+                const auto out = AudioBufferView<double>::ofRow (slot->output.data() + start, length);
+                {
+                    AllocationGuard guard;
+                    slot->convolver.process (out, in);
+                    heapCalls += guard.count();
+                }
+
+                const auto played = std::span (slot->output)
+                                        .subspan (static_cast<std::size_t> (start), static_cast<std::size_t> (length));
+                slot->worst = std::max (slot->worst, maxDifference (played, slot->model.block (start, length)));
+            }
+
+            start += length;
+        }
+
+        double worst = 0.0;
+
+        for (const auto& slot : slots)
+            worst = std::max (worst, slot->worst);
+
+        EXPECT_LT (worst, 1e-7) << "at " << rate << " Hz, blocks up to " << longestBlock;
+        EXPECT_EQ (heapCalls, 0);
+    }
 }
