@@ -19,6 +19,9 @@ using test::Signal;
 
 namespace
 {
+// Beyond the length up to which the later stages run in the shorter layout.
+constexpr int longLayoutTaps = IRConvolver<double>::longestShortLayout + 3000;
+
 Signal unitEnergyIR (int length, unsigned seed)
 {
     return test::noise (length, seed, std::sqrt (3.0 / length));
@@ -54,7 +57,10 @@ ABuffer<T> convolved (const Signal& input, const Signal& ir, int blockSize, bool
 class IRConvolverOfLength : public testing::TestWithParam<int>
 {};
 
-INSTANTIATE_TEST_SUITE_P (Taps, IRConvolverOfLength, testing::Values (1, 300, 2048, 2049, 4096, 4097, 4800, 20000));
+INSTANTIATE_TEST_SUITE_P (Taps, IRConvolverOfLength,
+                          testing::Values (1, 300, 2048, 2049, 4096, 4097, 4800, 20000,
+                                           IRConvolver<double>::longestShortLayout,
+                                           IRConvolver<double>::longestShortLayout + 1));
 
 TEST_P (IRConvolverOfLength, MatchesTheDirectSum)
 {
@@ -68,6 +74,36 @@ TEST_P (IRConvolverOfLength, MatchesTheDirectSum)
         EXPECT_LT (test::maxDifference (signalOf (convolved<float> (input, ir, blockSize, true)), expected), 5e-5);
         EXPECT_THAT (test::maxDifference (signalOf (convolved<double> (input, ir, blockSize, true)), expected),
                      testing::AllOf (testing::Gt (1e-11), testing::Lt (1e-7)));
+    }
+}
+
+// Sized for one length and then another, whichever layout each takes, and given rows of that length.
+TEST (IRConvolver, ResizedToAnyLengthGivesTheDirectSumOfItsNewRows)
+{
+    const auto input = test::noise (20000, 21);
+
+    for (const auto& [first, second] : { std::pair { 20000, longLayoutTaps },
+                                         { longLayoutTaps, 20000 },
+                                         { longLayoutTaps, longLayoutTaps },
+                                         { 3000, 20000 } })
+    {
+        IRConvolver<double> convolver;
+        convolver.setNoiseShaping (false);
+        convolver.setBlockSize (1, 256);
+        convolver.setIRSize (1, first);
+        const auto old = unitEnergyIR (first, 22), ir = unitEnergyIR (second, 23);
+        convolver.setIRRows (0, AudioBufferView<const double>::ofRow (old.data(), first));
+        auto earlier = channelsOf<double> ({ test::noise (5000, 24) });
+        run (convolver, earlier.view(), 300);
+
+        convolver.setIRSize (1, second);
+        convolver.setIRRows (0, AudioBufferView<const double>::ofRow (ir.data(), second));
+        auto signal = channelsOf<double> ({ input });
+        run (convolver, signal.view(), 700);
+        const auto expected = test::convolve (input, ir);
+        EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + signal.length() }),
+                   1e-12)
+            << first << " then " << second << " taps";
     }
 }
 
@@ -100,38 +136,41 @@ TEST (IRConvolver, GivesTheSameBitsWithNoiseAtEveryCPULevel)
 
 TEST (IRConvolver, MatchesTheDirectSumForCallsOfEveryLength)
 {
-    const auto ir = unitEnergyIR (20000, 3);
-
-    // Lengths 1, 2, 3 ... and then down from 8192, so that every length comes once with every stage at work.
-    Signal lengths;
-    for (int length = 1; length <= 300; ++length)
-        lengths.push_back (length);
-    for (int length = 8192; length > 300; length -= 331)
-        lengths.push_back (length);
-
-    const auto total = static_cast<int> (std::reduce (lengths.begin(), lengths.end()));
-    const auto input = test::noise (total, 4);
-    const auto expected = test::convolve (input, ir);
-
-    // At phases that hand the later stages' frames over at the start of their periods, within them, and late.
-    for (const auto& [announced, phase] : { std::pair { 1, 0.0 }, { 8192, 0.0 }, { 8192, 0.37 }, { 1, 0.999 } })
+    for (const int taps : { 20000, longLayoutTaps })
     {
-        IRConvolver<double> convolver;
-        convolver.setNoiseShaping (false);
-        convolver.setStepPhase (phase);
-        convolver.setBlockSize (1, announced);
-        convolver.setImpulse (channelsOf<double> ({ ir }));
-        auto signal = channelsOf<double> ({ input });
+        const auto ir = unitEnergyIR (taps, 3);
 
-        for (int done = 0; const double length : lengths)
+        // Lengths 1, 2, 3 ... and then down from 8192, so that every length comes once with every stage at work.
+        Signal lengths;
+        for (int length = 1; length <= 300; ++length)
+            lengths.push_back (length);
+        for (int length = 8192; length > 300; length -= 331)
+            lengths.push_back (length);
+
+        const auto total = static_cast<int> (std::reduce (lengths.begin(), lengths.end()));
+        const auto input = test::noise (total, 4);
+        const auto expected = test::convolve (input, ir);
+
+        // At phases that hand the later stages' frames over at the start of their periods, within them, and late.
+        for (const auto& [announced, phase] : { std::pair { 1, 0.0 }, { 8192, 0.0 }, { 8192, 0.37 }, { 1, 0.999 } })
         {
-            const auto call = signal.slice (done, static_cast<int> (length));
-            convolver.process (call, call);
-            done += static_cast<int> (length);
-        }
+            IRConvolver<double> convolver;
+            convolver.setNoiseShaping (false);
+            convolver.setStepPhase (phase);
+            convolver.setBlockSize (1, announced);
+            convolver.setImpulse (channelsOf<double> ({ ir }));
+            auto signal = channelsOf<double> ({ input });
 
-        EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + total }), 1e-12)
-            << "phase " << phase;
+            for (int done = 0; const double length : lengths)
+            {
+                const auto call = signal.slice (done, static_cast<int> (length));
+                convolver.process (call, call);
+                done += static_cast<int> (length);
+            }
+
+            EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + total }), 1e-12)
+                << taps << " taps, phase " << phase;
+        }
     }
 }
 
@@ -195,9 +234,15 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
         bool inStep = false;
     };
 
-    constexpr Listener listeners[] { { 3000, 1, -1, 0.0 },         { 300, 1, -1, 0.0 },  { 20000, 1, 5000, 0.5 },
-                                     { 12000, 1, -1, 0.9 },        { 3000, 2, -1, 0.2 }, { 20000, 1, -1, 0.0 },
-                                     { 20000, 1, 9000, 0.3, true } };
+    constexpr Listener listeners[] { { 3000, 1, -1, 0.0 },
+                                     { 300, 1, -1, 0.0 },
+                                     { 20000, 1, 5000, 0.5 },
+                                     { 12000, 1, -1, 0.9 },
+                                     { 3000, 2, -1, 0.2 },
+                                     { 20000, 1, -1, 0.0 },
+                                     { 20000, 1, 9000, 0.3, true },
+                                     { longLayoutTaps, 1, -1, 0.7 },
+                                     { longLayoutTaps, 1, 9000, 0.1, true } };
     constexpr int total = 30000;
     SharingAndAlone convolvers;
 
@@ -252,10 +297,19 @@ TEST (IRConvolver, SharingTheNoiseSumsChangesNoBit)
     };
 
     constexpr Listener listeners[] {
-        { 20000, 1, 0.0, 0, -1, -1, -1 },     { 20000, 1, 0.35, 0, -1, -1, -1 },    { 20000, 2, 0.8, 0, -1, -1, -1 },
-        { 20000, 1, 0.6, 0, 9100, -1, -1 },   { 20000, 1, 0.2, 0, -1, 5061, 7077 }, { 20000, 1, 0.1, 0, 16500, -1, -1 },
-        { 20000, 1, 0.5, 333, -1, -1, -1 },   { 3000, 1, 0.9, 0, -1, -1, -1 },      { 3000, 1, 0.4, 0, 3700, -1, -1 },
-        { 12000, 1, 0.7, 0, -1, 1100, 1101 }, { 300, 1, 0.0, 0, -1, -1, -1 },
+        { 20000, 1, 0.0, 0, -1, -1, -1 },
+        { 20000, 1, 0.35, 0, -1, -1, -1 },
+        { 20000, 2, 0.8, 0, -1, -1, -1 },
+        { 20000, 1, 0.6, 0, 9100, -1, -1 },
+        { 20000, 1, 0.2, 0, -1, 5061, 7077 },
+        { 20000, 1, 0.1, 0, 16500, -1, -1 },
+        { 20000, 1, 0.5, 333, -1, -1, -1 },
+        { 3000, 1, 0.9, 0, -1, -1, -1 },
+        { 3000, 1, 0.4, 0, 3700, -1, -1 },
+        { 12000, 1, 0.7, 0, -1, 1100, 1101 },
+        { 300, 1, 0.0, 0, -1, -1, -1 },
+        { longLayoutTaps, 1, 0.45, 0, -1, -1, -1 },
+        { longLayoutTaps, 1, 0.05, 0, 9100, -1, -1 },
     };
     constexpr int total = 40000;
     const auto input = test::noise (total, 1);
@@ -324,17 +378,25 @@ TEST (IRConvolver, ConvolversOutOfStepWithTheirSharedLanesStillGiveTheirOwnBits)
     };
 
     constexpr Listener listeners[] {
-        { 20000, 1, 0, -1, -1, 0, -1, 0 },        { 20000, 1, 0, 7001, -1, 0, -1, 0 },
-        { 12000, 1, 0, -1, 9000, 30000, -1, 0 },  { 20000, 1, 0, -1, -1, 0, 15000, 10000 },
-        { 20000, 2, 0, -1, -1, 0, -1, 0 },        { 6000, 3, 20000, -1, -1, 0, -1, 0 },
-        { 20000, 4, 26000, 3001, -1, 0, -1, 0 },  { 300, 1, 0, -1, -1, 0, -1, 0 },
+        { 20000, 1, 0, -1, -1, 0, -1, 0 },
+        { 20000, 1, 0, 7001, -1, 0, -1, 0 },
+        { 12000, 1, 0, -1, 9000, 30000, -1, 0 },
+        { 20000, 1, 0, -1, -1, 0, 15000, 10000 },
+        { 20000, 2, 0, -1, -1, 0, -1, 0 },
+        { 6000, 3, 20000, -1, -1, 0, -1, 0 },
+        { 20000, 4, 26000, 3001, -1, 0, -1, 0 },
+        { 300, 1, 0, -1, -1, 0, -1, 0 },
         { 20000, 5, 0, -1, -1, 0, 15000, 10000 },
+        { longLayoutTaps, 1, 0, 7001, -1, 0, -1, 0 },
+        { longLayoutTaps, 6, 0, -1, 9000, 30000, -1, 0 },
     };
     constexpr int total = 110000, lanesAnewAt = 60000;
     const auto within = [] (int at, int from, int length) { return at >= from && at < from + length; };
 
-    const int partitions[] { 128, IRConvolver<double>::latePartitions[0], IRConvolver<double>::latePartitions[1] };
-    const int fewFrames[] { 2, 3, 2 };
+    const auto& shorter = IRConvolver<double>::lateLayouts[0];
+    const auto& longer = IRConvolver<double>::lateLayouts[1];
+    const int partitions[] { 128, shorter[0], shorter[1], longer[1] };
+    const int fewFrames[] { 2, 3, 2, 2 };
     const std::function<void (SharedFrameTransforms<double>&)> laneSetups[] {
         [] (auto& shared) { IRConvolver<double>::prepareShared (shared, 1); },
         [&] (auto& shared) { shared.resize (2, partitions, fewFrames); },
@@ -401,57 +463,62 @@ TEST (IRConvolver, ConvolversOutOfStepWithTheirSharedLanesStillGiveTheirOwnBits)
 TEST (IRConvolver, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)
 {
     // A sparse response with taps at the edges of every stage keeps the direct sum of 33 million samples cheap.
-    const std::pair<int, double> taps[] { { 0, 0.5 },      { 1, -0.3 },     { 127, 0.2 },    { 128, -0.25 },
-                                          { 1023, 0.1 },   { 1024, -0.15 }, { 1535, 0.2 },   { 1536, 0.05 },
-                                          { 2047, 0.15 },  { 2048, 0.3 },   { 3071, -0.2 },  { 8191, 0.1 },
-                                          { 8192, -0.35 }, { 12345, 0.2 },  { 16384, 0.25 }, { 20000, -0.1 } };
-    Signal ir (20001);
-    for (const auto& [at, value] : taps)
-        ir[static_cast<std::size_t> (at)] = value;
-
-    // Each length once, in an order that puts long calls after short ones and short after long.
-    std::vector<int> lengths (8192);
-    std::iota (lengths.begin(), lengths.end(), 1);
-    std::shuffle (lengths.begin(), lengths.end(), std::mt19937 (7));
-
-    for (const auto& [announced, phase] : { std::pair { 1, 0.0 }, { 8192, 0.0 }, { 8192, 0.999 } })
+    // Its last tap puts it in either layout of the later stages.
+    for (const int last : { 20000, longLayoutTaps - 1 })
     {
-        IRConvolver<double> convolver;
-        convolver.setNoiseShaping (false);
-        convolver.setStepPhase (phase);
-        convolver.setBlockSize (1, announced);
-        convolver.setImpulse (channelsOf<double> ({ ir }));
+        const std::pair<int, double> taps[] { { 0, 0.5 },      { 1, -0.3 },     { 127, 0.2 },    { 128, -0.25 },
+                                              { 1023, 0.1 },   { 1024, -0.15 }, { 1535, 0.2 },   { 1536, 0.05 },
+                                              { 2047, 0.15 },  { 2048, 0.3 },   { 3071, -0.2 },  { 4095, -0.05 },
+                                              { 4096, 0.1 },   { 8191, 0.1 },   { 8192, -0.35 }, { 12345, 0.2 },
+                                              { 16384, 0.25 }, { last, -0.1 } };
+        Signal ir (static_cast<std::size_t> (last + 1));
+        for (const auto& [at, value] : taps)
+            ir[static_cast<std::size_t> (at)] = value;
 
-        std::mt19937 random (3);
-        std::uniform_real_distribution sample (-1.0, 1.0);
-        constexpr std::int64_t kept = 1 << 15;
-        std::vector<double> past (kept);
-        const auto input = [&] (std::int64_t index) -> double&
-        { return past[static_cast<std::size_t> (index & (kept - 1))]; };
-        ABuffer<double> call (1, 8192);
-        std::int64_t position = 0;
-        double worst = 0.0;
+        // Each length once, in an order that puts long calls after short ones and short after long.
+        std::vector<int> lengths (8192);
+        std::iota (lengths.begin(), lengths.end(), 1);
+        std::shuffle (lengths.begin(), lengths.end(), std::mt19937 (7));
 
-        for (const int length : lengths)
+        for (const auto& [announced, phase] : { std::pair { 1, 0.0 }, { 8192, 0.0 }, { 8192, 0.999 } })
         {
-            for (int i = 0; i < length; ++i)
-                call[0][i] = input (position + i) = sample (random);
+            IRConvolver<double> convolver;
+            convolver.setNoiseShaping (false);
+            convolver.setStepPhase (phase);
+            convolver.setBlockSize (1, announced);
+            convolver.setImpulse (channelsOf<double> ({ ir }));
 
-            convolver.process (call.slice (0, length), call.slice (0, length));
+            std::mt19937 random (3);
+            std::uniform_real_distribution sample (-1.0, 1.0);
+            constexpr std::int64_t kept = 1 << 16;
+            std::vector<double> past (kept);
+            const auto input = [&] (std::int64_t index) -> double&
+            { return past[static_cast<std::size_t> (index & (kept - 1))]; };
+            ABuffer<double> call (1, 8192);
+            std::int64_t position = 0;
+            double worst = 0.0;
 
-            for (int i = 0; i < length; ++i)
+            for (const int length : lengths)
             {
-                double expected = 0.0;
-                for (const auto& [at, value] : taps)
-                    if (position + i >= at)
-                        expected += value * input (position + i - at);
-                worst = std::max (worst, std::abs (call[0][i] - expected));
+                for (int i = 0; i < length; ++i)
+                    call[0][i] = input (position + i) = sample (random);
+
+                convolver.process (call.slice (0, length), call.slice (0, length));
+
+                for (int i = 0; i < length; ++i)
+                {
+                    double expected = 0.0;
+                    for (const auto& [at, value] : taps)
+                        if (position + i >= at)
+                            expected += value * input (position + i - at);
+                    worst = std::max (worst, std::abs (call[0][i] - expected));
+                }
+
+                position += length;
             }
 
-            position += length;
+            EXPECT_LT (worst, 1e-12) << "announced " << announced << ", phase " << phase << ", last tap " << last;
         }
-
-        EXPECT_LT (worst, 1e-12) << "announced " << announced << ", phase " << phase;
     }
 }
 
@@ -459,146 +526,151 @@ TEST (IRConvolver, AConvolverHeardForAWhileGivesThoseSamplesExactly)
 {
     // A limit set at 7000 ends where a period of the later stages begins, at 7168 or 8192, or one sample into it, or
     // elsewhere; calls of many lengths.
-    const auto ir = unitEnergyIR (20000, 5);
     constexpr int start = 7000, total = 20000;
     const auto input = test::noise (total, 6);
 
-    for (const double phase : { 0.0, 0.8 })
-        for (const int heard : { 1, 168, 169, 1192, 1193, 1920, 9000 })
-        {
-            std::array<ABuffer<double>, 2> signals { channelsOf<double> ({ input }), channelsOf<double> ({ input }) };
-            std::array<IRConvolver<double>, 2> convolvers;
-            std::mt19937 random (4);
-
-            for (auto& convolver : convolvers)
+    for (const int taps : { 20000, longLayoutTaps })
+        for (const double phase : { 0.0, 0.8 })
+            for (const int heard : { 1, 168, 169, 1192, 1193, 1920, 9000 })
             {
-                convolver.setStepPhase (phase);
-                convolver.setBlockSize (1, 512);
-                convolver.setImpulse (channelsOf<double> ({ ir }));
-            }
+                const auto ir = unitEnergyIR (taps, 5);
+                std::array<ABuffer<double>, 2> signals { channelsOf<double> ({ input }),
+                                                         channelsOf<double> ({ input }) };
+                std::array<IRConvolver<double>, 2> convolvers;
+                std::mt19937 random (4);
 
-            for (int done = 0; done < total;)
-            {
-                const int until = done < start ? start : total;
-                const int count = std::min (std::uniform_int_distribution (1, 700) (random), until - done);
-
-                if (done == start)
-                    convolvers[1].setHeardFor (heard);
-
-                for (std::size_t i = 0; i < 2; ++i)
+                for (auto& convolver : convolvers)
                 {
-                    const auto call = signals[i].view().slice (done, count);
-                    convolvers[i].process (call, call);
+                    convolver.setStepPhase (phase);
+                    convolver.setBlockSize (1, 512);
+                    convolver.setImpulse (channelsOf<double> ({ ir }));
                 }
 
-                done += count;
-            }
+                for (int done = 0; done < total;)
+                {
+                    const int until = done < start ? start : total;
+                    const int count = std::min (std::uniform_int_distribution (1, 700) (random), until - done);
 
-            const auto heardPart = [&] (const ABuffer<double>& signal)
-            { return Signal (signal[0], signal[0] + start + heard); };
-            EXPECT_EQ (test::maxDifference (heardPart (signals[1]), heardPart (signals[0])), 0.0)
-                << heard << ", phase " << phase;
-            EXPECT_TRUE (
-                std::all_of (signals[1][0], signals[1][0] + total, [] (double x) { return std::isfinite (x); }));
-        }
+                    if (done == start)
+                        convolvers[1].setHeardFor (heard);
+
+                    for (std::size_t i = 0; i < 2; ++i)
+                    {
+                        const auto call = signals[i].view().slice (done, count);
+                        convolvers[i].process (call, call);
+                    }
+
+                    done += count;
+                }
+
+                const auto heardPart = [&] (const ABuffer<double>& signal)
+                { return Signal (signal[0], signal[0] + start + heard); };
+                EXPECT_EQ (test::maxDifference (heardPart (signals[1]), heardPart (signals[0])), 0.0)
+                    << heard << ", phase " << phase << ", " << taps << " taps";
+                EXPECT_TRUE (
+                    std::all_of (signals[1][0], signals[1][0] + total, [] (double x) { return std::isfinite (x); }));
+            }
 }
 
 // A convolver that leaves the steps that can wait until after a busy stretch gives the same bits. A stretch that begins
 // just after the longest stage has taken a frame over, and is shorter than its period, holds fewer steps.
 TEST (IRConvolver, ABusyStretchMovesStepsOutOfItAndChangesNoBit)
 {
-    const auto ir = unitEnergyIR (40000, 13);
     constexpr int start = 2 * 4096 + 64, total = 470 * 64;
     const auto input = test::noise (total, 14);
 
-    for (const double phase : { 0.0, 0.3, 0.9 })
-        for (const int busy : { 1920, 3000, 8192 })
-        {
-            std::array<ABuffer<double>, 2> signals { channelsOf<double> ({ input }), channelsOf<double> ({ input }) };
-            std::array<IRConvolver<double>, 2> convolvers;
-            std::array<long long, 2> inBusy {};
-
-            for (auto& convolver : convolvers)
+    for (const int taps : { 40000, longLayoutTaps })
+        for (const double phase : { 0.0, 0.3, 0.9 })
+            for (const int busy : { 1920, 3000, 8192 })
             {
-                convolver.setStepPhase (phase);
-                convolver.setBlockSize (1, 64);
-                convolver.setImpulse (channelsOf<double> ({ ir }));
-            }
+                const auto ir = unitEnergyIR (taps, 13);
+                std::array<ABuffer<double>, 2> signals { channelsOf<double> ({ input }),
+                                                         channelsOf<double> ({ input }) };
+                std::array<IRConvolver<double>, 2> convolvers;
+                std::array<long long, 2> inBusy {};
 
-            const auto stepsOf = [] (const IRConvolver<double>& convolver)
-            { return convolver.stepsTaken().first + convolver.stepsTaken().older; };
-
-            for (int done = 0; done < total; done += 64)
-            {
-                if (done == start)
-                    convolvers[1].setBusyFor (busy);
-
-                for (std::size_t i = 0; i < 2; ++i)
+                for (auto& convolver : convolvers)
                 {
-                    const auto before = stepsOf (convolvers[i]);
-                    const auto call = signals[i].view().slice (done, 64);
-                    convolvers[i].process (call, call);
+                    convolver.setStepPhase (phase);
+                    convolver.setBlockSize (1, 64);
+                    convolver.setImpulse (channelsOf<double> ({ ir }));
+                }
 
-                    if (done >= start && done < start + busy)
-                        inBusy[i] += stepsOf (convolvers[i]) - before;
+                const auto stepsOf = [] (const IRConvolver<double>& convolver)
+                { return convolver.stepsTaken().first + convolver.stepsTaken().older; };
+
+                for (int done = 0; done < total; done += 64)
+                {
+                    if (done == start)
+                        convolvers[1].setBusyFor (busy);
+
+                    for (std::size_t i = 0; i < 2; ++i)
+                    {
+                        const auto before = stepsOf (convolvers[i]);
+                        const auto call = signals[i].view().slice (done, 64);
+                        convolvers[i].process (call, call);
+
+                        if (done >= start && done < start + busy)
+                            inBusy[i] += stepsOf (convolvers[i]) - before;
+                    }
+                }
+
+                EXPECT_TRUE (signals[1] == signals[0]) << "phase " << phase << ", busy for " << busy << ", " << taps;
+
+                if (busy < 4096)
+                {
+                    EXPECT_LT (inBusy[1], inBusy[0]) << "phase " << phase << ", busy for " << busy << ", " << taps;
                 }
             }
-
-            EXPECT_TRUE (signals[1] == signals[0]) << "phase " << phase << ", busy for " << busy;
-
-            if (busy < 4096)
-            {
-                EXPECT_LT (inBusy[1], inBusy[0]) << "phase " << phase << ", busy for " << busy;
-            }
-        }
 }
 
 // Switched on again before its later stages' frames are handed over within their periods, after, or across periods, an
 // output goes on as if it had never been off.
 TEST (IRConvolver, AnOutputBackOnAnywhereInItsPeriodsSoundsAsIfNeverOff)
 {
-    const auto ir = channelsOf<double> ({ unitEnergyIR (20000, 8), unitEnergyIR (20000, 9) });
     constexpr int total = 30000, off = 9000;
     const auto input = test::noise (total, 10);
 
-    for (const double phase : { 0.0, 0.6 })
-        for (const int on : { 9100, 12345, 12800, 19384 })
-        {
-            std::array<IRConvolver<double>, 2> convolvers;
-            std::array<ABuffer<double>, 2> outputs { ABuffer<double> (2, total), ABuffer<double> (2, total) };
-
-            for (auto& convolver : convolvers)
+    for (const int taps : { 20000, longLayoutTaps })
+        for (const double phase : { 0.0, 0.6 })
+            for (const int on : { 9100, 12345, 12800, 19384 })
             {
-                convolver.setNoiseShaping (false);
-                convolver.setStepPhase (phase);
-                convolver.setBlockSize (1, 64);
-                convolver.setImpulse (ir);
+                const auto ir = channelsOf<double> ({ unitEnergyIR (taps, 8), unitEnergyIR (taps, 9) });
+                std::array<IRConvolver<double>, 2> convolvers;
+                std::array<ABuffer<double>, 2> outputs { ABuffer<double> (2, total), ABuffer<double> (2, total) };
+
+                for (auto& convolver : convolvers)
+                {
+                    convolver.setNoiseShaping (false);
+                    convolver.setStepPhase (phase);
+                    convolver.setBlockSize (1, 64);
+                    convolver.setImpulse (ir);
+                }
+
+                const auto in = AudioBufferView<const double>::ofRow (input.data(), total);
+
+                for (int done = 0; done < total;)
+                {
+                    const int next = done < off ? off : done < on ? on : total;
+                    const int count = std::min (64, next - done);
+
+                    if (done == off)
+                        convolvers[1].setOutputEnabled (1, false);
+                    if (done == on)
+                        convolvers[1].setOutputEnabled (1, true);
+
+                    for (std::size_t i = 0; i < 2; ++i)
+                        convolvers[i].process (outputs[i].view().slice (done, count), in.slice (done, count));
+
+                    done += count;
+                }
+
+                const auto from = [&] (const ABuffer<double>& output, int row, int start)
+                { return Signal (output[row] + start, output[row] + total); };
+                EXPECT_LT (test::maxDifference (from (outputs[1], 1, on), from (outputs[0], 1, on)), 1e-12)
+                    << "phase " << phase << ", on at " << on << ", " << taps << " taps";
+                EXPECT_LT (test::maxDifference (from (outputs[1], 0, 0), from (outputs[0], 0, 0)), 1e-12);
             }
-
-            const auto in = AudioBufferView<const double>::ofRow (input.data(), total);
-
-            for (int done = 0; done < total;)
-            {
-                const int next = done < off ? off : done < on ? on : total;
-                const int count = std::min (64, next - done);
-
-                if (done == off)
-                    convolvers[1].setOutputEnabled (1, false);
-                if (done == on)
-                    convolvers[1].setOutputEnabled (1, true);
-
-                for (std::size_t i = 0; i < 2; ++i)
-                    convolvers[i].process (outputs[i].view().slice (done, count), in.slice (done, count));
-
-                done += count;
-            }
-
-            const auto from = [&] (const ABuffer<double>& output, int row, int start)
-            { return Signal (output[row] + start, output[row] + total); };
-            EXPECT_LT (test::maxDifference (from (outputs[1], 1, on), from (outputs[0], 1, on)), 1e-12)
-                << "phase " << phase << ", on at " << on;
-            EXPECT_LT (test::maxDifference (from (outputs[1], 0, 0), from (outputs[0], 0, 0)), 1e-12);
-        }
 }
 
 // Eight convolvers whose phases lie apart, as a group gives its slots, make their results (the transforms of their
@@ -606,7 +678,7 @@ TEST (IRConvolver, AnOutputBackOnAnywhereInItsPeriodsSoundsAsIfNeverOff)
 TEST (IRConvolver, ConvolversWithPhasesApartMakeTheirResultsInDifferentBlocks)
 {
     constexpr int convolverCount = 8, blockSize = 16, period = 512, blocks = 8 * period / blockSize;
-    const auto ir = channelsOf<double> ({ unitEnergyIR (8192, 11) }); // Beyond the head, one stage of 512.
+    const auto ir = channelsOf<double> ({ unitEnergyIR (4096, 11) }); // Beyond the head, one stage of 512.
     const auto input = test::noise (blocks * blockSize, 12);
     std::vector<std::unique_ptr<IRConvolver<double>>> convolvers;
 
@@ -650,28 +722,32 @@ TEST (IRConvolver, ConvolversWithPhasesApartMakeTheirResultsInDifferentBlocks)
 // Reset at any place of a count that others follow, a convolver gives the direct sum of what it hears from then on.
 TEST (IRConvolver, AConvolverResetAtAnyPositionGivesTheDirectSumOfWhatItHearsSince)
 {
-    const auto ir = unitEnergyIR (20000, 15);
     const auto before = test::noise (3000, 16), input = test::noise (30000, 17);
-    const auto expected = test::convolve (input, ir);
 
-    for (const double phase : { 0.0, 0.6 })
-        for (const long long position : { 0LL, 1LL, 100LL, 511LL, 4095LL, 4097LL, 12345LL, -77LL })
-        {
-            IRConvolver<double> convolver;
-            convolver.setNoiseShaping (false);
-            convolver.setStepPhase (phase);
-            convolver.setBlockSize (1, 64);
-            convolver.setImpulse (channelsOf<double> ({ ir }));
+    for (const int taps : { 20000, longLayoutTaps })
+    {
+        const auto ir = unitEnergyIR (taps, 15);
+        const auto expected = test::convolve (input, ir);
 
-            auto earlier = channelsOf<double> ({ before });
-            run (convolver, earlier.view(), 300);
-            convolver.resetAt (position);
+        for (const double phase : { 0.0, 0.6 })
+            for (const long long position : { 0LL, 1LL, 100LL, 511LL, 4095LL, 4097LL, 12345LL, -77LL })
+            {
+                IRConvolver<double> convolver;
+                convolver.setNoiseShaping (false);
+                convolver.setStepPhase (phase);
+                convolver.setBlockSize (1, 64);
+                convolver.setImpulse (channelsOf<double> ({ ir }));
 
-            auto signal = channelsOf<double> ({ input });
-            EXPECT_EQ (heapCallsOf ([&] { run (convolver, signal.view(), 700); }), 0);
-            EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + 30000 }), 1e-12)
-                << "phase " << phase << ", at " << position;
-        }
+                auto earlier = channelsOf<double> ({ before });
+                run (convolver, earlier.view(), 300);
+                convolver.resetAt (position);
+
+                auto signal = channelsOf<double> ({ input });
+                EXPECT_EQ (heapCallsOf ([&] { run (convolver, signal.view(), 700); }), 0);
+                EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + 30000 }), 1e-12)
+                    << "phase " << phase << ", at " << position << ", " << taps << " taps";
+            }
+    }
 }
 
 TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)

@@ -47,7 +47,7 @@ ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
 */
 std::int64_t frameStartAtOrBefore (std::int64_t position) noexcept
 {
-    constexpr std::int64_t frame = IRConvolver<double>::latePartitions.back();
+    constexpr std::int64_t frame = IRConvolver<double>::longestPeriod;
     return position - (position % frame + frame) % frame;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <vector>
 
 namespace dsp1d
 {
@@ -14,25 +15,48 @@ constexpr int longestSharedIR = 1 << 16;
 } // namespace
 
 template <typename T>
+constexpr bool layoutsFit()
+{
+    // The head ends where the first stage begins whatever the layout, and every frame starts at a longest period.
+    for (const auto& layout : IRConvolver<T>::lateLayouts)
+        if (layout[0] != IRConvolver<T>::lateLayouts[0][0]
+            || std::ranges::any_of (layout,
+                                    [] (int partition) { return IRConvolver<T>::longestPeriod % partition != 0; }))
+            return false;
+
+    return true;
+}
+
+static_assert (layoutsFit<double>());
+
+template <typename T>
 IRConvolver<T>::IRConvolver()
 {
+    useLayoutFor (0);
+
+    for (auto& stage : stages)
+        stage.kernel.setChannelMapping (head.getChannelMapping());
+}
+
+template <typename T>
+void IRConvolver<T>::useLayoutFor (int length)
+{
+    const auto& partitions = latePartitionsFor (length);
+
     for (std::size_t stage = 0; stage < stages.size(); ++stage)
-    {
-        stages[stage].setPeriod (latePartitions[stage]);
-        stages[stage].kernel.setChannelMapping (head.getChannelMapping());
-    }
+        stages[stage].setPeriod (partitions[stage]);
 }
 
 template <typename T>
 int IRConvolver<T>::headEnd (int length) noexcept
 {
-    return length <= longestHead ? length : 2 * latePartitions[0];
+    return length <= longestHead ? length : 2 * lateLayouts[0][0];
 }
 
 template <typename T>
-int IRConvolver<T>::endOfStage (std::size_t stage) noexcept
+int IRConvolver<T>::endOfStage (std::size_t stage) const noexcept
 {
-    return stage + 1 < latePartitions.size() ? 2 * latePartitions[stage + 1] : std::numeric_limits<int>::max();
+    return stage + 1 < stages.size() ? stages[stage + 1].firstTap() : std::numeric_limits<int>::max();
 }
 
 template <typename T>
@@ -74,6 +98,7 @@ int IRConvolver<T>::firstTapOf (std::size_t stage, int length) const noexcept
 template <typename T>
 void IRConvolver<T>::loadSameImpulse (AudioBufferView<const T> impulse)
 {
+    useLayoutFor (impulse.length);
     head.setIR (tapsOf (impulse, 0, headEnd (impulse.length)));
 
     for (std::size_t stage = 0; stage < stages.size(); ++stage)
@@ -87,6 +112,7 @@ void IRConvolver<T>::setIRSize (int channels, int length)
 {
     channels = channels == ABuffer<T>::keep ? head.irChannels() : channels;
     length = length == ABuffer<T>::keep ? irLength() : length;
+    useLayoutFor (length);
     head.setIRSize (channels, headEnd (length));
 
     for (std::size_t stage = 0; stage < stages.size(); ++stage)
@@ -232,17 +258,31 @@ void IRConvolver<T>::prepareShared (SharedFrameTransforms<T>& shared, int channe
 {
     // A stage's lanes keep the frames it reads for an IR of up to `longestSharedIR` taps, and some to spare for a
     // stream that is a frame ahead; a longer IR reads the rest from its own. Two streams for each input, as the
-    // engines of a crossfade need not be in step.
+    // engines of a crossfade need not be in step. A partition that more than one layout uses keeps the frames of the
+    // one that reads furthest back.
     constexpr int spareFrames = 3;
-    std::array<int, latePartitions.size() + 1> partitions {}, frames {};
-    partitions[0] = headPartition;
-    frames[0] = longestHead / headPartition + spareFrames;
+    std::vector<int> partitions { headPartition }, frames { longestHead / headPartition + spareFrames };
 
-    for (std::size_t stage = 0; stage < latePartitions.size(); ++stage)
+    for (std::size_t layout = 0; layout < lateLayouts.size(); ++layout)
     {
-        const int partition = latePartitions[stage];
-        partitions[stage + 1] = partition;
-        frames[stage + 1] = (std::min (endOfStage (stage), longestSharedIR) - 2 * partition) / partition + spareFrames;
+        const auto& stagePartitions = lateLayouts[layout];
+        const int longestIR = layout == 0 ? longestShortLayout : longestSharedIR;
+
+        for (std::size_t stage = 0; stage < stagePartitions.size(); ++stage)
+        {
+            const int partition = stagePartitions[stage];
+            const int end = stage + 1 < stagePartitions.size() ? 2 * stagePartitions[stage + 1] : longestIR;
+            const int needed = (end - 2 * partition) / partition + spareFrames;
+            const auto known = std::ranges::find (partitions, partition) - partitions.begin();
+
+            if (known == std::ssize (partitions))
+            {
+                partitions.push_back (partition);
+                frames.push_back (needed);
+            }
+            else
+                frames[static_cast<std::size_t> (known)] = std::max (frames[static_cast<std::size_t> (known)], needed);
+        }
     }
 
     shared.resize (2 * channels, partitions, frames);
@@ -285,6 +325,18 @@ void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const
 }
 
 //==============================================================================
+template <typename T>
+void IRConvolver<T>::LateStage::setPeriod (int partition)
+{
+    if (partition == period)
+        return;
+
+    period = partition;
+
+    if (kernel.inputChannels() >= 0)
+        kernel.setFormat (kernel.inputChannels(), period);
+}
+
 template <typename T>
 void IRConvolver<T>::LateStage::setInputs (int channels)
 {

@@ -27,11 +27,24 @@ template <typename T>
 class IRConvolver
 {
 public:
-    /** The later stages' partitions; each stage holds the taps from twice its partition to twice the next one's. */
-    static constexpr std::array latePartitions { 512, 4096 };
+    /** The later stages' partitions for an IR of up to `longestShortLayout` taps, and for a longer one. Each stage
+        holds the taps from twice its partition to twice the next one's. The second stage's shorter partitions cost
+        fewer multiply-adds a sample as long as the IR does not reach far beyond twice its partition.
+    */
+    static constexpr std::array<std::array<int, 2>, 2> lateLayouts { { { 512, 2048 }, { 512, 4096 } } };
+    static constexpr int longestShortLayout = 49152;
 
-    /** The head runs in partitions of 128. It holds an IR of up to `longestHead` taps whole, and the first
-        `2 * latePartitions[0]` of a longer one.
+    /** The longest partition of any stage, which every other divides. */
+    static constexpr int longestPeriod = 4096;
+
+    /** The later stages' partitions for an IR of `length` taps. */
+    static constexpr const std::array<int, 2>& latePartitionsFor (int length) noexcept
+    {
+        return lateLayouts[length <= longestShortLayout ? 0 : 1];
+    }
+
+    /** The head runs in partitions of 128. It holds an IR of up to `longestHead` taps whole, and the taps before
+        the first stage of a longer one.
     */
     static constexpr int longestHead = 2048;
 
@@ -116,7 +129,8 @@ private:
     class LateStage
     {
     public:
-        void setPeriod (int partition) noexcept { period = partition; }
+        /** Replans the kernel for a new partition, once it has a format. */
+        void setPeriod (int partition);
         void setPhase (double share) noexcept { phase = share; }
         int firstTap() const noexcept { return 2 * period; }
         ConvolutionKernel<T> kernel { ConvolutionKernel<T>::Partitioning::followBlock };
@@ -186,14 +200,15 @@ private:
     void loadSameImpulse (AudioBufferView<const T> impulse);
     static AudioBufferView<const T> tapsOf (AudioBufferView<const T> impulse, int first, int end) noexcept;
     static int headEnd (int length) noexcept;
-    static int endOfStage (std::size_t stage) noexcept;
+    void useLayoutFor (int length);
+    int endOfStage (std::size_t stage) const noexcept;
     int firstTapOf (std::size_t stage, int length) const noexcept;
     void restartStages();
     void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
 
     ConvolutionKernel<T> head;
     ABuffer<T> silence; // Through the head, up to where a reset puts it in its frame.
-    std::array<LateStage, latePartitions.size()> stages;
+    std::array<LateStage, lateLayouts[0].size()> stages;
     int activeStages = 0; // Those with taps, which come first.
 };
 } // namespace dsp1d
