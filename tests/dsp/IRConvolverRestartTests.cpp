@@ -15,7 +15,7 @@ using namespace rows;
 // transforms: one reset at a place of the count is in step, from its next frames on, with one that counted from there.
 TEST (IRConvolver, AConvolverResetAtAPositionTakesItsStepsInTheCallsOfOneThatCountedAlike)
 {
-    constexpr int total = 40000, taps = 20000, longestPeriod = IRConvolver<double>::latePartitions.back();
+    constexpr int total = 40000, taps = 20000, longestPeriod = IRConvolver<double>::longestPeriod;
     const auto ir = channelsOf<double> ({ test::noise (taps, 1, std::sqrt (3.0 / taps)) });
     const auto input = test::noise (total, 2);
 
