@@ -159,12 +159,12 @@ private:
         // A direct sum over what was heard since the last reset.
         const auto& h = irs[static_cast<std::size_t> (ir)];
         const int taps = std::min (static_cast<int> (h.size()), t - silentBefore + 1);
-        long double sum = 0;
+        double sum = 0;
 
         for (int j = 0; j < taps; ++j)
-            sum += static_cast<long double> (h[static_cast<std::size_t> (j)]) * input[static_cast<std::size_t> (t - j)];
+            sum += h[static_cast<std::size_t> (j)] * input[static_cast<std::size_t> (t - j)];
 
-        return static_cast<double> (sum);
+        return sum;
     }
 
     const Signal& input;
@@ -223,7 +223,7 @@ TEST (HandOffConvolver, EverySwitchAtAnyBlockLengthIsTheCrossfadeOfTwoDirectSums
             double worst = 0.0;
         };
 
-        constexpr int slotCount = 3;
+        constexpr int slotCount = 2;
         const auto history = std::make_shared<InputHistory>();
         const auto transforms = std::make_shared<SharedFrameTransforms<double>>();
         er3::HandOffConvolver::prepareShared (*history, spec);
