@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <type_traits>
 
 using namespace dsp1d;
 using namespace rows;
@@ -37,6 +38,10 @@ bool sameBits (const ABuffer<double>& a, const ABuffer<double>& b)
 constexpr int lengths[] { 1500, 20000, IRConvolver<double>::longestShortLayout,
                           IRConvolver<double>::longestShortLayout + 1, 60000 };
 } // namespace
+
+// A copy would carry the id by which kernels know what they read in the lanes to lanes that then go apart.
+static_assert (!std::is_copy_constructible_v<SharedFrameTransforms<double>>);
+static_assert (!std::is_copy_assignable_v<SharedFrameTransforms<double>>);
 
 // Convolvers of one input that share their frames, while their outputs are switched off and on, their responses are
 // replaced row by row or resized across the change of layout, their noise is switched, and they move from one set of
@@ -80,6 +85,7 @@ TEST (SharedFrameTransforms, ConvolversThatAreSwitchedResizedAndMovedStillGiveTh
     const auto chance = [&] (int inAThousand) { return std::uniform_int_distribution (0, 999) (random) < inAThousand; };
     std::vector<bool> onB (convolverCount, false);
     int events = 0;
+    long long allocations = 0;
 
     for (int done = 0; done < total;)
     {
@@ -134,7 +140,9 @@ TEST (SharedFrameTransforms, ConvolversThatAreSwitchedResizedAndMovedStillGiveTh
                 onB[c] = !onB[c];
 
             const auto call = [&] (ABuffer<double>& signal) { return signal.view().slice (done, count); };
-            sharing[c]->process (call (sharedOut[c]), call (sharedOut[c]), onB[c] ? &sharedB : &sharedA);
+            auto* const shared = onB[c] ? &sharedB : &sharedA;
+            allocations +=
+                heapCallsOf ([&] { sharing[c]->process (call (sharedOut[c]), call (sharedOut[c]), shared); });
             alone[c]->process (call (aloneOut[c]), call (aloneOut[c]));
         }
 
@@ -142,6 +150,7 @@ TEST (SharedFrameTransforms, ConvolversThatAreSwitchedResizedAndMovedStillGiveTh
     }
 
     ASSERT_GT (events, 100);
+    EXPECT_EQ (allocations, 0);
 
     for (std::size_t c = 0; c < sharing.size(); ++c)
         EXPECT_TRUE (sameBits (sharedOut[c], aloneOut[c])) << "convolver " << c;

@@ -37,6 +37,12 @@ template <typename T>
 class SharedFrameTransforms
 {
 public:
+    SharedFrameTransforms() = default;
+
+    // Kernels know the lanes by the id of their last resize, which a copy would carry to lanes that then go apart.
+    SharedFrameTransforms (const SharedFrameTransforms&) = delete;
+    SharedFrameTransforms& operator= (const SharedFrameTransforms&) = delete;
+
     /** Room for `lanes` streams of each of the partition lengths, each keeping the spectra of its last `frames` frames
         of that length. Kernels forget what they knew of these lanes.
     */
