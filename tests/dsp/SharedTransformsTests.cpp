@@ -2,6 +2,7 @@
 
 #include "dsp/convolution/IRConvolver.h"
 #include "dsp/convolution/NoiseSumMemo.h"
+#include "dsp/math/CPUType.h"
 #include "support/Signals.h"
 
 #include <algorithm>
@@ -46,7 +47,23 @@ static_assert (!std::is_copy_assignable_v<SharedFrameTransforms<double>>);
 // Convolvers of one input that share their frames, while their outputs are switched off and on, their responses are
 // replaced row by row or resized across the change of layout, their noise is switched, and they move from one set of
 // shared frames to another, give the bits of twins that share nothing, in calls of 1 to 8192 samples.
-TEST (SharedFrameTransforms, ConvolversThatAreSwitchedResizedAndMovedStillGiveTheirOwnBits)
+class SharedFrameTransformsAtLevel : public testing::TestWithParam<CPUType::Level>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() > CPUType::level())
+            GTEST_SKIP() << "This processor runs no level " << GetParam();
+
+        CPUType::limitTo (GetParam());
+    }
+
+    void TearDown() override { CPUType::limitTo (CPUType::avx512); }
+};
+
+INSTANTIATE_TEST_SUITE_P (Levels, SharedFrameTransformsAtLevel, testing::Values (CPUType::sse2, CPUType::avx512));
+
+TEST_P (SharedFrameTransformsAtLevel, ConvolversThatAreSwitchedResizedAndMovedStillGiveTheirOwnBits)
 {
     constexpr int convolverCount = 6, total = 150000;
     SharedFrameTransforms<double> sharedA, sharedB;
