@@ -13,12 +13,15 @@ void InputHistory::prepare (int channels, int capacity)
     for (auto& row : rows)
         row = std::make_unique<std::atomic<double>[]> (static_cast<std::size_t> (mask + 1));
 
+    reached.store (0, std::memory_order_relaxed);
     written.store (0, std::memory_order_release);
 }
 
 void InputHistory::write (dsp1d::AudioBufferView<const double> in) noexcept
 {
     const auto start = written.load (std::memory_order_relaxed);
+    reached.store (start + in.length, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
 
     for (int row = 0; row < channels(); ++row)
     {

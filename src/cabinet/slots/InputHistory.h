@@ -27,10 +27,22 @@ public:
     void write (dsp1d::AudioBufferView<const double> in) noexcept;
 
     /** Audio thread: what comes next is counted from `position` on. */
-    void restartAt (std::int64_t position) noexcept { written.store (position, std::memory_order_release); }
+    void restartAt (std::int64_t position) noexcept
+    {
+        reached.store (position, std::memory_order_relaxed);
+        written.store (position, std::memory_order_release);
+    }
 
-    /** Whether the samples from `from` on are still there. */
-    bool holds (std::int64_t from) const noexcept { return end() - from <= mask + 1; }
+    /** After reading the samples from `from` on: whether they were all still there while they were read, that is
+        whether no write had begun to overwrite them yet.
+    */
+    bool holds (std::int64_t from) const noexcept
+    {
+        // A write announces how far it reaches before it overwrites anything, so a sample read from it makes that
+        // known here.
+        std::atomic_thread_fence (std::memory_order_acquire);
+        return reached.load (std::memory_order_relaxed) - from <= mask + 1;
+    }
 
     /** Copies the samples from `from` on, as many as `out` is long and no further than end(); see holds(). Rows beyond
         channels() repeat the last.
@@ -46,5 +58,6 @@ private:
     std::vector<std::unique_ptr<std::atomic<double>[]>> rows;
     std::int64_t mask = 0;
     std::atomic<std::int64_t> written { 0 };
+    std::atomic<std::int64_t> reached { 0 }; // The end of the write under way, or else of the last.
 };
 } // namespace er3

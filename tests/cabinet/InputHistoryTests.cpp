@@ -1,0 +1,67 @@
+#include "cabinet/slots/InputHistory.h"
+#include "dsp/buffers/ABuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using er3::InputHistory;
+
+// A reader far behind reads the oldest samples while the writer overwrites them with a new block. Whatever holds()
+// then says was still there must be what was written at those places: here each sample is its own position.
+TEST (InputHistoryThreads, SamplesThatAWriteOverlapsAreNeverTakenAsStillThere)
+{
+    constexpr int capacity = 4096, block = 1024;
+    InputHistory history;
+    history.prepare (1, capacity);
+
+    std::atomic<bool> stop { false };
+    std::jthread writer (
+        [&]
+        {
+            dsp1d::ABuffer<double> samples (1, block);
+
+            for (std::int64_t position = 0; !stop.load (std::memory_order_relaxed); position += block)
+            {
+                for (int i = 0; i < block; ++i)
+                    samples[0][i] = static_cast<double> (position + i);
+
+                history.write (samples);
+            }
+        });
+
+    dsp1d::ABuffer<double> read (1, block);
+    long long taken = 0, wrong = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (500);
+
+    while (std::chrono::steady_clock::now() < until && (taken < 2000 || wrong == 0))
+    {
+        // The oldest samples still held, which the next block overwrites.
+        const auto from = history.end() - capacity;
+
+        if (from < 0)
+            continue;
+
+        history.read (from, read);
+
+        if (!history.holds (from))
+            continue;
+
+        ++taken;
+
+        for (int i = 0; i < block; ++i)
+            if (read[0][i] != static_cast<double> (from + i))
+            {
+                ++wrong;
+                break;
+            }
+    }
+
+    stop = true;
+    writer.join();
+
+    EXPECT_GT (taken, 0);
+    EXPECT_EQ (wrong, 0) << "of " << taken << " reads taken as whole";
+}
