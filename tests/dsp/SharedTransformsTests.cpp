@@ -50,18 +50,13 @@ static_assert (!std::is_copy_assignable_v<SharedFrameTransforms<double>>);
 class SharedFrameTransformsAtLevel : public testing::TestWithParam<CPUType::Level>
 {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() > CPUType::level())
-            GTEST_SKIP() << "This processor runs no level " << GetParam();
-
-        CPUType::limitTo (GetParam());
-    }
-
+    // The highest level runs as far as this processor goes.
+    void SetUp() override { CPUType::limitTo (GetParam()); }
     void TearDown() override { CPUType::limitTo (CPUType::avx512); }
 };
 
-INSTANTIATE_TEST_SUITE_P (Levels, SharedFrameTransformsAtLevel, testing::Values (CPUType::sse2, CPUType::avx512));
+INSTANTIATE_TEST_SUITE_P (LowestAndHighestLevel, SharedFrameTransformsAtLevel,
+                          testing::Values (CPUType::sse2, CPUType::avx512));
 
 TEST_P (SharedFrameTransformsAtLevel, ConvolversThatAreSwitchedResizedAndMovedStillGiveTheirOwnBits)
 {
