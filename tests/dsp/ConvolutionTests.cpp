@@ -12,6 +12,7 @@
 #include <numbers>
 #include <numeric>
 #include <random>
+#include <tuple>
 
 using namespace dsp1d;
 using namespace rows;
@@ -460,65 +461,84 @@ TEST (IRConvolver, ConvolversOutOfStepWithTheirSharedLanesStillGiveTheirOwnBits)
     }
 }
 
-TEST (IRConvolver, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)
+/** At the lowest CPU level and at the highest this processor has, with a response in either layout of the later
+    stages.
+*/
+class IRConvolverAtLevel : public testing::TestWithParam<std::tuple<CPUType::Level, int>>
+{
+protected:
+    void SetUp() override { CPUType::limitTo (std::get<0> (GetParam())); }
+    void TearDown() override { CPUType::limitTo (CPUType::avx512); }
+};
+
+INSTANTIATE_TEST_SUITE_P (LowestAndHighestLevel, IRConvolverAtLevel,
+                          testing::Combine (testing::Values (CPUType::sse2, CPUType::avx512),
+                                            testing::Values (20000, longLayoutTaps - 1)));
+
+TEST_P (IRConvolverAtLevel, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)
 {
     // A sparse response with taps at the edges of every stage keeps the direct sum of 33 million samples cheap.
-    // Its last tap puts it in either layout of the later stages.
-    for (const int last : { 20000, longLayoutTaps - 1 })
-    {
-        const std::pair<int, double> taps[] { { 0, 0.5 },      { 1, -0.3 },     { 127, 0.2 },    { 128, -0.25 },
-                                              { 1023, 0.1 },   { 1024, -0.15 }, { 1535, 0.2 },   { 1536, 0.05 },
-                                              { 2047, 0.15 },  { 2048, 0.3 },   { 3071, -0.2 },  { 4095, -0.05 },
-                                              { 4096, 0.1 },   { 8191, 0.1 },   { 8192, -0.35 }, { 12345, 0.2 },
-                                              { 16384, 0.25 }, { last, -0.1 } };
-        Signal ir (static_cast<std::size_t> (last + 1));
+    // Two channels, each input through its own response.
+    const int last = std::get<1> (GetParam());
+    const std::pair<int, double> taps[] { { 0, 0.5 },      { 1, -0.3 },     { 127, 0.2 },    { 128, -0.25 },
+                                          { 1023, 0.1 },   { 1024, -0.15 }, { 1535, 0.2 },   { 1536, 0.05 },
+                                          { 2047, 0.15 },  { 2048, 0.3 },   { 3071, -0.2 },  { 4095, -0.05 },
+                                          { 4096, 0.1 },   { 8191, 0.1 },   { 8192, -0.35 }, { 12345, 0.2 },
+                                          { 16384, 0.25 }, { last, -0.1 } };
+    constexpr int channels = 2;
+    constexpr double secondChannelGain = -0.7;
+    const auto gainOf = [] (int channel) { return channel == 0 ? 1.0 : secondChannelGain; };
+    Rows<double> irs (channels, Signal (static_cast<std::size_t> (last + 1)));
+    for (int channel = 0; channel < channels; ++channel)
         for (const auto& [at, value] : taps)
-            ir[static_cast<std::size_t> (at)] = value;
+            irs[static_cast<std::size_t> (channel)][static_cast<std::size_t> (at)] = gainOf (channel) * value;
 
-        // Each length once, in an order that puts long calls after short ones and short after long.
-        std::vector<int> lengths (8192);
-        std::iota (lengths.begin(), lengths.end(), 1);
-        std::shuffle (lengths.begin(), lengths.end(), std::mt19937 (7));
+    // Each length once, in an order that puts long calls after short ones and short after long.
+    std::vector<int> lengths (8192);
+    std::iota (lengths.begin(), lengths.end(), 1);
+    std::shuffle (lengths.begin(), lengths.end(), std::mt19937 (7));
 
-        for (const auto& [announced, phase] : { std::pair { 1, 0.0 }, { 8192, 0.0 }, { 8192, 0.999 } })
+    // At phases that hand the later stages' frames over at the start of their periods and late in them.
+    for (const auto& [announced, phase] : { std::pair { 1, 0.0 }, { 8192, 0.999 } })
+    {
+        IRConvolver<double> convolver;
+        convolver.setNoiseShaping (false);
+        convolver.setStepPhase (phase);
+        convolver.setBlockSize (channels, announced);
+        convolver.setImpulse (channelsOf<double> (irs));
+
+        std::mt19937 random (3);
+        std::uniform_real_distribution sample (-1.0, 1.0);
+        constexpr std::int64_t kept = 1 << 16;
+        std::vector<double> past (channels * kept);
+        const auto input = [&] (int channel, std::int64_t index) -> double&
+        { return past[static_cast<std::size_t> (channel * kept + (index & (kept - 1)))]; };
+        ABuffer<double> call (channels, 8192);
+        std::int64_t position = 0;
+        double worst = 0.0;
+
+        for (const int length : lengths)
         {
-            IRConvolver<double> convolver;
-            convolver.setNoiseShaping (false);
-            convolver.setStepPhase (phase);
-            convolver.setBlockSize (1, announced);
-            convolver.setImpulse (channelsOf<double> ({ ir }));
-
-            std::mt19937 random (3);
-            std::uniform_real_distribution sample (-1.0, 1.0);
-            constexpr std::int64_t kept = 1 << 16;
-            std::vector<double> past (kept);
-            const auto input = [&] (std::int64_t index) -> double&
-            { return past[static_cast<std::size_t> (index & (kept - 1))]; };
-            ABuffer<double> call (1, 8192);
-            std::int64_t position = 0;
-            double worst = 0.0;
-
-            for (const int length : lengths)
-            {
+            for (int channel = 0; channel < channels; ++channel)
                 for (int i = 0; i < length; ++i)
-                    call[0][i] = input (position + i) = sample (random);
+                    call[channel][i] = input (channel, position + i) = sample (random);
 
-                convolver.process (call.slice (0, length), call.slice (0, length));
+            convolver.process (call.slice (0, length), call.slice (0, length));
 
+            for (int channel = 0; channel < channels; ++channel)
                 for (int i = 0; i < length; ++i)
                 {
                     double expected = 0.0;
                     for (const auto& [at, value] : taps)
                         if (position + i >= at)
-                            expected += value * input (position + i - at);
-                    worst = std::max (worst, std::abs (call[0][i] - expected));
+                            expected += gainOf (channel) * value * input (channel, position + i - at);
+                    worst = std::max (worst, std::abs (call[channel][i] - expected));
                 }
 
-                position += length;
-            }
-
-            EXPECT_LT (worst, 1e-12) << "announced " << announced << ", phase " << phase << ", last tap " << last;
+            position += length;
         }
+
+        EXPECT_LT (worst, 1e-12) << "announced " << announced << ", phase " << phase << ", last tap " << last;
     }
 }
 
