@@ -108,25 +108,30 @@ TEST (IRConvolver, ResizedToAnyLengthGivesTheDirectSumOfItsNewRows)
     }
 }
 
+// In either layout of the later stages.
 TEST (IRConvolver, GivesTheSameBitsWithNoiseAtEveryCPULevel)
 {
-    const auto input = test::noise (9000), ir = unitEnergyIR (5000, 2);
-    const auto render = [&] (CPUType::Level level)
-    {
-        CPUType::limitTo (level);
-        return std::pair { signalOf (convolved<double> (input, ir, 128, true)),
-                           signalOf (convolved<float> (input, ir, 100, true)) };
-    };
-
     const auto highest = CPUType::level();
-    const auto baseline = render (CPUType::sse2);
 
-    for (const auto level : { CPUType::sse41, CPUType::avx, CPUType::avx2Fma, CPUType::avx512 })
+    for (const int taps : { 5000, longLayoutTaps })
     {
-        if (level > highest)
-            break;
+        const auto input = test::noise (taps + 9000), ir = unitEnergyIR (taps, 2);
+        const auto render = [&] (CPUType::Level level)
+        {
+            CPUType::limitTo (level);
+            return std::pair { signalOf (convolved<double> (input, ir, 128, true)),
+                               signalOf (convolved<float> (input, ir, 100, true)) };
+        };
 
-        EXPECT_EQ (render (level), baseline) << level;
+        const auto baseline = render (CPUType::sse2);
+
+        for (const auto level : { CPUType::sse41, CPUType::avx, CPUType::avx2Fma, CPUType::avx512 })
+        {
+            if (level > highest)
+                break;
+
+            EXPECT_EQ (render (level), baseline) << level << ", " << taps << " taps";
+        }
     }
 
     CPUType::limitTo (CPUType::avx512);
