@@ -56,6 +56,15 @@ public:
     /** An instance that is switched on. Dropping the result destroys it. */
     std::shared_ptr<void> createInstance() const { return format == Format::vst2 ? createVst2() : createVst3(); }
 
+    /** Asks the VST3 factory for a class that it doesn't have, and says whether it made something all the same. */
+    bool createsAMissingClass() const
+    {
+        const Steinberg::TUID missing {};
+        void* made = nullptr;
+        return factory->createInstance (missing, Steinberg::Vst::IComponent_iid, &made) == Steinberg::kResultOk
+               || made != nullptr;
+    }
+
 private:
     template <typename Function>
     Function* entryPoint (const char* name) const
@@ -105,6 +114,9 @@ private:
 };
 
 using ModuleLifetime = testing::TestWithParam<Format>;
+
+// Four threads of these make fewer counts than the VST3 module holds for itself.
+constexpr int requestsPerThread = 100000;
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (, ModuleLifetime, testing::Values (Format::vst2, Format::vst3),
@@ -142,4 +154,34 @@ TEST_P (ModuleLifetime, EightInstancesComeAndGoOnSeveralThreads)
                 for (int round = 0; round < 4; ++round)
                     const std::array instances { module.createInstance(), module.createInstance() };
             });
+}
+
+// Each request to the factory counts itself in and out of JUCE's message machinery as each instance does, in a
+// fraction of the time, so that many requests on several threads give lost counts every chance. The machinery must
+// outlive the instances all the same, and end with the module.
+TEST (ModuleLifetimeVst3, RequestsAndInstancesOnSeveralThreadsLeaveTheMachineryToTheModule)
+{
+    const auto threadsBefore = countThreads();
+    {
+        const Module module (Format::vst3);
+        const auto first = module.createInstance();
+
+        std::vector<std::jthread> threads;
+        for (int thread = 0; thread < 4; ++thread)
+            threads.emplace_back (
+                [&]
+                {
+                    for (int request = 0; request < requestsPerThread; ++request)
+                        EXPECT_FALSE (module.createsAMissingClass());
+                });
+        for (int thread = 0; thread < 2; ++thread)
+            threads.emplace_back (
+                [&]
+                {
+                    for (int round = 0; round < 4; ++round)
+                        module.createInstance();
+                });
+    }
+
+    EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; }));
 }
