@@ -140,13 +140,14 @@ const bench::Target costFollowsTheCalls[] { asIfAnnounced ("1"), asIfAnnounced (
                                             asIfAnnounced ("4096") };
 
 /** The slowest of 2,000 blocks of 64 through eight slots of 65536-tap stereo IRs, as "worstUs", beside the block's
-    duration. With `switching`, every 100 blocks a state load switches all eight slots to other IRs, as a preset, an
-    A/B switch or an undo does while the guitarist plays.
+    duration. With `switching`, every `blocksPerLoad` blocks a state load switches all eight slots to other IRs, as a
+    preset, an A/B switch or an undo does while the guitarist plays; every 20 blocks (27 ms) the loads come faster than
+    a crossfade lasts, as when presets are scrolled with the arrow keys or a host automates the program.
 */
-template <bool switching>
+template <bool switching, int blocksPerLoad = 100>
 void slowestBlock (benchmark::State& state)
 {
-    constexpr int taps = 65536, blockSize = 64, blocks = 2000, blocksPerLoad = 100;
+    constexpr int taps = 65536, blockSize = 64, blocks = 2000, warmUpBlocks = 100;
     Cabinets<8> cabinets (taps, blockSize);
     std::array<dsp1d::DumpObj, 2> states;
 
@@ -157,7 +158,7 @@ void slowestBlock (benchmark::State& state)
     }
 
     // The first blocks take over the last IRs loaded and fade them in.
-    for (int block = 0; block < blocksPerLoad; ++block)
+    for (int block = 0; block < warmUpBlocks; ++block)
         cabinets.processBlock();
 
     double worst = 0.0;
@@ -181,9 +182,11 @@ void slowestBlock (benchmark::State& state)
 
 BENCHMARK (slowestBlock<false>)->Name ("slowestSteadyBlock")->Iterations (1)->Repetitions (3);
 BENCHMARK (slowestBlock<true>)->Name ("slowestSwitchingBlock")->Iterations (1)->Repetitions (3);
+BENCHMARK (slowestBlock<true, 20>)->Name ("slowestScrollingBlock")->Iterations (1)->Repetitions (3);
 
 const bench::Target inTime[] { { "slowestSteadyBlock:worstUs", "slowestSteadyBlock:blockUs", 0.5 },
-                               { "slowestSwitchingBlock:worstUs", "slowestSwitchingBlock:blockUs", 0.5 } };
+                               { "slowestSwitchingBlock:worstUs", "slowestSwitchingBlock:blockUs", 0.5 },
+                               { "slowestScrollingBlock:worstUs", "slowestScrollingBlock:blockUs", 0.5 } };
 
 void blockTimes (benchmark::State& state)
 {
