@@ -597,6 +597,112 @@ TEST (IRConvolver, AConvolverHeardForAWhileGivesThoseSamplesExactly)
             }
 }
 
+// A convolver that is not heard for a while, as one that waits to fade in, gives the bits of one that did all the work
+// from then on: in the head and every stage of either layout, mono and stereo, in calls of one length or of random odd
+// lengths, sharing its frames' transforms with a neighbour or not, and after a reset in the wait. It makes fewer
+// transforms while it waits.
+TEST (IRConvolver, AConvolverUnheardForAWhileGivesTheSamplesAfterExactly)
+{
+    struct Case
+    {
+        int taps, channels, call; // A call below zero is of random odd lengths up to minus it.
+        double phase;
+        bool shares, resetInWait;
+    };
+
+    constexpr Case cases[] {
+        { 1500, 2, 64, 0.0, false, false },
+        { 20000, 2, 1, 0.3, false, false },
+        { 20000, 2, 7, 0.8, true, false },
+        { 20000, 2, 64, 0.0, true, true },
+        { 20000, 1, 4096, 0.5, false, false },
+        { 20000, 2, -701, 0.6, true, false },
+        { longLayoutTaps, 2, 64, 0.2, true, false },
+        { longLayoutTaps, 2, -701, 0.9, false, true },
+        { longLayoutTaps, 2, 4096, 0.4, true, false },
+        { longLayoutTaps, 1, 7, 0.7, false, false },
+    };
+    constexpr int start = 9000, after = 20000;
+
+    for (const auto& [taps, channels, call, phase, shares, resetInWait] : cases)
+        for (const int unheard : { 1, 300, 1920, 5000, 13000 })
+        {
+            const int total = start + unheard + after;
+            Rows<double> input, ir;
+            for (unsigned row = 0; row < static_cast<unsigned> (channels); ++row)
+            {
+                input.push_back (test::noise (total, 30 + row));
+                ir.push_back (unitEnergyIR (taps, 40 + row));
+            }
+
+            // The first waits, the second does all the work, and the third plays beside the first.
+            std::array<IRConvolver<double>, 3> convolvers;
+            std::array<ABuffer<double>, 3> outputs;
+            SharedFrameTransforms<double> shared;
+            IRConvolver<double>::prepareShared (shared, channels);
+
+            for (std::size_t i = 0; i < 3; ++i)
+            {
+                convolvers[i].setStepPhase (i == 2 ? 0.5 : phase);
+                convolvers[i].setBlockSize (channels, 512);
+                convolvers[i].setImpulse (channelsOf<double> (i == 2 ? Rows<double> { unitEnergyIR (taps, 50) } : ir));
+                outputs[i].resize (convolvers[i].outputChannels(), total);
+            }
+
+            const auto in = channelsOf<double> (input);
+            const int resetAt = resetInWait ? start + unheard / 2 : -1;
+            std::array<long long, 2> waitTransforms {};
+            std::mt19937 random (7);
+
+            for (int done = 0; done < total;)
+            {
+                const int wanted = call > 0 ? call : 2 * std::uniform_int_distribution (0, -call / 2) (random) + 1;
+                const int next = done < start ? start : done < resetAt ? resetAt : total;
+                const int count = std::min (wanted, next - done);
+
+                if (done == start)
+                    convolvers[0].setUnheardFor (unheard);
+
+                for (std::size_t i = 0; i < 3; ++i)
+                {
+                    if (done == resetAt)
+                        convolvers[i].reset();
+
+                    const auto before = convolvers[i].transformsMade();
+                    convolvers[i].process (outputs[i].view().slice (done, count), in.view().slice (done, count),
+                                           shares && i != 1 ? &shared : nullptr);
+
+                    if (i < 2 && done >= start && done < start + unheard)
+                        waitTransforms[i] += convolvers[i].transformsMade() - before;
+                }
+
+                done += count;
+            }
+
+            const int heardFrom = resetAt >= 0 ? resetAt : start + unheard;
+            const auto what = [&]
+            {
+                return testing::Message() << taps << " taps, " << channels << " channels, calls of " << call
+                                          << ", unheard for " << unheard;
+            };
+
+            for (int row = 0; row < outputs[0].rows(); ++row)
+            {
+                const auto heard = [&] (const ABuffer<double>& output)
+                { return Signal (output[row] + heardFrom, output[row] + total); };
+                EXPECT_EQ (test::maxDifference (heard (outputs[0]), heard (outputs[1])), 0.0)
+                    << what() << ", row " << row;
+                EXPECT_TRUE (std::all_of (outputs[0][row], outputs[0][row] + total,
+                                          [] (double x) { return std::isfinite (x); }));
+            }
+
+            if (unheard >= 1920 && !resetInWait)
+            {
+                EXPECT_LT (waitTransforms[0], waitTransforms[1]) << what();
+            }
+        }
+}
+
 // A convolver that leaves the steps that can wait until after a busy stretch gives the same bits. A stretch that begins
 // just after the longest stage has taken a frame over, and is shorter than its period, holds fewer steps.
 TEST (IRConvolver, ABusyStretchMovesStepsOutOfItAndChangesNoBit)

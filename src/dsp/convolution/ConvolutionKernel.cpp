@@ -210,7 +210,7 @@ void ConvolutionKernel<T>::transformIR (int firstRow, int rowCount) noexcept
         const auto partition = ir.slice (start, std::min (frameLength, ir.length() - start));
 
         for (int row = firstRow; row < firstRow + rowCount; ++row)
-            forwardSplit (spectra[row], partition.rowView (row));
+            fft.forwardRawSplit (spectra[row], spectra[row] + numBins(), partition.rowView (row));
 
         start += frameLength;
     }
@@ -232,6 +232,8 @@ void ConvolutionKernel<T>::reset() noexcept
 
     ringIndex = fill = 0;
     nextStep = stepsPerFrame();
+    frameWork = FrameWork::all;
+    unheardFor = 0;
     forgetLanes();
 }
 
@@ -259,8 +261,20 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
     for (int done = 0; done < total;)
     {
         const int count = std::min (frameLength - fill, total - done);
-        analyse (in.slice (done, count), frames);
-        synthesise (out.slice (done, count));
+
+        // Neither this frame's output nor the overlap it leaves for the next one is heard.
+        if (unheardFor >= 2 * frameLength - fill)
+        {
+            keepUnheard (in.slice (done, count), frames);
+            out.slice (done, count).clear();
+        }
+        else
+        {
+            unheardFor = 0;
+            analyse (in.slice (done, count), frames);
+            synthesise (out.slice (done, count));
+        }
+
         done += count;
     }
 
@@ -291,15 +305,43 @@ void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedLanes* sh
 {
     // From here on only the copy is read, which is what lets `out` be `in`.
     inputFrame.slice (fill, in.length).copyFrom (in);
+    transformInputs (fill + in.length, shared);
+    sumCurrentPartition (fill + in.length < frameLength);
+}
 
+template <typename T>
+void ConvolutionKernel<T>::transformInputs (int filled, SharedLanes* shared) noexcept
+{
     if (shared == nullptr)
         for (int row = 0; row < inputCount; ++row)
             forwardSplit (inputSpectrum (0)[row], inputFrame.view().rowView (row));
     else
         for (int row = 0; row < inputCount; ++row)
-            transformFrame (row, fill + in.length, *shared);
+            transformFrame (row, filled, *shared);
+}
 
-    sumCurrentPartition (fill + in.length < frameLength);
+// What a frame that is not heard keeps: its input's transform, which the delay line holds for later frames, and the
+// older sums of the next frame if that one is heard or leaves an overlap that is.
+template <typename T>
+void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, SharedLanes* shared) noexcept
+{
+    inputFrame.slice (fill, in.length).copyFrom (in);
+    fill += in.length;
+    unheardFor -= in.length;
+    passOver (0, 1);
+
+    if (fill < frameLength)
+        return;
+
+    transformInputs (frameLength, shared);
+    inputFrame.slice (0, frameLength).clear();
+    fill = 0;
+    advanceRing();
+
+    if (unheardFor < 2 * frameLength)
+        sumOlderPartitions();
+    else
+        passOver (1, partitionCount() - 1);
 }
 
 template <typename T>
@@ -505,10 +547,11 @@ void ConvolutionKernel<T>::beginSteps (AudioBufferView<const T> frame) noexcept
 
     inputFrame.slice (0, frameLength).copyFrom (frame);
     nextStep = 0;
+    frameWork = FrameWork::all;
 }
 
 template <typename T>
-void ConvolutionKernel<T>::beginFilledSteps() noexcept
+void ConvolutionKernel<T>::beginFilledSteps (FrameWork work) noexcept
 {
     if (!planned || !nextFrame.hasShape (inputFrame.rows(), inputFrame.length()))
         return;
@@ -516,6 +559,19 @@ void ConvolutionKernel<T>::beginFilledSteps() noexcept
     // Both halves after the first frame stay zero, so the two may trade places.
     inputFrame.swap (nextFrame);
     nextStep = 0;
+    frameWork = work;
+}
+
+template <typename T>
+bool ConvolutionKernel<T>::stepWorks (int step) const noexcept
+{
+    // The transforms, the newest partition, the inverse transforms, the turn of the delay line, the older partitions.
+    const int result = step - inputCount, older = result - outputChannels() - 1;
+
+    if (result < 0 || older == 0)
+        return true;
+
+    return older < 0 ? frameWork == FrameWork::all : frameWork != FrameWork::transformOnly;
 }
 
 template <typename T>
@@ -534,6 +590,9 @@ template <typename T>
 void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, SharedLanes* shared) noexcept
 {
     const int outputs = outputChannels();
+
+    if (!stepWorks (step))
+        return passOverStep (step);
 
     if (step < inputCount && shared != nullptr)
         return transformFrame (step, frameLength, *shared);
@@ -562,6 +621,23 @@ void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, Shared
     }
 
     takeOlderStep (step - outputs - 2);
+}
+
+// The noise moves on as if the step were taken: by the newest partition at its step, and by the older ones at the last
+// of theirs, if it was on at the first.
+template <typename T>
+void ConvolutionKernel<T>::passOverStep (int step) noexcept
+{
+    const int olderStep = step - inputCount - outputChannels() - 2;
+
+    if (step == inputCount)
+        return passOver (0, 1);
+
+    if (olderStep == 0)
+        olderStepsHaveNoise = noiseEnabled.load (std::memory_order_relaxed);
+
+    if (olderStep == partitionCount() - 2 && olderStepsHaveNoise)
+        noise.skip (partitionsHeard (1, partitionCount() - 1, 0));
 }
 
 template <typename T>
@@ -640,12 +716,14 @@ template <typename T>
 void ConvolutionKernel<T>::forwardSplit (T* spectrum, AudioBufferView<const T> frame) noexcept
 {
     fft.forwardRawSplit (spectrum, spectrum + numBins(), frame);
+    ++transforms;
 }
 
 template <typename T>
 void ConvolutionKernel<T>::inverseSplit (int output, const T* spectrum) noexcept
 {
     fft.inverseRawSplit (ifftOut[output], spectrum, spectrum + numBins());
+    ++transforms;
 }
 
 template <typename T>
@@ -656,11 +734,24 @@ typename ConvolutionKernel<T>::Spectra& ConvolutionKernel<T>::inputSpectrum (int
 }
 
 template <typename T>
+int ConvolutionKernel<T>::partitionsHeard (int first, int count, int framesBack) const noexcept
+{
+    // A frame from before the last reset is silence.
+    return std::clamp (heardFrames - framesBack - first + 1, 0, count);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::passOver (int first, int count) noexcept
+{
+    if (noiseEnabled.load (std::memory_order_relaxed))
+        noise.skip (partitionsHeard (first, count, 0));
+}
+
+template <typename T>
 int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int framesBack, int onlyOutput, Bins bins,
                                       bool withNoise) noexcept
 {
-    // A frame from before the last reset is silence.
-    const int heard = std::clamp (heardFrames - framesBack - first + 1, 0, count);
+    const int heard = partitionsHeard (first, count, framesBack);
     const T* noiseSum = nullptr;
 
     for (int o = 0; o < sum.rows() && heard > 0; ++o)

@@ -153,11 +153,32 @@ public:
     */
     void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
 
+    /** For process(): the output is not heard for the next `samples` samples, as before a fade in. A frame whose output
+        and the overlap it leaves fall within them costs only the transform of its input once it is whole, and plays
+        silence; from the first sample heard on, the output is exactly what it would have been. Until the next reset.
+    */
+    void setUnheardFor (int samples) noexcept { unheardFor = std::max (samples, 0); }
+
+    /** The forward and inverse transforms of input and output made since construction, counted the same on any
+        machine; those taken from shared ones do not count.
+    */
+    long long transformsMade() const noexcept { return transforms; }
+
     /** For an owner whose IR starts two frames late, so that a frame's result is due one frame after its input is
         complete: the work of a whole frame is cut into steps, which the owner spreads over the next frame's time.
         The result is the same however the steps are spread. Use either process() or these, never both.
     */
     int stepsPerFrame() const noexcept { return planned ? inputCount + outputChannels() + partitionCount() + 1 : 0; }
+
+    /** What a frame in steps is wanted for. The steps of the work that is not wanted are passed over at no cost, and
+        the noise goes on as if they were taken.
+    */
+    enum class FrameWork
+    {
+        all,
+        olderSums,     ///< Not its result, which is never played, but the next frame's sums of the older partitions.
+        transformOnly, ///< Only its input's transform, which later frames read.
+    };
 
     /** Starts the steps of a whole frame. The steps of the frame before must all have been taken. */
     void beginSteps (AudioBufferView<const T> frame) noexcept;
@@ -165,8 +186,14 @@ public:
     /** The frame to fill for beginFilledSteps(), a frame long. What it holds at first is undefined. */
     AudioBufferView<T> frameToFill() noexcept { return nextFrame.view().slice (0, frameLength); }
 
-    /** As beginSteps(), with the frame filled in frameToFill(), which is then free for the next one. */
-    void beginFilledSteps() noexcept;
+    /** As beginSteps(), with the frame filled in frameToFill(), which is then free for the next one. A frame that is
+        not wanted for `all` leaves `result` as it was and keeps no overlap, so the result of the frame after it is not
+        right either.
+    */
+    void beginFilledSteps (FrameWork work = FrameWork::all) noexcept;
+
+    /** Whether step `step` of the frame begun last does any work. */
+    bool stepWorks (int step) const noexcept;
 
     /** Takes the steps that are left up to `step`. The frame's result goes into `result`, a frame long per output. The
         input's transform is taken from `shared` if it is there, and left there for others.
@@ -234,6 +261,8 @@ private:
     /** Takes the lanes for this kernel's partition from `shared`, for the rest of a call. */
     SharedLanes* enterLanes (SharedFrameTransforms<T>* shared) noexcept;
     void analyse (AudioBufferView<const T> in, SharedLanes* shared) noexcept;
+    void transformInputs (int filled, SharedLanes* shared) noexcept;
+    void keepUnheard (AudioBufferView<const T> in, SharedLanes* shared) noexcept;
     void transformFrame (int row, int filled, SharedLanes& shared) noexcept;
     bool followLane (Seat& seat, int row, int filled, SharedLanes& shared) noexcept;
     void takeLane (Seat& seat, int row, int filled, SharedLanes& shared) noexcept;
@@ -279,6 +308,14 @@ private:
     /** As accumulate() for all outputs and bins, with the noise if it is on, which then moves on. */
     void accumulateAll (Spectra& sum, int first, int count) noexcept;
 
+    /** Of the partitions first ... first + count - 1, with the input of `framesBack` frames before, those whose input
+        was heard since the last reset.
+    */
+    int partitionsHeard (int first, int count, int framesBack) const noexcept;
+
+    /** Moves the noise on as accumulateAll() would, without summing. */
+    void passOver (int first, int count) noexcept;
+
     int numBins() const noexcept { return fft.numBins(); }
     void clearBins (Spectra& spectra, Bins bins) noexcept;
 
@@ -289,6 +326,7 @@ private:
     /** The bins of one of the steps that sum the older partitions of a kernel in steps. */
     Bins olderStepBins (int olderStep) const noexcept;
     void takeOlderStep (int olderStep) noexcept;
+    void passOverStep (int step) noexcept;
 
     void rebuild (int output) noexcept;
     void recomputeOlder (int output, int framesBack) noexcept;
@@ -328,6 +366,10 @@ private:
     std::vector<const T*> termInputs, termIRs;
     bool olderStepsHaveNoise = false; // Read at the first step of a frame's older sums, for all of them.
     ABuffer<T> ifftOut, overlap;
+
+    FrameWork frameWork = FrameWork::all; // What the frame in steps is wanted for.
+    int unheardFor = 0;                   // Samples still to come before the output of process() is heard.
+    long long transforms = 0;
 
     std::atomic<bool> noiseEnabled { true };
     RandFFTNoiseShaping<T> noise;

@@ -213,6 +213,26 @@ typename IRConvolver<T>::StepCounts IRConvolver<T>::stepsTaken() const noexcept
 }
 
 template <typename T>
+long long IRConvolver<T>::transformsMade() const noexcept
+{
+    long long made = head.transformsMade();
+
+    for (const auto& stage : stages)
+        made += stage.transformsMade();
+
+    return made;
+}
+
+template <typename T>
+void IRConvolver<T>::setUnheardFor (int samples) noexcept
+{
+    head.setUnheardFor (samples);
+
+    for (auto& stage : stages)
+        stage.setUnheardFor (std::max (samples, 0));
+}
+
+template <typename T>
 void IRConvolver<T>::setHeardFor (int samples) noexcept
 {
     for (auto& stage : stages)
@@ -368,6 +388,7 @@ void IRConvolver<T>::LateStage::reset() noexcept
     fill = 0;
     silentPeriods = 2;
     heardFor = -1;
+    unheardFor = 0;
     busyFor = 0;
     catchingUp = false;
     waitingFrame = false;
@@ -403,6 +424,8 @@ void IRConvolver<T>::LateStage::play (AudioBufferView<T> out, SharedFrameTransfo
 
     if (heardFor >= 0)
         heardFor = std::max (heardFor - out.length, 0);
+
+    unheardFor = std::max (unheardFor - out.length, 0);
 
     if (busyFor > 0)
     {
@@ -445,6 +468,19 @@ int IRConvolver<T>::LateStage::stepsHeard() const noexcept
 }
 
 template <typename T>
+typename ConvolutionKernel<T>::FrameWork IRConvolver<T>::LateStage::workHeard() const noexcept
+{
+    using Work = typename ConvolutionKernel<T>::FrameWork;
+
+    // For the frame handed over now: its result plays from the next period on, and the overlap it leaves for the next
+    // frame's result in the period after, up to here; the older sums it makes are that next frame's.
+    const int untilNextResultEnds = period - fill + 2 * period;
+    return unheardFor < untilNextResultEnds            ? Work::all
+           : unheardFor < untilNextResultEnds + period ? Work::olderSums
+                                                       : Work::transformOnly;
+}
+
+template <typename T>
 void IRConvolver<T>::LateStage::takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept
 {
     const int last = std::min (step, kernel.stepsPerFrame());
@@ -452,10 +488,12 @@ void IRConvolver<T>::LateStage::takeStepsUpTo (int step, SharedFrameTransforms<T
     if (last <= stepsDone)
         return;
 
+    // Steps that the frame's work passes over are not counted.
+    for (int next = stepsDone; next < last; ++next)
+        if (kernel.stepWorks (next))
+            ++(next < firstSteps() ? steps.first : steps.older);
+
     kernel.takeSteps (last, result, shared);
-    const int first = firstSteps(), firstDone = std::min (last, first) - std::min (stepsDone, first);
-    steps.first += firstDone;
-    steps.older += last - stepsDone - firstDone;
     stepsDone = last;
 }
 
@@ -522,7 +560,7 @@ void IRConvolver<T>::LateStage::handOver (SharedFrameTransforms<T>* shared) noex
 {
     // The older partitions of the frame before are summed before the newest one of this frame is added to them.
     takeStepsUpTo (stepsHeard(), shared);
-    kernel.beginFilledSteps();
+    kernel.beginFilledSteps (workHeard());
     stepsDone = 0;
     kernel.frameToFill().slice (0, fill).copyFrom (waiting.slice (0, fill));
     waitingFrame = false;

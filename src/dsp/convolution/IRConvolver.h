@@ -86,6 +86,11 @@ public:
 
     StepCounts stepsTaken() const noexcept;
 
+    /** The forward and inverse transforms of input and output that all stages have made since construction, counted
+        the same on any machine; those taken from shared ones do not count.
+    */
+    long long transformsMade() const noexcept;
+
     bool isReady() const noexcept;
     int irLength() const noexcept;
     int outputChannels() const noexcept { return head.outputChannels(); }
@@ -109,6 +114,12 @@ public:
         steps that cannot wait, and make up for them afterwards at up to twice their pace. The output is the same.
     */
     void setBusyFor (int samples) noexcept;
+
+    /** The output is not heard for the next `samples` samples, as before a fade in: every stage leaves out the work
+        whose results would play only within them, and keeps its input's transforms, which it can share. Those samples
+        are undefined but finite, and the ones after exactly what they would have been. Until the next reset.
+    */
+    void setUnheardFor (int samples) noexcept;
 
     /** Forgets the input so far. */
     void reset() noexcept;
@@ -150,6 +161,8 @@ private:
 
         void setOutputEnabled (int output, bool enabled) noexcept;
         void setHeardFor (int samples) noexcept { heardFor = samples; }
+        void setUnheardFor (int samples) noexcept { unheardFor = samples; }
+        long long transformsMade() const noexcept { return kernel.transformsMade(); }
         void setBusyFor (int samples) noexcept;
         void reset() noexcept;
 
@@ -163,6 +176,7 @@ private:
         int stepsCaughtUp() const noexcept;
         int firstSteps() const noexcept;
         int stepsHeard() const noexcept;
+        typename ConvolutionKernel<T>::FrameWork workHeard() const noexcept;
         void takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept;
         void takeStepsDue (SharedFrameTransforms<T>* shared) noexcept;
         void handOver (SharedFrameTransforms<T>* shared) noexcept;
@@ -173,6 +187,7 @@ private:
         bool waitingFrame = false; // A frame is heard whole and not yet handed over.
         int silentPeriods = 0;     // After a reset: this one, and the next, whose result was being built.
         int heardFor = -1;         // Samples still heard, or -1 for as long as it plays.
+        int unheardFor = 0;        // Samples still to come before it is first heard.
         int busyFor = 0;           // Samples left in which only the steps that cannot wait are taken.
         bool catchingUp = false;   // Behind the even pace since the busy samples, until the next hand-over.
         int caughtUpFrom = 0, sinceBusy = 0; // The steps done, and the samples heard, since the busy ones.
