@@ -297,3 +297,58 @@ TEST (HandOffConvolver, EverySwitchAtAnyBlockLengthIsTheCrossfadeOfTwoDirectSums
         EXPECT_EQ (heapCalls, 0);
     }
 }
+
+// A response set during a fade waits, unheard, for that fade to end: until then it keeps up with the input at little
+// cost, its frames' transforms taken from the engines that play, and makes no more than a few of its own.
+TEST (HandOffConvolver, AResponseWaitingForAFadeToEndMakesFewTransforms)
+{
+    const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::stereo) };
+    constexpr int taps = 20000, fadeBlocks = crossfade / blockSize, waitFrom = 2;
+    const auto input = noise (300 * blockSize, 9);
+
+    std::vector<ABuffer<float>> irs;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        auto& ir = irs.emplace_back (2, taps);
+        for (int row = 0; row < 2; ++row)
+            std::ranges::copy (decayingNoise (taps, 10 * seed + static_cast<unsigned> (row)), ir[row]);
+    }
+
+    // The transforms made in a fade after its first `waitFrom` blocks, with the third response set by then or not.
+    const auto transformsInFade = [&] (bool nextWaits)
+    {
+        er3::HandOffConvolver convolver;
+        const auto transforms = std::make_shared<SharedFrameTransforms<double>>();
+        IRConvolver<double>::prepareShared (*transforms, 2);
+        convolver.shareInputTransforms (transforms);
+        convolver.prepare (spec);
+        convolver.setIR (irs[0], true);
+
+        ABuffer<double> in (2, blockSize), out (2, blockSize);
+        long long counted = 0;
+
+        for (int block = 0; block < 200 + fadeBlocks; ++block)
+        {
+            if (block == 200)
+                convolver.setIR (irs[1], true);
+            if (block == 200 + waitFrom && nextWaits)
+                convolver.setIR (irs[2], true);
+
+            for (int row = 0; row < 2; ++row)
+                std::copy_n (input.data() + block * blockSize, blockSize, in[row]);
+
+            const auto before = convolver.transformsMade();
+            convolver.process (out, in);
+
+            if (block >= 200 + waitFrom)
+                counted += convolver.transformsMade() - before;
+        }
+
+        return counted;
+    };
+
+    const auto alone = transformsInFade (false), withNext = transformsInFade (true);
+    ASSERT_GT (alone, 0);
+    EXPECT_LT (withNext - alone, alone / 4)
+        << alone << " transforms in the fade alone, " << withNext << " with the next";
+}

@@ -199,10 +199,11 @@ public:
         heard = history.end();
     }
 
-    /** Hears the history up to `until`, at most `most` samples of it. False, and deaf to what it missed, if the
-        history no longer holds it.
+    /** Hears the history up to `until`, at most `most` samples of it, sharing the input's transforms if it is in step
+        with those who share them. False, and deaf to what it missed, if the history no longer holds it.
     */
-    bool hear (const HeardInput& history, std::int64_t until, int most) noexcept
+    bool hear (const HeardInput& history, std::int64_t until, int most,
+               SharedFrameTransforms<double>* shared = nullptr) noexcept
     {
         if (passesThrough)
             heard = until;
@@ -218,7 +219,7 @@ public:
                 return false;
             }
 
-            convolver.process (output.slice (0, count), samples);
+            convolver.process (output.slice (0, count), samples, shared);
             heard += count;
         }
 
@@ -268,6 +269,15 @@ public:
         if (!passesThrough)
             convolver.setBusyFor (samples);
     }
+
+    /** Its output is played from `position` on at the earliest, and until then it only keeps up with the input. */
+    void waitUnheardUntil (std::int64_t position) noexcept
+    {
+        if (!passesThrough)
+            convolver.setUnheardFor (static_cast<int> (std::clamp<std::int64_t> (position - heard, 0, heardSamples)));
+    }
+
+    long long transformsMade() const noexcept { return passesThrough ? 0 : convolver.transformsMade(); }
 
     /** Starts from silence at `position`. */
     void restartAt (std::int64_t position) noexcept
@@ -401,9 +411,13 @@ void HandOffConvolver::takeOffer (std::int64_t blockStart) noexcept
             state = State::steady;
             break;
         case State::steady: state = State::catchingUp; break;
-        case State::fading: state = State::fadingWithNext; break;
-        case State::catchingUp:
-        case State::fadingWithNext: break;
+        case State::fading:
+        case State::fadingWithNext:
+            // It fades in after this fade at the earliest.
+            incoming->waitUnheardUntil (blockStart + fadeLength - fadePos);
+            state = State::fadingWithNext;
+            break;
+        case State::catchingUp: break;
     }
 }
 
@@ -414,16 +428,18 @@ void HandOffConvolver::catchUpIncoming (int blockLength) noexcept
 
     // Up to this block, and then at twice the pace of the input, so that even a long wait is made up in time.
     const auto blockStart = history->end() - blockLength;
+    const auto transformsBefore = incoming->transformsMade();
     incoming->hear (*history, blockStart, 2 * std::max (blockLength, 64));
+    const bool caughtUp = incoming->hasHeard (blockStart);
 
-    if (!incoming->hasHeard (blockStart))
-        return;
+    // Waiting for a fade to end, it hears this block too, in step with the engines that play it.
+    if (caughtUp && state == State::fadingWithNext)
+        incoming->hear (*history, history->end(), blockLength, sharedTransforms.get());
 
-    if (state == State::catchingUp)
-        return beginFade();
+    transforms += incoming->transformsMade() - transformsBefore;
 
-    // Waiting for a fade to end: it hears this block too.
-    incoming->hear (*history, history->end(), blockLength);
+    if (caughtUp && state == State::catchingUp)
+        beginFade();
 }
 
 void HandOffConvolver::beginFade() noexcept
@@ -447,10 +463,12 @@ void HandOffConvolver::beginFade() noexcept
 
 void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
 {
-    if (engine != nullptr)
-        engine->process (out, in, sharedTransforms.get());
-    else
-        out.copyFrom (in);
+    if (engine == nullptr)
+        return out.copyFrom (in);
+
+    const auto transformsBefore = engine->transformsMade();
+    engine->process (out, in, sharedTransforms.get());
+    transforms += engine->transformsMade() - transformsBefore;
 }
 
 void HandOffConvolver::render (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept

@@ -21,8 +21,10 @@ namespace er3
     Every new response, of any shape, gets an engine of its own, built by the thread that sets it: that thread
     transforms the response and lets the engine hear the recent input, so that it enters ringing as if it had played
     all along. The audio thread takes the engine over, catches it up on the few samples that came meanwhile, and
-    crossfades to it over 40 ms, also to and from an empty response, which passes the input through. It neither waits
-    nor allocates. Only a change after a reset, before anything has played, takes over at once.
+    crossfades to it over 40 ms, also to and from an empty response, which passes the input through. One set during a
+    crossfade waits for it to end, unheard, doing only the work that what it plays afterwards needs; a later one
+    replaces it. It neither waits nor allocates. Only a change after a reset, before anything has played, takes over at
+    once.
 */
 class HandOffConvolver
 {
@@ -68,6 +70,11 @@ public:
     /** Forgets the input so far. Must not overlap process(). */
     void reset() noexcept;
 
+    /** The forward and inverse transforms of input and output that its engines have made in process() since
+        construction, counted the same on any machine. Not while process() runs.
+    */
+    long long transformsMade() const noexcept { return transforms; }
+
 private:
     class Engine;
     class HeardInput;
@@ -79,7 +86,8 @@ private:
         steady,         ///< One engine plays, or the input passes through.
         catchingUp,     ///< The incoming engine hears the input it missed while it was handed over.
         fading,         ///< The outgoing engine fades out and the playing one in.
-        fadingWithNext, ///< As fading, while the incoming engine hears the input until the fade is over.
+        fadingWithNext, ///< As fading, while the incoming engine, unheard until its own fade, keeps up with the input:
+                        ///< it only transforms its frames, which it shares, and makes what plays from then on.
     };
 
     static int historyChannels (const dsp1d::ProcessSpec&) noexcept;
@@ -109,5 +117,6 @@ private:
     std::unique_ptr<Engine> playing, outgoing, incoming;
     dsp1d::ABuffer<double> outgoingBlock;
     int fadePos = 0, fadeLength = 1;
+    long long transforms = 0;
 };
 } // namespace er3
