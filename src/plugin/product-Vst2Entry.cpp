@@ -14,6 +14,9 @@
 // - JUCE hands the host its own chunk memory, frees it at the next set, and lets two gets replace it under each other.
 //   A host reads the chunk after the call, and may save from two threads at once. So gets and sets take turns, and
 //   each thread of the host gets a copy of its own, which stays until that thread's next get.
+// - JUCE's wrapper keeps the host's bypass in a plain flag that the process call reads, and its answer to a change of
+//   precision depends on whether it is resumed. So a bypass reaches the wrapper on the audio thread, at the start of
+//   the next block it plays, and a change of precision takes its turn with the reconfigurations.
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -95,6 +98,9 @@ public:
     t_fstPtrInt getChunk (int index, void* pointer);
     t_fstPtrInt setChunk (int index, t_fstPtrInt value, void* pointer, float number);
 
+    /** Keeps the host's bypass for the next block that plays. */
+    t_fstPtrInt requestBypass (bool bypassed) noexcept;
+
     /** Hands the record to another effect, or to none. */
     void serve (Vst2::AEffect*);
 
@@ -136,6 +142,10 @@ private:
     int numInputs = 0, numOutputs = 0, pieceFrames = 0;
     Scratch<float> floats;
     Scratch<double> doubles;
+
+    // What the host asked for, from any thread, and what the wrapper has been told, on the audio thread.
+    std::atomic<bool> bypassWanted = false;
+    bool bypassApplied = false;
 
     std::recursive_mutex chunkTurns;
     struct Image
@@ -184,6 +194,7 @@ void Instance::serve (Vst2::AEffect* newEffect)
 {
     const std::scoped_lock lock (reconfiguring, chunkTurns);
     resumed = false;
+    bypassWanted = bypassApplied = false;
     blockSize = juceFirstBlockSize;
     sampleRate = 0.0f;
     chunks = {};
@@ -290,6 +301,14 @@ std::vector<char>& Instance::chunkOfThisThread()
     return found->bytes;
 }
 
+t_fstPtrInt Instance::requestBypass (bool bypassed) noexcept
+{
+    bypassWanted = bypassed;
+
+    // What the wrapper answers to every bypass.
+    return 1;
+}
+
 t_fstPtrInt Instance::setChunk (int index, t_fstPtrInt value, void* pointer, float number)
 {
     const std::scoped_lock turn (chunkTurns);
@@ -304,6 +323,12 @@ void Instance::process (const Vst2::AEffect& caller, Sample** inputs, Sample** o
     if (!lock.owns_lock() || changing > 0 || !resumed || pieceFrames == 0 || outputs == nullptr
         || effect.load() != &caller)
         return silence (outputs, caller.numOutputs, frames);
+
+    if (const bool bypassed = bypassWanted.load(); bypassed != bypassApplied)
+    {
+        forward (Vst2::effSetBypass, 0, bypassed ? 1 : 0, nullptr, 0.0f);
+        bypassApplied = bypassed;
+    }
 
     int start = 0;
     do
@@ -366,7 +391,10 @@ t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt 
         case Vst2::effSetSampleRate:
         case Vst2::effSetBlockSize:
         case Vst2::effMainsChanged:
-        case Vst2::effSetSpeakerArrangement: return instance->reconfigure (opcode, index, value, pointer, number);
+        case Vst2::effSetSpeakerArrangement:
+        case Vst2::effSetProcessPrecision: return instance->reconfigure (opcode, index, value, pointer, number);
+
+        case Vst2::effSetBypass: return instance->requestBypass (value != 0);
 
         case Vst2::effGetChunk: return instance->getChunk (index, pointer);
         case Vst2::effSetChunk: return instance->setChunk (index, value, pointer, number);

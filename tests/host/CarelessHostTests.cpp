@@ -714,3 +714,67 @@ TEST (CarelessHostThreads, TwoThreadsThatGetStateAtOnceEachKeepTheirImage)
 
     EXPECT_EQ (changed, 0) << "of " << gets << " images";
 }
+
+// Hosts bypass and choose the precision from whatever thread their user's click lands on, while audio runs and other
+// threads suspend and resume.
+TEST (CarelessHostThreads, BypassAndPrecisionFromOtherThreadsNeverMeetAProcessCall)
+{
+    const Vst2Effect effect;
+    effect.start (sampleRate, 256);
+
+    std::atomic<bool> over = false;
+    std::atomic<long> bypasses = 0, resumes = 0;
+    std::jthread clicks (
+        [&]
+        {
+            for (std::mt19937 random (19); !over; ++bypasses)
+            {
+                effect.dispatch (vst2::effSetBypass, 0, random() % 2);
+                effect.dispatch (vst2::effSetProcessPrecision, 0, random() % 2);
+            }
+        });
+    std::jthread mains (
+        [&]
+        {
+            for (int on = 0; !over; ++resumes, on = 1 - on)
+            {
+                effect.dispatch (vst2::effMainsChanged, 0, on);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+    std::mt19937 random (20);
+    Block block (256);
+    long blocks = 0, nonFinite = 0;
+    for (const auto end = Clock::now() + misuseTime; Clock::now() < end || resumes < 10; ++blocks)
+    {
+        block.fillInputs (random);
+        block.pointAtOwnBuffers();
+        effect.process (block.inputs.data(), block.outputs.data(), block.frames());
+        nonFinite += countNonFinite (block.output (0)) + countNonFinite (block.output (1));
+    }
+    over = true;
+    clicks.join();
+    mains.join();
+    EXPECT_EQ (nonFinite, 0);
+    EXPECT_GT (bypasses, 10);
+
+    // The last bypass that another thread sent is the one that the next blocks obey: the input as it is.
+    std::jthread ([&] { effect.dispatch (vst2::effSetBypass, 0, 1); }).join();
+    effect.start (sampleRate, 256);
+    double largestDifference = 0.0;
+    for (int round = 0; round < 40; ++round)
+    {
+        block.fillInputs (random);
+        block.pointAtOwnBuffers();
+        effect.process (block.inputs.data(), block.outputs.data(), block.frames());
+        if (round >= 20)
+            for (int channel = 0; channel < 2; ++channel)
+                largestDifference = std::max (largestDifference, maxDifference (toSignal (block.output (channel)),
+                                                                                toSignal (block.input (channel))));
+    }
+    EXPECT_LT (largestDifference, 1e-6);
+
+    std::jthread ([&] { effect.dispatch (vst2::effSetBypass, 0, 0); }).join();
+    EXPECT_TRUE (playsSound (effect, 256));
+}
