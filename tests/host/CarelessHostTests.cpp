@@ -103,7 +103,7 @@ TEST (CarelessHostThreads, ReconfigurationFromAnotherThreadNeverMeetsAProcessCal
     effect.start (sampleRate, 512);
 
     std::atomic<bool> over = false;
-    long reconfigurations = 0;
+    std::atomic<long> reconfigurations = 0;
     std::jthread host (
         [&]
         {
@@ -125,7 +125,8 @@ TEST (CarelessHostThreads, ReconfigurationFromAnotherThreadNeverMeetsAProcessCal
 
     std::mt19937 random (6);
     long blocks = 0, nonFinite = 0;
-    for (const auto end = Clock::now() + misuseTime; Clock::now() < end; ++blocks)
+    // However slowly a checker lets the threads go, the host reconfigures at least this often.
+    for (const auto end = Clock::now() + misuseTime; Clock::now() < end || reconfigurations <= 10; ++blocks)
     {
         constexpr std::array lengths { 1, 64, 512, 1500, 4097 };
         Block block (lengths[random() % lengths.size()]);
@@ -556,7 +557,8 @@ TEST (CarelessHostThreads, EveryMisuseAtOnceFromFourThreads)
         std::jthread first (reconfigure, 11u), second (reconfigure, 12u);
         std::jthread floats ([&] { nonFinite += playCarelessly<float> (effect, over, 13, floatBlocks); });
         std::jthread doubles ([&] { nonFinite += playCarelessly<double> (effect, over, 14, doubleBlocks); });
-        std::this_thread::sleep_for (misuseTime);
+        for (const auto end = Clock::now() + misuseTime; Clock::now() < end || reconfigurations <= 10;)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
         over = true;
     }
 
@@ -746,7 +748,7 @@ TEST (CarelessHostThreads, BypassAndPrecisionFromOtherThreadsNeverMeetAProcessCa
     std::mt19937 random (20);
     Block block (256);
     long blocks = 0, nonFinite = 0;
-    for (const auto end = Clock::now() + misuseTime; Clock::now() < end || resumes < 10; ++blocks)
+    for (const auto end = Clock::now() + misuseTime; Clock::now() < end || resumes < 10 || bypasses <= 10; ++blocks)
     {
         block.fillInputs (random);
         block.pointAtOwnBuffers();
