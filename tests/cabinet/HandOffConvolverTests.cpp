@@ -299,7 +299,8 @@ TEST (HandOffConvolver, EverySwitchAtAnyBlockLengthIsTheCrossfadeOfTwoDirectSums
 }
 
 // A response set during a fade waits, unheard, for that fade to end: until then it keeps up with the input at little
-// cost, its frames' transforms taken from the engines that play, and makes no more than a few of its own.
+// cost, its frames' transforms taken from the engines that play, and makes of its own only the few of the frames whose
+// results play after the fade.
 TEST (HandOffConvolver, AResponseWaitingForAFadeToEndMakesFewTransforms)
 {
     const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::stereo) };
@@ -349,6 +350,6 @@ TEST (HandOffConvolver, AResponseWaitingForAFadeToEndMakesFewTransforms)
 
     const auto alone = transformsInFade (false), withNext = transformsInFade (true);
     ASSERT_GT (alone, 0);
-    EXPECT_LT (withNext - alone, alone / 4)
+    EXPECT_LT (withNext - alone, alone / 8)
         << alone << " transforms in the fade alone, " << withNext << " with the next";
 }

@@ -383,8 +383,17 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
         playing->restartAt (blockStart);
 
     takeOffer (blockStart);
-    catchUpIncoming (in.length);
+    const bool waits = catchUpIncoming (in.length);
     render (out, in);
+
+    // Waiting for a fade to end, it hears this block too, in step with the engines that play it and after them, so
+    // that the frames they complete are transformed once for all.
+    if (waits)
+    {
+        const auto transformsBefore = incoming->transformsMade();
+        incoming->hear (*history, history->end(), in.length, sharedTransforms.get());
+        transforms += incoming->transformsMade() - transformsBefore;
+    }
 }
 
 void HandOffConvolver::takeOffer (std::int64_t blockStart) noexcept
@@ -421,25 +430,24 @@ void HandOffConvolver::takeOffer (std::int64_t blockStart) noexcept
     }
 }
 
-void HandOffConvolver::catchUpIncoming (int blockLength) noexcept
+bool HandOffConvolver::catchUpIncoming (int blockLength) noexcept
 {
     if (incoming == nullptr)
-        return;
+        return false;
 
     // Up to this block, and then at twice the pace of the input, so that even a long wait is made up in time.
     const auto blockStart = history->end() - blockLength;
     const auto transformsBefore = incoming->transformsMade();
     incoming->hear (*history, blockStart, 2 * std::max (blockLength, 64));
-    const bool caughtUp = incoming->hasHeard (blockStart);
-
-    // Waiting for a fade to end, it hears this block too, in step with the engines that play it.
-    if (caughtUp && state == State::fadingWithNext)
-        incoming->hear (*history, history->end(), blockLength, sharedTransforms.get());
-
     transforms += incoming->transformsMade() - transformsBefore;
 
-    if (caughtUp && state == State::catchingUp)
+    if (!incoming->hasHeard (blockStart))
+        return false;
+
+    if (state == State::catchingUp)
         beginFade();
+
+    return state == State::fadingWithNext;
 }
 
 void HandOffConvolver::beginFade() noexcept

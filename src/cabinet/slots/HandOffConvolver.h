@@ -92,7 +92,8 @@ private:
 
     static int historyChannels (const dsp1d::ProcessSpec&) noexcept;
     void takeOffer (std::int64_t blockStart) noexcept;
-    void catchUpIncoming (int blockLength) noexcept;
+    /** True if the incoming engine has caught up and waits for the fade to end, to hear this block too. */
+    bool catchUpIncoming (int blockLength) noexcept;
     void beginFade() noexcept;
     void render (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
     void run (Engine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
