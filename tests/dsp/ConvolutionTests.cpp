@@ -224,6 +224,33 @@ private:
     std::vector<std::unique_ptr<IRConvolver<double>>> sharing, alone;
     std::vector<ABuffer<double>> sharedOut, aloneOut;
 };
+
+/** Convolvers side by side, each with its output, and the transforms of their input that some of them share. */
+template <std::size_t count>
+struct SideBySide
+{
+    explicit SideBySide (int inputs) { IRConvolver<double>::prepareShared (shared, inputs); }
+
+    void setUp (std::size_t i, double stepPhase, int inputs, const Rows<double>& ir, int length)
+    {
+        convolvers[i].setStepPhase (stepPhase);
+        convolvers[i].setBlockSize (inputs, 512);
+        convolvers[i].setImpulse (channelsOf<double> (ir));
+        outputs[i].resize (convolvers[i].outputChannels(), length);
+    }
+
+    /** How far the outputs of `a` and `b` are apart in row `row`, from sample `from` up to `until`. */
+    double difference (std::size_t a, std::size_t b, int row, int from, int until) const
+    {
+        const auto heard = [&] (const ABuffer<double>& output)
+        { return Signal (output[row] + from, output[row] + until); };
+        return test::maxDifference (heard (outputs[a]), heard (outputs[b]));
+    }
+
+    std::array<IRConvolver<double>, count> convolvers;
+    std::array<ABuffer<double>, count> outputs;
+    SharedFrameTransforms<double> shared;
+};
 } // namespace
 
 // Convolvers that share their input's transforms give the bits of those that make their own, in every stage, also when
@@ -636,18 +663,11 @@ TEST (IRConvolver, AConvolverUnheardForAWhileGivesTheSamplesAfterExactly)
             }
 
             // The first waits, the second does all the work, and the third plays beside the first.
-            std::array<IRConvolver<double>, 3> convolvers;
-            std::array<ABuffer<double>, 3> outputs;
-            SharedFrameTransforms<double> shared;
-            IRConvolver<double>::prepareShared (shared, channels);
-
-            for (std::size_t i = 0; i < 3; ++i)
-            {
-                convolvers[i].setStepPhase (i == 2 ? 0.5 : phase);
-                convolvers[i].setBlockSize (channels, 512);
-                convolvers[i].setImpulse (channelsOf<double> (i == 2 ? Rows<double> { unitEnergyIR (taps, 50) } : ir));
-                outputs[i].resize (convolvers[i].outputChannels(), total);
-            }
+            SideBySide<3> group (channels);
+            auto& [convolvers, outputs, shared] = group;
+            group.setUp (0, phase, channels, ir, total);
+            group.setUp (1, phase, channels, ir, total);
+            group.setUp (2, 0.5, channels, { unitEnergyIR (taps, 50) }, total);
 
             const auto in = channelsOf<double> (input);
             const int resetAt = resetInWait ? start + unheard / 2 : -1;
@@ -688,10 +708,7 @@ TEST (IRConvolver, AConvolverUnheardForAWhileGivesTheSamplesAfterExactly)
 
             for (int row = 0; row < outputs[0].rows(); ++row)
             {
-                const auto heard = [&] (const ABuffer<double>& output)
-                { return Signal (output[row] + heardFrom, output[row] + total); };
-                EXPECT_EQ (test::maxDifference (heard (outputs[0]), heard (outputs[1])), 0.0)
-                    << what() << ", row " << row;
+                EXPECT_EQ (group.difference (0, 1, row, heardFrom, total), 0.0) << what() << ", row " << row;
                 EXPECT_TRUE (std::all_of (outputs[0][row], outputs[0][row] + total,
                                           [] (double x) { return std::isfinite (x); }));
             }
@@ -700,6 +717,126 @@ TEST (IRConvolver, AConvolverUnheardForAWhileGivesTheSamplesAfterExactly)
             {
                 EXPECT_LT (waitTransforms[0], waitTransforms[1]) << what();
             }
+        }
+}
+
+// What a convolver gives once it is heard again does not depend on what changed while it waited: noise switched, an
+// output turned off and on, a busy stretch or an end of hearing across the wait, a reset to a shared position, an IR
+// held whole in the head or reaching into the second layout, one or two outputs, calls of any length. A neighbour
+// that shares lanes with it gives the bits of a twin that shares nothing, and no call allocates.
+TEST (IRConvolver, WhatChangesWhileUnheardLeavesTheSamplesAfterExact)
+{
+    enum class Event
+    {
+        none,
+        noiseOff,
+        noiseOn,
+        outputOff,
+        busyAcross,
+        heardAcross,
+        resetAt,
+    };
+
+    struct Case
+    {
+        int taps, inputs, irRows, call; // A call below zero is of random lengths up to minus it.
+        Event event;
+    };
+
+    constexpr Case cases[] {
+        { 2048, 1, 1, 64, Event::none },
+        { 2049, 2, 2, 63, Event::noiseOff },
+        { 2049, 1, 2, 65, Event::noiseOn },
+        { 20000, 2, 2, 127, Event::outputOff },
+        { 20000, 1, 2, 1, Event::busyAcross },
+        { 20000, 2, 2, 8192, Event::heardAcross },
+        { 20000, 1, 1, -300, Event::resetAt },
+        { longLayoutTaps, 2, 2, 64, Event::noiseOn },
+        { longLayoutTaps, 1, 2, -4096, Event::outputOff },
+        { longLayoutTaps, 2, 2, 7, Event::busyAcross },
+        { longLayoutTaps, 1, 1, 4096, Event::noiseOff },
+        { longLayoutTaps, 2, 2, -900, Event::heardAcross },
+    };
+    constexpr int start = 3 * IRConvolver<double>::longestPeriod, after = 14000;
+
+    for (const auto& [taps, inputs, irRows, call, event] : cases)
+        for (const int unheard : { 1, 127, 128, 129, 511, 512, 2048, 2049, 4095, 4096, 8192, 12289 })
+        {
+            const int total = start + unheard + after, at = start + unheard / 2;
+            Rows<double> inputRows, ir, otherIR;
+            for (unsigned row = 0; row < static_cast<unsigned> (inputs); ++row)
+                inputRows.push_back (test::noise (total, 60 + row));
+            for (unsigned row = 0; row < static_cast<unsigned> (irRows); ++row)
+            {
+                ir.push_back (unitEnergyIR (taps, 70 + row));
+                otherIR.push_back (unitEnergyIR (taps, 80 + row));
+            }
+
+            // The first waits and shares, the second does all the work; the third shares beside the first, the fourth
+            // is its twin that shares nothing.
+            SideBySide<4> group (inputs);
+            auto& [convolvers, outputs, shared] = group;
+
+            for (std::size_t i = 0; i < 4; ++i)
+            {
+                group.setUp (i, i < 2 ? 0.3 : 0.7, inputs, i < 2 ? ir : otherIR, total);
+                convolvers[i].setNoiseShaping (event != Event::noiseOn);
+            }
+
+            const auto in = channelsOf<double> (inputRows);
+            std::mt19937 random (11);
+            int heapCalls = 0;
+
+            for (int done = 0; done < total;)
+            {
+                const int wanted = call > 0 ? call : std::uniform_int_distribution (1, -call) (random);
+                const int next = done < start ? start : done < at ? at : total;
+                const int count = std::min (wanted, next - done);
+
+                for (std::size_t i = 0; i < 4; ++i)
+                {
+                    auto& convolver = convolvers[i];
+
+                    if (done == start && i == 0)
+                        convolver.setUnheardFor (unheard);
+                    if (done == start && i < 2 && event == Event::busyAcross)
+                        convolver.setBusyFor (unheard + 3000);
+                    if (done == start && i < 2 && event == Event::heardAcross)
+                        convolver.setHeardFor (unheard + 5000);
+                    if (done == at && i < 2 && (event == Event::noiseOff || event == Event::noiseOn))
+                        convolver.setNoiseShaping (event == Event::noiseOn);
+                    if (done == at && i < 2 && event == Event::outputOff)
+                        convolver.setOutputEnabled (1, false);
+                    if (done == start + unheard && i < 2 && event == Event::outputOff)
+                        convolver.setOutputEnabled (1, true);
+                    if (done == at && event == Event::resetAt)
+                        convolver.resetAt (done);
+
+                    heapCalls += heapCallsOf (
+                        [&]
+                        {
+                            convolver.process (outputs[i].view().slice (done, count), in.view().slice (done, count),
+                                               i == 0 || i == 2 ? &shared : nullptr);
+                        });
+                }
+
+                done += count;
+            }
+
+            const int heardFrom = event == Event::resetAt ? at : start + unheard;
+            const int heardUntil = event == Event::heardAcross ? start + unheard + 5000 : total;
+            const auto what = [&]
+            {
+                return testing::Message()
+                       << taps << " taps, " << inputs << " in, " << irRows << " IR rows, calls of " << call
+                       << ", event " << static_cast<int> (event) << ", unheard for " << unheard;
+            };
+
+            for (int row = 0; row < outputs[0].rows(); ++row)
+                EXPECT_EQ (group.difference (0, 1, row, heardFrom, heardUntil), 0.0) << what() << ", row " << row;
+
+            EXPECT_TRUE (outputs[2] == outputs[3]) << what();
+            EXPECT_EQ (heapCalls, 0) << what();
         }
 }
 
