@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <type_traits>
 
 namespace
@@ -141,8 +143,8 @@ const bench::Target costFollowsTheCalls[] { asIfAnnounced ("1"), asIfAnnounced (
 
 /** The slowest of 2,000 blocks of 64 through eight slots of 65536-tap stereo IRs, as "worstUs", beside the block's
     duration. With `switching`, every `blocksPerLoad` blocks a state load switches all eight slots to other IRs, as a
-    preset, an A/B switch or an undo does while the guitarist plays; every 20 blocks (27 ms) the loads come faster than
-    a crossfade lasts, as when presets are scrolled with the arrow keys or a host automates the program.
+    preset, an A/B switch or an undo does while the guitarist plays. The loads are made here, between blocks, so each
+    block can take over all eight new IRs at once; every 20 blocks (27 ms) they come faster than a crossfade lasts.
 */
 template <bool switching, int blocksPerLoad = 100>
 void slowestBlock (benchmark::State& state)
@@ -180,13 +182,76 @@ void slowestBlock (benchmark::State& state)
     state.counters["blockUs"] = 1e6 * blockSize / bench::sampleRate;
 }
 
+/** As slowestBlock<true>, with the states loaded where a host loads them: a thread of the host's own loads them one
+    after the other, as fast as it can, each switching all eight slots, as its message thread does while a guitarist
+    scrolls through presets. The blocks play back to back meanwhile, until the last load has faded in; "loads" counts
+    the loads.
+*/
+void slowestBlockWhileAHostLoads (benchmark::State& state)
+{
+    constexpr int taps = 65536, blockSize = 64, warmUpBlocks = 100, loadsPerRound = 6, blocksAfterLastLoad = 100;
+    Cabinets<8> cabinets (taps, blockSize);
+    std::array<dsp1d::DumpObj, 2> states;
+
+    for (unsigned set = 0; auto& image : states)
+    {
+        cabinets.loadIRs (taps, 2, 100 * ++set);
+        image = cabinets.group.saveState();
+    }
+
+    for (int block = 0; block < warmUpBlocks; ++block)
+        cabinets.processBlock();
+
+    double worst = 0.0;
+    int loads = 0;
+
+    for ([[maybe_unused]] auto iteration : state)
+    {
+        std::atomic<int> loaded { 0 };
+
+        // The second state was loaded last, and an even number of loads per round ends on it again.
+        const std::jthread host (
+            [&] (const std::stop_token& stop)
+            {
+                for (int load = 0; load < loadsPerRound && !stop.stop_requested(); ++load)
+                {
+                    cabinets.group.loadState (states[static_cast<std::size_t> (load % 2)]);
+                    loaded.store (load + 1, std::memory_order_release);
+                }
+            });
+
+        for (int after = 0; after < blocksAfterLastLoad;)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            cabinets.processBlock();
+            const double microseconds =
+                std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+            worst = std::max (worst, microseconds);
+
+            if (loaded.load (std::memory_order_acquire) == loadsPerRound)
+                ++after;
+        }
+
+        loads += loadsPerRound;
+    }
+
+    state.counters["worstUs"] = worst;
+    state.counters["blockUs"] = 1e6 * blockSize / bench::sampleRate;
+    state.counters["loads"] = loads;
+}
+
 BENCHMARK (slowestBlock<false>)->Name ("slowestSteadyBlock")->Iterations (1)->Repetitions (3);
 BENCHMARK (slowestBlock<true>)->Name ("slowestSwitchingBlock")->Iterations (1)->Repetitions (3);
 BENCHMARK (slowestBlock<true, 20>)->Name ("slowestScrollingBlock")->Iterations (1)->Repetitions (3);
+BENCHMARK (slowestBlockWhileAHostLoads)->Name ("hostLoadingBlock")->Iterations (1)->Repetitions (3);
 
 const bench::Target inTime[] { { "slowestSteadyBlock:worstUs", "slowestSteadyBlock:blockUs", 0.5 },
                                { "slowestSwitchingBlock:worstUs", "slowestSwitchingBlock:blockUs", 0.5 },
-                               { "slowestScrollingBlock:worstUs", "slowestScrollingBlock:blockUs", 0.5 } };
+                               { "hostLoadingBlock:worstUs", "hostLoadingBlock:blockUs", 0.5 } };
+
+// Loads made on the audio thread itself, between blocks, every 27 ms of sound: each takes longer to make than that, so
+// no host can ask for them as often, and their work leaves the audio thread's caches cold. Shown, not a target.
+const bench::Target scrollingOnTheAudioThread { "slowestScrollingBlock:worstUs", "slowestScrollingBlock:blockUs" };
 
 void blockTimes (benchmark::State& state)
 {
