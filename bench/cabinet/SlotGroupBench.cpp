@@ -146,23 +146,37 @@ const bench::Target costFollowsTheCalls[] { asIfAnnounced ("1"), asIfAnnounced (
     preset, an A/B switch or an undo does while the guitarist plays. The loads are made here, between blocks, so each
     block can take over all eight new IRs at once; every 20 blocks (27 ms) they come faster than a crossfade lasts.
 */
+constexpr int switchedTaps = 65536, switchedBlockSize = 64;
+
+/** Eight slots of `switchedTaps`-tap stereo IRs and two states, each of which switches all eight to other IRs. The
+    second was loaded last and has faded in.
+*/
+struct TwoStates
+{
+    TwoStates()
+    {
+        for (unsigned set = 0; auto& image : states)
+        {
+            cabinets.loadIRs (switchedTaps, 2, 100 * ++set);
+            image = cabinets.group.saveState();
+        }
+
+        constexpr int warmUpBlocks = 100;
+
+        for (int block = 0; block < warmUpBlocks; ++block)
+            cabinets.processBlock();
+    }
+
+    Cabinets<8> cabinets { switchedTaps, switchedBlockSize };
+    std::array<dsp1d::DumpObj, 2> states;
+};
+
 template <bool switching, int blocksPerLoad = 100>
 void slowestBlock (benchmark::State& state)
 {
-    constexpr int taps = 65536, blockSize = 64, blocks = 2000, warmUpBlocks = 100;
-    Cabinets<8> cabinets (taps, blockSize);
-    std::array<dsp1d::DumpObj, 2> states;
-
-    for (unsigned set = 0; auto& image : states)
-    {
-        cabinets.loadIRs (taps, 2, 100 * ++set);
-        image = cabinets.group.saveState();
-    }
-
-    // The first blocks take over the last IRs loaded and fade them in.
-    for (int block = 0; block < warmUpBlocks; ++block)
-        cabinets.processBlock();
-
+    constexpr int blocks = 2000;
+    TwoStates setup;
+    auto& [cabinets, states] = setup;
     double worst = 0.0;
 
     for ([[maybe_unused]] auto iteration : state)
@@ -179,7 +193,7 @@ void slowestBlock (benchmark::State& state)
         }
 
     state.counters["worstUs"] = worst;
-    state.counters["blockUs"] = 1e6 * blockSize / bench::sampleRate;
+    state.counters["blockUs"] = 1e6 * switchedBlockSize / bench::sampleRate;
 }
 
 /** As slowestBlock<true>, with the states loaded where a host loads them: a thread of the host's own loads them one
@@ -189,19 +203,9 @@ void slowestBlock (benchmark::State& state)
 */
 void slowestBlockWhileAHostLoads (benchmark::State& state)
 {
-    constexpr int taps = 65536, blockSize = 64, warmUpBlocks = 100, loadsPerRound = 6, blocksAfterLastLoad = 100;
-    Cabinets<8> cabinets (taps, blockSize);
-    std::array<dsp1d::DumpObj, 2> states;
-
-    for (unsigned set = 0; auto& image : states)
-    {
-        cabinets.loadIRs (taps, 2, 100 * ++set);
-        image = cabinets.group.saveState();
-    }
-
-    for (int block = 0; block < warmUpBlocks; ++block)
-        cabinets.processBlock();
-
+    constexpr int loadsPerRound = 6, blocksAfterLastLoad = 100;
+    TwoStates setup;
+    auto& [cabinets, states] = setup;
     double worst = 0.0;
     int loads = 0;
 
@@ -236,7 +240,7 @@ void slowestBlockWhileAHostLoads (benchmark::State& state)
     }
 
     state.counters["worstUs"] = worst;
-    state.counters["blockUs"] = 1e6 * blockSize / bench::sampleRate;
+    state.counters["blockUs"] = 1e6 * switchedBlockSize / bench::sampleRate;
     state.counters["loads"] = loads;
 }
 
