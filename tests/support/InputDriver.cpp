@@ -4,22 +4,62 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
 using namespace std::chrono_literals;
 
 namespace test
 {
 namespace
 {
-/** No messages are delivered while xdotool runs, so a sequence of commands arrives as one burst. */
-void xdotool (juce::StringArray arguments)
-{
-    arguments.insert (0, "xdotool");
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (arguments));
+/** No messages are delivered while xdotool runs, so a sequence of commands arrives as one burst.
 
-    const auto output = process.readAllProcessOutput();
-    ASSERT_TRUE (process.waitForProcessToFinish (20000));
-    ASSERT_EQ (process.getExitCode(), 0u) << arguments.joinIntoString (" ") << ": " << output;
+    It is started with posix_spawn, whose child runs nothing before the program: a child forked from this process, which
+    has many threads, must not allocate before it execs, and one that does can wait for ever on a lock that another
+    thread held at the fork, as AddressSanitizer's allocator showed.
+*/
+void xdotool (const juce::StringArray& arguments)
+{
+    std::vector<std::string> words { "xdotool" };
+    for (const auto& argument : arguments)
+        words.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+
+    int pipe[2] {};
+    ASSERT_EQ (::pipe2 (pipe, O_CLOEXEC), 0);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, pipe[1], STDERR_FILENO);
+    pid_t child = 0;
+    const int spawned = posix_spawnp (&child, "xdotool", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (pipe[1]);
+
+    std::string output;
+    std::array<char, 256> chunk {};
+    for (ssize_t got = 0; (got = ::read (pipe[0], chunk.data(), chunk.size())) > 0;)
+        output.append (chunk.data(), static_cast<std::size_t> (got));
+    ::close (pipe[0]);
+
+    const auto command = arguments.joinIntoString (" ");
+    ASSERT_EQ (spawned, 0) << command;
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "xdotool " << command << ": " << output;
 
     // On a busy machine the pause can be over before anything has been delivered.
     pumpMessages();
