@@ -143,8 +143,8 @@ const bench::Target costFollowsTheCalls[] { asIfAnnounced ("1"), asIfAnnounced (
 
 /** The slowest of 2,000 blocks of 64 through eight slots of 65536-tap stereo IRs, as "worstUs", beside the block's
     duration. With `switching`, every `blocksPerLoad` blocks a state load switches all eight slots to other IRs, as a
-    preset, an A/B switch or an undo does while the guitarist plays. The loads are made here, between blocks, so each
-    block can take over all eight new IRs at once; every 20 blocks (27 ms) they come faster than a crossfade lasts.
+    preset, an A/B switch or an undo does while the guitarist plays. The loads are made here, between blocks, so all
+    eight new IRs are ready for the same block; every 20 blocks (27 ms) they come faster than a crossfade lasts.
 */
 constexpr int switchedTaps = 65536, switchedBlockSize = 64;
 

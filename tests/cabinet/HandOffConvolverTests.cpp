@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -352,4 +353,103 @@ TEST (HandOffConvolver, AResponseWaitingForAFadeToEndMakesFewTransforms)
     ASSERT_GT (alone, 0);
     EXPECT_LT (withNext - alone, alone / 8)
         << alone << " transforms in the fade alone, " << withNext << " with the next";
+}
+
+// Slots that share their turns, all given new responses before the same block, take them over one after another,
+// each from a block of its own, and each plays the crossfade of two direct sums; one set again while it waits for its
+// turn replaces the waiting one, which is never heard.
+TEST (HandOffConvolver, SlotsThatShareTheirTurnsFadeInOneAfterAnotherEachAsTheCrossfadeOfTwoDirectSums)
+{
+    const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
+    constexpr int slotCount = 8, taps = 3000, setAt = 40, setAgainAt = setAt + 1, blocks = setAt + 80;
+    constexpr int total = blocks * blockSize;
+    const auto input = noise (total, 5);
+
+    const auto history = std::make_shared<InputHistory>();
+    const auto transforms = std::make_shared<SharedFrameTransforms<double>>();
+    const auto turns = std::make_shared<er3::FadeTurns>();
+    er3::HandOffConvolver::prepareShared (*history, spec);
+    IRConvolver<double>::prepareShared (*transforms, 2);
+
+    struct Slot
+    {
+        er3::HandOffConvolver convolver;
+        Signal output = Signal (total);
+        std::array<Signal, 3> irs; // The first, the next, and for the later half the one set again.
+    };
+
+    std::vector<std::unique_ptr<Slot>> slots;
+
+    for (unsigned k = 0; k < slotCount; ++k)
+    {
+        auto& slot = *slots.emplace_back (std::make_unique<Slot>());
+        for (unsigned which = 0; which < 3; ++which)
+        {
+            // In single precision, as responses come.
+            slot.irs[which] = decayingNoise (taps, 10 * k + which + 1);
+            std::ranges::transform (slot.irs[which], slot.irs[which].begin(),
+                                    [] (double x) { return static_cast<float> (x); });
+        }
+
+        slot.convolver.shareInputHistory (history);
+        slot.convolver.shareInputTransforms (transforms);
+        slot.convolver.shareFadeTurns (turns);
+        slot.convolver.prepare (spec);
+        setIR (slot.convolver, slot.irs[0]);
+    }
+
+    const auto setsAgain = [] (int k) { return k >= slotCount / 2; };
+    int heapCalls = 0;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int k = 0; k < slotCount; ++k)
+        {
+            if (block == setAt)
+                setIR (slots[(std::size_t) k]->convolver, slots[(std::size_t) k]->irs[1]);
+            if (block == setAgainAt && setsAgain (k))
+                setIR (slots[(std::size_t) k]->convolver, slots[(std::size_t) k]->irs[2]);
+        }
+
+        const auto in = AudioBufferView<const double>::ofRow (input.data() + block * blockSize, blockSize);
+        history->write (in);
+
+        for (auto& slot : slots)
+        {
+            AllocationGuard guard;
+            slot->convolver.process (
+                AudioBufferView<double>::ofRow (slot->output.data() + block * blockSize, blockSize), in);
+            heapCalls += guard.count();
+        }
+    }
+
+    EXPECT_EQ (heapCalls, 0);
+    int lastFadeStart = setAt - 1;
+
+    for (int k = 0; k < slotCount; ++k)
+    {
+        const auto& slot = *slots[(std::size_t) k];
+        const auto before = convolve (input, slot.irs[0]), after = convolve (input, slot.irs[setsAgain (k) ? 2 : 1]);
+
+        // Its fade begins with the first block that leaves the first response's sound.
+        int fadeStart = setAt;
+        while (fadeStart < blocks
+               && maxDifference (std::span (slot.output).subspan ((std::size_t) fadeStart * blockSize, blockSize),
+                                 std::span (before).subspan ((std::size_t) fadeStart * blockSize, blockSize))
+                      < 1e-7)
+            ++fadeStart;
+
+        EXPECT_GT (fadeStart, lastFadeStart) << "slot " << k;
+        EXPECT_LE (fadeStart, setAt + 2 * slotCount) << "slot " << k;
+        lastFadeStart = fadeStart;
+
+        Signal expected (total);
+        for (int i = 0; i < total; ++i)
+        {
+            const double w = std::clamp ((i - fadeStart * blockSize) / static_cast<double> (crossfade), 0.0, 1.0);
+            expected[(std::size_t) i] = (1 - w) * before[(std::size_t) i] + w * after[(std::size_t) i];
+        }
+
+        EXPECT_LT (maxDifference (slot.output, expected), 1e-7) << "slot " << k;
+    }
 }

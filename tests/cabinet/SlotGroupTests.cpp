@@ -375,7 +375,8 @@ TEST (SlotGroupTakeOvers, AfterAStateChangeOfAllSlotsEachEndsOnItsNewResponse)
     NewResponsesEverywhere cabinets (blockSize, [] (int slot, bool next)
                                      { return decayingNoise (irLength, (unsigned) (slot + (next ? 100 : 1))); });
 
-    const int settled = (loadAt + numSlots) * blockSize + fadeSamples;
+    // The last slot's turn comes seven blocks after the first one's, and it catches up for as many before it fades.
+    const int settled = (loadAt + 2 * numSlots) * blockSize + fadeSamples;
     const auto input = stereoNoise (settled + 3000);
     const auto output = cabinets.playLoading (input, blockSize, loadAt);
     Signal expected (input.left.size(), 0.0);
@@ -412,7 +413,7 @@ TEST (SlotGroupTakeOvers, ASwitchOfAllSlotsNeitherAllocatesNorWaitsOnTheAudioThr
     EXPECT_EQ (waits, 0);
 }
 
-TEST (SlotGroupTakeOvers, EverySlotOfAStateChangeBeginsItsFadeInTheFirstBlockAtAnyBlockSize)
+TEST (SlotGroupTakeOvers, AStateChangeOfAllSlotsFadesThemInOneToABlockInShortBlocksAndAllAtOnceInLongOnes)
 {
     // On a constant input each response is a bare gain, so while a slot fades, its share of the output climbs at a
     // constant rate. Slot k's is made 2^k units, so the rise of the slope in each block spells out which slots began
@@ -421,8 +422,9 @@ TEST (SlotGroupTakeOvers, EverySlotOfAStateChangeBeginsItsFadeInTheFirstBlockAtA
     constexpr int loadAt = 4;
     const auto weights = weightsOfAllSlots();
 
-    // Their new engines come ready, so nothing holds any of them back.
-    for (const auto& [blockSize, mostPerBlock] : { std::pair { 64, 8 }, std::pair { 1024, 8 } })
+    // Slots take new engines over in turn, 64 samples apart, so that no short block carries the work of eight at once;
+    // each one catches up on what came before its turn, and begins its fade within twice as many blocks.
+    for (const auto& [blockSize, mostPerBlock] : { std::pair { 64, 1 }, std::pair { 1024, 8 } })
     {
         NewResponsesEverywhere cabinets (blockSize,
                                          [&] (int slot, bool next)
@@ -431,7 +433,9 @@ TEST (SlotGroupTakeOvers, EverySlotOfAStateChangeBeginsItsFadeInTheFirstBlockAtA
                                              return scaled (next ? 0.2 + rise : 0.2, impulse (irLength));
                                          });
 
-        const auto output = cabinets.playLoading (stereoOnes ((loadAt + numSlots + 1) * blockSize), blockSize, loadAt);
+        const int withinBlocks = blockSize == 64 ? 2 * numSlots : 1;
+        const auto output =
+            cabinets.playLoading (stereoOnes ((loadAt + withinBlocks + 1) * blockSize), blockSize, loadAt);
         const auto slopeIn = [&] (int block)
         {
             const auto first = (std::size_t) (block * blockSize);
@@ -441,7 +445,7 @@ TEST (SlotGroupTakeOvers, EverySlotOfAStateChangeBeginsItsFadeInTheFirstBlockAtA
         std::set<int> started;
         int mostSeen = 0;
 
-        for (int block = loadAt; block < loadAt + numSlots && started.size() < numSlots; ++block)
+        for (int block = loadAt; block < loadAt + withinBlocks; ++block)
         {
             const double rise = (slopeIn (block) - slopeIn (block - 1)) * fadeSamples / unit;
             const auto slots = std::lround (rise);

@@ -78,6 +78,11 @@ public:
         convolver.shareInputHistory (std::move (history));
     }
 
+    /** Loaders that share their input's history, and play on the same thread, take new responses over in turn; see
+        HandOffConvolver.
+    */
+    void shareFadeTurns (std::shared_ptr<FadeTurns> turns) noexcept { convolver.shareFadeTurns (std::move (turns)); }
+
     /** In mono mode, the default, only the left input is convolved. */
     void setStereo (bool on);
 

@@ -68,6 +68,9 @@ struct GuitarIRLoaderGroup::Guts
         IRConvolver<double>::prepareShared (*transforms, 2);
         return transforms;
     }();
+
+    // A preset that changes every slot has their new responses take over in turn.
+    const std::shared_ptr<FadeTurns> fadeTurns = std::make_shared<FadeTurns>();
 };
 
 GuitarIRLoaderGroup::GuitarIRLoaderGroup (const juce::String& groupName, int numSlots, EditLock lock)
@@ -108,6 +111,7 @@ void GuitarIRLoaderGroup::addSlot (int index)
     const auto loader = makeRef<GuitarIRLoader> (guts->microphoneGrid, guts->mutations, getName() + number, editLock);
     loader->shareInputTransforms (guts->inputTransforms);
     loader->shareInputHistory (guts->inputHistory);
+    loader->shareFadeTurns (guts->fadeTurns);
     const auto slot = makeRef<GuitarIRLoaderSurface> (loader, number, guts->soloGroup);
 
     for (const auto& param : slot->getStateParams())

@@ -228,6 +228,17 @@ public:
 
     bool hasHeard (std::int64_t until) const noexcept { return heard >= until; }
 
+    /** Hears the history up to `until`, which it plays from at the earliest, at most `most` samples of it. Nothing it
+        makes before then is heard, so it makes only what plays afterwards.
+    */
+    void catchUp (const HeardInput& history, std::int64_t until, int most) noexcept
+    {
+        if (heard < until)
+            waitUnheardUntil (until);
+
+        hear (history, until, most);
+    }
+
     void process (AudioBufferView<double> out, AudioBufferView<const double> in,
                   SharedFrameTransforms<double>* shared) noexcept
     {
@@ -419,14 +430,21 @@ void HandOffConvolver::takeOffer (std::int64_t blockStart) noexcept
             playing->restartAt (blockStart);
             state = State::steady;
             break;
-        case State::steady: state = State::catchingUp; break;
+        case State::steady:
+            // Catching up from its turn on, it hears what came meanwhile in blocks where other slots do not.
+            turn = fadeTurns != nullptr ? fadeTurns->take (blockStart) : blockStart;
+            state = turn >= history->end() ? State::waitingForTurn : State::catchingUp;
+            break;
+        case State::waitingForTurn:
+        case State::catchingUp:
+            // It keeps the turn of the one it replaces.
+            break;
         case State::fading:
         case State::fadingWithNext:
             // It fades in after this fade at the earliest.
             incoming->waitUnheardUntil (blockStart + fadeLength - fadePos);
             state = State::fadingWithNext;
             break;
-        case State::catchingUp: break;
     }
 }
 
@@ -437,8 +455,17 @@ bool HandOffConvolver::catchUpIncoming (int blockLength) noexcept
 
     // Up to this block, and then at twice the pace of the input, so that even a long wait is made up in time.
     const auto blockStart = history->end() - blockLength;
+
+    if (state == State::waitingForTurn)
+    {
+        if (history->end() <= turn)
+            return false;
+
+        state = State::catchingUp;
+    }
+
     const auto transformsBefore = incoming->transformsMade();
-    incoming->hear (*history, blockStart, 2 * std::max (blockLength, 64));
+    incoming->catchUp (*history, blockStart, 2 * std::max (blockLength, 64));
     transforms += incoming->transformsMade() - transformsBefore;
 
     if (!incoming->hasHeard (blockStart))

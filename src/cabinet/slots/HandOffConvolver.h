@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cabinet/slots/FadeTurns.h"
 #include "cabinet/slots/InputHistory.h"
 #include "dsp/buffers/ABuffer.h"
 #include "framework/chain/ProcessSpec.h"
@@ -21,10 +22,10 @@ namespace er3
     Every new response, of any shape, gets an engine of its own, built by the thread that sets it: that thread
     transforms the response and lets the engine hear the recent input, so that it enters ringing as if it had played
     all along. The audio thread takes the engine over, catches it up on the few samples that came meanwhile, and
-    crossfades to it over 40 ms, also to and from an empty response, which passes the input through. One set during a
-    crossfade waits for it to end, unheard, doing only the work that what it plays afterwards needs; a later one
-    replaces it. It neither waits nor allocates. Only a change after a reset, before anything has played, takes over at
-    once.
+    crossfades to it over 40 ms, also to and from an empty response, which passes the input through. Convolvers that
+    share their turns take new engines over in turn. One set during a crossfade waits for it to end, unheard, doing
+    only the work that what it plays afterwards needs; a later one replaces it. It neither waits nor allocates. Only a
+    change after a reset, before anything has played, takes over at once.
 */
 class HandOffConvolver
 {
@@ -65,6 +66,11 @@ public:
     */
     void shareInputHistory (std::shared_ptr<InputHistory> history) noexcept { sharedHistory = std::move (history); }
 
+    /** The turns of the convolvers that share their input's history, and play on the same thread, to take new engines
+        over. Not while process() runs.
+    */
+    void shareFadeTurns (std::shared_ptr<FadeTurns> turns) noexcept { fadeTurns = std::move (turns); }
+
     static void prepareShared (InputHistory&, const dsp1d::ProcessSpec&);
 
     /** Forgets the input so far. Must not overlap process(). */
@@ -84,7 +90,8 @@ private:
     {
         fresh,          ///< Nothing has played since the reset, so an engine takes over at once.
         steady,         ///< One engine plays, or the input passes through.
-        catchingUp,     ///< The incoming engine hears the input it missed while it was handed over.
+        waitingForTurn, ///< The incoming engine waits for its turn to catch up, and hears nothing meanwhile.
+        catchingUp,     ///< The incoming engine hears the input it missed while it was handed over and waited.
         fading,         ///< The outgoing engine fades out and the playing one in.
         fadingWithNext, ///< As fading, while the incoming engine, unheard until its own fade, keeps up with the input:
                         ///< it only transforms its frames, which it shares, and makes what plays from then on.
@@ -104,6 +111,7 @@ private:
     std::unique_ptr<HeardInput> history;
     std::shared_ptr<InputHistory> sharedHistory;
     std::shared_ptr<dsp1d::SharedFrameTransforms<double>> sharedTransforms;
+    std::shared_ptr<FadeTurns> fadeTurns;
 
     // The last response asked for, on the thread that sets them.
     dsp1d::ABuffer<double> latestIR;
@@ -118,6 +126,7 @@ private:
     std::unique_ptr<Engine> playing, outgoing, incoming;
     dsp1d::ABuffer<double> outgoingBlock;
     int fadePos = 0, fadeLength = 1;
+    std::int64_t turn = 0; // The incoming engine that waits for its turn catches up from the block that holds it.
     long long transforms = 0;
 };
 } // namespace er3

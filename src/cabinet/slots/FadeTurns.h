@@ -1,0 +1,36 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace er3
+{
+/** The turns at which the convolvers that play side by side on one thread take over new responses, at least `spacing`
+    samples apart. A preset or an A/B switch that changes all of them at once then has their new engines catch up and
+    fade in one after the other over a few blocks, instead of one block right after the change doing all their work
+    at once, with caches that the change has left cold. Audio thread only.
+*/
+class FadeTurns
+{
+public:
+    static constexpr int spacing = 64;
+
+    /** The turn of an engine that could begin at `now`, a position in the input that all who share the turns count
+        alike: `now`, or after the turns already given, though never more than `longestWait` samples later.
+    */
+    std::int64_t take (std::int64_t now) noexcept
+    {
+        // A count that started again, as after a new format, leaves no turns to wait for.
+        if (following - now > longestWait)
+            following = now;
+
+        const auto turn = std::max (following, now);
+        following = turn + spacing;
+        return turn;
+    }
+
+private:
+    static constexpr int longestWait = 16 * spacing;
+    std::int64_t following = 0;
+};
+} // namespace er3
