@@ -80,6 +80,51 @@ TEST (HandOffConvolver, ANewResponseAfterARestartHearsTheInputAsTheConvolverDidA
     EXPECT_LT (maxDifference (std::span (output).subspan (settled), std::span (expected).subspan (settled)), 1e-7);
 }
 
+// The group writes a block to the shared history before its slots play it, and a response set meanwhile, from another
+// thread, must not hear that block before the slot it is for plays it too: it would hear it twice, and lag behind the
+// input by a block from then on.
+TEST (HandOffConvolver, AResponseSetWhileTheSharedHistoryHoldsABlockNotYetPlayedHearsThatBlockOnce)
+{
+    const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
+    constexpr int setAt = 40, total = (setAt + 80) * blockSize;
+    const auto input = noise (total, 5);
+    const auto history = std::make_shared<InputHistory>();
+    er3::HandOffConvolver::prepareShared (*history, spec);
+    er3::HandOffConvolver convolver;
+    convolver.shareInputHistory (history);
+    convolver.prepare (spec);
+
+    // In single precision, as responses come.
+    std::array irs { decayingNoise (3000, 1), decayingNoise (3000, 2) };
+    for (auto& ir : irs)
+        std::ranges::transform (ir, ir.begin(), [] (double x) { return static_cast<float> (x); });
+
+    setIR (convolver, irs[0]);
+    Signal output (total);
+
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const auto in = AudioBufferView<const double>::ofRow (input.data() + start, blockSize);
+        history->write (in);
+
+        if (start == setAt * blockSize)
+            setIR (convolver, irs[1]);
+
+        convolver.process (AudioBufferView<double>::ofRow (output.data() + start, blockSize), in);
+    }
+
+    const auto before = convolve (input, irs[0]), after = convolve (input, irs[1]);
+    Signal expected (total);
+
+    for (int i = 0; i < total; ++i)
+    {
+        const double w = std::clamp ((i - setAt * blockSize) / static_cast<double> (crossfade), 0.0, 1.0);
+        expected[(std::size_t) i] = (1 - w) * before[(std::size_t) i] + w * after[(std::size_t) i];
+    }
+
+    EXPECT_LT (maxDifference (output, expected), 1e-7);
+}
+
 namespace
 {
 /** What a slot should play, told from what its convolver promises: a new response fades in over 40 ms from the first

@@ -88,6 +88,15 @@ public:
 
     std::int64_t end() const noexcept { return history->end(); }
 
+    /** Any thread: the end of the last block that the convolver has played. Its next take-over is at this block start
+        or a later one, so an engine built meanwhile hears no further, though the history may hold the next block
+        already.
+    */
+    std::int64_t playedEnd() const noexcept { return played.load (std::memory_order_acquire); }
+
+    /** Audio thread, once a block has been played. */
+    void markPlayed() noexcept { played.store (end(), std::memory_order_release); }
+
     /** Audio thread, once a block. With `restart`, what came before it reads as silence. Returns where it starts. */
     std::int64_t hear (AudioBufferView<const double> in, bool restart) noexcept
     {
@@ -141,7 +150,7 @@ private:
 
     std::shared_ptr<InputHistory> history;
     std::unique_ptr<InputHistory> restartStart;
-    std::atomic<std::int64_t> silentBefore { 0 };
+    std::atomic<std::int64_t> silentBefore { 0 }, played { 0 };
     const bool shared;
 };
 
@@ -183,20 +192,20 @@ public:
         for (int attempt = 0; attempt < attempts; ++attempt)
         {
             reset();
-            heard = frameStartAtOrBefore (history.end() - length);
+            heard = frameStartAtOrBefore (history.playedEnd() - length);
 
-            if (!hear (history, history.end(), heardSamples))
+            if (!hear (history, history.playedEnd(), heardSamples))
                 continue;
 
             // Hearing took time, in which the input went on.
-            for (int round = 0; round < roundsToCatchUp && history.end() - heard > closeEnough; ++round)
-                hear (history, history.end(), heardSamples);
+            for (int round = 0; round < roundsToCatchUp && history.playedEnd() - heard > closeEnough; ++round)
+                hear (history, history.playedEnd(), heardSamples);
 
             return;
         }
 
         // Held up for longer than the history lasts: it enters without it.
-        heard = history.end();
+        heard = history.playedEnd();
     }
 
     /** Hears the history up to `until`, at most `most` samples of it, sharing the input's transforms if it is in step
@@ -405,6 +414,8 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
         incoming->hear (*history, history->end(), in.length, sharedTransforms.get());
         transforms += incoming->transformsMade() - transformsBefore;
     }
+
+    history->markPlayed();
 }
 
 void HandOffConvolver::takeOffer (std::int64_t blockStart) noexcept
