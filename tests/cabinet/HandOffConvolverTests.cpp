@@ -130,12 +130,17 @@ namespace
 /** What a slot should play, told from what its convolver promises: a new response fades in over 40 ms from the first
     block after it is set, one set during a fade waits for the block after it, only the last of several is heard, and
     after a reset the latest plays at once, having heard silence before the reset.
+
+    Slots that share `turns` take new responses over in turn, each 64 samples after the one before: until the block
+    that holds its turn a response hears nothing, then it catches up on what it missed at twice the pace of the input,
+    at least 128 samples a block, and fades in from the block whose start it has reached. One set meanwhile keeps the
+    turn, having heard up to where it was set.
 */
 class SwitchModel
 {
 public:
-    SwitchModel (const Signal& input, const std::vector<Signal>& irs, int fadeLength)
-        : input (input), irs (irs), fadeLength (fadeLength)
+    SwitchModel (const Signal& input, const std::vector<Signal>& irs, int fadeLength, int* turns = nullptr)
+        : input (input), irs (irs), fadeLength (fadeLength), turns (turns)
     {}
 
     void set (int ir)
@@ -152,6 +157,7 @@ public:
         current = latest;
         from = -1;
         offered = -1;
+        incoming = -1;
         restartPending = true;
         fresh = true;
     }
@@ -166,11 +172,41 @@ public:
 
         if (offered >= 0 && fresh)
             current = std::exchange (offered, -1);
-        else if (offered >= 0 && from < 0)
+        else if (offered >= 0)
         {
-            from = current;
-            current = std::exchange (offered, -1);
-            fadePos = 0;
+            waitsForFade = from >= 0;
+
+            if (from < 0 && incoming < 0)
+            {
+                // Turns that slots reset meanwhile have left behind keep their place, though never more than 16.
+                if (turns != nullptr && *turns - start > 16 * 64)
+                    *turns = start;
+
+                turn = turns != nullptr ? std::max (*turns, start) : start;
+                if (turns != nullptr)
+                    *turns = turn + 64;
+            }
+
+            incoming = std::exchange (offered, -1);
+            heardUntil = start;
+        }
+
+        if (incoming >= 0 && from < 0)
+        {
+            bool begins = waitsForFade;
+
+            if (!begins && start + length > turn)
+            {
+                heardUntil = std::min (start, heardUntil + 2 * std::max (length, 64));
+                begins = heardUntil == start;
+            }
+
+            if (begins)
+            {
+                from = current;
+                current = std::exchange (incoming, -1);
+                fadePos = 0;
+            }
         }
 
         fresh = false;
@@ -216,14 +252,16 @@ private:
     const Signal& input;
     const std::vector<Signal>& irs;
     const int fadeLength;
-    int latest = -1, offered = -1, current = -1, from = -1, fadePos = 0, silentBefore = 0;
-    bool restartPending = true, fresh = true;
+    int* const turns;
+    int latest = -1, offered = -1, incoming = -1, current = -1, from = -1, fadePos = 0, silentBefore = 0;
+    int turn = 0, heardUntil = 0;
+    bool restartPending = true, fresh = true, waitsForFade = false;
 };
 } // namespace
 
 // Blocks of any length, responses shorter and longer than each stage's start, set before, during and right after a
-// fade, twice before a block, and resets anywhere: the output is the crossfade of two direct sums, and nothing
-// allocates on the audio side.
+// fade, twice before a block, in several slots at once, while a slot waits for its turn, and resets anywhere: the
+// output is the crossfade of two direct sums, and nothing allocates on the audio side.
 TEST (HandOffConvolver, EverySwitchAtAnyBlockLengthIsTheCrossfadeOfTwoDirectSums)
 {
     struct Case
@@ -269,18 +307,25 @@ TEST (HandOffConvolver, EverySwitchAtAnyBlockLengthIsTheCrossfadeOfTwoDirectSums
             double worst = 0.0;
         };
 
-        constexpr int slotCount = 2;
+        // All but the last share their turns, which a lone convolver has none of.
+        constexpr int slotCount = 3;
         const auto history = std::make_shared<InputHistory>();
         const auto transforms = std::make_shared<SharedFrameTransforms<double>>();
+        const auto turns = std::make_shared<er3::FadeTurns>();
         er3::HandOffConvolver::prepareShared (*history, spec);
         IRConvolver<double>::prepareShared (*transforms, 2);
         std::vector<std::unique_ptr<Slot>> slots;
+        int modelTurns = 0;
 
         for (int i = 0; i < slotCount; ++i)
         {
-            auto& slot = *slots.emplace_back (std::make_unique<Slot> (SwitchModel (input, irs, fadeLength)));
+            const bool shares = i + 1 < slotCount;
+            auto& slot = *slots.emplace_back (
+                std::make_unique<Slot> (SwitchModel (input, irs, fadeLength, shares ? &modelTurns : nullptr)));
             slot.convolver.shareInputHistory (history);
             slot.convolver.shareInputTransforms (transforms);
+            if (shares)
+                slot.convolver.shareFadeTurns (turns);
             slot.convolver.prepare (spec);
         }
 
@@ -300,9 +345,12 @@ TEST (HandOffConvolver, EverySwitchAtAnyBlockLengthIsTheCrossfadeOfTwoDirectSums
 
         for (int start = 0; start < total;)
         {
+            // As a preset does.
+            const bool everySlot = chance (2);
+
             for (auto& slot : slots)
             {
-                if (chance (3))
+                if (everySlot || chance (3))
                     set (*slot, anyIR());
                 if (chance (1))
                     set (*slot, anyIR());
