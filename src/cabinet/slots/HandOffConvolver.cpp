@@ -274,7 +274,11 @@ public:
         out.copyFrom (block);
     }
 
-    void reset() noexcept { convolver.reset(); }
+    void reset() noexcept
+    {
+        convolver.reset();
+        unheardUntil = 0;
+    }
 
     /** It fades out over the next `samples` samples, and is not heard after them. */
     void fadeOutOver (int samples) noexcept
@@ -290,11 +294,16 @@ public:
             convolver.setBusyFor (samples);
     }
 
-    /** Its output is played from `position` on at the earliest, and until then it only keeps up with the input. */
+    /** Its output is played from `position` on at the earliest, and until then it only keeps up with the input. A
+        later call that names an earlier position, as catching up does while it waits for a fade, changes nothing.
+    */
     void waitUnheardUntil (std::int64_t position) noexcept
     {
+        unheardUntil = std::max (unheardUntil, position);
+
         if (!passesThrough)
-            convolver.setUnheardFor (static_cast<int> (std::clamp<std::int64_t> (position - heard, 0, heardSamples)));
+            convolver.setUnheardFor (
+                static_cast<int> (std::clamp<std::int64_t> (unheardUntil - heard, 0, heardSamples)));
     }
 
     long long transformsMade() const noexcept { return passesThrough ? 0 : convolver.transformsMade(); }
@@ -303,7 +312,7 @@ public:
     void restartAt (std::int64_t position) noexcept
     {
         convolver.resetAt (position);
-        heard = position;
+        heard = unheardUntil = position;
     }
 
     /** For the list of engines that wait to be freed. */
@@ -314,7 +323,7 @@ private:
     const bool passesThrough;
     IRConvolver<double> convolver;
     ABuffer<double> output, heardInput;
-    std::int64_t heard = 0;
+    std::int64_t heard = 0, unheardUntil = 0;
 };
 
 HandOffConvolver::HandOffConvolver() = default;
