@@ -20,7 +20,8 @@ public:
     */
     std::int64_t take (std::int64_t now) noexcept
     {
-        // A count that started again, as after a new format, leaves no turns to wait for.
+        // A count that started again, as after a new format, leaves no turns to wait for, and turns that slots reset
+        // before theirs came never hold the others back for longer than the longest wait.
         if (following - now > longestWait)
             following = now;
 
