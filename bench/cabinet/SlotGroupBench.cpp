@@ -22,11 +22,11 @@ class Cabinets
 {
 public:
     /** The IR is recorded at the benchmarks' rate, and the group resamples it to its own. */
-    Cabinets (int taps, int blockSize, double rate = bench::sampleRate)
+    Cabinets (int taps, int blockSize, double rate = bench::sampleRate, int channels = 1)
         : blocks (blockSize), input (2, blockSize), output (input)
     {
         group.prepare (rate, announced > 0 ? announced : blockSize);
-        loadIRs (taps, 1, 1);
+        loadIRs (taps, channels, 1);
 
         for (int slot = 0; slot < numSlots; ++slot)
             group.getSlotParam (slot, er3::SlotParam::enabled)->setBool (slot < numEnabled);
@@ -83,7 +83,7 @@ void atRate (benchmark::State& state)
 // The peer's threads do part of its work, so all compare the CPU time of the whole process, best of four.
 void againstPeers (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgsProduct ({ { 2048, 24000 }, { 64, 128, 256 }, { 48 } })
+    benchmark->ArgsProduct ({ { 2048, 24000 }, { 64, 128, 256, 1024 }, { 48 } })
         ->Args ({ 2048, 128, 96 })
         ->Args ({ 24000, 128, 96 })
         ->MinTime (0.1)
@@ -116,10 +116,11 @@ bench::Target besideZita (const std::string& size)
     return { "eightSlots/" + size, "eightOfZita/" + size };
 }
 
-const bench::Target zitaTargets[] { withinZita ("2048/128/48"), withinZita ("24000/128/48") };
-const bench::Target zitaComparisons[] { besideZita ("2048/64/48"),  besideZita ("24000/64/48"),
-                                        besideZita ("2048/256/48"), besideZita ("24000/256/48"),
-                                        besideZita ("2048/128/96"), besideZita ("24000/128/96") };
+const bench::Target zitaTargets[] { withinZita ("2048/64/48"),   withinZita ("24000/64/48"),
+                                    withinZita ("2048/128/48"),  withinZita ("24000/128/48"),
+                                    withinZita ("2048/256/48"),  withinZita ("24000/256/48"),
+                                    withinZita ("2048/1024/48"), withinZita ("24000/1024/48") };
+const bench::Target zitaComparisons[] { besideZita ("2048/128/96"), besideZita ("24000/128/96") };
 
 /** Hosts announce their largest block and then split blocks at automation points. */
 void callLengths (benchmark::internal::Benchmark* benchmark)
@@ -265,6 +266,28 @@ void blockTimes (benchmark::State& state)
 
 BENCHMARK (blockTimes)->Iterations (1 << 13)->Repetitions (5);
 const bench::Target evenLoad { "blockTimes:p999Us", "blockTimes:meanUs", 10.0 };
+
+/** Eight slots of 65,536-tap stereo IRs at 192 kHz, in blocks of `blockSize`, timed by the audio thread's own CPU time:
+    "meanUs" and "p999Us" beside the block's duration, "blockUs". They play a while before the blocks are timed.
+*/
+void blockTimesAt192k (benchmark::State& state)
+{
+    constexpr double rate = 192000.0;
+    constexpr int warmUpBlocks = 1000;
+    const auto blockSize = static_cast<int> (state.range (0));
+    Cabinets<8> cabinets (static_cast<int> (65536 * bench::sampleRate / rate), blockSize, rate, 2);
+
+    for (int block = 0; block < warmUpBlocks; ++block)
+        cabinets.processBlock();
+
+    bench::measureBlockTimes (state, cabinets, bench::BlockClock::threadCpu);
+    state.counters["blockUs"] = 1e6 * blockSize / rate;
+}
+
+BENCHMARK (blockTimesAt192k)->Arg (32)->Arg (64)->Iterations (1 << 14)->Repetitions (3);
+const bench::Target liveAt192k[] { { "blockTimesAt192k/32:meanUs", "blockTimesAt192k/32:blockUs", 0.5 },
+                                   { "blockTimesAt192k/32:p999Us", "blockTimesAt192k/32:blockUs", 0.8 },
+                                   { "blockTimesAt192k/64:meanUs", "blockTimesAt192k/64:blockUs", 0.35 } };
 
 void createAndPrepare (benchmark::State& state)
 {
