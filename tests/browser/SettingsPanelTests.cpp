@@ -213,4 +213,34 @@ TEST_F (SettingsPanelTest, FoldersAreAddedFoundAgainAndRemoved)
     EXPECT_TRUE (pumpUntil ([&] { return findAll<FilesBrowserPathItem> (panel).size() == 1; }));
     EXPECT_EQ (folders->getPaths(), juce::StringArray (moved.getFullPathName()));
 }
+// With no desktop dialog, the framework draws its own.
+TEST (SettingsFileBrowserPage, AFolderTypedIntoTheDialogAndEnteredIsTheOneAdded)
+{
+    const TemporaryDataFolder data;
+    MvlProcessor processor;
+    SettingsPanel panel { processor };
+    const MvlResTreeManager::User folders;
+    const auto typed = data.file ("Typed");
+    typed.createDirectory();
+    panel.show (nullptr, {});
+    panel.selectPage (SettingsPanel::fileBrowserPage);
+    awaitModal<agui::DialogWindow>();
+
+    mouse::click (find (panel, "Add Path"));
+    const juce::Component::SafePointer dialog (&awaitModal<juce::FileChooserDialogBox>());
+    keyboard::type (typed.getFullPathName());
+    keyboard::press ("Return");
+    pumpFor (std::chrono::milliseconds (250));
+
+    // The first Return opens the folder, in front of the settings.
+    ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), dialog.getComponent());
+    EXPECT_EQ (find<juce::FileBrowserComponent> (*dialog).getRoot(), typed);
+    EXPECT_TRUE (folders->getPaths().isEmpty());
+    const auto middle = dialog->getScreenBounds().getCentre();
+    EXPECT_EQ (juce::Desktop::getInstance().findComponentAt (middle)->getTopLevelComponent(), dialog.getComponent());
+
+    keyboard::press ("Return");
+    ASSERT_TRUE (pumpUntil ([&] { return dialog == nullptr; }));
+    EXPECT_EQ (folders->getPaths(), juce::StringArray (typed.getFullPathName()));
+}
 } // namespace test

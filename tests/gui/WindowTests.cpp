@@ -248,3 +248,41 @@ TEST (FileDialog, TheSizeAndDateOfAFileCanBeRead)
 
     EXPECT_GT (sharpest, 4.5);
 }
+
+TEST (FileDialog, WhatIsTypedAndEnteredIsChosen)
+{
+    using Browser = juce::FileBrowserComponent;
+    const TemporaryFolder folder;
+    ASSERT_TRUE (folder.file ("take.wav").create());
+
+    struct Case
+    {
+        int flags;
+        juce::String typed;
+        int returns;
+        juce::File chosen;
+    };
+
+    for (const auto& [flags, typed, returns, chosen] :
+         { Case { Browser::openMode | Browser::canSelectFiles, folder.file ("take.wav").getFullPathName(), 2,
+                  folder.file ("take.wav") },
+           Case { Browser::saveMode | Browser::canSelectFiles, "new.wav", 1, folder.file ("new.wav") },
+           Case { Browser::openMode | Browser::canSelectDirectories, folder.path(), 2, folder.folder() } })
+    {
+        juce::FileChooser chooser ("Choose", folder.file ("elsewhere"), "*.wav", false);
+        std::optional<juce::File> result;
+        agui::launchFileChooser (chooser, flags, [&] (const juce::FileChooser& done) { result = done.getResult(); });
+        awaitModal<juce::FileChooserDialogBox>();
+
+        keyboard::type (typed);
+
+        for (int i = 0; i < returns; ++i)
+        {
+            keyboard::press ("Return");
+            pumpFor (100ms);
+        }
+
+        ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); })) << typed;
+        EXPECT_EQ (*result, chosen) << typed;
+    }
+}

@@ -43,6 +43,54 @@ juce::Typeface::Ptr FileDialogLook::getTypefaceForFont (const juce::Font& font)
     return getDefaultLookAndFeel().getTypefaceForFont (font);
 }
 
+namespace
+{
+/** The framework's dialog keeps the keyboard focus on its window, where typing does nothing and Return presses its
+    default button for whatever folder it shows: a typed path was lost and the dialog closed with the wrong choice,
+    which looked as if it had gone behind its owner. Here its name box takes the keys, as on a desktop dialog, and
+    Return in an empty box still presses the default button, so that a folder typed and entered can be chosen. */
+/** The first descendant of a class that passes a test, or null. */
+template <typename T>
+T* findBelow (
+    juce::Component& parent, const std::function<bool (T&)>& test = [] (T&) { return true; })
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* match = dynamic_cast<T*> (child); match != nullptr && test (*match))
+            return match;
+
+        if (auto* match = findBelow (*child, test))
+            return match;
+    }
+
+    return nullptr;
+}
+
+void typeIntoNameBox (juce::FileChooserDialogBox& dialog)
+{
+    auto* nameBox = findBelow<juce::TextEditor> (dialog);
+    auto* defaultButton = findBelow<juce::Button> (
+        dialog, [] (juce::Button& button)
+        { return button.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)); });
+
+    if (nameBox == nullptr || defaultButton == nullptr)
+        return;
+
+    // Focus that comes to the window passes to the first in the focus order, which the name box now is.
+    dialog.setWantsKeyboardFocus (false);
+    nameBox->setExplicitFocusOrder (1);
+    nameBox->onReturnKey = [enter = nameBox->onReturnKey, box = juce::Component::SafePointer (nameBox),
+                            button = juce::Component::SafePointer (defaultButton)]
+    {
+        if (box != nullptr && box->isEmpty() && button != nullptr && button->isEnabled())
+            button->triggerClick();
+        else if (enter)
+            enter();
+    };
+    nameBox->grabKeyboardFocus();
+}
+} // namespace
+
 void launchFileChooser (juce::FileChooser& chooser, int flags,
                         std::function<void (const juce::FileChooser&)> onFinished)
 {
@@ -50,6 +98,9 @@ void launchFileChooser (juce::FileChooser& chooser, int flags,
 
     // The framework's dialog is modal from the moment it is launched; a desktop one runs in a process of its own.
     if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+    {
         dialog->setLookAndFeel (&FileDialogLook::instance());
+        typeIntoNameBox (*dialog);
+    }
 }
 } // namespace agui
