@@ -43,7 +43,7 @@ TEST_F (Export, TheBypassedRoadIsAnImpulseInTheChosenFormat)
     mouse::click (at (170, 22));
     auto& bubble = openBubble();
 
-    for (const auto& [caption, id] : { std::pair ("Sample Rate:", 3), { "IR Lens:", 1 }, { "Channels:", 2 } })
+    for (const auto& [caption, id] : { std::pair ("Sample Rate:", 3), { "IR Length:", 1 }, { "Channels:", 2 } })
     {
         mouse::click (find (bubble, caption));
         mouse::click (*awaitModal<agui::PopUpMenu>().findItem (id, false));

@@ -40,7 +40,7 @@ constexpr int bitDepths[] { 16, 24, 32 };
 constexpr Option rateOption { "Sample Rate:", MvlSettings::exportFs, rates, fallbackRate, [] (int rate) {
                                  return rate == projectRate ? juce::String ("Same as Project") : juce::String (rate);
                              } };
-constexpr Option lengthOption { "IR Lens:", MvlSettings::exportIrSize, lengths, 16384 };
+constexpr Option lengthOption { "IR Length:", MvlSettings::exportIrSize, lengths, 16384 };
 constexpr Option channelsOption { "Channels:", MvlSettings::exportChannel, channelCounts, 2,
                                   [] (int count) { return juce::String (count == 1 ? "Mono" : "Stereo"); } };
 constexpr Option depthOption { "Bit Depth:", MvlSettings::exportBitDepth, bitDepths, 24 };
