@@ -48,6 +48,7 @@ ABuffer<T> convolved (const Signal& input, const Signal& ir, int blockSize, bool
     IRConvolver<T> convolver;
     convolver.setNoiseShaping (noise);
     convolver.setBlockSize (1, blockSize);
+    convolver.setPlannedCalls (blockSize);
     convolver.setImpulse (channelsOf<double> ({ ir }));
 
     auto signal = channelsOf<T> ({ input });
@@ -157,13 +158,16 @@ TEST (IRConvolver, MatchesTheDirectSumForCallsOfEveryLength)
         const auto input = test::noise (total, 4);
         const auto expected = test::convolve (input, ir);
 
-        // At phases that hand the later stages' frames over at the start of their periods, within them, and late.
-        for (const auto& [announced, phase] : { std::pair { 1, 0.0 }, { 8192, 0.0 }, { 8192, 0.37 }, { 1, 0.999 } })
+        // At phases that hand the later stages' frames over at the start of their periods, within them, and late,
+        // with plans made for calls of every length.
+        for (const auto& [announced, phase] :
+             { std::pair { 1, 0.0 }, { 8192, 0.0 }, { 8192, 0.37 }, { 1, 0.999 }, { 300, 0.5 } })
         {
             IRConvolver<double> convolver;
             convolver.setNoiseShaping (false);
             convolver.setStepPhase (phase);
             convolver.setBlockSize (1, announced);
+            convolver.setPlannedCalls (announced);
             convolver.setImpulse (channelsOf<double> ({ ir }));
             auto signal = channelsOf<double> ({ input });
 
@@ -426,9 +430,8 @@ TEST (IRConvolver, ConvolversOutOfStepWithTheirSharedLanesStillGiveTheirOwnBits)
     constexpr int total = 110000, lanesAnewAt = 60000;
     const auto within = [] (int at, int from, int length) { return at >= from && at < from + length; };
 
-    const auto& shorter = IRConvolver<double>::lateLayouts[0];
-    const auto& longer = IRConvolver<double>::lateLayouts[1];
-    const int partitions[] { 128, shorter[0], shorter[1], longer[1] };
+    const auto& last = PartitionPlan::lastStagePartitions;
+    const int partitions[] { PartitionPlan::defaultCalls, PartitionPlan::firstStagePartition, last[0], last[1] };
     const int fewFrames[] { 2, 3, 2, 2 };
     const std::function<void (SharedFrameTransforms<double>&)> laneSetups[] {
         [] (auto& shared) { IRConvolver<double>::prepareShared (shared, 1); },
@@ -537,6 +540,7 @@ TEST_P (IRConvolverAtLevel, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)
         convolver.setNoiseShaping (false);
         convolver.setStepPhase (phase);
         convolver.setBlockSize (channels, announced);
+        convolver.setPlannedCalls (announced);
         convolver.setImpulse (channelsOf<double> (irs));
 
         std::mt19937 random (3);
@@ -1036,16 +1040,39 @@ TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)
     EXPECT_EQ (signal.view().peak(), 0.0);
 }
 
-TEST (ConvolutionKernel, AShortIRsPartitionDoesNotStick)
+TEST (PartitionPlan, FitsTheHeadToTheCallsAndToAShortIR)
 {
-    ConvolutionKernel<double> kernel;
-    kernel.setFormat (1, 512);
-    EXPECT_FALSE (kernel.isReady());
-
-    for (const auto& [taps, partition] : { std::pair { 300, 1024 }, { 10, 128 }, { 4000, 512 } })
+    struct Case
     {
-        kernel.setIRSize (1, taps);
-        EXPECT_EQ (kernel.blockSize(), partition);
+        int taps, calls, headPartition, headEnd, stages;
+    };
+
+    // Calls below the shortest head or above the longest get those; an IR shorter than the head gets a partition of
+    // twice its length; the head of a long IR reaches to the first stage, which is no shorter than the head.
+    for (const auto& [taps, calls, headPartition, headEnd, stages] : { Case { 300, 512, 512, 300, 0 },
+                                                                       { 10, 512, 64, 10, 0 },
+                                                                       { 2048, 1, 64, 2048, 0 },
+                                                                       { 2048, 1024, 1024, 2048, 0 },
+                                                                       { 4000, 100, 64, 1024, 1 },
+                                                                       { 24000, 512, 512, 1024, 2 },
+                                                                       { 24000, 8192, 1024, 2048, 2 },
+                                                                       { 3000, 1024, 1024, 2048, 1 } })
+    {
+        const auto plan = PartitionPlan::make (taps, calls);
+        EXPECT_EQ (plan.headPartition, headPartition) << taps << " taps, calls of " << calls;
+        EXPECT_EQ (plan.headEnd, headEnd) << taps << " taps, calls of " << calls;
+        ASSERT_EQ (plan.stageCount, stages) << taps << " taps, calls of " << calls;
+
+        // The stages follow each other from the head's end to the IR's, each from twice its partition.
+        int end = plan.headEnd;
+        for (const auto& stage : plan.activeStages())
+        {
+            EXPECT_EQ (stage.firstTap, end);
+            EXPECT_EQ (stage.firstTap, std::max (2 * stage.partition, plan.headEnd));
+            EXPECT_GE (stage.partition, plan.headPartition);
+            end = stage.end;
+        }
+        EXPECT_EQ (end, taps);
     }
 }
 
@@ -1088,7 +1115,7 @@ TEST (ConvolutionKernel, StepsSpreadAnyWayGiveTheDirectSumAFrameLateAndTheSameNo
     // Each frame's steps are taken `perCall` at a time over the next frame's time; the results are played a frame late.
     const auto render = [&] (int perCall, bool noise)
     {
-        ConvolutionKernel<double> kernel (ConvolutionKernel<double>::Partitioning::followBlock);
+        ConvolutionKernel<double> kernel (ConvolutionKernel<double>::Pace::inSteps);
         kernel.setNoiseShaping (noise);
         kernel.setFormat (1, frame);
         kernel.setIR (channelsOf<double> ({ ir }));
@@ -1283,12 +1310,12 @@ TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
     const auto highest = CPUType::level();
 
     for (const auto level : { CPUType::sse2, CPUType::avx2Fma, CPUType::avx512 })
-        for (const auto partitioning : { Kernel::Partitioning::fitShortIR, Kernel::Partitioning::followBlock })
+        for (const auto partitioning : { Kernel::Pace::perCall, Kernel::Pace::inSteps })
         {
             if (level > highest)
                 continue;
 
-            SCOPED_TRACE (testing::Message() << level << (partitioning == Kernel::Partitioning::followBlock));
+            SCOPED_TRACE (testing::Message() << level << (partitioning == Kernel::Pace::inSteps));
             CPUType::limitTo (level);
             Kernel kernel (partitioning);
             kernel.setFormat (1, partition);
@@ -1324,7 +1351,7 @@ TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
 
             for (int done = 0, call = 0; done < partition * frames; ++call)
             {
-                const bool steps = partitioning == Kernel::Partitioning::followBlock;
+                const bool steps = partitioning == Kernel::Pace::inSteps;
                 const int count = steps ? partition
                                         : std::min ({ std::uniform_int_distribution (1, 70) (random), partition - fill,
                                                       partition * frames - done });

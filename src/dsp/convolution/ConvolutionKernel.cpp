@@ -141,7 +141,7 @@ void ConvolutionKernel<T>::setIRRows (int firstRow, AudioBufferView<const T> sam
     transformIR (firstRow, samples.rows);
 
     // Between frames the next one's older sum is made already, and must hear the new rows.
-    if (partitioning == Partitioning::fitShortIR && fill == 0)
+    if (pace == Pace::perCall && fill == 0)
         sumOlderPartitions();
 }
 
@@ -154,8 +154,7 @@ void ConvolutionKernel<T>::plan()
     if (mapping == nullptr || inputCount <= 0 || requestedBlockSize <= 0 || ir.rows() <= 0)
         return;
 
-    const bool fitToIR = partitioning == Partitioning::fitShortIR && ir.length() < requestedBlockSize;
-    const int wanted = std::max (fitToIR ? 2 * ir.length() : requestedBlockSize, minFrameLength);
+    const int wanted = std::max (requestedBlockSize, minFrameLength);
     frameLength = static_cast<int> (std::bit_ceil (static_cast<unsigned> (wanted)));
 
     planRoutes();
@@ -191,7 +190,7 @@ void ConvolutionKernel<T>::planBuffers()
     resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
     resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);
     inputFrame.resize (inputCount, fftSize);
-    nextFrame.resize (partitioning == Partitioning::followBlock ? inputCount : 0, fftSize);
+    nextFrame.resize (pace == Pace::inSteps ? inputCount : 0, fftSize);
     accOlder.resize (outputs, 2 * bins);
     accTotal.resize (outputs, 2 * bins);
     noiseSums.resize (1, bins);
@@ -227,7 +226,7 @@ void ConvolutionKernel<T>::reset() noexcept
     // filled call by call has only its beginning zeroed.
     accOlder.clear();
 
-    if (partitioning == Partitioning::fitShortIR)
+    if (pace == Pace::perCall)
         inputFrame.slice (0, frameLength).clear();
 
     ringIndex = fill = 0;
@@ -817,7 +816,7 @@ void ConvolutionKernel<T>::setOutputEnabled (int output, bool enabled) noexcept
     routes[static_cast<std::size_t> (output)].enabled = enabled;
 
     // A kernel in steps is rebuilt by its owner, who holds its results.
-    if (enabled && !ir.isEmpty() && partitioning == Partitioning::fitShortIR)
+    if (enabled && !ir.isEmpty() && pace == Pace::perCall)
         rebuild (output);
 }
 

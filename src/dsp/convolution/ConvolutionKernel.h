@@ -94,13 +94,14 @@ template <typename T>
 class ConvolutionKernel
 {
 public:
-    enum class Partitioning
+    /** How its frames are fed. Either way the partition is the block size set, as its owner's plan decides. */
+    enum class Pace
     {
-        fitShortIR, ///< An IR shorter than the block gets a partition of twice its length.
-        followBlock ///< The partition is the block, for a kernel that runs in steps.
+        perCall, ///< Through process(), in calls of any length.
+        inSteps  ///< A whole frame at a time, in steps that its owner spreads.
     };
 
-    explicit ConvolutionKernel (Partitioning rule = Partitioning::fitShortIR) : partitioning (rule) {}
+    explicit ConvolutionKernel (Pace rule = Pace::perCall) : pace (rule) {}
 
     /** A parallel mapping applies until another is set. */
     void setChannelMapping (FIRChannelMapping::Ptr newMapping);
@@ -136,7 +137,7 @@ public:
     int irChannels() const noexcept { return ir.rows(); }
     int irLength() const noexcept { return ir.length(); }
 
-    /** The partition length once ready: a power of two, at least 128. */
+    /** The partition length once ready: a power of two, at least 64. */
     int blockSize() const noexcept { return planned ? frameLength : requestedBlockSize; }
     int inputChannels() const noexcept { return inputCount; }
     int outputChannels() const noexcept { return planned ? static_cast<int> (routes.size()) : 0; }
@@ -218,7 +219,7 @@ private:
         bool enabled = true;
     };
 
-    static constexpr int minFrameLength = 128;
+    static constexpr int minFrameLength = 64;
     static constexpr int allOutputs = -1;
 
     // A rebuild looks up to three frames further back than processing does.
@@ -338,7 +339,7 @@ private:
     bool isEnabled (int output) const noexcept { return routes[static_cast<std::size_t> (output)].enabled; }
     Spectra& inputSpectrum (int framesBack) noexcept;
 
-    const Partitioning partitioning;
+    const Pace pace;
     int inputCount = -1, requestedBlockSize = -1;
     FIRChannelMapping::Ptr mapping = miniwl::makeRef<ParallelFIRChannelMapping>();
     ABuffer<T> ir;

@@ -10,53 +10,28 @@ namespace dsp1d
 {
 namespace
 {
-constexpr int headPartition = 128;
 constexpr int longestSharedIR = 1 << 16;
 } // namespace
 
 template <typename T>
-constexpr bool layoutsFit()
-{
-    // The head ends where the first stage begins whatever the layout, and every frame starts at a longest period.
-    for (const auto& layout : IRConvolver<T>::lateLayouts)
-        if (layout[0] != IRConvolver<T>::lateLayouts[0][0]
-            || std::ranges::any_of (layout,
-                                    [] (int partition) { return IRConvolver<T>::longestPeriod % partition != 0; }))
-            return false;
-
-    return true;
-}
-
-static_assert (layoutsFit<double>());
-
-template <typename T>
 IRConvolver<T>::IRConvolver()
 {
-    useLayoutFor (0);
+    usePlanFor (0);
 
     for (auto& stage : stages)
         stage.kernel.setChannelMapping (head.getChannelMapping());
 }
 
 template <typename T>
-void IRConvolver<T>::useLayoutFor (int length)
+void IRConvolver<T>::usePlanFor (int length)
 {
-    const auto& partitions = latePartitionsFor (length);
+    plan = PartitionPlan::make (length, plannedCalls);
+
+    if (head.inputChannels() >= 0)
+        head.setFormat (head.inputChannels(), plan.headPartition);
 
     for (std::size_t stage = 0; stage < stages.size(); ++stage)
-        stages[stage].setPeriod (partitions[stage]);
-}
-
-template <typename T>
-int IRConvolver<T>::headEnd (int length) noexcept
-{
-    return length <= longestHead ? length : 2 * lateLayouts[0][0];
-}
-
-template <typename T>
-int IRConvolver<T>::endOfStage (std::size_t stage) const noexcept
-{
-    return stage + 1 < stages.size() ? stages[stage + 1].firstTap() : std::numeric_limits<int>::max();
+        stages[stage].setPeriod (plan.stages[stage].partition);
 }
 
 template <typename T>
@@ -80,7 +55,7 @@ void IRConvolver<T>::setChannelMapping (const FIRChannelMapping::Ptr& mapping)
 template <typename T>
 void IRConvolver<T>::setBlockSize (int channels, int)
 {
-    head.setFormat (channels, headPartition);
+    head.setFormat (channels, plan.headPartition);
 
     for (auto& stage : stages)
         stage.setInputs (channels);
@@ -89,20 +64,13 @@ void IRConvolver<T>::setBlockSize (int channels, int)
 }
 
 template <typename T>
-int IRConvolver<T>::firstTapOf (std::size_t stage, int length) const noexcept
-{
-    // Behind a head that holds the whole IR, every stage is empty.
-    return std::max (stages[stage].firstTap(), headEnd (length));
-}
-
-template <typename T>
 void IRConvolver<T>::loadSameImpulse (AudioBufferView<const T> impulse)
 {
-    useLayoutFor (impulse.length);
-    head.setIR (tapsOf (impulse, 0, headEnd (impulse.length)));
+    usePlanFor (impulse.length);
+    head.setIR (tapsOf (impulse, 0, plan.headEnd));
 
     for (std::size_t stage = 0; stage < stages.size(); ++stage)
-        stages[stage].kernel.setIR (tapsOf (impulse, firstTapOf (stage, impulse.length), endOfStage (stage)));
+        stages[stage].kernel.setIR (tapsOf (impulse, plan.stages[stage].firstTap, plan.stages[stage].end));
 
     restartStages();
 }
@@ -112,14 +80,11 @@ void IRConvolver<T>::setIRSize (int channels, int length)
 {
     channels = channels == ABuffer<T>::keep ? head.irChannels() : channels;
     length = length == ABuffer<T>::keep ? irLength() : length;
-    useLayoutFor (length);
-    head.setIRSize (channels, headEnd (length));
+    usePlanFor (length);
+    head.setIRSize (channels, plan.headEnd);
 
     for (std::size_t stage = 0; stage < stages.size(); ++stage)
-    {
-        const int first = firstTapOf (stage, length);
-        stages[stage].kernel.setIRSize (channels, std::clamp (length, first, endOfStage (stage)) - first);
-    }
+        stages[stage].kernel.setIRSize (channels, plan.stages[stage].end - plan.stages[stage].firstTap);
 
     restartStages();
 }
@@ -128,18 +93,18 @@ template <typename T>
 void IRConvolver<T>::setIRRows (int firstRow, AudioBufferView<const T> samples) noexcept
 {
     // The rows are cut where the stored IR is, whatever their own length.
-    const int length = irLength();
-    head.setIRRows (firstRow, tapsOf (samples, 0, headEnd (length)));
+    head.setIRRows (firstRow, tapsOf (samples, 0, plan.headEnd));
 
     for (std::size_t stage = 0; stage < stages.size(); ++stage)
-        stages[stage].kernel.setIRRows (firstRow, tapsOf (samples, firstTapOf (stage, length), endOfStage (stage)));
+        stages[stage].kernel.setIRRows (firstRow,
+                                        tapsOf (samples, plan.stages[stage].firstTap, plan.stages[stage].end));
 }
 
 template <typename T>
 void IRConvolver<T>::restartStages()
 {
     activeStages = 0;
-    silence.resize (std::max (outputChannels(), 1), headPartition);
+    silence.resize (std::max (outputChannels(), 1), PartitionPlan::longestHeadPartition);
 
     for (auto& stage : stages)
     {
@@ -267,7 +232,8 @@ void IRConvolver<T>::resetAt (long long position) noexcept
         stage.startAt (position);
 
     // The head's frames are short, so hearing silence up to there costs less than a call of a frame.
-    const int inFrame = static_cast<int> ((position % headPartition + headPartition) % headPartition);
+    const int partition = head.blockSize();
+    const int inFrame = static_cast<int> ((position % partition + partition) % partition);
     const auto gap = silence.view().slice (0, inFrame);
     gap.clear();
     head.process (gap, gap.sliceRows (0, 1));
@@ -276,33 +242,14 @@ void IRConvolver<T>::resetAt (long long position) noexcept
 template <typename T>
 void IRConvolver<T>::prepareShared (SharedFrameTransforms<T>& shared, int channels)
 {
-    // A stage's lanes keep the frames it reads for an IR of up to `longestSharedIR` taps, and some to spare for a
-    // stream that is a frame ahead; a longer IR reads the rest from its own. Two streams for each input, as the
-    // engines of a crossfade need not be in step. A partition that more than one layout uses keeps the frames of the
-    // one that reads furthest back.
-    constexpr int spareFrames = 3;
-    std::vector<int> partitions { headPartition }, frames { longestHead / headPartition + spareFrames };
+    // A stage's lanes keep the frames it reads for an IR of up to `longestSharedIR` taps, in any plan; a longer IR
+    // reads the rest from its own. Two streams for each input, as the engines of a crossfade need not be in step.
+    std::vector<int> partitions, frames;
 
-    for (std::size_t layout = 0; layout < lateLayouts.size(); ++layout)
+    for (const auto& lane : PartitionPlan::lanesForAnyPlan (longestSharedIR))
     {
-        const auto& stagePartitions = lateLayouts[layout];
-        const int longestIR = layout == 0 ? longestShortLayout : longestSharedIR;
-
-        for (std::size_t stage = 0; stage < stagePartitions.size(); ++stage)
-        {
-            const int partition = stagePartitions[stage];
-            const int end = stage + 1 < stagePartitions.size() ? 2 * stagePartitions[stage + 1] : longestIR;
-            const int needed = (end - 2 * partition) / partition + spareFrames;
-            const auto known = std::ranges::find (partitions, partition) - partitions.begin();
-
-            if (known == std::ssize (partitions))
-            {
-                partitions.push_back (partition);
-                frames.push_back (needed);
-            }
-            else
-                frames[static_cast<std::size_t> (known)] = std::max (frames[static_cast<std::size_t> (known)], needed);
-        }
+        partitions.push_back (lane.partition);
+        frames.push_back (lane.frames);
     }
 
     shared.resize (2 * channels, partitions, frames);

@@ -3,6 +3,7 @@
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/ConvolutionKernel.h"
 #include "dsp/convolution/FIRChannelMapping.h"
+#include "dsp/convolution/PartitionPlan.h"
 
 #include <array>
 #include <type_traits>
@@ -12,13 +13,11 @@ namespace dsp1d
 /** Convolution without latency for IRs of any length, in float or double, at a cost per sample that follows the
     length of each call and not the block size a host announces.
 
-    The IR is cut into stages of growing partitions. The head, the first taps, runs in short partitions and transforms
-    its partly filled frame at every call. Each later stage starts two of its partitions into the IR, so what it
-    computes from one period of input is not due until the period after the next: its work for a period is cut into
-    steps and spread over the following period, and no block carries a whole transform of it alone.
-
-    A short IR runs in the head alone, which is cheaper than any stage's transforms. A longer one keeps a shorter head,
-    as the first stage's transforms then cost less than the head's partitions they replace.
+    The IR is cut as a PartitionPlan says: a head, the first taps, in partitions that follow the calls, and later
+    stages of growing partitions. The head transforms its partly filled frame at every call. Each later stage starts
+    two of its partitions into the IR, so what it computes from one period of input is not due until the period after
+    the next: its work for a period is cut into steps and spread over the following period, and no block carries a
+    whole transform of it alone.
 
     The owner serialises all calls except setNoiseShaping(). Those that are not noexcept allocate and interrupt the
     sound.
@@ -27,26 +26,9 @@ template <typename T>
 class IRConvolver
 {
 public:
-    /** The later stages' partitions for an IR of up to `longestShortLayout` taps, and for a longer one. Each stage
-        holds the taps from twice its partition to twice the next one's. The second stage's shorter partitions cost
-        fewer multiply-adds a sample as long as the IR does not reach far beyond twice its partition.
-    */
-    static constexpr std::array<std::array<int, 2>, 2> lateLayouts { { { 512, 2048 }, { 512, 4096 } } };
-    static constexpr int longestShortLayout = 49152;
-
-    /** The longest partition of any stage, which every other divides. */
-    static constexpr int longestPeriod = 4096;
-
-    /** The later stages' partitions for an IR of `length` taps. */
-    static constexpr const std::array<int, 2>& latePartitionsFor (int length) noexcept
-    {
-        return lateLayouts[length <= longestShortLayout ? 0 : 1];
-    }
-
-    /** The head runs in partitions of 128. It holds an IR of up to `longestHead` taps whole, and the taps before
-        the first stage of a longer one.
-    */
-    static constexpr int longestHead = 2048;
+    /** See PartitionPlan. */
+    static constexpr int longestShortLayout = PartitionPlan::longestShortLayout;
+    static constexpr int longestPeriod = PartitionPlan::longestPeriod;
 
     IRConvolver();
 
@@ -55,6 +37,13 @@ public:
 
     /** process() takes any length at any time; the block size is no longer used. */
     void setBlockSize (int channels, int blockSize);
+
+    /** The calls of about `callLength` samples that the plan is to fit; see PartitionPlan. Whatever their length, the
+        output is the same. Takes effect from the next IR or IR size. PartitionPlan::defaultCalls until then.
+    */
+    void setPlannedCalls (int callLength) noexcept { plannedCalls = callLength; }
+
+    const PartitionPlan& partitionPlan() const noexcept { return plan; }
 
     void setImpulse (AudioBufferView<const float> impulse) { loadImpulse (impulse); }
     void setImpulse (AudioBufferView<const double> impulse) { loadImpulse (impulse); }
@@ -143,8 +132,7 @@ private:
         /** Replans the kernel for a new partition, once it has a format. */
         void setPeriod (int partition);
         void setPhase (double share) noexcept { phase = share; }
-        int firstTap() const noexcept { return 2 * period; }
-        ConvolutionKernel<T> kernel { ConvolutionKernel<T>::Partitioning::followBlock };
+        ConvolutionKernel<T> kernel { ConvolutionKernel<T>::Pace::inSteps };
 
         void setInputs (int channels);
         void resizeBuffers();
@@ -214,16 +202,15 @@ private:
 
     void loadSameImpulse (AudioBufferView<const T> impulse);
     static AudioBufferView<const T> tapsOf (AudioBufferView<const T> impulse, int first, int end) noexcept;
-    static int headEnd (int length) noexcept;
-    void useLayoutFor (int length);
-    int endOfStage (std::size_t stage) const noexcept;
-    int firstTapOf (std::size_t stage, int length) const noexcept;
+    void usePlanFor (int length);
     void restartStages();
     void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
 
     ConvolutionKernel<T> head;
     ABuffer<T> silence; // Through the head, up to where a reset puts it in its frame.
-    std::array<LateStage, lateLayouts[0].size()> stages;
+    std::array<LateStage, PartitionPlan::maxStages> stages;
+    PartitionPlan plan;
+    int plannedCalls = PartitionPlan::defaultCalls;
     int activeStages = 0; // Those with taps, which come first.
 };
 } // namespace dsp1d

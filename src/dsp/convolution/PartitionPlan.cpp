@@ -1,0 +1,84 @@
+#include "dsp/convolution/PartitionPlan.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+namespace dsp1d
+{
+static_assert (std::ranges::all_of (PartitionPlan::lastStagePartitions,
+                                    [] (int partition) {
+                                        return PartitionPlan::longestPeriod % partition == 0
+                                               && partition > PartitionPlan::longestHeadPartition;
+                                    }),
+               "Every frame starts at a longest period, and the first stage ends before the last begins");
+static_assert (PartitionPlan::longestPeriod % PartitionPlan::longestHeadPartition == 0);
+
+int PartitionPlan::headPartitionFor (int callLength) noexcept
+{
+    // A call that ends within a frame pays for the frame's transforms, so the frame is no longer than the calls.
+    const auto calls = static_cast<unsigned> (std::clamp (callLength, shortestHead, longestHeadPartition));
+    return static_cast<int> (std::bit_floor (calls));
+}
+
+PartitionPlan PartitionPlan::make (int irLength, int callLength) noexcept
+{
+    PartitionPlan plan;
+    plan.irLength = std::max (irLength, 0);
+    plan.headPartition = headPartitionFor (callLength);
+
+    const int first = std::max (firstStagePartition, plan.headPartition);
+    const int last = lastStagePartitions[plan.irLength <= longestShortLayout ? 0 : 1];
+    const std::array<int, maxStages> partitions { first, last };
+
+    // Behind a head that holds the whole IR, every stage is empty.
+    plan.headEnd = plan.irLength <= longestHead ? plan.irLength : 2 * first;
+
+    for (std::size_t stage = 0; stage < partitions.size(); ++stage)
+    {
+        auto& [partition, firstTap, end] = plan.stages[stage];
+        partition = partitions[stage];
+        firstTap = std::min (std::max (2 * partition, plan.headEnd), plan.irLength);
+        end = stage + 1 < partitions.size() ? std::min (2 * partitions[stage + 1], plan.irLength) : plan.irLength;
+        end = std::max (end, firstTap);
+        plan.stageCount += end > firstTap ? 1 : 0;
+    }
+
+    // An IR shorter than the partition fits in one of twice its length, with fewer bins.
+    if (plan.irLength > 0 && plan.irLength < plan.headPartition)
+        plan.headPartition = std::min (
+            plan.headPartition,
+            static_cast<int> (std::bit_ceil (static_cast<unsigned> (std::max (2 * plan.irLength, shortestHead)))));
+
+    return plan;
+}
+
+std::vector<PartitionPlan::Lane> PartitionPlan::lanesForAnyPlan (int longestIR)
+{
+    // Some frames to spare for a stream that is a frame ahead.
+    constexpr int spareFrames = 3;
+    std::vector<Lane> lanes;
+
+    const auto need = [&] (int partition, int firstTap, int end)
+    {
+        const int frames = std::max (end - firstTap, 0) / partition + 1 + spareFrames;
+        const auto known = std::ranges::find (lanes, partition, &Lane::partition);
+
+        if (known == lanes.end())
+            lanes.push_back ({ partition, frames });
+        else
+            known->frames = std::max (known->frames, frames);
+    };
+
+    for (int head = shortestHead; head <= longestHeadPartition; head *= 2)
+    {
+        need (head, 0, longestHead);
+
+        for (const int length : { longestShortLayout, std::max (longestIR, longestShortLayout + 1) })
+            for (const auto& stage : make (length, head).activeStages())
+                need (stage.partition, stage.firstTap, std::min (stage.end, std::max (longestIR, stage.firstTap)));
+    }
+
+    return lanes;
+}
+} // namespace dsp1d

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+namespace dsp1d
+{
+/** Where a zero-latency convolution cuts its IR: the one place that knows the layout.
+
+    The head runs in uniform partitions that it transforms at every call as far as its frame is filled, so a call
+    shorter than its partition still pays the head's whole transforms, and a call longer than it pays for several of
+    its frames. Its partition therefore follows the calls the host makes: short calls get a short head, long calls a
+    long one, which also takes in more taps, as its partitions then cost less than a later stage's. Each later stage
+    holds the taps from twice its partition to twice the next one's, so that what it computes from one period of
+    input is due only the period after the next, and its work can be spread over that time.
+
+    A plan is a plain value, made off the audio thread. Plans of one IR length give the same output, to rounding,
+    whatever calls they were made for.
+*/
+struct PartitionPlan
+{
+    struct Stage
+    {
+        int partition = 0;
+        int firstTap = 0; ///< Twice the partition.
+        int end = 0;      ///< Where the next stage begins, or the end of the IR.
+
+        bool operator== (const Stage&) const = default;
+    };
+
+    static constexpr int maxStages = 2;
+
+    /** The head's partition lies between these, a power of two. */
+    static constexpr int shortestHead = 64, longestHeadPartition = 1024;
+
+    /** The calls a plan is made for before any have been seen. */
+    static constexpr int defaultCalls = 128;
+
+    /** An IR of up to this many taps runs in the head alone, which costs less than any stage's transforms. */
+    static constexpr int longestHead = 2048;
+
+    /** The first stage's partition, unless the head's is longer. */
+    static constexpr int firstStagePartition = 512;
+
+    /** The last stage's partition for an IR of up to `longestShortLayout` taps, and for a longer one. The shorter
+        partitions cost fewer multiply-adds a sample as long as the IR does not reach far beyond twice the partition.
+    */
+    static constexpr std::array<int, 2> lastStagePartitions { 2048, 4096 };
+    static constexpr int longestShortLayout = 49152;
+
+    /** The longest partition of any stage, which every other divides: frames that begin at its multiples begin
+        together in every plan.
+    */
+    static constexpr int longestPeriod = 4096;
+
+    /** The plan for an IR of `irLength` taps that hears calls of about `callLength` samples. */
+    static PartitionPlan make (int irLength, int callLength) noexcept;
+
+    /** The head's partition for calls of `callLength` samples. */
+    static int headPartitionFor (int callLength) noexcept;
+
+    /** A partition that convolvers of any plan may use, and how many of its frames a stage or the head reads for an
+        IR of up to `longestIR` taps.
+    */
+    struct Lane
+    {
+        int partition = 0, frames = 0;
+    };
+
+    static std::vector<Lane> lanesForAnyPlan (int longestIR);
+
+    std::span<const Stage> activeStages() const noexcept
+    {
+        return std::span (stages).first (static_cast<std::size_t> (stageCount));
+    }
+
+    bool operator== (const PartitionPlan&) const = default;
+
+    int irLength = 0;
+    int headPartition = shortestHead;
+    int headEnd = 0; ///< The head holds the taps before this.
+    int stageCount = 0;
+    std::array<Stage, maxStages> stages {};
+};
+} // namespace dsp1d
