@@ -9,6 +9,8 @@
 #include "processor/MvlProcessor.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 using dsp1d::AParam;
 using miniwl::succeeds;
@@ -17,6 +19,27 @@ namespace
 {
 constexpr float quietestUsualPeakDb = -90.0f;
 constexpr int maxIrChannels = 2, dumpBitsPerSample = 32, maxIrSamples = er3::GuitarIRLoader::maxIrSamples;
+
+enum class Presence
+{
+    file,
+    missing,     ///< nothing there, or a folder
+    unreachable, ///< a folder on the way may not be searched, or the system cannot tell for another reason
+};
+
+/** Only what the system says is not there is called missing: a file behind a folder that the user may not read
+    exists as far as anyone can tell, and it cannot be opened. */
+Presence presenceOf (const juce::File& file)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status (file.getFullPathName().toStdString(), error);
+
+    if (!error)
+        return std::filesystem::is_directory (status) ? Presence::missing : Presence::file;
+
+    const bool absent = error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+    return absent ? Presence::missing : Presence::unreachable;
+}
 
 bool isTooQuiet (const dsp1d::ImpulseResponse& response)
 {
@@ -50,13 +73,15 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
     */
     bool examine (const juce::File& file, dsp1d::WavHeaderInfo& header) const
     {
-        if (!file.existsAsFile())
+        const auto presence = presenceOf (file);
+
+        if (presence == Presence::missing)
         {
             show (CabinetWarning::missing (file));
             return false;
         }
 
-        if (!juce::FileInputStream (file).openedOk())
+        if (presence == Presence::unreachable || !juce::FileInputStream (file).openedOk())
         {
             show (CabinetWarning::unreadable (file));
             return false;

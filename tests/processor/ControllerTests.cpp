@@ -218,13 +218,30 @@ TEST_F (Controller, WarnsOfEverySampleThatASlotDropsWithTheRealLength)
 
 TEST_F (Controller, SaysThatAFileWhichCannotBeOpenedCannotBe)
 {
+    using std::filesystem::perms;
+    const auto lock = [] (const juce::File& file, perms allowed)
+    { std::filesystem::permissions (file.getFullPathName().toStdString(), allowed); };
+
+    const auto locked = writeIR ("locked.wav", { decayingNoise (100) }), lockedCwav = data.file ("irs/locked.cwav");
+    lockedCwav.replaceWithText ("locked");
+    lock (locked, perms::none);
+    lock (lockedCwav, perms::none);
+
+    // Whole IRs in folders that the user may not search, or may list but not search.
+    const auto hidden = writeIR ("hidden/a.wav", { decayingNoise (100) });
+    const auto listed = writeIR ("listed/a.wav", { decayingNoise (100) });
+    lock (hidden.getParentDirectory(), perms::none);
+    lock (listed.getParentDirectory(), perms::owner_read);
+
+    // Whether it is there, nobody can tell. As root this test keeps its real rights, with which the system's test for
+    // being there finds a.wav; a user without them hears of b.wav what they would hear of a.wav.
+    const auto unknown = hidden.getSiblingFile ("b.wav");
+
     const test::ScopedPermissionChecks asAUser;
 
-    for (const auto& file : { writeIR ("locked.wav", { decayingNoise (100) }), data.file ("irs/locked.cwav") })
+    for (const auto& file : { locked, lockedCwav, hidden, listed, unknown })
     {
-        file.replaceWithText ("locked");
-        std::filesystem::permissions (file.getFullPathName().toStdString(), std::filesystem::perms::none);
-
+        SCOPED_TRACE (file.getFullPathName());
         warningTitles = warningTexts = {};
         EXPECT_FALSE (controller.loadCabinetIr (3, file));
         EXPECT_THAT (warningTitles, ElementsAre ("Cabinet IR File cannot be opened"));
@@ -233,6 +250,8 @@ TEST_F (Controller, SaysThatAFileWhichCannotBeOpenedCannotBe)
 
     EXPECT_FALSE (isOn (3));
     EXPECT_FALSE (processor.canUndo());
+    lock (hidden.getParentDirectory(), perms::owner_all);
+    lock (listed.getParentDirectory(), perms::owner_all);
 }
 
 TEST_F (Controller, RefusesWhatIsNoIRAndChangesNothing)
@@ -246,6 +265,7 @@ TEST_F (Controller, RefusesWhatIsNoIRAndChangesNothing)
 
     for (const auto& [file, title] : { std::pair { data.file ("missing.wav"), "Cabinet IR File does not exist" },
                                        { data.folder(), "Cabinet IR File does not exist" },
+                                       { junk.getChildFile ("a.wav"), "Cabinet IR File does not exist" },
                                        { otherExtension, "Invalid Cabinet IR File" },
                                        { junk, "Invalid Cabinet IR File" },
                                        { slow, "Invalid Cabinet IR File" },
