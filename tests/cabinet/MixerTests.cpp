@@ -103,7 +103,7 @@ TEST_F (SpaceMixer, TheEnabledVerticesShareTheWeightInOrder)
     EXPECT_EQ (mixer.numVertices(), 4);
 }
 
-TEST_F (SpaceMixer, AGainRisesFromSilenceAlongARaisedCosineAndMovesEvenlyInDecibelsOver2205SamplesUnlessReset)
+TEST_F (SpaceMixer, AGainGlidesAlongARaisedCosineInGainFromSilenceAndInDecibelsOtherwiseOver2205SamplesUnlessReset)
 {
     switches[0]->setBool (true);
     const auto gains = gainsOfFirst (2300);
@@ -114,8 +114,9 @@ TEST_F (SpaceMixer, AGainRisesFromSilenceAlongARaisedCosineAndMovesEvenlyInDecib
     EXPECT_LT (gains[2203], 1.0);
     EXPECT_EQ (gains[2204], 1.0);
 
-    // Between two audible weights, a straight line in decibels.
+    // Between two audible weights, a straight path in decibels, along the same curve in time.
     switches[1]->setBool (true);
-    EXPECT_NEAR (test::toDb (gainsOfFirst (100).back()), test::toDb (0.5) * 100 / 2205, 1e-4);
+    EXPECT_NEAR (test::toDb (gainsOfFirst (100).back()),
+                 test::toDb (0.5) * (1.0 - std::cos (std::numbers::pi * 100 / 2205.0)) / 2.0, 1e-4);
     EXPECT_EQ (gainsOfFirst (1, true).back(), 0.5);
 }

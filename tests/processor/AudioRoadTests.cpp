@@ -85,22 +85,25 @@ TEST_F (AudioRoad, EitherBypassCopiesTheMainInputAndNotTheSideChain)
     EXPECT_LT (meter.getLevelDb (0), -100.0f);
 }
 
-TEST_F (AudioRoad, MasterGainGlidesInDecibelsOver10Ms)
+TEST_F (AudioRoad, MasterGainGlidesInDecibelsOver10MsAlongARaisedCosine)
 {
+    const auto eased = [] (double t) { return (1.0 - std::cos (std::numbers::pi * t)) / 2.0; };
+
     startLinear();
     set ("Master Gain", -6.0);
     const auto output = play (processor, stereoOnes (1000)).left;
 
-    EXPECT_NEAR (toDb (output[119]), -1.5, 0.01);
-    EXPECT_NEAR (toDb (output[359]), -4.5, 0.01);
+    EXPECT_NEAR (toDb (output[119]), -6.0 * eased (0.25), 0.01);
+    EXPECT_NEAR (toDb (output[359]), -6.0 * eased (0.75), 0.01);
     EXPECT_NEAR (toDb (output[479]), -6.0, 1e-9);
 
-    // A new target halfway through a glide starts from the gain reached there.
+    // A new target halfway through a glide starts from the gain reached there, at the speed it had there: the slope
+    // of the raised cosine at its middle, pi / 2 of the swing per glide, carried by t (1 - t)^2.
     set ("Master Gain", -12.0);
     EXPECT_NEAR (toDb (play (processor, stereoOnes (240)).left[239]), -9.0, 0.01);
     set ("Master Gain", 0.0);
     const auto back = play (processor, stereoOnes (480)).left;
-    EXPECT_NEAR (toDb (back[239]), -4.5, 0.01);
+    EXPECT_NEAR (toDb (back[239]), -9.0 + 9.0 * eased (0.5) - 6.0 * std::numbers::pi / 2.0 * 0.5 * 0.25, 0.01);
     EXPECT_NEAR (toDb (back[479]), 0.0, 1e-9);
 
     set ("Master Gain", -6.0);

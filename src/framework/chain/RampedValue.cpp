@@ -42,13 +42,12 @@ void RampedValue::setTarget (double value) noexcept
     if (value == target)
         return;
 
-    // A glide from or to silence has no logarithm. A line from some floor far down would do almost all of its
-    // audible change in its last millisecond, which is a click. A switch back halfway through a smooth glide stays
-    // smooth, and starts at the speed the glide had: a corner there is a click as well.
-    const bool tookOverSmooth = isRamping() && isSmoothGlide;
-    isSmoothGlide =
-        curve == Curve::smooth || (curve == Curve::decibels && (std::min (current, value) < silence || tookOverSmooth));
-    takenOver = isSmoothGlide && isRamping() ? step * length : 0.0;
+    // A glide from or to silence has no logarithm. A path from some floor far down would do almost all of its
+    // audible change in its last millisecond, which is a click, so it glides in the gain, and so does one that takes
+    // over from it. A glide that takes over leaves at the speed the last one had: a corner there is a click as well.
+    const bool wasInDecibels = inDecibels;
+    inDecibels = curve == Curve::decibels && std::min (current, value) >= silence && (!isRamping() || inDecibels);
+    takenOver = isRamping() ? speedInLaw (wasInDecibels) * length : 0.0;
 
     start = current;
     target = value;
@@ -56,6 +55,16 @@ void RampedValue::setTarget (double value) noexcept
 
     if (length <= 0)
         jump();
+}
+
+double RampedValue::speedInLaw (bool wasInDecibels) const noexcept
+{
+    const double before = current - step;
+
+    if (!inDecibels)
+        return step;
+
+    return wasInDecibels && before > 0.0 ? std::log (current / before) : 0.0;
 }
 
 void RampedValue::jump() noexcept
@@ -92,28 +101,21 @@ double RampedValue::next() noexcept
     return current;
 }
 
-double RampedValue::valueAt (double fraction) const noexcept
+// The law's value at the two ends, joined by a raised cosine, plus the Hermite term t (1 - t)^2 that carries the
+// speed taken over and is gone at the end.
+double RampedValue::valueAt (double t) const noexcept
 {
-    if (isSmoothGlide)
-        return smoothAt (fraction);
+    const double eased = (1.0 - std::cos (std::numbers::pi * t)) / 2.0, carried = takenOver * t * (1.0 - t) * (1.0 - t);
 
-    return curve == Curve::linear ? start + fraction * (target - start) : decibelsAt (fraction);
-}
+    if (inDecibels)
+    {
+        const double from = fastLnDouble (start), to = fastLnDouble (target);
+        const double value = fastExpDouble (from + eased * (to - from) + carried);
+        return takenOver == 0.0 ? std::clamp (value, std::min (start, target), std::max (start, target)) : value;
+    }
 
-// A raised cosine, plus the Hermite term t (1 - t)^2 that carries the speed taken over and is gone at the end.
-double RampedValue::smoothAt (double t) const noexcept
-{
-    const double value = start + (target - start) * (1.0 - std::cos (std::numbers::pi * t)) / 2.0
-                         + takenOver * t * (1.0 - t) * (1.0 - t);
+    const double value = start + (target - start) * eased + carried;
     return curve == Curve::decibels ? std::max (value, 0.0) : value;
-}
-
-double RampedValue::decibelsAt (double fraction) const noexcept
-{
-    const double from = fastLnDouble (start);
-    const double to = fastLnDouble (target);
-    return std::clamp (fastExpDouble (from + fraction * (to - from)), std::min (start, target),
-                       std::max (start, target));
 }
 
 void RampedValue::multiplyBlock (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept

@@ -8,16 +8,21 @@
 
 namespace dsp1d
 {
-/** A control value that glides to its target in a fixed time, and arrives exactly. One thread at a time. */
+/**
+    A control value that glides to its target in a fixed time, and arrives exactly. One thread at a time.
+
+    Every glide moves along a raised cosine in time: it leaves its start and reaches its target at rest, so it cannot
+    click. The curve names the law the glide follows between its ends.
+*/
 class RampedValue
 {
 public:
     enum class Curve
     {
-        linear,
-        smooth,  ///< A raised cosine: it leaves its start and reaches its target at rest, so it cannot click.
-        decibels ///< For linear gains: a straight line in decibels, or `smooth` from or to silence (-145 dB), and
-                 ///< when it takes over from a `smooth` glide.
+        linear,          ///< A straight path in the value.
+        smooth = linear, ///< The same: said where the glide stands in for a switch.
+        decibels         ///< For linear gains: a straight path in decibels, or in the gain from or to silence
+                         ///< (-145 dB), and when it takes over from such a glide.
     };
 
     /** Short enough to feel immediate, long enough not to click. */
@@ -31,8 +36,8 @@ public:
     /** Sets the glide time, then jumps. */
     void setRampMs (double ms) noexcept;
 
-    /** Starts a whole glide from the value reached so far, unless this is the target already. A `smooth` glide that
-        takes over from a running one leaves at the speed that one had, so that a switch back does not click. */
+    /** Starts a whole glide from the value reached so far, unless this is the target already. A glide that takes over
+        from a running one leaves at the speed that one had, so that a switch back does not click. */
     void setTarget (double value) noexcept;
 
     /** Ends the glide at its target. */
@@ -76,8 +81,7 @@ public:
 
 private:
     double valueAt (double fraction) const noexcept;
-    double smoothAt (double fraction) const noexcept;
-    double decibelsAt (double fraction) const noexcept;
+    double speedInLaw (bool wasInDecibels) const noexcept; // of the last sample
 
     Curve curve;
     double rampMs;
@@ -86,8 +90,8 @@ private:
     int remaining = 0;
     double start, target, current;
     double step = 0.0;      // the change of the last sample
-    double takenOver = 0.0; // the speed a smooth glide left at, per whole glide
-    bool isSmoothGlide = false;
+    double takenOver = 0.0; // the speed the glide left at, in its law, per whole glide
+    bool inDecibels = false;
     bool jumpPending = false;
 };
 } // namespace dsp1d

@@ -136,7 +136,7 @@ TEST (StereoPlacement, BlendsOnlyBetweenThePairsOfChannels)
     EXPECT_EQ (std::pair (block[0][9], block[1][9]), std::pair (1.0, 0.5));
 
     const auto [first, last] = begin (ChannelMode::left);
-    EXPECT_NEAR (first, 0.25 + 0.25 / 432, 1e-12);
+    EXPECT_NEAR (first, 0.25 + 0.25 * (1.0 - std::cos (std::numbers::pi / 432)) / 2.0, 1e-12) << "at rest as it leaves";
     EXPECT_NEAR (last, 0.5, 1e-12);
     placement.end();
 

@@ -44,37 +44,44 @@ TEST (RampedValue, GlidesFromOrToSilenceAlongARaisedCosineAndBetweenAudibleGains
         EXPECT_NEAR (halfwayOf (curve, start, target), halfway, 1e-6) << start << " to " << target;
 }
 
-TEST (RampedValue, ASwitchBackMidGlideLeavesAtTheSpeedItHadAndArrivesOnTime)
+TEST (RampedValue, AChangeBackMidGlideLeavesAtTheSpeedItHadAndArrivesOnTimeInEveryLaw)
 {
     // A raised cosine over 100 samples bends by at most pi^2 / 2 / 100^2 of its swing from one sample to the next;
-    // a glide that restarted at rest would bend by its whole speed, up to pi / 2 / 100.
+    // a glide that restarted at rest, or a straight line, would bend by its whole speed, up to pi / 2 / 100. A glide
+    // between audible gains bends so in decibels.
     constexpr double length = 100.0, mostBend = 4.934802200544679e-4;
 
-    for (const auto& [curve, from, to] : { std::tuple { Curve::smooth, 1.0, 0.0 },
-                                           { Curve::smooth, 1.0, -1.0 },
-                                           { Curve::decibels, 1.0, 0.0 },
-                                           { Curve::decibels, 0.0, 1.0 } })
+    for (const auto& [curve, from, to, inDecibels] : { std::tuple { Curve::smooth, 1.0, 0.0, false },
+                                                       { Curve::smooth, 1.0, -1.0, false },
+                                                       { Curve::linear, -0.5, 1.0, false },
+                                                       { Curve::decibels, 1.0, 0.0, false },
+                                                       { Curve::decibels, 0.0, 1.0, false },
+                                                       { Curve::decibels, 1.0, 0.25, true },
+                                                       { Curve::decibels, 0.063, 15.8, true } })
         for (const int turn : { 10, 35, 50, 80, 97 })
         {
+            const auto law = [inDecibels] (double x) { return inDecibels ? std::log (x) : x; };
             RampedValue value (curve, from, length);
             value.prepare (1000.0);
             value.setTarget (to);
-            std::vector<double> values;
+            std::vector<double> values { law (from), law (from) };
 
             for (int i = 0; i < turn; ++i)
-                values.push_back (value.next());
+                values.push_back (law (value.next()));
 
             value.setTarget (from);
 
             for (int i = 0; i < (int) length; ++i)
-                values.push_back (value.next());
+                values.push_back (law (value.next()));
+
+            values.push_back (law (from));
 
             for (std::size_t i = 2; i < values.size(); ++i)
                 ASSERT_LE (std::abs (values[i] - 2 * values[i - 1] + values[i - 2]),
-                           2 * mostBend * std::abs (to - from))
-                    << turn << ": " << i;
+                           2 * mostBend * std::abs (law (to) - law (from)))
+                    << from << " to " << to << ", back at " << turn << ": " << i;
 
-            EXPECT_EQ (values.back(), from) << turn;
+            EXPECT_EQ (values.back(), law (from)) << turn;
             EXPECT_FALSE (value.isRamping()) << turn;
         }
 }

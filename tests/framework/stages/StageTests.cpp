@@ -24,6 +24,12 @@ double rampFraction (int frame)
     return std::min (frame + 1, rampFrames) / static_cast<double> (rampFrames);
 }
 
+/** How far a glide has gone in its law: along a raised cosine in time, at rest at both ends. */
+double glideFraction (int frame)
+{
+    return (1.0 - std::cos (std::numbers::pi * rampFraction (frame))) / 2.0;
+}
+
 class Stages : public testing::TestWithParam<BufferLayout>
 {
 protected:
@@ -41,7 +47,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P (InBothLayouts, Stages, testing::ValuesIn (bothLayouts));
 } // namespace
 
-TEST_P (Stages, GainGlidesEvenlyInDecibels)
+TEST_P (Stages, GainGlidesInDecibelsAlongARaisedCosine)
 {
     auto knob = std::make_unique<ModuleGainKnob<double>> (24.0f, "Gain");
     const auto gain = knob->gainParam;
@@ -55,7 +61,7 @@ TEST_P (Stages, GainGlidesEvenlyInDecibels)
     const auto out = respondToOnes (module);
 
     for (int i = 0; i < 500; ++i)
-        ASSERT_NEAR (out.right[i], std::pow (10.0, -0.3 * rampFraction (i)), 1e-6) << i;
+        ASSERT_NEAR (out.right[i], std::pow (10.0, -0.3 * glideFraction (i)), 1e-6) << i;
 }
 
 TEST_P (Stages, AVolumeStageIsBusyForTheBlockInWhichItsKnobWasTouched)
@@ -109,7 +115,7 @@ TEST_P (Stages, SoloBeatsItsOwnMuteAndSilencesTheRestOfTheGroup)
     EXPECT_EQ (respondToOnes (module).left.back(), 1.0);
 }
 
-TEST_P (Stages, PanIsALinearBalanceAndInversionGlidesAlongARaisedCosine)
+TEST_P (Stages, PanIsALinearBalanceAndGlidesLikeInversionAlongARaisedCosine)
 {
     const auto panner = makeRef<ModulePanner<double>>();
     const auto inverter = makeRef<ModulePhaseInvert<double>>();
@@ -128,7 +134,7 @@ TEST_P (Stages, PanIsALinearBalanceAndInversionGlidesAlongARaisedCosine)
     // From +1 to -1 through silence halfway, with neither end a corner.
     for (int i = 0; i < 500; ++i)
     {
-        const double pan = -0.5 + 1.5 * rampFraction (i), polarity = std::cos (std::numbers::pi * rampFraction (i));
+        const double pan = -0.5 + 1.5 * glideFraction (i), polarity = std::cos (std::numbers::pi * rampFraction (i));
         ASSERT_NEAR (out.left[i], polarity * std::min (1 - pan, 1.0), 1e-12) << i;
         ASSERT_NEAR (out.right[i], polarity * std::min (1 + pan, 1.0), 1e-12) << i;
     }
@@ -145,7 +151,7 @@ TEST_P (Stages, TheDrySignalWaitsForTheModulesLatency)
     EXPECT_LT (maxDifference (runModule (slow, input, 100), scaledAndDelayed (input, 2.0, 128)), 1e-12);
 }
 
-TEST_P (Stages, WetMixGlidesAlongAStraightLineButNotFromAStaleValue)
+TEST_P (Stages, WetMixGlidesAlongARaisedCosineButNotFromAStaleValue)
 {
     auto knob = std::make_unique<ModuleWetMix<double>> ("Room", 100);
     const auto mix = knob->mixParam;
@@ -157,7 +163,7 @@ TEST_P (Stages, WetMixGlidesAlongAStraightLineButNotFromAStaleValue)
     const auto out = respondToOnes (module);
 
     for (int i = 0; i < 500; ++i)
-        ASSERT_NEAR (out.left[i], 0.5 * rampFraction (i), 1e-12);
+        ASSERT_NEAR (out.left[i], 0.5 * glideFraction (i), 1e-12);
 
     // All dry, set while the module sleeps: waking it must not be heard.
     module.setBypassable (true, BypassMode::passInput, true);
