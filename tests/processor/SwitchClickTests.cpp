@@ -7,13 +7,34 @@ namespace
 {
 using namespace test;
 
-constexpr int blockSize = 128;
-constexpr int window = 960; // 20 ms at 48 kHz
-
-// The mixer's glide of 2205 samples may begin up to one 10 ms switch check late, and its end must not click either.
-constexpr int wholeChange = window + 2205 + 480;
-constexpr int settleTime = 24000;                                // longer than the IRs and every glide
 constexpr double toneHz = 110.0, toneGain = 0.25118864315095796; // -12 dBFS
+
+/** A session's rate and the host's block length. */
+struct Setting
+{
+    double rate;
+    int blockSize;
+
+    int samples (double ms) const { return (int) std::lround (ms * rate / 1000.0); }
+
+    /** 20 ms: how long a burst is looked for after a change, and the steady output taken before and after it. */
+    int window() const { return samples (20.0); }
+
+    /** The mixer's glide of 2205 samples may begin up to one 10 ms switch check and one block late, and its end must
+        not click either. */
+    int wholeChange() const { return window() + 2205 + samples (10.0) + blockSize; }
+
+    /** Longer than the IRs, every glide and every EQ fade. */
+    int settleTime() const { return samples (500.0) + blockSize; }
+};
+
+void PrintTo (const Setting& setting, std::ostream* out)
+{
+    *out << setting.rate << " Hz in blocks of " << setting.blockSize;
+}
+
+// A host's usual setting, a high rate in very short blocks, and a block longer than every glide.
+const Setting settings[] { { 48000.0, 128 }, { 96000.0, 7 }, { 48000.0, 4096 } };
 
 /** An eighth-order Butterworth high-pass at 2 kHz: the bilinear transform of the analog poles' second-order pairs. */
 Signal above2kHz (Signal x, double sampleRate)
@@ -49,10 +70,11 @@ double peakOf (const Signal& signal, int start, int length)
 class TonePlayer
 {
 public:
-    TonePlayer (MvlProcessor& p, double sampleRate) : processor (p), rate (sampleRate) {}
+    TonePlayer (MvlProcessor& p, Setting s) : processor (p), setting (s), rate (s.rate) {}
 
     void play (int length)
     {
+        const int blockSize = setting.blockSize;
         juce::AudioBuffer<double> block (2, blockSize);
         juce::MidiBuffer noMidi;
 
@@ -73,32 +95,44 @@ public:
         }
     }
 
+    /** Plays `length` samples at least, calling `automate (time in seconds)` before every block. */
+    void play (int length, const std::function<void (double)>& automate)
+    {
+        for (const int end = now() + length; now() < end;)
+        {
+            automate ((now() - startOfAutomation) / rate);
+            play (setting.blockSize);
+        }
+    }
+
     int now() const { return (int) output[0].size(); }
+    void startAutomation() { startOfAutomation = now(); }
 
     MvlProcessor& processor;
+    const Setting setting;
     const double rate;
     bool hostBypassed = false;
     Signal output[2];
 
 private:
     long phase = 0;
+    int startOfAutomation = 0;
 };
 
-/** The loudest sound above 2 kHz in the `span` after `change`, in dB under the louder of the steady outputs in the
-    20 ms before it and in the 20 ms up to `settled`.
+/** The loudest sound above 2 kHz in the `span` after `change`, in dB under the loudest output from the `window`
+    before it up to `settled`: the steady output before and after, or the tone on its way through a change and back.
 */
-double burstDb (const Signal (&output)[2], const Signal (&highs)[2], int change, int settled, int span = window)
+double burstDb (const Signal (&output)[2], const Signal (&highs)[2], int change, int settled, int span, int window)
 {
-    double burst = 0.0, steady = 0.0;
+    double burst = 0.0, loudest = 0.0;
 
     for (int channel = 0; channel < 2; ++channel)
     {
         burst = std::max (burst, peakOf (highs[channel], change, span));
-        steady = std::max ({ steady, peakOf (output[channel], change - window, window),
-                             peakOf (output[channel], settled - window, window) });
+        loudest = std::max (loudest, peakOf (output[channel], change - window, settled - change + window));
     }
 
-    return toDb (burst / steady);
+    return toDb (burst / loudest);
 }
 
 struct Change
@@ -107,43 +141,116 @@ struct Change
     double value;
 };
 
-using SwitchClicks = ProcessorFixture;
-
-TEST_F (SwitchClicks, NoSwitchLeavesABurstAbove2kHzWithin60DbOfTheOutput)
+/** Plays a tone through three cabinet-like slots, makes changes while it plays, and measures each one's burst. */
+class SwitchClicks : public ProcessorFixture, public testing::WithParamInterface<Setting>
 {
-    for (int slot = 0; slot < 3; ++slot)
+protected:
+    void SetUp() override
     {
-        // Cabinet-like: a strong start that falls by 60 dB over 4096 taps, and less treble than white noise.
-        const auto ir = convolve (decayingNoise (4096, 20u + (unsigned) slot), Signal { 0.25, 0.5, 0.25 });
-        controller.loadCabinetIr (
-            slot, writeIR ("cab" + juce::String (slot) + ".wav", { Signal (ir.begin(), ir.begin() + 4096) }));
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            // A strong start that falls by 60 dB over 4096 taps, and less treble than white noise.
+            const auto ir = convolve (decayingNoise (4096, 20u + (unsigned) slot), Signal { 0.25, 0.5, 0.25 });
+            controller.loadCabinetIr (
+                slot, writeIR ("cab" + juce::String (slot) + ".wav", { Signal (ir.begin(), ir.begin() + 4096) }));
+        }
     }
 
-    // A band that the EQ's bypass switches in and out, and a room that is heard once it is on.
-    for (const auto& [control, value] :
-         { Change { "EQ Band1 Used", 1 }, Change { "EQ Band1 Enabled", 1 }, Change { "EQ Band1 Freq.", 110 },
-           Change { "EQ Band1 Gain", 6 }, Change { "Room", 50 } })
-        set (control, value);
+    void start()
+    {
+        processor.getParam (nonlinearEnableParamIndex)->setBool (false);
+        processor.prepareToPlay (setting.rate, setting.blockSize);
+        player.play (setting.settleTime());
+    }
 
-    startLinear (blockSize);
-    TonePlayer player (processor, rate);
-    player.play (settleTime);
+    void apply (const juce::String& control, double value)
+    {
+        if (control == "host bypass")
+            player.hostBypassed = value != 0.0;
+        else
+            set (control, value);
+    }
+
+    /** Makes a change, which may take time, and lets it settle. */
+    void measure (std::string label, const std::function<void()>& makeChange)
+    {
+        const int change = player.now();
+        makeChange();
+        const int span = player.now() - change + setting.wholeChange();
+        player.play (setting.settleTime());
+        events.push_back ({ std::move (label), change, player.now(), span });
+    }
+
+    void measure (const Change& change)
+    {
+        measure ((juce::String (change.control) + " = " + juce::String (change.value)).toStdString(),
+                 [this, change] { apply (change.control, change.value); });
+    }
+
+    /** Prints every burst, and checks that the measure hears far below them and hears what it should. */
+    void checkBursts()
+    {
+        const int window = setting.window();
+        const Signal highs[] { above2kHz (player.output[0], setting.rate), above2kHz (player.output[1], setting.rate) };
+        const auto& floor = events.front();
+        const double floorDb = burstDb (player.output, highs, floor.change, floor.settled, floor.span, window);
+
+        std::printf ("  %-40s %17s %17s\n", "burst above 2 kHz", "within 20 ms", "within the change");
+
+        for (const auto& event : events)
+        {
+            const double db = burstDb (player.output, highs, event.change, event.settled, window, window);
+            const double wholeDb = burstDb (player.output, highs, event.change, event.settled, event.span, window);
+            std::printf ("  %-40s %14.1f dB %14.1f dB\n", event.label.c_str(), db, wholeDb);
+
+            if (&event != &floor)
+            {
+                EXPECT_LT (wholeDb, -60.0) << event.label;
+            }
+        }
+
+        // The measure hears far below the limit, it hears a jump, and it lets a clean crossfade pass.
+        EXPECT_LT (floorDb, -90.0);
+
+        const auto measureOf = [&] (auto gainAfter)
+        {
+            Signal spliced[] { player.output[0], player.output[1] };
+
+            for (auto& channel : spliced)
+                for (int i = floor.change; i < floor.settled; ++i)
+                    channel[(std::size_t) i] *= gainAfter (i - floor.change);
+
+            const Signal splicedHighs[] { above2kHz (spliced[0], setting.rate), above2kHz (spliced[1], setting.rate) };
+            return burstDb (spliced, splicedHighs, floor.change, floor.settled, window, window);
+        };
+
+        const int fadeLength = setting.samples (10.0);
+        EXPECT_GT (measureOf ([] (int) { return -1.0; }), -20.0);
+        EXPECT_LT (
+            measureOf ([=] (int i) { return i < fadeLength ? std::cos (std::numbers::pi * i / fadeLength) : -1.0; }),
+            -80.0);
+    }
 
     struct Event
     {
         std::string label;
-        int change, settled;
+        int change, settled, span;
     };
 
+    const Setting setting = GetParam();
+    TonePlayer player { processor, setting };
     std::vector<Event> events;
-    const auto measure = [&] (std::string label, const std::function<void()>& makeChange)
-    {
-        const int change = player.now();
-        makeChange();
-        player.play (settleTime);
-        events.push_back ({ std::move (label), change, player.now() });
-    };
+};
 
+TEST_P (SwitchClicks, NoSwitchOrGlideLeavesABurstAbove2kHzWithin60DbOfTheOutput)
+{
+    // A band that the EQ's bypass switches in and out, and a room that is heard once it is on.
+    for (const auto& [control, value] :
+         { Change { "EQ Band1 Used", 1 }, Change { "EQ Band1 Enabled", 1 }, Change { "EQ Band1 Freq.", 110 },
+           Change { "EQ Band1 Gain", 6 }, Change { "Room", 1 } })
+        set (control, value);
+
+    start();
     measure ("no change (floor)", [] {});
 
     const Change table[] {
@@ -174,43 +281,70 @@ TEST_F (SwitchClicks, NoSwitchLeavesABurstAbove2kHzWithin60DbOfTheOutput)
         { "EQ Bypass", 0 },
         { "EQ Bypass", 1 },
         { "Room Enabled", 1 },
+        { "Room", 0 },
+        { "Room", 1 },
         { "Room Enabled", 0 },
         { "Doubler Enable", 1 },
         { "Doubler Enable", 0 },
+        { "Master Gain", 24 },
+        { "Master Gain", 0 },
+        { "Cab IR0 Gain", 24 },
+        { "Cab IR0 Gain", 0 },
+        { "Cab IR1 Pan", 1 },
+        { "Cab IR1 Pan", 0 },
+        { "Cab IR2 Dry Mix", 1 },
+        { "Cab IR2 Dry Mix", 0 },
     };
 
-    const auto apply = [&] (const juce::String& control, double value)
-    {
-        if (control == "host bypass")
-            player.hostBypassed = value != 0.0;
-        else
-            set (control, value);
-    };
+    for (const auto& change : table)
+        measure (change);
 
-    for (const auto& [control, value] : table)
-        measure ((juce::String (control) + " = " + juce::String (value)).toStdString(),
-                 [&, control, value] { apply (control, value); });
-
-    // A switch back in the middle of its glide, and one that automation flips at every block.
-    for (const char* control : { "Bypass", "host bypass", "Cab IR0 Phase Invert", "Cab IR0 Mute", "Cab IR1 Solo" })
+    // A change back in the middle of its glide, and a switch that automation flips at every block.
+    for (const auto& [control, value] :
+         { Change { "Bypass", 1 }, Change { "host bypass", 1 }, Change { "Cab IR0 Phase Invert", 1 },
+           Change { "Cab IR0 Mute", 1 }, Change { "Cab IR1 Solo", 1 }, Change { "Master Gain", 24 },
+           Change { "Cab IR0 Gain", 24 }, Change { "Cab IR1 Pan", 1 }, Change { "Cab IR2 Dry Mix", 1 } })
     {
         measure (std::string (control) + " back mid-glide",
                  [&]
                  {
-                     apply (control, 1);
-                     player.play (2 * blockSize);
+                     apply (control, value);
+                     player.play (setting.samples (3.0));
                      apply (control, 0);
                  });
+    }
+
+    for (const char* control : { "Bypass", "host bypass", "Cab IR0 Phase Invert", "Cab IR0 Mute", "Cab IR1 Solo" })
         measure (std::string (control) + " every block",
                  [&]
                  {
                      for (int block = 1; block <= 20; ++block)
                      {
                          apply (control, block % 2);
-                         player.play (blockSize);
+                         player.play (setting.blockSize);
                      }
                  });
-    }
+
+    // Automation sweeping the room once through its range, and a slot's gain up and down, five times a second.
+    set ("Room Enabled", 1);
+    player.play (setting.settleTime());
+
+    for (const auto& [control, low, high] : { std::tuple { "Room", 0.0, 1.0 }, { "Cab IR0 Gain", -24.0, 24.0 } })
+        measure (std::string (control) + " swept at 5 Hz",
+                 [&, control = control, low = low, high = high]
+                 {
+                     player.startAutomation();
+                     player.play (setting.samples (200.0),
+                                  [&] (double t)
+                                  {
+                                      const double swing = (1.0 - std::cos (2.0 * std::numbers::pi * 5.0 * t)) / 2.0;
+                                      set (control, high - (high - low) * swing);
+                                  });
+                     set (control, high);
+                 });
+
+    set ("Room Enabled", 0);
+    player.play (setting.settleTime());
 
     // Setting B differs from setting A in every control of the table: first in all but "Bypass", so that the slots'
     // switches are heard, then in that too.
@@ -228,47 +362,55 @@ TEST_F (SwitchClicks, NoSwitchLeavesABurstAbove2kHzWithin60DbOfTheOutput)
             set ("Bypass", 1);
 
         processor.pushHistory();
-        player.play (settleTime);
+        player.play (setting.settleTime());
         measure ("A/B to A", [&] { processor.swapAB(); });
         measure (std::string ("A/B to B") + bypassed, [&] { processor.swapAB(); });
     }
 
-    const Signal highs[] { above2kHz (player.output[0], rate), above2kHz (player.output[1], rate) };
-    const double floorDb = burstDb (player.output, highs, events[0].change, events[0].settled, wholeChange);
-
-    std::printf ("  %-36s %17s %17s\n", "burst above 2 kHz", "within 20 ms", "within the glide");
-
-    for (const auto& event : events)
-    {
-        const double db = burstDb (player.output, highs, event.change, event.settled);
-        const double wholeDb = burstDb (player.output, highs, event.change, event.settled, wholeChange);
-        std::printf ("  %-36s %14.1f dB %14.1f dB\n", event.label.c_str(), db, wholeDb);
-
-        if (&event != &events.front())
-        {
-            EXPECT_LT (wholeDb, -60.0) << event.label;
-        }
-    }
-
-    // The measure hears far below the limit, it hears a jump, and it lets a clean crossfade pass.
-    EXPECT_LT (floorDb, -90.0);
-
-    const int at = events[0].change;
-    const auto measureOf = [&] (auto gainAfter)
-    {
-        Signal spliced[] { player.output[0], player.output[1] };
-
-        for (auto& channel : spliced)
-            for (int i = at; i < events[0].settled; ++i)
-                channel[(std::size_t) i] *= gainAfter (i - at);
-
-        const Signal splicedHighs[] { above2kHz (spliced[0], rate), above2kHz (spliced[1], rate) };
-        return burstDb (spliced, splicedHighs, at, events[0].settled);
-    };
-
-    constexpr int fadeLength = 480;
-    EXPECT_GT (measureOf ([] (int) { return -1.0; }), -20.0);
-    EXPECT_LT (measureOf ([] (int i) { return i < fadeLength ? std::cos (std::numbers::pi * i / fadeLength) : -1.0; }),
-               -80.0);
+    checkBursts();
 }
+
+TEST_P (SwitchClicks, AnEqBandMovedUnderAStrongBoostLeavesNoBurstWithin60DbOfTheOutput)
+{
+    const auto band = [] (int number, const char* param) { return "EQ Band" + juce::String (number) + " " + param; };
+
+    set ("EQ Bypass", 0);
+
+    for (const auto& [control, value] : { Change { "Used", 1 }, Change { "Enabled", 1 }, Change { "Freq.", 2700 },
+                                          Change { "Gain", 30 }, Change { "Q", 1 } })
+        set (band (1, control), value);
+
+    start();
+    measure ("no change (floor)", [] {});
+
+    for (const auto& [control, value] :
+         { Change { "Freq.", 3100 }, Change { "Freq.", 2700 }, Change { "Gain", 18 }, Change { "Gain", 30 },
+           Change { "Q", 8 }, Change { "Q", 40 }, Change { "Q", 1 }, Change { "Gain", -30 }, Change { "Gain", 30 } })
+        measure ({ band (1, control).toRawUTF8(), value });
+
+    // Dragged across an octave for 100 ms, a new target at every block.
+    measure ("Band1 Freq. dragged",
+             [&]
+             {
+                 player.startAutomation();
+                 player.play (setting.samples (100.0),
+                              [&] (double t) { set (band (1, "Freq."), 2700.0 * std::pow (2.0, t / 0.1)); });
+             });
+
+    // Every band at +6 dB, spread over the guitar's range: one of them moved.
+    for (int number = 2; number <= 24; ++number)
+        for (const auto& [control, value] :
+             { Change { "Used", 1 }, Change { "Enabled", 1 }, Change { "Gain", 6 }, Change { "Q", 1 } })
+            set (band (number, control), value);
+
+    set (band (1, "Gain"), 6);
+    player.play (setting.settleTime());
+
+    for (const double hz : { 3500.0, 2700.0 })
+        measure ({ band (1, "Freq.").toRawUTF8(), hz });
+
+    checkBursts();
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, SwitchClicks, testing::ValuesIn (settings));
 } // namespace

@@ -1,5 +1,7 @@
 #include "eq/cascade/TDF2Band.h"
 
+#include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace dsp1d
@@ -89,12 +91,23 @@ void TDF2Band<maxSections, doubleDouble>::process (AudioBufferView<Sample> view)
     }
 }
 
+namespace
+{
+// The weight of the new filter: a raised cosine, flat at both ends. The corner of a straight ramp at the new filter's
+// input holds energy at every frequency, and a band boosted by 30 dB would ring with it.
+double fadeInAt (int position, int length) noexcept
+{
+    return (1.0 - std::cos (std::numbers::pi * std::min (position, length) / length)) / 2.0;
+}
+} // namespace
+
 template <int maxSections, int doubleDouble>
 template <typename Sample>
 void TDF2Band<maxSections, doubleDouble>::crossfade (AudioBufferView<Sample> chunk) noexcept
 {
     constexpr int scratchSize = 512;
     Sample scratch[scratchSize];
+    std::array<double, scratchSize> fadingIn, fadingOut;
     const int maxLength = std::max (scratchSize / std::max (chunk.rows, 1), 1);
 
     for (int done = 0; done < chunk.length; done += maxLength)
@@ -103,11 +116,20 @@ void TDF2Band<maxSections, doubleDouble>::crossfade (AudioBufferView<Sample> chu
         const AudioBufferView<Sample> outgoing { scratch, maxLength, std::min (chunk.rows, scratchSize),
                                                  incoming.length };
 
+        for (int i = 0; i < incoming.length; ++i)
+        {
+            fadingIn[(std::size_t) i] = fadeInAt (position + done + i, intervalLength());
+            fadingOut[(std::size_t) i] = 1.0 - fadingIn[(std::size_t) i];
+        }
+
+        const auto inWeights = AudioBufferView<const double>::ofRow (fadingIn.data(), incoming.length);
+        const auto outWeights = AudioBufferView<const double>::ofRow (fadingOut.data(), incoming.length);
+
         outgoing.copyFrom (incoming);
         banks[1 - active].process (outgoing, previous);
-        outgoing.fadeOut (position + done, intervalLength());
+        outgoing.multiplyReal (outgoing, outWeights);
 
-        incoming.fadeIn (position + done, intervalLength());
+        incoming.multiplyReal (incoming, inWeights);
         banks[active].process (incoming, current);
         incoming.addFrom (outgoing);
     }

@@ -10,8 +10,9 @@ namespace dsp1d
     Runs a digital cascade in place, and crossfades when it is given a new one.
 
     Time passes in intervals of one fade length. When an interval ends and a new target waits, the next interval is
-    y = (1 - g)·old{x} + new{g·x} with g rising from 0 to 1: the new filter starts from silence, so it has no transient.
-    Of several targets given within one interval only the last is heard.
+    y = (1 - g)·old{x} + new{g·x} with g rising from 0 to 1 along a raised cosine: the new filter starts from silence
+   and hears its input fade in without a corner, so it has no transient, however strongly it boosts. Of several targets
+   given within one interval only the last is heard.
 
     The owner serialises all calls. Only `setChannels` allocates.
 */

@@ -36,10 +36,11 @@ Signal filtered (const SectionCascade& digital, const Signal& input)
     return { samples.begin(), samples.end() };
 }
 
-/** (1 - g)·from{x} + to{g·x}, with g rising from sample `start`. */
+/** (1 - g)·from{x} + to{g·x}, with g rising from sample `start` along a raised cosine. */
 Signal crossfaded (const SectionCascade& from, const SectionCascade& to, Signal input, int start, int length)
 {
-    const auto ramp = [=] (std::size_t i) { return std::clamp ((double (i) - start) / length, 0.0, 1.0); };
+    const auto ramp = [=] (std::size_t i)
+    { return (1.0 - std::cos (std::numbers::pi * std::clamp ((double (i) - start) / length, 0.0, 1.0))) / 2.0; };
     const auto outgoing = filtered (from, input);
 
     for (std::size_t i = 0; i < input.size(); ++i)

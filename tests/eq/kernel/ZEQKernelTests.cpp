@@ -116,7 +116,8 @@ TEST (ZEQKernel, ABandFadesOutWhenSwitchedOffAndInWhenAdded)
 
     for (std::size_t i = 0; i < input.left.size(); ++i)
     {
-        const double g = std::min (static_cast<double> (i) / fadeSamples, 1.0);
+        const double g =
+            (1.0 - std::cos (std::numbers::pi * std::min (static_cast<double> (i) / fadeSamples, 1.0))) / 2.0;
         ASSERT_NEAR (output.left[i], (1 - g) * filtered.left[i] + g * input.left[i], 1e-9) << i;
     }
 
