@@ -309,3 +309,35 @@ void moveMicrophone (benchmark::State& state)
 
 BENCHMARK (moveMicrophone)->Arg (2048)->Arg (65536)->Unit (benchmark::kMillisecond);
 } // namespace
+
+namespace
+{
+/** A host loading a session of eight slots, each of 65536 samples recorded at the rate given in Hz. At 1 kHz they
+    would last 65 s, of which a slot keeps 3 s; at 48 kHz they are 1.37 s.
+*/
+void loadEightSlotState (benchmark::State& state)
+{
+    constexpr int taps = 65536;
+    const auto recordedAt = static_cast<float> (state.range (0));
+    er3::GuitarIRLoaderGroup group ("Speaker IR", 8);
+    group.prepare (bench::sampleRate, 128);
+
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        dsp1d::ABuffer<float> ir (2, taps);
+
+        for (int channel = 0; channel < 2; ++channel)
+            std::ranges::copy (test::decayingNoise (taps, static_cast<unsigned> (2 * slot + channel + 1)), ir[channel]);
+
+        group.getLoader (slot)->irProcessorChain().setRawData (ir, recordedAt);
+    }
+
+    const auto session = group.saveState();
+
+    for ([[maybe_unused]] auto iteration : state)
+        group.loadState (session);
+}
+
+BENCHMARK (loadEightSlotState)->Arg (48000)->Arg (1000)->Unit (benchmark::kMillisecond);
+const bench::Target slowRecordings { "loadEightSlotState/1000", "loadEightSlotState/48000", 2.0 };
+} // namespace

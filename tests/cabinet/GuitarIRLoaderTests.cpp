@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <numbers>
 #include <numeric>
 
@@ -86,6 +87,41 @@ std::vector<double> sixthOctaveLevels (const Signal& ir, double rate)
     }
 
     return levels;
+}
+/** The 48 kHz cabinet, after 2 ms of silence, written at another rate as the same filter through a long Kaiser-windowed
+    sinc with its cutoff at 20 kHz, a direct sum. Copies at every rate, 48 kHz too, are then one band-limited filter.
+*/
+Signal bandLimitedCabinetAt (double rate)
+{
+    constexpr double sourceRate = 48000, cutoff = 20000, reachSeconds = 0.002, beta = 12;
+    const auto source = [&]
+    {
+        auto delayed = Signal (static_cast<std::size_t> (reachSeconds * sourceRate));
+        const auto cabinet = cabinetAt (sourceRate);
+        delayed.insert (delayed.end(), cabinet.begin(), cabinet.end());
+        return delayed;
+    }();
+
+    Signal copy (static_cast<std::size_t> (static_cast<double> (source.size()) * rate / sourceRate));
+
+    for (std::size_t n = 0; n < copy.size(); ++n)
+    {
+        for (std::size_t m = 0; m < source.size(); ++m)
+        {
+            const double tau = static_cast<double> (n) / rate - static_cast<double> (m) / sourceRate;
+
+            if (std::abs (tau) >= reachSeconds)
+                continue;
+
+            const double x = 2 * cutoff * tau,
+                         sinc = x == 0 ? 1 : std::sin (std::numbers::pi * x) / (std::numbers::pi * x);
+            const double window = std::cyl_bessel_i (0.0, beta * std::sqrt (1 - std::pow (tau / reachSeconds, 2)))
+                                  / std::cyl_bessel_i (0.0, beta);
+            copy[n] += source[m] * 2 * cutoff / rate * sinc * window;
+        }
+    }
+
+    return copy;
 }
 } // namespace
 
@@ -355,47 +391,71 @@ TEST_F (IRLoader, BuiltInFiltersKeepTheirMagnitudeAtEveryRate)
 
 TEST_F (IRLoader, ACabinetSoundsTheSameAtEveryRateInTimeWithItsOwn)
 {
+    for (const double ownRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto ir = cabinetAt (ownRate);
+        prepare (ownRate);
+        load ({ ir });
+        const auto own = shaped();
+        const auto ownLevels = sixthOctaveLevels (own, ownRate);
+        EXPECT_EQ (own, signalOf (floatRows ({ ir })));
+
+        for (const double newRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            prepare (newRate);
+            const auto resampled = shaped();
+            const auto levels = sixthOctaveLevels (resampled, newRate);
+            const auto where = juce::String (ownRate) + " at " + juce::String (newRate);
+
+            std::vector<double> differences;
+            std::ranges::transform (levels, ownLevels, std::back_inserter (differences), std::minus<>());
+            const double level = std::reduce (differences.begin(), differences.end()) / 40;
+            EXPECT_LT (std::abs (level), 0.1) << where;
+
+            for (const double difference : differences)
+                ASSERT_LT (std::abs (difference - level), 0.2) << where;
+
+            // The phase at a few frequencies, as a delay in samples of the new rate.
+            for (const double hz : { 300.0, 1000.0, 3000.0, 8000.0 })
+            {
+                const auto ratio = responseAt (resampled, hz, newRate) / responseAt (own, hz, ownRate);
+                EXPECT_LT (std::abs (std::arg (ratio) / (2 * std::numbers::pi * hz) * newRate), 1.0) << where;
+            }
+
+            EXPECT_EQ (loader.getTotalLatency(), 0);
+        }
+    }
+}
+
+TEST_F (IRLoader, OneCabinetFromAFileOfAnyRatePlaysAtOneLevelAtEverySessionRateNormalisedOrNot)
+{
+    std::map<double, Signal> files;
+
+    for (const double fileRate : { 44100.0, 48000.0, 96000.0 })
+        files[fileRate] = bandLimitedCabinetAt (fileRate);
+
     for (const bool normalised : { false, true })
     {
         set (Param::normalize, normalised ? 1.0 : 0.0);
+        prepare (48000);
+        load ({ files[48000] });
+        const auto reference = sixthOctaveLevels (shaped(), 48000);
 
-        for (const double ownRate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& [fileRate, file] : files)
         {
-            const auto ir = cabinetAt (ownRate);
-            prepare (ownRate);
-            load ({ ir });
-            const auto own = shaped();
-            const auto ownLevels = sixthOctaveLevels (own, ownRate);
-
-            if (!normalised)
+            for (const double sessionRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
             {
-                EXPECT_EQ (own, signalOf (floatRows ({ ir })));
-            }
-
-            for (const double newRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
-            {
-                prepare (newRate);
-                const auto resampled = shaped();
-                const auto levels = sixthOctaveLevels (resampled, newRate);
+                prepare (sessionRate);
+                setIR (loader, { file }, fileRate);
+                const auto levels = sixthOctaveLevels (shaped(), sessionRate);
                 const auto where =
-                    juce::String (ownRate) + " at " + juce::String (newRate) + (normalised ? ", normalised" : "");
+                    juce::String (fileRate) + " at " + juce::String (sessionRate) + (normalised ? ", normalised" : "");
 
                 std::vector<double> differences;
-                std::ranges::transform (levels, ownLevels, std::back_inserter (differences), std::minus<>());
+                std::ranges::transform (levels, reference, std::back_inserter (differences), std::minus<>());
                 const double level = std::reduce (differences.begin(), differences.end()) / 40;
                 EXPECT_LT (std::abs (level), 0.1) << where;
-
-                for (const double difference : differences)
-                    ASSERT_LT (std::abs (difference - level), 0.2) << where;
-
-                // The phase at a few frequencies, as a delay in samples of the new rate.
-                for (const double hz : { 300.0, 1000.0, 3000.0, 8000.0 })
-                {
-                    const auto ratio = responseAt (resampled, hz, newRate) / responseAt (own, hz, ownRate);
-                    EXPECT_LT (std::abs (std::arg (ratio) / (2 * std::numbers::pi * hz) * newRate), 1.0) << where;
-                }
-
-                EXPECT_EQ (loader.getTotalLatency(), 0);
+                EXPECT_LT (std::ranges::max (differences) - std::ranges::min (differences), 0.2) << where;
             }
         }
     }
@@ -441,6 +501,28 @@ TEST_F (IRLoader, LimitsAWavFileButNotACwavFileAndSurvivesABadOne)
     EXPECT_THROW (loader.loadState (lackingTheIR), miniwl::MErrorCode);
 }
 
+TEST_F (IRLoader, PlaysNothingPastThreeSecondsOfACwavFileOrAStateAtAnyRateAndKeepsTheirSamples)
+{
+    // 65536 samples recorded at 1 kHz would last 65 s: 12.6 million samples at 192 kHz.
+    const TemporaryFolder folder;
+    const auto row = decayingNoise (65536);
+    DumpObj container;
+    container.setFloatBuffer ("ir", floatRows ({ row }));
+    container.setDouble ("fs", 1000.0);
+    container.saveToFile (folder.file ("slow.cwav"));
+
+    prepare (192000);
+    loader.loadCwavFile (folder.file ("slow.cwav"));
+    EXPECT_EQ (shaped().size(), 3000u * 192);
+    EXPECT_EQ (loader.irProcessorChain().getRawView().length, 65536);
+
+    const auto state = loader.saveState ({});
+    loader.clearIR();
+    loader.loadState (state);
+    EXPECT_EQ (shaped().size(), 3000u * 192);
+    EXPECT_EQ (loader.irProcessorChain().getRawView().length, 65536);
+}
+
 TEST_F (IRLoader, AResponseThatOverflowsInShapingLeavesTheOutputFinite)
 {
     prepare (48000);
@@ -461,5 +543,6 @@ TEST_F (IRLoader, NormalisesBeforeTheBuiltInFiltersAndNeverAfter)
 
     const auto filters = convolve (builtInFile ("Mutations/07_Hard1.wav"),
                                    mixOf (0.5, impulse (1024, 1), 0.5, builtInFile ("MIRT.wav")));
-    expectShapedBy (scaled (1.0 / std::sqrt (std::numbers::pi * energy), ir), filters);
+    // Its energy is that of the same response at 48 kHz: the sum of squares at 44.1 kHz times 44.1 / 48.
+    expectShapedBy (scaled (1.0 / std::sqrt (std::numbers::pi * energy * 44100 / 48000), ir), filters);
 }

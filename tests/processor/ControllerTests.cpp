@@ -140,7 +140,7 @@ TEST_F (Controller, LoadsUsableFilesWithTheirWarnings)
         std::string title {}, text {};
     } cases[] {
         { plain, 1, 100 },
-        { cwav, 1, 70000 },
+        { cwav, 1, 70000, "Cabinet will be Trimmed", " is 1.5 seconds " },
         { writeIR ("3s.wav", { decayingNoise (144000) }), 1, 65536, "Cabinet will be Trimmed", " is 3.0 seconds " },
         { writeIR ("4s.wav", { decayingNoise (192000) }), 1, 65536, "Cabinet will be Trimmed", " is 4.0 seconds " },
         { writeIR ("6.wav", { ir, ir, ir, ir, ir, ir }), 2, 100, "Multiple Channels in Cabinet IR File",
@@ -178,7 +178,8 @@ TEST_F (Controller, WarnsOfEverySampleThatASlotDropsWithTheRealLength)
 {
     processor.prepareToPlay (2 * rate, 128);
 
-    // A writer that streams leaves the size of the data at its largest, which would be 22369.6 seconds here.
+    // A slot keeps the same samples at any rate: at twice their own, 40000 samples play whole. A writer that streams
+    // leaves the size of the data at its largest, which would be 22369.6 seconds here.
     const auto streamed = writeIR ("streamed.wav", { decayingNoise (8160) });
     juce::MemoryBlock image;
     streamed.loadFileAsData (image);
@@ -194,7 +195,7 @@ TEST_F (Controller, WarnsOfEverySampleThatASlotDropsWithTheRealLength)
         std::string text {};
     } cases[] { { writeIR ("short.wav", { decayingNoise (30000) }), 30000 },
                 { streamed, 8160 },
-                { writeIR ("long.wav", { decayingNoise (40000) }), 40000, " is 0.8 seconds " },
+                { writeIR ("long.wav", { decayingNoise (40000) }), 40000 },
                 { writeIR ("1.5s.wav", { decayingNoise (72000) }), 65536, " is 1.5 seconds " } };
 
     for (int slot = 0; const auto& [file, length, text] : cases)

@@ -22,7 +22,7 @@ GuitarIRLoader::GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs& grid, GuitarC
       editLock (std::move (lock)),
       displayer (makeRef<IRDisplayer> (displayAnalysisSize, displayPoints, makeRef<MelSpecScale2<float>>()))
 {
-    response.setMaxProcessedLength (maxIrSamples);
+    response.setMaxProcessedLength (maxIrSamples, maxIrSeconds);
     response.setMaxProcessedChannels (maxWavChannels);
     response.addOfflineProcessor (makeRef<IRNormalizer>());
     response.addOfflineProcessor (makeRef<GuitarCabinetMutation> (mutations));

@@ -33,9 +33,14 @@ public:
         smooth
     };
 
-    /** A slot plays at most this many samples of its response at any sample rate, and at most two channels, wherever
-        the response came from. */
+    /** A slot plays at most the first this many samples of its response, and nothing past this many seconds, counted
+        at the response's own rate, so that it plays the same part of it at every session rate; and at most two
+        channels. Wherever the response came from: a WAV file, a ".cwav" file or a state. The 65536 samples are a WAV
+        file's rule; the seconds keep a response of a low rate from stretching into minutes, and mind only rates
+        below 21846 Hz. The samples kept for saving stay whole.
+    */
     static constexpr int maxIrSamples = 65536;
+    static constexpr double maxIrSeconds = 3.0;
 
     /** The built-in IRs must outlive the loader, and be prepared for a new rate before it is. */
     GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs&, GuitarCabinetMutation::SharedIRs&, juce::String name,

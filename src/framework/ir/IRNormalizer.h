@@ -4,11 +4,20 @@
 
 namespace dsp1d
 {
-/** While "IR Normalize" is on, scales a response so that its loudest channel has an energy of 1/pi at the response's
-    own rate. At another rate it gets the same gain, so that it sounds as loud. It comes right after the resampling. */
+/** While "IR Normalize" is on, scales a response so that its loudest channel has an energy of 1/pi as it would be
+    at 48 kHz. It comes right after the resampling and measures what that made, so that a cabinet plays at one level
+    whatever the rate of its file and of the session.
+
+    A response that stays the same filter at another rate has samples that sum to the same energy per second, not
+    per sample: its sum of squares is scaled by the processing rate / 48 kHz (Parseval). At 48 kHz this is the plain
+    sum of squares, to the bit.
+*/
 class IRNormalizer final : public ImpulseResponse::OfflineProcessor
 {
 public:
+    /** The rate at which the energy is the sum of squares of the samples. */
+    static constexpr float referenceRateHz = 48000.0f;
+
     ParamList params() const override { return { enabled }; }
 
 private:

@@ -39,14 +39,12 @@ bool allFinite (AudioBufferView<const float> samples)
 }
 } // namespace
 
-const ABuffer<float>& ImpulseResponse::OfflineProcessor::run (View input, float sampleRate, float rawSampleRate,
-                                                              View source)
+const ABuffer<float>& ImpulseResponse::OfflineProcessor::run (View input, float sampleRate, float rawSampleRate)
 {
     if (!input.isEmpty())
     {
         // Read first, so that a value which the host moves meanwhile counts as changed.
         auto values = readParams();
-        const juce::ScopedValueSetter given (chainSource, source);
         keptOutput = process (input, sampleRate, rawSampleRate);
         keptParams = std::move (values);
     }
@@ -122,8 +120,7 @@ void ImpulseResponse::runStaleSteps()
     for (; numFreshSteps < processors.size(); ++numFreshSteps)
     {
         const auto input = numFreshSteps == 0 ? source : processors[numFreshSteps - 1]->getKeptOutput();
-        processors[numFreshSteps]->run (input, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate),
-                                        source);
+        processors[numFreshSteps]->run (input, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate));
     }
 }
 
@@ -144,12 +141,13 @@ double ImpulseResponse::getProcessingRate() const noexcept
     return processingRate > 0.0 ? processingRate : defaultRate;
 }
 
-void ImpulseResponse::setMaxProcessedLength (int maxSamples) noexcept
+void ImpulseResponse::setMaxProcessedLength (int maxSamples, double maxSeconds) noexcept
 {
-    if (maxSamples != maxProcessedLength)
+    if (maxSamples != maxProcessedLength || maxSeconds != maxProcessedSeconds)
         numFreshSteps = 0;
 
     maxProcessedLength = maxSamples;
+    maxProcessedSeconds = maxSeconds;
 }
 
 void ImpulseResponse::setMaxProcessedChannels (int maxChannels) noexcept
@@ -160,14 +158,17 @@ void ImpulseResponse::setMaxProcessedChannels (int maxChannels) noexcept
     maxProcessedChannels = maxChannels;
 }
 
-int ImpulseResponse::keptRawLength (double sampleRate, int length) const noexcept
+int ImpulseResponse::getKeptRawLength() const noexcept
 {
-    if (maxProcessedLength <= noLimit || length == 0)
-        return length;
+    double kept = raw.length();
 
-    // Resampling makes ceil (n * processing rate / raw rate) samples of n.
-    const double fitting = std::floor (maxProcessedLength * sampleRate / getProcessingRate());
-    return static_cast<int> (std::clamp (fitting, 1.0, static_cast<double> (length)));
+    if (maxProcessedLength > noLimit)
+        kept = std::min (kept, static_cast<double> (maxProcessedLength));
+
+    if (maxProcessedSeconds > noLimit)
+        kept = std::min (kept, std::floor (maxProcessedSeconds * rawRate));
+
+    return raw.isEmpty() ? 0 : std::max (1, static_cast<int> (kept));
 }
 
 void ImpulseResponse::checkRawData (View samples, double sampleRate)

@@ -47,16 +47,17 @@ public:
     /** The parameters of all processors, in chain order. */
     const ParamList& getOfflineParams() const noexcept { return offlineParams; }
 
-    /** The first step gets no more of the raw samples than resample to `maxSamples` at the processing rate, so that no
-        more is resampled than is kept. The raw samples themselves stay whole. Takes effect at the next run.
+    /** The first step gets no more than the first `maxSamples` of the raw samples, and none past `maxSeconds` of them,
+        counted at their own rate: the same part of the response at every processing rate, cut before it is
+        resampled. The raw samples themselves stay whole. Either maximum may be `noLimit`. Takes effect at the next run.
     */
-    void setMaxProcessedLength (int maxSamples) noexcept;
+    void setMaxProcessedLength (int maxSamples, double maxSeconds = noLimit) noexcept;
 
     /** The first step gets no more than this many of the raw channels. Takes effect at the next run. */
     void setMaxProcessedChannels (int maxChannels) noexcept;
 
-    /** How many raw samples reach the chain at the processing rate. */
-    int getKeptRawLength() const noexcept { return keptRawLength (rawRate, raw.length()); }
+    /** How many raw samples reach the chain. */
+    int getKeptRawLength() const noexcept;
 
     /** Runs the whole chain at the current rate. */
     void process();
@@ -136,7 +137,6 @@ private:
     static Stored readStored (const DumpObj& state);
     std::vector<DumpObj> readStoredParams (const DumpObj& state) const;
 
-    int keptRawLength (double sampleRate, int length) const noexcept;
     void replaceRaw (ABuffer<float> samples, double sampleRate);
     void invalidateProcessors();
     void runStaleSteps();
@@ -149,6 +149,7 @@ private:
     std::vector<miniwl::RefPtr<OfflineProcessor>> processors;
     std::size_t numFreshSteps = 0; // The steps, from the first on, whose kept results come from the present input.
     int maxProcessedLength = noLimit, maxProcessedChannels = noLimit;
+    double maxProcessedSeconds = noLimit;
     ParamList offlineParams;
 
     JUCE_DECLARE_NON_COPYABLE (ImpulseResponse)
@@ -163,10 +164,8 @@ public:
 
     virtual ParamList params() const { return {}; }
 
-    /** Processes the input and keeps the result. An empty input gives the result that was kept last. `source` is the
-        response at its own rate that the chain started from, if there is one.
-    */
-    const ABuffer<float>& run (View input, float sampleRate, float rawRate, View source = {});
+    /** Processes the input and keeps the result. An empty input gives the result that was kept last. */
+    const ABuffer<float>& run (View input, float sampleRate, float rawRate);
 
     View getKeptOutput() const noexcept { return keptOutput; }
     bool paramsChangedSinceRun() const { return readParams() != keptParams; }
@@ -181,14 +180,10 @@ protected:
     /** Drops whatever was derived from earlier runs. */
     virtual void reset() {}
 
-    /** During process(): what `run` was given as the source. */
-    View getChainSource() const noexcept { return chainSource; }
-
 private:
     std::vector<double> readParams() const;
 
     ABuffer<float> keptOutput;
     std::vector<double> keptParams;
-    View chainSource;
 };
 } // namespace dsp1d

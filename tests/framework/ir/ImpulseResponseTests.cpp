@@ -91,12 +91,25 @@ TEST_F (IRChain, HandlesASingleSample)
 TEST_F (IRChain, NormalisesTheLoudestChannelButNotSilence)
 {
     normalise().revertToDefault();
-    ir.setRawData (makeBuffer ({ { 0.0, 2.5 }, { 3.0, -4.0 } }), 44100);
-    EXPECT_NEAR (std::pow (test::rms (rowOf (ir.getProcessed(), 1)), 2) * 2, 1.0 / std::numbers::pi, 1e-6);
+    ir.setRawData (makeBuffer ({ { 0.0, 2.5 }, { 3.0, -4.0 } }), 48000);
+    EXPECT_NEAR (std::pow (test::rms (rowOf (ir.getProcessed (48000), 1)), 2) * 2, 1.0 / std::numbers::pi, 1e-6);
     EXPECT_NEAR (ir.getProcessed()[0][1], 0.5 / std::sqrt (std::numbers::pi), 1e-6);
 
-    ir.setRawData (makeBuffer ({ { 1e-5 } }), 44100);
+    ir.setRawData (makeBuffer ({ { 1e-5 } }), 48000);
     EXPECT_EQ (ir.getProcessed()[0][0], 1e-5f);
+}
+
+TEST_F (IRChain, NormalisesTheEnergyAResponseWouldHaveAt48Kilohertz)
+{
+    // A response as loud per second at any rate: its energy per sample is the less, the more samples it has.
+    normalise().revertToDefault();
+
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        ir.setRawData (makeBuffer ({ test::decayingNoise (500) }), static_cast<float> (rate));
+        const auto output = rowOf (ir.getProcessed (rate));
+        EXPECT_NEAR (std::pow (test::rms (output), 2) * 500 * rate / 48000, 1.0 / std::numbers::pi, 1e-6) << rate;
+    }
 }
 
 TEST_F (IRChain, ANormalisedResponseAtItsOwnRateKeepsItsSamplesToTheBit)
@@ -331,26 +344,39 @@ TEST_F (IRChain, ACheckedStateThrowsAsItsRestoreWouldAndChangesNothing)
     EXPECT_THAT (outcomes, testing::ElementsAre ("fine", "error 2", "error 2", "int 3", "int 3", "int 3", "int 3"));
 }
 
-TEST_F (IRChain, AStretchingRateIsCutBeforeResamplingAndTheSamplesStayWhole)
+TEST_F (IRChain, KeepsTheSamePartOfItsSamplesAtEveryRateAndCutsThemBeforeResampling)
 {
     constexpr int maxLength = 65536;
-    const auto samples = makeBuffer ({ test::decayingNoise (maxLength), test::noise (maxLength) });
-    ir.setMaxProcessedLength (maxLength);
-    ir.setRawData (samples, 1000);
+    constexpr double maxSeconds = 3.0;
+    ir.setMaxProcessedLength (maxLength, maxSeconds);
 
-    // 1365 samples at 1 kHz are the most that make no more than 65536 at 48 kHz.
-    const auto processed = ir.getProcessed (48000);
-    EXPECT_EQ (ir.getKeptRawLength(), 1365);
-    EXPECT_EQ (processed.length, 1365 * 48);
-    EXPECT_EQ (rowOf (processed, 1), rowOf (IRResampling().run (samples.slice (0, 1365), 48000, 1000), 1));
-    EXPECT_EQ (ir.getRawView().length, maxLength);
+    struct Case
+    {
+        int length;
+        float rate;
+        int kept;
+    };
 
-    // Downsampling and the raw rate keep everything that fits.
-    EXPECT_EQ (ir.getProcessed (1000).length, maxLength);
-    ir.setRawData (samples, 96000);
-    EXPECT_EQ (ir.getProcessed (48000).length, maxLength / 2);
-    EXPECT_EQ (ir.getProcessed (192000).length, maxLength);
-    EXPECT_EQ (ir.getKeptRawLength(), maxLength / 2);
+    // 1.4 s at 44.1 kHz plays whole; 5 s keep their first 65536 samples; at 1 kHz 65536 samples would be 65 s, and
+    // what is past 3 s goes.
+    for (const auto& [length, rawRate, kept] : { Case { 62000, 44100, 62000 }, Case { 220500, 44100, maxLength },
+                                                 Case { maxLength, 1000, 3000 }, Case { 100000, 16000, 48000 } })
+    {
+        const auto samples = makeBuffer ({ test::decayingNoise (length), test::noise (length) });
+        ir.setRawData (samples, rawRate);
+
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            const auto processed = ir.getProcessed (rate);
+            EXPECT_EQ (ir.getKeptRawLength(), kept) << length << " at " << rate;
+            EXPECT_EQ (processed.length, static_cast<int> (std::ceil (kept * rate / rawRate)))
+                << length << " at " << rate;
+        }
+
+        EXPECT_EQ (rowOf (ir.getProcessed (48000), 1),
+                   rowOf (IRResampling().run (samples.slice (0, kept), 48000, rawRate), 1));
+        EXPECT_EQ (ir.getRawView().length, length);
+    }
 
     ir.setMaxProcessedChannels (1);
     EXPECT_EQ (ir.getProcessed().rows, 1);
