@@ -3,6 +3,7 @@
 #include "dsp/buffers/ABuffer.h"
 #include "framework/state/DumpedHelperManager.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -72,12 +73,25 @@ void DumpObj::readDoubleArray (const juce::String& key, double* destination, int
     ByteArrayReader (bytes).readInto (destination, bytes.size());
 }
 
+std::vector<const DumpObj::Table::Entry*> DumpObj::inImageOrder() const
+{
+    // The table's own order depends on how it was filled, so a state loaded and saved again would come out shuffled.
+    std::vector<const Table::Entry*> ordered;
+    ordered.reserve (static_cast<std::size_t> (entries.size()));
+
+    for (const auto& entry : entries)
+        ordered.push_back (&entry);
+
+    std::ranges::sort (ordered, [] (const auto* a, const auto* b) { return a->key.compare (b->key) < 0; });
+    return ordered;
+}
+
 miniwl::MArray<juce::String> DumpObj::getKeys() const
 {
     miniwl::MArray<juce::String> keys;
 
-    for (const auto& [key, entry] : entries)
-        keys.add (key);
+    for (const auto* entry : inImageOrder())
+        keys.add (entry->key);
 
     return keys;
 }
@@ -104,22 +118,23 @@ void DumpObj::appendImageTo (ByteArray& out) const
         out.appendValue (keysMarker);
         out.appendValue (entries.size());
         std::uint32_t offset = 0;
+        const auto ordered = inImageOrder();
 
-        for (const auto& [key, entry] : entries)
+        for (const auto* each : ordered)
         {
-            out.appendCString (key);
-            out.appendCString (entry.typeName);
+            out.appendCString (each->key);
+            out.appendCString (each->value.typeName);
             out.appendValue (offset);
-            out.appendValue (entry.record->size());
+            out.appendValue (each->value.record->size());
             out.appendValue (nextMarker);
-            offset += static_cast<std::uint32_t> (entry.record->size());
+            offset += static_cast<std::uint32_t> (each->value.record->size());
         }
 
         out.appendValue (dataMarker);
         makeRoom (out, offset);
 
-        for (const auto& [key, entry] : entries)
-            out.append (*entry.record);
+        for (const auto* each : ordered)
+            out.append (*each->value.record);
     };
 
     out.appendValue (imageTag);

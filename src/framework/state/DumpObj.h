@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 namespace dsp1d
 {
@@ -106,7 +107,7 @@ public:
     bool containsKey (const juce::String& key) const noexcept { return entries.contains (key); }
     const Entry& getEntry (const juce::String& key) const { return entries.at (key); }
 
-    /** In the order of the image. */
+    /** In the order of the image: ascending code points, whatever order the keys came in. */
     miniwl::MArray<juce::String> getKeys() const;
 
     /** Written into the image, but not restored from it. */
@@ -145,7 +146,12 @@ public:
 private:
     static constexpr const char* defaultName = "Unnamed";
 
+    using Table = miniwl::ChainedHashMap<juce::String, Entry>;
+
+    /** The entries in the order of the image. */
+    std::vector<const Table::Entry*> inImageOrder() const;
+
     juce::String name { defaultName };
-    miniwl::ChainedHashMap<juce::String, Entry> entries;
+    Table entries;
 };
 } // namespace dsp1d

@@ -97,22 +97,27 @@ TEST (DumpObj, WritesTheKnownImages)
     EXPECT_EQ (bytesOf (container).substr (4, 4), int32 (3441));
 }
 
-TEST (DumpObj, ListsKeysByBucketAndNewestFirst)
+TEST (DumpObj, WritesItsKeysInOneOrderHoweverTheyCame)
 {
-    DumpObj container;
+    // "Aa" and "BB" have the same hash; 200 keys make the table grow.
+    juce::StringArray keys { "Bypass", "ABIsA", "Master Gain", "Aa", "BB" };
+    for (int i = 0; i < 200; ++i)
+        keys.add ("Band" + juce::String (i));
 
-    for (const auto* key : { "Bypass", "ABIsA", "Master Gain" })
-        container.setBool (key, true);
+    DumpObj forwards, backwards;
+    for (const auto& key : keys)
+        forwards.setBool (key, true);
+    for (int i = keys.size(); --i >= 0;)
+        backwards.setBool (keys[i], true);
+    forwards.setBool ("Aa", false);
+    backwards.setBool ("Aa", false);
 
-    EXPECT_THAT (container.getKeys(), ElementsAre ("ABIsA", "Master Gain", "Bypass"));
-
-    // These two have the same hash.
-    DumpObj chained;
-    chained.setBool ("Aa", true);
-    chained.setBool ("BB", true);
-    chained.setDouble ("Aa", 1.0);
-    EXPECT_THAT (DumpObj (chained).getKeys(), ElementsAre ("BB", "Aa"));
-    EXPECT_THAT (load (bytesOf (chained)).getKeys(), ElementsAre ("Aa", "BB"));
+    std::vector<juce::String> inOrder (keys.begin(), keys.end());
+    std::ranges::sort (inOrder, [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
+    EXPECT_THAT (forwards.getKeys(), testing::ElementsAreArray (inOrder));
+    EXPECT_EQ (bytesOf (forwards), bytesOf (backwards));
+    EXPECT_EQ (bytesOf (load (bytesOf (forwards))), bytesOf (forwards));
+    EXPECT_EQ (bytesOf (DumpObj (backwards)), bytesOf (forwards));
 }
 
 TEST (DumpObj, EncodesEveryFamilyOfType)

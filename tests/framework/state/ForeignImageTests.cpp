@@ -197,7 +197,7 @@ TEST (ForeignImage, AnotherReaderFindsEveryTypeByteForByte)
     EXPECT_EQ (everyType ({ "check-text", folder.path ("every.text"), folder.path ("every.type") }), "ok");
 }
 
-TEST (ForeignImage, KeysFollowTheHashTableOfCodePointsThroughItsGrowth)
+TEST (ForeignImage, KeysComeInTheOrderOfTheirCodePointsThroughTheTablesGrowth)
 {
     const test::TemporaryFolder folder;
     juce::StringArray keys { "", music, juce::String::fromUTF8 ("\xc3\x85\xc3\x84\xc3\x96") };
