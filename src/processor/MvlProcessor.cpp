@@ -3,13 +3,17 @@
 #include "app/DataFile.h"
 #include "app/service/UserInfoSender.h"
 #include "app/stores/MvlResTreeCache.h"
+#include "cabinet/slots/GuitarIRLoaderSurface.h"
 #include "core/Succeeds.h"
 #include "processor/FactoryImport.h"
 #include "processor/HostParamList.h"
 #include "processor/MvlAudioRoad.h"
 
+#include <algorithm>
 #include <optional>
+#include <ranges>
 #include <unordered_map>
+#include <utility>
 
 using namespace dsp1d;
 
@@ -101,8 +105,14 @@ struct MvlProcessor::Guts
     MvlResTreeManager::User irFolders;
     MvlResTreeCache::User fileTreeCache;
 
+    juce::String describeModule (const SignalChainModule<double>*) const;
+    juce::StringArray describe (const StateLoad&) const;
+
     std::unordered_map<const AParam*, HostParam::RestoredBy> restoreMap;
     DumpObj factoryState;
+    const APropertySet defaultMatcherPresets = eqMatchPresets.getState();
+    juce::StringArray lostParts;
+    juce::ChangeBroadcaster lostPartsBroadcaster;
 };
 
 MvlProcessor::MvlProcessor (EditorFactory factory)
@@ -315,31 +325,189 @@ void MvlProcessor::addStateExtras (DumpObj& state, bool, bool)
     state.set (matcherPresetsKey, guts->eqMatchPresets.getState());
 }
 
-void MvlProcessor::applyStateExtras (const DumpObj& state, bool)
+namespace
 {
-    if (state.hasDumpObj (cabinetsKey))
-        guts->road.cabinets.loadState (state.getObject (cabinetsKey));
+using Part = StateLoad::Part;
+using Module = SignalChainModule<double>;
 
-    if (state.hasDumpObj (matcherKey))
-        guts->road.matcher.loadState (state.getObject (matcherKey));
+/** Applies a module's record if it is a container, or else puts the module to its default. */
+void loadModule (Module& module, const DumpObj& state, const juce::String& key, StateLoad& load)
+{
+    if (!state.containsKey (key))
+        return;
 
-    if (state.has<APropertySet> (matcherPresetsKey))
-        guts->eqMatchPresets.setState (state.get<APropertySet> (matcherPresetsKey));
+    if (std::optional<DumpObj> record; miniwl::succeeds ([&] { record = state.getObject (key); }))
+        return module.loadState (*record, load);
+
+    load.lose (Part::extra, key);
+    module.resetState();
 }
 
-void MvlProcessor::checkStateExtras (const DumpObj& state, bool)
+bool moduleReadsWhole (const Module& module, const DumpObj& state, const juce::String& key)
 {
-    if (state.hasDumpObj (cabinetsKey))
-        guts->road.cabinets.checkState (state.getObject (cabinetsKey));
+    std::optional<DumpObj> record;
+    return !state.containsKey (key)
+           || (miniwl::succeeds ([&] { record = state.getObject (key); }) && module.readsWhole (*record));
+}
 
-    if (state.hasDumpObj (matcherKey))
-        guts->road.matcher.checkState (state.getObject (matcherKey));
+std::optional<APropertySet> readPropertySet (const DumpObj& state, const juce::String& key)
+{
+    std::optional<APropertySet> set;
+    miniwl::succeeds ([&] { set = state.get<APropertySet> (key); });
+    return set;
+}
 
-    if (state.has<APropertySet> (matcherPresetsKey))
-        state.get<APropertySet> (matcherPresetsKey);
+constexpr int maxSettingsNamed = 6;
+} // namespace
+
+void MvlProcessor::applyStateExtras (const DumpObj& state, bool, StateLoad& load)
+{
+    auto& cabinets = guts->road.cabinets;
+    cabinets.editTogether ([&] { loadModule (cabinets, state, cabinetsKey, load); });
+    loadModule (guts->road.matcher, state, matcherKey, load);
+
+    if (!state.containsKey (matcherPresetsKey))
+        return;
+
+    if (const auto presets = readPropertySet (state, matcherPresetsKey))
+        return guts->eqMatchPresets.setState (*presets);
+
+    load.lose (Part::extra, matcherPresetsKey);
+    guts->eqMatchPresets.setState (guts->defaultMatcherPresets);
+}
+
+bool MvlProcessor::stateExtrasReadWhole (const DumpObj& state) const
+{
+    return moduleReadsWhole (guts->road.cabinets, state, cabinetsKey)
+           && moduleReadsWhole (guts->road.matcher, state, matcherKey)
+           && (!state.containsKey (matcherPresetsKey) || readPropertySet (state, matcherPresetsKey).has_value());
 }
 
 bool MvlProcessor::acceptParamFromState (AParam* param, bool)
 {
     return guts->restoreMap.at (param) == HostParam::RestoredBy::flatEntry;
+}
+
+//==============================================================================
+// What a load lost, in the user's words
+
+namespace
+{
+/** The slot whose row is the module or holds it, or -1. */
+int slotHolding (const er3::GuitarIRLoaderGroup& cabinets, const Module* module)
+{
+    for (int i = 0; i < cabinets.getNumModules(); ++i)
+    {
+        const auto* row = dynamic_cast<const er3::GuitarIRLoaderSurface*> (&cabinets.getModule (i));
+        const auto holds = [&] (int j) { return &row->getModule (j) == module; };
+
+        if (row == nullptr
+            || (module != row && std::ranges::none_of (std::views::iota (0, row->getNumModules()), holds)))
+            continue;
+
+        for (int slot = 0; slot < cabinets.numLoaders(); ++slot)
+            if (cabinets.getLoader (slot) == &row->getLoader())
+                return slot;
+    }
+
+    return -1;
+}
+} // namespace
+
+juce::String MvlProcessor::Guts::describeModule (const Module* module) const
+{
+    if (module == nullptr)
+        return "Settings";
+
+    if (module == &road.cabinets)
+        return "Cabinets";
+
+    if (module == &road.matcher)
+        return "EQ Match";
+
+    if (const int slot = slotHolding (road.cabinets, module); slot >= 0)
+        return "Slot " + juce::String (slot + 1);
+
+    return module->getName();
+}
+
+juce::StringArray MvlProcessor::Guts::describe (const StateLoad& load) const
+{
+    juce::StringArray lines;
+    std::vector<std::pair<juce::String, juce::StringArray>> settingsByPart;
+
+    for (const auto& [part, name, module] : load.getLosses())
+    {
+        switch (part)
+        {
+            case Part::otherSlot:
+                lines.add ("A/B: the other slot could not be read, and is now a copy of this one");
+                break;
+            case Part::activeSlot: lines.add ("A/B: which slot was active could not be read, and A is active"); break;
+            case Part::extra:
+                if (name == matcherPresetsKey)
+                    lines.add ("EQ Match: the reference and preset choices could not be read");
+                else if (name == cabinetsKey)
+                    lines.add ("Cabinets: nothing of them could be read");
+                else
+                    lines.add ("EQ Match: nothing of it could be read");
+                break;
+            case Part::moduleData:
+                if (module == &road.cabinets)
+                    lines.add ("Cabinets: the IRs could not be read");
+                else if (module == &road.matcher)
+                    lines.add ("EQ Match: the captured spectra could not be read");
+                else if (dynamic_cast<const er3::GuitarIRLoader*> (module) != nullptr)
+                    lines.add (describeModule (module) + ": the IR could not be read");
+                else
+                    lines.add (describeModule (module) + ": the IR and the stages could not be read");
+                break;
+            case Part::parameter:
+            {
+                const auto where = describeModule (module);
+                auto found =
+                    std::ranges::find (settingsByPart, where, &std::pair<juce::String, juce::StringArray>::first);
+
+                if (found == settingsByPart.end())
+                    found = settingsByPart.insert (settingsByPart.end(), { where, {} });
+
+                found->second.add (name);
+                break;
+            }
+        }
+    }
+
+    for (auto [where, names] : settingsByPart)
+    {
+        const int numNamed = std::min (names.size(), maxSettingsNamed);
+        auto named = juce::StringArray (names.begin(), numNamed).joinIntoString (", ");
+
+        if (names.size() > numNamed)
+            named << " and " << (names.size() - numNamed) << " more";
+
+        lines.add (where + ": " + (names.size() == 1 ? "the setting " : "the settings ") + named
+                   + " could not be read");
+    }
+
+    return lines;
+}
+
+void MvlProcessor::stateLoaded (const StateLoad& load)
+{
+    const std::scoped_lock edit (getEditLock());
+    guts->lostParts = guts->describe (load);
+
+    if (!guts->lostParts.isEmpty())
+        guts->lostPartsBroadcaster.sendChangeMessage();
+}
+
+juce::StringArray MvlProcessor::takeLostParts()
+{
+    const std::scoped_lock edit (getEditLock());
+    return std::exchange (guts->lostParts, {});
+}
+
+juce::ChangeBroadcaster& MvlProcessor::getLostPartsBroadcaster() noexcept
+{
+    return guts->lostPartsBroadcaster;
 }

@@ -44,6 +44,13 @@ public:
     eqmatchui::VMGuts& getEqMatchViewModel() noexcept;
     eqmatchui::PresetFolders& getEqMatchPresets() noexcept;
 
+    /** The parts that the last state or preset load could not read, and put to their defaults, one line each in the
+        user's words; then forgets them. Empty after a load that lost nothing. Any thread. */
+    juce::StringArray takeLostParts();
+
+    /** Tells its listeners, later on the message thread, that a load lost parts. */
+    juce::ChangeBroadcaster& getLostPartsBroadcaster() noexcept;
+
     /** Measures the signal that goes into the doubler. */
     LevelMeter& getOutputMeter() noexcept;
 
@@ -75,8 +82,9 @@ private:
     juce::AudioProcessorEditor* createUI() override;
     juce::String getPluginName() const override { return "Marnivault"; }
     void addStateExtras (dsp1d::DumpObj&, bool external, bool withBackState) override;
-    void applyStateExtras (const dsp1d::DumpObj&, bool withAB) override;
-    void checkStateExtras (const dsp1d::DumpObj&, bool withAB) override;
+    void applyStateExtras (const dsp1d::DumpObj&, bool withAB, dsp1d::StateLoad&) override;
+    bool stateExtrasReadWhole (const dsp1d::DumpObj&) const override;
+    void stateLoaded (const dsp1d::StateLoad&) override;
     bool acceptParamFromState (dsp1d::AParam*, bool withAB) override;
 
     void loadOrCreateDefaultPreset();

@@ -33,6 +33,9 @@ public:
     /** A state whose extra entry holds this fails to read. */
     juce::String refusedExtra = "refused";
 
+    /** What the last state or preset lost. */
+    std::vector<dsp1d::StateLoad::Loss> lastLosses;
+
     std::vector<Call> calls;
     std::function<void()> onPrepare = [] {};
     double dspRate = 0.0;
@@ -68,11 +71,25 @@ private:
     juce::AudioProcessorEditor* createUI() override { return new UI (*this); }
     juce::String getPluginName() const override { return "Test"; }
     void addStateExtras (dsp1d::DumpObj& state, bool, bool) override { state.setString ("extra", extra); }
-    void applyStateExtras (const dsp1d::DumpObj& state, bool) override { state.get ("extra", extra); }
-    void checkStateExtras (const dsp1d::DumpObj& state, bool) override
+    void applyStateExtras (const dsp1d::DumpObj& state, bool, dsp1d::StateLoad& load) override
     {
-        if (state.get<juce::String> ("extra") == refusedExtra)
-            throw miniwl::malformedData;
+        if (!state.containsKey ("extra"))
+            return;
+
+        if (extraReads (state))
+            return state.get ("extra", extra);
+
+        extra = {};
+        load.lose (dsp1d::StateLoad::Part::extra, "extra");
+    }
+
+    bool stateExtrasReadWhole (const dsp1d::DumpObj& state) const override { return extraReads (state); }
+    void stateLoaded (const dsp1d::StateLoad& load) override { lastLosses = load.getLosses(); }
+
+    bool extraReads (const dsp1d::DumpObj& state) const
+    {
+        return !state.containsKey ("extra")
+               || (state.has<juce::String> ("extra") && state.get<juce::String> ("extra") != refusedExtra);
     }
 };
 } // namespace test

@@ -1,81 +1,18 @@
+#include "framework/StateRecords.h"
 #include "processor/ProcessorFixture.h"
 
 #include <cmath>
 #include <functional>
 
-// A state that fails to read anywhere must leave the plug-in exactly as it was. Each damaged state is made from a good
-// one that differs from the live settings in every part, so that whatever of it were applied would show in the next
-// save.
+// A damaged part of a state costs that part and no more: it takes its default, and nothing of the settings before the
+// load remains. Each damaged state is made from a good one that differs from the live settings in every part, so that
+// whatever of those settings stayed would show in the next save. Only an image that cannot be parsed is refused whole.
 
 namespace
 {
 using namespace test;
 using dsp1d::DumpObj;
-
-struct Record
-{
-    juce::String key, typeName;
-    miniwl::ByteArray bytes;
-};
-
-std::vector<Record> recordsOf (const DumpObj& object)
-{
-    std::vector<Record> records;
-
-    for (const auto& key : object.getKeys())
-    {
-        const auto& entry = object.getEntry (key);
-        records.push_back ({ key, entry.typeName, *entry.record });
-    }
-
-    return records;
-}
-
-/** The image written by hand from the format's description: records with any type name, sums that fit. */
-DumpObj objectOf (const std::vector<Record>& records)
-{
-    miniwl::ByteArray payload, data;
-    payload.appendValue<std::int32_t> (100);
-    payload.appendCString ("Unnamed");
-    payload.append ("KEYS", 4);
-    payload.appendValue ((std::int32_t) records.size());
-
-    for (const auto& record : records)
-    {
-        payload.appendCString (record.key);
-        payload.appendCString (record.typeName);
-        payload.appendValue ((std::int32_t) data.size());
-        payload.appendValue ((std::int32_t) record.bytes.size());
-        payload.append ("NEXT", 4);
-        data.append (record.bytes);
-    }
-
-    payload.append ("DATA", 4);
-    payload.append (data);
-    miniwl::ByteArray image ("LQVS", 4);
-    image.appendValue ((std::int32_t) payload.byteSum());
-    image.append (payload);
-
-    DumpObj object;
-    object.loadFromBinary (image);
-    return object;
-}
-
-miniwl::ByteArray recordOf (const juce::String& typeName, const miniwl::ByteArray& value)
-{
-    miniwl::ByteArray record;
-    record.appendCString (typeName);
-    record.appendValue ((std::int32_t) value.byteSum());
-    record.append (value);
-    return record;
-}
-
-DumpObj without (const DumpObj& object, const juce::String& key)
-{
-    auto records = recordsOf (object);
-    std::erase_if (records, [&] (const Record& record) { return record.key == key; });
-    return objectOf (records);
-}
+using test::Record;
 
 /** Changes an object of the tree in place and says true, or leaves it and says false. */
 using Damage = std::function<bool (DumpObj&)>;
@@ -108,13 +45,6 @@ bool damageTree (DumpObj& object, const Damage& damage)
     return false;
 }
 
-/** Offers `act` only the object at `index`, in the order of the walk. */
-void atIndex (DumpObj& tree, int index, const Damage& act)
-{
-    int visited = 0;
-    damageTree (tree, [&] (DumpObj& object) { return visited++ == index && act (object); });
-}
-
 /** The `n`th object, counted from 0, that `pick` accepts. */
 Damage nth (int n, std::function<bool (const DumpObj&)> pick, std::function<void (DumpObj&)> change)
 {
@@ -142,23 +72,57 @@ bool isRoomModule (const DumpObj& object)
     return params.containsKey ("Room") && !params.containsKey ("X");
 }
 
-/** The keys without which an object of its kind does not load. */
-juce::StringArray requiredKeysOf (const DumpObj& object, bool isTopLevel)
+/** Every record of the tree that is not a container, under its path of keys (and places in arrays of containers). */
+std::map<std::string, miniwl::ByteArray> leavesOf (const DumpObj& object, const std::string& path = {})
 {
-    if (isTopLevel)
-        return { "ABIsA" };
+    std::map<std::string, miniwl::ByteArray> leaves;
 
-    for (const juce::StringArray& kind :
-         { juce::StringArray { "mFile", "mRawData", "mRawFs", "mFileMD5", "mFileSize" },
-           juce::StringArray { "mSpecDB", "mASyncSPecDB", "mFS" },
-           juce::StringArray { "mSrcAudioRecorder", "mSrcHasRecordedSomething", "mTargetAudioRecorder",
-                               "mTargetHasRecordedSomething" },
-           juce::StringArray { "mIRs" }, juce::StringArray { "all_modules" }, juce::StringArray { "additional_info" } })
-        if (object.containsKey (kind[0]))
-            return kind;
+    for (const auto& key : object.getKeys())
+    {
+        const auto at = path + "/" + key.toStdString();
 
-    return {};
+        if (object.hasDumpObj (key))
+            leaves.merge (leavesOf (object.getObject (key), at));
+        else if (object.has<miniwl::MArray<DumpObj>> (key))
+            for (int i = 0; const auto& member : object.get<miniwl::MArray<DumpObj>> (key))
+                leaves.merge (leavesOf (member, at + "[" + std::to_string (i++) + "]"));
+        else
+            leaves[at] = *object.getEntry (key).record;
+    }
+
+    return leaves;
 }
+
+/** The paths of the records that a kind of damage may change. */
+using Part = std::function<bool (const std::string& path)>;
+
+Part under (std::string prefix)
+{
+    return [=] (const std::string& path) { return path.starts_with (prefix); };
+}
+
+Part named (std::string key)
+{
+    return [=] (const std::string& path) { return path.ends_with ("/" + key) && !path.starts_with ("/BackState"); };
+}
+
+/** A slot's IR: the group's members are the room and then the slots, and a slot's first member is its loader. */
+Part irOfSlot (int slot)
+{
+    return under ("/cabinets/additional_info/all_modules[" + std::to_string (slot + 1)
+                  + "]/additional_info/all_modules[0]/additional_info/mIRs");
+}
+
+const Part anyIR = [] (const std::string& path)
+{ return path.find ("/mIRs/") != std::string::npos && !path.starts_with ("/BackState"); };
+
+struct DamageKind
+{
+    std::string name;
+    DumpObj state;
+    std::vector<std::string> lostParts;
+    Part damagedPart;
+};
 
 class StateIntegrity : public ProcessorFixture
 {
@@ -188,10 +152,11 @@ protected:
 
         restore (processor, oldImage);
         before = stateOf (processor);
+        processor.takeLostParts();
     }
 
-    /** The kinds of damage that outside testing found half applied. */
-    std::vector<std::pair<std::string, DumpObj>> damagedKinds() const
+    /** The kinds of damage that outside testing found, each with the lines of its warning and the part it costs. */
+    std::vector<DamageKind> damagedKinds() const
     {
         // In the live settings: the other slot holds IRs and spectra too, and a preset does not read it.
         const auto damaged = [this] (const Damage& damage)
@@ -201,161 +166,255 @@ protected:
             state.setDumpObj ("BackState", newState.getObject ("BackState"));
             return state;
         };
+        const auto withRecord = [this] (const juce::String& key, const miniwl::ByteArray& record)
+        {
+            auto records = recordsOf (newState);
+            for (auto& each : records)
+                if (each.key == key)
+                    each.bytes = record;
+            return objectOf (records);
+        };
+        const auto isSpectrum = [] (const DumpObj& o) { return o.containsKey ("mSpecDB"); };
+        const auto spectra = "EQ Match: the captured spectra could not be read";
 
-        std::vector<std::pair<std::string, DumpObj>> kinds;
-        kinds.emplace_back ("a NaN sample in slot 6's IR",
-                            damaged (nth (2, isLoadedIR,
-                                          [] (DumpObj& ir)
-                                          {
-                                              auto samples = ir.get<dsp1d::ABuffer<float>> ("mRawData");
-                                              samples[0][3] = NAN;
-                                              ir.setFloatBuffer ("mRawData", samples);
-                                          })));
-        kinds.emplace_back ("all_modules with 8 members",
-                            damaged (nth (
-                                0,
-                                [] (const DumpObj& o) {
-                                    return o.has<miniwl::MArray<DumpObj>> ("all_modules")
-                                           && o.get<miniwl::MArray<DumpObj>> ("all_modules").size() > 8;
-                                },
-                                [] (DumpObj& group)
-                                {
-                                    auto members = group.get<miniwl::MArray<DumpObj>> ("all_modules");
-                                    miniwl::MArray<DumpObj> eight;
-                                    for (int i = 0; i < 8; ++i)
-                                        eight.add (members[i]);
-                                    group.set ("all_modules", eight);
-                                })));
-        kinds.emplace_back ("no mRawFs in slot 5",
-                            damaged (nth (1, isLoadedIR, [] (DumpObj& ir) { ir = without (ir, "mRawFs"); })));
-        kinds.emplace_back ("room parameters stored as another type",
-                            damaged (nth (0, isRoomModule, [] (DumpObj& room) { room.setString ("Params", "0.5"); })));
-        kinds.emplace_back ("the matcher's mFS at 0", damaged (nth (
-                                                          1, [] (const DumpObj& o) { return o.containsKey ("mFS"); },
-                                                          [] (DumpObj& spectrum) { spectrum.set ("mFS", 0.0f); })));
-        kinds.emplace_back (
-            "a spectrum of another length",
-            damaged (nth (
-                0, [] (const DumpObj& o) { return o.containsKey ("mSpecDB"); },
-                [] (DumpObj& spectrum) { spectrum.setFloatBuffer ("mSpecDB", dsp1d::ABuffer<float> (1, 2000)); })));
+        std::vector<DamageKind> kinds;
+        // Slots 1, 2, 6, 7 and 8 hold IRs.
+        kinds.push_back ({ "a NaN sample in slot 6's IR",
+                           damaged (nth (2, isLoadedIR,
+                                         [] (DumpObj& ir)
+                                         {
+                                             auto samples = ir.get<dsp1d::ABuffer<float>> ("mRawData");
+                                             samples[0][3] = NAN;
+                                             ir.setFloatBuffer ("mRawData", samples);
+                                         })),
+                           { "Slot 6: the IR could not be read" },
+                           irOfSlot (5) });
+        kinds.push_back ({ "slot 7's IR without its rate",
+                           damaged (nth (3, isLoadedIR, [] (DumpObj& ir) { ir = without (ir, "mRawFs"); })),
+                           { "Slot 7: the IR could not be read" },
+                           irOfSlot (6) });
+        kinds.push_back ({ "slot 1's IR at a rate of 0",
+                           damaged (nth (0, isLoadedIR, [] (DumpObj& ir) { ir.setDouble ("mRawFs", 0.0); })),
+                           { "Slot 1: the IR could not be read" },
+                           irOfSlot (0) });
+        kinds.push_back ({ "a list of modules one short",
+                           damaged (nth (
+                               0,
+                               [] (const DumpObj& o) {
+                                   return o.has<miniwl::MArray<DumpObj>> ("all_modules")
+                                          && o.get<miniwl::MArray<DumpObj>> ("all_modules").size() > 8;
+                               },
+                               [] (DumpObj& group)
+                               {
+                                   auto members = group.get<miniwl::MArray<DumpObj>> ("all_modules");
+                                   miniwl::MArray<DumpObj> shorter;
+                                   for (int i = 0; i < members.size() - 1; ++i)
+                                       shorter.add (members[i]);
+                                   group.set ("all_modules", shorter);
+                               })),
+                           { "Cabinets: the IRs could not be read" },
+                           anyIR });
+        kinds.push_back ({ "the matcher's spectrum one bin short",
+                           damaged (nth (0, isSpectrum,
+                                         [] (DumpObj& spectrum)
+                                         {
+                                             auto db = spectrum.get<dsp1d::ABuffer<float>> ("mSpecDB");
+                                             spectrum.setFloatBuffer (
+                                                 "mSpecDB", dsp1d::ABuffer<float> (db.slice (0, db.length() - 1)));
+                                         })),
+                           { spectra },
+                           under ("/eq-match/additional_info") });
+        kinds.push_back ({ "the matcher's rate at 0",
+                           damaged (nth (1, isSpectrum, [] (DumpObj& spectrum) { spectrum.set ("mFS", 0.0f); })),
+                           { spectra },
+                           under ("/eq-match/additional_info") });
+        kinds.push_back (
+            { "eq-match-ctrl that is not JSON",
+              withRecord ("eq-match-ctrl", recordOf ("APropertySet", miniwl::ByteArray (juce::String ("{ not json")))),
+              { "EQ Match: the reference and preset choices could not be read" },
+              under ("/eq-match-ctrl") });
+        kinds.push_back (
+            { "a matcher's parameter stored as text",
+              damaged (nth (
+                  0, [] (const DumpObj& o) { return o.containsKey ("EQMatch Depth") && !o.containsKey ("ABIsA"); },
+                  [] (DumpObj& values) { values.setString ("EQMatch Depth", "0.3"); })),
+              { "EQ Match: the setting EQMatch Depth could not be read" },
+              named ("EQMatch Depth") });
+        kinds.push_back ({ "an EQ band's gain stored as text",
+                           withRecord ("EQ Band3 Gain", recordOf ("MString", miniwl::ByteArray (juce::String ("0.3")))),
+                           { "Settings: the setting EQ Band3 Gain could not be read" },
+                           named ("EQ Band3 Gain") });
+        kinds.push_back ({ "the cabinets as text",
+                           withRecord ("cabinets", recordOf ("MString", miniwl::ByteArray (juce::String ("8 slots")))),
+                           { "Cabinets: nothing of them could be read" },
+                           [this] (const std::string& path) {
+                               return !path.starts_with ("/BackState")
+                                      && (path.starts_with ("/cabinets") || isCabinetParam (path.substr (1)));
+                           } });
+        kinds.push_back ({ "no ABIsA",
+                           without (newState, "ABIsA"),
+                           { "A/B: which slot was active could not be read, and A is active" },
+                           named ("ABIsA") });
+        kinds.push_back (
+            { "the other slot without its letter",
+              withRecord ("BackState",
+                          recordOf ("DumpObj", without (newState.getObject ("BackState"), "ABIsA").toBinary())),
+              { "A/B: the other slot could not be read, and is now a copy of this one" },
+              under ("/BackState") });
 
-        auto records = recordsOf (newState);
-        for (auto& record : records)
-            if (record.key == "eq-match-ctrl")
-                record.bytes = recordOf ("APropertySet", miniwl::ByteArray (juce::String ("{ not json")));
-        kinds.emplace_back ("eq-match-ctrl that is not JSON", objectOf (records));
-        kinds.emplace_back ("no ABIsA", without (newState, "ABIsA"));
+        // Parameters that a module and the group around it both store come through from the group.
+        kinds.push_back ({ "room parameters stored as another type",
+                           damaged (nth (0, isRoomModule, [] (DumpObj& room) { room.setString ("Params", "0.5"); })),
+                           {},
+                           [] (const std::string&) { return false; } });
         return kinds;
     }
 
-    /** Every object of the tree cut after each of its entries where that loses one that it needs, and every array of
-        members cut short. */
-    std::vector<DumpObj> truncations() const
+    bool isCabinetParam (const std::string& name) const
     {
-        int numObjects = 0;
-        auto walked = newState;
-        damageTree (walked, [&] (DumpObj&) { return ++numObjects, false; });
-
-        std::vector<DumpObj> cut;
-
-        for (int index = 0; index < numObjects; ++index)
-        {
-            auto counted = newState;
-            std::vector<Record> records;
-            juce::StringArray required;
-            atIndex (counted, index,
-                     [&] (DumpObj& object)
-                     {
-                         records = recordsOf (object);
-                         required = requiredKeysOf (object, index == 0);
-                         return false;
-                     });
-
-            for (int kept = 0; kept < (int) records.size(); ++kept)
-            {
-                const std::vector<Record> first (records.begin(), records.begin() + kept);
-                const bool losesOne = std::ranges::any_of (
-                    required, [&] (const juce::String& key)
-                    { return std::ranges::none_of (first, [&] (const Record& r) { return r.key == key; }); });
-                if (!losesOne)
-                    continue;
-
-                auto state = newState;
-                atIndex (state, index, [&] (DumpObj& object) { return object = objectOf (first), true; });
-                cut.push_back (std::move (state));
-            }
-        }
-
-        return cut;
+        return std::ranges::any_of (cabinetParams,
+                                    [&] (const auto& param) { return param->getName() == name.c_str(); });
     }
 
-    /** Loads the state as a host does, and says whether anything changed. */
-    bool changesAnything (const DumpObj& state)
+    /** The lines of the warning that the last load left, which are then forgotten. */
+    std::vector<std::string> lostParts()
     {
+        std::vector<std::string> lines;
+        for (const auto& line : processor.takeLostParts())
+            lines.push_back (line.toStdString());
+        return lines;
+    }
+
+    /** Loads the state as a host does over the old settings, and then into a new instance; returns both saves. */
+    std::pair<juce::MemoryBlock, juce::MemoryBlock> loadOverOldAndFresh (const DumpObj& state)
+    {
+        restore (processor, oldImage);
+        processor.takeLostParts();
         restore (processor, state.toMemoryBlock());
 
-        if (stateOf (processor) == before)
-            return false;
-
-        restore (processor, oldImage);
-        return true;
+        MvlProcessor fresh;
+        fresh.prepareToPlay (rate, 128);
+        restore (fresh, state.toMemoryBlock());
+        return { stateOf (processor), stateOf (fresh) };
     }
 
+    const dsp1d::ParamList cabinetParams = processor.getIrGroup().getStateParams();
     juce::MemoryBlock oldImage, before;
     DumpObj newState;
 };
 
-TEST_F (StateIntegrity, EachKindOfDamageLeavesThePluginAsItWasAndAGoodStateThenAppliesWhole)
+DumpObj stateIn (const juce::MemoryBlock& image)
 {
-    std::vector<std::string> changed;
-
-    for (const auto& [kind, state] : damagedKinds())
-        if (changesAnything (state))
-            changed.push_back (kind);
-
-    EXPECT_THAT (changed, testing::IsEmpty());
-    EXPECT_EQ (stateOf (processor), before);
-    EXPECT_FALSE (processor.canUndo());
-
-    MvlProcessor reference;
-    reference.prepareToPlay (rate, 128);
-    const auto image = newState.toMemoryBlock();
-    restore (reference, image);
-    restore (processor, image);
-    EXPECT_EQ (stateOf (processor), stateOf (reference));
-    EXPECT_NE (stateOf (processor), before);
+    return DumpObj (image.getData(), (int) image.getSize());
 }
 
-TEST_F (StateIntegrity, APresetThatFailsToApplyIsRefusedAndChangesNothing)
+/** The paths of the records that are not the same in both. */
+std::vector<std::string> differingRecords (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    auto left = leavesOf (stateIn (a)), right = leavesOf (stateIn (b));
+    std::vector<std::string> paths;
+    for (const auto& [path, record] : left)
+        if (!right.contains (path) || right.at (path) != record)
+            paths.push_back (path);
+    for (const auto& [path, record] : right)
+        if (!left.contains (path))
+            paths.push_back (path);
+    return paths;
+}
+
+TEST_F (StateIntegrity, EachKindOfDamageCostsItsPartAloneWhichTakesItsDefaultAndIsNamed)
+{
+    const auto good = leavesOf (newState);
+
+    for (const auto& [kind, state, lostParts, damagedPart] : damagedKinds())
+    {
+        const auto [overOld, fresh] = loadOverOldAndFresh (state);
+        EXPECT_THAT (differingRecords (overOld, fresh), testing::IsEmpty()) << kind;
+        EXPECT_EQ (overOld, fresh) << kind;
+        EXPECT_THAT (this->lostParts(), testing::ElementsAreArray (lostParts)) << kind;
+
+        const auto loaded = leavesOf (stateIn (overOld));
+        std::vector<std::string> lost;
+
+        for (const auto& [path, record] : good)
+            if (!damagedPart (path) && (!loaded.contains (path) || loaded.at (path) != record))
+                lost.push_back (path);
+
+        EXPECT_THAT (lost, testing::IsEmpty()) << kind;
+    }
+
+    // A good state still loads whole, and lists nothing.
+    const auto [overOld, fresh] = loadOverOldAndFresh (newState);
+    EXPECT_EQ (leavesOf (stateIn (overOld)), good);
+    EXPECT_EQ (overOld, fresh);
+    EXPECT_THAT (lostParts(), testing::IsEmpty());
+}
+
+TEST_F (StateIntegrity, AnImageThatCannotBeParsedLeavesThePluginExactlyAsItWas)
+{
+    set ("Master Gain", 1.0);
+    processor.pushHistory();
+    before = stateOf (processor);
+
+    const auto image = newState.toBinary();
+    auto wrongSum = image;
+    wrongSum.data()[image.size() / 2] ^= 0x10;
+
+    // The last record claims a byte more than the image holds.
+    const auto overrun = imageOf (recordsOf (newState), 1);
+    const std::vector<miniwl::ByteArray> refused { wrongSum, overrun,
+                                                   miniwl::ByteArray (image.data(), image.size() - 1),
+                                                   miniwl::ByteArray ("LQVX", 4) };
+
+    for (const auto& bytes : refused)
+    {
+        processor.setStateInformation (bytes.data(), bytes.size());
+        EXPECT_EQ (stateOf (processor), before);
+        EXPECT_THAT (lostParts(), testing::IsEmpty());
+        EXPECT_TRUE (processor.canUndo());
+    }
+}
+
+TEST_F (StateIntegrity, APresetLosesOnlyItsDamagedPartAndUndoAndRedoGoOnWorking)
 {
     processor.pushHistory();
     const auto file = data.file ("presets/damaged.mvl");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
 
-    for (const auto& [kind, state] : damagedKinds())
+    for (const auto& [kind, state, lostParts, damagedPart] : damagedKinds())
     {
-        if (kind == "no ABIsA")
-            continue; // A preset never reads the A/B letter.
+        if (kind == "no ABIsA" || kind.starts_with ("the other slot"))
+            continue; // A preset reads neither the letter nor the other slot.
 
-        state.saveToFile (file);
-        EXPECT_FALSE (processor.loadPresetFile (file, true)) << kind;
-        EXPECT_EQ (stateOf (processor), before) << kind;
+        without (state, "BackState").saveToFile (file);
+        ASSERT_TRUE (processor.loadPresetFile (file, true)) << kind;
+        EXPECT_THAT (this->lostParts(), testing::ElementsAreArray (lostParts)) << kind;
+        const auto loaded = stateOf (processor);
+
         EXPECT_TRUE (processor.undo()) << kind;
-        EXPECT_FALSE (processor.canUndo()) << kind;
+        EXPECT_THAT (differingRecords (stateOf (processor), before), testing::IsEmpty()) << kind;
+        EXPECT_EQ (stateOf (processor), before) << kind;
         EXPECT_TRUE (processor.redo()) << kind;
+        EXPECT_EQ (stateOf (processor), loaded) << kind;
+        EXPECT_TRUE (processor.undo()) << kind;
     }
 }
+} // namespace
 
-TEST_F (StateIntegrity, AStateCutShortAtAnyRecordItNeedsChangesNothing)
+namespace
 {
-    const auto cut = truncations();
-    ASSERT_GT (cut.size(), 100u);
-    int numChanged = 0;
+TEST_F (StateIntegrity, ASessionSavedAgainWithNothingChangedGivesTheSameBytes)
+{
+    restore (processor, newState.toMemoryBlock());
+    const auto saved = stateOf (processor);
+    restore (processor, saved);
+    EXPECT_EQ (stateOf (processor), saved);
 
-    for (const auto& state : cut)
-        numChanged += changesAnything (state) ? 1 : 0;
-
-    EXPECT_EQ (numChanged, 0) << "of " << cut.size();
-    RecordProperty ("truncations", (int) cut.size());
+    // Older builds listed the entries in another order, which loads all the same.
+    auto records = recordsOf (stateIn (saved));
+    std::ranges::reverse (records);
+    const auto reordered = imageOf (records);
+    processor.setStateInformation (reordered.data(), reordered.size());
+    EXPECT_EQ (stateOf (processor), saved);
 }
 } // namespace

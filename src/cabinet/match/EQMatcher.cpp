@@ -173,6 +173,19 @@ void EQMatcher::setAdditionalState (const DumpObj& state)
     update();
 }
 
+void EQMatcher::resetAdditionalState()
+{
+    const std::scoped_lock lock (editLock);
+
+    for (auto* side : { &source, &target })
+    {
+        side->analyser.clear();
+        sideChanged (*side, SideState::empty);
+    }
+
+    update();
+}
+
 //==============================================================================
 void EQMatcher::onPrepare (const ProcessSpec& spec)
 {

@@ -106,6 +106,9 @@ public:
     void setAdditionalState (const dsp1d::DumpObj&) override;
     void checkAdditionalState (const dsp1d::DumpObj& state) const override { readSides (state); }
 
+    /** A new matcher's: both sides empty. */
+    void resetAdditionalState() override;
+
 private:
     enum class SideState
     {

@@ -71,6 +71,9 @@ public:
 
     void clearIR();
 
+    /** A new loader's: no IR. */
+    void resetAdditionalState() override { clearIR(); }
+
     /** Loaders that hear the same input, on the same thread, share its transforms. Before prepare(). */
     void shareInputTransforms (std::shared_ptr<dsp1d::SharedFrameTransforms<double>> transforms) noexcept
     {

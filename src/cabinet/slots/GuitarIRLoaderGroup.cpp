@@ -244,9 +244,14 @@ void GuitarIRLoaderGroup::editFromSlot (int first, const std::function<void()>& 
         changes();
 }
 
-void GuitarIRLoaderGroup::loadState (const DumpObj& state)
+void GuitarIRLoaderGroup::loadState (const DumpObj& state, StateLoad& load)
 {
-    editTogether ([&] { SignalChainSurface::loadState (state); });
+    editTogether ([&] { SignalChainSurface::loadState (state, load); });
+}
+
+void GuitarIRLoaderGroup::resetAdditionalState()
+{
+    editTogether ([this] { SignalChainSurface::resetAdditionalState(); });
 }
 
 void GuitarIRLoaderGroup::parameterChanged (AParam*)

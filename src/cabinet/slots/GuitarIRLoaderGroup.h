@@ -48,7 +48,9 @@ public:
     /** Calls `changes`, and only then rebuilds the IRs that it affected. For setting many parameters at once. */
     void editTogether (const std::function<void()>& changes);
 
-    void loadState (const dsp1d::DumpObj&) override;
+    using SignalChainSurface::loadState;
+    void loadState (const dsp1d::DumpObj&, dsp1d::StateLoad&) override;
+    void resetAdditionalState() override;
 
 private:
     struct Guts;

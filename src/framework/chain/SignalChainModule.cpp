@@ -1,9 +1,11 @@
 #include "framework/chain/SignalChainModule.h"
 
+#include "core/Succeeds.h"
 #include "framework/chain/ChainGraph.h"
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 namespace dsp1d
 {
@@ -370,18 +372,8 @@ void Module::loadState (const DumpObj& state)
 {
     // Parameters that were set before a later entry failed would leave the module neither here nor there.
     checkState (state);
-
-    if (saveParams && state.containsKey (paramsKey))
-    {
-        const auto values = state.getObject (paramsKey);
-
-        for (const auto& param : getStateParams())
-            if (values.has<double> (param->getName()))
-                param->loadFromDumpObj (values);
-    }
-
-    if (saveAdditionalInfo)
-        setAdditionalState (state.getObject (additionalInfoKey));
+    StateLoad load;
+    loadState (state, load);
 }
 
 void Module::checkState (const DumpObj& state) const
@@ -392,6 +384,95 @@ void Module::checkState (const DumpObj& state) const
 
     if (saveAdditionalInfo)
         checkAdditionalState (state.getObject (additionalInfoKey));
+}
+
+namespace
+{
+std::optional<DumpObj> readObject (const DumpObj& state, const juce::String& key)
+{
+    std::optional<DumpObj> object;
+    miniwl::succeeds ([&] { object = state.getObject (key); });
+    return object;
+}
+
+std::optional<double> readNumber (const DumpObj& values, const juce::String& key)
+{
+    std::optional<double> number;
+    miniwl::succeeds ([&] { number = values.get<double> (key); });
+    return number;
+}
+} // namespace
+
+void Module::loadState (const DumpObj& state, StateLoad& load)
+{
+    if (saveParams && state.containsKey (paramsKey))
+    {
+        const auto values = readObject (state, paramsKey);
+
+        for (const auto& param : getStateParams())
+        {
+            if (param->isStateExcluded() || (values.has_value() && !values->containsKey (param->getName())))
+                continue;
+
+            if (const auto number = values.has_value() ? readNumber (*values, param->getName()) : std::nullopt)
+                load.restore (*param, *number);
+            else
+                load.loseParam (*param, this);
+        }
+    }
+
+    if (!saveAdditionalInfo)
+        return;
+
+    if (const auto info = readObject (state, additionalInfoKey))
+        return loadAdditionalState (*info, load);
+
+    load.lose (StateLoad::Part::moduleData, {}, this);
+    resetAdditionalState();
+}
+
+void Module::loadAdditionalState (const DumpObj& info, StateLoad& load)
+{
+    if (miniwl::succeeds ([&] { checkAdditionalState (info); }))
+        return setAdditionalState (info);
+
+    load.lose (StateLoad::Part::moduleData, {}, this);
+    resetAdditionalState();
+}
+
+bool Module::readsWhole (const DumpObj& state) const
+{
+    if (saveParams && state.containsKey (paramsKey))
+    {
+        const auto values = readObject (state, paramsKey);
+
+        if (!values.has_value())
+            return false;
+
+        for (const auto& param : getStateParams())
+            if (values->containsKey (param->getName()) && !readNumber (*values, param->getName()).has_value())
+                return false;
+    }
+
+    if (!saveAdditionalInfo)
+        return true;
+
+    const auto info = readObject (state, additionalInfoKey);
+    return info.has_value() && additionalStateReadsWhole (*info);
+}
+
+bool Module::additionalStateReadsWhole (const DumpObj& info) const
+{
+    return miniwl::succeeds ([&] { checkAdditionalState (info); });
+}
+
+void Module::resetState()
+{
+    for (const auto& param : getStateParams())
+        if (!param->isStateExcluded())
+            param->revertToDefault();
+
+    resetAdditionalState();
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include "framework/chain/SharedCriticalSection.h"
 #include "framework/chain/SignalChainModuleEffect.h"
 #include "framework/state/DumpObj.h"
+#include "framework/state/StateLoad.h"
 
 #include <memory>
 #include <span>
@@ -119,10 +120,25 @@ public:
     /** Parameters that the state lacks keep their values. Throws the integer 3 for a damaged entry, and
         miniwl::MErrorCode 2 if "additional_info" is missing; a state that throws changes nothing.
     */
-    virtual void loadState (const DumpObj&);
+    void loadState (const DumpObj&);
 
     /** Throws what loadState() would throw for this state, and changes nothing. */
     void checkState (const DumpObj&) const;
+
+    /** Loads what reads, and puts each part that does not to its default, naming it in `load`: the "Params" that are
+        not a container, an entry of them that is not a number, the data under "additional_info". A parameter that
+        another level of the state has set keeps that value. Parameters that the state lacks keep their values.
+    */
+    virtual void loadState (const DumpObj&, StateLoad& load);
+
+    /** Whether loadState() would find nothing damaged. Changes nothing. */
+    bool readsWhole (const DumpObj&) const;
+
+    /** What a new module holds: every saved parameter at its default, and the data of resetAdditionalState(). */
+    void resetState();
+
+    /** The data that a new module has under "additional_info". */
+    virtual void resetAdditionalState() {}
 
     //==============================================================================
     const SharedCriticalSection& getLock() const noexcept { return moduleLock; }
@@ -166,6 +182,10 @@ protected:
 
     /** Must throw whatever setAdditionalState() would throw for this state, and change nothing. */
     virtual void checkAdditionalState (const DumpObj&) const {}
+
+    /** Sets the data if it reads, or resets it. A module made of modules lets each of them lose its own parts. */
+    virtual void loadAdditionalState (const DumpObj&, StateLoad&);
+    virtual bool additionalStateReadsWhole (const DumpObj&) const;
     virtual void shareLockWithChildren() {}
 
     /** Saves the parameter with the module, under its name, and caches its value per block. */

@@ -1,6 +1,7 @@
 #include "framework/chain/SignalChainSurface.h"
 
 #include "core/Exception.h"
+#include "core/Succeeds.h"
 #include "core/memory/MArray.h"
 #include "framework/chain/ChainGraph.h"
 
@@ -258,6 +259,42 @@ void Surface::checkAdditionalState (const DumpObj& state) const
 
     for (int i = 0; i < getNumModules(); ++i)
         getModule (i).checkState (memberStates[i]);
+}
+
+void Surface::loadAdditionalState (const DumpObj& state, StateLoad& load)
+{
+    miniwl::MArray<DumpObj> memberStates;
+
+    if (!miniwl::succeeds ([&] { memberStates = readMemberStates (state); }))
+    {
+        // Members are known only by their places, so a list of another length says nothing of any of them.
+        load.lose (StateLoad::Part::moduleData, {}, this);
+        resetAdditionalState();
+        return;
+    }
+
+    for (int i = 0; i < getNumModules(); ++i)
+        getModule (i).loadState (memberStates[i], load);
+}
+
+bool Surface::additionalStateReadsWhole (const DumpObj& state) const
+{
+    miniwl::MArray<DumpObj> memberStates;
+
+    if (!miniwl::succeeds ([&] { memberStates = readMemberStates (state); }))
+        return false;
+
+    for (int i = 0; i < getNumModules(); ++i)
+        if (!getModule (i).readsWhole (memberStates[i]))
+            return false;
+
+    return true;
+}
+
+void Surface::resetAdditionalState()
+{
+    for (const auto& member : members)
+        member->resetAdditionalState();
 }
 
 void Surface::setAdditionalState (const DumpObj& state)

@@ -69,6 +69,15 @@ protected:
     void setAdditionalState (const DumpObj&) override;
     void checkAdditionalState (const DumpObj&) const override;
 
+    /** A list of members that does not read resets the data of every member; a member's record that reads loses only
+        its own damaged parts. */
+    void loadAdditionalState (const DumpObj&, StateLoad&) override;
+    bool additionalStateReadsWhole (const DumpObj&) const override;
+
+public:
+    void resetAdditionalState() override;
+
+protected:
     void shareLockWithChildren() override;
 
 private:

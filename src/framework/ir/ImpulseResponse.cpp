@@ -244,7 +244,7 @@ ImpulseResponse::Source ImpulseResponse::describeSource (const juce::File& file,
 
 void ImpulseResponse::clear()
 {
-    source.file = juce::File();
+    source = {};
     replaceRaw ({}, noRate);
     invalidateProcessors();
 }

@@ -6,6 +6,7 @@
 #include "framework/plugin/MidiParamMap.h"
 #include "framework/plugin/UndoHistory.h"
 #include "framework/state/DumpObj.h"
+#include "framework/state/StateLoad.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -79,14 +80,15 @@ public:
 
     virtual void getState (DumpObj& state, bool withBackState);
 
-    /** Adds an undo step, or starts the history anew. Without `withAB` the active slot stays the active one. Throws,
-        as `DumpObj::get` does, for a state that fails to read anywhere, and then nothing has changed. */
+    /** Adds an undo step, or starts the history anew. Without `withAB` the active slot stays the active one. A part
+        of the state that does not read takes its default, and stateLoaded() hears of it. */
     virtual void setState (const DumpObj& state, bool addUndoStep, bool withAB);
 
     /** A preset holds the active slot only. Creates the folder. After a failure the old file is still there. */
     virtual bool savePresetFile (const juce::File& file);
 
-    /** Without an undo step, both slots take the preset. A file that can't be read or applied changes nothing. */
+    /** Without an undo step, both slots take the preset. A file that can't be read changes nothing; a damaged part of
+        one takes its default, as in setState(). */
     virtual bool loadPresetFile (const juce::File& file, bool addUndoStep);
 
     // A/B comparison. The active slot is the live settings; the other one is parked as the "back state".
@@ -130,7 +132,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout&) const override;
     void processorLayoutsChanged() override;
 
-    /** Errors never reach the host. A state that fails to read anywhere changes nothing, not even the history. */
+    /** Errors never reach the host. An image that cannot be parsed changes nothing, not even the history; a damaged
+        part of one that can takes its default, as in setState(). */
     void getStateInformation (juce::MemoryBlock& image) override;
     void setStateInformation (const void* image, int numBytes) override;
 
@@ -159,7 +162,12 @@ protected:
     void buildState (DumpObj& state, bool external, bool withBackState);
 
     /** `withAB` takes the active slot's letter and the other slot from the state; `compareAB` takes only the letter.
-        The whole state is read and checked before anything changes: if this throws, nothing has. */
+        The whole state is read and checked before anything changes. Then every part that reads is applied, and every
+        part that does not takes its default and is named in `load`, so that nothing of the settings before remains:
+        a parameter's entry that is not a number, a letter that is missing (slot A), an other slot that does not read
+        whole (a copy of the settings loaded, as when the state has none), and what the extras lose.
+    */
+    void applyState (const DumpObj& state, bool compareAB, bool withAB, StateLoad& load);
     void applyState (const DumpObj& state, bool compareAB, bool withAB);
 
     // Hooks. Positions count samples since the last prepare.
@@ -185,10 +193,15 @@ protected:
     virtual juce::String getPluginName() const = 0;
 
     virtual void addStateExtras (DumpObj&, bool /*external*/, bool /*withBackState*/) {}
-    virtual void applyStateExtras (const DumpObj&, bool /*withAB*/) {}
 
-    /** Must throw whatever applyStateExtras() would throw for this state, and change nothing. */
-    virtual void checkStateExtras (const DumpObj&, bool /*withAB*/) {}
+    /** Applies what reads, and puts each part that does not to its default, naming it in `load`. */
+    virtual void applyStateExtras (const DumpObj&, bool /*withAB*/, StateLoad&) {}
+
+    /** Whether applyStateExtras() would find nothing damaged. Changes nothing. */
+    virtual bool stateExtrasReadWhole (const DumpObj&) const { return true; }
+
+    /** After a state or a preset has been applied, with what it lost. */
+    virtual void stateLoaded (const StateLoad&) {}
     virtual bool acceptParamFromState (AParam*, bool /*withAB*/) { return true; }
     virtual void historyPushed() {}
     virtual void historyChanged() {}
@@ -214,13 +227,16 @@ private:
     struct CheckedState
     {
         std::vector<std::pair<AParam*, double>> values;
-        bool isStateA = true;
+        std::vector<AParam*> damaged;
+        std::optional<bool> isStateA;
         std::optional<DumpObj> backState;
+        bool backStateDamaged = false;
     };
 
     CheckedState checkState (const DumpObj& state, bool compareAB, bool withAB);
-    std::vector<std::pair<AParam*, double>> readParamValues (const DumpObj& state, bool withAB);
-    void commitState (const DumpObj& state, CheckedState checked, bool compareAB, bool withAB);
+    void readParamValues (const DumpObj& state, bool withAB, CheckedState& checked);
+    bool readsWhole (const DumpObj& state);
+    void commitState (const DumpObj& state, CheckedState checked, bool compareAB, bool withAB, StateLoad& load);
 
     DumpObj captureLiveSlot();
     DumpObj captureAsOtherSlot();

@@ -39,63 +39,98 @@ void APlugin<Sample, n>::buildState (DumpObj& state, bool external, bool withBac
 template <typename Sample, int n>
 void APlugin<Sample, n>::applyState (const DumpObj& state, bool compareAB, bool withAB)
 {
+    StateLoad load;
+    applyState (state, compareAB, withAB, load);
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::applyState (const DumpObj& state, bool compareAB, bool withAB, StateLoad& load)
+{
     const std::scoped_lock edit (editLock);
     auto checked = checkState (state, compareAB, withAB);
-    commitState (state, std::move (checked), compareAB, withAB);
+    commitState (state, std::move (checked), compareAB, withAB, load);
 }
 
 template <typename Sample, int n>
 auto APlugin<Sample, n>::checkState (const DumpObj& state, bool compareAB, bool withAB) -> CheckedState
 {
     CheckedState checked;
-    checked.values = readParamValues (state, withAB);
-    checkStateExtras (state, withAB);
+    readParamValues (state, withAB, checked);
 
-    if (withAB || compareAB)
-        checked.isStateA = state.get<bool> (isStateAKey);
+    if ((withAB || compareAB) && state.has<bool> (isStateAKey))
+        miniwl::succeeds ([&] { checked.isStateA = state.get<bool> (isStateAKey); });
 
     // The other slot is checked as swapAB() will apply it, so that a session never loads with half of it unusable.
-    if (withAB && state.hasDumpObj (backStateKey))
+    if (withAB && state.containsKey (backStateKey))
     {
-        checked.backState = state.getObject (backStateKey);
-        checkState (*checked.backState, true, false);
+        miniwl::succeeds ([&] { checked.backState = state.getObject (backStateKey); });
+        checked.backStateDamaged = !checked.backState.has_value() || !readsWhole (*checked.backState);
+
+        if (checked.backStateDamaged)
+            checked.backState.reset();
     }
 
     return checked;
 }
 
 template <typename Sample, int n>
-auto APlugin<Sample, n>::readParamValues (const DumpObj& state, bool withAB) -> std::vector<std::pair<AParam*, double>>
+void APlugin<Sample, n>::readParamValues (const DumpObj& state, bool withAB, CheckedState& checked)
 {
     std::unordered_map<juce::String, AParam*> byName;
 
     for (const auto& param : params)
         byName[param->getName()] = param.get();
 
-    std::vector<std::pair<AParam*, double>> values;
-
     for (const auto& key : state.getKeys())
+    {
         if (const auto found = byName.find (key); found != byName.end() && acceptParamFromState (found->second, withAB))
-            values.emplace_back (found->second, state.get<double> (key));
-
-    return values;
+        {
+            if (double value = 0.0; miniwl::succeeds ([&] { value = state.get<double> (key); }))
+                checked.values.emplace_back (found->second, value);
+            else
+                checked.damaged.push_back (found->second);
+        }
+    }
 }
 
 template <typename Sample, int n>
-void APlugin<Sample, n>::commitState (const DumpObj& state, CheckedState checked, bool compareAB, bool withAB)
+bool APlugin<Sample, n>::readsWhole (const DumpObj& state)
+{
+    CheckedState checked;
+    readParamValues (state, false, checked);
+    return checked.damaged.empty() && state.has<bool> (isStateAKey) && stateExtrasReadWhole (state);
+}
+
+template <typename Sample, int n>
+void APlugin<Sample, n>::commitState (const DumpObj& state, CheckedState checked, bool compareAB, bool withAB,
+                                      StateLoad& load)
 {
     for (const auto& [param, value] : checked.values)
-        param->setNormalised (value);
+        load.restore (*param, value);
 
-    applyStateExtras (state, withAB);
+    for (auto* param : checked.damaged)
+        load.loseParam (*param);
+
+    applyStateExtras (state, withAB, load);
 
     if (withAB)
     {
-        stateIsA = checked.isStateA;
+        if (!checked.isStateA.has_value())
+            load.lose (StateLoad::Part::activeSlot);
+
+        if (checked.backStateDamaged)
+            load.lose (StateLoad::Part::otherSlot);
+
+        stateIsA = checked.isStateA.value_or (true);
         backState = checked.backState.has_value() ? std::move (*checked.backState) : captureAsOtherSlot();
+
+        // With the letter lost, the other slot still has to be the other one.
+        if (backState.get<bool> (isStateAKey) == isStateA())
+            backState.setBool (isStateAKey, !isStateA());
+
         announceABChange();
     }
-    else if (compareAB && stateIsA.exchange (checked.isStateA) != checked.isStateA)
+    else if (compareAB && checked.isStateA.has_value() && stateIsA.exchange (*checked.isStateA) != *checked.isStateA)
     {
         announceABChange();
     }
@@ -115,12 +150,15 @@ void APlugin<Sample, n>::setState (const DumpObj& state, bool addUndoStep, bool 
     if (addUndoStep)
         ensureHistory();
 
-    applyState (state, false, withAB);
+    StateLoad load;
+    applyState (state, false, withAB, load);
 
     if (addUndoStep)
         pushHistory();
     else
         resetHistory (!withAB);
+
+    stateLoaded (load);
 }
 
 template <typename Sample, int n>
@@ -196,8 +234,8 @@ void APlugin<Sample, n>::swapAB()
     // The live settings, not the last snapshot: the host may have automated something since.
     auto parked = captureLiveSlot();
 
-    // A host's chunk is refused whole when its other slot fails to read, so this is the last line of defence: a back
-    // state that fails to apply all the same gives way to the live settings.
+    // A host's other slot that does not read whole is replaced when it loads, so this is the last line of defence: a
+    // back state without its letter, or one that fails to apply all the same, gives way to the live settings.
     if (!backState.has<bool> (isStateAKey) || !succeeds ([&] { applyState (backState, true, false); }))
     {
         auto replacement = parked;
@@ -290,7 +328,8 @@ bool APlugin<Sample, n>::moveInHistory (int steps, juce::ChangeBroadcaster& broa
     auto checked = checkState (snapshot.state, true, false);
     history.move (steps);
     backState = std::move (snapshot.backState);
-    commitState (snapshot.state, std::move (checked), true, false);
+    StateLoad load;
+    commitState (snapshot.state, std::move (checked), true, false, load);
 
     announceHistoryChange();
     broadcaster.sendChangeMessage();

@@ -1,3 +1,4 @@
+#include "framework/StateRecords.h"
 #include "framework/TestPlugin.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryFolder.h"
@@ -59,45 +60,110 @@ TEST_F (APluginState, TheHostChunkRestoresBothSlotsAndStartsTheHistoryAnew)
     EXPECT_EQ (restored.extra, "");
 }
 
-TEST_F (APluginState, IncompleteHostChunksChangeNothing)
+TEST_F (APluginState, ChunksThatDoNotParseChangeNothing)
 {
     edit (plugin, 0.1);
     plugin.extra = "kept";
-    plugin.setStateInformation ("LQVS junk", 9);
-    plugin.setStateInformation (nullptr, 0);
-    EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.1));
-
     DumpObj state;
     state.setDouble ("Hidden", 0.3);
-    state.setString ("extra", {});
-    loadAsHost (plugin, state.toMemoryBlock());
+    auto image = state.toBinary();
+    image.data()[image.size() - 1] ^= 1;
+
+    plugin.setStateInformation ("LQVS junk", 9);
+    plugin.setStateInformation (nullptr, 0);
+    plugin.setStateInformation (image.data(), image.size());
     EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.1));
     EXPECT_EQ (plugin.extra, "kept");
     EXPECT_TRUE (plugin.canUndo());
-
-    state.setBool ("ABIsA", false);
-    loadAsHost (plugin, state.toMemoryBlock());
-    EXPECT_EQ (slotOf (plugin), std::pair ('B', 0.3));
-    EXPECT_FALSE (plugin.canUndo());
-    plugin.swapAB();
-    EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.3));
 }
 
-TEST_F (APluginState, AChunkWhoseOtherSlotIsDamagedChangesNothing)
+TEST_F (APluginState, EachPartOfAChunkThatDoesNotReadTakesItsDefault)
 {
-    edit (plugin, 0.1);
-    DumpObj state, damaged;
-    plugin.getState (state, false);
-    state.setDouble ("Hidden", 0.4);
-    damaged.setBool ("ABIsA", false);
-    damaged.setDouble ("Hidden", 0.7);
-    state.setDumpObj ("BackState", damaged);
-    loadAsHost (plugin, state.toMemoryBlock());
-    EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.1));
+    using Part = StateLoad::Part;
+    const auto lossesOf = [] (std::initializer_list<Part> parts)
+    {
+        std::vector<StateLoad::Loss> losses;
+        for (const auto part : parts)
+            losses.push_back ({ part, part == Part::extra ? "extra" : "" });
+        return losses;
+    };
 
-    // The other slot is still the one from before.
-    plugin.swapAB();
-    EXPECT_EQ (slotOf (plugin), std::pair ('B', 0.0));
+    struct Case
+    {
+        const char* name;
+        std::function<void (DumpObj&)> damage;
+        std::pair<char, double> slot, otherSlot;
+        std::vector<StateLoad::Loss> losses;
+    };
+
+    // The state holds B at 0.3 with the extra "live", and A at 0.7 with the extra "other".
+    const std::vector<Case> cases {
+        { "nothing", [] (DumpObj&) {}, { 'B', 0.3 }, { 'A', 0.7 }, {} },
+        { "no letter",
+          [] (DumpObj& s) { s = test::without (s, "ABIsA"); },
+          { 'A', 0.3 },
+          { 'B', 0.7 },
+          lossesOf ({ Part::activeSlot }) },
+        { "a letter of another type",
+          [] (DumpObj& s) { s.setDouble ("ABIsA", 0.0); },
+          { 'A', 0.3 },
+          { 'B', 0.7 },
+          lossesOf ({ Part::activeSlot }) },
+        { "the other slot's extra refused",
+          [] (DumpObj& s)
+          {
+              auto other = s.getObject ("BackState");
+              other.setString ("extra", "refused");
+              s.setDumpObj ("BackState", other);
+          },
+          { 'B', 0.3 },
+          { 'A', 0.3 },
+          lossesOf ({ Part::otherSlot }) },
+        { "the other slot not a container",
+          [] (DumpObj& s) { s.setString ("BackState", "A"); },
+          { 'B', 0.3 },
+          { 'A', 0.3 },
+          lossesOf ({ Part::otherSlot }) },
+        { "the extra refused",
+          [] (DumpObj& s) { s.setString ("extra", "refused"); },
+          { 'B', 0.3 },
+          { 'A', 0.7 },
+          lossesOf ({ Part::extra }) },
+        { "a value of another type",
+          [] (DumpObj& s) { s.setString ("Hidden", "0.3"); },
+          { 'B', 0.0 },
+          { 'A', 0.7 },
+          { { Part::parameter, "Hidden" } } },
+    };
+
+    TestPlugin source;
+    source.resetHistory (true);
+    source.extra = "other";
+    edit (source, 0.7);
+    source.swapAB();
+    source.extra = "live";
+    edit (source, 0.3);
+    DumpObj good;
+    source.getState (good, true);
+
+    for (const auto& [name, damage, slot, otherSlot, losses] : cases)
+    {
+        auto state = good;
+        damage (state);
+
+        TestPlugin loaded;
+        loaded.resetHistory (true);
+        loaded.extra = "before";
+        edit (loaded, 0.9);
+        loadAsHost (loaded, state.toMemoryBlock());
+        EXPECT_EQ (slotOf (loaded), slot) << name;
+        EXPECT_EQ (loaded.extra, juce::String (losses == lossesOf ({ Part::extra }) ? "" : "live")) << name;
+        EXPECT_EQ (loaded.lastLosses, losses) << name;
+        EXPECT_FALSE (loaded.canUndo()) << name;
+
+        loaded.swapAB();
+        EXPECT_EQ (slotOf (loaded), otherSlot) << name;
+    }
 }
 
 TEST_F (APluginState, AutomationSurvivesSwappingThereAndBack)
@@ -135,28 +201,22 @@ TEST_F (APluginState, UndoAndRedoRestoreBothSlots)
     EXPECT_FALSE (plugin.canRedo());
 }
 
-TEST_F (APluginState, AStepThatFailsToReadLeavesTheHistoryWhereItWas)
+TEST_F (APluginState, AStepThatNoLongerReadsAppliesWhatDoes)
 {
     plugin.extra = "first";
     edit (plugin, 0.1);
     plugin.extra = "second";
     edit (plugin, 0.2);
-    plugin.extra = "third";
-    edit (plugin, 0.3);
-    ASSERT_TRUE (plugin.undo());
 
-    for (const auto* refused : { "first", "third" })
-    {
-        plugin.refusedExtra = refused;
-        EXPECT_ANY_THROW (refused == juce::String ("first") ? plugin.undo() : plugin.redo()) << refused;
-        EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.2)) << refused;
-        EXPECT_EQ (plugin.extra, "second") << refused;
-        EXPECT_TRUE (plugin.canUndo() && plugin.canRedo()) << refused;
-    }
+    plugin.refusedExtra = "first";
+    ASSERT_TRUE (plugin.undo());
+    EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.1));
+    EXPECT_EQ (plugin.extra, "");
 
     plugin.refusedExtra = {};
     ASSERT_TRUE (plugin.redo());
-    EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.3));
+    EXPECT_EQ (slotOf (plugin), std::pair ('A', 0.2));
+    EXPECT_EQ (plugin.extra, "second");
 }
 
 TEST_F (APluginState, PresetsLeaveTheActiveSlotActive)

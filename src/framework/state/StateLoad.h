@@ -1,0 +1,91 @@
+#pragma once
+
+#include "framework/params/AParam.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace dsp1d
+{
+template <typename Sample>
+class SignalChainModule;
+
+/** One load of a state: the parts that did not read, each of which took its default instead, and the parameters that
+    the load set. A parameter may be stored at several levels of a state; it is lost only if none of them reads.
+
+    Whoever loads a part that does not read says so here and puts the part to its default. One thread at a time.
+*/
+class StateLoad
+{
+public:
+    enum class Part
+    {
+        otherSlot,  ///< The A/B slot that is not active.
+        activeSlot, ///< Which of A and B is active.
+        extra,      ///< An entry that the plug-in adds; `name` is its key.
+        moduleData, ///< A module's own data, beside its parameters.
+        parameter   ///< One parameter; `name` is its name, and `module` the module it was stored with, if any.
+    };
+
+    struct Loss
+    {
+        Part part;
+        juce::String name;
+        const SignalChainModule<double>* module = nullptr;
+
+        bool operator== (const Loss&) const = default;
+    };
+
+    void lose (Part part, const juce::String& name = {}, const SignalChainModule<double>* module = nullptr)
+    {
+        if (std::ranges::count (losses, Loss { part, name, module }) == 0)
+            losses.push_back ({ part, name, module });
+    }
+
+    /** Sets the parameter from a value that read. */
+    void restore (AParam& param, double normalised)
+    {
+        param.setNormalised (normalised);
+        restored.push_back (&param);
+        std::erase_if (damaged, [&] (const DamagedParam& entry) { return entry.param == &param; });
+    }
+
+    /** Puts the parameter to its default, unless another level of the state has given it a value. */
+    void loseParam (AParam& param, const SignalChainModule<double>* module = nullptr)
+    {
+        if (std::ranges::count (restored, &param) != 0)
+            return;
+
+        param.revertToDefault();
+
+        if (std::ranges::count (damaged, &param, &DamagedParam::param) == 0)
+            damaged.push_back ({ &param, module });
+    }
+
+    /** Every part lost, the parameters that no level restored last, in the order they were met. */
+    std::vector<Loss> getLosses() const
+    {
+        auto all = losses;
+
+        for (const auto& [param, module] : damaged)
+            all.push_back ({ Part::parameter, param->getName(), module });
+
+        return all;
+    }
+
+    bool lostAnything() const noexcept { return !losses.empty() || !damaged.empty(); }
+
+private:
+    struct DamagedParam
+    {
+        AParam* param;
+        const SignalChainModule<double>* module;
+    };
+
+    std::vector<Loss> losses;
+    std::vector<AParam*> restored;
+    std::vector<DamagedParam> damaged;
+};
+} // namespace dsp1d
