@@ -6,6 +6,11 @@
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <bit>
+#include <numbers>
 
 using namespace dsp1d;
 
@@ -153,5 +158,76 @@ TEST (NonlinearModel, TurningTheKnobAllocatesNothing)
         const test::AllocationGuard guard;
         model.kernel->processBuffers (buffer.view(), buffer.view());
         ASSERT_EQ (guard.count(), 0);
+    }
+}
+
+namespace
+{
+/** FNV-1a over the bits of every sample. */
+std::uint64_t hashOf (const ABuffer<double>& buffer)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+
+    for (int channel = 0; channel < buffer.rows(); ++channel)
+        for (int i = 0; i < buffer.length(); ++i)
+            for (int byte = 0; byte < 8; ++byte)
+                hash = (hash ^ ((std::bit_cast<std::uint64_t> (buffer[channel][i]) >> (8 * byte)) & 0xff))
+                       * 1099511628211ull;
+
+    return hash;
+}
+
+/** Loud and quiet passages, silences long enough for the gain to come to rest, and onsets within blocks. */
+ABuffer<double> passages (double rate)
+{
+    const int second = static_cast<int> (rate);
+    ABuffer<double> audio (2, 5 * second);
+    const auto quietNoise = test::noise (audio.length(), 7, 1e-3);
+    const auto loudNoise = test::noise (audio.length(), 8, 0.7);
+
+    for (int i = 0; i < audio.length(); ++i)
+    {
+        const auto at = static_cast<std::size_t> (i);
+        const auto tone = std::sin (2.0 * std::numbers::pi * 220.0 * i / rate);
+        const bool loud = i < second / 2 || (i >= 3 * second + 37 && i < 3 * second + 8000);
+        const bool quiet = i >= 2 * second && i < 3 * second;
+        audio[0][i] = loud ? 0.8 * tone : quiet ? quietNoise[at] : 0.0;
+        audio[1][i] = loud ? loudNoise[at] : quiet ? 0.5 * quietNoise[at] : i > 4 * second ? 1e-9 : 0.0;
+    }
+
+    return audio;
+}
+} // namespace
+
+// Recorded from the model as it was before it learnt to skip its wait for a gain that holds still: the figures say that
+// the shortcut changes no sample, at either rate, whatever the block lengths and wherever the gain starts to move.
+TEST (NonlinearModel, SoundsBitForBitAsRecorded)
+{
+    struct Case
+    {
+        double rate;
+        std::uint64_t hash;
+    };
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (const auto& c : { Case { 48000.0, 0x598055075af43d4cull }, Case { 96000.0, 0x458789c10b9de0a4ull } })
+    {
+        const auto kernel = miniwl::makeRef<MarnivaultCompressorKernel> ("Nonlinear Model");
+        kernel->prepare (c.rate, blockSize);
+        auto audio = passages (c.rate);
+
+        for (int start = 0, call = 0; start < audio.length(); ++call)
+        {
+            if (start > 4 * static_cast<int> (c.rate) && call % 50 == 0)
+                kernel->getNonlinearParam()->setNormalised (0.9);
+
+            const int length =
+                std::min ({ call % 3 == 0 ? 37 : blockSize, call % 7 == 0 ? 1 : blockSize, audio.length() - start });
+            kernel->processBuffers (audio.slice (start, length), audio.slice (start, length));
+            start += length;
+        }
+
+        EXPECT_EQ (hashOf (audio), c.hash) << c.rate;
     }
 }

@@ -23,6 +23,25 @@ public:
     /** Jumps to the latest settings. */
     void reset() noexcept;
 
+    /** True once the current curve has the latest settings, as after reset(). Until they change again, valueAt()
+        then changes nothing but its position in the window.
+    */
+    bool hasLatestSettings() const noexcept { return element[current].getParams() == latest; }
+
+    struct Position
+    {
+        std::size_t current;
+        bool crossfading;
+        int counter;
+    };
+    Position getPosition() const noexcept { return { current, crossfading, counter }; }
+    void setPosition (const Position& position) noexcept
+    {
+        current = position.current;
+        crossfading = position.crossfading;
+        counter = position.counter;
+    }
+
     /** The gain change for a detector level, both in dB. Call once a frame. */
     ChannelPair valueAt (ChannelPair levelDb) noexcept
     {

@@ -51,18 +51,32 @@ public:
     void setSettings (const Settings&) noexcept;
     void reset() noexcept;
 
-    /** Advances one frame. In and out are gain reductions in dB. */
-    ChannelPair next (ChannelPair reductionDb) noexcept
+    /** All that next() changes. */
+    using Position = std::array<ChannelPair, NormalisedWeights::size>;
+    Position getPosition() const noexcept { return { followers[0].state, followers[1].state, followers[2].state }; }
+    void setPosition (const Position& position) noexcept
     {
-        const auto warped = law.apply (reductionDb);
+        for (std::size_t k = 0; k < followers.size(); ++k)
+            followers[k].state = position[k];
+    }
+
+    /** Advances one frame. In and out are gain reductions in dB. */
+    ChannelPair next (ChannelPair reductionDb) noexcept { return unwarp (follow (warp (reductionDb))); }
+
+    /** The three steps of next(), for a caller that takes many frames through each in turn. Only follow() has a state.
+     */
+    ChannelPair warp (ChannelPair reductionDb) const noexcept { return law.apply (reductionDb); }
+    ChannelPair follow (ChannelPair warped) noexcept
+    {
         for (auto& follower : followers)
         {
             const auto target = follower.share * warped;
             const auto c = follower.state < target ? follower.rise : follower.fall;
             follower.state = (follower.state - target) * c + target;
         }
-        return law.applyInverse ((followers[1].state + followers[0].state) + followers[2].state);
+        return (followers[1].state + followers[0].state) + followers[2].state;
     }
+    ChannelPair unwarp (ChannelPair sum) const noexcept { return law.applyInverse (sum); }
 
 private:
     struct Follower

@@ -3,6 +3,8 @@
 #include "dsp/math/FastMath.h"
 #include "eq/nonlinear/ShockleyRectifier.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -62,6 +64,12 @@ ChannelPair larger (ChannelPair a, ChannelPair b) noexcept
 {
     return a > b ? a : b;
 }
+
+bool sameBits (ChannelPair a, ChannelPair b) noexcept
+{
+    const auto differences = std::bit_cast<ChannelPairBits> (a) ^ std::bit_cast<ChannelPairBits> (b);
+    return (differences[0] | differences[1]) == 0;
+}
 } // namespace
 
 MarnivaultCompressorKernel::MarnivaultCompressorKernel (const juce::String& moduleName)
@@ -84,6 +92,8 @@ void MarnivaultCompressorKernel::onPrepare (const ProcessSpec& spec)
     differenceBank.prepare (spec.sampleRate);
     detectorBank.prepare (spec.sampleRate);
     peakDecay = std::exp (-1000.0 / (spec.sampleRate * peakTimeMs));
+    heldGainOutput.resize (static_cast<std::size_t> (std::max (spec.blockSize, 0)));
+    reductionSteps.resize (heldGainOutput.size());
 }
 
 void MarnivaultCompressorKernel::onReset (bool)
@@ -93,6 +103,7 @@ void MarnivaultCompressorKernel::onReset (bool)
     differenceBank.reset();
     detectorBank.reset();
     previousOutput = peak = ChannelPair {};
+    gainHeld = false;
 }
 
 void MarnivaultCompressorKernel::process (const SignalChainContext& context)
@@ -129,6 +140,16 @@ void MarnivaultCompressorKernel::updateParameters()
 
 inline ChannelPair MarnivaultCompressorKernel::detectLevelDb (ChannelPair x) noexcept
 {
+    return toDb (detectLevel (x));
+}
+
+inline ChannelPair MarnivaultCompressorKernel::toDb (ChannelPair level) noexcept
+{
+    return fastDb (level) + detectorOffsetDb;
+}
+
+inline ChannelPair MarnivaultCompressorKernel::detectLevel (ChannelPair x) noexcept
+{
     const auto fromInput = (1.0 - feedbackShare) * x + denormalOffset + detectorBias;
     denormalOffset = -denormalOffset;
     const auto w = detectorBank.process (fromInput + (feedbackShare * std::numbers::sqrt2) * previousOutput);
@@ -137,23 +158,101 @@ inline ChannelPair MarnivaultCompressorKernel::detectLevelDb (ChannelPair x) noe
     peak = larger (peakDecay * peak, -w);
 
     const auto level = (1.0 - peakShare) * magnitudes (w) + peakShare * peak;
-    return fastDb (larger (level, bothChannels (lowestLevel))) + detectorOffsetDb;
+    return larger (level, bothChannels (lowestLevel));
 }
 
-void MarnivaultCompressorKernel::processSamples (AudioBufferView<MyComplex<double>> output,
-                                                 AudioBufferView<MyComplex<double>> input) noexcept
+inline ChannelPair MarnivaultCompressorKernel::gainFor (ChannelPair x) noexcept
 {
+    const auto reductionDb = envelope.next (-curves.valueAt (detectLevelDb (x)));
+    return fastDbToGain (-reductionDb);
+}
+
+void MarnivaultCompressorKernel::processSamples (Pairs output, Pairs input) noexcept
+{
+    if (gainHeld && processAtHeldGain (output, input))
+        return;
+
     const auto* in = input.row (0);
     auto* out = output.row (0);
+    gainHeld = true;
 
     for (int i = 0; i < output.length; ++i)
     {
         const ChannelPair x { in[i].re, in[i].im };
-        const auto reductionDb = envelope.next (-curves.valueAt (detectLevelDb (x)));
-        const auto removed = (1.0 - fastDbToGain (-reductionDb)) * x;
+        const auto gain = gainFor (x);
+        gainHeld = gainHeld && sameBits (gain, heldGain);
+        heldGain = gain;
 
-        previousOutput = x - differenceBank.process (removed);
+        previousOutput = x - differenceBank.process ((1.0 - gain) * x);
         out[i] = { previousOutput[0], previousOutput[1] };
     }
+}
+
+/*  Each frame's output feeds the detector of the next, and the way from the detector to the gain is long, so frame by
+    frame the loop above waits for it. But while the gain does not move, as when the signal is below the knee or
+    silent, the output follows from the input alone. So this works out the outputs that the held gain would give,
+    then lets the detector hear them; only if every gain it finds is the held one, bit for bit, are they the output,
+    and otherwise everything goes back to where it was. Nothing waits for a gain now, so each step of the way from
+    the detector to the gain takes the whole block in a loop of its own, and the processor overlaps the frames.
+*/
+bool MarnivaultCompressorKernel::processAtHeldGain (Pairs output, Pairs input) noexcept
+{
+    const auto length = static_cast<std::size_t> (output.length);
+
+    if (!curves.hasLatestSettings() || length > heldGainOutput.size())
+        return false;
+
+    const auto* in = input.row (0);
+    const auto inputAt = [in] (std::size_t i) { return ChannelPair { in[i].re, in[i].im }; };
+    auto difference = differenceBank;
+
+    for (std::size_t i = 0; i < length; ++i)
+        heldGainOutput[i] = inputAt (i) - difference.process ((1.0 - heldGain) * inputAt (i));
+
+    const auto detectorBefore = detectorBank;
+    const auto curvesBefore = curves.getPosition();
+    const auto envelopeBefore = envelope.getPosition();
+    const auto peakBefore = peak, outputBefore = previousOutput;
+    const auto offsetBefore = denormalOffset;
+    auto& steps = reductionSteps;
+
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        steps[i] = detectLevel (inputAt (i));
+        previousOutput = heldGainOutput[i];
+    }
+
+    for (std::size_t i = 0; i < length; ++i)
+        steps[i] = -curves.valueAt (toDb (steps[i]));
+
+    for (std::size_t i = 0; i < length; ++i)
+        steps[i] = envelope.warp (steps[i]);
+
+    for (std::size_t i = 0; i < length; ++i)
+        steps[i] = envelope.follow (steps[i]);
+
+    bool held = true;
+
+    for (std::size_t i = 0; i < length; ++i)
+        held = sameBits (fastDbToGain (-envelope.unwarp (steps[i])), heldGain) && held;
+
+    if (!held)
+    {
+        detectorBank = detectorBefore;
+        curves.setPosition (curvesBefore);
+        envelope.setPosition (envelopeBefore);
+        peak = peakBefore;
+        previousOutput = outputBefore;
+        denormalOffset = offsetBefore;
+        return false;
+    }
+
+    differenceBank = difference;
+    auto* out = output.row (0);
+
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = { heldGainOutput[i][0], heldGainOutput[i][1] };
+
+    return true;
 }
 } // namespace dsp1d

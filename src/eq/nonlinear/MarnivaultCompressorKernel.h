@@ -5,6 +5,8 @@
 #include "eq/nonlinear/ShapingBank.h"
 #include "framework/chain/SignalChainModule.h"
 
+#include <vector>
+
 namespace dsp1d
 {
 /** The nonlinear model: a loudspeaker's compression, as a feedback compressor with a filtered detector.
@@ -27,9 +29,15 @@ private:
     void snapSmoothing() override { onReset (true); }
     void process (const SignalChainContext&) override;
 
+    using Pairs = AudioBufferView<MyComplex<double>>;
+
     void updateParameters();
-    void processSamples (AudioBufferView<MyComplex<double>> output, AudioBufferView<MyComplex<double>> input) noexcept;
+    void processSamples (Pairs output, Pairs input) noexcept;
+    bool processAtHeldGain (Pairs output, Pairs input) noexcept;
+    ChannelPair gainFor (ChannelPair input) noexcept;
     ChannelPair detectLevelDb (ChannelPair input) noexcept;
+    ChannelPair detectLevel (ChannelPair input) noexcept;
+    static ChannelPair toDb (ChannelPair level) noexcept;
 
     AParam::Ptr nonlinear;
     CurveCrossfader curves;
@@ -38,5 +46,10 @@ private:
 
     ChannelPair previousOutput {}, peak {};
     double peakDecay = 0.0, denormalOffset = 0.0;
+
+    // Whether every frame of the last block had the gain of the frame before, and that gain.
+    bool gainHeld = false;
+    ChannelPair heldGain {};
+    std::vector<ChannelPair> heldGainOutput, reductionSteps;
 };
 } // namespace dsp1d

@@ -65,7 +65,7 @@ private:
 };
 
 /** Three sections in series. New settings are noticed at the next window boundary and reached one window later.
-    Audio thread only.
+    Audio thread only. A copy runs on from where the original is, and may be assigned back to it.
 */
 class ShapingBank
 {
@@ -99,7 +99,7 @@ private:
     void startWindow() noexcept;
     ChannelPair processMoving (ChannelPair) noexcept;
 
-    const double windowMs;
+    double windowMs;
     std::array<ShapingSection, std::tuple_size_v<Settings>> sections;
     int counter = 0, window = 1;
     bool moving = false;
