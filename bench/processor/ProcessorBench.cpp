@@ -1,6 +1,7 @@
 #include "processor/MvlProcessor.h"
 #include "support/BlockTimes.h"
 #include "support/ConvolverReference.h"
+#include "support/EightOfZita.h"
 #include "support/Targets.h"
 #include "support/TemporaryFolder.h"
 
@@ -11,17 +12,21 @@
 
 namespace
 {
-/** A whole processor, less the nonlinear model, with `numLoaded` IRs of which the first `numEnabled` play. */
-template <int numEnabled, int numLoaded = numCabSlots>
+/** A whole processor with `numLoaded` IRs of which the first `numEnabled` play, and the nonlinear model only if asked.
+    It plays noise, or silence, as a host does with a stopped transport.
+ */
+template <int numEnabled, int numLoaded = numCabSlots, bool withNonlinear = false, bool silent = false>
 class Plugin
 {
 public:
     Plugin (int taps, int blockSize) : input (2, blockSize), block (2, blockSize)
     {
-        for (int channel = 0; channel < 2; ++channel)
+        input.clear();
+
+        for (int channel = 0; channel < 2 && !silent; ++channel)
             std::ranges::copy (test::noise (blockSize), input.getWritePointer (channel));
 
-        processor.getParam (nonlinearEnableParamIndex)->setBool (false);
+        processor.getParam (nonlinearEnableParamIndex)->setBool (withNonlinear);
         processor.prepareToPlay (bench::sampleRate, blockSize);
         loadIRs (taps, 1, 1);
 
@@ -74,6 +79,37 @@ BENCHMARK (bench::throughput<bench::EightOfJuce>)->Name ("eightOfJuce")->Apply (
 const bench::Target speedTargets[] { { "eightSlots/2048/128", "eightOfJuce/2048/128", 1.0 },
                                      { "eightSlots/2048/128", "oneOnSevenEmpty/2048/128", 8.0 },
                                      { "oneOnSevenOff/2048/128", "oneOnSevenEmpty/2048/128", 1.1 } };
+
+/** Eight slots of the length of a room's response, and an instance that plays no IR at all: the cost of the chain
+    around the convolution, and of the nonlinear model, which is the only stage on by default that an idle instance
+    runs. The peer's threads do part of its work, so all of these compare the CPU time of the whole process.
+*/
+void aroundTheConvolution (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Args ({ 24000, 128 })->MinTime (0.1)->Repetitions (4)->MeasureProcessCPUTime();
+}
+
+using Idle = Plugin<0, 0, true>;
+using IdleWithoutNonlinear = Plugin<0, 0>;
+using Silent = Plugin<0, 0, true, true>;
+using SilentWithoutNonlinear = Plugin<0, 0, false, true>;
+using EightSlotsWithNonlinear = Plugin<8, numCabSlots, true>;
+
+BENCHMARK (bench::throughput<Plugin<8>>)->Name ("eightSlots")->Apply (aroundTheConvolution);
+BENCHMARK (bench::throughput<EightSlotsWithNonlinear>)->Name ("eightSlotsNonlinear")->Apply (aroundTheConvolution);
+BENCHMARK (bench::throughput<bench::EightOfZita>)->Name ("eightOfZita")->Apply (aroundTheConvolution);
+BENCHMARK (bench::throughput<Idle>)->Name ("idleInstance")->Apply (aroundTheConvolution);
+BENCHMARK (bench::throughput<IdleWithoutNonlinear>)->Name ("idleWithoutNonlinear")->Apply (aroundTheConvolution);
+BENCHMARK (bench::throughput<Silent>)->Name ("silentInstance")->Apply (aroundTheConvolution);
+BENCHMARK (bench::throughput<SilentWithoutNonlinear>)->Name ("silentWithoutNonlinear")->Apply (aroundTheConvolution);
+
+const bench::Target aroundTheConvolutionFigures[] {
+    { "eightSlots/24000/128", "eightOfZita/24000/128", 1.5 },
+    { "idleInstance/24000/128", "eightOfZita/24000/128" },
+    { "idleWithoutNonlinear/24000/128", "idleInstance/24000/128" },
+    { "silentWithoutNonlinear/24000/128", "silentInstance/24000/128" },
+    { "eightSlotsNonlinear/24000/128", "eightSlots/24000/128" },
+};
 
 void blockTimes (benchmark::State& state)
 {
