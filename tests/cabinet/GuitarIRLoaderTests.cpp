@@ -391,38 +391,48 @@ TEST_F (IRLoader, BuiltInFiltersKeepTheirMagnitudeAtEveryRate)
 
 TEST_F (IRLoader, ACabinetSoundsTheSameAtEveryRateInTimeWithItsOwn)
 {
-    for (const double ownRate : { 44100.0, 48000.0, 96000.0 })
+    for (const bool normalised : { false, true })
     {
-        const auto ir = cabinetAt (ownRate);
-        prepare (ownRate);
-        load ({ ir });
-        const auto own = shaped();
-        const auto ownLevels = sixthOctaveLevels (own, ownRate);
-        EXPECT_EQ (own, signalOf (floatRows ({ ir })));
+        set (Param::normalize, normalised ? 1.0 : 0.0);
 
-        for (const double newRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const double ownRate : { 44100.0, 48000.0, 96000.0 })
         {
-            prepare (newRate);
-            const auto resampled = shaped();
-            const auto levels = sixthOctaveLevels (resampled, newRate);
-            const auto where = juce::String (ownRate) + " at " + juce::String (newRate);
+            const auto ir = cabinetAt (ownRate);
+            prepare (ownRate);
+            load ({ ir });
+            const auto own = shaped();
+            const auto ownLevels = sixthOctaveLevels (own, ownRate);
 
-            std::vector<double> differences;
-            std::ranges::transform (levels, ownLevels, std::back_inserter (differences), std::minus<>());
-            const double level = std::reduce (differences.begin(), differences.end()) / 40;
-            EXPECT_LT (std::abs (level), 0.1) << where;
-
-            for (const double difference : differences)
-                ASSERT_LT (std::abs (difference - level), 0.2) << where;
-
-            // The phase at a few frequencies, as a delay in samples of the new rate.
-            for (const double hz : { 300.0, 1000.0, 3000.0, 8000.0 })
+            if (!normalised)
             {
-                const auto ratio = responseAt (resampled, hz, newRate) / responseAt (own, hz, ownRate);
-                EXPECT_LT (std::abs (std::arg (ratio) / (2 * std::numbers::pi * hz) * newRate), 1.0) << where;
+                EXPECT_EQ (own, signalOf (floatRows ({ ir })));
             }
 
-            EXPECT_EQ (loader.getTotalLatency(), 0);
+            for (const double newRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+            {
+                prepare (newRate);
+                const auto resampled = shaped();
+                const auto levels = sixthOctaveLevels (resampled, newRate);
+                const auto where =
+                    juce::String (ownRate) + " at " + juce::String (newRate) + (normalised ? ", normalised" : "");
+
+                std::vector<double> differences;
+                std::ranges::transform (levels, ownLevels, std::back_inserter (differences), std::minus<>());
+                const double level = std::reduce (differences.begin(), differences.end()) / 40;
+                EXPECT_LT (std::abs (level), 0.1) << where;
+
+                for (const double difference : differences)
+                    ASSERT_LT (std::abs (difference - level), 0.2) << where;
+
+                // The phase at a few frequencies, as a delay in samples of the new rate.
+                for (const double hz : { 300.0, 1000.0, 3000.0, 8000.0 })
+                {
+                    const auto ratio = responseAt (resampled, hz, newRate) / responseAt (own, hz, ownRate);
+                    EXPECT_LT (std::abs (std::arg (ratio) / (2 * std::numbers::pi * hz) * newRate), 1.0) << where;
+                }
+
+                EXPECT_EQ (loader.getTotalLatency(), 0);
+            }
         }
     }
 }

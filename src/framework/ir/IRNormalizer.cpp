@@ -31,7 +31,7 @@ float largestEnergy (ImpulseResponse::View samples, int exponent = 0)
 }
 } // namespace
 
-ABuffer<float> IRNormalizer::process (View input, float sampleRate, float)
+ABuffer<float> IRNormalizer::process (View input, float sampleRate, float rawRate)
 {
     constexpr float silentEnergy = 1.0e-8f;
     ABuffer<float> output (input);
@@ -39,12 +39,18 @@ ABuffer<float> IRNormalizer::process (View input, float sampleRate, float)
     if (!enabled->isOn())
         return output;
 
+    // Measured on the response at its own rate, the gain is one at every session rate, and owes nothing to what the
+    // change of rate adds or takes away above the band that both rates carry.
+    const auto source = getChainSource();
+    const auto measured = source.isEmpty() ? input : source;
+    const float measuredRate = source.isEmpty() ? sampleRate : rawRate;
+
     // The squares of a loud response, or their sum, would overflow. So its samples are summed as if they were below
     // 512, and the gain is scaled back: the same gain, to the bit, as of a sum that did not overflow.
     constexpr int highestExponent = 8;
-    const float peak = std::max (input.peak(), std::numeric_limits<float>::min());
+    const float peak = std::max (measured.peak(), std::numeric_limits<float>::min());
     const int exponent = std::max (0, std::ilogb (peak) - highestExponent);
-    const float energy = largestEnergy (input, exponent) * (sampleRate / referenceRateHz);
+    const float energy = largestEnergy (measured, exponent) * (measuredRate / referenceRateHz);
 
     if (energy >= silentEnergy)
         output.view().scale (std::ldexp (1.0f / std::sqrt (std::numbers::pi_v<float>) / std::sqrt (energy), -exponent));

@@ -5,12 +5,13 @@
 namespace dsp1d
 {
 /** While "IR Normalize" is on, scales a response so that its loudest channel has an energy of 1/pi as it would be
-    at 48 kHz. It comes right after the resampling and measures what that made, so that a cabinet plays at one level
-    whatever the rate of its file and of the session.
+    at 48 kHz, so that a cabinet plays at one level whatever the rate of its file and of the session. It comes right
+    after the resampling, and measures the response at its own rate that the chain started from (or, run on its own,
+    its input at the processing rate): one gain at every session rate.
 
     A response that stays the same filter at another rate has samples that sum to the same energy per second, not
-    per sample: its sum of squares is scaled by the processing rate / 48 kHz (Parseval). At 48 kHz this is the plain
-    sum of squares, to the bit.
+    per sample: its sum of squares is scaled by its rate / 48 kHz (Parseval). At 48 kHz this is the plain sum of
+    squares, to the bit.
 */
 class IRNormalizer final : public ImpulseResponse::OfflineProcessor
 {

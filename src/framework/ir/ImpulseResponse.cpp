@@ -39,12 +39,14 @@ bool allFinite (AudioBufferView<const float> samples)
 }
 } // namespace
 
-const ABuffer<float>& ImpulseResponse::OfflineProcessor::run (View input, float sampleRate, float rawSampleRate)
+const ABuffer<float>& ImpulseResponse::OfflineProcessor::run (View input, float sampleRate, float rawSampleRate,
+                                                              View source)
 {
     if (!input.isEmpty())
     {
         // Read first, so that a value which the host moves meanwhile counts as changed.
         auto values = readParams();
+        const juce::ScopedValueSetter given (chainSource, source);
         keptOutput = process (input, sampleRate, rawSampleRate);
         keptParams = std::move (values);
     }
@@ -120,7 +122,8 @@ void ImpulseResponse::runStaleSteps()
     for (; numFreshSteps < processors.size(); ++numFreshSteps)
     {
         const auto input = numFreshSteps == 0 ? source : processors[numFreshSteps - 1]->getKeptOutput();
-        processors[numFreshSteps]->run (input, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate));
+        processors[numFreshSteps]->run (input, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate),
+                                        source);
     }
 }
 

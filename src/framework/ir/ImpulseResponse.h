@@ -164,8 +164,10 @@ public:
 
     virtual ParamList params() const { return {}; }
 
-    /** Processes the input and keeps the result. An empty input gives the result that was kept last. */
-    const ABuffer<float>& run (View input, float sampleRate, float rawRate);
+    /** Processes the input and keeps the result. An empty input gives the result that was kept last. `source` is the
+        response at its own rate that the chain started from, if there is one.
+    */
+    const ABuffer<float>& run (View input, float sampleRate, float rawRate, View source = {});
 
     View getKeptOutput() const noexcept { return keptOutput; }
     bool paramsChangedSinceRun() const { return readParams() != keptParams; }
@@ -180,10 +182,14 @@ protected:
     /** Drops whatever was derived from earlier runs. */
     virtual void reset() {}
 
+    /** During process(): what `run` was given as the source. */
+    View getChainSource() const noexcept { return chainSource; }
+
 private:
     std::vector<double> readParams() const;
 
     ABuffer<float> keptOutput;
     std::vector<double> keptParams;
+    View chainSource;
 };
 } // namespace dsp1d
