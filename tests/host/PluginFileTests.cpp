@@ -1,4 +1,5 @@
 #include "host/HostedPlugin.h"
+#include "support/Folders.h"
 
 #include <gmock/gmock.h>
 
@@ -139,4 +140,32 @@ TEST (Vst3File, WrapsItsStateAsAVst2Bank)
     EXPECT_EQ (textAt (state, 24), "FBCh");
     EXPECT_EQ (textAt (state, 32), "e2x9");
     EXPECT_EQ (textAt (state, 176), "LQVS");
+}
+
+// Ardour's side is the test beside its session.
+TEST (InstalledFiles, AreWhereHostsBuiltOnJuceLook)
+{
+    const auto script = juce::StringArray::fromLines (juce::File (sourcePath ("run")).loadFileAsString());
+    const auto folderOf = [&] (const juce::String& key)
+    {
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+
+        for (const auto& line : script)
+            if (line.startsWith (key + "="))
+                return juce::File (line.fromFirstOccurrenceOf ("=", false, false).replace ("~", home));
+
+        return juce::File();
+    };
+
+    juce::VSTPluginFormat vst2;
+    juce::VST3PluginFormat vst3;
+
+    for (const auto& [key, name, format] :
+         { std::tuple<const char*, const char*, juce::AudioPluginFormat*> { "vst2Folder", "Marnivault.so", &vst2 },
+           { "vst3Folder", "Marnivault.vst3", &vst3 } })
+    {
+        const auto installed = folderOf (key).getChildFile (name);
+        EXPECT_TRUE (format->getDefaultLocationsToSearch().isFileInPath (installed, false))
+            << installed.getFullPathName() << " is not in " << format->getDefaultLocationsToSearch().toString();
+    }
 }
