@@ -15,6 +15,33 @@ juce::File orLastIrFolder (const juce::File& start)
 {
     return start != juce::File() ? start : readRememberedFolder (MvlController::lastIrPathFileName);
 }
+
+/** Names the parts of a session or a preset that did not load, once the editor is there to say so: a host's own
+    call never opens a window. */
+class LostPartsWarning : private juce::ChangeListener
+{
+public:
+    explicit LostPartsWarning (MvlProcessor& edited) : processor (edited)
+    {
+        processor.getLostPartsBroadcaster().addChangeListener (this);
+        showIfAnyLost();
+    }
+
+    ~LostPartsWarning() override { processor.getLostPartsBroadcaster().removeChangeListener (this); }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { showIfAnyLost(); }
+
+    void showIfAnyLost()
+    {
+        if (const auto lost = processor.takeLostParts(); !lost.isEmpty())
+            processor.getController().warn ("Session Partly Loaded",
+                                            "These parts could not be read, and were set to their defaults:\n\n"
+                                                + lost.joinIntoString ("\n"));
+    }
+
+    MvlProcessor& processor;
+};
 } // namespace
 
 struct MvlUI::Guts
@@ -27,12 +54,14 @@ struct MvlUI::Guts
         holder = std::make_unique<MaximizerHolder> (processor);
         holder->setBounds (owner.getLocalBounds());
         owner.addAndMakeVisible (*holder);
+        lostPartsWarning = std::make_unique<LostPartsWarning> (processor);
     }
 
     MvlUI& owner;
     MvlProcessor& processor;
     std::unique_ptr<SettingsPanel> settingsPanel;
     std::unique_ptr<MaximizerHolder> holder;
+    std::unique_ptr<LostPartsWarning> lostPartsWarning;
     OpenChooser loadChooser { "Choose a File for This Cabinet IR", "*.wav;*.cwav" };
 
     // A dump is WAV data, and would not load again under any other extension.

@@ -57,6 +57,87 @@ TEST_F (EditorRoot, AnUpdateReminderIsRecordedAndOpensOnlyWebAddresses)
                                        juce::Time::currentTimeMillis()));
 }
 
+/** Gives the first IR in the state a rate of 0 Hz, which no IR has. */
+bool damageFirstIR (dsp1d::DumpObj& object)
+{
+    if (object.has<dsp1d::ABuffer<float>> ("mRawData") && !object.get<dsp1d::ABuffer<float>> ("mRawData").isEmpty())
+        return object.setDouble ("mRawFs", 0.0), true;
+
+    for (const auto& key : object.getKeys())
+    {
+        if (object.hasDumpObj (key))
+        {
+            if (auto child = object.getObject (key); damageFirstIR (child))
+                return object.setDumpObj (key, child), true;
+        }
+        else if (object.has<miniwl::MArray<dsp1d::DumpObj>> (key))
+        {
+            auto children = object.get<miniwl::MArray<dsp1d::DumpObj>> (key);
+
+            for (auto& child : children)
+                if (damageFirstIR (child))
+                    return object.set (key, children), true;
+        }
+    }
+
+    return false;
+}
+
+class EditorLostParts : public EditorTest
+{
+protected:
+    EditorLostParts()
+    {
+        controller.loadCabinetIr (5, writeIr ("six.wav"));
+        processor.getState (damaged, true);
+        EXPECT_TRUE (damageFirstIR (damaged));
+        damaged.setString ("eq-match-ctrl", "{}");
+    }
+
+    void loadAsHost()
+    {
+        const auto image = damaged.toMemoryBlock();
+        processor.setStateInformation (image.getData(), (int) image.getSize());
+    }
+
+    dsp1d::DumpObj damaged;
+};
+
+TEST_F (EditorLostParts, TheEditorNamesWhatALoadLostOnceItIsThere)
+{
+    std::vector<juce::String> warnings;
+    controller.warn = [&] (const juce::String& title, const juce::String& text)
+    { warnings.push_back (title + ": " + text); };
+
+    loadAsHost();
+    EXPECT_THAT (warnings, testing::IsEmpty()) << "the host's call opens nothing";
+    ASSERT_TRUE (pumpUntil ([&] { return !warnings.empty(); }));
+    EXPECT_THAT (warnings[0].toStdString(), HasSubstr ("Slot 6: the IR could not be read\n"));
+    EXPECT_THAT (warnings[0].toStdString(), HasSubstr ("EQ Match: the reference and preset choices could not be read"));
+
+    closeEditor();
+    loadAsHost();
+    pumpFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (warnings.size(), 1u);
+    openEditor();
+    ASSERT_TRUE (pumpUntil ([&] { return warnings.size() == 2; }));
+    EXPECT_EQ (warnings[1], warnings[0]);
+
+    pumpFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (warnings.size(), 2u) << "each load is named once";
+    EXPECT_TRUE (processor.getIrGroup().getLoader (5)->irProcessorChain().isEmpty());
+}
+
+TEST_F (EditorLostParts, TheWarningIsAMessageBoxOverTheEditor)
+{
+    loadAsHost();
+    auto& box = awaitModal<juce::AlertWindow>();
+    EXPECT_EQ (box.getName(), "Session Partly Loaded");
+    screenshot ("lost-parts");
+    box.triggerButtonClick ("OK");
+    EXPECT_TRUE (awaitNoModal());
+}
+
 TEST_F (EditorRoot, TheChoosersLoadAnIrAndDumpItAsWavFromTheLastFolder)
 {
     const auto source = writeIr ("Cabs/4x12.wav");
