@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Fits the curve-based band shapes to their response tables and writes src/eq/circuits/FittedCurves.h.
 
-    tools/fit_curves.py [--jobs N] [--only SHAPE...]   (after tools/install-packages build test fit; a few minutes)
+    tools/fit_curves.py [--jobs N] [--only SHAPE...]   (after tools/install-packages build test fit)
+
+Most shapes take a few minutes; the "250 Bell", held to a bell's shape at every Q, takes a quarter of an hour on six jobs.
 
 With --only, the named shapes are fitted again and every other model keeps the constants it has in the header, since
 another machine's rounding may lead a refit to a slightly different curve.
@@ -40,6 +42,13 @@ TOLERANCE_DB = 0.03
 EVERY_Q = np.geomspace(0.025, 40, 9)
 EVERY_Q_FINELY = np.geomspace(0.025, 40, 17)  # an overshoot at the end stop can lie between the coarser steps
 TOWARDS_STOP_DB = np.arange(6, 15.01, 0.25)  # settings on the way to an end stop, which every knob here reaches by 15 dB
+# A bell's shape is held at these settings, from 20 Hz to 20 kHz with the band at its table's frequency, and finely
+# near the band, where a narrow bell's lobes lie.
+SHAPE_GAINS_DB = (-15, -6, 6, 15)
+SHAPE_Q = np.geomspace(0.1, 40, 13)
+SHAPE_BAND = (20, 20e3)
+LOBE_DB = 0.5  # the deepest lobe of the other sign beside a boost or cut
+ENDS_DB = 0.1  # how far from 0 dB each end of the band may lie
 STARTS = 16
 
 
@@ -78,6 +87,7 @@ class Model:
     true_peaks: Optional[tuple] = None  # (gains dB, dB): at every Q, each peak lies this close to its setting
     narrows: bool = False  # every step up in Q takes the bell's upper skirt down
     stops_at_top: bool = False  # no setting short of the end stop boosts or cuts more than the stop does
+    keeps_bell_shape: bool = False  # at every Q, no lobe of the other sign and back to 0 dB at both ends of the band
 
     def positions(self, gain_db, q):
         return np.clip(self.law(10 ** (gain_db / 20)), 0.001, 0.999), self.second_knob(q) if self.second_knob else 0.0
@@ -111,7 +121,7 @@ MODELS = [
           peaks=[(15, 1, 12.37), (-15, 1, -14.46), (6, 1, 5.75)]),
     Model("250 Bell", "bell250", 20, lambda g: 1 - symmetric_law(1.1)(g), [1, 1], 1, q_position, mirrored=False,
           peaks=[(15, 1, 9.32), (-15, 1, -10.73), (6, 1, 5.99)], true_peaks=((3, 6, 9), 0.5), narrows=True,
-          stops_at_top=True),
+          stops_at_top=True, keeps_bell_shape=True),
     Model("250 HS", "hs250", 20, rational_law([-0.2245, 0.8484, -0.4268, 1.705], [1, 0.8875, 0.3934, 1.522]),
           [1, 0.5], 1, lambda q: 1 - (1.1 ** (1 - q_control(q)) - 1) / (1.1 - 1), mirrored=False,
           points=[(6, 1, 20000, 4.98)]),
@@ -247,6 +257,19 @@ class Fit:
             parts.append(np.maximum(stops - self.strengths(controls, gains[-1:], 1) - 2, 0))
         return np.hstack(parts)
 
+    def strays_from_a_bell(self, controls):
+        """How much deeper than allowed a lobe of the other sign lies, and how much further than allowed each end of the
+        band lies from 0 dB, at every setting of SHAPE_GAINS_DB and SHAPE_Q. Each aims a fifth inside its limit, and
+        is weighted so that an accepted fit keeps within it."""
+        hertz = np.union1d(np.geomspace(*SHAPE_BAND, 61), self.native_hz * np.geomspace(0.8, 1.25, 41))
+        parts = []
+        for gain in SHAPE_GAINS_DB:
+            for q in SHAPE_Q:
+                curve = np.sign(gain) * self.levels(controls, gain, q, hertz)
+                parts += [10 * np.maximum(-curve - 0.8 * LOBE_DB, 0),
+                          10 * np.maximum(np.abs(curve[:, [0, -1]]) - 0.8 * ENDS_DB, 0)]
+        return np.hstack(parts)
+
     def errors(self, controls):
         """In dB, against all that is known of the model."""
         model = self.model
@@ -256,6 +279,7 @@ class Fit:
         parts += [self.levels(controls, gain, 1, FAR_ABOVE_HZ) for gain in (6, 15) if model.returns_to_unity]
         parts += [self.peaks_off_setting(controls)] if model.true_peaks else []
         parts += [self.falls_back(controls)] if model.stops_at_top else []
+        parts += [self.strays_from_a_bell(controls)] if model.keeps_bell_shape else []
         parts += [self.widens(controls)] if model.narrows else []
         return np.hstack(parts)
 

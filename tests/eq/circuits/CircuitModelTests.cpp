@@ -222,6 +222,38 @@ TEST (CircuitModels, BellsNarrowAsQRises)
     }
 }
 
+TEST (CircuitModels, The250BellHasNoLobeOfTheOtherSignAndReturnsTo0DbAtBothEndsOfTheBand)
+{
+    // A bell lifts or lowers one region and leaves the rest alone: beside the boost or cut there is no dip or bump
+    // worth hearing, and at 20 Hz and 20 kHz the band is back where it started.
+    constexpr double mostLobeDb = 0.5, mostAtEndsDb = 0.1;
+    std::printf ("  %6s %6s %9s %9s %9s %9s\n", "gain", "Q", "extreme", "lobe", "20 Hz", "20 kHz");
+
+    for (const double gainDb : { -15.0, -6.0, 6.0, 15.0 })
+        for (const double q : test::logSpaced (0.1, 40, 25))
+        {
+            const Band band { bell250, 500, gainDb, q };
+            const auto cascade = band.analog();
+            const double sign = gainDb > 0 ? 1.0 : -1.0;
+            double extreme = 0.0, lobe = 0.0;
+
+            for (const double f : test::logSpaced (20, 20000, 2000))
+            {
+                const double db = sign * test::toDb (cascade.magnitudeAt (f));
+                extreme = std::max (extreme, db);
+                lobe = std::max (lobe, -db);
+            }
+
+            const double atLowEnd = band.analogDb (20), atHighEnd = band.analogDb (20000);
+            std::printf ("  %6.1f %6.2f %9.2f %9.2f %9.3f %9.3f\n", gainDb, q, sign * extreme, -sign * lobe, atLowEnd,
+                         atHighEnd);
+
+            EXPECT_LE (lobe, mostLobeDb) << band;
+            EXPECT_LE (std::abs (atLowEnd), mostAtEndsDb) << band;
+            EXPECT_LE (std::abs (atHighEnd), mostAtEndsDb) << band;
+        }
+}
+
 TEST (SectionTable, LocatesAndBlendsEntries)
 {
     using namespace FilterDesign;
