@@ -33,27 +33,48 @@ std::vector<Module::Connection> copyOf (const std::vector<std::shared_ptr<const 
     return copy;
 }
 
+// Both move a pair of rows at a time into or out of a buffer of pairs, and the rest of the channels one by one.
 void loadRows (const ChainBuffer& buffer, AudioBufferView<const double> rows, int firstRow) noexcept
 {
-    for (int c = 0; c < buffer.numChannels(); ++c)
+    const int frames = buffer.numFrames();
+    int c = 0;
+
+    if (buffer.layout() == BufferLayout::pairs)
+        for (const auto pairs = buffer.asInterleavedPairs(); c + 1 < buffer.numChannels(); c += 2)
+            interleavePair (pairs.row (c / 2), rows.row (firstRow + c), rows.row (firstRow + c + 1), frames);
+
+    for (; c < buffer.numChannels(); ++c)
     {
         const auto to = buffer.channel (c);
         const auto* from = rows.row (firstRow + c);
 
-        for (int i = 0; i < buffer.numFrames(); ++i)
-            to[i] = from[i];
+        if (to.step == 1)
+            std::copy_n (from, frames, to.first);
+        else
+            for (int i = 0; i < frames; ++i)
+                to[i] = from[i];
     }
 }
 
 void storeRows (AudioBufferView<double> rows, int firstRow, const ChainBuffer& buffer) noexcept
 {
-    for (int c = 0; c < std::min (buffer.numChannels(), rows.rows - firstRow); ++c)
+    const int frames = buffer.numFrames(), channels = std::min (buffer.numChannels(), rows.rows - firstRow);
+    int c = 0;
+
+    if (buffer.layout() == BufferLayout::pairs)
+        for (const auto pairs = buffer.asInterleavedPairs(); c + 1 < channels; c += 2)
+            deinterleavePair (rows.row (firstRow + c), rows.row (firstRow + c + 1), pairs.row (c / 2), frames);
+
+    for (; c < channels; ++c)
     {
         auto* to = rows.row (firstRow + c);
         const auto from = buffer.channel (c);
 
-        for (int i = 0; i < buffer.numFrames(); ++i)
-            to[i] = from[i];
+        if (from.step == 1)
+            std::copy_n (from.first, frames, to);
+        else
+            for (int i = 0; i < frames; ++i)
+                to[i] = from[i];
     }
 }
 } // namespace

@@ -184,12 +184,15 @@ TEST (SignalChainModule, StartsBypassedWithoutAFadeAndKeepsItsSideChainWhenWakin
     EXPECT_EQ (sideChain, 0.0);
 }
 
-TEST (SignalChainModule, TakesBlocksLongerThanPrepared)
+TEST (SignalChainModule, TakesBlocksLongerThanPreparedInEitherLayout)
 {
-    GainDelayModule module (0.5, 3);
-    module.prepare (44100, 32);
-    const auto input = stereoNoise (1000);
-    EXPECT_EQ (maxDifference (runModule (module, input, 1000), scaledAndDelayed (input, 0.5, 3)), 0.0);
+    for (const auto layout : { BufferLayout::planar, BufferLayout::pairs })
+    {
+        GainDelayModule module (0.5, 3, layout);
+        module.prepare (44100, 32);
+        const auto input = stereoNoise (1000);
+        EXPECT_EQ (maxDifference (runModule (module, input, 1000), scaledAndDelayed (input, 0.5, 3)), 0.0);
+    }
 }
 
 TEST (SignalChainModuleThreads, IsSilentWhileUnpreparedOrLocked)
