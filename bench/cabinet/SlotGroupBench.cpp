@@ -30,6 +30,25 @@ public:
 
         for (int slot = 0; slot < numSlots; ++slot)
             group.getSlotParam (slot, er3::SlotParam::enabled)->setBool (slot < numEnabled);
+
+        settle (rate);
+    }
+
+    /** Plays long enough for the slots to fit their plans to the calls, and for those to take over, as they do within
+        a second of playing.
+    */
+    void settle (double rate)
+    {
+        const auto play = [this, rate] (double seconds)
+        {
+            for (double done = 0; done < seconds * rate; done += input.length())
+                processBlock();
+        };
+
+        constexpr double callsSettle = 0.75, takeOver = 0.1;
+        play (callsSettle);
+        group.replanNow();
+        play (takeOver);
     }
 
     /** Gives each slot IR channels of decaying noise, the first seeded with `firstSeed`. */

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <random>
+#include <span>
 
 using namespace dsp1d;
 using namespace test;
@@ -544,5 +546,97 @@ TEST (HandOffConvolver, SlotsThatShareTheirTurnsFadeInOneAfterAnotherEachAsTheCr
         }
 
         EXPECT_LT (maxDifference (slot.output, expected), 1e-7) << "slot " << k;
+    }
+}
+
+// The host's calls change length while a response plays: once they have settled, the slot takes over an engine planned
+// for them, which changes nothing heard, in slots that share their input as a group's do and in one alone.
+TEST (HandOffConvolver, APlanChangeWhilePlayingLeavesTheDirectSum)
+{
+    struct Phase
+    {
+        int callLength, calls;
+    };
+
+    struct Case
+    {
+        double rate;
+        int taps;
+        std::vector<Phase> phases;
+    };
+
+    constexpr int window = er3::HandOffConvolver::heardSamples / 2;
+    const Case cases[] {
+        { 48000, 24000, { { 128, window / 128 }, { 1024, window / 256 }, { 64, window / 32 } } },
+        { 192000, 30000, { { 32, window / 16 }, { 512, window / 128 }, { 7, window / 4 } } },
+        { 44100, 2000, { { 1000, window / 250 }, { 1, window } } },
+    };
+
+    for (const auto& [rate, taps, phases] : cases)
+    {
+        int longest = 0, total = 0;
+        for (const auto& [length, calls] : phases)
+        {
+            longest = std::max (longest, length);
+            total += length * calls;
+        }
+
+        const ProcessSpec spec { rate, longest, longest, ChannelLayout (ChannelLayout::mono) };
+        const auto history = std::make_shared<InputHistory>();
+        const auto transforms = std::make_shared<SharedFrameTransforms<double>>();
+        er3::HandOffConvolver::prepareShared (*history, spec);
+        IRConvolver<double>::prepareShared (*transforms, 2);
+        std::array<er3::HandOffConvolver, 2> slots;
+        slots[0].shareInputHistory (history);
+        slots[0].shareInputTransforms (transforms);
+
+        auto ir = decayingNoise (taps, 5);
+        std::ranges::transform (ir, ir.begin(), [] (double x) { return static_cast<float> (x); });
+
+        for (auto& slot : slots)
+        {
+            slot.prepare (spec);
+            setIR (slot, ir);
+        }
+
+        const auto input = noise (total, 6);
+        const auto expected = convolve (input, ir);
+        std::array<Signal, 2> outputs { Signal (input.size()), Signal (input.size()) };
+        int position = 0, plannedFor = PartitionPlan::defaultCalls;
+
+        for (const auto& [length, calls] : phases)
+        {
+            std::array<int, 2> replans {};
+
+            // Each slot looks for a new plan now and then, as its group's thread does.
+            for (int call = 0; call < calls; ++call, position += length)
+            {
+                const auto in = AudioBufferView<const double>::ofRow (input.data() + position, length);
+                history->write (in);
+
+                for (std::size_t i = 0; i < slots.size(); ++i)
+                {
+                    slots[i].process (AudioBufferView<double>::ofRow (outputs[i].data() + position, length), in);
+
+                    if (call % 97 == 0)
+                        replans[i] += slots[i].replan() ? 1 : 0;
+                }
+            }
+
+            // Only calls that another head fits change the plan, once.
+            const int wanted = PartitionPlan::make (taps, length) == PartitionPlan::make (taps, plannedFor) ? 0 : 1;
+            EXPECT_EQ (slots[0].settledCalls(), length) << taps << " taps at " << rate;
+            EXPECT_EQ (replans, (std::array { wanted, wanted })) << "calls of " << length;
+            plannedFor = length;
+        }
+
+        const double level =
+            std::sqrt (std::inner_product (expected.begin(), expected.begin() + total, expected.begin(), 0.0) / total);
+
+        for (const auto& output : outputs)
+            EXPECT_LT (maxDifference (std::span (output).first (static_cast<std::size_t> (total)),
+                                      std::span (expected).first (static_cast<std::size_t> (total))),
+                       1e-3 * level)
+                << taps << " taps at " << rate;
     }
 }

@@ -1051,9 +1051,9 @@ TEST (PartitionPlan, FitsTheHeadToTheCallsAndToAShortIR)
     // twice its length; the head of a long IR reaches to the first stage, which is no shorter than the head.
     for (const auto& [taps, calls, headPartition, headEnd, stages] : { Case { 300, 512, 512, 300, 0 },
                                                                        { 10, 512, 64, 10, 0 },
-                                                                       { 2048, 1, 64, 2048, 0 },
+                                                                       { 2048, 1, 128, 2048, 0 },
                                                                        { 2048, 1024, 1024, 2048, 0 },
-                                                                       { 4000, 100, 64, 1024, 1 },
+                                                                       { 4000, 100, 128, 1024, 1 },
                                                                        { 24000, 512, 512, 1024, 2 },
                                                                        { 24000, 8192, 1024, 2048, 2 },
                                                                        { 3000, 1024, 1024, 2048, 1 } })

@@ -94,6 +94,11 @@ public:
     /** In mono mode, the default, only the left input is convolved. */
     void setStereo (bool on);
 
+    /** Rebuilds the convolution for the calls the host has settled on, if another plan fits them; see
+        HandOffConvolver::replan(). Not on the audio thread; hold the edit lock. Returns whether it did.
+    */
+    bool replanConvolution() { return convolver.replan(); }
+
     /** Brings the sound up to date with `irProcessorChain`. Cheap if nothing has changed. */
     void rebuildProcessedIR();
 

@@ -6,6 +6,10 @@
 #include "framework/ir/ParallelIRAlignment.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace er3
 {
@@ -71,6 +75,11 @@ struct GuitarIRLoaderGroup::Guts
 
     // A preset that changes every slot has their new responses take over in turn.
     const std::shared_ptr<FadeTurns> fadeTurns = std::make_shared<FadeTurns>();
+
+    // Held by a pass of the replanning thread, and while the group is prepared, which it must not overlap even where
+    // the edit lock locks nothing.
+    std::mutex replanning;
+    std::jthread replanner;
 };
 
 GuitarIRLoaderGroup::GuitarIRLoaderGroup (const juce::String& groupName, int numSlots, EditLock lock)
@@ -86,10 +95,14 @@ GuitarIRLoaderGroup::GuitarIRLoaderGroup (const juce::String& groupName, int num
 
     for (int index = 0; index < numSlots; ++index)
         addSlot (index);
+
+    guts->replanner = std::jthread ([this] (const std::stop_token& stop) { replanWhileAlive (stop); });
 }
 
 GuitarIRLoaderGroup::~GuitarIRLoaderGroup()
 {
+    guts->replanner.request_stop();
+    guts->replanner.join();
     stopListeningAll();
 
     // The slots must not outlive the built-in IRs.
@@ -263,8 +276,40 @@ void GuitarIRLoaderGroup::parameterChanged (AParam*)
 }
 
 //==============================================================================
+void GuitarIRLoaderGroup::replanWhileAlive (const std::stop_token& stop)
+{
+    // Calls settle over a window of many blocks, so a look now and then finds them soon enough.
+    constexpr auto interval = std::chrono::milliseconds (50);
+    std::mutex sleeping;
+    std::condition_variable_any wake;
+
+    while (true)
+    {
+        {
+            std::unique_lock lock (sleeping);
+
+            if (wake.wait_for (lock, stop, interval, [&stop] { return stop.stop_requested(); }))
+                return;
+        }
+
+        replanNow();
+    }
+}
+
+int GuitarIRLoaderGroup::replanNow()
+{
+    // The slots' loaders take the edit lock too, so it comes first.
+    const std::scoped_lock edits (editLock);
+    const std::scoped_lock lock (guts->replanning);
+    return static_cast<int> (
+        std::ranges::count_if (guts->slots, [] (const auto& slot) { return slot->getLoader().replanConvolution(); }));
+}
+
 void GuitarIRLoaderGroup::onPrepare (const ProcessSpec& spec)
 {
+    // In the order in which the replanning thread takes them.
+    const std::scoped_lock edits (editLock);
+    const std::scoped_lock lock (guts->replanning);
     guts->microphoneGrid.prepare (spec.sampleRate);
     guts->mutations.prepare (spec.sampleRate);
     HandOffConvolver::prepareShared (*guts->inputHistory, spec);

@@ -7,12 +7,14 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace er3
 {
 /** The cabinets: slots that play side by side on one input, weighted by the mixer and summed into the room.
-    A new group has every slot off, and so is silent.
+    A new group has every slot off, and so is silent. A thread of its own rebuilds the slots' convolution when the
+   host's calls settle on lengths that another partition plan fits.
 
     Edits are for any thread but the audio thread. They take the plug-in's edit lock, and do not interrupt the sound.
     Whoever prepares the group or saves its state holds the edit lock already. Slots count from 0.
@@ -52,6 +54,11 @@ public:
     void loadState (const dsp1d::DumpObj&, dsp1d::StateLoad&) override;
     void resetAdditionalState() override;
 
+    /** Rebuilds at once the slots' convolution that the group's own thread would rebuild at its next look, for the
+        calls heard so far. Not on the audio thread. Returns how many slots it rebuilt.
+    */
+    int replanNow();
+
 private:
     struct Guts;
 
@@ -61,6 +68,7 @@ private:
     void process (const dsp1d::SignalChainContext&) override;
     void parameterChanged (dsp1d::AParam*) override;
 
+    void replanWhileAlive (const std::stop_token&);
     void addRoom();
     void addSlot (int index);
     void editFromSlot (int first, const std::function<void()>& changes);

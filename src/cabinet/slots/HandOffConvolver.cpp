@@ -160,7 +160,7 @@ private:
 class HandOffConvolver::Engine
 {
 public:
-    Engine (const ProcessSpec& format, int inputCount, AudioBufferView<const double> ir)
+    Engine (const ProcessSpec& format, int inputCount, AudioBufferView<const double> ir, int callLength)
         : inputs (inputCount), passesThrough (ir.isEmpty())
     {
         if (passesThrough)
@@ -169,6 +169,7 @@ public:
         convolver.setChannelMapping (miniwl::makeRef<ParallelFIRChannelMapping>());
         convolver.setStepPhase (nextStepPhase());
         convolver.setBlockSize (inputs, format.blockSize);
+        convolver.setPlannedCalls (callLength);
         convolver.setImpulse (ir);
         output.resize (convolver.outputChannels(), std::max (format.blockSize, hearingChunk));
         heardInput.resize (inputs, hearingChunk);
@@ -342,8 +343,13 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec)
     for (auto* engine : { &playing, &outgoing, &incoming })
         engine->reset();
 
-    latestIR = {};
-    latestInputs = 0;
+    {
+        const std::scoped_lock lock (building);
+        latestIR = {};
+        latestInputs = 0;
+    }
+
+    calls.forget();
     state = State::fresh;
 
     spec = newSpec;
@@ -368,20 +374,66 @@ void HandOffConvolver::setIR (AudioBufferView<const float> ir, bool stereo)
     if (!spec.isValid() || history == nullptr)
         return;
 
-    freeRetired();
     auto samples = toLimitedDoubles (ir);
     const int inputs = stereo ? std::min (spec.getNumChannels(), maxChannels) : 1;
+    const std::scoped_lock lock (building);
 
     if (inputs == latestInputs && samples.hasShape (latestIR.rows(), latestIR.length()) && samples == latestIR)
         return;
 
-    auto engine = std::make_unique<Engine> (spec, inputs, samples);
-    engine->listen (*history);
+    offer (samples, inputs, calls.settled());
     latestIR.swap (samples);
     latestInputs = inputs;
+}
+
+bool HandOffConvolver::replan()
+{
+    if (!spec.isValid() || history == nullptr)
+        return false;
+
+    const std::scoped_lock lock (building);
+    const int settled = calls.settled();
+
+    if (latestIR.isEmpty()
+        || PartitionPlan::make (latestIR.length(), settled) == PartitionPlan::make (latestIR.length(), latestCalls))
+        return false;
+
+    offer (latestIR, latestInputs, settled);
+    return true;
+}
+
+void HandOffConvolver::offer (AudioBufferView<const double> ir, int inputs, int callLength)
+{
+    freeRetired();
+    auto engine = std::make_unique<Engine> (spec, inputs, ir, callLength);
+    engine->listen (*history);
+    latestCalls = callLength;
 
     // One offered before and not yet taken is never heard.
     const std::unique_ptr<Engine> unheard (offered.exchange (engine.release(), std::memory_order_acq_rel));
+}
+
+void HandOffConvolver::CallLengths::hear (int length) noexcept
+{
+    shortest = heard == 0 ? length : std::min (shortest, length);
+    heard += length;
+
+    if (heard < window)
+        return;
+
+    const int head = PartitionPlan::headPartitionFor (shortest);
+
+    if (head == lastWindow)
+        settledLength.store (shortest, std::memory_order_relaxed);
+
+    lastWindow = head;
+    heard = 0;
+}
+
+void HandOffConvolver::CallLengths::forget() noexcept
+{
+    settledLength.store (PartitionPlan::defaultCalls, std::memory_order_relaxed);
+    shortest = heard = lastWindow = 0;
 }
 
 void HandOffConvolver::freeRetired() noexcept
@@ -404,6 +456,7 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
     if (history == nullptr)
         return out.copyFrom (in);
 
+    calls.hear (in.length);
     const bool restart = std::exchange (restartPending, false);
     const auto blockStart = history->hear (in, restart);
 

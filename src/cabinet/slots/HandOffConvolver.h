@@ -3,11 +3,13 @@
 #include "cabinet/slots/FadeTurns.h"
 #include "cabinet/slots/InputHistory.h"
 #include "dsp/buffers/ABuffer.h"
+#include "dsp/convolution/PartitionPlan.h"
 #include "framework/chain/ProcessSpec.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace dsp1d
 {
@@ -26,6 +28,10 @@ namespace er3
     share their turns take new engines over in turn. One set during a crossfade waits for it to end, unheard, doing
     only the work that what it plays afterwards needs; a later one replaces it. It neither waits nor allocates. Only a
     change after a reset, before anything has played, takes over at once.
+
+    The engines' partitions follow the calls the host makes (see PartitionPlan). When the calls settle on lengths that
+    another plan fits better, replan() builds an engine of the same response with that plan, which takes over in the
+    same way; as both give the same output, nothing changes in the sound.
 */
 class HandOffConvolver
 {
@@ -45,6 +51,15 @@ public:
         own; a single row serves both sides. An empty response passes the input through.
     */
     void setIR (dsp1d::AudioBufferView<const float> ir, bool stereo);
+
+    /** Not on the audio thread, nor overlapping prepare(). If the calls heard lately have settled on lengths that
+        another partition plan fits, builds an engine for the latest response with that plan, as setIR() does for a
+        new response. Returns whether it did.
+    */
+    bool replan();
+
+    /** Any thread: the call length that the calls heard lately have settled on, which the next engine's plan fits. */
+    int settledCalls() const noexcept { return calls.settled(); }
 
     /** Audio thread. The block is no longer than prepared. `out` may be `in`. */
     void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
@@ -85,6 +100,23 @@ private:
     class Engine;
     class HeardInput;
 
+    /** The lengths of the audio thread's calls, watched in windows of `window` samples: two windows in a row whose
+        shortest calls want the same head settle the calls on that length. The audio thread writes, any thread reads.
+    */
+    class CallLengths
+    {
+    public:
+        static constexpr int window = 1 << 14;
+
+        void hear (int length) noexcept;
+        int settled() const noexcept { return settledLength.load (std::memory_order_relaxed); }
+        void forget() noexcept;
+
+    private:
+        std::atomic<int> settledLength { dsp1d::PartitionPlan::defaultCalls };
+        int shortest = 0, heard = 0, lastWindow = 0;
+    };
+
     /** What the audio thread does with its engines. An engine that has not played yet is the incoming one. */
     enum class State
     {
@@ -106,6 +138,7 @@ private:
     void run (Engine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
     void retire (std::unique_ptr<Engine>&) noexcept;
     void freeRetired() noexcept;
+    void offer (dsp1d::AudioBufferView<const double> ir, int inputs, int callLength);
 
     dsp1d::ProcessSpec spec;
     std::unique_ptr<HeardInput> history;
@@ -113,9 +146,12 @@ private:
     std::shared_ptr<dsp1d::SharedFrameTransforms<double>> sharedTransforms;
     std::shared_ptr<FadeTurns> fadeTurns;
 
-    // The last response asked for, on the thread that sets them.
+    // The last response asked for, on the threads that set them or replan, one at a time.
+    std::mutex building;
     dsp1d::ABuffer<double> latestIR;
     int latestInputs = 0;
+    int latestCalls = 0; // That the latest engine's plan fits.
+    CallLengths calls;
 
     // Handed from that thread to the audio thread, and back once played out.
     std::atomic<Engine*> offered { nullptr }, retired { nullptr };

@@ -17,7 +17,7 @@ static_assert (PartitionPlan::longestPeriod % PartitionPlan::longestHeadPartitio
 int PartitionPlan::headPartitionFor (int callLength) noexcept
 {
     // A call that ends within a frame pays for the frame's transforms, so the frame is no longer than the calls.
-    const auto calls = static_cast<unsigned> (std::clamp (callLength, shortestHead, longestHeadPartition));
+    const auto calls = static_cast<unsigned> (std::clamp (callLength, shortestHeadForCalls, longestHeadPartition));
     return static_cast<int> (std::bit_floor (calls));
 }
 

@@ -34,6 +34,11 @@ struct PartitionPlan
     /** The head's partition lies between these, a power of two. */
     static constexpr int shortestHead = 64, longestHeadPartition = 1024;
 
+    /** Calls shorter than this still get a head of this partition: a shorter one holds too many partitions before the
+        first stage begins. Only an IR shorter than it gets a shorter head.
+    */
+    static constexpr int shortestHeadForCalls = 128;
+
     /** The calls a plan is made for before any have been seen. */
     static constexpr int defaultCalls = 128;
 
