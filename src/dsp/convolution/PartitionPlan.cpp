@@ -75,8 +75,13 @@ std::vector<PartitionPlan::Lane> PartitionPlan::lanesForAnyPlan (int longestIR)
         need (head, 0, longestHead);
 
         for (const int length : { longestShortLayout, std::max (longestIR, longestShortLayout + 1) })
-            for (const auto& stage : make (length, head).activeStages())
+        {
+            // The stages are a view into the plan, which has to outlive the loop.
+            const auto plan = make (length, head);
+
+            for (const auto& stage : plan.activeStages())
                 need (stage.partition, stage.firstTap, std::min (stage.end, std::max (longestIR, stage.firstTap)));
+        }
     }
 
     return lanes;
