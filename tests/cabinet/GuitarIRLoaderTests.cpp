@@ -556,3 +556,27 @@ TEST_F (IRLoader, NormalisesBeforeTheBuiltInFiltersAndNeverAfter)
     // Its energy is that of the same response at 48 kHz: the sum of squares at 44.1 kHz times 44.1 / 48.
     expectShapedBy (scaled (1.0 / std::sqrt (std::numbers::pi * energy * 44100 / 48000), ir), filters);
 }
+
+// A response stored at a rate that no table can resample to the session's rate: its shaping fails, and whatever moves
+// afterwards, on the message thread or in a prepare, leaves the slot playing what it played.
+TEST_F (IRLoader, AResponseThatCannotBeShapedKeepsTheSlotAsItWas)
+{
+    prepare (48000);
+    setIR (loader, { decayingNoise (3000) }, 48000);
+    const auto input = stereoNoise (8000);
+    const auto before = play (loader, input);
+
+    for (const double unusableRate : { 1.0, 1e12 })
+    {
+        EXPECT_ANY_THROW (setIR (loader, { decayingNoise (500) }, unusableRate));
+        for (const auto param : { Param::position, Param::smooth, Param::normalize })
+            EXPECT_NO_THROW (set (param, 0.3));
+        EXPECT_NO_THROW (prepare (48000));
+        set (Param::position, 0.0);
+        set (Param::smooth, 0.0);
+        set (Param::normalize, 0.0);
+
+        loader.reset();
+        EXPECT_LT (relativeError (play (loader, input).left, before.left), 1e-9) << unusableRate;
+    }
+}

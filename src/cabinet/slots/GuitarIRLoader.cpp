@@ -116,22 +116,28 @@ void GuitarIRLoader::rebuildProcessedIR()
         convolver.setIR (response.getProcessed (getProcessSpec().sampleRate), stereo);
 }
 
-void GuitarIRLoader::parameterChanged (AParam*)
+void GuitarIRLoader::rebuildOrKeep()
 {
+    // Automation and prepares arrive from the host's message loop or a host call, where nobody could handle this.
     try
     {
         rebuildProcessedIR();
     }
-    catch (const std::bad_alloc&)
+    catch (...)
     {
-        // Automation arrives from the host's message loop, where nobody could handle this. The old sound plays on.
+        juce::Logger::writeToLog (getName() + ": the response could not be shaped anew, and plays on as it was");
     }
+}
+
+void GuitarIRLoader::parameterChanged (AParam*)
+{
+    rebuildOrKeep();
 }
 
 void GuitarIRLoader::onPrepare (const ProcessSpec& spec)
 {
     convolver.prepare (spec);
-    rebuildProcessedIR();
+    rebuildOrKeep();
 }
 
 void GuitarIRLoader::process (const SignalChainContext& context)

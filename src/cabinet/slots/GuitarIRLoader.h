@@ -99,7 +99,9 @@ public:
     */
     bool replanConvolution() { return convolver.replan(); }
 
-    /** Brings the sound up to date with `irProcessorChain`. Cheap if nothing has changed. */
+    /** Brings the sound up to date with `irProcessorChain`. Cheap if nothing has changed. Throws as the shaping does
+        (for want of memory, or for a response that cannot be resampled to the rate), and the sound then stays as it
+        was. A shaping parameter that moves, and a prepare, never throw for it: they log it and keep the sound. */
     void rebuildProcessedIR();
 
     /** Calls `changes`, and rebuilds once afterwards, even if it throws. */
@@ -113,6 +115,7 @@ private:
     dsp1d::DumpObj getAdditionalState() override;
     void setAdditionalState (const dsp1d::DumpObj&) override;
     void parameterChanged (dsp1d::AParam*) override;
+    void rebuildOrKeep();
 
     const dsp1d::EditLock editLock;
     const miniwl::RefPtr<dsp1d::IRDisplayer> displayer;

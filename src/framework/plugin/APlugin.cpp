@@ -3,6 +3,7 @@
 #include "core/Succeeds.h"
 #include "dsp/math/VectorKernels.h"
 #include "framework/params/AParamHelper.h"
+#include "framework/plugin/SessionLimits.h"
 
 #include <algorithm>
 
@@ -129,12 +130,12 @@ void APlugin<Sample, n>::resetAllParams()
 template <typename Sample, int n>
 void APlugin<Sample, n>::prepareToPlay (double sampleRate, int newMaxBlockSize)
 {
-    if (!(sampleRate > 0.0))
+    if (!isSupportedSessionRate (sampleRate))
         return;
 
     const std::scoped_lock edit (editLock);
     const juce::ScopedLock processing (stateLock);
-    newMaxBlockSize = std::max (newMaxBlockSize, 1);
+    newMaxBlockSize = std::clamp (newMaxBlockSize, 1, maxPreparedBlockSize);
 
     if (newMaxBlockSize != maxBlockSize || sampleRate != preparedSampleRate)
     {

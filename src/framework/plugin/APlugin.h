@@ -120,6 +120,8 @@ public:
 
     // juce::AudioProcessor.
 
+    /** A rate that isSupportedSessionRate() refuses changes nothing, and the last good rate stays. A block size
+        below 1 counts as 1, and one above maxPreparedBlockSize as that. */
     void prepareToPlay (double sampleRate, int newMaxBlockSize) override;
     void releaseResources() override {}
     void memoryWarningReceived() override {}
