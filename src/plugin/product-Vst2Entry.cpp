@@ -1,6 +1,10 @@
 // The VST2 entry point. JUCE's own is renamed so that this one can stand in front of it, and JUCE's wrapper trusts
 // its host further than hosts deserve:
 //
+// - A host may announce any block size and any rate. JUCE's wrapper allocates by the announced size in the middle of a
+//   process call, and the offline shaping of a response cannot resample to a rate far beyond the usual ones. So a block
+//   size below 1 and a rate that the product does not support are refused, keeping the last good ones, and a block size
+//   above the longest that modules are prepared for is announced as that longest (pieces are never longer).
 // - VST2 lets a host change the block size and the sample rate only while the plug-in is suspended, but hosts also do
 //   it while it runs. JUCE's wrapper then keeps the buffers and the preparation of the old size. So such a change is
 //   made the lawful way: suspend, change, resume.
@@ -8,19 +12,26 @@
 //   audio is on. So every reconfiguration holds a lock that the audio thread only tries: a block that meets one comes
 //   out silent, and so does a block while suspended.
 // - JUCE copies a block into temporary channels of twice the announced size when two outputs share a buffer or one is
-//   missing, and reads every input it is given. So the host's pointers are sorted out here first, in pieces no longer
-//   than announced: a missing input reads as silence, a missing or shared output plays into scratch that is dropped,
-//   and an input that lies in an output is copied out before JUCE writes the outputs.
+//   missing, keeps them until the next suspend, and reads every input it is given. So the host's pointers are sorted
+//   out here first, in pieces no longer than announced: a missing input reads as silence, a missing or shared output
+//   plays into scratch that is dropped, and an input that lies in an output is copied out before JUCE writes the
+//   outputs. A call of no frames has nothing to play and goes no further, whatever its pointers.
 // - JUCE hands the host its own chunk memory, frees it at the next set, and lets two gets replace it under each other.
-//   A host reads the chunk after the call, and may save from two threads at once. So gets and sets take turns, and
-//   each thread of the host gets a copy of its own, which stays until that thread's next get.
+//   A host reads the chunk after the call, and may save from many threads at once. So gets and sets take turns, and
+//   each thread of the host gets a copy of its own, which stays until that thread's next get or its end.
 // - JUCE's wrapper keeps the host's bypass in a plain flag that the process call reads, and its answer to a change of
 //   precision depends on whether it is resumed. So a bypass reaches the wrapper on the audio thread, at the start of
 //   the next block it plays, and a change of precision takes its turn with the reconfigurations.
+// - JUCE counts the users of its message machinery in a plain int, and each effect counts itself in and out on the
+//   thread that makes or closes it. Two threads that count at once can lose a count, and the machinery is then deleted
+//   under effects that still use it. So the module keeps the machinery from its first effect to its unloading (see
+//   KeptMachinery).
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
 #include "core/Succeeds.h"
+#include "framework/plugin/SessionLimits.h"
+#include "plugin/KeptMachinery.h"
 
 #include <algorithm>
 #include <array>
@@ -28,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -46,8 +58,8 @@ using Vst2::t_fstPtrInt;
 // What JUCE's wrapper assumes until the host announces a block size.
 constexpr t_fstPtrInt juceFirstBlockSize = 1024;
 
-// Longer announced blocks are still split into pieces of this many frames, so that the scratch stays small.
-constexpr int maxPieceFrames = 8192;
+// Longer announced blocks are announced to JUCE as this, and played in pieces of it, so that the scratch stays small.
+constexpr int maxPieceFrames = dsp1d::maxPreparedBlockSize;
 
 // The most channels on either side that a piece can sort out; the product has four inputs and two outputs.
 constexpr int maxChannels = 16;
@@ -60,9 +72,10 @@ std::atomic<Vst2::AEffectProcessDoubleProc> juceProcessDouble = nullptr;
 template <typename Sample>
 bool overlap (const Sample* a, const Sample* b, int frames) noexcept
 {
+    // Two equal pointers are one buffer, however few frames it holds.
     const auto x = reinterpret_cast<std::uintptr_t> (a), y = reinterpret_cast<std::uintptr_t> (b);
     const auto bytes = static_cast<std::uintptr_t> (frames) * sizeof (Sample);
-    return x < y + bytes && y < x + bytes;
+    return x == y || (x < y + bytes && y < x + bytes);
 }
 
 template <typename Sample>
@@ -151,16 +164,21 @@ private:
     struct Image
     {
         std::thread::id thread;
-        std::uint64_t turn = 0;
         std::vector<char> bytes;
     };
 
-    // One image for each of the last few threads that got one; a host that saves from a new thread every time reuses
-    // the oldest.
-    static constexpr std::size_t maxImages = 4;
+    // One image for each thread that got one and still runs.
     std::vector<Image> chunks;
-    std::uint64_t gets = 0;
 
+public:
+    /** Forgets the image of a thread that ends. */
+    void dropImageOf (std::thread::id thread)
+    {
+        const std::scoped_lock turn (chunkTurns);
+        std::erase_if (chunks, [&] (const Image& image) { return image.thread == thread; });
+    }
+
+private:
     std::vector<char>& chunkOfThisThread();
 };
 
@@ -168,6 +186,37 @@ private:
 std::mutex registering;
 std::unique_ptr<Instance> records;
 std::atomic<Instance*> firstRecord = nullptr;
+
+/** Tells every record when a thread that got a chunk ends, on that thread, after the last it read of its images. */
+class ThreadEnds
+{
+public:
+    ThreadEnds() noexcept { watching = pthread_key_create (&key, forgetThisThread) == 0; }
+
+    // Threads that end after the module has gone call nothing in it.
+    ~ThreadEnds()
+    {
+        if (watching)
+            pthread_key_delete (key);
+    }
+
+    void watchThisThread() noexcept
+    {
+        if (watching && pthread_getspecific (key) == nullptr)
+            pthread_setspecific (key, this);
+    }
+
+private:
+    static void forgetThisThread (void*)
+    {
+        const std::scoped_lock lock (registering);
+        for (auto* record = records.get(); record != nullptr; record = record->next.get())
+            record->dropImageOf (std::this_thread::get_id());
+    }
+
+    pthread_key_t key {};
+    bool watching = false;
+} threadEnds;
 
 Instance* find (const Vst2::AEffect* effect) noexcept
 {
@@ -230,6 +279,12 @@ t_fstPtrInt Instance::reconfigure (int opcode, int index, t_fstPtrInt value, voi
 
 t_fstPtrInt Instance::changeSetting (int opcode, int index, t_fstPtrInt value, void* pointer, float number)
 {
+    if (opcode == Vst2::effSetBlockSize ? value < 1 : !dsp1d::isSupportedSessionRate (number))
+        return 0;
+
+    if (opcode == Vst2::effSetBlockSize)
+        value = std::min<t_fstPtrInt> (value, maxPieceFrames);
+
     const bool changes = opcode == Vst2::effSetBlockSize ? std::exchange (blockSize, value) != value
                                                          : std::exchange (sampleRate, number) != number;
     if (!resumed || !changes)
@@ -291,13 +346,12 @@ std::vector<char>& Instance::chunkOfThisThread()
 {
     const auto thread = std::this_thread::get_id();
     auto found = std::ranges::find (chunks, thread, &Image::thread);
-    if (found == chunks.end() && chunks.size() < maxImages)
-        found = chunks.insert (chunks.end(), Image {});
-    else if (found == chunks.end())
-        found = std::ranges::min_element (chunks, {}, &Image::turn);
+    if (found == chunks.end())
+    {
+        threadEnds.watchThisThread();
+        found = chunks.insert (chunks.end(), Image { thread, {} });
+    }
 
-    found->thread = thread;
-    found->turn = ++gets;
     return found->bytes;
 }
 
@@ -318,7 +372,9 @@ t_fstPtrInt Instance::setChunk (int index, t_fstPtrInt value, void* pointer, flo
 template <typename Sample>
 void Instance::process (const Vst2::AEffect& caller, Sample** inputs, Sample** outputs, int frames) noexcept
 {
-    frames = std::max (frames, 0);
+    if (frames <= 0)
+        return;
+
     const std::unique_lock lock (reconfiguring, std::try_to_lock);
     if (!lock.owns_lock() || changing > 0 || !resumed || pieceFrames == 0 || outputs == nullptr
         || effect.load() != &caller)
@@ -425,6 +481,9 @@ void process (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, int fram
 
 extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host)
 {
+    // Ends when the module is unloaded.
+    static const KeptMachinery machinery;
+
     auto* const effect = juceVSTPluginMain (host);
     if (effect == nullptr)
         return nullptr;

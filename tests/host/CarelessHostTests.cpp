@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <random>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 using namespace test;
 
@@ -468,12 +471,30 @@ TEST (CarelessHostThreads, AChunkStaysIntactUntilTheNextGetWhileOthersAreSet)
 
 namespace
 {
+/** The host indices of the parameters that shape the response of the first slot: position, smoothing, second
+    microphone. */
+std::vector<int> shapingOfTheFirstSlot (const Vst2Effect& effect)
+{
+    std::vector<int> indices;
+    for (int index = 0; index < effect.numParams(); ++index)
+    {
+        std::array<char, 64> text {};
+        effect.dispatch (vst2::effGetParamName, index, 0, text.data());
+        const std::string_view name (text.data());
+        if (name.starts_with ("Cab IR1 ")
+            && (name.find ("Position") != name.npos || name.find ("Smooth") != name.npos
+                || name.find ("Mirt") != name.npos))
+            indices.push_back (index);
+    }
+    return indices;
+}
+
 /** Plays blocks of every odd length and with every odd set of pointers until told to stop, and counts the samples
     that come out not finite. */
 template <typename Sample>
 long playCarelessly (const Vst2Effect& effect, const std::atomic<bool>& over, unsigned seed, long& blocks)
 {
-    constexpr std::array lengths { 0, 1, 257, 513, 8193, 20000, -5 };
+    constexpr std::array lengths { 0, 1, 257, 513, 4097, 8193, 20000, -5 };
     constexpr int longest = 20000;
     std::vector<std::vector<Sample>> buffers (numInputs + numOutputs, std::vector<Sample> (longest));
     std::mt19937 random (seed);
@@ -526,24 +547,47 @@ TEST (CarelessHostThreads, EveryMisuseAtOnceFromFourThreads)
 
     std::atomic<bool> over = false;
     std::atomic<long> reconfigurations = 0;
+    const auto shaping = shapingOfTheFirstSlot (effect);
     const auto reconfigure = [&] (unsigned seed)
     {
         std::mt19937 random (seed);
-        vst2::MvlSpeakerArrangement stereo {}, mono {};
+        vst2::MvlSpeakerArrangement stereo {}, mono {}, odd {};
         stereo.type = 1, stereo.numChannels = 2;
         mono.type = 0, mono.numChannels = 1;
+        odd.type = std::numeric_limits<int>::max(), odd.numChannels = 3;
         for (; !over; ++reconfigurations)
         {
-            constexpr std::array sizes { 0, -7, 1, 64, 513, 8193, 65536 };
-            constexpr std::array rates { 44100.0f, 48000.0f, 96000.0f, 0.0f, -48000.0f };
-            switch (random() % 5)
+            constexpr std::array sizes { 0, -7, 1, 64, 513, 8193, 65536, std::numeric_limits<int>::max() };
+            constexpr std::array rates { 44100.0f,
+                                         48000.0f,
+                                         96000.0f,
+                                         0.0f,
+                                         -48000.0f,
+                                         1e9f,
+                                         std::numeric_limits<float>::infinity(),
+                                         std::numeric_limits<float>::quiet_NaN() };
+            switch (random() % 7)
             {
                 case 0: effect.dispatch (vst2::effSetBlockSize, 0, sizes[random() % sizes.size()]); break;
                 case 1: effect.dispatch (vst2::effSetSampleRate, 0, 0, nullptr, rates[random() % rates.size()]); break;
                 case 2:
                 {
-                    auto* arrangement = random() % 2 ? &stereo : &mono;
-                    effect.dispatch (vst2::effSetSpeakerArrangement, 0, (std::intptr_t) arrangement, arrangement);
+                    std::array arrangements { &stereo, &mono, &odd };
+                    auto* in = arrangements[random() % 3];
+                    auto* out = arrangements[random() % 3];
+                    effect.dispatch (vst2::effSetSpeakerArrangement, 0, (std::intptr_t) in, out);
+                    break;
+                }
+                case 3:
+                {
+                    // The shaping of a slot's response runs on the plug-in's message thread meanwhile.
+                    effect.setParameter (shaping[random() % shaping.size()], (float) (random() % 1000) / 1000.0f);
+                    break;
+                }
+                case 4:
+                {
+                    void* data = nullptr;
+                    effect.dispatch (vst2::effGetChunk, 0, 0, &data);
                     break;
                 }
                 default: effect.dispatch (vst2::effMainsChanged, 0, random() % 2); break;
@@ -779,4 +823,179 @@ TEST (CarelessHostThreads, BypassAndPrecisionFromOtherThreadsNeverMeetAProcessCa
 
     std::jthread ([&] { effect.dispatch (vst2::effSetBypass, 0, 0); }).join();
     EXPECT_TRUE (playsSound (effect, 256));
+}
+
+namespace
+{
+/** Plays blocks of odd lengths, some of no frames, with the outputs shared or missing, and counts the samples that
+    come out not finite. */
+long playWithSharedOutputs (const Vst2Effect& effect, std::mt19937& random, Clock::duration time)
+{
+    constexpr std::array lengths { 0, 0, 1, 7, 513, 4097 };
+    Block block (4097);
+    long nonFinite = 0;
+    for (const auto end = Clock::now() + time; Clock::now() < end;)
+    {
+        block.fillInputs (random);
+        block.pointAtOwnBuffers();
+        const int frames = lengths[random() % lengths.size()];
+        switch (random() % 3)
+        {
+            case 0: block.outputs[1] = block.outputs[0]; break;
+            case 1: block.outputs[1] = nullptr; break;
+            default: break;
+        }
+        effect.process (block.inputs.data(), block.outputs.data(), frames);
+        nonFinite +=
+            std::count_if (block.outputs[0], block.outputs[0] + frames, [] (float x) { return !std::isfinite (x); });
+    }
+    return nonFinite;
+}
+} // namespace
+
+// JUCE's wrapper makes scratch of twice the announced block size in the middle of a call whose outputs are shared, and
+// keeps it for later calls.
+TEST (CarelessHost, AnyAnnouncedBlockSizeServesCallsOfAnyLengthAndOutputs)
+{
+    constexpr std::array<std::intptr_t, 7> announced {
+        -1, 0, 1, 8193, 65536, std::numeric_limits<int>::max(), std::numeric_limits<std::intptr_t>::max()
+    };
+    const Vst2Effect effect;
+    std::mt19937 random (21);
+    for (const auto size : announced)
+    {
+        effect.dispatch (vst2::effMainsChanged, 0, 0);
+        effect.dispatch (vst2::effSetSampleRate, 0, 0, nullptr, sampleRate);
+        effect.dispatch (vst2::effSetBlockSize, 0, size);
+        effect.dispatch (vst2::effMainsChanged, 0, 1);
+        EXPECT_EQ (playWithSharedOutputs (effect, random, std::chrono::milliseconds (500)), 0) << size;
+
+        // A block size resent while resumed is served the same way.
+        effect.dispatch (vst2::effSetBlockSize, 0, size);
+        EXPECT_EQ (playWithSharedOutputs (effect, random, std::chrono::milliseconds (200)), 0) << size;
+        EXPECT_TRUE (playsSound (effect, 512)) << size;
+    }
+}
+
+namespace
+{
+/** Moves the shaping of the first slot, which reshapes its response on the plug-in's message thread. */
+void moveTheFirstSlot (const Vst2Effect& effect, float value)
+{
+    const auto indices = shapingOfTheFirstSlot (effect);
+    ASSERT_EQ (indices.size(), 3u);
+    for (const int index : indices)
+        effect.setParameter (index, value);
+}
+
+/** What the effect plays for the same noise after a reset, with both pairs of inputs. */
+std::vector<float> soundAfterAReset (const Vst2Effect& effect)
+{
+    effect.dispatch (vst2::effMainsChanged, 0, 0);
+    effect.dispatch (vst2::effMainsChanged, 0, 1);
+    Block block (4800);
+    std::mt19937 random (22);
+    for (int round = 0; round < 3; ++round)
+    {
+        block.fillInputs (random);
+        block.pointAtOwnBuffers();
+        effect.process (block.inputs.data(), block.outputs.data(), block.frames());
+    }
+    return block.output (0);
+}
+} // namespace
+
+// A rate that is no number, or far from any that a session runs at, would have the shaping of every response throw on
+// the plug-in's message thread. It is refused, and the effect plays on at the last rate it could play.
+TEST (CarelessHostThreads, RatesThatCannotBePlayedAreRefusedAndTheLastGoodOneStays)
+{
+    constexpr std::array refused { 1e9f,
+                                   std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(),
+                                   std::numeric_limits<float>::quiet_NaN(),
+                                   0.0f,
+                                   -48000.0f,
+                                   1.0f,
+                                   7999.0f,
+                                   768001.0f };
+    const Vst2Effect effect, careful;
+    effect.start (sampleRate, 512);
+    careful.start (sampleRate, 512);
+    ASSERT_TRUE (playsSound (effect, 512));
+
+    for (const float rate : refused)
+    {
+        effect.dispatch (vst2::effSetSampleRate, 0, 0, nullptr, rate);
+        effect.dispatch (vst2::effMainsChanged, 0, 0);
+        effect.dispatch (vst2::effMainsChanged, 0, 1);
+        moveTheFirstSlot (effect, 0.4f);
+        moveTheFirstSlot (careful, 0.4f);
+
+        // The plug-in's message thread takes the host's changes in on a timer.
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        const auto heard = soundAfterAReset (effect);
+        EXPECT_EQ (countNonFinite (heard), 0) << rate;
+        EXPECT_LT (maxDifference (toSignal (heard), toSignal (soundAfterAReset (careful))), 1e-6) << rate;
+        EXPECT_GT (rms (toSignal (heard)), 1e-3) << rate;
+    }
+
+    // The ends of what is supported play.
+    for (const float rate : { 8000.0f, 768000.0f })
+    {
+        effect.start (rate, 512);
+        moveTheFirstSlot (effect, 0.6f);
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        EXPECT_TRUE (playsSound (effect, 512)) << rate;
+    }
+}
+
+// A host may save from many threads at once: a thread of its own per session, an autosave, the user's save.
+TEST (CarelessHostThreads, ManyThreadsThatGetStateAtOnceEachKeepTheirImage)
+{
+    const Vst2Effect effect;
+    effect.start (sampleRate, 256);
+
+    // Each image differs from the one before in a value, so that a copy that changes hands shows it.
+    std::atomic<bool> over = false, done = false;
+    std::jthread mover (
+        [&]
+        {
+            for (std::mt19937 random (23); !done;)
+            {
+                effect.setParameter (0, (float) (random() % 1000) / 1000.0f);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+    std::atomic<long> gets = 0, changed = 0;
+    const auto save = [&]
+    {
+        while (!over)
+        {
+            const auto image = imageOf (effect);
+            const std::vector copied (image.begin(), image.end());
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            const std::vector elsewhere (image.size(), '\x5a');
+            changed += !std::ranges::equal (image, copied) + (elsewhere.back() != '\x5a');
+            ++gets;
+        }
+    };
+    {
+        // Threads that end leave their images to threads that come later.
+        std::vector<std::jthread> savers;
+        for (int round = 0; round < 3; ++round)
+        {
+            savers.clear();
+            over = false;
+            for (int thread = 0; thread < 12; ++thread)
+                savers.emplace_back (save);
+            for (const auto end = Clock::now() + std::chrono::seconds (1);
+                 Clock::now() < end || gets < 24 * (round + 1);)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            over = true;
+        }
+    }
+    done = true;
+
+    EXPECT_EQ (changed, 0) << "of " << gets << " images";
 }

@@ -38,6 +38,7 @@ public:
 
     int numInputs() const { return effect->numInputs; }
     int numOutputs() const { return effect->numOutputs; }
+    int numParams() const { return effect->numParams; }
 
 private:
     static std::intptr_t answer (vst2::AEffect*, int opcode, int, std::intptr_t, void*, float);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+/** JUCE's message machinery (the message manager, its queue, its run loop and the message thread), kept from the first
+    instance of a module to the module's end.
+
+    JUCE counts the users of its machinery in a plain int, and deletes the machinery when the count comes back to zero.
+    Its wrappers count each instance (and, in VST3, each request to the factory) on the thread that the host uses for
+    it, and an instance counts itself out on the thread that ends it. Two threads that count at once can lose one of
+    their counts. A lost count later brings the count to zero while an instance still lives: the machinery is deleted
+    under the running message thread and under every instance that still uses it. Those calls are the host's own, so
+    nothing can make the counts take turns. So the module keeps the machinery itself:
+    - It counts itself so many times over that no run of lost counts can bring the count to zero: a count that is lost
+      undoes at most the counts made meanwhile, so the count strays from the truth by at most the number of counts ever
+      made, and that is two for each instance and for each request.
+    - It holds the message thread. Otherwise the last instance to end would stop the thread, and that marks the
+      manager, which now stays, as quitting, so that no message could be posted to the thread that the next instance
+      starts.
+    - At its end it stops the thread, takes its counts back and deletes the machinery itself, whatever the count then
+      says, so that no thread outlives the module; unless an instance that the host failed to end still needs it.
+
+    Made and ended on any one thread at a time. */
+class KeptMachinery
+{
+public:
+    KeptMachinery();
+    ~KeptMachinery();
+    KeptMachinery (const KeptMachinery&) = delete;
+    KeptMachinery& operator= (const KeptMachinery&) = delete;
+
+private:
+    class Parts;
+    std::unique_ptr<Parts> parts;
+};
