@@ -57,13 +57,13 @@ auto APlugin<Sample, n>::checkState (const DumpObj& state, bool compareAB, bool 
     CheckedState checked;
     readParamValues (state, withAB, checked);
 
-    if ((withAB || compareAB) && state.has<bool> (isStateAKey))
-        miniwl::succeeds ([&] { checked.isStateA = state.get<bool> (isStateAKey); });
+    if (withAB || compareAB)
+        succeeds ([&] { checked.isStateA = state.get<bool> (isStateAKey); });
 
     // The other slot is checked as swapAB() will apply it, so that a session never loads with half of it unusable.
     if (withAB && state.containsKey (backStateKey))
     {
-        miniwl::succeeds ([&] { checked.backState = state.getObject (backStateKey); });
+        succeeds ([&] { checked.backState = state.getObject (backStateKey); });
         checked.backStateDamaged = !checked.backState.has_value() || !readsWhole (*checked.backState);
 
         if (checked.backStateDamaged)
@@ -85,7 +85,7 @@ void APlugin<Sample, n>::readParamValues (const DumpObj& state, bool withAB, Che
     {
         if (const auto found = byName.find (key); found != byName.end() && acceptParamFromState (found->second, withAB))
         {
-            if (double value = 0.0; miniwl::succeeds ([&] { value = state.get<double> (key); }))
+            if (double value = 0.0; succeeds ([&] { value = state.get<double> (key); }))
                 checked.values.emplace_back (found->second, value);
             else
                 checked.damaged.push_back (found->second);
@@ -98,7 +98,7 @@ bool APlugin<Sample, n>::readsWhole (const DumpObj& state)
 {
     CheckedState checked;
     readParamValues (state, false, checked);
-    return checked.damaged.empty() && state.has<bool> (isStateAKey) && stateExtrasReadWhole (state);
+    return checked.damaged.empty() && succeeds ([&] { state.get<bool> (isStateAKey); }) && stateExtrasReadWhole (state);
 }
 
 template <typename Sample, int n>

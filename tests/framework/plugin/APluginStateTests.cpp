@@ -119,6 +119,18 @@ TEST_F (APluginState, EachPartOfAChunkThatDoesNotReadTakesItsDefault)
           { 'B', 0.3 },
           { 'A', 0.3 },
           lossesOf ({ Part::otherSlot }) },
+        { "the other slot's letter two bytes long",
+          [] (DumpObj& s)
+          {
+              auto records = test::recordsOf (s.getObject ("BackState"));
+              for (auto& record : records)
+                  if (record.key == "ABIsA")
+                      record.bytes = test::recordOf ("bool", miniwl::ByteArray ("\0\0", 2));
+              s.setDumpObj ("BackState", test::objectOf (records));
+          },
+          { 'B', 0.3 },
+          { 'A', 0.3 },
+          lossesOf ({ Part::otherSlot }) },
         { "the other slot not a container",
           [] (DumpObj& s) { s.setString ("BackState", "A"); },
           { 'B', 0.3 },
