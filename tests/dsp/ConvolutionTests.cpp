@@ -430,8 +430,8 @@ TEST (IRConvolver, ConvolversOutOfStepWithTheirSharedLanesStillGiveTheirOwnBits)
     constexpr int total = 110000, lanesAnewAt = 60000;
     const auto within = [] (int at, int from, int length) { return at >= from && at < from + length; };
 
-    const auto& last = PartitionPlan::lastStagePartitions;
-    const int partitions[] { PartitionPlan::defaultCalls, PartitionPlan::firstStagePartition, last[0], last[1] };
+    const auto& later = PartitionPlan::laterStagePartitions[1];
+    const int partitions[] { PartitionPlan::defaultCalls, PartitionPlan::firstStagePartition, later[0], later[1] };
     const int fewFrames[] { 2, 3, 2, 2 };
     const std::function<void (SharedFrameTransforms<double>&)> laneSetups[] {
         [] (auto& shared) { IRConvolver<double>::prepareShared (shared, 1); },
@@ -1056,7 +1056,8 @@ TEST (PartitionPlan, FitsTheHeadToTheCallsAndToAShortIR)
                                                                        { 4000, 100, 128, 1024, 1 },
                                                                        { 24000, 512, 512, 1024, 2 },
                                                                        { 24000, 8192, 1024, 2048, 2 },
-                                                                       { 3000, 1024, 1024, 2048, 1 } })
+                                                                       { 3000, 1024, 1024, 2048, 1 },
+                                                                       { 65536, 128, 128, 1024, 3 } })
     {
         const auto plan = PartitionPlan::make (taps, calls);
         EXPECT_EQ (plan.headPartition, headPartition) << taps << " taps, calls of " << calls;

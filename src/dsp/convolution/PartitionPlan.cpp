@@ -6,13 +6,19 @@
 
 namespace dsp1d
 {
-static_assert (std::ranges::all_of (PartitionPlan::lastStagePartitions,
-                                    [] (int partition) {
-                                        return PartitionPlan::longestPeriod % partition == 0
-                                               && partition > PartitionPlan::longestHeadPartition;
-                                    }),
-               "Every frame starts at a longest period, and the first stage ends before the last begins");
-static_assert (PartitionPlan::longestPeriod % PartitionPlan::longestHeadPartition == 0);
+constexpr bool everyFrameStartsAtALongestPeriod()
+{
+    // And the first stage ends before the next begins.
+    for (const auto& layout : PartitionPlan::laterStagePartitions)
+        for (const int partition : layout)
+            if (partition != 0
+                && (PartitionPlan::longestPeriod % partition != 0 || partition <= PartitionPlan::longestHeadPartition))
+                return false;
+
+    return PartitionPlan::longestPeriod % PartitionPlan::longestHeadPartition == 0;
+}
+
+static_assert (everyFrameStartsAtALongestPeriod());
 
 int PartitionPlan::headPartitionFor (int callLength) noexcept
 {
@@ -28,8 +34,16 @@ PartitionPlan PartitionPlan::make (int irLength, int callLength) noexcept
     plan.headPartition = headPartitionFor (callLength);
 
     const int first = std::max (firstStagePartition, plan.headPartition);
-    const int last = lastStagePartitions[plan.irLength <= longestShortLayout ? 0 : 1];
-    const std::array<int, maxStages> partitions { first, last };
+    const auto& later = laterStagePartitions[plan.irLength <= longestShortLayout ? 0 : 1];
+    std::array<int, maxStages> partitions { first };
+    std::size_t used = 1;
+
+    for (const int partition : later)
+        if (partition > 0)
+            partitions[used++] = partition;
+
+    // Stages that the layout leaves out hold no taps, at the partition of the last one in it.
+    std::fill (partitions.begin() + static_cast<std::ptrdiff_t> (used), partitions.end(), partitions[used - 1]);
 
     // Behind a head that holds the whole IR, every stage is empty.
     plan.headEnd = plan.irLength <= longestHead ? plan.irLength : 2 * first;
@@ -38,8 +52,8 @@ PartitionPlan PartitionPlan::make (int irLength, int callLength) noexcept
     {
         auto& [partition, firstTap, end] = plan.stages[stage];
         partition = partitions[stage];
-        firstTap = std::min (std::max (2 * partition, plan.headEnd), plan.irLength);
-        end = stage + 1 < partitions.size() ? std::min (2 * partitions[stage + 1], plan.irLength) : plan.irLength;
+        firstTap = stage < used ? std::min (std::max (2 * partition, plan.headEnd), plan.irLength) : plan.irLength;
+        end = stage + 1 < used ? std::min (2 * partitions[stage + 1], plan.irLength) : plan.irLength;
         end = std::max (end, firstTap);
         plan.stageCount += end > firstTap ? 1 : 0;
     }

@@ -29,7 +29,7 @@ struct PartitionPlan
         bool operator== (const Stage&) const = default;
     };
 
-    static constexpr int maxStages = 2;
+    static constexpr int maxStages = 3;
 
     /** The head's partition lies between these, a power of two. */
     static constexpr int shortestHead = 64, longestHeadPartition = 1024;
@@ -48,16 +48,18 @@ struct PartitionPlan
     /** The first stage's partition, unless the head's is longer. */
     static constexpr int firstStagePartition = 512;
 
-    /** The last stage's partition for an IR of up to `longestShortLayout` taps, and for a longer one. The shorter
-        partitions cost fewer multiply-adds a sample as long as the IR does not reach far beyond twice the partition.
+    /** The partitions of the stages after the first for an IR of up to `longestShortLayout` taps, and for a longer
+        one; 0 for none. A stage costs fewer multiply-adds a sample the longer its partitions, and more transforms, so
+        a long IR gets a third stage of long partitions where a shorter one would not reach far into it.
     */
-    static constexpr std::array<int, 2> lastStagePartitions { 2048, 4096 };
+    static constexpr std::array<std::array<int, maxStages - 1>, 2> laterStagePartitions { { { 2048, 0 },
+                                                                                            { 2048, 8192 } } };
     static constexpr int longestShortLayout = 49152;
 
     /** The longest partition of any stage, which every other divides: frames that begin at its multiples begin
         together in every plan.
     */
-    static constexpr int longestPeriod = 4096;
+    static constexpr int longestPeriod = 8192;
 
     /** The plan for an IR of `irLength` taps that hears calls of about `callLength` samples. */
     static PartitionPlan make (int irLength, int callLength) noexcept;
