@@ -56,6 +56,9 @@ public:
     /** The delay of the slowest path through the graph. */
     int getLatencySamples() override;
 
+    /** Resets every member's. */
+    void resetAdditionalState() override;
+
 protected:
     void onPrepare (const ProcessSpec&) override;
     void onReset (bool soft) override;
@@ -73,11 +76,6 @@ protected:
         its own damaged parts. */
     void loadAdditionalState (const DumpObj&, StateLoad&) override;
     bool additionalStateReadsWhole (const DumpObj&) const override;
-
-public:
-    void resetAdditionalState() override;
-
-protected:
     void shareLockWithChildren() override;
 
 private:
