@@ -5,6 +5,9 @@
 //   process call, and the offline shaping of a response cannot resample to a rate far beyond the usual ones. So a block
 //   size below 1 and a rate that the product does not support are refused, keeping the last good ones, and a block size
 //   above the longest that modules are prepared for is announced as that longest (pieces are never longer).
+// - JUCE makes a set of as many channels as a speaker arrangement of a type it does not know names, 2^31-1 of them if
+//   asked, which takes seconds and hundreds of megabytes before the plug-in refuses the layout. So an arrangement of
+//   fewer channels than none or more than the entry can sort out is refused here.
 // - VST2 lets a host change the block size and the sample rate only while the plug-in is suspended, but hosts also do
 //   it while it runs. JUCE's wrapper then keeps the buffers and the preparation of the old size. So such a change is
 //   made the lawful way: suspend, change, resume.
@@ -76,6 +79,11 @@ bool overlap (const Sample* a, const Sample* b, int frames) noexcept
     const auto x = reinterpret_cast<std::uintptr_t> (a), y = reinterpret_cast<std::uintptr_t> (b);
     const auto bytes = static_cast<std::uintptr_t> (frames) * sizeof (Sample);
     return x == y || (x < y + bytes && y < x + bytes);
+}
+
+bool isRefused (const Vst2::VstSpeakerArrangement* arrangement) noexcept
+{
+    return arrangement != nullptr && (arrangement->numChannels < 0 || arrangement->numChannels > maxChannels);
 }
 
 template <typename Sample>
@@ -444,10 +452,15 @@ t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt 
 
     switch (opcode)
     {
+        case Vst2::effSetSpeakerArrangement:
+            if (isRefused (reinterpret_cast<const Vst2::VstSpeakerArrangement*> (value))
+                || isRefused (static_cast<const Vst2::VstSpeakerArrangement*> (pointer)))
+                return 0;
+            return instance->reconfigure (opcode, index, value, pointer, number);
+
         case Vst2::effSetSampleRate:
         case Vst2::effSetBlockSize:
         case Vst2::effMainsChanged:
-        case Vst2::effSetSpeakerArrangement:
         case Vst2::effSetProcessPrecision: return instance->reconfigure (opcode, index, value, pointer, number);
 
         case Vst2::effSetBypass: return instance->requestBypass (value != 0);

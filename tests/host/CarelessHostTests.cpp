@@ -551,10 +551,12 @@ TEST (CarelessHostThreads, EveryMisuseAtOnceFromFourThreads)
     const auto reconfigure = [&] (unsigned seed)
     {
         std::mt19937 random (seed);
-        vst2::MvlSpeakerArrangement stereo {}, mono {}, odd {};
+        vst2::MvlSpeakerArrangement stereo {}, mono {}, odd {}, huge {}, negative {};
         stereo.type = 1, stereo.numChannels = 2;
         mono.type = 0, mono.numChannels = 1;
         odd.type = std::numeric_limits<int>::max(), odd.numChannels = 3;
+        huge.type = std::numeric_limits<int>::max(), huge.numChannels = std::numeric_limits<int>::max();
+        negative.type = -1, negative.numChannels = -5;
         for (; !over; ++reconfigurations)
         {
             constexpr std::array sizes { 0, -7, 1, 64, 513, 8193, 65536, std::numeric_limits<int>::max() };
@@ -572,9 +574,9 @@ TEST (CarelessHostThreads, EveryMisuseAtOnceFromFourThreads)
                 case 1: effect.dispatch (vst2::effSetSampleRate, 0, 0, nullptr, rates[random() % rates.size()]); break;
                 case 2:
                 {
-                    std::array arrangements { &stereo, &mono, &odd };
-                    auto* in = arrangements[random() % 3];
-                    auto* out = arrangements[random() % 3];
+                    std::array arrangements { &stereo, &mono, &odd, &huge, &negative };
+                    auto* in = arrangements[random() % arrangements.size()];
+                    auto* out = arrangements[random() % arrangements.size()];
                     effect.dispatch (vst2::effSetSpeakerArrangement, 0, (std::intptr_t) in, out);
                     break;
                 }
@@ -998,4 +1000,24 @@ TEST (CarelessHostThreads, ManyThreadsThatGetStateAtOnceEachKeepTheirImage)
     done = true;
 
     EXPECT_EQ (changed, 0) << "of " << gets << " images";
+}
+
+// JUCE would make a set of as many channels as an arrangement of an unknown type names: 2^31-1 of them take seconds and
+// hundreds of megabytes.
+TEST (CarelessHost, ArrangementsOfImpossibleChannelCountsAreRefusedAtOnce)
+{
+    const Vst2Effect effect;
+    effect.start (sampleRate, 256);
+    vst2::MvlSpeakerArrangement stereo {}, huge {}, negative {};
+    stereo.type = 1, stereo.numChannels = 2;
+    huge.type = std::numeric_limits<int>::max(), huge.numChannels = std::numeric_limits<int>::max();
+    negative.type = -1, negative.numChannels = -5;
+
+    for (const auto& [in, out] : { std::pair (&huge, &stereo), { &stereo, &huge }, { &negative, &stereo } })
+    {
+        const AllocationGuard heap;
+        EXPECT_EQ (effect.dispatch (vst2::effSetSpeakerArrangement, 0, (std::intptr_t) in, out), 0);
+        EXPECT_EQ (heap.count(), 0);
+    }
+    EXPECT_TRUE (playsSound (effect, 256));
 }
