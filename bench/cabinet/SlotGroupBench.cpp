@@ -327,19 +327,16 @@ void moveMicrophone (benchmark::State& state)
 }
 
 BENCHMARK (moveMicrophone)->Arg (2048)->Arg (65536)->Unit (benchmark::kMillisecond);
-} // namespace
 
-namespace
-{
-/** A host loading a session of eight slots, each of 65536 samples recorded at the rate given in Hz. At 1 kHz they
-    would last 65 s, of which a slot keeps 3 s; at 48 kHz they are 1.37 s.
+/** A host loading a session of eight slots, each of 65536 samples recorded at the first rate given in Hz, into a
+    session at the second. At 1 kHz they would last 65 s, of which a slot keeps 3 s; at 48 kHz they are 1.37 s.
 */
 void loadEightSlotState (benchmark::State& state)
 {
     constexpr int taps = 65536;
     const auto recordedAt = static_cast<float> (state.range (0));
     er3::GuitarIRLoaderGroup group ("Speaker IR", 8);
-    group.prepare (bench::sampleRate, 128);
+    group.prepare (static_cast<double> (state.range (1)), 128);
 
     for (int slot = 0; slot < 8; ++slot)
     {
@@ -357,6 +354,9 @@ void loadEightSlotState (benchmark::State& state)
         group.loadState (session);
 }
 
-BENCHMARK (loadEightSlotState)->Arg (48000)->Arg (1000)->Unit (benchmark::kMillisecond);
-const bench::Target slowRecordings { "loadEightSlotState/1000", "loadEightSlotState/48000", 2.0 };
+BENCHMARK (loadEightSlotState)->ArgsProduct ({ { 48000, 1000 }, { 48000, 192000 } })->Unit (benchmark::kMillisecond);
+const bench::Target slowRecordings[] {
+    { "loadEightSlotState/1000/48000", "loadEightSlotState/48000/48000", 2.0 },
+    { "loadEightSlotState/1000/192000", "loadEightSlotState/48000/192000" },
+};
 } // namespace

@@ -196,7 +196,10 @@ TEST_F (Controller, WarnsOfEverySampleThatASlotDropsWithTheRealLength)
     } cases[] { { writeIR ("short.wav", { decayingNoise (30000) }), 30000 },
                 { streamed, 8160 },
                 { writeIR ("long.wav", { decayingNoise (40000) }), 40000 },
-                { writeIR ("1.5s.wav", { decayingNoise (72000) }), 65536, " is 1.5 seconds " } };
+                { writeIR ("1.5s.wav", { decayingNoise (72000) }), 65536, " is 1.5 seconds " },
+                // Below 21846 Hz, 65536 samples outlast 3 s, and the slot plays no more than 3 s of them.
+                { writeIR ("3s at 16k.wav", { decayingNoise (48000) }, 16000), 48000 },
+                { writeIR ("4s at 16k.wav", { decayingNoise (64000) }, 16000), 64000, " is 4.0 seconds " } };
 
     for (int slot = 0; const auto& [file, length, text] : cases)
     {

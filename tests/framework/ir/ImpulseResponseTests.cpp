@@ -358,9 +358,12 @@ TEST_F (IRChain, KeepsTheSamePartOfItsSamplesAtEveryRateAndCutsThemBeforeResampl
     };
 
     // 1.4 s at 44.1 kHz plays whole; 5 s keep their first 65536 samples; at 1 kHz 65536 samples would be 65 s, and
-    // what is past 3 s goes.
-    for (const auto& [length, rawRate, kept] : { Case { 62000, 44100, 62000 }, Case { 220500, 44100, maxLength },
-                                                 Case { maxLength, 1000, 3000 }, Case { 100000, 16000, 48000 } })
+    // what is past 3 s goes. Either bound keeps what reaches it exactly.
+    for (const auto& [length, rawRate, kept] :
+         { Case { 62000, 44100, 62000 }, Case { 220500, 44100, maxLength }, Case { maxLength, 1000, 3000 },
+           Case { 100000, 16000, 48000 }, Case { maxLength, 44100, maxLength },
+           Case { maxLength + 1, 44100, maxLength }, Case { 48000, 16000, 48000 }, Case { 48001, 16000, 48000 },
+           Case { 1, 1000, 1 } })
     {
         const auto samples = makeBuffer ({ test::decayingNoise (length), test::noise (length) });
         ir.setRawData (samples, rawRate);
