@@ -330,6 +330,8 @@ BENCHMARK (moveMicrophone)->Arg (2048)->Arg (65536)->Unit (benchmark::kMilliseco
 
 /** A host loading a session of eight slots, each of 65536 samples recorded at the first rate given in Hz, into a
     session at the second. At 1 kHz they would last 65 s, of which a slot keeps 3 s; at 48 kHz they are 1.37 s.
+    Two such sessions take turns, so that every load replaces every slot's samples and shapes them anew: a state
+    that holds what the slots hold already changes nothing, and costs little.
 */
 void loadEightSlotState (benchmark::State& state)
 {
@@ -338,23 +340,34 @@ void loadEightSlotState (benchmark::State& state)
     er3::GuitarIRLoaderGroup group ("Speaker IR", 8);
     group.prepare (static_cast<double> (state.range (1)), 128);
 
-    for (int slot = 0; slot < 8; ++slot)
+    const auto sessionOfNoise = [&] (unsigned firstSeed)
     {
-        dsp1d::ABuffer<float> ir (2, taps);
+        for (int slot = 0; slot < 8; ++slot)
+        {
+            dsp1d::ABuffer<float> ir (2, taps);
 
-        for (int channel = 0; channel < 2; ++channel)
-            std::ranges::copy (test::decayingNoise (taps, static_cast<unsigned> (2 * slot + channel + 1)), ir[channel]);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto seed = firstSeed + static_cast<unsigned> (2 * slot + channel);
+                std::ranges::copy (test::decayingNoise (taps, seed), ir[channel]);
+            }
 
-        group.getLoader (slot)->irProcessorChain().setRawData (ir, recordedAt);
-    }
+            group.getLoader (slot)->irProcessorChain().setRawData (ir, recordedAt);
+        }
 
-    const auto session = group.saveState();
+        return group.saveState();
+    };
 
-    for ([[maybe_unused]] auto iteration : state)
-        group.loadState (session);
+    const std::array sessions { sessionOfNoise (1), sessionOfNoise (17) };
+
+    for (std::size_t turn = 0; [[maybe_unused]] auto iteration : state)
+        group.loadState (sessions[turn++ % sessions.size()]);
 }
 
-BENCHMARK (loadEightSlotState)->ArgsProduct ({ { 48000, 1000 }, { 48000, 192000 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (loadEightSlotState)
+    ->ArgsProduct ({ { 48000, 1000 }, { 48000, 192000 } })
+    ->Iterations (4)
+    ->Unit (benchmark::kMillisecond);
 const bench::Target slowRecordings[] {
     { "loadEightSlotState/1000/48000", "loadEightSlotState/48000/48000", 2.0 },
     { "loadEightSlotState/1000/192000", "loadEightSlotState/48000/192000" },
