@@ -2,6 +2,7 @@
 
 #include "app/settings/MvlSettings.h"
 #include "browser/settings/SettingsPanel.h"
+#include "editor/root/FixedSizeWindow.h"
 #include "editor/root/MaximizerHolder.h"
 #include "processor/MvlController.h"
 #include "processor/MvlProcessor.h"
@@ -48,6 +49,20 @@ struct MvlUI::Guts
 {
     Guts (MvlUI& editor, MvlProcessor& edited) : owner (editor), processor (edited) {}
 
+    /** Whether the program's window is to be given the editor's size back from this one. Not when the window manager
+        gave it this size again right after the last time: it holds the window there (as full screen does), and
+        asking again would only begin another round. */
+    bool shouldTakeSizeBack (juce::Point<int> size)
+    {
+        constexpr juce::uint32 answerMs = 1000;
+        const auto now = juce::Time::getMillisecondCounter();
+        const bool held = size == sizeGivenBack && now - sizeGivenBackAt < answerMs;
+
+        sizeGivenBack = size;
+        sizeGivenBackAt = now;
+        return !held;
+    }
+
     void buildEditor()
     {
         settingsPanel = std::make_unique<SettingsPanel> (processor);
@@ -62,6 +77,8 @@ struct MvlUI::Guts
     std::unique_ptr<SettingsPanel> settingsPanel;
     std::unique_ptr<MaximizerHolder> holder;
     std::unique_ptr<LostPartsWarning> lostPartsWarning;
+    juce::Point<int> sizeGivenBack;
+    juce::uint32 sizeGivenBackAt = 0;
     OpenChooser loadChooser { "Choose a File for This Cabinet IR", "*.wav;*.cwav" };
 
     // A dump is WAV data, and would not load again under any other extension.
@@ -103,6 +120,19 @@ MvlUI::~MvlUI()
     }
 }
 
+void MvlUI::parentHierarchyChanged()
+{
+    // The program on its own shows the editor in a window of the editor's size, which it does not let the user resize;
+    // the window manager is told so as well. In a host the host's window is the host's own.
+    if (isInProgramWindow())
+        forbidResizingOfWindow (*this);
+}
+
+bool MvlUI::isInProgramWindow() const
+{
+    return guts->processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
 SettingsPanel* MvlUI::getSettingsPanel() const noexcept
 {
     return guts->settingsPanel.get();
@@ -131,6 +161,18 @@ void MvlUI::openDumpIrChooser (int slot, const juce::File& start)
 
 void MvlUI::resized()
 {
+    auto area = getLocalBounds();
+
+    // A window manager that resizes the program's window all the same resizes the editor with it. The editor keeps
+    // its own layout, and takes its size back, which the window then follows.
+    if ((area.getWidth() != editorWidth || area.getHeight() != editorHeight) && isInProgramWindow())
+    {
+        area = { editorWidth, editorHeight };
+
+        if (guts->shouldTakeSizeBack (getLocalBounds().getBottomRight()))
+            post ([this] { setSize (editorWidth, editorHeight); });
+    }
+
     if (guts->holder != nullptr && !guts->holder->isMaximised())
-        guts->holder->setBounds (getLocalBounds());
+        guts->holder->setBounds (area);
 }

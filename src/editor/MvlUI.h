@@ -29,9 +29,12 @@ public:
     void openDumpIrChooser (int slot, const juce::File& start);
 
     void resized() override;
+    void parentHierarchyChanged() override;
 
 private:
     struct Guts;
+
+    bool isInProgramWindow() const;
 
     std::unique_ptr<Guts> guts;
 };

@@ -5,15 +5,40 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 using namespace test;
 using namespace std::chrono_literals;
 
 namespace
 {
+/** What a command writes to its standard output. Its errors are left out: xdotool reports there the windows that
+    vanish while it searches. */
 juce::String run (const juce::StringArray& command)
 {
     juce::ChildProcess process;
-    return process.start (command) ? process.readAllProcessOutput().trim() : juce::String();
+    return process.start (command, juce::ChildProcess::wantStdOut) ? process.readAllProcessOutput().trim()
+                                                                   : juce::String();
+}
+
+/** Asks the window manager to maximise a window, as a desktop's own controls do. */
+void askToMaximise (const juce::String& window)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+
+    XEvent request {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = static_cast<::Window> (window.getLargeIntValue());
+    request.xclient.message_type = XInternAtom (display, "_NET_WM_STATE", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 1; // add
+    request.xclient.data.l[1] = static_cast<long> (XInternAtom (display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    request.xclient.data.l[2] = static_cast<long> (XInternAtom (display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    request.xclient.data.l[3] = 1; // from an application
+    XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                &request);
+    XCloseDisplay (display);
 }
 
 /** The program on its own, in its window, while it lives. */
@@ -27,7 +52,7 @@ public:
             [this]
             {
                 window = run ({ "xdotool", "search", "--onlyvisible", "--name", "^Marnivault$" });
-                return window.isNotEmpty();
+                return window.isNotEmpty() && window.containsOnly ("0123456789");
             },
             30s);
 
@@ -83,6 +108,10 @@ TEST (StandaloneWindow, KeepsItsSizeWhenTheWindowManagerIsAskedToResizeIt)
 
     // A program's request to the window manager.
     run ({ "xdotool", "windowsize", program.window, "900", "600" });
+    pumpFor (500ms);
+    EXPECT_EQ (program.bounds(), before);
+
+    askToMaximise (program.window);
     pumpFor (500ms);
     EXPECT_EQ (program.bounds(), before);
     saveScreenshot (captureScreen (before), "standalone-after");
