@@ -239,6 +239,17 @@ TEST (SettingsFileBrowserPage, AFolderTypedIntoTheDialogAndEnteredIsTheOneAdded)
     const auto middle = dialog->getScreenBounds().getCentre();
     EXPECT_EQ (juce::Desktop::getInstance().findComponentAt (middle)->getTopLevelComponent(), dialog.getComponent());
 
+    // And the window manager keeps it above the settings, as the last of the windows it stacks bottom to top.
+    juce::ChildProcess stacking;
+    ASSERT_TRUE (stacking.start ("xprop -root _NET_CLIENT_LIST_STACKING", juce::ChildProcess::wantStdOut));
+    auto windows = juce::StringArray::fromTokens (
+        stacking.readAllProcessOutput().fromFirstOccurrenceOf ("#", false, false), ", \n", {});
+    windows.removeEmptyStrings();
+    const auto handle = [] (const juce::Component& window)
+    { return "0x" + juce::String::toHexString (reinterpret_cast<juce::pointer_sized_int> (window.getWindowHandle())); };
+    EXPECT_EQ (windows.strings.getLast(), handle (*dialog)) << windows.joinIntoString (" ");
+    EXPECT_TRUE (windows.contains (handle (*panel.getTopLevelComponent())));
+
     keyboard::press ("Return");
     ASSERT_TRUE (pumpUntil ([&] { return dialog == nullptr; }));
     EXPECT_EQ (folders->getPaths(), juce::StringArray (typed.getFullPathName()));

@@ -45,10 +45,6 @@ juce::Typeface::Ptr FileDialogLook::getTypefaceForFont (const juce::Font& font)
 
 namespace
 {
-/** The framework's dialog keeps the keyboard focus on its window, where typing does nothing and Return presses its
-    default button for whatever folder it shows: a typed path was lost and the dialog closed with the wrong choice,
-    which looked as if it had gone behind its owner. Here its name box takes the keys, as on a desktop dialog, and
-    Return in an empty box still presses the default button, so that a folder typed and entered can be chosen. */
 /** The first descendant of a class that passes a test, or null. */
 template <typename T>
 T* findBelow (
@@ -66,6 +62,10 @@ T* findBelow (
     return nullptr;
 }
 
+/** The framework's dialog keeps the keyboard focus on its window, where typing does nothing and Return presses its
+    default button for whatever folder it shows: a typed path would be lost and the dialog would close with the wrong
+    choice. Here its name box takes the keys, as on a desktop dialog, and Return in an empty box still presses the
+    default button, so that a folder typed and entered can be chosen. */
 void typeIntoNameBox (juce::FileChooserDialogBox& dialog)
 {
     auto* nameBox = findBelow<juce::TextEditor> (dialog);
