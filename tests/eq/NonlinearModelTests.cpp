@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <numbers>
+#include <optional>
 
 using namespace dsp1d;
 
@@ -201,6 +202,9 @@ ABuffer<double> passages (double rate)
 
 // Recorded from the model as it was before it learnt to skip its wait for a gain that holds still: the figures say that
 // the shortcut changes no sample, at either rate, whatever the block lengths and wherever the gain starts to move.
+// The model's tables are built with the C library's powers and exponentials, which may round a last bit otherwise on
+// another processor or library version: there the figures would need recording again, and the side-by-side test
+// below, which needs no recording, still holds.
 TEST (NonlinearModel, SoundsBitForBitAsRecorded)
 {
     struct Case
@@ -229,5 +233,103 @@ TEST (NonlinearModel, SoundsBitForBitAsRecorded)
         }
 
         EXPECT_EQ (hashOf (audio), c.hash) << c.rate;
+    }
+}
+
+namespace
+{
+/** The inputs that could tell a block kept at the held gain from one worked out frame by frame: levels that sweep
+    through the knee and cross it within blocks, onsets after silence, exact zeros, denormal dust and an overflow.
+*/
+ABuffer<double> acrossTheKnee (double rate)
+{
+    const int second = static_cast<int> (rate);
+    ABuffer<double> audio (2, 7 * second);
+    const auto dust = test::noise (audio.length(), 3, 1e-308);
+
+    for (int i = 0; i < audio.length(); ++i)
+    {
+        const auto t = i / rate;
+        const auto tone = std::sin (2.0 * std::numbers::pi * 187.0 * t);
+
+        // Left: up from -100 dB to 0 dB over two seconds and back, then steps of 6 dB, each after a silence.
+        const auto sweepDb = t < 4.0 ? -100.0 + 50.0 * (t < 2.0 ? t : 4.0 - t) : -1000.0;
+        const int step = static_cast<int> ((t - 4.0) / 0.15);
+        const bool stepOn = t >= 4.0 && (i - 4 * second) % (second * 15 / 100) < second / 10;
+        const auto left = t < 4.0  ? std::pow (10.0, sweepDb / 20.0) * tone
+                          : stepOn ? std::pow (10.0, (-66.0 + 6.0 * step) / 20.0) * tone
+                                   : 0.0;
+
+        // Right: exact zeros, the smallest numbers there are, denormal noise, a level that hovers, and one overflow.
+        const auto right =
+            t < 1.0   ? 0.0
+            : t < 2.0 ? (i % 2 == 0 ? 4.9e-324 : -4.9e-324)
+            : t < 3.0 ? dust[static_cast<std::size_t> (i)]
+            : t < 6.0 ? std::pow (10.0, (-40.0 + 12.0 * std::sin (2.0 * std::numbers::pi * 0.7 * t)) / 20.0) * tone
+                      : (i == 6 * second + 1001 ? INFINITY : 0.3 * tone);
+        audio[0][i] = left;
+        audio[1][i] = right;
+    }
+
+    return audio;
+}
+} // namespace
+
+// Side by side in one process, so the expected samples come from this machine's own arithmetic: the model taking the
+// shortcut while its gain holds still gives every bit that the model going frame by frame gives, at every rate, for
+// calls of any length, with the knob moving, and with or without denormals flushed.
+TEST (NonlinearModel, HoldingTheGainChangesNoSample)
+{
+    constexpr int lengths[] { 1,    2,    3,    5,    8,    13,   31,   32,   33,   63,  64,   65,
+                              127,  128,  129,  255,  256,  257,  500,  511,  512,  513, 1000, 1023,
+                              1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097, 8191, 8192 };
+    constexpr double knobs[] { 0.5, 1.0, 0.0, 0.75, 0.51, 0.3 };
+
+    struct Case
+    {
+        double rate;
+        int prepared;
+        bool flushDenormals;
+    };
+
+    for (const auto& [rate, prepared, flushDenormals] :
+         { Case { 44100.0, 128, true }, Case { 44100.0, 8192, false }, Case { 48000.0, 8192, true },
+           Case { 88200.0, 128, false }, Case { 96000.0, 8192, true }, Case { 176400.0, 8192, true },
+           Case { 192000.0, 128, true }, Case { 192000.0, 8192, false } })
+    {
+        const auto input = acrossTheKnee (rate);
+        auto fast = input, exact = input;
+        const auto shortcut = miniwl::makeRef<MarnivaultCompressorKernel> ("Nonlinear Model");
+        const auto frameByFrame = miniwl::makeRef<MarnivaultCompressorKernel> ("Nonlinear Model");
+        frameByFrame->setHeldGainShortcut (false);
+
+        for (const auto& kernel : { shortcut, frameByFrame })
+            kernel->prepare (rate, prepared);
+
+        const auto denormals = flushDenormals ? std::optional<juce::ScopedNoDenormals> (std::in_place) : std::nullopt;
+
+        for (int start = 0, call = 0; start < input.length(); ++call)
+        {
+            if (call % 23 == 11)
+                for (const auto& kernel : { shortcut, frameByFrame })
+                    kernel->getNonlinearParam()->setNormalised (knobs[(call / 23) % std::size (knobs)]);
+
+            const int length = std::min (lengths[(call * 7) % std::size (lengths)], input.length() - start);
+            shortcut->processBuffers (fast.slice (start, length), fast.slice (start, length));
+            frameByFrame->processBuffers (exact.slice (start, length), exact.slice (start, length));
+            start += length;
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            int same = 0;
+            while (same < input.length()
+                   && std::bit_cast<std::uint64_t> (fast[channel][same])
+                          == std::bit_cast<std::uint64_t> (exact[channel][same]))
+                ++same;
+
+            EXPECT_EQ (same, input.length()) << rate << " Hz, prepared for " << prepared << ", channel " << channel
+                                             << (flushDenormals ? "" : ", denormals kept");
+        }
     }
 }

@@ -169,7 +169,7 @@ inline ChannelPair MarnivaultCompressorKernel::gainFor (ChannelPair x) noexcept
 
 void MarnivaultCompressorKernel::processSamples (Pairs output, Pairs input) noexcept
 {
-    if (gainHeld && processAtHeldGain (output, input))
+    if (gainHeld && heldGainShortcut && processAtHeldGain (output, input))
         return;
 
     const auto* in = input.row (0);

@@ -23,6 +23,12 @@ public:
 
     BufferLayout getPreferredLayout() const override { return BufferLayout::pairs; }
 
+    /** While the gain holds still, a block is worked out in stages over all its frames, and kept only if it gives
+        what the frame-by-frame way would. On by default; off, every block takes the frame-by-frame way. The samples
+        are the same either way: this is there to compare the two.
+    */
+    void setHeldGainShortcut (bool enabled) noexcept { heldGainShortcut = enabled; }
+
 private:
     void onPrepare (const ProcessSpec&) override;
     void onReset (bool soft) override;
@@ -51,5 +57,6 @@ private:
     bool gainHeld = false;
     ChannelPair heldGain {};
     std::vector<ChannelPair> heldGainOutput, reductionSteps;
+    bool heldGainShortcut = true;
 };
 } // namespace dsp1d
