@@ -2,6 +2,7 @@
 #include "support/BlockTimes.h"
 #include "support/ConvolverReference.h"
 #include "support/EightOfZita.h"
+#include "support/SideBySide.h"
 #include "support/Targets.h"
 #include "support/TemporaryFolder.h"
 
@@ -103,8 +104,18 @@ BENCHMARK (bench::throughput<IdleWithoutNonlinear>)->Name ("idleWithoutNonlinear
 BENCHMARK (bench::throughput<Silent>)->Name ("silentInstance")->Apply (aroundTheConvolution);
 BENCHMARK (bench::throughput<SilentWithoutNonlinear>)->Name ("silentWithoutNonlinear")->Apply (aroundTheConvolution);
 
+// On a busy machine the peer's time swings by a third from one benchmark to the next, and its threads may still be at
+// work when its last block returns, so the limit is kept in turns.
+BENCHMARK (bench::sideBySide<Plugin<8>, bench::EightOfZita>)
+    ->Name ("eightSlotsBesideZita")
+    ->Args ({ 24000, 128 })
+    ->Iterations (64)
+    ->MeasureProcessCPUTime()
+    ->Unit (benchmark::kMillisecond);
+
 const bench::Target aroundTheConvolutionFigures[] {
-    { "eightSlots/24000/128", "eightOfZita/24000/128", 1.5 },
+    { "eightSlotsBesideZita/24000/128:ratio", "", 1.5 },
+    { "eightSlots/24000/128", "eightOfZita/24000/128" },
     { "idleInstance/24000/128", "eightOfZita/24000/128" },
     { "idleWithoutNonlinear/24000/128", "idleInstance/24000/128" },
     { "silentWithoutNonlinear/24000/128", "silentInstance/24000/128" },

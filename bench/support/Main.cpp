@@ -61,7 +61,8 @@ bool reportTargets (const RecordingReporter& reporter, bool everythingRan)
     for (const auto* target : bench::Target::all())
     {
         const auto measured = reporter.smallestOf (target->measured);
-        const auto reference = reporter.smallestOf (target->reference);
+        const auto reference =
+            target->reference.empty() ? std::optional<double> (1.0) : reporter.smallestOf (target->reference);
         if (!measured || !reference)
         {
             if (everythingRan)
@@ -74,12 +75,12 @@ bool reportTargets (const RecordingReporter& reporter, bool everythingRan)
 
         const auto ratio = *measured / *reference;
         const auto met = ratio <= target->limit;
+        const auto names =
+            target->reference.empty() ? target->measured : target->measured + " against " + target->reference;
         if (std::isinf (target->limit))
-            std::printf ("%-6s %7.3f               %s against %s\n", "ratio", ratio, target->measured.c_str(),
-                         target->reference.c_str());
+            std::printf ("%-6s %7.3f               %s\n", "ratio", ratio, names.c_str());
         else
-            std::printf ("%-6s %7.3f (at most %g)  %s against %s\n", met ? "met" : "MISSED", ratio, target->limit,
-                         target->measured.c_str(), target->reference.c_str());
+            std::printf ("%-6s %7.3f (at most %g)  %s\n", met ? "met" : "MISSED", ratio, target->limit, names.c_str());
         allMet = allMet && met;
     }
     return allMet;

@@ -28,7 +28,8 @@ struct Target
     }
 
     /** Either name may be "benchmark:counter", to use one of a benchmark's counters in place of its time.
-        The reference may list alternatives, "a|b": the smallest counts.
+        The reference may list alternatives, "a|b": the smallest counts. Without a reference, the measured figure is
+        itself the ratio, as a counter of one that times two players in turns.
     */
     std::string measured, reference;
     double limit;
