@@ -330,10 +330,11 @@ namespace
 using Part = StateLoad::Part;
 using Module = SignalChainModule<double>;
 
-/** Applies a module's record if it is a container, or else puts the module to its default. */
+/** Applies a module's record if it is a container, or else puts the module to its default: also when the record is
+    missing, unless the load keeps what a state lacks. */
 void loadModule (Module& module, const DumpObj& state, const juce::String& key, StateLoad& load)
 {
-    if (!state.containsKey (key))
+    if (!state.containsKey (key) && !load.missingTakesDefault())
         return;
 
     if (std::optional<DumpObj> record; miniwl::succeeds ([&] { record = state.getObject (key); }))
@@ -366,7 +367,7 @@ void MvlProcessor::applyStateExtras (const DumpObj& state, bool, StateLoad& load
     cabinets.editTogether ([&] { loadModule (cabinets, state, cabinetsKey, load); });
     loadModule (guts->road.matcher, state, matcherKey, load);
 
-    if (!state.containsKey (matcherPresetsKey))
+    if (!state.containsKey (matcherPresetsKey) && !load.missingTakesDefault())
         return;
 
     if (const auto presets = readPropertySet (state, matcherPresetsKey))

@@ -133,6 +133,8 @@ protected:
         controller.loadCabinetIr (1, writeIR ("old.wav", { decayingNoise (600, 1) }));
         matchNoises();
         set ("Master Gain", -2.0);
+        for (const auto* name : { "Room", "Cab IR5 Pan", "EQMatch Depth", "EQ Band3 Gain" })
+            set (name, 0.8);
         processor.pushHistory();
         oldImage = stateOf (processor);
 
@@ -262,6 +264,91 @@ protected:
               { "A/B: the other slot could not be read, and is now a copy of this one" },
               under ("/BackState") });
 
+        // A missing record takes its default and is named; a missing parameter (a state of another build may lack
+        // one) takes its default unnamed.
+        const auto isMatcherRecord = [this] (const std::string& path)
+        {
+            return !path.starts_with ("/BackState")
+                   && (path.starts_with ("/eq-match/") || isParamOf (matcherParams, path.substr (1)));
+        };
+        kinds.push_back ({ "no eq-match",
+                           without (newState, "eq-match"),
+                           { "EQ Match: nothing of it could be read" },
+                           isMatcherRecord });
+        kinds.push_back ({ "no cabinets",
+                           without (newState, "cabinets"),
+                           { "Cabinets: nothing of them could be read" },
+                           [this] (const std::string& path)
+                           {
+                               return !path.starts_with ("/BackState")
+                                      && (path.starts_with ("/cabinets") || isParamOf (cabinetParams, path.substr (1)));
+                           } });
+        kinds.push_back ({ "no eq-match-ctrl",
+                           without (newState, "eq-match-ctrl"),
+                           { "EQ Match: the reference and preset choices could not be read" },
+                           under ("/eq-match-ctrl") });
+        kinds.push_back ({ "no Master Gain", without (newState, "Master Gain"), {}, named ("Master Gain") });
+        for (const auto* param : { "EQMatch Depth", "Cab IR5 Pan" })
+        {
+            // From every module's "Params", though the flat entry stays.
+            const auto holds = [=] (const DumpObj& o) { return o.containsKey (param) && !o.containsKey ("ABIsA"); };
+            auto state = without (newState, "BackState");
+            while (damageTree (state, nth (0, holds, [=] (DumpObj& values) { values = without (values, param); })))
+                continue;
+            state.setDumpObj ("BackState", newState.getObject ("BackState"));
+            kinds.push_back ({ "no " + std::string (param) + " in the modules", state, {}, named (param) });
+        }
+        kinds.push_back ({ "the other slot as text",
+                           withRecord ("BackState", recordOf ("MString", miniwl::ByteArray (juce::String ("B")))),
+                           { "A/B: the other slot could not be read, and is now a copy of this one" },
+                           under ("/BackState") });
+
+        // An IR's rate out of bounds, or samples that do not match their count, cost the slot's IR.
+        for (const double badRate : { (double) INFINITY, (double) NAN, 1e12, -44100.0, 999.0 })
+            kinds.push_back ({ "slot 1's IR at a rate of " + std::to_string (badRate),
+                               damaged (nth (0, isLoadedIR, [=] (DumpObj& ir) { ir.setDouble ("mRawFs", badRate); })),
+                               { "Slot 1: the IR could not be read" },
+                               irOfSlot (0) });
+        kinds.push_back ({ "slot 2's IR with a sample more in its count than in its data",
+                           damaged (nth (1, isLoadedIR,
+                                         [] (DumpObj& ir)
+                                         {
+                                             const auto samples = ir.get<dsp1d::ABuffer<float>> ("mRawData");
+                                             miniwl::ByteArray bytes;
+                                             bytes.appendValue (samples.rows());
+                                             bytes.appendValue (samples.length() + 1);
+                                             for (int row = 0; row < samples.rows(); ++row)
+                                                 bytes.append (samples[row], samples.length() * (int) sizeof (float));
+                                             auto records = recordsOf (ir);
+                                             for (auto& each : records)
+                                                 if (each.key == "mRawData")
+                                                     each.bytes = recordOf (each.typeName, bytes);
+                                             ir = objectOf (records);
+                                         })),
+                           { "Slot 2: the IR could not be read" },
+                           irOfSlot (1) });
+
+        // A ".cwav" may hold any number of channels, and no samples is no IR: both are good states.
+        kinds.push_back ({ "slot 8's IR of three channels",
+                           damaged (nth (4, isLoadedIR,
+                                         [] (DumpObj& ir)
+                                         {
+                                             const auto samples = ir.get<dsp1d::ABuffer<float>> ("mRawData");
+                                             dsp1d::ABuffer<float> three (3, samples.length());
+                                             for (int row = 0; row < 3; ++row)
+                                                 for (int i = 0; i < samples.length(); ++i)
+                                                     three[row][i] = samples[0][i] * (float) (row + 1) / 3.0f;
+                                             ir.setFloatBuffer ("mRawData", three);
+                                         })),
+                           {},
+                           irOfSlot (7) });
+        kinds.push_back (
+            { "slot 8's IR without samples",
+              damaged (
+                  nth (4, isLoadedIR, [] (DumpObj& ir) { ir.setFloatBuffer ("mRawData", dsp1d::ABuffer<float>()); })),
+              {},
+              irOfSlot (7) });
+
         // Parameters that a module and the group around it both store come through from the group.
         kinds.push_back ({ "room parameters stored as another type",
                            damaged (nth (0, isRoomModule, [] (DumpObj& room) { room.setString ("Params", "0.5"); })),
@@ -270,11 +357,12 @@ protected:
         return kinds;
     }
 
-    bool isCabinetParam (const std::string& name) const
+    static bool isParamOf (const dsp1d::ParamList& params, const std::string& name)
     {
-        return std::ranges::any_of (cabinetParams,
-                                    [&] (const auto& param) { return param->getName() == name.c_str(); });
+        return std::ranges::any_of (params, [&] (const auto& param) { return param->getName() == name.c_str(); });
     }
+
+    bool isCabinetParam (const std::string& name) const { return isParamOf (cabinetParams, name); }
 
     /** The lines of the warning that the last load left, which are then forgotten. */
     std::vector<std::string> lostParts()
@@ -299,6 +387,7 @@ protected:
     }
 
     const dsp1d::ParamList cabinetParams = processor.getIrGroup().getStateParams();
+    const dsp1d::ParamList matcherParams = processor.getEqMatcher().getStateParams();
     juce::MemoryBlock oldImage, before;
     DumpObj newState;
 };

@@ -11,7 +11,8 @@
 
 namespace miniwl
 {
-/** Hashes of text, integers, enums and pointers. The text hash decides the order of the keys in stored images. */
+/** Hashes of text, integers, enums and pointers. Stored images list their keys in the order of the keys themselves,
+    not in a hash's, so a hash may change without changing a stored image. */
 struct DefaultChainHash
 {
     static constexpr std::uint64_t modulus = 2147483647;

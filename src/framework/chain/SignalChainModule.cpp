@@ -426,14 +426,26 @@ std::optional<double> readNumber (const DumpObj& values, const juce::String& key
 
 void Module::loadState (const DumpObj& state, StateLoad& load)
 {
-    if (saveParams && state.containsKey (paramsKey))
+    if (saveParams && !state.containsKey (paramsKey))
+    {
+        for (const auto& param : getStateParams())
+            if (!param->isStateExcluded())
+                load.miss (*param);
+    }
+    else if (saveParams)
     {
         const auto values = readObject (state, paramsKey);
 
         for (const auto& param : getStateParams())
         {
-            if (param->isStateExcluded() || (values.has_value() && !values->containsKey (param->getName())))
+            if (param->isStateExcluded())
                 continue;
+
+            if (values.has_value() && !values->containsKey (param->getName()))
+            {
+                load.miss (*param);
+                continue;
+            }
 
             if (const auto number = values.has_value() ? readNumber (*values, param->getName()) : std::nullopt)
                 load.restore (*param, *number);

@@ -127,7 +127,7 @@ public:
 
     /** Loads what reads, and puts each part that does not to its default, naming it in `load`: the "Params" that are
         not a container, an entry of them that is not a number, the data under "additional_info". A parameter that
-        another level of the state has set keeps that value. Parameters that the state lacks keep their values.
+        another level of the state has set keeps that value. Parameters that the state lacks are left to `load`.
     */
     virtual void loadState (const DumpObj&, StateLoad& load);
 

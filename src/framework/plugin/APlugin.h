@@ -167,7 +167,8 @@ protected:
         The whole state is read and checked before anything changes. Then every part that reads is applied, and every
         part that does not takes its default and is named in `load`, so that nothing of the settings before remains:
         a parameter's entry that is not a number, a letter that is missing (slot A), an other slot that does not read
-        whole (a copy of the settings loaded, as when the state has none), and what the extras lose.
+        whole (a copy of the settings loaded, as when the state has none), and what the extras lose. A parameter that
+        the state lacks takes its default as well, unnamed, since a state of another build may lack it.
     */
     void applyState (const DumpObj& state, bool compareAB, bool withAB, StateLoad& load);
     void applyState (const DumpObj& state, bool compareAB, bool withAB);
@@ -229,7 +230,7 @@ private:
     struct CheckedState
     {
         std::vector<std::pair<AParam*, double>> values;
-        std::vector<AParam*> damaged;
+        std::vector<AParam*> damaged, missing;
         std::optional<bool> isStateA;
         std::optional<DumpObj> backState;
         bool backStateDamaged = false;

@@ -39,7 +39,7 @@ void APlugin<Sample, n>::buildState (DumpObj& state, bool external, bool withBac
 template <typename Sample, int n>
 void APlugin<Sample, n>::applyState (const DumpObj& state, bool compareAB, bool withAB)
 {
-    StateLoad load;
+    StateLoad load (StateLoad::Missing::takeDefault);
     applyState (state, compareAB, withAB, load);
 }
 
@@ -91,6 +91,10 @@ void APlugin<Sample, n>::readParamValues (const DumpObj& state, bool withAB, Che
                 checked.damaged.push_back (found->second);
         }
     }
+
+    for (const auto& [name, param] : byName)
+        if (!state.containsKey (name) && acceptParamFromState (param, withAB))
+            checked.missing.push_back (param);
 }
 
 template <typename Sample, int n>
@@ -110,6 +114,9 @@ void APlugin<Sample, n>::commitState (const DumpObj& state, CheckedState checked
 
     for (auto* param : checked.damaged)
         load.loseParam (*param);
+
+    for (auto* param : checked.missing)
+        load.miss (*param);
 
     applyStateExtras (state, withAB, load);
 
@@ -150,7 +157,7 @@ void APlugin<Sample, n>::setState (const DumpObj& state, bool addUndoStep, bool 
     if (addUndoStep)
         ensureHistory();
 
-    StateLoad load;
+    StateLoad load (StateLoad::Missing::takeDefault);
     applyState (state, false, withAB, load);
 
     if (addUndoStep)
@@ -328,7 +335,7 @@ bool APlugin<Sample, n>::moveInHistory (int steps, juce::ChangeBroadcaster& broa
     auto checked = checkState (snapshot.state, true, false);
     history.move (steps);
     backState = std::move (snapshot.backState);
-    StateLoad load;
+    StateLoad load (StateLoad::Missing::takeDefault);
     commitState (snapshot.state, std::move (checked), true, false, load);
 
     announceHistoryChange();

@@ -15,11 +15,23 @@ class SignalChainModule;
 /** One load of a state: the parts that did not read, each of which took its default instead, and the parameters that
     the load set. A parameter may be stored at several levels of a state; it is lost only if none of them reads.
 
-    Whoever loads a part that does not read says so here and puts the part to its default. One thread at a time.
+    Whoever loads a part that does not read says so here and puts the part to its default. A load of a whole state
+    also puts what the state lacks to its default, so that nothing of the settings before it remains; a load of a
+    part (a module's own state) leaves what its state lacks as it was. One thread at a time.
 */
 class StateLoad
 {
 public:
+    enum class Missing
+    {
+        keep,       ///< What the state lacks keeps its value.
+        takeDefault ///< What the state lacks takes its default; a state of another build may lack it, so unnamed.
+    };
+
+    explicit StateLoad (Missing whatIsMissing = Missing::keep) noexcept : missing (whatIsMissing) {}
+
+    bool missingTakesDefault() const noexcept { return missing == Missing::takeDefault; }
+
     enum class Part
     {
         otherSlot,  ///< The A/B slot that is not active.
@@ -64,6 +76,14 @@ public:
             damaged.push_back ({ &param, module });
     }
 
+    /** For a parameter that the state lacks: with Missing::takeDefault, its default unless another level of the state
+        has given it a value; it is not named. */
+    void miss (AParam& param)
+    {
+        if (missingTakesDefault() && std::ranges::count (restored, &param) == 0)
+            param.revertToDefault();
+    }
+
     /** Every part lost, the parameters that no level restored last, in the order they were met. */
     std::vector<Loss> getLosses() const
     {
@@ -84,6 +104,7 @@ private:
         const SignalChainModule<double>* module;
     };
 
+    Missing missing;
     std::vector<Loss> losses;
     std::vector<AParam*> restored;
     std::vector<DamagedParam> damaged;

@@ -146,6 +146,8 @@ TEST_F (APluginState, EachPartOfAChunkThatDoesNotReadTakesItsDefault)
           { 'B', 0.0 },
           { 'A', 0.7 },
           { { Part::parameter, "Hidden" } } },
+        // A state of another build may lack a parameter: it takes its default too, but is not named.
+        { "no value", [] (DumpObj& s) { s = test::without (s, "Hidden"); }, { 'B', 0.0 }, { 'A', 0.7 }, {} },
     };
 
     TestPlugin source;
