@@ -92,8 +92,6 @@ void MarnivaultCompressorKernel::onPrepare (const ProcessSpec& spec)
     differenceBank.prepare (spec.sampleRate);
     detectorBank.prepare (spec.sampleRate);
     peakDecay = std::exp (-1000.0 / (spec.sampleRate * peakTimeMs));
-    heldGainOutput.resize (static_cast<std::size_t> (std::max (spec.blockSize, 0)));
-    reductionSteps.resize (heldGainOutput.size());
 }
 
 void MarnivaultCompressorKernel::onReset (bool)
@@ -169,14 +167,27 @@ inline ChannelPair MarnivaultCompressorKernel::gainFor (ChannelPair x) noexcept
 
 void MarnivaultCompressorKernel::processSamples (Pairs output, Pairs input) noexcept
 {
-    if (gainHeld && heldGainShortcut && processAtHeldGain (output, input))
-        return;
-
     const auto* in = input.row (0);
     auto* out = output.row (0);
+    const auto length = static_cast<std::size_t> (output.length);
+    std::size_t done = 0;
+
+    if (gainHeld && heldGainShortcut && curves.hasLatestSettings())
+        while (done < length && processAtHeldGain (out + done, in + done, std::min (length - done, heldGainSpan)))
+            done += std::min (length - done, heldGainSpan);
+
+    processFrameByFrame (out, in, done, length);
+}
+
+void MarnivaultCompressorKernel::processFrameByFrame (MyComplex<double>* out, const MyComplex<double>* in,
+                                                      std::size_t start, std::size_t end) noexcept
+{
+    if (start == end)
+        return;
+
     gainHeld = true;
 
-    for (int i = 0; i < output.length; ++i)
+    for (auto i = start; i < end; ++i)
     {
         const ChannelPair x { in[i].re, in[i].im };
         const auto gain = gainFor (x);
@@ -190,19 +201,16 @@ void MarnivaultCompressorKernel::processSamples (Pairs output, Pairs input) noex
 
 /*  Each frame's output feeds the detector of the next, and the way from the detector to the gain is long, so frame by
     frame the loop above waits for it. But while the gain does not move, as when the signal is below the knee or
-    silent, the output follows from the input alone. So this works out the outputs that the held gain would give,
-    then lets the detector hear them; only if every gain it finds is the held one, bit for bit, are they the output,
-    and otherwise everything goes back to where it was. Nothing waits for a gain now, so each step of the way from
-    the detector to the gain takes the whole block in a loop of its own, and the processor overlaps the frames.
+    silent, the output follows from the input alone. So this works out the outputs that the held gain would give to a
+    span of frames, then lets the detector hear them; only if every gain it finds is the held one, bit for bit, are
+    they the output, and otherwise everything goes back to where it was and the rest of the block goes frame by frame.
+    Nothing waits for a gain now, so each step of the way from the detector to the gain takes the whole span in a loop
+    of its own, and the processor overlaps the frames. A span that the gain leaves is worked out twice, so spans are
+    kept short enough for that not to cost a block much, and long enough for the frames to overlap.
 */
-bool MarnivaultCompressorKernel::processAtHeldGain (Pairs output, Pairs input) noexcept
+bool MarnivaultCompressorKernel::processAtHeldGain (MyComplex<double>* out, const MyComplex<double>* in,
+                                                    std::size_t length) noexcept
 {
-    const auto length = static_cast<std::size_t> (output.length);
-
-    if (!curves.hasLatestSettings() || length > heldGainOutput.size())
-        return false;
-
-    const auto* in = input.row (0);
     const auto inputAt = [in] (std::size_t i) { return ChannelPair { in[i].re, in[i].im }; };
     auto difference = differenceBank;
 
@@ -248,7 +256,6 @@ bool MarnivaultCompressorKernel::processAtHeldGain (Pairs output, Pairs input) n
     }
 
     differenceBank = difference;
-    auto* out = output.row (0);
 
     for (std::size_t i = 0; i < length; ++i)
         out[i] = { heldGainOutput[i][0], heldGainOutput[i][1] };

@@ -5,7 +5,7 @@
 #include "eq/nonlinear/ShapingBank.h"
 #include "framework/chain/SignalChainModule.h"
 
-#include <vector>
+#include <array>
 
 namespace dsp1d
 {
@@ -39,7 +39,9 @@ private:
 
     void updateParameters();
     void processSamples (Pairs output, Pairs input) noexcept;
-    bool processAtHeldGain (Pairs output, Pairs input) noexcept;
+    void processFrameByFrame (MyComplex<double>* out, const MyComplex<double>* in, std::size_t start,
+                              std::size_t end) noexcept;
+    bool processAtHeldGain (MyComplex<double>* out, const MyComplex<double>* in, std::size_t length) noexcept;
     ChannelPair gainFor (ChannelPair input) noexcept;
     ChannelPair detectLevelDb (ChannelPair input) noexcept;
     ChannelPair detectLevel (ChannelPair input) noexcept;
@@ -53,10 +55,12 @@ private:
     ChannelPair previousOutput {}, peak {};
     double peakDecay = 0.0, denormalOffset = 0.0;
 
-    // Whether every frame of the last block had the gain of the frame before, and that gain.
+    // Whether every frame worked out one by one in the last block had the gain of the frame before, and that gain.
     bool gainHeld = false;
     ChannelPair heldGain {};
-    std::vector<ChannelPair> heldGainOutput, reductionSteps;
+
+    static constexpr std::size_t heldGainSpan = 64;
+    std::array<ChannelPair, heldGainSpan> heldGainOutput, reductionSteps;
     bool heldGainShortcut = true;
 };
 } // namespace dsp1d
