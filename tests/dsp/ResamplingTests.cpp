@@ -1,9 +1,14 @@
 #include "Rows.h"
 
+#include "dsp/math/CPUType.h"
 #include "dsp/resampling/Resample.h"
 #include "dsp/resampling/ResampleStream.h"
+#include "dsp/resampling/SincKernel.h"
 #include "support/Signals.h"
 
+#include <bit>
+#include <cstdint>
+#include <numeric>
 #include <thread>
 
 using namespace dsp1d;
@@ -49,6 +54,113 @@ TEST (ResampleArray, HandlesEmptySourcesAndRefusesImpossibleRates)
     {
         EXPECT_THROW (resampleArray (source, 48000, rate), int) << rate;
         EXPECT_THROW (resampleArray (source, rate, 48000), int) << rate;
+    }
+}
+
+/** One row of resampleArray(), each output worked out on its own from the definition: the table's weights at the
+    distances of the taps, summed tap by tap in groups of sincTapGroup lanes, and divided by the sum of the weights.
+*/
+std::vector<std::uint32_t> directlyResampled (std::span<const float> row, const SincTable& table, float speed,
+                                              int length)
+{
+    const int maxTaps = (table.maxStretch * table.halfLen + sincTapGroup - 1) / sincTapGroup * sincTapGroup;
+    const auto at = [row] (int i) { return i >= 0 && i < std::ssize (row) ? row[static_cast<std::size_t> (i)] : 0.0f; };
+    const float stretch = std::max (1.0f, speed);
+    const float pointsPerUnit = static_cast<float> (table.oversampling) / stretch;
+    const auto taps = static_cast<int> (
+        std::min (std::round (stretch * static_cast<float> (table.halfLen)), static_cast<float> (maxTaps)));
+    const auto weightAt = [&] (float distance)
+    {
+        const float position = distance * pointsPerUnit;
+        const auto k = static_cast<int> (position);
+        const float* points = table.coefficients.data();
+        return points[k] + (points[k + 1] - points[k]) * (position - static_cast<float> (k));
+    };
+
+    std::vector<std::uint32_t> bits;
+    int index = 0;
+    float fraction = 0.0f;
+
+    while (std::ssize (bits) < length)
+    {
+        float sums[sincTapGroup] {}, weights[sincTapGroup] {};
+
+        for (int first = 1; first <= taps; first += sincTapGroup)
+        {
+            for (int lane = 0; lane < sincTapGroup; ++lane)
+            {
+                const int k = first + lane;
+                const float ahead = weightAt (static_cast<float> (k) - fraction);
+                const float behind = weightAt (static_cast<float> (k) + fraction);
+                sums[lane] += ahead * at (index + k) + behind * at (index - k);
+                weights[lane] += ahead + behind;
+            }
+        }
+
+        const float centre = weightAt (fraction);
+        bits.push_back (std::bit_cast<std::uint32_t> (std::accumulate (sums, sums + sincTapGroup, centre * at (index))
+                                                      / std::accumulate (weights, weights + sincTapGroup, centre)));
+
+        const float advanced = fraction + speed * table.ratio;
+        const auto whole = static_cast<int> (advanced);
+        index += whole;
+        fraction = advanced - static_cast<float> (whole);
+    }
+
+    return bits;
+}
+
+TEST (ResampleArray, GivesEveryRowTheBitsOfItsDirectInterpolationAtEveryRateAndCPULevel)
+{
+    const auto highest = CPUType::level();
+
+    for (const float sourceRate : { 1000.0f, 8000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f })
+    {
+        for (const float targetRate : { 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f })
+        {
+            const auto& table = GlbSincIRManager::getInstance().getTable (
+                { .targetRate = targetRate, .sourceRate = sourceRate, .cutoff = 22050.0f });
+
+            for (const int length : { 1, 19, 400 })
+            {
+                // Three rows: a pair that shares its weights, and one on its own.
+                const auto source =
+                    channelsOf<float> ({ test::noise (length, 1), test::noise (length, 2), test::noise (length, 3) });
+
+                for (const float speed : { 1.0f, 1.5f })
+                {
+                    std::vector<std::vector<std::uint32_t>> expected;
+                    const int resampledLength =
+                        static_cast<int> (std::ceil (static_cast<float> (length) * speed * targetRate / sourceRate));
+
+                    for (int r = 0; r < source.rows(); ++r)
+                        expected.push_back (directlyResampled ({ source[r], static_cast<std::size_t> (length) }, table,
+                                                               speed, resampledLength));
+
+                    for (const auto level : { CPUType::sse2, CPUType::sse41, CPUType::avx, CPUType::avx2Fma })
+                    {
+                        if (level > highest)
+                            break;
+
+                        CPUType::limitTo (level);
+                        const auto result = resampleArray (source, targetRate, sourceRate, speed);
+                        ASSERT_EQ (result.length(), resampledLength);
+
+                        for (int r = 0; r < source.rows(); ++r)
+                        {
+                            const std::vector<std::uint32_t> bits (std::bit_cast<const std::uint32_t*> (result[r]),
+                                                                   std::bit_cast<const std::uint32_t*> (result[r])
+                                                                       + result.length());
+                            ASSERT_EQ (bits, expected[static_cast<std::size_t> (r)])
+                                << sourceRate << " -> " << targetRate << " Hz, " << length << " samples, speed "
+                                << speed << ", row " << r << ", level " << level;
+                        }
+                    }
+
+                    CPUType::limitTo (CPUType::avx512);
+                }
+            }
+        }
     }
 }
 

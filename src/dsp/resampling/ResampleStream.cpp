@@ -75,17 +75,21 @@ int ResampleStream::interpolate (AudioBufferView<float> out, const float* speed)
     int index = 0, produced = 0;
     float fraction = phase;
 
-    for (int r = 0; r < out.rows; ++r)
+    for (int r = 0; r < out.rows; r += sincMaxRows)
     {
+        const int rows = std::min (sincMaxRows, out.rows - r);
+        const float* input = history[r] + history.length() - fill;
+        const float* nextInput = rows > 1 ? history[r + 1] + history.length() - fill : input;
         index = 0;
         fraction = phase;
         sincInterpolateKernel ({ .table = table->coefficients.data(),
                                  .maxTaps = maxTaps(),
                                  .tapsAtUnitRatio = static_cast<float> (table->halfLen),
                                  .tablePointsPerUnit = static_cast<float> (table->oversampling),
-                                 .input = history[r] + history.length() - fill,
+                                 .input = { input, nextInput },
                                  .ratios = speed,
-                                 .output = out[r],
+                                 .output = { out[r], rows > 1 ? out[r + 1] : out[r] },
+                                 .rows = rows,
                                  .outputCount = out.length,
                                  .inputLimit = fill - maxTaps(),
                                  .inputIndex = &index,

@@ -10,7 +10,11 @@ namespace dsp1d
 {
 namespace
 {
-float interpolateAt (const SincKernelArgs& args, const float* centre, float fraction, float ratio) noexcept
+/** Interpolates one or two rows at one position. The weights are found once, and each row's sums are taken in the
+    same order as if it were alone.
+*/
+template <int Rows>
+void interpolateAt (const SincKernelArgs& args, int index, int outputIndex, float fraction, float ratio) noexcept
 {
     const float stretch = std::max (1.0f, ratio);
     const float pointsPerUnit = args.tablePointsPerUnit / stretch;
@@ -24,7 +28,9 @@ float interpolateAt (const SincKernelArgs& args, const float* centre, float frac
         return table[k] + (table[k + 1] - table[k]) * (position - static_cast<float> (k));
     };
 
-    float sums[sincTapGroup] {}, weights[sincTapGroup] {};
+    const float* centre = args.input[0] + index;
+    const float* other = args.input[Rows - 1] + index;
+    float sums[sincTapGroup] {}, otherSums[sincTapGroup] {}, weights[sincTapGroup] {};
 
     for (int first = 1; first <= taps; first += sincTapGroup)
     {
@@ -34,15 +40,24 @@ float interpolateAt (const SincKernelArgs& args, const float* centre, float frac
             const float ahead = weightAt (static_cast<float> (k) - fraction);
             const float behind = weightAt (static_cast<float> (k) + fraction);
             sums[lane] += ahead * centre[k] + behind * centre[-k];
+
+            if constexpr (Rows > 1)
+                otherSums[lane] += ahead * other[k] + behind * other[-k];
+
             weights[lane] += ahead + behind;
         }
     }
 
     const float centreWeight = weightAt (fraction);
-    return std::accumulate (sums, sums + sincTapGroup, centreWeight * centre[0])
-           / std::accumulate (weights, weights + sincTapGroup, centreWeight);
+    const float weightSum = std::accumulate (weights, weights + sincTapGroup, centreWeight);
+    args.output[0][outputIndex] = std::accumulate (sums, sums + sincTapGroup, centreWeight * centre[0]) / weightSum;
+
+    if constexpr (Rows > 1)
+        args.output[1][outputIndex] =
+            std::accumulate (otherSums, otherSums + sincTapGroup, centreWeight * other[0]) / weightSum;
 }
 
+template <int Rows>
 void interpolateAll (const SincKernelArgs& args) noexcept
 {
     int index = *args.inputIndex, count = 0;
@@ -51,7 +66,7 @@ void interpolateAll (const SincKernelArgs& args) noexcept
     do
     {
         const float ratio = args.ratios[count];
-        args.output[count++] = interpolateAt (args, args.input + index, fraction, ratio);
+        interpolateAt<Rows> (args, index, count++, fraction, ratio);
 
         const float advanced = fraction + ratio * args.stepScale;
         const auto whole = static_cast<int> (advanced);
@@ -67,7 +82,14 @@ void interpolateAll (const SincKernelArgs& args) noexcept
 
 void sincInterpolateKernel (const SincKernelArgs& args) noexcept
 {
-    if (args.outputCount > 0)
-        dispatch ([args] { interpolateAll (args); });
+    static_assert (sincMaxRows == 2);
+
+    if (args.outputCount <= 0)
+        return;
+
+    if (args.rows >= 2)
+        dispatch ([args] { interpolateAll<2> (args); });
+    else
+        dispatch ([args] { interpolateAll<1> (args); });
 }
 } // namespace dsp1d
