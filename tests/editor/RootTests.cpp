@@ -2,7 +2,10 @@
 #include "editor/EditorTest.h"
 #include "editor/root/UpdateReminder.h"
 #include "editor/root/WebPages.h"
+#include "editor/topbar/TopBar.h"
 #include "framework/wav/WavFile.h"
+#include "gui/buttons/Button_V2.h"
+#include "gui/menus/PopUpMenu.h"
 #include "gui/windows/DialogWindow.h"
 #include "support/AllocationGuard.h"
 #include "support/Signals.h"
@@ -136,6 +139,41 @@ TEST_F (EditorLostParts, TheWarningIsAMessageBoxOverTheEditor)
     screenshot ("lost-parts");
     box.triggerButtonClick ("OK");
     EXPECT_TRUE (awaitNoModal());
+}
+
+TEST_F (EditorLostParts, ADamagedPresetFromTheFileMenuLoadsWhatReadsSaysWhatDidNotOnceAndUndoes)
+{
+    auto& fileButton = find<agui::Button_V2> (find<TopBar> (*editor), "File");
+    const auto preset = data.file ("damaged.mvl");
+    const auto masterGain = [this]
+    {
+        dsp1d::DumpObj live;
+        processor.getState (live, false);
+        return live.get<double> ("Master Gain");
+    };
+    const auto gainBefore = masterGain();
+    auto state = damaged;
+    state.setDouble ("Master Gain", 0.25);
+    state.saveToFile (preset);
+
+    chooser.willChoose (preset);
+    mouse::click (fileButton);
+    mouse::click (*awaitModal<agui::PopUpMenu>().findItem (1, false));
+    auto& box = awaitModal<juce::AlertWindow>();
+    EXPECT_EQ (box.getName(), "Session Partly Loaded");
+    screenshot ("lost-parts-preset");
+
+    mouse::click (find<juce::TextButton> (box, "OK"));
+    ASSERT_TRUE (awaitNoModal());
+    pumpFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0) << "one warning for one load";
+    EXPECT_EQ (masterGain(), 0.25);
+    EXPECT_TRUE (processor.getIrGroup().getLoader (5)->irProcessorChain().isEmpty());
+
+    mouse::click (find<agui::Button_V2> (find<TopBar> (*editor), "Undo"));
+    EXPECT_TRUE (pumpUntil ([&] { return masterGain() == gainBefore; }));
+    EXPECT_FALSE (processor.getIrGroup().getLoader (5)->irProcessorChain().isEmpty());
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0) << "an undo names nothing";
 }
 
 TEST_F (EditorRoot, TheChoosersLoadAnIrAndDumpItAsWavFromTheLastFolder)

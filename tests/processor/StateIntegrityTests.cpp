@@ -45,6 +45,31 @@ bool damageTree (DumpObj& object, const Damage& damage)
     return false;
 }
 
+/** Offers `act` only the object at `index`, in the order of the walk. */
+void atIndex (DumpObj& tree, int index, const Damage& act)
+{
+    int visited = 0;
+    damageTree (tree, [&] (DumpObj& object) { return visited++ == index && act (object); });
+}
+
+/** The keys without which an object of its kind loses a part. */
+juce::StringArray requiredKeysOf (const DumpObj& object, bool isTopLevel)
+{
+    if (isTopLevel)
+        return { "ABIsA" };
+
+    for (const juce::StringArray& kind :
+         { juce::StringArray { "mFile", "mRawData", "mRawFs", "mFileMD5", "mFileSize" },
+           juce::StringArray { "mSpecDB", "mASyncSPecDB", "mFS" },
+           juce::StringArray { "mSrcAudioRecorder", "mSrcHasRecordedSomething", "mTargetAudioRecorder",
+                               "mTargetHasRecordedSomething" },
+           juce::StringArray { "mIRs" }, juce::StringArray { "all_modules" }, juce::StringArray { "additional_info" } })
+        if (object.containsKey (kind[0]))
+            return kind;
+
+    return {};
+}
+
 /** The `n`th object, counted from 0, that `pick` accepts. */
 Damage nth (int n, std::function<bool (const DumpObj&)> pick, std::function<void (DumpObj&)> change)
 {
@@ -386,6 +411,46 @@ protected:
         return { stateOf (processor), stateOf (fresh) };
     }
 
+    /** Every object of the tree cut after each of its entries where that loses one that a part needs. */
+    std::vector<DumpObj> truncations() const
+    {
+        int numObjects = 0;
+        auto walked = newState;
+        damageTree (walked, [&] (DumpObj&) { return ++numObjects, false; });
+
+        std::vector<DumpObj> cut;
+
+        for (int index = 0; index < numObjects; ++index)
+        {
+            auto counted = newState;
+            std::vector<Record> records;
+            juce::StringArray required;
+            atIndex (counted, index,
+                     [&] (DumpObj& object)
+                     {
+                         records = recordsOf (object);
+                         required = requiredKeysOf (object, index == 0);
+                         return false;
+                     });
+
+            for (int kept = 0; kept < (int) records.size(); ++kept)
+            {
+                const std::vector<Record> first (records.begin(), records.begin() + kept);
+                const bool losesOne = std::ranges::any_of (
+                    required, [&] (const juce::String& key)
+                    { return std::ranges::none_of (first, [&] (const Record& r) { return r.key == key; }); });
+                if (!losesOne)
+                    continue;
+
+                auto state = newState;
+                atIndex (state, index, [&] (DumpObj& object) { return object = objectOf (first), true; });
+                cut.push_back (std::move (state));
+            }
+        }
+
+        return cut;
+    }
+
     const dsp1d::ParamList cabinetParams = processor.getIrGroup().getStateParams();
     const dsp1d::ParamList matcherParams = processor.getEqMatcher().getStateParams();
     juce::MemoryBlock oldImage, before;
@@ -437,6 +502,32 @@ TEST_F (StateIntegrity, EachKindOfDamageCostsItsPartAloneWhichTakesItsDefaultAnd
     EXPECT_EQ (leavesOf (stateIn (overOld)), good);
     EXPECT_EQ (overOld, fresh);
     EXPECT_THAT (lostParts(), testing::IsEmpty());
+}
+
+TEST_F (StateIntegrity, AStateCutShortAtAnyRecordAPartNeedsLoadsAsItWouldIntoANewInstance)
+{
+    const auto cut = truncations();
+    ASSERT_GT (cut.size(), 100u);
+
+    // A new instance's settings, loaded back, stand in for a new instance for each of the many cuts.
+    MvlProcessor fresh;
+    fresh.prepareToPlay (rate, 128);
+    const auto freshImage = stateOf (fresh);
+    std::vector<int> differing;
+
+    for (int i = 0; i < (int) cut.size(); ++i)
+    {
+        restore (processor, oldImage);
+        restore (processor, cut[(size_t) i].toMemoryBlock());
+        restore (fresh, freshImage);
+        restore (fresh, cut[(size_t) i].toMemoryBlock());
+
+        if (stateOf (processor) != stateOf (fresh))
+            differing.push_back (i);
+    }
+
+    EXPECT_THAT (differing, testing::IsEmpty()) << "of " << cut.size();
+    RecordProperty ("truncations", (int) cut.size());
 }
 
 TEST_F (StateIntegrity, AnImageThatCannotBeParsedLeavesThePluginExactlyAsItWas)
