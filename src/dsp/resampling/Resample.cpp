@@ -42,12 +42,13 @@ void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
 /** The samples d[0 .. M) whose response over the band [0, w] radians comes closest, in the least-squares sense, to that
     of the samples p[-P .. -1] ahead of them. The normal equations have the entries S (m - k), with
     S (x) = integral from 0 to w of cos (x omega) = sin (w x) / x, and are solved by Cholesky's method. A touch of
-    ridge keeps the samples small where the band leaves them free.
+    ridge keeps the samples small where the band leaves them free. `band` holds S (0 .. P + M - 1).
 */
-std::vector<double> foldAhead (const float* ahead, int numAhead, int numSamples, double w)
+std::vector<double> foldAhead (const float* ahead, int numAhead, int numSamples, double w,
+                               const std::vector<double>& band)
 {
     constexpr double ridge = 1.0e-4;
-    const auto S = [w] (int x) { return x == 0 ? w : std::sin (w * x) / x; };
+    const auto S = [&band] (int x) { return band[static_cast<std::size_t> (x)]; };
     const auto M = static_cast<std::size_t> (numSamples);
     std::vector<double> L (M * M), d (M);
 
@@ -127,13 +128,19 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     run (stream, resampled, 1.0f);
 
     const double bandEdge = std::min ({ double { cutoff }, sourceRate / 2.0, targetRate / 2.0 }) * keptBandShare;
+    const double w = 2.0 * std::numbers::pi * bandEdge / targetRate;
     const int numFolded = std::min (maxFoldSamples, length);
     ABuffer<float> result (source.rows, length);
 
+    // S (x) for every distance the fold spans, found once for all rows.
+    std::vector<double> band (static_cast<std::size_t> (numFolded + numAhead));
+
+    for (int x = 0; x < std::ssize (band); ++x)
+        band[static_cast<std::size_t> (x)] = x == 0 ? w : std::sin (w * x) / x;
+
     for (int row = 0; row < source.rows; ++row)
     {
-        const auto folded =
-            foldAhead (resampled[row], numAhead, numFolded, 2.0 * std::numbers::pi * bandEdge / targetRate);
+        const auto folded = foldAhead (resampled[row], numAhead, numFolded, w, band);
         const float* kept = resampled[row] + numAhead;
 
         for (int i = 0; i < length; ++i)
