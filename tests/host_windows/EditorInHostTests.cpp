@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <dlfcn.h>
 #include <random>
 #include <thread>
 
@@ -111,4 +112,33 @@ TEST_P (EditorInHost, OpensAndClosesAgainAndAgainWhileTheHostPlaysAutomatesAndLo
     // JUCE's VST3 host loads a state under the message thread's lock, so the host thread ends while messages run.
     host.request_stop();
     EXPECT_TRUE (pumpUntil ([&] { return hostIsDone.load(); }));
+}
+
+// Text is drawn with FreeType on the thread that paints, here the host's main thread, which lives until the process
+// exits. Whatever the plug-in keeps for that thread must not keep the module loaded: its static objects would end
+// then, in the middle of the process's exit, after the host's own teardown. (JUCE's VST3 host keeps its modules until
+// its own end, so only the VST2 module is unloaded here.)
+TEST (EditorInHostModule, IsUnloadedWhenTheHostClosesItAfterItsEditorHasDrawnText)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto format = Format::vst2;
+        {
+            HostedPlugin plugin (format);
+            plugin.prepare (48000.0, 256);
+            const EditorWindow window (plugin);
+            ASSERT_TRUE (pumpUntil ([&] { return window.colourAt (414, 400) == juce::Colour (0xff101010); }));
+            pumpFor (300ms);
+        }
+
+        const auto unloaded = [&]
+        {
+            // A module that is still there is counted once more by this look, so that count is given back.
+            auto* const module = dlopen (modulePath (format).c_str(), RTLD_NOW | RTLD_NOLOAD);
+            if (module != nullptr)
+                dlclose (module);
+            return module == nullptr;
+        };
+        EXPECT_TRUE (pumpUntil (unloaded));
+    }
 }

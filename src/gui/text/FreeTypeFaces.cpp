@@ -3,7 +3,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -20,11 +25,8 @@ public:
     // Closes the faces too.
     ~FreeTypeFaceCache() { FT_Done_FreeType (library); }
 
-    static FreeTypeFaceCache& forThisThread()
-    {
-        thread_local FreeTypeFaceCache cache;
-        return cache;
-    }
+    FreeTypeFaceCache (const FreeTypeFaceCache&) = delete;
+    FreeTypeFaceCache& operator= (const FreeTypeFaceCache&) = delete;
 
     FT_Library getLibrary() const noexcept { return library; }
 
@@ -47,14 +49,82 @@ private:
     FT_Library library = nullptr;
     std::unordered_map<const void*, FT_Face> faces;
 };
+
+/** Every thread's cache, ended when its thread ends, and those still left when the module goes.
+
+    A thread_local with a destructor would keep the whole module loaded after its host closes it, for as long as any
+    thread that drew text lives: for the host's main thread, until the process exits, when the module's other static
+    objects would then end after the host's own teardown. A thread-specific key keeps no module loaded, and is deleted
+    with the module, so that no thread ending later calls into it. */
+class ThreadCaches
+{
+public:
+    ThreadCaches() noexcept { watching = pthread_key_create (&key, endCacheOfThread) == 0; }
+
+    ~ThreadCaches()
+    {
+        if (watching)
+            pthread_key_delete (key);
+    }
+
+    ThreadCaches (const ThreadCaches&) = delete;
+    ThreadCaches& operator= (const ThreadCaches&) = delete;
+
+    FreeTypeFaceCache& forThisThread()
+    {
+        // Trivially destructible, so it keeps no module loaded.
+        thread_local FreeTypeFaceCache* mine = nullptr;
+        if (mine != nullptr)
+            return *mine;
+
+        auto cache = std::make_unique<FreeTypeFaceCache>();
+        mine = cache.get();
+        {
+            const std::scoped_lock turn (listing);
+            caches.push_back (std::move (cache));
+        }
+
+        // Without a key, the cache stays until the module goes.
+        if (watching)
+            pthread_setspecific (key, mine);
+
+        return *mine;
+    }
+
+private:
+    static void endCacheOfThread (void* cache);
+
+    void end (const FreeTypeFaceCache* cache)
+    {
+        std::unique_ptr<FreeTypeFaceCache> ending;
+        {
+            const std::scoped_lock turn (listing);
+            const auto found = std::ranges::find (caches, cache, &std::unique_ptr<FreeTypeFaceCache>::get);
+            if (found == caches.end())
+                return;
+            ending = std::move (*found);
+            caches.erase (found);
+        }
+    }
+
+    pthread_key_t key {};
+    bool watching = false;
+    std::mutex listing;
+    std::vector<std::unique_ptr<FreeTypeFaceCache>> caches;
+} threadCaches;
+
+void ThreadCaches::endCacheOfThread (void* cache)
+{
+    threadCaches.end (static_cast<const FreeTypeFaceCache*> (cache));
+}
 } // namespace
 
 FT_Library getThreadFreeTypeLibrary()
 {
-    return FreeTypeFaceCache::forThisThread().getLibrary();
+    return threadCaches.forThisThread().getLibrary();
 }
 
 FT_Face getCachedFreeTypeFace (agui::ResourceView font)
 {
-    return FreeTypeFaceCache::forThisThread().getFace (font);
+    return threadCaches.forThisThread().getFace (font);
 }
