@@ -257,6 +257,13 @@ class Fit:
             parts.append(np.maximum(stops - self.strengths(controls, gains[-1:], 1) - 2, 0))
         return np.hstack(parts)
 
+    def past_the_stops(self, controls):
+        """How far the end stops reach past their stated boost and cut, weighted so that an accepted fit goes no more
+        than a few thousandths of a decibel past them."""
+        stop = TOWARDS_STOP_DB[-1]
+        return np.hstack([20 * np.maximum(np.sign(gain) * (self.peak(controls, gain, q) - wanted), 0)
+                          for gain, q, wanted in self.model.peaks if abs(gain) == stop])
+
     def strays_from_a_bell(self, controls):
         """How much deeper than allowed a lobe of the other sign lies, and how much further than allowed each end of the
         band lies from 0 dB, at every setting of SHAPE_GAINS_DB and SHAPE_Q. Each aims a fifth inside its limit, and
@@ -278,7 +285,7 @@ class Fit:
         parts += [2 * (self.peak(controls, gain, q) - wanted) for gain, q, wanted in model.peaks]
         parts += [self.levels(controls, gain, 1, FAR_ABOVE_HZ) for gain in (6, 15) if model.returns_to_unity]
         parts += [self.peaks_off_setting(controls)] if model.true_peaks else []
-        parts += [self.falls_back(controls)] if model.stops_at_top else []
+        parts += [self.falls_back(controls), self.past_the_stops(controls)] if model.stops_at_top else []
         parts += [self.strays_from_a_bell(controls)] if model.keeps_bell_shape else []
         parts += [self.widens(controls)] if model.narrows else []
         return np.hstack(parts)

@@ -222,6 +222,26 @@ TEST (CircuitModels, BellsNarrowAsQRises)
     }
 }
 
+TEST (CircuitModels, The250BellGoesNoFurtherThanItsEndStopsAtQ1)
+{
+    // Its table's rows at +-15 dB and Q 1 are the stops: no turn of the knob boosts or cuts past them, to the
+    // hundredth of a decibel that the table gives.
+    constexpr double mostBoostDb = 9.32, mostCutDb = -10.73, tableRounding = 0.005;
+
+    for (double gainDb = -30.0; gainDb <= 30.0; gainDb += 0.25)
+    {
+        const Band band { bell250, 500, gainDb, 1 };
+        const auto cascade = band.analog();
+
+        for (const double f : test::logSpaced (10, 20000, 4000))
+        {
+            const double db = test::toDb (cascade.magnitudeAt (f));
+            ASSERT_LE (db, mostBoostDb + tableRounding) << band << " at " << f;
+            ASSERT_GE (db, mostCutDb - tableRounding) << band << " at " << f;
+        }
+    }
+}
+
 TEST (CircuitModels, The250BellHasNoLobeOfTheOtherSignAndReturnsTo0DbAtBothEndsOfTheBand)
 {
     // A bell lifts or lowers one region and leaves the rest alone: beside the boost or cut there is no dip or bump
