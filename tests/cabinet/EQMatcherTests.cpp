@@ -245,6 +245,7 @@ TEST_F (Matcher, TheFilterFollowsTheCurveInBothPhaseModes)
         const auto curve = matcher->getMatchCurve();
         EXPECT_NEAR (curve[0][binAt (2000.0)] - curve[0][binAt (400.0)], 10.0, 0.3);
 
+        play (test::Signal (8192)); // the new filter fades in
         const auto response = play (test::impulse (8192));
         EXPECT_EQ (std::ranges::max_element (response) - response.begin(), linearPhase ? 2048 : 0);
         for (auto frequency = 110.0; frequency < 19000.0; frequency *= 1.2)

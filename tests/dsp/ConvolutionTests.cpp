@@ -1438,14 +1438,16 @@ protected:
         EXPECT_EQ (guard.count(), 0);
     }
 
-    /** Blends the direct convolution with `ir` into what is expected. */
+    /** Blends the direct convolution with `ir` into what is expected, along a raised cosine. */
     void expectFade (const Signal& ir, int start, int length)
     {
         const auto target = test::convolve (input, ir);
 
         for (auto i = static_cast<std::size_t> (start); i < expected.size(); ++i)
-            expected[i] = std::lerp (expected[i], target[i],
-                                     length == 0 ? 1.0 : std::min (1.0, (static_cast<double> (i) - start) / length));
+        {
+            const double done = length == 0 ? 1.0 : std::min (1.0, (static_cast<double> (i) - start) / length);
+            expected[i] = std::lerp (expected[i], target[i], (1.0 - std::cos (std::numbers::pi * done)) / 2.0);
+        }
     }
 
     double error() const { return test::maxDifference (rowOf (signal), expected); }
@@ -1543,7 +1545,7 @@ TEST_P (ShapeChangeDuringAFade, SilencesTheRestOfTheFadeAndFadesTheNewIRInAfter)
     const auto target = test::convolve (heard, third);
 
     for (std::size_t i = 6000; i < expected.size(); ++i)
-        expected[i] = target[i] * std::min (1.0, (static_cast<double> (i) - 6000) / fadeLength);
+        expected[i] = target[i] * (1.0 - std::cos (std::numbers::pi * std::min (1.0, (i - 6000.0) / fadeLength))) / 2.0;
 
     EXPECT_LT (error(), 1e-12);
 }

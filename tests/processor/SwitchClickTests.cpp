@@ -412,5 +412,31 @@ TEST_P (SwitchClicks, AnEqBandMovedUnderAStrongBoostLeavesNoBurstWithin60DbOfThe
     checkBursts();
 }
 
+TEST_P (SwitchClicks, AToneMatchTurnedWhileTheTonePlaysLeavesNoBurstWithin60DbOfTheOutput)
+{
+    // A target far darker than the source, so that the match boosts the tone by most of its range.
+    Signal dark = noise (16384, 6);
+    double lowPassed = 0.0;
+
+    for (auto& sample : dark)
+        sample = lowPassed = 0.97 * lowPassed + sample;
+
+    processor.getEqMatcher().setSourceFromAudio (floatRows ({ noise (16384, 5) }), (float) setting.rate);
+    processor.getEqMatcher().setTargetFromAudio (floatRows ({ dark }), (float) setting.rate);
+    processor.getEqMatchParam (er3::EQMatcher::Param::enabled)->setBool (true);
+    processor.getEqMatchParam (er3::EQMatcher::Param::depth)->setNormalised (0.9);
+
+    start();
+    measure ("no change (floor)", [] {});
+
+    for (const auto& change :
+         { Change { "EQMatch Depth", 0 }, Change { "EQMatch Depth", 0.9 }, Change { "EQMatch Range", 36 },
+           Change { "EQMatch Range", 0 }, Change { "EQMatch Range", 18 }, Change { "EQMatch Smooth", 1 },
+           Change { "EQMatch Smooth", 0 }, Change { "EQMatch Low Thr.", 300 }, Change { "EQMatch Low Thr.", 50 } })
+        measure (change);
+
+    checkBursts();
+}
+
 INSTANTIATE_TEST_SUITE_P (Settings, SwitchClicks, testing::ValuesIn (settings));
 } // namespace

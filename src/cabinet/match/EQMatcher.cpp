@@ -10,6 +10,10 @@ using namespace dsp1d;
 namespace
 {
 constexpr int numChannels = 2, updatePeriodMs = 30;
+
+// A new filter, from a turned knob or a capture that goes on, crossfades in as the EQ's own filters do: at once it
+// would click, by as much as the two filters differ.
+constexpr double firCrossfadeMs = 40.0;
 constexpr int mainPort = 0, sideChainPort = 1;
 
 template <typename To, typename From>
@@ -26,6 +30,7 @@ EQMatcher::EQMatcher (EditLock lock) : SignalChainModule ("EQ Match", 2, 1, true
     addEffectPair (mainPort, miniwl::makeRef<ModuleLRMSMatrix<double>>());
     createParams();
     convolver.setChannelMapping (miniwl::makeRef<InputNumChFIRChannelMapping>());
+    convolver.setCrossfadeMs (firCrossfadeMs);
 
     for (auto* side : { &source, &target })
         side->analyser.initialise (numChannels, firLength, WindowType::hann, false);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numbers>
 #include <span>
 #include <type_traits>
 
@@ -255,16 +256,13 @@ struct AudioBufferView
     /** Part of a linear crossfade from a to b over `total` samples, of which `done` lie before this view. */
     void crossfadeRamp (Source a, Source b, int done, int total) const noexcept
     {
-        forEachRow (
-            [=] (int n, T* dst, const T* from, const T* to)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    const Real w = rampAt (done + i, total);
-                    dst[i] = (1 - w) * from[i] + w * to[i];
-                }
-            },
-            a, b);
+        crossfadeAlong (a, b, done, total, [] (int position, int length) { return rampAt (position, length); });
+    }
+
+    /** The same along a raised cosine, which leaves a and arrives at b without a corner. */
+    void crossfadeRaisedCosine (Source a, Source b, int done, int total) const noexcept
+    {
+        crossfadeAlong (a, b, done, total, [] (int position, int length) { return raisedCosineAt (position, length); });
     }
 
     //==============================================================================
@@ -432,9 +430,29 @@ private:
             });
     }
 
+    template <typename Curve>
+    void crossfadeAlong (Source a, Source b, int done, int total, Curve weightAt) const noexcept
+    {
+        forEachRow (
+            [=] (int n, T* dst, const T* from, const T* to)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const Real w = weightAt (done + i, total);
+                    dst[i] = (1 - w) * from[i] + w * to[i];
+                }
+            },
+            a, b);
+    }
+
     static Real rampAt (int position, int rampLength) noexcept
     {
         return static_cast<Real> (static_cast<double> (std::min (position, rampLength)) / rampLength);
+    }
+
+    static Real raisedCosineAt (int position, int rampLength) noexcept
+    {
+        return static_cast<Real> ((1.0 - std::cos (std::numbers::pi * rampAt (position, rampLength))) / 2.0);
     }
 };
 } // namespace dsp1d

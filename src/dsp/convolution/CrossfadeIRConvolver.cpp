@@ -114,7 +114,7 @@ void CrossfadeIRConvolver::processBlock (AudioBufferView<double> out, AudioBuffe
 
     if (isFading())
     {
-        active.crossfadeRamp (outputOf (idleSlot()), active, fadePos, fadeLen);
+        active.crossfadeRaisedCosine (outputOf (idleSlot()), active, fadePos, fadeLen);
         fadePos = std::min (fadeLen, fadePos + in.length);
     }
 

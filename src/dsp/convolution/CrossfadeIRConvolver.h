@@ -9,9 +9,9 @@ namespace dsp1d
 {
 /** A convolver whose IR can change while it plays.
 
-    It has two IR slots. A staged IR is loaded into the idle one at the start of the next block and faded in linearly,
-    already ringing from the input that came before. One that is staged during a fade waits for its end; of several, the
-    last counts.
+    It has two IR slots. A staged IR is loaded into the idle one at the start of the next block and faded in along a
+    raised cosine, already ringing from the input that came before, so the fade has no corner to click at. One that is
+    staged during a fade waits for its end; of several, the last counts.
 
     The owner serialises all calls except setNoiseShaping(). Those that are noexcept neither allocate nor lock.
 */
