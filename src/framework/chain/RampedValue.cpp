@@ -52,6 +52,8 @@ void RampedValue::setTarget (double value) noexcept
     start = current;
     target = value;
     remaining = length;
+    speedFadesNearSilence =
+        curve == Curve::decibels && !inDecibels && takenOver < 0.0 && start > 0.0 && wouldPassSilence();
 
     if (length <= 0)
         jump();
@@ -101,17 +103,55 @@ double RampedValue::next() noexcept
     return current;
 }
 
+namespace
+{
+double easedAt (double t) noexcept
+{
+    return (1.0 - std::cos (std::numbers::pi * t)) / 2.0;
+}
+
+double hermiteAt (double t) noexcept
+{
+    return t * (1.0 - t) * (1.0 - t);
+}
+} // namespace
+
+// A gain that falls fast towards silence and is then sent elsewhere would carry its speed below 0, and stopping it
+// there is a corner. Such a glide lets the speed fade out as the gain nears silence instead (see valueAt).
+bool RampedValue::wouldPassSilence() const noexcept
+{
+    constexpr int checks = 32;
+
+    for (int i = 1; i < checks; ++i)
+    {
+        const double t = static_cast<double> (i) / checks;
+
+        if (start + (target - start) * easedAt (t) + takenOver * hermiteAt (t) < 0.0)
+            return true;
+    }
+
+    return false;
+}
+
 // The law's value at the two ends, joined by a raised cosine, plus the Hermite term t (1 - t)^2 that carries the
 // speed taken over and is gone at the end.
 double RampedValue::valueAt (double t) const noexcept
 {
-    const double eased = (1.0 - std::cos (std::numbers::pi * t)) / 2.0, carried = takenOver * t * (1.0 - t) * (1.0 - t);
+    const double eased = easedAt (t), carried = takenOver * hermiteAt (t);
 
     if (inDecibels)
     {
         const double from = fastLnDouble (start), to = fastLnDouble (target);
         const double value = fastExpDouble (from + eased * (to - from) + carried);
         return takenOver == 0.0 ? std::clamp (value, std::min (start, target), std::max (start, target)) : value;
+    }
+
+    // The start's share of the gain carries the speed in a square, which leaves at the same speed, turns as gently
+    // as a gain can that must not pass 0, and is gone at the end.
+    if (speedFadesNearSilence)
+    {
+        const double carrier = 1.0 + carried / (2.0 * start);
+        return target * eased + start * (1.0 - eased) * carrier * carrier;
     }
 
     const double value = start + (target - start) * eased + carried;

@@ -82,6 +82,7 @@ public:
 private:
     double valueAt (double fraction) const noexcept;
     double speedInLaw (bool wasInDecibels) const noexcept; // of the last sample
+    bool wouldPassSilence() const noexcept;
 
     Curve curve;
     double rampMs;
@@ -92,6 +93,7 @@ private:
     double step = 0.0;      // the change of the last sample
     double takenOver = 0.0; // the speed the glide left at, in its law, per whole glide
     bool inDecibels = false;
+    bool speedFadesNearSilence = false; // a gain glide whose speed taken over would take it below 0
     bool jumpPending = false;
 };
 } // namespace dsp1d

@@ -48,7 +48,8 @@ TEST (RampedValue, AChangeBackMidGlideLeavesAtTheSpeedItHadAndArrivesOnTimeInEve
 {
     // A raised cosine over 100 samples bends by at most pi^2 / 2 / 100^2 of its swing from one sample to the next;
     // a glide that restarted at rest, or a straight line, would bend by its whole speed, up to pi / 2 / 100. A glide
-    // between audible gains bends so in decibels.
+    // between audible gains bends so in decibels. A gain sent back just short of silence bends up to three times as
+    // much, since it must turn before it passes 0.
     constexpr double length = 100.0, mostBend = 4.934802200544679e-4;
 
     for (const auto& [curve, from, to, inDecibels] : { std::tuple { Curve::smooth, 1.0, 0.0, false },
@@ -78,10 +79,46 @@ TEST (RampedValue, AChangeBackMidGlideLeavesAtTheSpeedItHadAndArrivesOnTimeInEve
 
             for (std::size_t i = 2; i < values.size(); ++i)
                 ASSERT_LE (std::abs (values[i] - 2 * values[i - 1] + values[i - 2]),
-                           2 * mostBend * std::abs (law (to) - law (from)))
+                           3 * mostBend * std::abs (law (to) - law (from)))
                     << from << " to " << to << ", back at " << turn << ": " << i;
 
             EXPECT_EQ (values.back(), law (from)) << turn;
             EXPECT_FALSE (value.isRamping()) << turn;
+        }
+}
+
+TEST (RampedValue, AGainTakenOverOnItsWayToSilenceNeitherPassesBelowItNorStopsThereWithACorner)
+{
+    // A fall to silence, or a fader pulled far down, sent somewhere else late in its glide: the speed it carries
+    // would take it below 0, and a gain stopped at 0 there turns a corner, a click as sharp as a straight fade's.
+    // It turns before silence, bending at most three times as much as a whole raised cosine from 1 to 0 does.
+    constexpr double length = 100.0, mostBend = 4.934802200544679e-4;
+
+    for (const auto& [first, then] :
+         { std::pair { 0.0, 1e-3 }, { 0.0, 0.063 }, { 0.0, 0.5 }, { 0.0, 1.0 }, { 1e-3, 0.0 } })
+        for (const int turn : { 50, 70, 80, 90, 97 })
+        {
+            RampedValue value (Curve::decibels, 1.0, length);
+            value.prepare (1000.0);
+            value.setTarget (first);
+            std::vector<double> values { 1.0, 1.0 };
+
+            for (int i = 0; i < turn; ++i)
+                values.push_back (value.next());
+
+            value.setTarget (then);
+
+            for (int i = 0; i < (int) length; ++i)
+                values.push_back (value.next());
+
+            // From the turn on: the glide before it bends in decibels.
+            for (auto i = static_cast<std::size_t> (turn) + 2; i < values.size(); ++i)
+            {
+                ASSERT_GE (values[i], 0.0) << first << " then " << then << " at " << turn << ": " << i;
+                ASSERT_LE (std::abs (values[i] - 2 * values[i - 1] + values[i - 2]), 3 * mostBend)
+                    << first << " then " << then << " at " << turn << ": " << i;
+            }
+
+            EXPECT_EQ (values.back(), then);
         }
 }
