@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -66,10 +68,14 @@ public:
         }
     }
 
-    void processBlock()
+    void processBlock() { processBlockOf (input.length()); }
+
+    /** A call of `length` samples, no more than the block size. */
+    void processBlockOf (int length)
     {
-        input.copyFrom (dsp1d::AudioBufferView<const double>::ofRow (blocks.next(), input.length()));
-        group.processBuffers (output, input);
+        const auto in = input.slice (0, length);
+        in.copyFrom (dsp1d::AudioBufferView<const double>::ofRow (blocks.next(), length));
+        group.processBuffers (output.slice (0, length), in);
     }
 
     er3::GuitarIRLoaderGroup group { "Speaker IR", numSlots };
@@ -307,6 +313,39 @@ BENCHMARK (blockTimesAt192k)->Arg (32)->Arg (64)->Iterations (1 << 14)->Repetiti
 const bench::Target liveAt192k[] { { "blockTimesAt192k/32:meanUs", "blockTimesAt192k/32:blockUs", 0.5 },
                                    { "blockTimesAt192k/32:p999Us", "blockTimesAt192k/32:blockUs", 0.8 },
                                    { "blockTimesAt192k/64:meanUs", "blockTimesAt192k/64:blockUs", 0.35 } };
+
+/** Eight slots of 65,536-tap stereo IRs whose host has called with blocks of 1024 and now calls with 32, while the
+    group's own thread fits the plan to them: by the audio thread's CPU time, the slowest block of the next second
+    ("worstUs") against the short block, and the mean block of its first tenth ("firstTenthUs") against that of its
+    last ("lastTenthUs"), when the plan has long followed the calls.
+*/
+void slowestBlockAfterCallsDrop (benchmark::State& state)
+{
+    constexpr int longCalls = 1024, shortCalls = 32;
+    constexpr int blocks = static_cast<int> (bench::sampleRate) / shortCalls, tenth = blocks / 10;
+    Cabinets<8> cabinets (65536, longCalls, bench::sampleRate, 2);
+    std::vector<double> microseconds (static_cast<std::size_t> (blocks));
+
+    for ([[maybe_unused]] auto iteration : state)
+        for (auto& time : microseconds)
+        {
+            const double start = bench::nowUs (bench::BlockClock::threadCpu);
+            cabinets.processBlockOf (shortCalls);
+            time = bench::nowUs (bench::BlockClock::threadCpu) - start;
+        }
+
+    const auto meanOf = [&] (auto first) { return std::reduce (first, first + tenth) / tenth; };
+    state.counters["worstUs"] = std::ranges::max (microseconds);
+    state.counters["firstTenthUs"] = meanOf (microseconds.begin());
+    state.counters["lastTenthUs"] = meanOf (microseconds.end() - tenth);
+    state.counters["blockUs"] = 1e6 * shortCalls / bench::sampleRate;
+}
+
+BENCHMARK (slowestBlockAfterCallsDrop)->Iterations (1)->Repetitions (3);
+const bench::Target afterCallsDrop[] {
+    { "slowestBlockAfterCallsDrop:worstUs", "slowestBlockAfterCallsDrop:blockUs" },
+    { "slowestBlockAfterCallsDrop:firstTenthUs", "slowestBlockAfterCallsDrop:lastTenthUs" },
+};
 
 void createAndPrepare (benchmark::State& state)
 {

@@ -618,6 +618,14 @@ TEST (HandOffConvolver, APlanChangeWhilePlayingLeavesTheDirectSum)
                 {
                     slots[i].process (AudioBufferView<double>::ofRow (outputs[i].data() + position, length), in);
 
+                    // Calls that drop pay the longer head's transforms until the plan follows them, so they settle at
+                    // the first.
+                    if (call == 0
+                        && PartitionPlan::headPartitionFor (length) < PartitionPlan::headPartitionFor (plannedFor))
+                    {
+                        EXPECT_EQ (slots[i].settledCalls(), length) << "from calls of " << plannedFor;
+                    }
+
                     if (call % 97 == 0)
                         replans[i] += slots[i].replan() ? 1 : 0;
                 }

@@ -99,6 +99,9 @@ public:
     */
     bool replanConvolution() { return convolver.replan(); }
 
+    /** Any thread, without waiting: false if replanConvolution() would do nothing. */
+    bool mayReplanConvolution() const noexcept { return convolver.mayReplan(); }
+
     /** Brings the sound up to date with `irProcessorChain`. Cheap if nothing has changed. Throws as the shaping does
         (for want of memory, or for a response that cannot be resampled to the rate), and the sound then stays as it
         was. A shaping parameter that moves, and a prepare, never throw for it: they log it and keep the sound. */

@@ -278,8 +278,9 @@ void GuitarIRLoaderGroup::parameterChanged (AParam*)
 //==============================================================================
 void GuitarIRLoaderGroup::replanWhileAlive (const std::stop_token& stop)
 {
-    // Calls settle over a window of many blocks, so a look now and then finds them soon enough.
-    constexpr auto interval = std::chrono::milliseconds (50);
+    // Calls that drop settle at once, and each block until the new plan plays costs more, so the thread looks often;
+    // a look that finds nothing to do takes no lock.
+    constexpr auto interval = std::chrono::milliseconds (10);
     std::mutex sleeping;
     std::condition_variable_any wake;
 
@@ -292,7 +293,9 @@ void GuitarIRLoaderGroup::replanWhileAlive (const std::stop_token& stop)
                 return;
         }
 
-        replanNow();
+        if (std::ranges::any_of (guts->slots,
+                                 [] (const auto& slot) { return slot->getLoader().mayReplanConvolution(); }))
+            replanNow();
     }
 }
 

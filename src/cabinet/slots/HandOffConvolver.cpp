@@ -396,7 +396,12 @@ bool HandOffConvolver::replan()
 
     if (latestIR.isEmpty()
         || PartitionPlan::make (latestIR.length(), settled) == PartitionPlan::make (latestIR.length(), latestCalls))
+    {
+        // The plan fits these calls as it is, so the next look needs no lock until they change.
+        latestCalls = settled;
+        plannedHead.store (PartitionPlan::headPartitionFor (settled), std::memory_order_relaxed);
         return false;
+    }
 
     offer (latestIR, latestInputs, settled);
     return true;
@@ -408,6 +413,7 @@ void HandOffConvolver::offer (AudioBufferView<const double> ir, int inputs, int 
     auto engine = std::make_unique<Engine> (spec, inputs, ir, callLength);
     engine->listen (*history);
     latestCalls = callLength;
+    plannedHead.store (PartitionPlan::headPartitionFor (callLength), std::memory_order_relaxed);
 
     // One offered before and not yet taken is never heard.
     const std::unique_ptr<Engine> unheard (offered.exchange (engine.release(), std::memory_order_acq_rel));
@@ -418,15 +424,25 @@ void HandOffConvolver::CallLengths::hear (int length) noexcept
     shortest = heard == 0 ? length : std::min (shortest, length);
     heard += length;
 
+    // A call shorter than the head pays the head's whole transforms, so calls that drop settle at once, and this
+    // window counts as the first of two that want the shorter head.
+    const int head = PartitionPlan::headPartitionFor (length);
+
+    if (head < PartitionPlan::headPartitionFor (settled()))
+    {
+        settledLength.store (length, std::memory_order_relaxed);
+        lastWindow = head;
+    }
+
     if (heard < window)
         return;
 
-    const int head = PartitionPlan::headPartitionFor (shortest);
+    const int windowHead = PartitionPlan::headPartitionFor (shortest);
 
-    if (head == lastWindow)
+    if (windowHead == lastWindow)
         settledLength.store (shortest, std::memory_order_relaxed);
 
-    lastWindow = head;
+    lastWindow = windowHead;
     heard = 0;
 }
 

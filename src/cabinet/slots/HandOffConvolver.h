@@ -61,6 +61,14 @@ public:
     /** Any thread: the call length that the calls heard lately have settled on, which the next engine's plan fits. */
     int settledCalls() const noexcept { return calls.settled(); }
 
+    /** Any thread, without waiting: whether replan() may find a plan to build, as it does when the settled calls want
+        another head than the latest engine's. False only when it would not.
+    */
+    bool mayReplan() const noexcept
+    {
+        return dsp1d::PartitionPlan::headPartitionFor (calls.settled()) != plannedHead.load (std::memory_order_relaxed);
+    }
+
     /** Audio thread. The block is no longer than prepared. `out` may be `in`. */
     void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
 
@@ -151,6 +159,7 @@ private:
     dsp1d::ABuffer<double> latestIR;
     int latestInputs = 0;
     int latestCalls = 0; // That the latest engine's plan fits.
+    std::atomic<int> plannedHead { dsp1d::PartitionPlan::headPartitionFor (dsp1d::PartitionPlan::defaultCalls) };
     CallLengths calls;
 
     // Handed from that thread to the audio thread, and back once played out.
