@@ -19,7 +19,7 @@ constexpr int numSlots = 8;
 
 struct Cabinets
 {
-    Cabinets() { group.prepare (sampleRate, 128); }
+    explicit Cabinets (int blockSize = 128) { group.prepare (sampleRate, blockSize); }
 
     AParam& param (int slot, SlotParam type) { return *group.getSlotParam (slot, type); }
     void set (int slot, SlotParam type, double value) { param (slot, type).setValue (value); }
@@ -237,7 +237,9 @@ TEST_F (SlotGroup, ResettingASlotKeepsItEnabledMutedAndSoloed)
 
 TEST (SlotGroupThreads, EditsAndStateLoadsNeverInterruptTheAudioOrMakeItAllocate)
 {
-    Cabinets cabinets;
+    // The calls rise and drop, so that the group's thread fits the slots' plans to them meanwhile.
+    constexpr int longCalls = 1024, shortCalls = 32, longCallsInARow = 48, shortCallsInARow = 512;
+    Cabinets cabinets (longCalls);
     auto& group = cabinets.group;
 
     // The dry part is there whatever the slot plays, so a block that is not positive has been dropped.
@@ -255,12 +257,14 @@ TEST (SlotGroupThreads, EditsAndStateLoadsNeverInterruptTheAudioOrMakeItAllocate
     std::jthread audio (
         [&] (const std::stop_token& stop)
         {
-            ABuffer<double> block (2, 128);
+            ABuffer<double> samples (2, longCalls);
             const AllocationGuard guard;
 
             for (; !stop.stop_requested(); ++blocks)
             {
-                block.view().fill (1.0);
+                const bool rising = blocks % (longCallsInARow + shortCallsInARow) < longCallsInARow;
+                const auto block = samples.slice (0, rising ? longCalls : shortCalls);
+                block.fill (1.0);
                 group.processBuffers (block, block);
                 droppedBlocks += block[0][0] > 0.4 ? 0 : 1;
             }
