@@ -618,9 +618,9 @@ TEST (HandOffConvolver, APlanChangeWhilePlayingLeavesTheDirectSum)
                 {
                     slots[i].process (AudioBufferView<double>::ofRow (outputs[i].data() + position, length), in);
 
-                    // Calls that drop pay the longer head's transforms until the plan follows them, so they settle at
-                    // the first.
-                    if (call == 0
+                    // Calls that drop pay the longer head's transforms until the plan follows them, so they settle
+                    // after a few.
+                    if (call == er3::HandOffConvolver::callsThatDrop - 1
                         && PartitionPlan::headPartitionFor (length) < PartitionPlan::headPartitionFor (plannedFor))
                     {
                         EXPECT_EQ (slots[i].settledCalls(), length) << "from calls of " << plannedFor;
@@ -647,4 +647,43 @@ TEST (HandOffConvolver, APlanChangeWhilePlayingLeavesTheDirectSum)
                        1e-3 * level)
                 << taps << " taps at " << rate;
     }
+}
+
+// A host that splits a block now and then, as at an automation point, keeps the plan its long calls settled on.
+TEST (HandOffConvolver, ABlockSplitNowAndThenKeepsThePlan)
+{
+    constexpr int longCalls = 1024, window = 1 << 14, callsBetweenSplits = 3 * window / longCalls;
+    const ProcessSpec spec { 48000, longCalls, longCalls, ChannelLayout (ChannelLayout::mono) };
+    er3::HandOffConvolver slot;
+    slot.prepare (spec);
+    setIR (slot, decayingNoise (3000, 5));
+
+    const auto input = noise (longCalls, 6);
+    Signal output (input.size());
+    const auto play = [&] (int start, int length)
+    {
+        slot.process (AudioBufferView<double>::ofRow (output.data() + start, length),
+                      AudioBufferView<const double>::ofRow (input.data() + start, length));
+    };
+
+    for (int call = 0; call < 3 * window / longCalls; ++call)
+        play (0, longCalls);
+
+    ASSERT_EQ (slot.settledCalls(), longCalls);
+    ASSERT_TRUE (slot.replan());
+
+    for (int call = 1; call <= 4 * callsBetweenSplits; ++call)
+    {
+        if (call % callsBetweenSplits == 0)
+        {
+            play (0, 100);
+            play (100, longCalls - 100);
+        }
+        else
+            play (0, longCalls);
+
+        EXPECT_EQ (slot.settledCalls(), longCalls) << call;
+    }
+
+    EXPECT_FALSE (slot.replan());
 }

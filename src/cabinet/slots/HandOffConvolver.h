@@ -39,6 +39,11 @@ public:
     /** The input history a new engine hears, enough for the longest response a slot plays. */
     static constexpr int heardSamples = 1 << 16;
 
+    /** Calls in a row that want a shorter head than the calls have settled on, after which they settle on the
+        shortest of them at once.
+    */
+    static constexpr int callsThatDrop = 8;
+
     HandOffConvolver();
     ~HandOffConvolver();
 
@@ -109,7 +114,8 @@ private:
     class HeardInput;
 
     /** The lengths of the audio thread's calls, watched in windows of `window` samples: two windows in a row whose
-        shortest calls want the same head settle the calls on that length. The audio thread writes, any thread reads.
+        shortest calls want the same head settle the calls on that length, and so do `callsThatDrop` calls in a row
+        that want a shorter head. The audio thread writes, any thread reads.
     */
     class CallLengths
     {
@@ -123,6 +129,7 @@ private:
     private:
         std::atomic<int> settledLength { dsp1d::PartitionPlan::defaultCalls };
         int shortest = 0, heard = 0, lastWindow = 0;
+        int shortInARow = 0, shortestInARow = 0;
     };
 
     /** What the audio thread does with its engines. An engine that has not played yet is the incoming one. */
