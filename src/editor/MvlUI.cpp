@@ -17,8 +17,8 @@ juce::File orLastIrFolder (const juce::File& start)
     return start != juce::File() ? start : readRememberedFolder (MvlController::lastIrPathFileName);
 }
 
-/** Names the parts of a session or a preset that did not load, once the editor is there to say so: a host's own
-    call never opens a window. */
+/** Names the parts of a session or a preset that did not load, and the slots whose response could not be shaped
+    anew, once the editor is there to say so: a host's own call never opens a window. */
 class LostPartsWarning : private juce::ChangeListener
 {
 public:
@@ -39,6 +39,9 @@ private:
             processor.getController().warn ("Session Partly Loaded",
                                             "These parts could not be read, and were set to their defaults:\n\n"
                                                 + lost.joinIntoString ("\n"));
+
+        if (const auto kept = processor.takeSlotsKeptAsTheyWere(); !kept.isEmpty())
+            processor.getController().warn ("Cabinet IR Kept As It Was", kept.joinIntoString ("\n"));
     }
 
     MvlProcessor& processor;

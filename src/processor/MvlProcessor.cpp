@@ -112,7 +112,16 @@ struct MvlProcessor::Guts
     DumpObj factoryState;
     const APropertySet defaultMatcherPresets = eqMatchPresets.getState();
     juce::StringArray lostParts;
+    juce::StringArray slotsKeptAsTheyWere;
     juce::ChangeBroadcaster lostPartsBroadcaster;
+
+    /** Under the edit lock, on the thread whose edit or prepare failed. */
+    void keptAsItWas (int slot)
+    {
+        slotsKeptAsTheyWere.addIfNotAlreadyThere ("Slot " + juce::String (slot + 1)
+                                                  + ": the response could not be shaped again and plays as it was");
+        lostPartsBroadcaster.sendChangeMessage();
+    }
 };
 
 MvlProcessor::MvlProcessor (EditorFactory factory)
@@ -128,6 +137,9 @@ MvlProcessor::MvlProcessor (EditorFactory factory)
     // Otherwise a band that the editor made dynamic, or put on one channel, would come back plain from a saved song.
     for (const auto& param : savedOnlyParams (guts->road))
         guts->addParam ({ param, HostParam::RestoredBy::flatEntry }, false);
+
+    for (int slot = 0; slot < guts->road.cabinets.numLoaders(); ++slot)
+        guts->road.cabinets.getLoader (slot)->whenShapingFails ([this, slot] { guts->keptAsItWas (slot); });
 
     loadOrCreateDefaultPreset();
     guts->road.eq.schedule();
@@ -506,6 +518,12 @@ juce::StringArray MvlProcessor::takeLostParts()
 {
     const std::scoped_lock edit (getEditLock());
     return std::exchange (guts->lostParts, {});
+}
+
+juce::StringArray MvlProcessor::takeSlotsKeptAsTheyWere()
+{
+    const std::scoped_lock edit (getEditLock());
+    return std::exchange (guts->slotsKeptAsTheyWere, {});
 }
 
 juce::ChangeBroadcaster& MvlProcessor::getLostPartsBroadcaster() noexcept

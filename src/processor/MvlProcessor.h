@@ -48,7 +48,11 @@ public:
         user's words; then forgets them. Empty after a load that lost nothing. Any thread. */
     juce::StringArray takeLostParts();
 
-    /** Tells its listeners, later on the message thread, that a load lost parts. */
+    /** The slots whose response could not be shaped anew when a shaping setting or the session's rate changed, and
+        which play on as they were, one line each in the user's words; then forgets them. Any thread. */
+    juce::StringArray takeSlotsKeptAsTheyWere();
+
+    /** Tells its listeners, later on the message thread, that a load lost parts or a slot was kept as it was. */
     juce::ChangeBroadcaster& getLostPartsBroadcaster() noexcept;
 
     /** Measures the signal that goes into the doubler. */

@@ -557,8 +557,8 @@ TEST_F (IRLoader, NormalisesBeforeTheBuiltInFiltersAndNeverAfter)
     expectShapedBy (scaled (1.0 / std::sqrt (std::numbers::pi * energy * 44100 / 48000), ir), filters);
 }
 
-// A response stored at a rate that no table can resample to the session's rate: its shaping fails, and whatever moves
-// afterwards, on the message thread or in a prepare, leaves the slot playing what it played.
+// Responses at rates that no slot loads: the load is refused, and whatever moves afterwards, on the message thread or
+// in a prepare, leaves the slot playing what it played.
 TEST_F (IRLoader, AResponseThatCannotBeShapedKeepsTheSlotAsItWas)
 {
     prepare (48000);
@@ -578,5 +578,43 @@ TEST_F (IRLoader, AResponseThatCannotBeShapedKeepsTheSlotAsItWas)
 
         loader.reset();
         EXPECT_LT (relativeError (play (loader, input).left, before.left), 1e-9) << unusableRate;
+    }
+}
+
+// A response at 1 kHz, which loads, prepared at rates that no table resamples it to (over 2048 times its own): each
+// prepare and each move of its shaping fails, and the slot plays on as it was. That is told once for each run of
+// failures, and again after a shaping that succeeded.
+TEST_F (IRLoader, AShapingThatFailsKeepsTheSlotAsItWasAndIsToldOnce)
+{
+    int told = 0;
+    loader.whenShapingFails ([&] { ++told; });
+    prepare (48000);
+    setIR (loader, { decayingNoise (3000) }, 1000);
+    const auto input = stereoNoise (8000);
+    const auto before = play (loader, input);
+    const auto playsAsItWas = [&]
+    {
+        loader.reset();
+        return relativeError (play (loader, input).left, before.left) < 1e-9;
+    };
+    constexpr Param shaping[] { Param::position, Param::smooth, Param::normalize, Param::mirtMix };
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        EXPECT_NO_THROW (prepare (1e9));
+        EXPECT_EQ (told, round);
+        for (const auto param : shaping)
+        {
+            const double was = loader.getParam (param)->getValue();
+            for (const double value : { 0.3, 0.6, was })
+                EXPECT_NO_THROW (set (param, value));
+        }
+        EXPECT_NO_THROW (prepare (3e6));
+        EXPECT_EQ (told, round) << "once for the whole run";
+        EXPECT_TRUE (playsAsItWas());
+
+        prepare (48000);
+        EXPECT_EQ (told, round);
+        EXPECT_TRUE (playsAsItWas());
     }
 }

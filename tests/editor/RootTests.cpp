@@ -131,6 +131,30 @@ TEST_F (EditorLostParts, TheEditorNamesWhatALoadLostOnceItIsThere)
     EXPECT_TRUE (processor.getIrGroup().getLoader (5)->irProcessorChain().isEmpty());
 }
 
+TEST_F (EditorLostParts, TheEditorSaysOnceThatASlotCouldNotBeShapedAnew)
+{
+    std::vector<juce::String> warnings;
+    controller.warn = [&] (const juce::String& title, const juce::String& text)
+    { warnings.push_back (title + ": " + text); };
+
+    // A response at 1 kHz, and the cabinets prepared at a rate that no table resamples it to.
+    auto& loader = *processor.getIrGroup().getLoader (2);
+    dsp1d::ABuffer<float> response (1, 500);
+    std::ranges::transform (decayingNoise (500), response[0], [] (double x) { return (float) x; });
+    loader.editTogether ([&] { loader.irProcessorChain().setRawData (response, 1000.0f); });
+    {
+        const std::scoped_lock edit (processor.getEditLock());
+        processor.getIrGroup().prepare (3e6, 128);
+    }
+    for (const double value : { 0.3, 0.5, 0.7 })
+        loader.getParam (er3::GuitarIRLoader::Param::position)->setValue (value);
+
+    ASSERT_TRUE (pumpUntil ([&] { return !warnings.empty(); }));
+    pumpFor (std::chrono::milliseconds (200));
+    EXPECT_THAT (warnings, testing::ElementsAre ("Cabinet IR Kept As It Was: Slot 3: the response could not be shaped "
+                                                 "again and plays as it was"));
+}
+
 TEST_F (EditorLostParts, TheWarningIsAMessageBoxOverTheEditor)
 {
     loadAsHost();

@@ -307,6 +307,36 @@ TEST_F (Controller, AFileThatFailsInTheReadingLeavesTheOldIR)
     EXPECT_EQ (countUndoSteps(), 4);
 }
 
+// A response at 1 kHz, and the cabinets prepared at a rate that no table resamples it to: slot 3 cannot be shaped
+// anew, in the prepare or as its shaping moves, and one line is queued for the editor, however often it fails.
+TEST_F (Controller, ASlotThatCannotBeShapedAnewIsNamedOnceAndPlaysOn)
+{
+    startLinear();
+    controller.loadCabinetIr (2, writeIR ("a.wav", { decayingNoise (600) }, 1000.0));
+    const auto input = stereoNoise (6000);
+    settle (processor);
+    const auto before = play (processor, input);
+
+    auto& loader = *processor.getIrGroup().getLoader (2);
+    {
+        const std::scoped_lock edit (processor.getEditLock());
+        EXPECT_NO_THROW (processor.getIrGroup().prepare (3e6, 128));
+        for (const double value : { 0.3, 0.5, 0.0 })
+            for (const auto param : { er3::GuitarIRLoader::Param::position, er3::GuitarIRLoader::Param::smooth })
+                EXPECT_NO_THROW (loader.getParam (param)->setValue (value));
+    }
+    EXPECT_EQ (processor.takeSlotsKeptAsTheyWere(),
+               juce::StringArray ("Slot 3: the response could not be shaped again and plays as it was"));
+    EXPECT_TRUE (processor.takeSlotsKeptAsTheyWere().isEmpty());
+    EXPECT_TRUE (processor.takeLostParts().isEmpty());
+    EXPECT_THAT (warningTitles, IsEmpty()) << "the editor says it, when it is there";
+
+    processor.prepareToPlay (rate, 128);
+    settle (processor);
+    EXPECT_LT (relativeError (play (processor, input).left, before.left), 1e-6);
+    EXPECT_TRUE (processor.takeSlotsKeptAsTheyWere().isEmpty());
+}
+
 TEST_F (Controller, ClearingEmptiesTheSlotSwitchesItOffAndTellsTheHost)
 {
     controller.loadCabinetIr (0, writeIR ("a.wav", { decayingNoise (100) }));

@@ -4,6 +4,8 @@
 #include "framework/ir/IRNormalizer.h"
 #include "framework/ir/IRSmoother.h"
 
+#include <utility>
+
 namespace er3
 {
 using namespace dsp1d;
@@ -113,19 +115,29 @@ void GuitarIRLoader::rebuildProcessedIR()
     const std::scoped_lock lock (editLock);
 
     if (!rebuildsHeld)
+    {
         convolver.setIR (response.getProcessed (getProcessSpec().sampleRate), stereo);
+        failingToShape = false;
+    }
 }
 
-void GuitarIRLoader::rebuildOrKeep()
+bool GuitarIRLoader::rebuildOrKeep()
 {
     // Automation and prepares arrive from the host's message loop or a host call, where nobody could handle this.
+    // Automation moves a parameter many times a second: the user hears of the failure once.
+    const std::scoped_lock lock (editLock);
+
     try
     {
         rebuildProcessedIR();
+        return true;
     }
     catch (...)
     {
-        juce::Logger::writeToLog (getName() + ": the response could not be shaped anew, and plays on as it was");
+        if (!std::exchange (failingToShape, true) && shapingFailed)
+            shapingFailed();
+
+        return false;
     }
 }
 
@@ -137,7 +149,10 @@ void GuitarIRLoader::parameterChanged (AParam*)
 void GuitarIRLoader::onPrepare (const ProcessSpec& spec)
 {
     convolver.prepare (spec);
-    rebuildOrKeep();
+
+    // The prepare forgot the response it played; the slot plays it on, rather than its dry input.
+    if (!rebuildOrKeep())
+        convolver.playLatestAgain();
 }
 
 void GuitarIRLoader::process (const SignalChainContext& context)

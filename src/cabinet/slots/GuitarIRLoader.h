@@ -104,8 +104,15 @@ public:
 
     /** Brings the sound up to date with `irProcessorChain`. Cheap if nothing has changed. Throws as the shaping does
         (for want of memory, or for a response that cannot be resampled to the rate), and the sound then stays as it
-        was. A shaping parameter that moves, and a prepare, never throw for it: they log it and keep the sound. */
+        was. A shaping parameter that moves, and a prepare, never throw for it: they keep the sound, and say so through
+        whenShapingFails(). */
     void rebuildProcessedIR();
+
+    /** `told` is called when a shaping parameter that moved, or a prepare, could not shape the response anew and the
+        slot plays on as it was; on that thread (the message thread or the host's, never the audio thread), under the
+        edit lock. Once for a run of such failures: not again until a shaping succeeds. Set it before the loader is
+        shared between threads. */
+    void whenShapingFails (std::function<void()> told) { shapingFailed = std::move (told); }
 
     /** Calls `changes`, and rebuilds once afterwards, even if it throws. */
     void editTogether (const std::function<void()>& changes);
@@ -118,13 +125,15 @@ private:
     dsp1d::DumpObj getAdditionalState() override;
     void setAdditionalState (const dsp1d::DumpObj&) override;
     void parameterChanged (dsp1d::AParam*) override;
-    void rebuildOrKeep();
+    bool rebuildOrKeep();
 
     const dsp1d::EditLock editLock;
     const miniwl::RefPtr<dsp1d::IRDisplayer> displayer;
     dsp1d::ImpulseResponse response;
     bool stereo = false;
     bool rebuildsHeld = false;
+    bool failingToShape = false;
+    std::function<void()> shapingFailed;
     HandOffConvolver convolver;
 };
 } // namespace er3

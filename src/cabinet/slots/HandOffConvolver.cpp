@@ -345,8 +345,8 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec)
 
     {
         const std::scoped_lock lock (building);
-        latestIR = {};
-        latestInputs = 0;
+        irBeforePrepare = std::exchange (latestIR, {});
+        inputsBeforePrepare = std::exchange (latestInputs, 0);
     }
 
     calls.forget();
@@ -383,6 +383,23 @@ void HandOffConvolver::setIR (AudioBufferView<const float> ir, bool stereo)
 
     offer (samples, inputs, calls.settled());
     latestIR.swap (samples);
+    latestInputs = inputs;
+    irBeforePrepare = {};
+}
+
+void HandOffConvolver::playLatestAgain()
+{
+    if (!spec.isValid() || history == nullptr)
+        return;
+
+    const std::scoped_lock lock (building);
+
+    if (irBeforePrepare.isEmpty())
+        return;
+
+    const int inputs = std::min ({ inputsBeforePrepare, spec.getNumChannels(), maxChannels });
+    offer (irBeforePrepare, inputs, calls.settled());
+    latestIR = std::exchange (irBeforePrepare, {});
     latestInputs = inputs;
 }
 

@@ -47,8 +47,13 @@ public:
     HandOffConvolver();
     ~HandOffConvolver();
 
-    /** Forgets the response. No other call may overlap this one. */
+    /** Forgets the response, but for playLatestAgain(). No other call may overlap this one. */
     void prepare (const dsp1d::ProcessSpec&);
+
+    /** Plays again, right after a prepare(), the response it played before it: for one that could not be made anew
+        for the new format. Not on the audio thread; does nothing once setIR() has given another since the prepare.
+    */
+    void playLatestAgain();
 
     /** Not on the audio thread. Does nothing before prepare(), or if nothing differs from the last call.
 
@@ -165,6 +170,8 @@ private:
     std::mutex building;
     dsp1d::ABuffer<double> latestIR;
     int latestInputs = 0;
+    dsp1d::ABuffer<double> irBeforePrepare;
+    int inputsBeforePrepare = 0;
     int latestCalls = 0; // That the latest engine's plan fits.
     std::atomic<int> plannedHead { dsp1d::PartitionPlan::headPartitionFor (dsp1d::PartitionPlan::defaultCalls) };
     CallLengths calls;
