@@ -538,8 +538,8 @@ long playCarelessly (const Vst2Effect& effect, const std::atomic<bool>& over, un
 }
 } // namespace
 
-// Two threads reconfigure in every way a host can, while one plays single and one double precision blocks of odd
-// lengths with odd pointers.
+// Three threads reconfigure in every way a host can, load states whole, cut short or made of junk, and send opcodes
+// with any values, while one plays single and one double precision blocks of odd lengths with odd pointers.
 TEST (CarelessHostThreads, EveryMisuseAtOnceFromFourThreads)
 {
     const Vst2Effect effect;
@@ -557,6 +557,7 @@ TEST (CarelessHostThreads, EveryMisuseAtOnceFromFourThreads)
         odd.type = std::numeric_limits<int>::max(), odd.numChannels = 3;
         huge.type = std::numeric_limits<int>::max(), huge.numChannels = std::numeric_limits<int>::max();
         negative.type = -1, negative.numChannels = -5;
+        std::vector<char> image;
         for (; !over; ++reconfigurations)
         {
             constexpr std::array sizes { 0, -7, 1, 64, 513, 8193, 65536, std::numeric_limits<int>::max() };
@@ -568,7 +569,7 @@ TEST (CarelessHostThreads, EveryMisuseAtOnceFromFourThreads)
                                          1e9f,
                                          std::numeric_limits<float>::infinity(),
                                          std::numeric_limits<float>::quiet_NaN() };
-            switch (random() % 7)
+            switch (random() % 9)
             {
                 case 0: effect.dispatch (vst2::effSetBlockSize, 0, sizes[random() % sizes.size()]); break;
                 case 1: effect.dispatch (vst2::effSetSampleRate, 0, 0, nullptr, rates[random() % rates.size()]); break;
@@ -589,7 +590,31 @@ TEST (CarelessHostThreads, EveryMisuseAtOnceFromFourThreads)
                 case 4:
                 {
                     void* data = nullptr;
-                    effect.dispatch (vst2::effGetChunk, 0, 0, &data);
+                    const auto size = effect.dispatch (vst2::effGetChunk, random() % 2, 0, &data);
+                    if (data != nullptr && size > 0)
+                        image.assign ((const char*) data, (const char*) data + size);
+                    break;
+                }
+                case 5:
+                {
+                    // A state saved a moment ago on this thread, the same cut short, or bytes of no state at all.
+                    auto sent = image;
+                    if (random() % 3 == 0)
+                        sent.resize (random() % (sent.size() + 1));
+                    else if (random() % 3 == 0)
+                        sent.assign (random() % 300, (char) random());
+                    effect.dispatch (vst2::effSetChunk, random() % 2, (std::intptr_t) sent.size(),
+                                     sent.empty() ? nullptr : sent.data());
+                    break;
+                }
+                case 6:
+                {
+                    // Opcodes that take no pointer, with any index and value.
+                    constexpr std::array plain { vst2::effSetProgram,          vst2::effGetProgram,
+                                                 vst2::effCanBeAutomated,      vst2::effGetPlugCategory,
+                                                 vst2::effGetVendorVersion,    vst2::effGetVstVersion,
+                                                 vst2::effSetProcessPrecision, vst2::effSetTotalSampleToProcess };
+                    effect.dispatch (plain[random() % plain.size()], (int) random(), (std::intptr_t) (int) random());
                     break;
                 }
                 default: effect.dispatch (vst2::effMainsChanged, 0, random() % 2); break;
@@ -600,7 +625,7 @@ TEST (CarelessHostThreads, EveryMisuseAtOnceFromFourThreads)
     long floatBlocks = 0, doubleBlocks = 0;
     std::atomic<long> nonFinite = 0;
     {
-        std::jthread first (reconfigure, 11u), second (reconfigure, 12u);
+        std::jthread first (reconfigure, 11u), second (reconfigure, 12u), third (reconfigure, 15u);
         std::jthread floats ([&] { nonFinite += playCarelessly<float> (effect, over, 13, floatBlocks); });
         std::jthread doubles ([&] { nonFinite += playCarelessly<double> (effect, over, 14, doubleBlocks); });
         for (const auto end = Clock::now() + misuseTime; Clock::now() < end || reconfigurations <= 10;)
