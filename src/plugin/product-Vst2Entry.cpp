@@ -34,6 +34,7 @@
 
 #include "core/Succeeds.h"
 #include "framework/plugin/SessionLimits.h"
+#include "platform/Threads.h"
 #include "plugin/KeptMachinery.h"
 
 #include <algorithm>
@@ -42,7 +43,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -199,19 +199,10 @@ std::atomic<Instance*> firstRecord = nullptr;
 class ThreadEnds
 {
 public:
-    ThreadEnds() noexcept { watching = pthread_key_create (&key, forgetThisThread) == 0; }
-
-    // Threads that end after the module has gone call nothing in it.
-    ~ThreadEnds()
-    {
-        if (watching)
-            pthread_key_delete (key);
-    }
-
     void watchThisThread() noexcept
     {
-        if (watching && pthread_getspecific (key) == nullptr)
-            pthread_setspecific (key, this);
+        if (ends.valueOfThisThread() == nullptr)
+            ends.watchThisThread (this);
     }
 
 private:
@@ -222,8 +213,8 @@ private:
             record->dropImageOf (std::this_thread::get_id());
     }
 
-    pthread_key_t key {};
-    bool watching = false;
+    // Threads that end after the module has gone call nothing in it.
+    platform::ThreadEndCall ends { forgetThisThread };
 } threadEnds;
 
 Instance* find (const Vst2::AEffect* effect) noexcept

@@ -1,4 +1,5 @@
 #include "gui/text/FreeTypeFaces.h"
+#include "platform/Threads.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -6,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 #include <unordered_map>
 #include <vector>
 
@@ -52,21 +52,11 @@ private:
 
 /** Every thread's cache, ended when its thread ends, and those still left when the module goes.
 
-    A thread_local with a destructor would keep the whole module loaded after its host closes it, for as long as any
-    thread that drew text lives: for the host's main thread, until the process exits, when the module's other static
-    objects would then end after the host's own teardown. A thread-specific key keeps no module loaded, and is deleted
-    with the module, so that no thread ending later calls into it. */
+    The thread that draws may be the host's main thread, which outlives the module (see `platform::ThreadEndCall`). */
 class ThreadCaches
 {
 public:
-    ThreadCaches() noexcept { watching = pthread_key_create (&key, endCacheOfThread) == 0; }
-
-    ~ThreadCaches()
-    {
-        if (watching)
-            pthread_key_delete (key);
-    }
-
+    ThreadCaches() noexcept = default;
     ThreadCaches (const ThreadCaches&) = delete;
     ThreadCaches& operator= (const ThreadCaches&) = delete;
 
@@ -85,8 +75,7 @@ public:
         }
 
         // Without a key, the cache stays until the module goes.
-        if (watching)
-            pthread_setspecific (key, mine);
+        ends.watchThisThread (mine);
 
         return *mine;
     }
@@ -107,10 +96,10 @@ private:
         }
     }
 
-    pthread_key_t key {};
-    bool watching = false;
     std::mutex listing;
     std::vector<std::unique_ptr<FreeTypeFaceCache>> caches;
+    // Last, so that it ends first: no thread's end then looks for a cache that has gone.
+    platform::ThreadEndCall ends { endCacheOfThread };
 } threadCaches;
 
 void ThreadCaches::endCacheOfThread (void* cache)
