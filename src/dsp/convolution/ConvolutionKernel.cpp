@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <utility>
 
 namespace dsp1d
@@ -29,57 +28,6 @@ void clearRowsFrom (AudioBufferView<T> view, int firstRow) noexcept
         view.sliceRows (firstRow, view.rows - firstRow).clear();
 }
 } // namespace
-
-template <typename T>
-void SharedFrameTransforms<T>::resize (int lanes, std::span<const int> partitions, std::span<const int> frames)
-{
-    static std::atomic<std::uint64_t> resizes { 0 };
-    lengths.resize (partitions.size());
-
-    for (std::size_t i = 0; i < partitions.size(); ++i)
-    {
-        auto& length = lengths[i];
-        length.partition = partitions[i];
-        length.uses = 0;
-        length.lanes.resize (static_cast<std::size_t> (lanes));
-        length.noiseSums.resize (partitions[i]);
-
-        for (auto& lane : length.lanes)
-        {
-            lane.samples.resize (1, partitions[i]);
-            lane.spectra.resize (std::max (i < frames.size() ? frames[i] : 1, 1), 2 * (partitions[i] + 1));
-            lane.filled = -1;
-            lane.serial = 0;
-            lane.lastUsed = 0;
-        }
-    }
-
-    id = ++resizes;
-}
-
-// Compared bit for bit: samples that only compare equal, as the zeros of both signs, need not transform alike.
-template <typename T>
-bool SharedFrameTransforms<T>::Lane::holds (const T* frame, int count, int known) const noexcept
-{
-    return filled == count && begins (frame, known);
-}
-
-template <typename T>
-bool SharedFrameTransforms<T>::Lane::begins (const T* frame, int known) const noexcept
-{
-    const auto bytes = static_cast<std::size_t> (filled - known) * sizeof (T);
-    return filled >= known && std::memcmp (frame + known, samples[0] + known, bytes) == 0;
-}
-
-template <typename T>
-typename SharedFrameTransforms<T>::Lanes* SharedFrameTransforms<T>::find (int partition) noexcept
-{
-    for (auto& length : lengths)
-        if (length.partition == partition && !length.lanes.empty())
-            return &length;
-
-    return nullptr;
-}
 
 template <typename T>
 void ConvolutionKernel<T>::setChannelMapping (FIRChannelMapping::Ptr newMapping)
@@ -186,6 +134,7 @@ void ConvolutionKernel<T>::planBuffers()
 
     fft.init (fftSize, WindowType::rectangular, false);
     noise.resize (fftSize);
+    steps = { inputCount, outputs, partitions };
     const int bins = fft.numBins();
     resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
     resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);
@@ -193,7 +142,6 @@ void ConvolutionKernel<T>::planBuffers()
     nextFrame.resize (pace == Pace::inSteps ? inputCount : 0, fftSize);
     accOlder.resize (outputs, 2 * bins);
     accTotal.resize (outputs, 2 * bins);
-    noiseSums.resize (1, bins);
     seats.resize (static_cast<std::size_t> (inputCount));
     termInputs.resize (static_cast<std::size_t> (partitions));
     termIRs.resize (static_cast<std::size_t> (partitions));
@@ -255,7 +203,7 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
 
     const auto frames = enterLanes (shared);
     const int total = std::min (in.length, out.length);
-    const NoiseSharing sharing (*this, frames);
+    const typename ConvolutionNoise<T>::Sharing sharing (noise, frames != nullptr ? &frames->noiseSums() : nullptr);
 
     for (int done = 0; done < total;)
     {
@@ -289,10 +237,10 @@ typename ConvolutionKernel<T>::SharedLanes* ConvolutionKernel<T>::enterLanes (Sh
     if (shared == nullptr || !planned)
         return nullptr;
 
-    if (shared->id != seatsId)
+    if (shared->generation() != seatsId)
     {
         forgetLanes();
-        seatsId = shared->id;
+        seatsId = shared->generation();
     }
 
     lanes = shared->find (frameLength);
@@ -346,119 +294,18 @@ void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, SharedLanes
 template <typename T>
 void ConvolutionKernel<T>::transformFrame (int row, int filled, SharedLanes& shared) noexcept
 {
-    auto& seat = seats[static_cast<std::size_t> (row)];
-    ++shared.uses;
-
-    if (!followLane (seat, row, filled, shared))
-        takeLane (seat, row, filled, shared);
-
-    shared.lanes[static_cast<std::size_t> (seat.lane)].lastUsed = shared.uses;
-}
-
-// Beyond `filled` the frames are zero, so the same samples up to there make the same transform. A lane's frames are
-// only ever written as its newest, and the newest only ever grows, so those before stay as they were until the lane
-// has gone round: a kernel that found its frames there one after another finds them there still.
-template <typename T>
-bool ConvolutionKernel<T>::followLane (Seat& seat, int row, int filled, SharedLanes& shared) noexcept
-{
-    if (seat.inStep == 0)
-        return false;
-
-    auto& lane = shared.lanes[static_cast<std::size_t> (seat.lane)];
-    const T* const frame = inputFrame[row];
-
-    // Within a frame the lane's samples only grow, and those up to the last comparison are known.
-    if (seat.frame == framesBegun && lane.serial == seat.serial)
-    {
-        if (lane.holds (frame, filled, seat.filled))
-            fromLane (lane, seat.serial, row);
-        else if (lane.filled < filled && lane.begins (frame, seat.filled))
-            intoLane (lane, seat.serial, row, filled);
-        else
-            return false;
-
-        seat.filled = filled;
-        return true;
-    }
-
-    if (seat.frame + 1 != framesBegun)
-        return false;
-
-    if (lane.serial == seat.serial + 1 && lane.holds (frame, filled))
-        fromLane (lane, lane.serial, row);
-    else if (lane.serial == seat.serial)
-        intoLane (lane, seat.serial + 1, row, filled);
-    else
-        return false;
-
-    seat.serial += 1;
-    seat.frame = framesBegun;
-    seat.filled = filled;
-    seat.inStep = std::min (seat.inStep + 1, lane.depth());
-    return true;
-}
-
-template <typename T>
-void ConvolutionKernel<T>::takeLane (Seat& seat, int row, int filled, SharedLanes& shared) noexcept
-{
-    const T* const frame = inputFrame[row];
-    std::size_t chosen = 0;
-
-    for (std::size_t i = 0; i < shared.lanes.size(); ++i)
-    {
-        auto& lane = shared.lanes[i];
-
-        if (lane.holds (frame, filled))
-        {
-            fromLane (lane, lane.serial, row);
-            seat = { static_cast<int> (i), lane.serial, framesBegun, filled, 1 };
-            return;
-        }
-
-        if (lane.lastUsed < shared.lanes[chosen].lastUsed)
-            chosen = i;
-    }
-
-    // The lane no one has used for longest starts a stream anew.
-    auto& lane = shared.lanes[chosen];
-    intoLane (lane, lane.serial + 1, row, filled);
-    seat = { static_cast<int> (chosen), lane.serial, framesBegun, filled, 1 };
-}
-
-template <typename T>
-void ConvolutionKernel<T>::fromLane (SharedLane& lane, std::int64_t serial, int row) noexcept
-{
-    std::copy_n (lane.spectrum (serial), 2 * numBins(), inputSpectrum (0)[row]);
-}
-
-template <typename T>
-void ConvolutionKernel<T>::intoLane (SharedLane& lane, std::int64_t serial, int row, int filled) noexcept
-{
-    T* const spectrum = inputSpectrum (0)[row];
-    forwardSplit (spectrum, inputFrame.view().rowView (row));
-    std::copy_n (spectrum, 2 * numBins(), lane.spectrum (serial));
-    std::copy_n (inputFrame[row], filled, lane.samples[0]);
-    lane.filled = filled;
-    lane.serial = serial;
+    if (shared.transform (seats[static_cast<std::size_t> (row)], framesBegun, inputFrame.view().rowView (row), filled,
+                          inputSpectrum (0)[row], fft))
+        ++transforms;
 }
 
 template <typename T>
 typename ConvolutionKernel<T>::LaneReach ConvolutionKernel<T>::laneReach (int row) const noexcept
 {
-    const auto& seat = seats[static_cast<std::size_t> (row)];
-
-    if (lanes == nullptr || seat.inStep == 0)
+    if (lanes == nullptr)
         return {};
 
-    // Frame k back is this kernel's frame framesBegun - k, seat.frame - framesBegun + k frames older than the newest
-    // it found in the lane; those are in step for as many as inStep, and the lane still keeps its last depth().
-    const auto& lane = lanes->lanes[static_cast<std::size_t> (seat.lane)];
-    const std::int64_t serialNow = seat.serial - seat.frame + framesBegun, behind = framesBegun - seat.frame;
-    const std::int64_t first = std::max<std::int64_t> ({ 1, behind, serialNow - lane.serial });
-    const std::int64_t end = std::min (behind + seat.inStep, serialNow - lane.serial + lane.depth());
-    const auto frames = [this] (std::int64_t k)
-    { return static_cast<int> (std::clamp<std::int64_t> (k, 0, static_cast<std::int64_t> (inputSpectra.size()))); };
-    return { &lane, serialNow, frames (first), frames (end) };
+    return lanes->reach (seats[static_cast<std::size_t> (row)], framesBegun, static_cast<int> (inputSpectra.size()));
 }
 
 template <typename T>
@@ -564,20 +411,23 @@ void ConvolutionKernel<T>::beginFilledSteps (FrameWork work) noexcept
 template <typename T>
 bool ConvolutionKernel<T>::stepWorks (int step) const noexcept
 {
-    // The transforms, the newest partition, the inverse transforms, the turn of the delay line, the older partitions.
-    const int result = step - inputCount, older = result - outputChannels() - 1;
+    switch (steps.at (step).kind)
+    {
+        case Kind::newest:
+        case Kind::inverse: return frameWork == FrameWork::all;
+        case Kind::older: return frameWork != FrameWork::transformOnly;
+        case Kind::forward:
+        case Kind::turn: break;
+    }
 
-    if (result < 0 || older == 0)
-        return true;
-
-    return older < 0 ? frameWork == FrameWork::all : frameWork != FrameWork::transformOnly;
+    return true;
 }
 
 template <typename T>
 void ConvolutionKernel<T>::takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* shared) noexcept
 {
     const auto frames = enterLanes (shared);
-    const NoiseSharing sharing (*this, frames);
+    const typename ConvolutionNoise<T>::Sharing sharing (noise, frames != nullptr ? &frames->noiseSums() : nullptr);
 
     for (const int last = std::min (step, stepsPerFrame()); nextStep < last; ++nextStep)
         takeStep (nextStep, result, frames);
@@ -588,38 +438,32 @@ void ConvolutionKernel<T>::takeSteps (int step, AudioBufferView<T> result, Share
 template <typename T>
 void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, SharedLanes* shared) noexcept
 {
-    const int outputs = outputChannels();
-
     if (!stepWorks (step))
         return passOverStep (step);
 
-    if (step < inputCount && shared != nullptr)
-        return transformFrame (step, frameLength, *shared);
+    const auto [kind, index] = steps.at (step);
 
-    if (step < inputCount)
-        return forwardSplit (inputSpectrum (0)[step], inputFrame.view().rowView (step));
-
-    step -= inputCount;
-
-    // The older partitions are cleared and summed anew before the next frame reads them.
-    if (step == 0)
-        return sumCurrentPartition (false);
-
-    if (step <= outputs)
-        return synthesiseOutput (step - 1, result);
-
-    if (step == outputs + 1)
+    switch (kind)
     {
-        advanceRing();
+        case Kind::forward:
+            if (shared != nullptr)
+                return transformFrame (index, frameLength, *shared);
 
-        // The next frame takes these over, and without older partitions no step makes them.
-        if (partitionCount() == 1)
-            accOlder.clear();
+            return forwardSplit (inputSpectrum (0)[index], inputFrame.view().rowView (index));
 
-        return;
+        // The older partitions are cleared and summed anew before the next frame reads them.
+        case Kind::newest: return sumCurrentPartition (false);
+        case Kind::inverse: return synthesiseOutput (index, result);
+        case Kind::turn:
+            advanceRing();
+
+            // The next frame takes these over, and without older partitions no step makes them.
+            if (partitionCount() == 1)
+                accOlder.clear();
+
+            return;
+        case Kind::older: return takeOlderStep (index);
     }
-
-    takeOlderStep (step - outputs - 2);
 }
 
 // The noise moves on as if the step were taken: by the newest partition at its step, and by the older ones at the last
@@ -627,39 +471,33 @@ void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, Shared
 template <typename T>
 void ConvolutionKernel<T>::passOverStep (int step) noexcept
 {
-    const int olderStep = step - inputCount - outputChannels() - 2;
+    const auto [kind, index] = steps.at (step);
 
-    if (step == inputCount)
-        return passOver (0, 1);
+    if (kind == Kind::newest)
+        return noise.skipIfOn (partitionsHeard (0, 1, 0));
 
-    if (olderStep == 0)
-        olderStepsHaveNoise = noiseEnabled.load (std::memory_order_relaxed);
+    if (kind != Kind::older)
+        return;
 
-    if (olderStep == partitionCount() - 2 && olderStepsHaveNoise)
+    if (index == 0)
+        noise.beginOlderSteps();
+
+    if (steps.isLastOlder (index) && noise.olderStepsHaveIt())
         noise.skip (partitionsHeard (1, partitionCount() - 1, 0));
-}
-
-template <typename T>
-typename ConvolutionKernel<T>::Bins ConvolutionKernel<T>::olderStepBins (int olderStep) const noexcept
-{
-    // Whole vectors of noise to each step but the last.
-    const int steps = partitionCount() - 1, bins = numBins();
-    const auto edge = [=] (int k) { return k >= steps ? bins : k * bins / steps / 8 * 8; };
-    return { edge (olderStep), edge (olderStep + 1) - edge (olderStep) };
 }
 
 template <typename T>
 void ConvolutionKernel<T>::takeOlderStep (int olderStep) noexcept
 {
-    const auto bins = olderStepBins (olderStep);
+    const auto bins = steps.olderBins (olderStep, numBins());
 
     if (olderStep == 0)
-        olderStepsHaveNoise = noiseEnabled.load (std::memory_order_relaxed);
+        noise.beginOlderSteps();
 
     clearBins (accOlder, bins);
-    const int heard = accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, olderStepsHaveNoise);
+    const int heard = accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, noise.olderStepsHaveIt());
 
-    if (olderStep == partitionCount() - 2 && olderStepsHaveNoise)
+    if (steps.isLastOlder (olderStep) && noise.olderStepsHaveIt())
         noise.skip (heard);
 }
 
@@ -742,8 +580,7 @@ int ConvolutionKernel<T>::partitionsHeard (int first, int count, int framesBack)
 template <typename T>
 void ConvolutionKernel<T>::passOver (int first, int count) noexcept
 {
-    if (noiseEnabled.load (std::memory_order_relaxed))
-        noise.skip (partitionsHeard (first, count, 0));
+    noise.skipIfOn (partitionsHeard (first, count, 0));
 }
 
 template <typename T>
@@ -762,7 +599,7 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
 
         // The same noise for every output; none is made for outputs that are off.
         if (withNoise && noiseSum == nullptr)
-            noiseSum = sumNoise (bins, heard);
+            noiseSum = noise.sumAhead (bins.first, bins.count, heard);
 
         const auto reach = laneReach (route.input);
 
@@ -784,23 +621,11 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
 }
 
 template <typename T>
-const T* ConvolutionKernel<T>::sumNoise (Bins bins, int partitions) noexcept
-{
-    if (sharedNoiseSums != nullptr)
-        if (const T* known = sharedNoiseSums->sumAhead (noise, bins.first, bins.count, partitions))
-            return known;
-
-    T* const made = noiseSums[0] + bins.first;
-    noise.sumAhead (made, bins.first, bins.count, partitions);
-    return made;
-}
-
-template <typename T>
 void ConvolutionKernel<T>::accumulateAll (Spectra& sum, int first, int count) noexcept
 {
     // The noise goes on also when no output hears it, so that an output enabled later hears what it would have heard
     // had it never been off.
-    const bool withNoise = noiseEnabled.load (std::memory_order_relaxed);
+    const bool withNoise = noise.isOn();
     const int heard = accumulate (sum, first, count, 0, allOutputs, { 0, numBins() }, withNoise);
 
     if (withNoise)
@@ -854,8 +679,6 @@ void ConvolutionKernel<T>::recomputeFrame (int output, int framesBack) noexcept
     inverseSplit (output, accTotal[output]);
 }
 
-template class SharedFrameTransforms<float>;
-template class SharedFrameTransforms<double>;
 template class ConvolutionKernel<float>;
 template class ConvolutionKernel<double>;
 } // namespace dsp1d

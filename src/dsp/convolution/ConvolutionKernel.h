@@ -1,19 +1,19 @@
 #pragma once
 
 #include "dsp/buffers/ABuffer.h"
-#include "dsp/convolution/FFTNoiseShaping.h"
+#include "dsp/convolution/ConvolutionNoise.h"
 #include "dsp/convolution/FIRChannelMapping.h"
-#include "dsp/convolution/NoiseSumMemo.h"
+#include "dsp/convolution/FrameSteps.h"
+#include "dsp/convolution/SharedFrameTransforms.h"
 #include "dsp/fft/FFTKernel.h"
 
-#include <atomic>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 namespace dsp1d
 {
-/** Convolution without latency, in uniform partitions, for float or double.
+/** Convolution without latency, in uniform partitions, for float or double: the spectra of the input's frames in a
+    delay line, their products with the IR's partitions summed, and the results' overlaps added.
 
     Input is cut into frames as long as a partition, and the spectra of past frames wait in a delay line. Each call
     transforms the current frame as far as it is filled, so a call of any length gets its exact output; the older
@@ -23,73 +23,6 @@ namespace dsp1d
     The owner serialises all calls except setNoiseShaping(). A change of mapping, format or IR size replans, which
     allocates and clears the history. Nothing else allocates.
 */
-template <typename T>
-class ConvolutionKernel;
-
-/** The forward transforms of the input frames that kernels made, for the other kernels that hear the same input in the
-    same frames. Per partition length a few lanes each follow one stream of input: the samples of its newest frame so
-    far, and the split spectra of its last frames, numbered. A kernel compares its frame's samples with a lane's and
-    takes the transform instead of making it again; while it stays in step with a lane frame after frame, it reads its
-    older spectra there rather than in its own copies, so that kernels of one stream read each spectrum from one place.
-    Beside them, the noise sums that kernels of each length made lately. One thread at a time; only resize() allocates.
-*/
-template <typename T>
-class SharedFrameTransforms
-{
-public:
-    SharedFrameTransforms() = default;
-
-    // Kernels know the lanes by the id of their last resize, which a copy would carry to lanes that then go apart.
-    SharedFrameTransforms (const SharedFrameTransforms&) = delete;
-    SharedFrameTransforms& operator= (const SharedFrameTransforms&) = delete;
-
-    /** Room for `lanes` streams of each of the partition lengths, each keeping the spectra of its last `frames` frames
-        of that length. Kernels forget what they knew of these lanes.
-    */
-    void resize (int lanes, std::span<const int> partitions, std::span<const int> frames);
-
-private:
-    friend class ConvolutionKernel<T>;
-
-    struct Lane
-    {
-        ABuffer<T> samples;         // The newest frame, as far as `filled`.
-        ABuffer<T> spectra;         // Split, as the kernels keep them; frame `serial` in row serial % rows.
-        int filled = -1;            // -1 before the first.
-        std::int64_t serial = 0;    // Of the newest frame; one more for each frame after it.
-        std::uint64_t lastUsed = 0; // The `uses` of its length when a kernel last took or made a transform here.
-
-        /** Whether its newest frame is `frame` as far as `count`, given that it is so up to `known`. */
-        bool holds (const T* frame, int count, int known = 0) const noexcept;
-
-        /** Whether its newest frame begins as `frame`, given that it does up to `known`. */
-        bool begins (const T* frame, int known) const noexcept;
-        int depth() const noexcept { return spectra.rows(); }
-        const T* spectrum (std::int64_t frameSerial) const noexcept { return spectra[frameSerial % depth()]; }
-        T* spectrum (std::int64_t frameSerial) noexcept { return spectra[frameSerial % depth()]; }
-
-        /** Whether frame `frameSerial` is still kept. */
-        bool keeps (std::int64_t frameSerial) const noexcept
-        {
-            return frameSerial <= serial && serial - frameSerial < depth();
-        }
-    };
-
-    struct Lanes
-    {
-        int partition = 0;
-        std::uint64_t uses = 0;
-        std::vector<Lane> lanes;
-        NoiseSumMemo<T> noiseSums;
-    };
-
-    /** Those for frames of `partition` samples, or null. */
-    Lanes* find (int partition) noexcept;
-
-    std::vector<Lanes> lengths;
-    std::uint64_t id = 0; // Another for every resize of any of them, so that kernels know what they knew is gone.
-};
-
 template <typename T>
 class ConvolutionKernel
 {
@@ -129,7 +62,7 @@ public:
     }
 
     /** On at first. Any thread. */
-    void setNoiseShaping (bool on) noexcept { noiseEnabled.store (on, std::memory_order_relaxed); }
+    void setNoiseShaping (bool on) noexcept { noise.setOn (on); }
 
     /** True once there are a mapping, a format and at least one IR channel. */
     bool isReady() const noexcept { return planned; }
@@ -169,7 +102,10 @@ public:
         complete: the work of a whole frame is cut into steps, which the owner spreads over the next frame's time.
         The result is the same however the steps are spread. Use either process() or these, never both.
     */
-    int stepsPerFrame() const noexcept { return planned ? inputCount + outputChannels() + partitionCount() + 1 : 0; }
+    int stepsPerFrame() const noexcept { return planned ? steps.count() : 0; }
+
+    /** What each of those steps does. */
+    const FrameSteps& frameSteps() const noexcept { return steps; }
 
     /** What a frame in steps is wanted for. The steps of the work that is not wanted are passed over at no cost, and
         the noise goes on as if they were taken.
@@ -231,33 +167,10 @@ private:
     void transformIR (int firstRow, int rowCount) noexcept;
 
     using SharedLanes = typename SharedFrameTransforms<T>::Lanes;
-    using SharedLane = typename SharedFrameTransforms<T>::Lane;
-
-    /** Where an input row's frames are in a shared lane. */
-    struct Seat
-    {
-        int lane = -1;
-        std::int64_t serial = 0; // The lane's number of the frame `frame`.
-        std::int64_t frame = 0;  // The newest of this kernel's frames whose transform is in the lane, by framesBegun.
-        int filled = 0;          // The samples of that frame when it was last compared.
-        int inStep = 0;          // Of its frames up to `frame`, how many in a row the lane holds; 0 for none.
-    };
-
-    /** For as long as it lives, the noise sums are looked up in those that the kernels sharing `lanes` made. */
-    class NoiseSharing
-    {
-    public:
-        NoiseSharing (ConvolutionKernel& kernel, SharedLanes* lanes) noexcept : memo (kernel.sharedNoiseSums)
-        {
-            memo = lanes != nullptr ? &lanes->noiseSums : nullptr;
-        }
-        ~NoiseSharing() { memo = nullptr; }
-        NoiseSharing (const NoiseSharing&) = delete;
-        NoiseSharing& operator= (const NoiseSharing&) = delete;
-
-    private:
-        NoiseSumMemo<T>*& memo;
-    };
+    using Seat = typename SharedFrameTransforms<T>::Seat;
+    using LaneReach = typename SharedFrameTransforms<T>::Reach;
+    using Kind = FrameSteps::Kind;
+    using Bins = FrameSteps::Bins;
 
     /** Takes the lanes for this kernel's partition from `shared`, for the rest of a call. */
     SharedLanes* enterLanes (SharedFrameTransforms<T>* shared) noexcept;
@@ -265,22 +178,9 @@ private:
     void transformInputs (int filled, SharedLanes* shared) noexcept;
     void keepUnheard (AudioBufferView<const T> in, SharedLanes* shared) noexcept;
     void transformFrame (int row, int filled, SharedLanes& shared) noexcept;
-    bool followLane (Seat& seat, int row, int filled, SharedLanes& shared) noexcept;
-    void takeLane (Seat& seat, int row, int filled, SharedLanes& shared) noexcept;
-    void fromLane (SharedLane& lane, std::int64_t serial, int row) noexcept;
-    void intoLane (SharedLane& lane, std::int64_t serial, int row, int filled) noexcept;
     void forgetLanes() noexcept;
 
-    /** The frames back, first ... end - 1, whose spectra of an input row are in its lane as they are here; frame k back
-        is the lane's number serialNow - k. Only whole frames: the current one may still grow, here as there.
-    */
-    struct LaneReach
-    {
-        const SharedLane* lane = nullptr;
-        std::int64_t serialNow = 0;
-        int first = 0, end = 0;
-    };
-
+    /** Where the older spectra of an input row are read in its lane, during a call that shares them. */
     LaneReach laneReach (int row) const noexcept;
     void synthesise (AudioBufferView<T> out) noexcept;
     void finishFrame() noexcept;
@@ -290,21 +190,12 @@ private:
     void takeStep (int step, AudioBufferView<T> result, SharedLanes* shared) noexcept;
     void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
 
-    /** Bins first ... first + count - 1 of a spectrum. */
-    struct Bins
-    {
-        int first = 0, count = 0;
-    };
-
     /** Adds the partitions first ... first + count - 1, with the input of `framesBack` frames before, to the rows of
         `sum` over `bins`: of all outputs, or of `onlyOutput` alone. With `withNoise` the noise that those partitions
         would add comes with them, once, and is not moved on. Returns how many partitions were heard.
     */
     int accumulate (Spectra& sum, int first, int count, int framesBack, int onlyOutput, Bins bins,
                     bool withNoise) noexcept;
-
-    /** The sum of the noise that the next `partitions` partitions would add to `bins`, which is not moved on. */
-    const T* sumNoise (Bins bins, int partitions) noexcept;
 
     /** As accumulate() for all outputs and bins, with the noise if it is on, which then moves on. */
     void accumulateAll (Spectra& sum, int first, int count) noexcept;
@@ -324,8 +215,6 @@ private:
     void forwardSplit (T* spectrum, AudioBufferView<const T> frame) noexcept;
     void inverseSplit (int output, const T* spectrum) noexcept;
 
-    /** The bins of one of the steps that sum the older partitions of a kernel in steps. */
-    Bins olderStepBins (int olderStep) const noexcept;
     void takeOlderStep (int olderStep) noexcept;
     void passOverStep (int step) noexcept;
 
@@ -362,17 +251,14 @@ private:
     ABuffer<T> inputFrame;        // Two frames long; the second stays zero.
     ABuffer<T> nextFrame;         // The same, for a kernel in steps.
     Spectra accOlder, accTotal;
-    ABuffer<T> noiseSums;                       // One value a bin, for both parts.
-    NoiseSumMemo<T>* sharedNoiseSums = nullptr; // Only during a call that shares frames.
     std::vector<const T*> termInputs, termIRs;
-    bool olderStepsHaveNoise = false; // Read at the first step of a frame's older sums, for all of them.
     ABuffer<T> ifftOut, overlap;
 
     FrameWork frameWork = FrameWork::all; // What the frame in steps is wanted for.
     int unheardFor = 0;                   // Samples still to come before the output of process() is heard.
     long long transforms = 0;
 
-    std::atomic<bool> noiseEnabled { true };
-    RandFFTNoiseShaping<T> noise;
+    FrameSteps steps;
+    ConvolutionNoise<T> noise;
 };
 } // namespace dsp1d

@@ -323,8 +323,7 @@ void IRConvolver<T>::LateStage::resizeBuffers()
 template <typename T>
 int IRConvolver<T>::LateStage::firstSteps() const noexcept
 {
-    // The forward transforms, the newest partition and the inverse transforms.
-    return kernel.inputChannels() + 1 + kernel.outputChannels();
+    return kernel.frameSteps().resultSteps();
 }
 
 template <typename T>
