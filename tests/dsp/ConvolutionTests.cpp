@@ -1426,8 +1426,18 @@ protected:
     void play (const Signal& ir, int until, int blockSize)
     {
         const auto staged = channelsOf<double> ({ ir });
+        {
+            const test::AllocationGuard guard;
+            convolver.stageIR (0, staged);
+            EXPECT_EQ (guard.count(), 0);
+        }
+        playOn (until, blockSize);
+    }
+
+    /** The same without staging. */
+    void playOn (int until, int blockSize)
+    {
         const test::AllocationGuard guard;
-        convolver.stageIR (0, staged);
 
         for (; position < until; position += std::min (blockSize, until - position))
         {
@@ -1517,6 +1527,35 @@ TEST_F (Crossfade, AnIROfAnotherLengthFadesInFromSilence)
     expectFade (Signal (100, 0.1), 0, 0);
     expectFade ({ 0.0 }, 1000, 0);
     expectFade ({ 1.0 }, 1000, fadeLength);
+    EXPECT_LT (error(), 1e-12);
+}
+
+class FadeCutShort : public Crossfade, public testing::WithParamInterface<bool>
+{};
+
+// Skipped, or given a new fade time.
+INSTANTIATE_TEST_SUITE_P (Ways, FadeCutShort, testing::Bool());
+
+TEST_P (FadeCutShort, HandsOverToTheIRThatWaitedAtOnceWhenSkippedAndElseByAFade)
+{
+    const bool skipped = GetParam();
+    const auto first = unitEnergyIR (3000, 2), second = unitEnergyIR (3000, 3), third = unitEnergyIR (3000, 4);
+    prepare (1, 1, 3000);
+    play (first, 4000, 500);
+    play (second, 4500, 500);
+    play (third, 5000, 500);
+
+    if (skipped)
+        convolver.skipCrossfade();
+    else
+        convolver.setCrossfadeMs (40);
+
+    playOn (total, 500);
+
+    expectFade (first, 0, 0);
+    expectFade (second, 4000, fadeLength);
+    expectFade (second, 5000, 0);
+    expectFade (third, 5000, skipped ? 0 : fadeLength);
     EXPECT_LT (error(), 1e-12);
 }
 

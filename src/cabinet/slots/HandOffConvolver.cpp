@@ -350,10 +350,12 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec)
     }
 
     calls.forget();
-    state = State::fresh;
+
+    // No engine is left to act on.
+    handOff.on (HandOff::Event::reset);
 
     spec = newSpec;
-    fadeLength = std::max (msToSamples (crossfadeMs, spec.sampleRate), 1);
+    handOff.setFadeLength (std::max (msToSamples (crossfadeMs, spec.sampleRate), 1));
     outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
     history = std::make_unique<HeardInput> (historyChannels (spec), sharedHistory);
     restartPending = true;
@@ -533,32 +535,7 @@ void HandOffConvolver::takeOffer (std::int64_t blockStart) noexcept
 
     retire (incoming);
     incoming = std::move (engine);
-
-    switch (state)
-    {
-        case State::fresh:
-            // Nothing heard since the reset, so nothing fades out, and the history before it is silence.
-            retire (playing);
-            playing = std::move (incoming);
-            playing->restartAt (blockStart);
-            state = State::steady;
-            break;
-        case State::steady:
-            // Catching up from its turn on, it hears what came meanwhile in blocks where other slots do not.
-            turn = fadeTurns != nullptr ? fadeTurns->take (blockStart) : blockStart;
-            state = turn >= history->end() ? State::waitingForTurn : State::catchingUp;
-            break;
-        case State::waitingForTurn:
-        case State::catchingUp:
-            // It keeps the turn of the one it replaces.
-            break;
-        case State::fading:
-        case State::fadingWithNext:
-            // It fades in after this fade at the earliest.
-            incoming->waitUnheardUntil (blockStart + fadeLength - fadePos);
-            state = State::fadingWithNext;
-            break;
-    }
+    handle (HandOff::Event::offer, blockStart);
 }
 
 bool HandOffConvolver::catchUpIncoming (int blockLength) noexcept
@@ -569,12 +546,12 @@ bool HandOffConvolver::catchUpIncoming (int blockLength) noexcept
     // Up to this block, and then at twice the pace of the input, so that even a long wait is made up in time.
     const auto blockStart = history->end() - blockLength;
 
-    if (state == State::waitingForTurn)
+    if (handOff.state() == HandOff::State::waitingForTurn)
     {
         if (history->end() <= turn)
             return false;
 
-        state = State::catchingUp;
+        handle (HandOff::Event::turn);
     }
 
     const auto transformsBefore = incoming->transformsMade();
@@ -584,29 +561,60 @@ bool HandOffConvolver::catchUpIncoming (int blockLength) noexcept
     if (!incoming->hasHeard (blockStart))
         return false;
 
-    if (state == State::catchingUp)
-        beginFade();
-
-    return state == State::fadingWithNext;
+    handle (HandOff::Event::caughtUp);
+    return handOff.state() == HandOff::State::fadingWithNext;
 }
 
-void HandOffConvolver::beginFade() noexcept
+void HandOffConvolver::handle (HandOff::Event event, std::int64_t blockStart) noexcept
 {
-    retire (outgoing);
-    outgoing = std::move (playing);
-    playing = std::move (incoming);
-    fadePos = 0;
+    act (handOff.on (event), blockStart);
+}
 
-    // Both play during the fade, so the incoming one leaves what can wait until after it.
-    if (outgoing != nullptr)
+void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart) noexcept
+{
+    using Action = HandOff::Action;
+
+    switch (action)
     {
-        outgoing->fadeOutOver (fadeLength);
+        case Action::none:
+        case Action::keepTurn: break;
+        case Action::takeOver:
+            // Nothing heard since the reset, so nothing fades out, and the history before it is silence.
+            retire (playing);
+            playing = std::move (incoming);
+            playing->restartAt (blockStart);
+            break;
+        case Action::takeTurn:
+            // Catching up from its turn on, it hears what came meanwhile in blocks where other slots do not.
+            turn = fadeTurns != nullptr ? fadeTurns->take (blockStart) : blockStart;
+            break;
+        case Action::waitForFade: incoming->waitUnheardUntil (blockStart + handOff.fadeRemaining()); break;
+        case Action::beginFade:
+            retire (outgoing);
+            outgoing = std::move (playing);
+            playing = std::move (incoming);
 
-        if (playing != nullptr)
-            playing->shareBlocksFor (fadeLength);
+            // Both play during the fade, so the incoming one leaves what can wait until after it.
+            if (outgoing != nullptr)
+            {
+                outgoing->fadeOutOver (handOff.fadeRemaining());
+
+                if (playing != nullptr)
+                    playing->shareBlocksFor (handOff.fadeRemaining());
+            }
+            break;
+        case Action::endFade: retire (outgoing); break;
+        case Action::restartWithIncoming:
+            retire (playing);
+            playing = std::move (incoming);
+            [[fallthrough]];
+        case Action::restart:
+            retire (outgoing);
+
+            if (playing != nullptr)
+                playing->reset();
+            break;
     }
-
-    state = State::fading;
 }
 
 void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
@@ -621,25 +629,15 @@ void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBu
 
 void HandOffConvolver::render (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
 {
-    const bool isFading = state == State::fading || state == State::fadingWithNext;
+    handle (HandOff::Event::played);
 
-    if (state == State::fresh)
-        state = State::steady;
-
-    if (!isFading)
+    if (!handOff.isFading())
         return run (playing.get(), out, in);
 
     const auto old = outgoingBlock.slice (0, in.length);
     run (outgoing.get(), old, in);
     run (playing.get(), out, in);
-    out.crossfadeRamp (old, out, fadePos, fadeLength);
-    fadePos += in.length;
-
-    if (fadePos < fadeLength)
-        return;
-
-    retire (outgoing);
-    state = state == State::fadingWithNext ? State::catchingUp : State::steady;
+    act (handOff.crossfade (out, old), 0);
 }
 
 void HandOffConvolver::reset() noexcept
@@ -647,20 +645,9 @@ void HandOffConvolver::reset() noexcept
     if (history == nullptr)
         return;
 
-    // The next block, which the history may already hold, is the first one heard.
+    // The next block, which the history may already hold, is the first one heard. Nothing has played since, so the
+    // latest response takes over at once.
     restartPending = true;
-    retire (outgoing);
-
-    // Nothing has played since, so the latest response takes over at once.
-    if (incoming != nullptr)
-    {
-        retire (playing);
-        playing = std::move (incoming);
-    }
-
-    if (playing != nullptr)
-        playing->reset();
-
-    state = State::fresh;
+    handle (HandOff::Event::reset);
 }
 } // namespace er3

@@ -3,6 +3,7 @@
 #include "cabinet/slots/FadeTurns.h"
 #include "cabinet/slots/InputHistory.h"
 #include "dsp/buffers/ABuffer.h"
+#include "dsp/convolution/HandOff.h"
 #include "dsp/convolution/PartitionPlan.h"
 #include "framework/chain/ProcessSpec.h"
 
@@ -137,23 +138,13 @@ private:
         int shortInARow = 0, shortestInARow = 0;
     };
 
-    /** What the audio thread does with its engines. An engine that has not played yet is the incoming one. */
-    enum class State
-    {
-        fresh,          ///< Nothing has played since the reset, so an engine takes over at once.
-        steady,         ///< One engine plays, or the input passes through.
-        waitingForTurn, ///< The incoming engine waits for its turn to catch up, and hears nothing meanwhile.
-        catchingUp,     ///< The incoming engine hears the input it missed while it was handed over and waited.
-        fading,         ///< The outgoing engine fades out and the playing one in.
-        fadingWithNext, ///< As fading, while the incoming engine, unheard until its own fade, keeps up with the input:
-                        ///< it only transforms its frames, which it shares, and makes what plays from then on.
-    };
-
     static int historyChannels (const dsp1d::ProcessSpec&) noexcept;
     void takeOffer (std::int64_t blockStart) noexcept;
     /** True if the incoming engine has caught up and waits for the fade to end, to hear this block too. */
     bool catchUpIncoming (int blockLength) noexcept;
-    void beginFade() noexcept;
+    /** Moves the hand-off on by `event`, and does with the engines what its transition asks. */
+    void handle (dsp1d::HandOff::Event, std::int64_t blockStart = 0) noexcept;
+    void act (dsp1d::HandOff::Action, std::int64_t blockStart) noexcept;
     void render (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
     void run (Engine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
     void retire (std::unique_ptr<Engine>&) noexcept;
@@ -180,11 +171,10 @@ private:
     std::atomic<Engine*> offered { nullptr }, retired { nullptr };
 
     // The audio thread's. No engine means the input passes through.
-    State state = State::fresh;
+    dsp1d::HandOff handOff { dsp1d::HandOff::Shape::ramp };
     bool restartPending = true;
     std::unique_ptr<Engine> playing, outgoing, incoming;
     dsp1d::ABuffer<double> outgoingBlock;
-    int fadePos = 0, fadeLength = 1;
     std::int64_t turn = 0; // The incoming engine that waits for its turn catches up from the block that holds it.
     long long transforms = 0;
 };

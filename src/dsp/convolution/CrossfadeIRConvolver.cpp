@@ -1,6 +1,7 @@
 #include "dsp/convolution/CrossfadeIRConvolver.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dsp1d
 {
@@ -38,7 +39,8 @@ void CrossfadeIRConvolver::resizeOutput()
 void CrossfadeIRConvolver::setCrossfadeMs (double ms) noexcept
 {
     fadeMs = ms;
-    fadePos = fadeLen = std::max (msToSamples (ms, sampleRate), 0);
+    handOff.setFadeLength (msToSamples (ms, sampleRate));
+    handle (HandOff::Event::fadeEnd);
 }
 
 bool CrossfadeIRConvolver::stageIR (int firstRow, AudioBufferView<const double> samples) noexcept
@@ -59,14 +61,34 @@ void CrossfadeIRConvolver::reset() noexcept
 
 void CrossfadeIRConvolver::skipCrossfade() noexcept
 {
-    fadePos = fadeLen;
-    switchImmediately = true;
+    handle (HandOff::Event::reset);
 }
 
 void CrossfadeIRConvolver::setSlotEnabled (int slot, bool enabled) noexcept
 {
     for (int channel = 0; channel < channelsPerSlot(); ++channel)
         convolver.setOutputEnabled (slot * channelsPerSlot() + channel, enabled);
+}
+
+void CrossfadeIRConvolver::handle (HandOff::Event event) noexcept
+{
+    act (handOff.on (event));
+}
+
+void CrossfadeIRConvolver::act (HandOff::Action action) noexcept
+{
+    switch (action)
+    {
+        case HandOff::Action::takeOver:
+        case HandOff::Action::beginFade: switchToStagedIR(); break;
+        case HandOff::Action::restartWithIncoming:
+            // The staged IR, which waited for a fade, now switches in at once.
+            switchPending = true;
+            break;
+        default:
+            // The staging buffer holds the incoming IR until it switches in, and the fade's end needs nothing done.
+            break;
+    }
 }
 
 void CrossfadeIRConvolver::switchToStagedIR() noexcept
@@ -76,9 +98,6 @@ void CrossfadeIRConvolver::switchToStagedIR() noexcept
     // Straight after a fade this slot is still running. Only if it is off will enabling it rebuild it for the new IR.
     setSlotEnabled (activeSlot, false);
     convolver.setIRRows (activeSlot * staging.rows(), staging);
-
-    fadePos = switchImmediately ? fadeLen : 0;
-    switchPending = false;
 }
 
 void CrossfadeIRConvolver::process (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
@@ -86,10 +105,17 @@ void CrossfadeIRConvolver::process (AudioBufferView<double> out, AudioBufferView
     if (!isReady())
         return out.copyFrom (in);
 
-    if (switchPending && !isFading())
-        switchToStagedIR();
+    if (std::exchange (switchPending, false))
+        handle (HandOff::Event::offer);
 
-    switchImmediately = false;
+    // A slot switched on rebuilds its output from the input it has heard, so its turn is now, and it has caught up.
+    if (handOff.state() == HandOff::State::waitingForTurn)
+        handle (HandOff::Event::turn);
+
+    if (handOff.state() == HandOff::State::catchingUp)
+        handle (HandOff::Event::caughtUp);
+
+    handle (HandOff::Event::played);
 
     // Both are set in every block, because a new channel count moves the border between the slots' outputs.
     setSlotEnabled (idleSlot(), isFading());
@@ -113,10 +139,7 @@ void CrossfadeIRConvolver::processBlock (AudioBufferView<double> out, AudioBuffe
     const auto active = outputOf (activeSlot);
 
     if (isFading())
-    {
-        active.crossfadeRaisedCosine (outputOf (idleSlot()), active, fadePos, fadeLen);
-        fadePos = std::min (fadeLen, fadePos + in.length);
-    }
+        act (handOff.crossfade (active, outputOf (idleSlot())));
 
     out.copyFrom (active);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/FIRChannelMapping.h"
+#include "dsp/convolution/HandOff.h"
 #include "dsp/convolution/IRConvolver.h"
 #include "dsp/math/SampleTime.h"
 
@@ -9,9 +10,10 @@ namespace dsp1d
 {
 /** A convolver whose IR can change while it plays.
 
-    It has two IR slots. A staged IR is loaded into the idle one at the start of the next block and faded in along a
-    raised cosine, already ringing from the input that came before, so the fade has no corner to click at. One that is
-    staged during a fade waits for its end; of several, the last counts.
+    It has two IR slots, and hands over from one to the other as a HandOff does. A staged IR is loaded into the idle
+    one at the start of the next block and faded in along a raised cosine, already ringing from the input that came
+    before, so the fade has no corner to click at. One that is staged during a fade waits for its end; of several, the
+    last counts.
 
     The owner serialises all calls except setNoiseShaping(). Those that are noexcept neither allocate nor lock.
 */
@@ -47,7 +49,7 @@ public:
     void setNoiseShaping (bool on) noexcept { convolver.setNoiseShaping (on); }
 
     /** True while a fade runs; an IR staged meanwhile waits for its end. */
-    bool isFading() const noexcept { return fadePos != fadeLen; }
+    bool isFading() const noexcept { return handOff.isFading(); }
 
     bool isReady() const noexcept { return convolver.isReady() && output.rows() == convolver.outputChannels(); }
     int irLength() const noexcept { return convolver.irLength(); }
@@ -60,6 +62,9 @@ private:
 
     void resizeOutput();
     void setSlotEnabled (int slot, bool enabled) noexcept;
+    /** Moves the hand-off on by `event`, and switches slots where its transition asks. */
+    void handle (HandOff::Event) noexcept;
+    void act (HandOff::Action) noexcept;
     void switchToStagedIR() noexcept;
     void processBlock (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept;
 
@@ -69,11 +74,11 @@ private:
     double sampleRate = defaultSampleRate;
 
     double fadeMs = 0.0;
-    int fadePos = 0, fadeLen = 0;
+    HandOff handOff { HandOff::Shape::raisedCosine };
     int activeSlot = 0;
 
+    // The incoming IR, which a slot takes in once the hand-off lets it.
     ABuffer<double> staging;
     bool switchPending = true;
-    bool switchImmediately = true;
 };
 } // namespace dsp1d
