@@ -8,8 +8,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -371,6 +373,9 @@ BENCHMARK (moveMicrophone)->Arg (2048)->Arg (65536)->Unit (benchmark::kMilliseco
     session at the second. At 1 kHz they would last 65 s, of which a slot keeps 3 s; at 48 kHz they are 1.37 s.
     Two such sessions take turns, so that every load replaces every slot's samples and shapes them anew: a state
     that holds what the slots hold already changes nothing, and costs little.
+
+    The slots shape side by side, so what the host waits for is the time on the clock, "loadMs"; the CPU time is that
+    of the whole process.
 */
 void loadEightSlotState (benchmark::State& state)
 {
@@ -398,17 +403,38 @@ void loadEightSlotState (benchmark::State& state)
     };
 
     const std::array sessions { sessionOfNoise (1), sessionOfNoise (17) };
+    double milliseconds = 0.0;
 
     for (std::size_t turn = 0; [[maybe_unused]] auto iteration : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
         group.loadState (sessions[turn++ % sessions.size()]);
+        milliseconds += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    state.counters["loadMs"] = milliseconds / static_cast<double> (state.iterations());
 }
 
+// Every session rate the product takes, from 48 kHz up.
 BENCHMARK (loadEightSlotState)
-    ->ArgsProduct ({ { 48000, 1000 }, { 48000, 192000 } })
+    ->ArgsProduct ({ { 48000, 1000 }, { 48000, 96000, 176400, 192000, 384000, 768000 } })
     ->Iterations (4)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit (benchmark::kMillisecond);
-const bench::Target slowRecordings[] {
-    { "loadEightSlotState/1000/48000", "loadEightSlotState/48000/48000", 2.0 },
-    { "loadEightSlotState/1000/192000", "loadEightSlotState/48000/192000" },
-};
+
+bench::Target slowRecordings (int sessionRate, double highestRatio = std::numeric_limits<double>::infinity())
+{
+    const auto session = "/" + std::to_string (sessionRate) + ":loadMs";
+    return { "loadEightSlotState/1000" + session, "loadEightSlotState/48000" + session, highestRatio };
+}
+
+const bench::Target slowRecordingsLoadInTime[] { slowRecordings (48000, 2.0), slowRecordings (96000),
+                                                 slowRecordings (192000), slowRecordings (768000) };
+
+// Milliseconds on the clock: under a second at the rates a session commonly runs at, and only shown above them.
+const bench::Target slowRecordingsAtHighRates[] { { "loadEightSlotState/1000/176400:loadMs", "", 1000.0 },
+                                                  { "loadEightSlotState/1000/192000:loadMs", "", 1000.0 },
+                                                  { "loadEightSlotState/1000/384000:loadMs", "" },
+                                                  { "loadEightSlotState/1000/768000:loadMs", "" } };
 } // namespace

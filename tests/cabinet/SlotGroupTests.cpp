@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -193,6 +196,184 @@ TEST_F (SlotGroup, AStateShapesAChangedSlotOnceAndAnUnchangedOneNotAtAll)
     other.group.loadState (state);
     other.group.prepare (sampleRate, 256);
     EXPECT_EQ (counter->runs, 1);
+}
+
+namespace
+{
+using LoaderParam = er3::GuitarIRLoader::Param;
+
+/** A slot's shaping and its response: mono or stereo, of its own length, at one file rate. The last shares the
+    built-in IRs of two others. */
+struct ShapedSlot
+{
+    std::vector<std::pair<LoaderParam, double>> shaping;
+    int channels, length;
+};
+
+const ShapedSlot slotsToShape[] {
+    { {}, 1, 600 },
+    { { { LoaderParam::mutations, 0.1 } }, 2, 500 },
+    { { { LoaderParam::position, 0.4 }, { LoaderParam::distance, 0.6 } }, 1, 380 },
+    { { { LoaderParam::mirtMix, 0.5 } }, 2, 240 },
+    { { { LoaderParam::smooth, 0.5 } }, 1, 599 },
+    { { { LoaderParam::normalize, 0.0 } }, 2, 1 },
+    { { { LoaderParam::mutations, 0.1 },
+        { LoaderParam::position, 0.4 },
+        { LoaderParam::distance, 0.6 },
+        { LoaderParam::smooth, 0.2 } },
+      2,
+      155 },
+};
+
+unsigned seedOf (int slot)
+{
+    return 10u * static_cast<unsigned> (slot + 1);
+}
+
+void giveSlot (er3::GuitarIRLoader& loader, const ShapedSlot& slot, unsigned seed, float fileRate)
+{
+    for (const auto& [param, value] : slot.shaping)
+        loader.getParam (param)->setNormalised (value);
+
+    ABuffer<float> ir (slot.channels, slot.length);
+
+    for (int channel = 0; channel < slot.channels; ++channel)
+        std::ranges::transform (decayingNoise (slot.length, seed + static_cast<unsigned> (channel)), ir[channel],
+                                [] (double x) { return static_cast<float> (x); });
+
+    loader.editTogether ([&] { loader.irProcessorChain().setRawData (ir, fileRate); });
+}
+
+std::vector<Signal> rowsOf (AudioBufferView<const float> shaped)
+{
+    std::vector<Signal> rows;
+
+    for (int row = 0; row < shaped.rows; ++row)
+        rows.push_back (signalOf (shaped, row));
+
+    return rows;
+}
+
+/** A loader on its own, with built-in IRs of its own. */
+struct LoaderAlone
+{
+    explicit LoaderAlone (double sessionRate)
+    {
+        grid.prepare (sessionRate);
+        mutations.prepare (sessionRate);
+        loader.prepare (sessionRate, 128);
+    }
+
+    std::vector<Signal> shape (const ShapedSlot& slot, unsigned seed, float fileRate)
+    {
+        for (const auto& param : loader.irProcessorChain().getOfflineParams())
+            param->revertToDefault();
+
+        giveSlot (loader, slot, seed, fileRate);
+        return rowsOf (loader.irProcessorChain().getProcessed());
+    }
+
+    er3::GuitarCabinetPosAndDis::SharedIRs grid;
+    er3::GuitarCabinetMutation::SharedIRs mutations;
+    er3::GuitarIRLoader loader { grid, mutations, "Alone" };
+};
+
+std::vector<Signal> shapedIn (er3::GuitarIRLoaderGroup& group, int slot)
+{
+    return rowsOf (group.getLoader (slot)->irProcessorChain().getProcessed());
+}
+
+/** Counts its runs, and the threads they were made on. Each takes a while, as a long response's shaping does. */
+struct ThreadCounter final : ImpulseResponse::OfflineProcessor
+{
+    ABuffer<float> process (View input, float, float) override
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        const std::scoped_lock lock (counting);
+        ++runs;
+        threads.insert (std::this_thread::get_id());
+        return ABuffer<float> (input);
+    }
+
+    inline static std::mutex counting;
+    inline static std::set<std::thread::id> threads;
+    int runs = 0;
+};
+} // namespace
+
+// The slots of a state, and of a new session rate, are shaped side by side, with the built-in IRs that they share:
+// each to the bits that a loader on its own shapes, whatever the shaping, length, channels and rates.
+TEST (SlotGroupShapingThreads, EverySlotOfAStateOrANewRateIsShapedToTheBitsOfALoaderOnItsOwn)
+{
+    // The rate of the files, that of the session they load into, and the next session's.
+    constexpr std::array<double, 3> rates[] { { 1000, 44100, 96000 },
+                                              { 48000, 96000, 44100 },
+                                              { 96000, 48000, 192000 } };
+
+    for (const auto [fileRate, loadedAt, preparedAt] : rates)
+    {
+        Cabinets source, target;
+        source.group.prepare (loadedAt, 128);
+        target.group.prepare (loadedAt, 128);
+
+        for (int slot = 0; slot < std::ssize (slotsToShape); ++slot)
+            giveSlot (*source.group.getLoader (slot), slotsToShape[slot], seedOf (slot), (float) fileRate);
+
+        target.group.loadState (source.group.saveState());
+
+        for (const double rate : { loadedAt, preparedAt })
+        {
+            if (rate != loadedAt)
+                target.group.prepare (rate, 128);
+
+            LoaderAlone alone (rate);
+
+            for (int slot = 0; slot < std::ssize (slotsToShape); ++slot)
+                EXPECT_EQ (shapedIn (target.group, slot),
+                           alone.shape (slotsToShape[slot], seedOf (slot), (float) fileRate))
+                    << "slot " << slot << " of " << fileRate << " Hz at " << rate << " Hz";
+
+            EXPECT_TRUE (shapedIn (target.group, numSlots - 1).empty());
+        }
+    }
+}
+
+// Each slot is shaped once, for a state that changes it and for a new rate, and not all on one thread.
+TEST (SlotGroupShapingThreads, AStateOrANewRateShapesEverySlotOnceAndOnSeveralThreads)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core";
+
+    Cabinets source, target;
+    std::vector<miniwl::RefPtr<ThreadCounter>> counters;
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        source.load (slot, decayingNoise (400, static_cast<unsigned> (slot + 1)));
+        counters.push_back (miniwl::makeRef<ThreadCounter>());
+        target.group.getLoader (slot)->irProcessorChain().addOfflineProcessor (counters.back());
+    }
+
+    const auto runs = [&]
+    {
+        std::vector<int> counted;
+
+        for (const auto& counter : counters)
+            counted.push_back (std::exchange (counter->runs, 0));
+
+        return counted;
+    };
+
+    runs();
+    ThreadCounter::threads.clear();
+    target.group.loadState (source.group.saveState());
+    EXPECT_EQ (runs(), std::vector<int> (numSlots, 1));
+    EXPECT_GT (ThreadCounter::threads.size(), 1u);
+
+    ThreadCounter::threads.clear();
+    target.group.prepare (2 * sampleRate, 128);
+    EXPECT_EQ (runs(), std::vector<int> (numSlots, 1));
+    EXPECT_GT (ThreadCounter::threads.size(), 1u);
 }
 
 TEST_F (SlotGroup, ACopiedSlotBringsItsResponseAndAllButTheExcludedSettings)

@@ -31,6 +31,7 @@ GuitarCabinetMutation::SharedIRs::SharedIRs()
 ABuffer<float> GuitarCabinetMutation::SharedIRs::getIR (int index)
 {
     auto& filter = filters[static_cast<std::size_t> (std::clamp (index, 0, labels.size() - 1))];
+    const std::scoped_lock lock (resampling);
     return ABuffer<float> (filter.atRate (sampleRate));
 }
 

@@ -4,6 +4,7 @@
 #include "dsp/math/SampleTime.h"
 #include "framework/ir/ImpulseResponse.h"
 
+#include <mutex>
 #include <vector>
 
 namespace er3
@@ -15,7 +16,8 @@ public:
     /** The default, in the middle of the knob, which leaves the response as it is. */
     static constexpr int noMutation = 15;
 
-    /** The 31 filters, which all slots share. Not thread-safe. */
+    /** The 31 filters, which all slots share. getIR() may be called from several threads at once, but not while
+        prepare() runs. */
     class SharedIRs
     {
     public:
@@ -32,6 +34,7 @@ public:
     private:
         juce::StringArray labels;
         std::vector<BuiltInIR> filters;
+        std::mutex resampling;
         double sampleRate = dsp1d::defaultSampleRate;
     };
 

@@ -50,6 +50,7 @@ GuitarCabinetPosAndDis::View GuitarCabinetPosAndDis::SharedIRs::cell (int positi
 
 ABuffer<float> GuitarCabinetPosAndDis::SharedIRs::blend (float position, float distance)
 {
+    const std::scoped_lock lock (resampling);
     const auto x = locate (position, stepsPerAxis - 1);
     const auto y = locate (distance, stepsPerAxis - 1);
     const auto atDistance = [&] (int step)

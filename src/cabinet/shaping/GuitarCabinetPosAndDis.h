@@ -4,6 +4,7 @@
 #include "dsp/math/SampleTime.h"
 #include "framework/ir/ImpulseResponse.h"
 
+#include <mutex>
 #include <vector>
 
 namespace er3
@@ -14,7 +15,8 @@ namespace er3
 class GuitarCabinetPosAndDis final : public dsp1d::ImpulseResponse::OfflineProcessor
 {
 public:
-    /** The grid of 11 positions by 11 distances, which all slots share. Not thread-safe. */
+    /** The grid of 11 positions by 11 distances, which all slots share. blend() may be called from several threads at
+        once, but not while prepare() runs. */
     class SharedIRs
     {
     public:
@@ -32,6 +34,7 @@ public:
         View cell (int positionStep, int distanceStep);
 
         std::vector<BuiltInIR> cells;
+        std::mutex resampling;
         double sampleRate = dsp1d::defaultSampleRate;
     };
 

@@ -1,10 +1,15 @@
 #include "cabinet/slots/GuitarIRLoader.h"
 
 #include "cabinet/shaping/IRConvDryWetEffect.h"
+#include "core/Succeeds.h"
 #include "framework/ir/IRNormalizer.h"
 #include "framework/ir/IRSmoother.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace er3
 {
@@ -99,15 +104,56 @@ void GuitarIRLoader::editTogether (const std::function<void()>& changes)
     try
     {
         const juce::ScopedValueSetter hold (rebuildsHeld, true);
+        response.holdRuns (true);
         changes();
     }
     catch (...)
     {
+        response.holdRuns (rebuildsHeld);
         rebuildProcessedIR();
         throw;
     }
 
+    response.holdRuns (rebuildsHeld);
     rebuildProcessedIR();
+}
+
+void GuitarIRLoader::shapeSideBySide (std::span<GuitarIRLoader* const> loaders, double sampleRate) noexcept
+{
+    // The rebuild asks for the same rate, and finds the chain run.
+    const auto rateOf = [sampleRate] (const GuitarIRLoader* loader)
+    { return sampleRate == preparedRate ? loader->getProcessSpec().sampleRate : sampleRate; };
+    const auto shape = [&rateOf] (GuitarIRLoader* loader)
+    { miniwl::succeeds ([&] { loader->response.getProcessed (rateOf (loader)); }); };
+
+    try
+    {
+        std::vector<GuitarIRLoader*> stale;
+
+        for (auto* loader : loaders)
+            if (loader->response.isStale (rateOf (loader)))
+                stale.push_back (loader);
+
+        // Each thread takes the next response that nobody has taken, this one too.
+        std::atomic<std::size_t> next { 0 };
+        const auto takeTurns = [&]
+        {
+            for (auto taken = next++; taken < stale.size(); taken = next++)
+                shape (stale[taken]);
+        };
+
+        const auto cores = static_cast<std::size_t> (std::max (1u, std::thread::hardware_concurrency()));
+        std::vector<std::jthread> helpers;
+
+        for (auto wanted = std::min (stale.size(), cores); helpers.size() + 1 < wanted;)
+            helpers.emplace_back (takeTurns);
+
+        takeTurns();
+    }
+    catch (...)
+    {
+        // Short of memory or threads: what is left, the rebuilds shape one after the other.
+    }
 }
 
 void GuitarIRLoader::rebuildProcessedIR()

@@ -8,6 +8,7 @@
 #include "framework/params/EditLock.h"
 
 #include <functional>
+#include <span>
 
 namespace er3
 {
@@ -114,8 +115,21 @@ public:
         shared between threads. */
     void whenShapingFails (std::function<void()> told) { shapingFailed = std::move (told); }
 
-    /** Calls `changes`, and rebuilds once afterwards, even if it throws. */
+    /** Calls `changes`, and rebuilds once afterwards, even if it throws. The loads that it makes leave the shaping to
+        that rebuild, or to shapeSideBySide() before it.
+    */
     void editTogether (const std::function<void()>& changes);
+
+    /** For shapeSideBySide(): the rate that each loader was prepared for. */
+    static constexpr double preparedRate = 0.0;
+
+    /** Shapes the responses of these loaders for their next rebuilds at `sampleRate`, side by side on threads of their
+        own, so that a state that changes every slot loads in about the time of its longest response, and a new rate
+        reshapes them as fast. For the owner of the loaders, while it holds the edit lock and their rebuilds: within an
+        editTogether() of each, or in a prepare before theirs; not on the audio thread. The sound changes only at the
+        rebuilds. A response that fails to shape is left to its rebuild, which meets the failure again.
+    */
+    static void shapeSideBySide (std::span<GuitarIRLoader* const>, double sampleRate = preparedRate) noexcept;
 
 private:
     void onPrepare (const dsp1d::ProcessSpec&) override;

@@ -6,9 +6,11 @@
 #include "framework/ir/ParallelIRAlignment.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace er3
@@ -246,7 +248,36 @@ void GuitarIRLoaderGroup::alignSlots()
 
 void GuitarIRLoaderGroup::editTogether (const std::function<void()>& changes)
 {
-    editFromSlot (0, changes);
+    // The slots' loads leave their shaping to the rebuilds, which hand the responses over one after the other; so the
+    // shaping comes first, side by side.
+    const auto shapeSlots = [this] { shapeSlotsSideBySide (GuitarIRLoader::preparedRate); };
+
+    editFromSlot (0,
+                  [&]
+                  {
+                      try
+                      {
+                          changes();
+                      }
+                      catch (...)
+                      {
+                          shapeSlots();
+                          throw;
+                      }
+
+                      shapeSlots();
+                  });
+}
+
+void GuitarIRLoaderGroup::shapeSlotsSideBySide (double sampleRate) noexcept
+{
+    std::array<GuitarIRLoader*, MixerGeometry::maxCorners> loaders {};
+    std::size_t count = 0;
+
+    for (const auto& slot : guts->slots)
+        loaders[count++] = &slot->getLoader();
+
+    GuitarIRLoader::shapeSideBySide (std::span (loaders.data(), count), sampleRate);
 }
 
 void GuitarIRLoaderGroup::editFromSlot (int first, const std::function<void()>& changes)
@@ -316,6 +347,9 @@ void GuitarIRLoaderGroup::onPrepare (const ProcessSpec& spec)
     guts->microphoneGrid.prepare (spec.sampleRate);
     guts->mutations.prepare (spec.sampleRate);
     HandOffConvolver::prepareShared (*guts->inputHistory, spec);
+
+    // Each slot's prepare reshapes its response for the new rate, and finds it done.
+    shapeSlotsSideBySide (spec.sampleRate);
     SignalChainSurface::onPrepare (spec);
 }
 

@@ -13,13 +13,23 @@ void IRDisplayer::configure (int fftSize, int numPoints, float lowHz, float high
 {
     analysis.configure (fftSize, numPoints, lowHz, highHz, window, std::move (scale));
 
+    // process() analyses the whole response through a rectangular window.
+    if (window != WindowType::rectangular)
+        configuredLength = 0;
+    else if (fftSize != keep)
+        configuredLength = fftSize;
+
     if (numPoints != keep)
         curve.resize (1, numPoints);
 }
 
 ABuffer<float> IRDisplayer::process (View input, float sampleRate, float)
 {
-    configure (input.length, keep, keep, keep, WindowType::rectangular);
+    // The analysis tabulates its scale anew for a new size or rate, which costs more than the analysis itself; a
+    // response of the same length at the same rate as the last one, as a load of another often is, needs neither.
+    if (input.length != configuredLength)
+        configure (input.length, keep, keep, keep, WindowType::rectangular);
+
     analysis.setSampleRate (sampleRate);
     analysis.process (curve, input);
     return ABuffer<float> (input);

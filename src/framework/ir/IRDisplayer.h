@@ -27,6 +27,7 @@ private:
     void reset() override { curve.clear(); }
 
     IRDisplayScale analysis;
+    int configuredLength = 0; // Of the analysis, after configure().
     ABuffer<float> curve;
 };
 } // namespace dsp1d

@@ -127,6 +127,24 @@ void ImpulseResponse::runStaleSteps()
     }
 }
 
+void ImpulseResponse::runUnlessHeld()
+{
+    if (!runsHeld)
+        runStaleSteps();
+}
+
+bool ImpulseResponse::isStale (double sampleRate) const
+{
+    if (isEmpty())
+        return false;
+
+    if (sampleRate != currentRate && sampleRate != getProcessingRate())
+        return true;
+
+    return numFreshSteps < processors.size()
+           || std::ranges::any_of (processors, [] (const auto& step) { return step->paramsChangedSinceRun(); });
+}
+
 ImpulseResponse::View ImpulseResponse::getProcessed (double sampleRate)
 {
     if (sampleRate != currentRate && sampleRate != getProcessingRate())
@@ -198,7 +216,7 @@ void ImpulseResponse::replaceRaw (ABuffer<float> samples, double sampleRate)
 void ImpulseResponse::setRawData (View samples, float sampleRate)
 {
     replaceRaw (ABuffer<float> (samples), sampleRate);
-    runStaleSteps();
+    runUnlessHeld();
 }
 
 void ImpulseResponse::loadFromWavFile (const juce::File& file, int maxChannels, int maxLength)
@@ -211,7 +229,7 @@ void ImpulseResponse::loadFromWavFile (const juce::File& file, int maxChannels, 
 
     replaceRaw (std::move (samples), sampleRate);
     source = describeSource (file, contents);
-    runStaleSteps();
+    runUnlessHeld();
 }
 
 void ImpulseResponse::loadFromMemory (const void* data, std::size_t numBytes)
@@ -230,7 +248,7 @@ void ImpulseResponse::loadFromDumpFile (const juce::File& file)
 
     replaceRaw (std::move (samples), static_cast<float> (container.get<double> ("fs")));
     source = describeSource (file, contents);
-    runStaleSteps();
+    runUnlessHeld();
 }
 
 void ImpulseResponse::setSourceFile (const juce::File& file)
@@ -304,7 +322,7 @@ void ImpulseResponse::fromDumpObj (const DumpObj& state, bool withFile, bool wit
             offlineParams[i]->loadFromDumpObj (values[i]);
     }
 
-    runStaleSteps();
+    runUnlessHeld();
 }
 
 void ImpulseResponse::checkDumpObj (const DumpObj& state, bool withFile, bool withParams) const

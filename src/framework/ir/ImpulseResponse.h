@@ -67,8 +67,17 @@ public:
     */
     View getProcessed (double sampleRate = currentRate);
 
+    /** True if `getProcessed` at this rate would run a step of the chain. */
+    bool isStale (double sampleRate = currentRate) const;
+
     /** The rate that `currentRate` stands for. */
     double getProcessingRate() const noexcept;
+
+    /** While held, loads replace the samples but leave the chain to the next `getProcessed`: for an owner that loads
+        several responses and shapes them afterwards, side by side. A load throws the same either way, but a failure
+        of the chain itself then comes from that `getProcessed`.
+    */
+    void holdRuns (bool held) noexcept { runsHeld = held; }
 
     // Loading.
 
@@ -140,6 +149,7 @@ private:
     void replaceRaw (ABuffer<float> samples, double sampleRate);
     void invalidateProcessors();
     void runStaleSteps();
+    void runUnlessHeld();
 
     static constexpr double defaultRate = 44100.0, noRate = -1.0;
 
@@ -150,6 +160,7 @@ private:
     std::size_t numFreshSteps = 0; // The steps, from the first on, whose kept results come from the present input.
     int maxProcessedLength = noLimit, maxProcessedChannels = noLimit;
     double maxProcessedSeconds = noLimit;
+    bool runsHeld = false;
     ParamList offlineParams;
 
     JUCE_DECLARE_NON_COPYABLE (ImpulseResponse)
