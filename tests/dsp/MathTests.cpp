@@ -97,15 +97,41 @@ TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
     auto sum = a;
     weightedSum (sum.data(), sum.data(), 0.3, b.data(), 0.7, n);
 
-    // Split spectra: n real parts, then n imaginary parts.
-    std::vector<double> x (2 * n), h (2 * n), sum3 (2 * n, 1.0);
+    // Split spectra: n real parts, then n imaginary parts. Sums of more terms than a build takes in one pass, too.
+    std::vector<double> x (2 * n), h (2 * n);
     std::copy (a.begin(), a.end(), x.begin());
     std::copy (b.begin(), b.end(), x.begin() + n);
     std::copy (b.rbegin(), b.rend(), h.begin());
     std::copy (a.rbegin(), a.rend(), h.begin() + n);
     const std::vector<double> offsets (a.rbegin(), a.rend());
-    const double* const terms[] { x.data(), h.data(), x.data() };
-    splitComplexMultiplyAccumulate (sum3.data(), terms, terms + 1, 2, offsets.data(), n, n);
+    std::vector<const double*> terms (41);
+
+    for (std::size_t t = 0; t < terms.size(); ++t)
+        terms[t] = t % 3 == 1 ? h.data() : x.data();
+
+    for (const int count : { 0, 2, 40 })
+        for (const bool withOffset : { false, true })
+        {
+            std::vector<double> sums (2 * n, 1.0);
+            const double* const offset = withOffset ? offsets.data() : nullptr;
+            splitComplexMultiplyAccumulate (sums.data(), terms.data(), terms.data() + 1, count, offset, n, n);
+
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                MyComplex<double> expected { 1, 1 };
+
+                for (std::size_t t = 0; t < static_cast<std::size_t> (count); ++t)
+                    expected = expected
+                               + MyComplex<double> { terms[t][i], terms[t][i + n] }
+                                     * MyComplex<double> { terms[t + 1][i], terms[t + 1][i + n] };
+
+                if (withOffset)
+                    expected = expected + MyComplex<double> { offsets[i], offsets[i] };
+
+                ASSERT_EQ (sums[i], expected.re) << count << " terms, bin " << i;
+                ASSERT_EQ (sums[i + n], expected.im) << count << " terms, bin " << i;
+            }
+        }
 
     std::vector<float> single (n), gains (n), levels (n);
     convertDoubleToFloat (single.data(), a.data(), n);
@@ -115,11 +141,6 @@ TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
     for (std::size_t i = 0; i < n; ++i)
     {
         EXPECT_EQ (sum[i], 0.3 * a[i] + 0.7 * b[i]);
-        const MyComplex<double> xi { x[i], x[i + n] }, hi { h[i], h[i + n] };
-        const auto expected =
-            ((MyComplex<double> { 1, 1 } + xi * hi) + hi * xi) + MyComplex<double> { offsets[i], offsets[i] };
-        EXPECT_EQ (sum3[i], expected.re);
-        EXPECT_EQ (sum3[i + n], expected.im);
         EXPECT_EQ (gains[i], fastDbToGainFloat (static_cast<float> (a[i])));
         EXPECT_EQ (levels[i], fastGainToDbFloat (std::max (single[i], 0.1f)));
     }

@@ -2,6 +2,7 @@
 
 #include "dsp/math/Dispatch.h"
 #include "dsp/math/FastMath.h"
+#include "platform/simd/ComplexProductsAvx2.h"
 #include "platform/simd/ComplexProductsAvx512.h"
 
 #include <algorithm>
@@ -110,6 +111,13 @@ void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* 
                                      int imaginaryOffset) noexcept
 {
     if constexpr (std::is_same_v<T, double>)
+    {
+        if (CPUType::level() == CPUType::avx2Fma)
+        {
+            platform::avx2::splitComplexMultiplyAccumulate (dst, a, b, terms, offset, n, imaginaryOffset);
+            return;
+        }
+
         if (CPUType::level() == CPUType::avx512)
         {
             // In groups, so that the pointers stay few; the offset comes with the last.
@@ -123,6 +131,7 @@ void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* 
 
             return;
         }
+    }
 
     // A term at a time over a stretch of bins short enough to stay in the nearest cache.
     dispatch (

@@ -1,0 +1,20 @@
+#pragma once
+
+/** Sums of complex products in 256-bit registers, for arrays of double.
+
+    Written out for the same reason as the 512-bit build: the sums round as the plain formulas do, each product and sum
+    rounded alone, and never fused. Only for a processor with AVX2. Any thread; `n` counts bins.
+*/
+namespace platform::avx2
+{
+/** Sums of products of complex numbers kept split: the real parts of `n` bins, and `imaginaryOffset` doubles further on
+    their imaginary parts. dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset), for any number of terms;
+    without `offset` the last sum is left out.
+
+    The sums of a stretch of bins stay in registers over all the terms, so `dst` is read and written once. The spectra
+    are read ahead of use: they are far apart and each is read once a frame, so they come from the outer caches, in
+    runs too short for the processor to see.
+*/
+void splitComplexMultiplyAccumulate (double* dst, const double* const* a, const double* const* b, int terms,
+                                     const double* offset, int n, int imaginaryOffset) noexcept;
+} // namespace platform::avx2
