@@ -42,6 +42,20 @@ void run (Convolver& convolver, AudioBufferView<T> signal, int longestCall)
     }
 }
 
+/** As run(), from `position` of a count. */
+template <typename T>
+void runFrom (IRConvolver<T>& convolver, long long position, AudioBufferView<T> signal, int longestCall)
+{
+    std::mt19937 random (1);
+
+    for (int done = 0; done < signal.length;)
+    {
+        const int count = std::min (std::uniform_int_distribution (0, longestCall) (random), signal.length - done);
+        convolver.process (signal.slice (done, count), signal.slice (done, count), { .position = position + done });
+        done += count;
+    }
+}
+
 template <typename T>
 ABuffer<T> convolved (const Signal& input, const Signal& ir, int blockSize, bool noise)
 {
@@ -210,9 +224,21 @@ public:
         change (*alone[pair]);
     }
 
-    void process (std::size_t pair, int start, int count) noexcept
+    /** With `inStep`, at `start` of the count that every pair follows, as the first call after a reset may be;
+        otherwise where the pair's own count has come to.
+    */
+    void process (std::size_t pair, int start, int count, bool inStep = false) noexcept
     {
         const auto call = [&] (ABuffer<double>& signal) { return signal.view().slice (start, count); };
+
+        if (inStep)
+        {
+            sharing[pair]->process (call (sharedOut[pair]), call (sharedOut[pair]),
+                                    { .position = start, .shared = &shared });
+            alone[pair]->process (call (aloneOut[pair]), call (aloneOut[pair]), { .position = start });
+            return;
+        }
+
         sharing[pair]->process (call (sharedOut[pair]), call (sharedOut[pair]), &shared);
         alone[pair]->process (call (aloneOut[pair]), call (aloneOut[pair]));
     }
@@ -301,17 +327,13 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
 
         for (std::size_t i = 0; i < std::size (listeners); ++i)
         {
-            if (listeners[i].resetAt >= done && listeners[i].resetAt < done + count)
-                convolvers.change (i,
-                                   [&] (IRConvolver<double>& convolver)
-                                   {
-                                       if (listeners[i].inStep)
-                                           convolver.resetAt (done);
-                                       else
-                                           convolver.reset();
-                                   });
+            const bool resets = listeners[i].resetAt >= done && listeners[i].resetAt < done + count;
 
-            convolvers.process (i, done, count);
+            if (resets)
+                convolvers.change (i, [] (IRConvolver<double>& convolver) { convolver.reset(); });
+
+            // All but those in step begin their frames anew.
+            convolvers.process (i, done, count, resets && listeners[i].inStep);
         }
 
         done += count;
@@ -602,18 +624,19 @@ TEST (IRConvolver, AConvolverHeardForAWhileGivesThoseSamplesExactly)
                     convolver.setImpulse (channelsOf<double> ({ ir }));
                 }
 
+                IRConvolver<double>::Call heardCall { .heardUntil = start + heard };
+
                 for (int done = 0; done < total;)
                 {
                     const int until = done < start ? start : total;
                     const int count = std::min (std::uniform_int_distribution (1, 700) (random), until - done);
-
-                    if (done == start)
-                        convolvers[1].setHeardFor (heard);
+                    heardCall.position = done;
 
                     for (std::size_t i = 0; i < 2; ++i)
                     {
                         const auto call = signals[i].view().slice (done, count);
-                        convolvers[i].process (call, call);
+                        convolvers[i].process (call, call,
+                                               i == 1 ? heardCall : IRConvolver<double>::Call { .position = done });
                     }
 
                     done += count;
@@ -676,6 +699,8 @@ TEST (IRConvolver, AConvolverUnheardForAWhileGivesTheSamplesAfterExactly)
             const auto in = channelsOf<double> (input);
             const int resetAt = resetInWait ? start + unheard / 2 : -1;
             std::array<long long, 2> waitTransforms {};
+            std::array<IRConvolver<double>::Call, 3> calls {};
+            calls[0].unheardUntil = start + unheard;
             std::mt19937 random (7);
 
             for (int done = 0; done < total;)
@@ -684,17 +709,20 @@ TEST (IRConvolver, AConvolverUnheardForAWhileGivesTheSamplesAfterExactly)
                 const int next = done < start ? start : done < resetAt ? resetAt : total;
                 const int count = std::min (wanted, next - done);
 
-                if (done == start)
-                    convolvers[0].setUnheardFor (unheard);
-
                 for (std::size_t i = 0; i < 3; ++i)
                 {
+                    // A reset forgets the windows, which its owner then holds anew.
                     if (done == resetAt)
+                    {
                         convolvers[i].reset();
+                        calls[i] = {};
+                    }
 
+                    calls[i].position = done;
+                    calls[i].shared = shares && i != 1 ? &shared : nullptr;
                     const auto before = convolvers[i].transformsMade();
                     convolvers[i].process (outputs[i].view().slice (done, count), in.view().slice (done, count),
-                                           shares && i != 1 ? &shared : nullptr);
+                                           calls[i]);
 
                     if (i < 2 && done >= start && done < start + unheard)
                         waitTransforms[i] += convolvers[i].transformsMade() - before;
@@ -788,6 +816,8 @@ TEST (IRConvolver, WhatChangesWhileUnheardLeavesTheSamplesAfterExact)
             }
 
             const auto in = channelsOf<double> (inputRows);
+            std::array<IRConvolver<double>::Call, 4> calls {};
+            calls[0].unheardUntil = start + unheard;
             std::mt19937 random (11);
             int heapCalls = 0;
 
@@ -801,12 +831,10 @@ TEST (IRConvolver, WhatChangesWhileUnheardLeavesTheSamplesAfterExact)
                 {
                     auto& convolver = convolvers[i];
 
-                    if (done == start && i == 0)
-                        convolver.setUnheardFor (unheard);
                     if (done == start && i < 2 && event == Event::busyAcross)
-                        convolver.setBusyFor (unheard + 3000);
+                        calls[i].busyUntil = start + unheard + 3000;
                     if (done == start && i < 2 && event == Event::heardAcross)
-                        convolver.setHeardFor (unheard + 5000);
+                        calls[i].heardUntil = start + unheard + 5000;
                     if (done == at && i < 2 && (event == Event::noiseOff || event == Event::noiseOn))
                         convolver.setNoiseShaping (event == Event::noiseOn);
                     if (done == at && i < 2 && event == Event::outputOff)
@@ -814,13 +842,17 @@ TEST (IRConvolver, WhatChangesWhileUnheardLeavesTheSamplesAfterExact)
                     if (done == start + unheard && i < 2 && event == Event::outputOff)
                         convolver.setOutputEnabled (1, true);
                     if (done == at && event == Event::resetAt)
-                        convolver.resetAt (done);
+                    {
+                        convolver.reset();
+                        calls[i] = {};
+                    }
 
+                    calls[i].position = done;
+                    calls[i].shared = i == 0 || i == 2 ? &shared : nullptr;
                     heapCalls += heapCallsOf (
-                        [&]
-                        {
+                        [&] {
                             convolver.process (outputs[i].view().slice (done, count), in.view().slice (done, count),
-                                               i == 0 || i == 2 ? &shared : nullptr);
+                                               calls[i]);
                         });
                 }
 
@@ -873,14 +905,14 @@ TEST (IRConvolver, ABusyStretchMovesStepsOutOfItAndChangesNoBit)
 
                 for (int done = 0; done < total; done += 64)
                 {
-                    if (done == start)
-                        convolvers[1].setBusyFor (busy);
-
                     for (std::size_t i = 0; i < 2; ++i)
                     {
                         const auto before = stepsOf (convolvers[i]);
                         const auto call = signals[i].view().slice (done, 64);
-                        convolvers[i].process (call, call);
+                        convolvers[i].process (
+                            call, call,
+                            { .position = done,
+                              .busyUntil = i == 1 ? start + busy : IRConvolver<double>::Call::never });
 
                         if (done >= start && done < start + busy)
                             inBusy[i] += stepsOf (convolvers[i]) - before;
@@ -1012,10 +1044,10 @@ TEST (IRConvolver, AConvolverResetAtAnyPositionGivesTheDirectSumOfWhatItHearsSin
 
                 auto earlier = channelsOf<double> ({ before });
                 run (convolver, earlier.view(), 300);
-                convolver.resetAt (position);
+                convolver.reset();
 
                 auto signal = channelsOf<double> ({ input });
-                EXPECT_EQ (heapCallsOf ([&] { run (convolver, signal.view(), 700); }), 0);
+                EXPECT_EQ (heapCallsOf ([&] { runFrom (convolver, position, signal.view(), 700); }), 0);
                 EXPECT_LT (test::maxDifference (rowOf (signal), { expected.begin(), expected.begin() + 30000 }), 1e-12)
                     << "phase " << phase << ", at " << position << ", " << taps << " taps";
             }

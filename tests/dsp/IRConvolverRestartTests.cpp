@@ -39,7 +39,6 @@ TEST (IRConvolver, AConvolverResetAtAPositionTakesItsStepsInTheCallsOfOneThatCou
             convolver.setImpulse (ir);
         }
 
-        convolvers[0].resetAt (countAtStart);
         const auto stepsOf = [] (const IRConvolver<double>& convolver)
         { return convolver.stepsTaken().first + convolver.stepsTaken().older; };
 
@@ -55,7 +54,7 @@ TEST (IRConvolver, AConvolverResetAtAPositionTakesItsStepsInTheCallsOfOneThatCou
             if (!reset && done >= resetAfter)
             {
                 const long long position = countAtStart + done;
-                convolvers[1].resetAt (position);
+                convolvers[1].reset();
                 reset = true;
 
                 // Its first frame is partly silence; the one after it begins with a frame of the count.
@@ -67,9 +66,12 @@ TEST (IRConvolver, AConvolverResetAtAPositionTakesItsStepsInTheCallsOfOneThatCou
 
             for (std::size_t i = 0; i < 2; ++i)
             {
+                // The first follows the count from the start, the second from its reset.
                 const auto before = stepsOf (convolvers[i]);
+                const bool followsCount = i == 0 || reset;
                 convolvers[i].process (out.view().slice (0, count),
-                                       AudioBufferView<const double>::ofRow (input.data() + done, count));
+                                       AudioBufferView<const double>::ofRow (input.data() + done, count),
+                                       { .position = (followsCount ? countAtStart : 0) + done });
                 taken[i] = stepsOf (convolvers[i]) - before;
             }
 

@@ -146,16 +146,19 @@ TEST_P (SharedFrameTransformsAtLevel, ConvolversThatAreSwitchedResizedAndMovedSt
             }
 
             if (chance (5))
-                both ([&] (IRConvolver<double>& convolver) { convolver.resetAt (done); });
+                both ([&] (IRConvolver<double>& convolver) { convolver.reset(); });
 
             if (chance (10))
                 onB[c] = !onB[c];
 
             const auto call = [&] (ABuffer<double>& signal) { return signal.view().slice (done, count); };
             auto* const shared = onB[c] ? &sharedB : &sharedA;
-            allocations +=
-                heapCallsOf ([&] { sharing[c]->process (call (sharedOut[c]), call (sharedOut[c]), shared); });
-            alone[c]->process (call (aloneOut[c]), call (aloneOut[c]));
+            allocations += heapCallsOf (
+                [&] {
+                    sharing[c]->process (call (sharedOut[c]), call (sharedOut[c]),
+                                         { .position = done, .shared = shared });
+                });
+            alone[c]->process (call (aloneOut[c]), call (aloneOut[c]), { .position = done });
         }
 
         done += count;

@@ -229,7 +229,7 @@ public:
                 return false;
             }
 
-            convolver.process (output.slice (0, count), samples, shared);
+            convolver.process (output.slice (0, count), samples, callAt (shared));
             heard += count;
         }
 
@@ -252,6 +252,7 @@ public:
     void process (AudioBufferView<double> out, AudioBufferView<const double> in,
                   SharedFrameTransforms<double>* shared) noexcept
     {
+        const auto call = callAt (shared);
         heard += in.length;
 
         if (passesThrough)
@@ -262,49 +263,38 @@ public:
 
         // Straight into `out`, which may be `in`: a single output serves every side once it is made.
         if (outputs == out.rows)
-            return convolver.process (out, heardRows, shared);
+            return convolver.process (out, heardRows, call);
 
         if (outputs == 1 && out.rows > 1)
         {
-            convolver.process (out.sliceRows (0, 1), heardRows, shared);
+            convolver.process (out.sliceRows (0, 1), heardRows, call);
             return out.sliceRows (1, out.rows - 1).copyFrom (out.sliceRows (0, 1));
         }
 
         const auto block = output.slice (0, in.length);
-        convolver.process (block, heardRows, shared);
+        convolver.process (block, heardRows, call);
         out.copyFrom (block);
     }
 
+    /** Forgets the input; the next sample it hears places its frames. */
     void reset() noexcept
     {
         convolver.reset();
-        unheardUntil = 0;
+        windows = {};
     }
 
     /** It fades out over the next `samples` samples, and is not heard after them. */
-    void fadeOutOver (int samples) noexcept
-    {
-        if (!passesThrough)
-            convolver.setHeardFor (samples);
-    }
+    void fadeOutOver (int samples) noexcept { windows.heardUntil = heard + samples; }
 
     /** The next `samples` samples carry another engine's work too. */
-    void shareBlocksFor (int samples) noexcept
-    {
-        if (!passesThrough)
-            convolver.setBusyFor (samples);
-    }
+    void shareBlocksFor (int samples) noexcept { windows.busyUntil = heard + samples; }
 
     /** Its output is played from `position` on at the earliest, and until then it only keeps up with the input. A
         later call that names an earlier position, as catching up does while it waits for a fade, changes nothing.
     */
     void waitUnheardUntil (std::int64_t position) noexcept
     {
-        unheardUntil = std::max (unheardUntil, position);
-
-        if (!passesThrough)
-            convolver.setUnheardFor (
-                static_cast<int> (std::clamp<std::int64_t> (unheardUntil - heard, 0, heardSamples)));
+        windows.unheardUntil = std::max (windows.unheardUntil, position);
     }
 
     long long transformsMade() const noexcept { return passesThrough ? 0 : convolver.transformsMade(); }
@@ -312,19 +302,29 @@ public:
     /** Starts from silence at `position`. */
     void restartAt (std::int64_t position) noexcept
     {
-        convolver.resetAt (position);
-        heard = unheardUntil = position;
+        reset();
+        heard = position;
     }
 
     /** For the list of engines that wait to be freed. */
     std::unique_ptr<Engine> nextRetired;
 
 private:
+    /** The next call of the convolver, from where it has heard up to. */
+    IRConvolver<double>::Call callAt (SharedFrameTransforms<double>* shared) const noexcept
+    {
+        auto call = windows;
+        call.position = heard;
+        call.shared = shared;
+        return call;
+    }
+
     const int inputs;
     const bool passesThrough;
     IRConvolver<double> convolver;
     ABuffer<double> output, heardInput;
-    std::int64_t heard = 0, unheardUntil = 0;
+    std::int64_t heard = 0;            // The position, in the count of the history, of the next sample it hears.
+    IRConvolver<double>::Call windows; // In that count: when it is heard, and when its blocks are busy.
 };
 
 HandOffConvolver::HandOffConvolver() = default;

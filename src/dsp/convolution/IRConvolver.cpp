@@ -11,6 +11,15 @@ namespace dsp1d
 namespace
 {
 constexpr int longestSharedIR = 1 << 16;
+
+/** From `from` to `until`, as a count that the stages and the kernel hold: 0 if `until` has passed, and far longer
+    than any of their frames if it is far off.
+*/
+int samplesBetween (std::int64_t from, std::int64_t until) noexcept
+{
+    constexpr std::int64_t farOff = 1 << 30;
+    return until <= from ? 0 : static_cast<int> (std::min (until - from, farOff));
+}
 } // namespace
 
 template <typename T>
@@ -189,41 +198,21 @@ long long IRConvolver<T>::transformsMade() const noexcept
 }
 
 template <typename T>
-void IRConvolver<T>::setUnheardFor (int samples) noexcept
-{
-    head.setUnheardFor (samples);
-
-    for (auto& stage : stages)
-        stage.setUnheardFor (std::max (samples, 0));
-}
-
-template <typename T>
-void IRConvolver<T>::setHeardFor (int samples) noexcept
-{
-    for (auto& stage : stages)
-        stage.setHeardFor (std::max (samples, 0));
-}
-
-template <typename T>
-void IRConvolver<T>::setBusyFor (int samples) noexcept
-{
-    for (auto& stage : stages)
-        stage.setBusyFor (samples);
-}
-
-template <typename T>
 void IRConvolver<T>::reset() noexcept
 {
     head.reset();
 
     for (auto& stage : stages)
         stage.reset();
+
+    framesPlaced = false;
+    nextPosition = 0;
 }
 
 template <typename T>
-void IRConvolver<T>::resetAt (long long position) noexcept
+void IRConvolver<T>::placeFramesAt (std::int64_t position) noexcept
 {
-    reset();
+    framesPlaced = true;
 
     if (!isReady())
         return;
@@ -256,19 +245,25 @@ void IRConvolver<T>::prepareShared (SharedFrameTransforms<T>& shared, int channe
 }
 
 template <typename T>
-void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in,
-                              SharedFrameTransforms<T>* shared) noexcept
+void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in, const Call& call) noexcept
 {
-    if (activeStages == 0 || !isReady())
-        return head.process (out, in, shared);
+    if (!framesPlaced)
+        placeFramesAt (call.position);
 
     const int total = std::min (in.length, out.length);
+    nextPosition = call.position + total;
+
+    if (activeStages == 0 || !isReady())
+    {
+        head.setUnheardFor (samplesBetween (call.position, call.unheardUntil));
+        return head.process (out, in, call.shared);
+    }
 
     // The shortest period ends wherever a longer one does, as all begin together.
     for (int done = 0; done < total;)
     {
         const int count = std::min (stages[0].samplesLeftInPeriod(), total - done);
-        processChunk (out.slice (done, count), in.slice (done, count), shared);
+        processChunk (out.slice (done, count), in.slice (done, count), call.position + done, call);
         done += count;
     }
 
@@ -276,19 +271,20 @@ void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> i
 }
 
 template <typename T>
-void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const T> in,
-                                   SharedFrameTransforms<T>* shared) noexcept
+void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, std::int64_t position,
+                                   const Call& call) noexcept
 {
     const auto active = std::span (stages).first (static_cast<std::size_t> (activeStages));
 
     for (auto& stage : active)
         stage.collect (in);
 
-    head.process (out, in, shared);
+    head.setUnheardFor (samplesBetween (position, call.unheardUntil));
+    head.process (out, in, call.shared);
     const auto outputs = out.sliceRows (0, std::min (out.rows, outputChannels()));
 
     for (auto& stage : active)
-        stage.play (outputs, shared);
+        stage.play (outputs, position, call);
 }
 
 //==============================================================================
@@ -336,6 +332,7 @@ void IRConvolver<T>::LateStage::reset() noexcept
     heardFor = -1;
     unheardFor = 0;
     busyFor = 0;
+    busyUntil = Call::never;
     catchingUp = false;
     waitingFrame = false;
     stepsDone = kernel.stepsPerFrame();
@@ -347,7 +344,7 @@ void IRConvolver<T>::LateStage::reset() noexcept
 }
 
 template <typename T>
-void IRConvolver<T>::LateStage::startAt (long long position) noexcept
+void IRConvolver<T>::LateStage::startAt (std::int64_t position) noexcept
 {
     fill = static_cast<int> ((position % period + period) % period);
     kernel.frameToFill().slice (0, fill).clear();
@@ -361,39 +358,50 @@ void IRConvolver<T>::LateStage::collect (AudioBufferView<const T> in) noexcept
 }
 
 template <typename T>
-void IRConvolver<T>::LateStage::play (AudioBufferView<T> out, SharedFrameTransforms<T>* shared) noexcept
+void IRConvolver<T>::LateStage::play (AudioBufferView<T> out, std::int64_t position, const Call& call) noexcept
 {
     if (silentPeriods == 0)
         out.addFrom (playing.slice (fill, out.length));
 
     fill += out.length;
-
-    if (heardFor >= 0)
-        heardFor = std::max (heardFor - out.length, 0);
-
-    unheardFor = std::max (unheardFor - out.length, 0);
-
-    if (busyFor > 0)
-    {
-        busyFor = std::max (busyFor - out.length, 0);
-
-        if (busyFor == 0)
-        {
-            catchingUp = true;
-            caughtUpFrom = stepsDone;
-            sinceBusy = 0;
-        }
-    }
-    else if (catchingUp)
-        sinceBusy += out.length;
+    shared = call.shared;
+    followWindows (position, position + out.length, call);
 
     if (waitingFrame && fill >= offset)
-        handOver (shared);
+        handOver();
 
-    takeStepsDue (shared);
+    takeStepsDue();
 
     if (fill == period)
-        endPeriod (shared);
+        endPeriod();
+
+    shared = nullptr;
+}
+
+template <typename T>
+void IRConvolver<T>::LateStage::followWindows (std::int64_t start, std::int64_t end, const Call& call) noexcept
+{
+    heardFor = call.heardUntil == Call::forever ? -1 : samplesBetween (end, call.heardUntil);
+    unheardFor = samplesBetween (end, call.unheardUntil);
+
+    // A new busy stretch starts over, even if one was being made up for.
+    if (call.busyUntil != busyUntil)
+    {
+        busyUntil = call.busyUntil;
+        catchingUp = false;
+    }
+
+    const bool wasBusy = samplesBetween (start, busyUntil) > 0;
+    busyFor = samplesBetween (end, busyUntil);
+
+    if (wasBusy && busyFor == 0)
+    {
+        catchingUp = true;
+        caughtUpFrom = stepsDone;
+        sinceBusy = 0;
+    }
+    else if (!wasBusy && catchingUp)
+        sinceBusy += static_cast<int> (end - start);
 }
 
 template <typename T>
@@ -427,7 +435,7 @@ typename ConvolutionKernel<T>::FrameWork IRConvolver<T>::LateStage::workHeard() 
 }
 
 template <typename T>
-void IRConvolver<T>::LateStage::takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept
+void IRConvolver<T>::LateStage::takeStepsUpTo (int step) noexcept
 {
     const int last = std::min (step, kernel.stepsPerFrame());
 
@@ -444,7 +452,7 @@ void IRConvolver<T>::LateStage::takeStepsUpTo (int step, SharedFrameTransforms<T
 }
 
 template <typename T>
-void IRConvolver<T>::LateStage::takeStepsDue (SharedFrameTransforms<T>* shared) noexcept
+void IRConvolver<T>::LateStage::takeStepsDue() noexcept
 {
     // At an even pace from the hand-over, so that the last step falls a period after it, or before.
     const int sinceHandOver = waitingFrame ? fill + period - offset : fill - offset;
@@ -464,7 +472,7 @@ void IRConvolver<T>::LateStage::takeStepsDue (SharedFrameTransforms<T>* shared) 
     if (fill == period && !waitingFrame)
         due = std::max (due, firstSteps());
 
-    takeStepsUpTo (std::min (due, stepsHeard()), shared);
+    takeStepsUpTo (std::min (due, stepsHeard()));
 }
 
 template <typename T>
@@ -495,17 +503,10 @@ int IRConvolver<T>::LateStage::stepsCaughtUp() const noexcept
 }
 
 template <typename T>
-void IRConvolver<T>::LateStage::setBusyFor (int samples) noexcept
-{
-    busyFor = std::max (samples, 0);
-    catchingUp = false;
-}
-
-template <typename T>
-void IRConvolver<T>::LateStage::handOver (SharedFrameTransforms<T>* shared) noexcept
+void IRConvolver<T>::LateStage::handOver() noexcept
 {
     // The older partitions of the frame before are summed before the newest one of this frame is added to them.
-    takeStepsUpTo (stepsHeard(), shared);
+    takeStepsUpTo (stepsHeard());
     kernel.beginFilledSteps (workHeard());
     stepsDone = 0;
     kernel.frameToFill().slice (0, fill).copyFrom (waiting.slice (0, fill));
@@ -514,7 +515,7 @@ void IRConvolver<T>::LateStage::handOver (SharedFrameTransforms<T>* shared) noex
 }
 
 template <typename T>
-void IRConvolver<T>::LateStage::endPeriod (SharedFrameTransforms<T>* shared) noexcept
+void IRConvolver<T>::LateStage::endPeriod() noexcept
 {
     playing.swap (result);
     fill = 0;
@@ -522,7 +523,7 @@ void IRConvolver<T>::LateStage::endPeriod (SharedFrameTransforms<T>* shared) noe
     waitingFrame = true;
 
     if (offset == 0)
-        handOver (shared);
+        handOver();
 }
 
 template <typename T>
@@ -533,7 +534,7 @@ void IRConvolver<T>::LateStage::setOutputEnabled (int output, bool enabled) noex
 
     // The steps left are taken now, so that the rebuild starts from a finished frame. Before the hand-over, that frame
     // is the one being played.
-    takeStepsUpTo (kernel.stepsPerFrame(), nullptr);
+    takeStepsUpTo (kernel.stepsPerFrame());
     kernel.setOutputEnabled (output, enabled);
 
     if (waitingFrame)

@@ -6,6 +6,8 @@
 #include "dsp/convolution/PartitionPlan.h"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace dsp1d
@@ -84,39 +86,65 @@ public:
     int irLength() const noexcept;
     int outputChannels() const noexcept { return head.outputChannels(); }
 
-    /** `out` may be `in`. Without an IR the input passes through. */
-    void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept { process (out, in, nullptr); }
+    /** Where a call stands in a count of samples, and which of its output is heard, as positions in that count.
+
+        Convolvers that share their input's transforms follow one count alike. After a reset, the position of the
+        first call places the frames, so that those reset at different times still begin their frames together; each
+        later call follows on from the one before.
+    */
+    struct Call
+    {
+        static constexpr std::int64_t forever = std::numeric_limits<std::int64_t>::max();
+        static constexpr std::int64_t never = std::numeric_limits<std::int64_t>::min();
+
+        /** Of the call's first sample. */
+        std::int64_t position = 0;
+
+        /** The output is heard only before this, as when a fade out ends there: the later stages leave out the work
+            whose results would come after. Samples from there on are undefined but finite.
+        */
+        std::int64_t heardUntil = forever;
+
+        /** The output is not heard before this, as before a fade in: every stage leaves out the work whose results
+            would play only before it, and keeps its input's transforms, which it can share. Those samples are
+            undefined but finite, and the ones after exactly what they would have been.
+        */
+        std::int64_t unheardUntil = never;
+
+        /** The samples before this come in blocks that carry other work, as a fade does: the later stages take only
+            the steps that cannot wait, and make up for them afterwards at up to twice their pace. The output is the
+            same. A new value starts a new busy stretch.
+        */
+        std::int64_t busyUntil = never;
+
+        /** The input's transforms, shared with other convolvers that hear the same input in the same frames, or null.
+         */
+        SharedFrameTransforms<T>* shared = nullptr;
+    };
+
+    /** `out` may be `in`. Without an IR the input passes through. Each call follows on from the last, in a count that
+        starts at 0 with each reset, and its output is heard whole.
+    */
+    void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
+    {
+        process (out, in, Call { .position = nextPosition });
+    }
 
     /** As process(), sharing the input's transforms with other convolvers that hear the same input in the same frames.
      */
-    void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
+    void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept
+    {
+        process (out, in, Call { .position = nextPosition, .shared = shared });
+    }
+
+    /** As process(), at the position and with the windows that `call` gives. */
+    void process (AudioBufferView<T> out, AudioBufferView<const T> in, const Call& call) noexcept;
 
     /** Sizes transforms that the heads of convolvers with `channels` inputs can share. */
     static void prepareShared (SharedFrameTransforms<T>& shared, int channels);
 
-    /** The output is heard for only the next `samples` samples, as the end of a fade out; later stages leave out the
-        work whose results would come after. Calls beyond it give undefined but finite samples. Until the next reset.
-    */
-    void setHeardFor (int samples) noexcept;
-
-    /** The next `samples` samples come in blocks that carry other work, as a fade does: the later stages take only the
-        steps that cannot wait, and make up for them afterwards at up to twice their pace. The output is the same.
-    */
-    void setBusyFor (int samples) noexcept;
-
-    /** The output is not heard for the next `samples` samples, as before a fade in: every stage leaves out the work
-        whose results would play only within them, and keeps its input's transforms, which it can share. Those samples
-        are undefined but finite, and the ones after exactly what they would have been. Until the next reset.
-    */
-    void setUnheardFor (int samples) noexcept;
-
-    /** Forgets the input so far. */
+    /** Forgets the input so far. The next call's position places the frames. */
     void reset() noexcept;
-
-    /** As reset(), taking the next sample as the one at `position` of a count that convolvers which share their input's
-        transforms follow alike, so that their frames begin together however late each was reset.
-    */
-    void resetAt (long long position) noexcept;
 
 private:
     /** Taps from twice its partition on, up to where the next stage begins.
@@ -144,18 +172,17 @@ private:
         /** Before the head writes `out`, which may be `in`. */
         void collect (AudioBufferView<const T> in) noexcept;
 
-        /** Adds this period's output, and takes the steps that are due. Never crosses the end of a period. */
-        void play (AudioBufferView<T> out, SharedFrameTransforms<T>* shared) noexcept;
+        /** Adds this period's output, which begins at `position`, and takes the steps that are due. Never crosses the
+            end of a period.
+        */
+        void play (AudioBufferView<T> out, std::int64_t position, const Call& call) noexcept;
 
         void setOutputEnabled (int output, bool enabled) noexcept;
-        void setHeardFor (int samples) noexcept { heardFor = samples; }
-        void setUnheardFor (int samples) noexcept { unheardFor = samples; }
         long long transformsMade() const noexcept { return kernel.transformsMade(); }
-        void setBusyFor (int samples) noexcept;
         void reset() noexcept;
 
         /** After reset(): the period began `position` samples ago, and all of it so far was silence. */
-        void startAt (long long position) noexcept;
+        void startAt (std::int64_t position) noexcept;
 
     private:
         static constexpr int catchUpPace = 2;
@@ -165,19 +192,23 @@ private:
         int firstSteps() const noexcept;
         int stepsHeard() const noexcept;
         typename ConvolutionKernel<T>::FrameWork workHeard() const noexcept;
-        void takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept;
-        void takeStepsDue (SharedFrameTransforms<T>* shared) noexcept;
-        void handOver (SharedFrameTransforms<T>* shared) noexcept;
-        void endPeriod (SharedFrameTransforms<T>* shared) noexcept;
+        void followWindows (std::int64_t start, std::int64_t end, const Call& call) noexcept;
+        void takeStepsUpTo (int step) noexcept;
+        void takeStepsDue() noexcept;
+        void handOver() noexcept;
+        void endPeriod() noexcept;
 
         int period = 0, fill = 0;
         int offset = 0;            // Into each period, where the frame heard in the one before is handed over.
         bool waitingFrame = false; // A frame is heard whole and not yet handed over.
         int silentPeriods = 0;     // After a reset: this one, and the next, whose result was being built.
-        int heardFor = -1;         // Samples still heard, or -1 for as long as it plays.
-        int unheardFor = 0;        // Samples still to come before it is first heard.
-        int busyFor = 0;           // Samples left in which only the steps that cannot wait are taken.
-        bool catchingUp = false;   // Behind the even pace since the busy samples, until the next hand-over.
+        // From the end of the samples played so far, as the call's windows say.
+        int heardFor = -1;                          // Samples still heard, or -1 for as long as it plays.
+        int unheardFor = 0;                         // Samples still to come before it is first heard.
+        int busyFor = 0;                            // Samples left in which only the steps that cannot wait are taken.
+        std::int64_t busyUntil = Call::never;       // The busy stretch last followed.
+        SharedFrameTransforms<T>* shared = nullptr; // The call's, while it plays.
+        bool catchingUp = false;             // Behind the even pace since the busy samples, until the next hand-over.
         int caughtUpFrom = 0, sinceBusy = 0; // The steps done, and the samples heard, since the busy ones.
         double phase = 0.0;
         int stepsDone = 0; // Of the frame in the kernel.
@@ -204,13 +235,17 @@ private:
     static AudioBufferView<const T> tapsOf (AudioBufferView<const T> impulse, int first, int end) noexcept;
     void usePlanFor (int length);
     void restartStages();
-    void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
+    void placeFramesAt (std::int64_t position) noexcept;
+    void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, std::int64_t position,
+                       const Call& call) noexcept;
 
     ConvolutionKernel<T> head;
     ABuffer<T> silence; // Through the head, up to where a reset puts it in its frame.
     std::array<LateStage, PartitionPlan::maxStages> stages;
     PartitionPlan plan;
     int plannedCalls = PartitionPlan::defaultCalls;
-    int activeStages = 0; // Those with taps, which come first.
+    int activeStages = 0;          // Those with taps, which come first.
+    bool framesPlaced = false;     // Since the last reset.
+    std::int64_t nextPosition = 0; // Where the next call of the count that starts with each reset begins.
 };
 } // namespace dsp1d
