@@ -1,4 +1,5 @@
 #include "cabinet/slots/HandOffConvolver.h"
+#include "cabinet/slots/SlotGroupInput.h"
 #include "dsp/convolution/IRConvolver.h"
 #include "support/AllocationGuard.h"
 #include "support/Signals.h"
@@ -18,15 +19,13 @@
 using namespace dsp1d;
 using namespace test;
 
-using er3::InputHistory;
-
 namespace
 {
 constexpr double rate = 48000;
 constexpr int blockSize = 64, fadeIn = 480, crossfade = 1920;
 
-/** Plays `heard` through the convolver in blocks, while the shared history is given `shared`. */
-Signal play (er3::HandOffConvolver& convolver, InputHistory& history, const Signal& heard, const Signal& shared,
+/** Plays `heard` through the convolver in blocks, while its group hears `shared`. */
+Signal play (er3::HandOffConvolver& convolver, er3::SlotGroupInput& group, const Signal& heard, const Signal& shared,
              int from, int to)
 {
     Signal output (heard.size());
@@ -34,8 +33,8 @@ Signal play (er3::HandOffConvolver& convolver, InputHistory& history, const Sign
     for (int start = from; start < to; start += blockSize)
     {
         const auto in = AudioBufferView<const double>::ofRow (heard.data() + start, blockSize);
-        history.write (AudioBufferView<const double>::ofRow (shared.data() + start, blockSize));
-        convolver.process (AudioBufferView<double>::ofRow (output.data() + start, blockSize), in);
+        group.write (AudioBufferView<const double>::ofRow (shared.data() + start, blockSize));
+        convolver.process (AudioBufferView<double>::ofRow (output.data() + start, blockSize), in, &group);
     }
 
     return output;
@@ -51,11 +50,10 @@ void setIR (er3::HandOffConvolver& convolver, const Signal& ir)
 TEST (HandOffConvolver, ANewResponseAfterARestartHearsTheInputAsTheConvolverDidAndNotAsTheSharedHistoryHasIt)
 {
     const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
-    const auto history = std::make_shared<InputHistory>();
-    er3::HandOffConvolver::prepareShared (*history, spec);
+    er3::SlotGroupInput group;
+    group.prepare (spec);
     er3::HandOffConvolver convolver;
-    convolver.shareInputHistory (history);
-    convolver.prepare (spec);
+    convolver.prepare (spec, &group);
     setIR (convolver, decayingNoise (300, 1));
 
     // A slot that wakes up after a reset fades its input in, while the others go on hearing it whole.
@@ -67,15 +65,15 @@ TEST (HandOffConvolver, ANewResponseAfterARestartHearsTheInputAsTheConvolverDidA
         heard[i] =
             input[i] * (i - restart < fadeIn ? (1 - std::cos (std::numbers::pi * (i - restart) / fadeIn)) / 2 : 1);
 
-    play (convolver, *history, input, input, 0, restart);
+    play (convolver, group, input, input, 0, restart);
     convolver.reset();
-    play (convolver, *history, heard, input, restart, restart + 6 * blockSize);
+    play (convolver, group, heard, input, restart, restart + 6 * blockSize);
 
     // In single precision, as responses come.
     auto ir = decayingNoise (4000, 2);
     std::ranges::transform (ir, ir.begin(), [] (double x) { return static_cast<float> (x); });
     setIR (convolver, ir);
-    const auto output = play (convolver, *history, heard, input, restart + 6 * blockSize, length);
+    const auto output = play (convolver, group, heard, input, restart + 6 * blockSize, length);
 
     const auto expected = convolve (heard, ir);
     const auto settled = static_cast<std::size_t> (restart + 8 * blockSize + crossfade);
@@ -90,11 +88,10 @@ TEST (HandOffConvolver, AResponseSetWhileTheSharedHistoryHoldsABlockNotYetPlayed
     const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
     constexpr int setAt = 40, total = (setAt + 80) * blockSize;
     const auto input = noise (total, 5);
-    const auto history = std::make_shared<InputHistory>();
-    er3::HandOffConvolver::prepareShared (*history, spec);
+    er3::SlotGroupInput group;
+    group.prepare (spec);
     er3::HandOffConvolver convolver;
-    convolver.shareInputHistory (history);
-    convolver.prepare (spec);
+    convolver.prepare (spec, &group);
 
     // In single precision, as responses come.
     std::array irs { decayingNoise (3000, 1), decayingNoise (3000, 2) };
@@ -107,12 +104,12 @@ TEST (HandOffConvolver, AResponseSetWhileTheSharedHistoryHoldsABlockNotYetPlayed
     for (int start = 0; start < total; start += blockSize)
     {
         const auto in = AudioBufferView<const double>::ofRow (input.data() + start, blockSize);
-        history->write (in);
+        group.write (in);
 
         if (start == setAt * blockSize)
             setIR (convolver, irs[1]);
 
-        convolver.process (AudioBufferView<double>::ofRow (output.data() + start, blockSize), in);
+        convolver.process (AudioBufferView<double>::ofRow (output.data() + start, blockSize), in, &group);
     }
 
     const auto before = convolve (input, irs[0]), after = convolve (input, irs[1]);
@@ -309,26 +306,19 @@ TEST (HandOffConvolver, EverySwitchAtAnyBlockLengthIsTheCrossfadeOfTwoDirectSums
             double worst = 0.0;
         };
 
-        // All but the last share their turns, which a lone convolver has none of.
+        // All but the last are in a group and take their turns, which a lone convolver has none of.
         constexpr int slotCount = 3;
-        const auto history = std::make_shared<InputHistory>();
-        const auto transforms = std::make_shared<SharedFrameTransforms<double>>();
-        const auto turns = std::make_shared<er3::FadeTurns>();
-        er3::HandOffConvolver::prepareShared (*history, spec);
-        IRConvolver<double>::prepareShared (*transforms, 2);
+        er3::SlotGroupInput group;
+        group.prepare (spec);
         std::vector<std::unique_ptr<Slot>> slots;
         int modelTurns = 0;
+        const auto inGroup = [] (int i) { return i + 1 < slotCount; };
 
         for (int i = 0; i < slotCount; ++i)
         {
-            const bool shares = i + 1 < slotCount;
             auto& slot = *slots.emplace_back (
-                std::make_unique<Slot> (SwitchModel (input, irs, fadeLength, shares ? &modelTurns : nullptr)));
-            slot.convolver.shareInputHistory (history);
-            slot.convolver.shareInputTransforms (transforms);
-            if (shares)
-                slot.convolver.shareFadeTurns (turns);
-            slot.convolver.prepare (spec);
+                std::make_unique<Slot> (SwitchModel (input, irs, fadeLength, inGroup (i) ? &modelTurns : nullptr)));
+            slot.convolver.prepare (spec, inGroup (i) ? &group : nullptr);
         }
 
         const auto set = [&] (Slot& slot, int ir)
@@ -365,14 +355,15 @@ TEST (HandOffConvolver, EverySwitchAtAnyBlockLengthIsTheCrossfadeOfTwoDirectSums
 
             const int length = std::min (std::uniform_int_distribution (1, longestBlock) (random), total - start);
             const auto in = AudioBufferView<const double>::ofRow (input.data() + start, length);
-            history->write (in);
+            group.write (in);
 
-            for (auto& slot : slots)
+            for (int i = 0; i < slotCount; ++i)
             {
+                auto& slot = slots[static_cast<std::size_t> (i)];
                 const auto out = AudioBufferView<double>::ofRow (slot->output.data() + start, length);
                 {
                     AllocationGuard guard;
-                    slot->convolver.process (out, in);
+                    slot->convolver.process (out, in, inGroup (i) ? &group : nullptr);
                     heapCalls += guard.count();
                 }
 
@@ -414,11 +405,10 @@ TEST (HandOffConvolver, AResponseWaitingForAFadeToEndMakesFewTransforms)
     // The transforms made in a fade after its first `waitFrom` blocks, with the third response set by then or not.
     const auto transformsInFade = [&] (bool nextWaits)
     {
+        er3::SlotGroupInput group;
+        group.prepare (spec);
         er3::HandOffConvolver convolver;
-        const auto transforms = std::make_shared<SharedFrameTransforms<double>>();
-        IRConvolver<double>::prepareShared (*transforms, 2);
-        convolver.shareInputTransforms (transforms);
-        convolver.prepare (spec);
+        convolver.prepare (spec, &group);
         convolver.setIR (irs[0], true);
 
         ABuffer<double> in (2, blockSize), out (2, blockSize);
@@ -435,7 +425,8 @@ TEST (HandOffConvolver, AResponseWaitingForAFadeToEndMakesFewTransforms)
                 std::copy_n (input.data() + block * blockSize, blockSize, in[row]);
 
             const auto before = convolver.transformsMade();
-            convolver.process (out, in);
+            group.write (in);
+            convolver.process (out, in, &group);
 
             if (block >= 200 + waitFrom)
                 counted += convolver.transformsMade() - before;
@@ -460,11 +451,8 @@ TEST (HandOffConvolver, SlotsThatShareTheirTurnsFadeInOneAfterAnotherEachAsTheCr
     constexpr int total = blocks * blockSize;
     const auto input = noise (total, 5);
 
-    const auto history = std::make_shared<InputHistory>();
-    const auto transforms = std::make_shared<SharedFrameTransforms<double>>();
-    const auto turns = std::make_shared<er3::FadeTurns>();
-    er3::HandOffConvolver::prepareShared (*history, spec);
-    IRConvolver<double>::prepareShared (*transforms, 2);
+    er3::SlotGroupInput group;
+    group.prepare (spec);
 
     struct Slot
     {
@@ -486,10 +474,7 @@ TEST (HandOffConvolver, SlotsThatShareTheirTurnsFadeInOneAfterAnotherEachAsTheCr
                                     [] (double x) { return static_cast<float> (x); });
         }
 
-        slot.convolver.shareInputHistory (history);
-        slot.convolver.shareInputTransforms (transforms);
-        slot.convolver.shareFadeTurns (turns);
-        slot.convolver.prepare (spec);
+        slot.convolver.prepare (spec, &group);
         setIR (slot.convolver, slot.irs[0]);
     }
 
@@ -507,13 +492,13 @@ TEST (HandOffConvolver, SlotsThatShareTheirTurnsFadeInOneAfterAnotherEachAsTheCr
         }
 
         const auto in = AudioBufferView<const double>::ofRow (input.data() + block * blockSize, blockSize);
-        history->write (in);
+        group.write (in);
 
         for (auto& slot : slots)
         {
             AllocationGuard guard;
             slot->convolver.process (
-                AudioBufferView<double>::ofRow (slot->output.data() + block * blockSize, blockSize), in);
+                AudioBufferView<double>::ofRow (slot->output.data() + block * blockSize, blockSize), in, &group);
             heapCalls += guard.count();
         }
     }
@@ -582,21 +567,19 @@ TEST (HandOffConvolver, APlanChangeWhilePlayingLeavesTheDirectSum)
         }
 
         const ProcessSpec spec { rate, longest, longest, ChannelLayout (ChannelLayout::mono) };
-        const auto history = std::make_shared<InputHistory>();
-        const auto transforms = std::make_shared<SharedFrameTransforms<double>>();
-        er3::HandOffConvolver::prepareShared (*history, spec);
-        IRConvolver<double>::prepareShared (*transforms, 2);
+        // The first is in a group, the second alone.
+        er3::SlotGroupInput group;
+        group.prepare (spec);
         std::array<er3::HandOffConvolver, 2> slots;
-        slots[0].shareInputHistory (history);
-        slots[0].shareInputTransforms (transforms);
+        const auto groupOf = [&] (std::size_t i) { return i == 0 ? &group : nullptr; };
 
         auto ir = decayingNoise (taps, 5);
         std::ranges::transform (ir, ir.begin(), [] (double x) { return static_cast<float> (x); });
 
-        for (auto& slot : slots)
+        for (std::size_t i = 0; i < slots.size(); ++i)
         {
-            slot.prepare (spec);
-            setIR (slot, ir);
+            slots[i].prepare (spec, groupOf (i));
+            setIR (slots[i], ir);
         }
 
         const auto input = noise (total, 6);
@@ -612,11 +595,12 @@ TEST (HandOffConvolver, APlanChangeWhilePlayingLeavesTheDirectSum)
             for (int call = 0; call < calls; ++call, position += length)
             {
                 const auto in = AudioBufferView<const double>::ofRow (input.data() + position, length);
-                history->write (in);
+                group.write (in);
 
                 for (std::size_t i = 0; i < slots.size(); ++i)
                 {
-                    slots[i].process (AudioBufferView<double>::ofRow (outputs[i].data() + position, length), in);
+                    slots[i].process (AudioBufferView<double>::ofRow (outputs[i].data() + position, length), in,
+                                      groupOf (i));
 
                     // Calls that drop pay the longer head's transforms until the plan follows them, so they settle
                     // after a few.

@@ -24,10 +24,11 @@ constexpr bool withFile = true, withParams = false;
 } // namespace
 
 GuitarIRLoader::GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs& grid, GuitarCabinetMutation::SharedIRs& mutations,
-                                juce::String moduleName, EditLock lock)
+                                juce::String moduleName, EditLock lock, SlotGroupInput* groupInput)
     : SignalChainModule (std::move (moduleName), 1, 1),
       editLock (std::move (lock)),
-      displayer (makeRef<IRDisplayer> (displayAnalysisSize, displayPoints, makeRef<MelSpecScale2<float>>()))
+      displayer (makeRef<IRDisplayer> (displayAnalysisSize, displayPoints, makeRef<MelSpecScale2<float>>())),
+      group (groupInput)
 {
     response.setMaxProcessedLength (maxIrSamples, maxIrSeconds);
     response.setMaxProcessedChannels (maxWavChannels);
@@ -194,7 +195,7 @@ void GuitarIRLoader::parameterChanged (AParam*)
 
 void GuitarIRLoader::onPrepare (const ProcessSpec& spec)
 {
-    convolver.prepare (spec);
+    convolver.prepare (spec, group);
 
     // The prepare forgot the response it played; the slot plays it on, rather than its dry input.
     if (!rebuildOrKeep())
@@ -204,7 +205,7 @@ void GuitarIRLoader::onPrepare (const ProcessSpec& spec)
 void GuitarIRLoader::process (const SignalChainContext& context)
 {
     const auto input = context.getInputPlanar (0);
-    convolver.process (context.getOutputPlanar (0), input);
+    convolver.process (context.getOutputPlanar (0), input, group);
 }
 
 DumpObj GuitarIRLoader::getAdditionalState()

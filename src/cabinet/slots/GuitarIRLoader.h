@@ -43,9 +43,12 @@ public:
     static constexpr int maxIrSamples = 65536;
     static constexpr double maxIrSeconds = 3.0;
 
-    /** The built-in IRs must outlive the loader, and be prepared for a new rate before it is. */
+    /** The built-in IRs must outlive the loader, and be prepared for a new rate before it is. So must the input of
+        the group that the loader plays in, if any, which its group writes each block to before the loader plays it;
+        see HandOffConvolver.
+    */
     GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs&, GuitarCabinetMutation::SharedIRs&, juce::String name,
-                    dsp1d::EditLock = {});
+                    dsp1d::EditLock = {}, SlotGroupInput* group = nullptr);
     ~GuitarIRLoader() override;
 
     const dsp1d::AParam::Ptr& getParam (Param) const noexcept;
@@ -74,23 +77,6 @@ public:
 
     /** A new loader's: no IR. */
     void resetAdditionalState() override { clearIR(); }
-
-    /** Loaders that hear the same input, on the same thread, share its transforms. Before prepare(). */
-    void shareInputTransforms (std::shared_ptr<dsp1d::SharedFrameTransforms<double>> transforms) noexcept
-    {
-        convolver.shareInputTransforms (std::move (transforms));
-    }
-
-    /** Loaders that hear the same input share its history, which their owner writes; see HandOffConvolver. */
-    void shareInputHistory (std::shared_ptr<InputHistory> history) noexcept
-    {
-        convolver.shareInputHistory (std::move (history));
-    }
-
-    /** Loaders that share their input's history, and play on the same thread, take new responses over in turn; see
-        HandOffConvolver.
-    */
-    void shareFadeTurns (std::shared_ptr<FadeTurns> turns) noexcept { convolver.shareFadeTurns (std::move (turns)); }
 
     /** In mono mode, the default, only the left input is convolved. */
     void setStereo (bool on);
@@ -148,6 +134,7 @@ private:
     bool rebuildsHeld = false;
     bool failingToShape = false;
     std::function<void()> shapingFailed;
+    SlotGroupInput* const group;
     HandOffConvolver convolver;
 };
 } // namespace er3

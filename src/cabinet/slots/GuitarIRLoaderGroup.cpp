@@ -1,8 +1,8 @@
 #include "cabinet/slots/GuitarIRLoaderGroup.h"
 
 #include "cabinet/slots/GuitarIRLoaderSurface.h"
+#include "cabinet/slots/SlotGroupInput.h"
 #include "cabinet/stages/GuitarCabinetRoomReverb.h"
-#include "dsp/convolution/IRConvolver.h"
 #include "framework/ir/ParallelIRAlignment.h"
 
 #include <algorithm>
@@ -66,17 +66,9 @@ struct GuitarIRLoaderGroup::Guts
     GuitarCabinetSpaceMixer mixer;
     ParallelIRAlignment alignment;
 
-    // Every slot hears the group's input, so one history and one transform of it serve them all.
-    const std::shared_ptr<InputHistory> inputHistory = std::make_shared<InputHistory>();
-    const std::shared_ptr<SharedFrameTransforms<double>> inputTransforms = []
-    {
-        auto transforms = std::make_shared<SharedFrameTransforms<double>>();
-        IRConvolver<double>::prepareShared (*transforms, 2);
-        return transforms;
-    }();
-
-    // A preset that changes every slot has their new responses take over in turn.
-    const std::shared_ptr<FadeTurns> fadeTurns = std::make_shared<FadeTurns>();
+    // Every slot hears the group's input, so one history and one transform of it serve them all, and a preset that
+    // changes every slot has their new responses take over in turn.
+    SlotGroupInput input;
 
     // Held by a pass of the replanning thread, and while the group is prepared, which it must not overlap even where
     // the edit lock locks nothing.
@@ -123,10 +115,8 @@ void GuitarIRLoaderGroup::addRoom()
 void GuitarIRLoaderGroup::addSlot (int index)
 {
     const juce::String number (index + 1);
-    const auto loader = makeRef<GuitarIRLoader> (guts->microphoneGrid, guts->mutations, getName() + number, editLock);
-    loader->shareInputTransforms (guts->inputTransforms);
-    loader->shareInputHistory (guts->inputHistory);
-    loader->shareFadeTurns (guts->fadeTurns);
+    const auto loader =
+        makeRef<GuitarIRLoader> (guts->microphoneGrid, guts->mutations, getName() + number, editLock, &guts->input);
     const auto slot = makeRef<GuitarIRLoaderSurface> (loader, number, guts->soloGroup);
 
     for (const auto& param : slot->getStateParams())
@@ -346,7 +336,7 @@ void GuitarIRLoaderGroup::onPrepare (const ProcessSpec& spec)
     const std::scoped_lock lock (guts->replanning);
     guts->microphoneGrid.prepare (spec.sampleRate);
     guts->mutations.prepare (spec.sampleRate);
-    HandOffConvolver::prepareShared (*guts->inputHistory, spec);
+    guts->input.prepare (spec);
 
     // Each slot's prepare reshapes its response for the new rate, and finds it done.
     shapeSlotsSideBySide (spec.sampleRate);
@@ -368,7 +358,7 @@ void GuitarIRLoaderGroup::snapSmoothing()
 void GuitarIRLoaderGroup::process (const SignalChainContext& context)
 {
     guts->mixer.updateAudio();
-    guts->inputHistory->write (context.getInputPlanar (0));
+    guts->input.write (context.getInputPlanar (0));
     SignalChainSurface::process (context);
 }
 } // namespace er3

@@ -1,5 +1,6 @@
 #include "cabinet/slots/HandOffConvolver.h"
 
+#include "cabinet/slots/SlotGroupInput.h"
 #include "dsp/convolution/IRConvolver.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -65,26 +66,22 @@ double nextStepPhase() noexcept
 
 /** What a convolver has heard since prepare(), counted in samples. The audio thread writes it; any thread reads.
 
-    Beside a shared history, which its owner writes, it keeps only the start of what the convolver hears after each
+    Beside a group's history, which the group writes, it keeps only the start of what the convolver hears after each
     restart, where a slot that wakes up fades its input in.
 */
 class HandOffConvolver::HeardInput
 {
 public:
-    HeardInput (int channels, std::shared_ptr<InputHistory> sharedHistory)
-        : history (std::move (sharedHistory)), shared (history != nullptr && history->channels() == channels)
+    HeardInput (int channels, const InputHistory* groupHistory)
+        : shared (groupHistory != nullptr && groupHistory->channels() == channels),
+          own (std::make_unique<InputHistory>()),
+          history (shared ? groupHistory : own.get())
     {
-        if (!shared)
-        {
-            history = std::make_shared<InputHistory>();
-            history->prepare (channels, historyCapacity);
-        }
-        else
-        {
-            restartStart = std::make_unique<InputHistory>();
-            restartStart->prepare (channels, restartFrames);
-        }
+        own->prepare (channels, shared ? restartFrames : historyCapacity);
     }
+
+    /** Whether it hears the group's history, in the group's count. */
+    bool isShared() const noexcept { return shared; }
 
     std::int64_t end() const noexcept { return history->end(); }
 
@@ -101,7 +98,7 @@ public:
     std::int64_t hear (AudioBufferView<const double> in, bool restart) noexcept
     {
         if (!shared)
-            history->write (in);
+            own->write (in);
 
         const auto blockStart = history->end() - in.length;
 
@@ -111,12 +108,12 @@ public:
         if (shared)
         {
             if (restart)
-                restartStart->restartAt (blockStart);
+                own->restartAt (blockStart);
 
             const auto room = silentBefore.load (std::memory_order_relaxed) + restartFrames - blockStart;
 
-            if (room > 0 && restartStart->end() == blockStart)
-                restartStart->write (in.slice (0, static_cast<int> (std::min<std::int64_t> (room, in.length))));
+            if (room > 0 && own->end() == blockStart)
+                own->write (in.slice (0, static_cast<int> (std::min<std::int64_t> (room, in.length))));
         }
 
         return blockStart;
@@ -128,18 +125,18 @@ public:
     bool read (std::int64_t from, AudioBufferView<double> out) const noexcept
     {
         const auto silent = std::max<std::int64_t> (silentBefore.load (std::memory_order_acquire), 0);
-        const auto ownEnd = shared ? std::max (restartStart->end(), silent) : silent;
+        const auto ownEnd = shared ? std::max (own->end(), silent) : silent;
         const auto span = [&] (std::int64_t until, int done)
         { return static_cast<int> (std::clamp<std::int64_t> (until - (from + done), 0, out.length - done)); };
 
         const int zeros = span (silent, 0);
         out.slice (0, zeros).clear();
 
-        const int own = span (ownEnd, zeros);
-        if (own > 0)
-            restartStart->read (from + zeros, out.slice (zeros, own));
+        const int kept = span (ownEnd, zeros);
+        if (kept > 0)
+            own->read (from + zeros, out.slice (zeros, kept));
 
-        const int done = zeros + own;
+        const int done = zeros + kept;
         history->read (from + done, out.slice (done, out.length - done));
         return history->holds (from);
     }
@@ -148,10 +145,10 @@ private:
     // Longer than a wake-up's fade at any rate a host runs.
     static constexpr int restartFrames = 8192;
 
-    std::shared_ptr<InputHistory> history;
-    std::unique_ptr<InputHistory> restartStart;
-    std::atomic<std::int64_t> silentBefore { 0 }, played { 0 };
     const bool shared;
+    const std::unique_ptr<InputHistory> own; // The whole history, or with a group's only the start after a restart.
+    const InputHistory* const history;       // Where the samples after that start are.
+    std::atomic<std::int64_t> silentBefore { 0 }, played { 0 };
 };
 
 /** A convolver for one response and one number of inputs, ready to play when constructed. An empty response passes
@@ -335,7 +332,7 @@ HandOffConvolver::~HandOffConvolver()
     const std::unique_ptr<Engine> unheard (offered.exchange (nullptr));
 }
 
-void HandOffConvolver::prepare (const ProcessSpec& newSpec)
+void HandOffConvolver::prepare (const ProcessSpec& newSpec, const SlotGroupInput* group)
 {
     freeRetired();
     const std::unique_ptr<Engine> unheard (offered.exchange (nullptr));
@@ -357,7 +354,7 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec)
     spec = newSpec;
     handOff.setFadeLength (std::max (msToSamples (crossfadeMs, spec.sampleRate), 1));
     outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
-    history = std::make_unique<HeardInput> (historyChannels (spec), sharedHistory);
+    history = std::make_unique<HeardInput> (historyChannels (spec), group != nullptr ? &group->history() : nullptr);
     restartPending = true;
 }
 
@@ -493,10 +490,15 @@ void HandOffConvolver::retire (std::unique_ptr<Engine>& engine) noexcept
     retired.store (engine.release(), std::memory_order_release);
 }
 
-void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<const double> in,
+                                SlotGroupInput* group) noexcept
 {
     if (history == nullptr)
         return out.copyFrom (in);
+
+    // In the group's count, its engines' frames are the other slots' frames, whose transforms they share.
+    const bool inGroup = group != nullptr && history->isShared();
+    auto* const shared = inGroup ? &group->transforms() : nullptr;
 
     calls.hear (in.length);
     const bool restart = std::exchange (restartPending, false);
@@ -506,23 +508,23 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
     if (restart && playing != nullptr)
         playing->restartAt (blockStart);
 
-    takeOffer (blockStart);
+    takeOffer (blockStart, inGroup ? group : nullptr);
     const bool waits = catchUpIncoming (in.length);
-    render (out, in);
+    render (out, in, shared);
 
     // Waiting for a fade to end, it hears this block too, in step with the engines that play it and after them, so
     // that the frames they complete are transformed once for all.
     if (waits)
     {
         const auto transformsBefore = incoming->transformsMade();
-        incoming->hear (*history, history->end(), in.length, sharedTransforms.get());
+        incoming->hear (*history, history->end(), in.length, shared);
         transforms += incoming->transformsMade() - transformsBefore;
     }
 
     history->markPlayed();
 }
 
-void HandOffConvolver::takeOffer (std::int64_t blockStart) noexcept
+void HandOffConvolver::takeOffer (std::int64_t blockStart, SlotGroupInput* group) noexcept
 {
     // Most blocks find nothing, and a plain look costs them none of the fence that an exchange is.
     if (offered.load (std::memory_order_relaxed) == nullptr)
@@ -535,7 +537,7 @@ void HandOffConvolver::takeOffer (std::int64_t blockStart) noexcept
 
     retire (incoming);
     incoming = std::move (engine);
-    handle (HandOff::Event::offer, blockStart);
+    handle (HandOff::Event::offer, blockStart, group != nullptr ? &group->turns() : nullptr);
 }
 
 bool HandOffConvolver::catchUpIncoming (int blockLength) noexcept
@@ -565,12 +567,12 @@ bool HandOffConvolver::catchUpIncoming (int blockLength) noexcept
     return handOff.state() == HandOff::State::fadingWithNext;
 }
 
-void HandOffConvolver::handle (HandOff::Event event, std::int64_t blockStart) noexcept
+void HandOffConvolver::handle (HandOff::Event event, std::int64_t blockStart, FadeTurns* turns) noexcept
 {
-    act (handOff.on (event), blockStart);
+    act (handOff.on (event), blockStart, turns);
 }
 
-void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart) noexcept
+void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart, FadeTurns* turns) noexcept
 {
     using Action = HandOff::Action;
 
@@ -586,7 +588,7 @@ void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart) noe
             break;
         case Action::takeTurn:
             // Catching up from its turn on, it hears what came meanwhile in blocks where other slots do not.
-            turn = fadeTurns != nullptr ? fadeTurns->take (blockStart) : blockStart;
+            turn = turns != nullptr ? turns->take (blockStart) : blockStart;
             break;
         case Action::waitForFade: incoming->waitUnheardUntil (blockStart + handOff.fadeRemaining()); break;
         case Action::beginFade:
@@ -617,26 +619,28 @@ void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart) noe
     }
 }
 
-void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBufferView<const double> in,
+                            SharedFrameTransforms<double>* shared) noexcept
 {
     if (engine == nullptr)
         return out.copyFrom (in);
 
     const auto transformsBefore = engine->transformsMade();
-    engine->process (out, in, sharedTransforms.get());
+    engine->process (out, in, shared);
     transforms += engine->transformsMade() - transformsBefore;
 }
 
-void HandOffConvolver::render (AudioBufferView<double> out, AudioBufferView<const double> in) noexcept
+void HandOffConvolver::render (AudioBufferView<double> out, AudioBufferView<const double> in,
+                               SharedFrameTransforms<double>* shared) noexcept
 {
     handle (HandOff::Event::played);
 
     if (!handOff.isFading())
-        return run (playing.get(), out, in);
+        return run (playing.get(), out, in, shared);
 
     const auto old = outgoingBlock.slice (0, in.length);
-    run (outgoing.get(), old, in);
-    run (playing.get(), out, in);
+    run (outgoing.get(), old, in, shared);
+    run (playing.get(), out, in, shared);
     act (handOff.crossfade (out, old), 0);
 }
 

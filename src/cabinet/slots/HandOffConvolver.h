@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cabinet/slots/FadeTurns.h"
 #include "cabinet/slots/InputHistory.h"
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/HandOff.h"
@@ -20,15 +19,19 @@ class SharedFrameTransforms;
 
 namespace er3
 {
+class FadeTurns;
+class SlotGroupInput;
+
 /** A slot's convolver, which one other thread can give a new impulse response while the audio thread plays it.
 
     Every new response, of any shape, gets an engine of its own, built by the thread that sets it: that thread
     transforms the response and lets the engine hear the recent input, so that it enters ringing as if it had played
     all along. The audio thread takes the engine over, catches it up on the few samples that came meanwhile, and
-    crossfades to it over 40 ms, also to and from an empty response, which passes the input through. Convolvers that
-    share their turns take new engines over in turn. One set during a crossfade waits for it to end, unheard, doing
-    only the work that what it plays afterwards needs; a later one replaces it. It neither waits nor allocates. Only a
-    change after a reset, before anything has played, takes over at once.
+    crossfades to it over 40 ms, also to and from an empty response, which passes the input through. The slots of a
+    group hear the group's input (see SlotGroupInput), share its transforms and take new engines over in turn. One set
+   during a crossfade waits for it to end, unheard, doing only the work that what it plays afterwards needs; a later one
+   replaces it. It neither waits nor allocates. Only a change after a reset, before anything has played, takes over at
+   once.
 
     The engines' partitions follow the calls the host makes (see PartitionPlan). When the calls settle on lengths that
     another plan fits better, replan() builds an engine of the same response with that plan, which takes over in the
@@ -48,8 +51,14 @@ public:
     HandOffConvolver();
     ~HandOffConvolver();
 
-    /** Forgets the response, but for playLatestAgain(). No other call may overlap this one. */
-    void prepare (const dsp1d::ProcessSpec&);
+    /** Forgets the response, but for playLatestAgain(). No other call may overlap this one.
+
+        The engines hear the history of `group`, which must outlive the convolver and be prepared for the same format
+        first, and which is then the one that process() is handed. Without a group the convolver keeps a history of
+        its own. For the first 8192 samples after a reset it keeps what it hears itself, as a slot that wakes up fades
+        its input in; after that its input must be the group's.
+    */
+    void prepare (const dsp1d::ProcessSpec&, const SlotGroupInput* group = nullptr);
 
     /** Plays again, right after a prepare(), the response it played before it: for one that could not be made anew
         for the new format. Not on the audio thread; does nothing once setIR() has given another since the prepare.
@@ -80,31 +89,13 @@ public:
         return dsp1d::PartitionPlan::headPartitionFor (calls.settled()) != plannedHead.load (std::memory_order_relaxed);
     }
 
-    /** Audio thread. The block is no longer than prepared. `out` may be `in`. */
-    void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
-
-    /** The input transforms that the convolvers which hear the same input, on the same thread, share. Not while
-        process() runs.
+    /** Audio thread. The block is no longer than prepared. `out` may be `in`. `group` is the one given to prepare(),
+        which its owner has written this block to already, or null for a convolver without a group.
     */
-    void shareInputTransforms (std::shared_ptr<dsp1d::SharedFrameTransforms<double>> transforms) noexcept
-    {
-        sharedTransforms = std::move (transforms);
-    }
+    void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
+                  SlotGroupInput* group = nullptr) noexcept;
 
-    /** The history of the input that convolvers which hear the same input, on the same thread, share. Its owner
-        prepares it with prepareShared() before each of them is prepared, and writes each block to it before any of
-        them plays that block. Before prepare().
-
-        For the first 8192 samples after a reset each keeps what it hears itself, as a slot that wakes up fades its
-        input in; after that its input must be the shared one.
-    */
-    void shareInputHistory (std::shared_ptr<InputHistory> history) noexcept { sharedHistory = std::move (history); }
-
-    /** The turns of the convolvers that share their input's history, and play on the same thread, to take new engines
-        over. Not while process() runs.
-    */
-    void shareFadeTurns (std::shared_ptr<FadeTurns> turns) noexcept { fadeTurns = std::move (turns); }
-
+    /** Sizes the history that the slots of a group hear. */
     static void prepareShared (InputHistory&, const dsp1d::ProcessSpec&);
 
     /** Forgets the input so far. Must not overlap process(). */
@@ -139,23 +130,22 @@ private:
     };
 
     static int historyChannels (const dsp1d::ProcessSpec&) noexcept;
-    void takeOffer (std::int64_t blockStart) noexcept;
+    void takeOffer (std::int64_t blockStart, SlotGroupInput* group) noexcept;
     /** True if the incoming engine has caught up and waits for the fade to end, to hear this block too. */
     bool catchUpIncoming (int blockLength) noexcept;
     /** Moves the hand-off on by `event`, and does with the engines what its transition asks. */
-    void handle (dsp1d::HandOff::Event, std::int64_t blockStart = 0) noexcept;
-    void act (dsp1d::HandOff::Action, std::int64_t blockStart) noexcept;
-    void render (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
-    void run (Engine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in) noexcept;
+    void handle (dsp1d::HandOff::Event, std::int64_t blockStart = 0, FadeTurns* turns = nullptr) noexcept;
+    void act (dsp1d::HandOff::Action, std::int64_t blockStart, FadeTurns* turns = nullptr) noexcept;
+    void render (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
+                 dsp1d::SharedFrameTransforms<double>* shared) noexcept;
+    void run (Engine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
+              dsp1d::SharedFrameTransforms<double>* shared) noexcept;
     void retire (std::unique_ptr<Engine>&) noexcept;
     void freeRetired() noexcept;
     void offer (dsp1d::AudioBufferView<const double> ir, int inputs, int callLength);
 
     dsp1d::ProcessSpec spec;
     std::unique_ptr<HeardInput> history;
-    std::shared_ptr<InputHistory> sharedHistory;
-    std::shared_ptr<dsp1d::SharedFrameTransforms<double>> sharedTransforms;
-    std::shared_ptr<FadeTurns> fadeTurns;
 
     // The last response asked for, on the threads that set them or replan, one at a time.
     std::mutex building;

@@ -1,0 +1,18 @@
+#include "cabinet/slots/SlotGroupInput.h"
+
+#include "cabinet/slots/HandOffConvolver.h"
+#include "dsp/convolution/IRConvolver.h"
+
+namespace er3
+{
+SlotGroupInput::SlotGroupInput()
+{
+    // Stereo slots hear two inputs.
+    dsp1d::IRConvolver<double>::prepareShared (frameTransforms, 2);
+}
+
+void SlotGroupInput::prepare (const dsp1d::ProcessSpec& spec)
+{
+    HandOffConvolver::prepareShared (heard, spec);
+}
+} // namespace er3

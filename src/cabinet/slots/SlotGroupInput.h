@@ -1,0 +1,40 @@
+#pragma once
+
+#include "cabinet/slots/FadeTurns.h"
+#include "cabinet/slots/InputHistory.h"
+#include "dsp/convolution/ConvolutionKernel.h"
+#include "framework/chain/ProcessSpec.h"
+
+namespace er3
+{
+/** The input that the slots of a group hear alike, which the group owns: its history, which new engines hear; the
+    transforms of its frames, which the engines that play it share; and the turns at which the slots take new engines
+    over. One count of samples since prepare() places all of it.
+
+    The group prepares it before its slots, writes each block to it before any slot plays that block, and hands it to
+    each slot's process(). The slots play on one thread.
+*/
+class SlotGroupInput
+{
+public:
+    SlotGroupInput();
+
+    /** Forgets the input. Before the slots are prepared for the same format; no other call may overlap. */
+    void prepare (const dsp1d::ProcessSpec&);
+
+    /** Audio thread, once a block, before any slot plays it. */
+    void write (dsp1d::AudioBufferView<const double> block) noexcept { heard.write (block); }
+
+    /** Any thread. */
+    const InputHistory& history() const noexcept { return heard; }
+
+    /** The audio thread's, while the slots play. */
+    dsp1d::SharedFrameTransforms<double>& transforms() noexcept { return frameTransforms; }
+    FadeTurns& turns() noexcept { return fadeTurns; }
+
+private:
+    InputHistory heard;
+    dsp1d::SharedFrameTransforms<double> frameTransforms;
+    FadeTurns fadeTurns;
+};
+} // namespace er3
