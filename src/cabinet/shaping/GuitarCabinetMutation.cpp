@@ -45,7 +45,7 @@ ABuffer<float> GuitarCabinetMutation::process (View input, float, float)
     const int index = choice->getIndex();
 
     if (index == noMutation)
-        return ABuffer<float> (input);
+        return passOn();
 
     return convolveArrays (input, mutations.getIR (index), ConvolveMode::full);
 }

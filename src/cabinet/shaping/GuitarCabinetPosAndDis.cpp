@@ -72,7 +72,7 @@ ABuffer<float> GuitarCabinetPosAndDis::process (View input, float, float)
     const auto d = static_cast<float> (distance->getNormalised());
 
     if (p <= offUpTo && d <= offUpTo)
-        return ABuffer<float> (input);
+        return passOn();
 
     return convolveArrays (input, grid.blend (p, d), ConvolveMode::full);
 }

@@ -17,7 +17,7 @@ ABuffer<float> IRConvDryWetEffect::process (View input, float sampleRate, float)
     const auto amount = static_cast<float> (mix->getNormalised());
 
     if (amount < offBelow)
-        return ABuffer<float> (input);
+        return passOn();
 
     const auto wet = filter.atRate (sampleRate);
     ABuffer<float> kernel (1, std::max (wet.length, dryDelay + 1));

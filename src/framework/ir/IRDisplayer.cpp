@@ -32,6 +32,6 @@ ABuffer<float> IRDisplayer::process (View input, float sampleRate, float)
 
     analysis.setSampleRate (sampleRate);
     analysis.process (curve, input);
-    return ABuffer<float> (input);
+    return passOn();
 }
 } // namespace dsp1d

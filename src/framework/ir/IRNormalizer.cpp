@@ -34,10 +34,9 @@ float largestEnergy (ImpulseResponse::View samples, int exponent = 0)
 ABuffer<float> IRNormalizer::process (View input, float sampleRate, float rawRate)
 {
     constexpr float silentEnergy = 1.0e-8f;
-    ABuffer<float> output (input);
 
     if (!enabled->isOn())
-        return output;
+        return passOn();
 
     // Measured on the response at its own rate, the gain is one at every session rate, and owes nothing to what the
     // change of rate adds or takes away above the band that both rates carry.
@@ -52,9 +51,11 @@ ABuffer<float> IRNormalizer::process (View input, float sampleRate, float rawRat
     const int exponent = std::max (0, std::ilogb (peak) - highestExponent);
     const float energy = largestEnergy (measured, exponent) * (measuredRate / referenceRateHz);
 
-    if (energy >= silentEnergy)
-        output.view().scale (std::ldexp (1.0f / std::sqrt (std::numbers::pi_v<float>) / std::sqrt (energy), -exponent));
+    if (energy < silentEnergy)
+        return passOn();
 
+    ABuffer<float> output (input);
+    output.view().scale (std::ldexp (1.0f / std::sqrt (std::numbers::pi_v<float>) / std::sqrt (energy), -exponent));
     return output;
 }
 } // namespace dsp1d

@@ -39,11 +39,12 @@ void smoothSpectrum (AudioBufferView<float> samples, float amount)
 
 ABuffer<float> IRSmoother::process (View input, float sampleRate, float)
 {
-    ABuffer<float> output (input);
     const auto smoothing = static_cast<float> (amount->getValue());
 
     if (smoothing == 0.0f)
-        return output;
+        return passOn();
+
+    ABuffer<float> output (input);
 
     // A delay turns the phase from bin to bin, and the mean of such bins cancels. So the peak goes to the front
     // meanwhile, with room for its attack.

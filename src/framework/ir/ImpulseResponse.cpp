@@ -29,6 +29,11 @@ miniwl::ByteArray readContents (const juce::File& file)
     return contents;
 }
 
+bool sameView (AudioBufferView<const float> a, AudioBufferView<const float> b)
+{
+    return a.data == b.data && a.stride == b.stride && a.rows == b.rows && a.length == b.length && a.offset == b.offset;
+}
+
 bool allFinite (AudioBufferView<const float> samples)
 {
     for (int row = 0; row < samples.rows; ++row)
@@ -40,18 +45,26 @@ bool allFinite (AudioBufferView<const float> samples)
 } // namespace
 
 const ABuffer<float>& ImpulseResponse::OfflineProcessor::run (View input, float sampleRate, float rawSampleRate,
-                                                              View source)
+                                                              View source, Kept inputKept)
 {
     if (!input.isEmpty())
     {
         // Read first, so that a value which the host moves meanwhile counts as changed.
         auto values = readParams();
         const juce::ScopedValueSetter given (chainSource, source);
-        keptOutput = process (input, sampleRate, rawSampleRate);
+        passingOn = false;
+        auto output = process (input, sampleRate, rawSampleRate);
+
+        // Of a long response at a high rate, each copy would be megabytes.
+        const bool shares = passingOn && inputKept != nullptr && sameView (inputKept->view(), input);
+        keptOutput =
+            shares ? std::move (inputKept)
+                   : std::make_shared<const ABuffer<float>> (passingOn ? ABuffer<float> (input) : std::move (output));
         keptParams = std::move (values);
     }
 
-    return keptOutput;
+    static const ABuffer<float> nothing;
+    return keptOutput != nullptr ? *keptOutput : nothing;
 }
 
 std::vector<double> ImpulseResponse::OfflineProcessor::readParams() const
@@ -66,7 +79,7 @@ std::vector<double> ImpulseResponse::OfflineProcessor::readParams() const
 
 void ImpulseResponse::OfflineProcessor::invalidate()
 {
-    keptOutput = {};
+    keptOutput = nullptr;
     reset();
 }
 
@@ -121,9 +134,10 @@ void ImpulseResponse::runStaleSteps()
 
     for (; numFreshSteps < processors.size(); ++numFreshSteps)
     {
+        const auto inputKept = numFreshSteps == 0 ? nullptr : processors[numFreshSteps - 1]->getKept();
         const auto input = numFreshSteps == 0 ? source : processors[numFreshSteps - 1]->getKeptOutput();
         processors[numFreshSteps]->run (input, static_cast<float> (getProcessingRate()), static_cast<float> (rawRate),
-                                        source);
+                                        source, inputKept);
     }
 }
 

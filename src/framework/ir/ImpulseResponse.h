@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <vector>
 
 namespace dsp1d
@@ -175,20 +176,34 @@ public:
 
     virtual ParamList params() const { return {}; }
 
-    /** Processes the input and keeps the result. An empty input gives the result that was kept last. `source` is the
-        response at its own rate that the chain started from, if there is one.
-    */
-    const ABuffer<float>& run (View input, float sampleRate, float rawRate, View source = {});
+    /** The samples that a step keeps, which the steps after it that change nothing share. */
+    using Kept = std::shared_ptr<const ABuffer<float>>;
 
-    View getKeptOutput() const noexcept { return keptOutput; }
+    /** Processes the input and keeps the result. An empty input gives the result that was kept last. `source` is the
+        response at its own rate that the chain started from, if there is one. If `inputKept` holds the input, as the
+        kept output of the step before, a step that passes its input on keeps a share of it instead of a copy.
+    */
+    const ABuffer<float>& run (View input, float sampleRate, float rawRate, View source = {}, Kept inputKept = {});
+
+    View getKeptOutput() const noexcept { return keptOutput != nullptr ? keptOutput->view() : View {}; }
+    const Kept& getKept() const noexcept { return keptOutput; }
     bool paramsChangedSinceRun() const { return readParams() != keptParams; }
 
     /** Drops the kept result, and resets. */
     void invalidate();
 
 protected:
-    /** The input is not empty. After the first step it is at `sampleRate`, the processing rate. */
+    /** The input is not empty. After the first step it is at `sampleRate`, the processing rate. A step that leaves
+        the input as it is returns passOn().
+    */
     virtual ABuffer<float> process (View input, float sampleRate, float rawRate) = 0;
+
+    /** For process(): the result is the input, unchanged. */
+    ABuffer<float> passOn() noexcept
+    {
+        passingOn = true;
+        return {};
+    }
 
     /** Drops whatever was derived from earlier runs. */
     virtual void reset() {}
@@ -199,8 +214,9 @@ protected:
 private:
     std::vector<double> readParams() const;
 
-    ABuffer<float> keptOutput;
+    Kept keptOutput;
     std::vector<double> keptParams;
     View chainSource;
+    bool passingOn = false;
 };
 } // namespace dsp1d

@@ -79,6 +79,36 @@ TEST_F (IRChain, LeavesSamplesAloneWhenNothingIsAskedFor)
     EXPECT_EQ (rowOf (ir.getProcessed()), rowOf (samples));
 }
 
+// A long response at a high rate is megabytes: a step that changes nothing keeps the samples of the one before, not a
+// copy, and hands on what that step made last.
+TEST_F (IRChain, AStepThatChangesNothingSharesTheSamplesOfTheStepBefore)
+{
+    const auto keptBy = [this] (int step) { return ir.getOfflineProcessor (step)->getKeptOutput().data; };
+    ir.setRawData (makeBuffer ({ test::decayingNoise (777), test::decayingNoise (777, 2) }), 96000);
+    const auto resampled = rowOf (ir.getProcessed (48000));
+    std::vector<Signal> curves;
+
+    for (const bool normalising : { false, true, false })
+    {
+        normalise().setBool (normalising);
+        const auto processed = ir.getProcessed();
+        const int owner = normalising ? 1 : 0;
+
+        EXPECT_EQ (processed.data, keptBy (owner)) << normalising;
+        EXPECT_EQ (keptBy (2), keptBy (owner));
+        EXPECT_NE (keptBy (1) == keptBy (0), normalising);
+        EXPECT_EQ (rowOf (processed) == resampled, !normalising);
+        curves.push_back (curve());
+    }
+
+    EXPECT_NE (curves[1], curves[0]) << "the display follows";
+    EXPECT_EQ (curves[2], curves[0]);
+
+    smooth().setValue (0.5);
+    EXPECT_NE (ir.getProcessed().data, keptBy (1));
+    EXPECT_NE (rowOf (ir.getProcessed()), resampled);
+}
+
 TEST_F (IRChain, HandlesASingleSample)
 {
     smooth().setValue (1.0);
