@@ -1023,6 +1023,64 @@ TEST (IRConvolver, ConvolversWithPhasesApartMakeTheirResultsInDifferentBlocks)
     EXPECT_LE (static_cast<double> (most), 2 * std::ceil (evenShare)) << "an even spread takes " << evenShare;
 }
 
+// Eight convolvers of a long stereo response side by side, as the slots of a group are at a high rate, with phases
+// one after another: their later stages' steps, whose costs are about even, fall evenly on the blocks, so that no
+// block carries much more than its share, whatever the length of the calls.
+TEST (IRConvolver, TheLaterStepsOfConvolversSideBySideFallEvenlyOnTheBlocks)
+{
+    constexpr int convolverCount = 8, cycle = IRConvolver<double>::longestPeriod;
+    const auto ir = channelsOf<double> ({ unitEnergyIR (longLayoutTaps, 13), unitEnergyIR (longLayoutTaps, 14) });
+
+    for (const int blockSize : { 16, 32, 100 })
+    {
+        std::vector<std::unique_ptr<IRConvolver<double>>> convolvers;
+
+        for (int i = 0; i < convolverCount; ++i)
+        {
+            const double share = (i + 5) * 0.6180339887498949;
+            auto& convolver = *convolvers.emplace_back (std::make_unique<IRConvolver<double>>());
+            convolver.setStepPhase (share - std::floor (share));
+            convolver.setBlockSize (2, blockSize);
+            convolver.setPlannedCalls (blockSize);
+            convolver.setImpulse (ir);
+        }
+
+        ABuffer<double> block (2, blockSize);
+        const auto steps = [&]
+        {
+            long long all = 0;
+            for (const auto& convolver : convolvers)
+                all += convolver->stepsTaken().first + convolver->stepsTaken().older;
+            return all;
+        };
+
+        // After two cycles, when every stage is at work.
+        const int blocks = 4 * cycle / blockSize, counted = blocks / 2;
+        long long most = 0, total = 0;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto before = steps();
+
+            for (auto& convolver : convolvers)
+            {
+                block.view().fill (1.0);
+                convolver->process (block, block);
+            }
+
+            if (b >= blocks - counted)
+            {
+                most = std::max (most, steps() - before);
+                total += steps() - before;
+            }
+        }
+
+        const double evenShare = static_cast<double> (total) / counted;
+        EXPECT_LE (static_cast<double> (most), std::ceil (evenShare) + 2)
+            << "calls of " << blockSize << ", an even spread takes " << evenShare;
+    }
+}
+
 // Reset at any place of a count that others follow, a convolver gives the direct sum of what it hears from then on.
 TEST (IRConvolver, AConvolverResetAtAnyPositionGivesTheDirectSumOfWhatItHearsSince)
 {

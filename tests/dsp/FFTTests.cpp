@@ -1,6 +1,7 @@
 #include "Rows.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/fft/RealFFTInPasses.h"
 #include "support/Signals.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -177,6 +178,60 @@ TEST (FFTKernel, PowersOfTwoRunWithoutAllocating)
     {
         EXPECT_EQ (heapCallsOfRoundTrip<float> (size), 0) << size;
         EXPECT_EQ (heapCallsOfRoundTrip<double> (size), 0) << size;
+    }
+}
+
+// Against the whole transform, for every way of cutting it, each pass taken apart from the others: a join or a part
+// that mixed up two sequences, a twiddle or a bin beyond a half would show at once.
+TEST (RealFFTInPasses, GivesTheWholeTransformBothWaysHoweverItIsCut)
+{
+    for (const auto& [size, longestPass] :
+         { std::pair { 16, 16 }, { 16, 8 }, { 16, 2 }, { 256, 64 }, { 4096, 512 }, { 16384, 4096 }, { 16384, 1024 } })
+    {
+        RealFFTInPasses<double> passes;
+        passes.init (size, longestPass);
+
+        // A frame half of which is silent, as a convolution transforms it, and then a full one.
+        for (const int filled : { size / 2, size })
+        {
+            const auto signal = test::noise (filled, static_cast<unsigned> (size + filled));
+            std::vector<double> samples (static_cast<std::size_t> (size));
+            std::ranges::copy (signal, samples.begin());
+            FFTKernel<double> whole (size);
+            const auto bins = static_cast<std::size_t> (whole.numBins());
+            std::vector<double> re (bins), im (bins), wholeRe (bins), wholeIm (bins), back (samples.size(), 7.0);
+            whole.forwardRawSplit (wholeRe.data(), wholeIm.data(),
+                                   AudioBufferView<const double>::ofRow (samples.data(), size));
+
+            EXPECT_EQ (heapCallsOf (
+                           [&]
+                           {
+                               for (int pass = 0; pass < passes.passes(); ++pass)
+                                   passes.forwardPass (pass, re.data(), im.data(), samples.data());
+                           }),
+                       0);
+            EXPECT_LT (test::maxDifference (re, wholeRe), 1e-11 * size) << size << " " << longestPass;
+            EXPECT_LT (test::maxDifference (im, wholeIm), 1e-11 * size) << size << " " << longestPass;
+
+            // The spectrum is read only before the last S passes.
+            const int sequences = size / longestPass;
+            EXPECT_EQ (heapCallsOf (
+                           [&]
+                           {
+                               for (int pass = 0; pass < passes.passes(); ++pass)
+                               {
+                                   passes.inversePass (pass, back.data(), re.data(), im.data());
+
+                                   if (pass + sequences >= passes.passes() - 1)
+                                   {
+                                       std::ranges::fill (re, 1e9);
+                                       std::ranges::fill (im, 1e9);
+                                   }
+                               }
+                           }),
+                       0);
+            EXPECT_LT (test::maxDifference (back, samples), 1e-13) << size << " " << longestPass;
+        }
     }
 }
 

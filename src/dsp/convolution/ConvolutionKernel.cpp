@@ -133,8 +133,10 @@ void ConvolutionKernel<T>::planBuffers()
     const auto outputs = static_cast<int> (routes.size());
 
     fft.init (fftSize, WindowType::rectangular, false);
+    const bool cut = pace == Pace::inSteps && fftSize > longestPass;
+    inPasses.init (cut ? fftSize : 0, longestPass);
     noise.resize (fftSize);
-    steps = { inputCount, outputs, partitions };
+    steps = { inputCount, outputs, partitions, cut ? inPasses.passes() : 1, cut ? sharesOfCutSums : 1 };
     const int bins = fft.numBins();
     resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
     resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);
@@ -294,9 +296,9 @@ void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, SharedLanes
 template <typename T>
 void ConvolutionKernel<T>::transformFrame (int row, int filled, SharedLanes& shared) noexcept
 {
-    if (shared.transform (seats[static_cast<std::size_t> (row)], framesBegun, inputFrame.view().rowView (row), filled,
-                          inputSpectrum (0)[row], fft))
-        ++transforms;
+    T* const spectrum = inputSpectrum (0)[row];
+    shared.transform (seats[static_cast<std::size_t> (row)], framesBegun, inputFrame[row], filled, spectrum,
+                      2 * numBins(), [&] { forwardSplit (spectrum, inputFrame.view().rowView (row)); });
 }
 
 template <typename T>
@@ -441,19 +443,14 @@ void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, Shared
     if (!stepWorks (step))
         return passOverStep (step);
 
-    const auto [kind, index] = steps.at (step);
+    const auto [kind, index, pass] = steps.at (step);
 
     switch (kind)
     {
-        case Kind::forward:
-            if (shared != nullptr)
-                return transformFrame (index, frameLength, *shared);
-
-            return forwardSplit (inputSpectrum (0)[index], inputFrame.view().rowView (index));
-
+        case Kind::forward: return forwardStep (steps.at (step), shared);
         // The older partitions are cleared and summed anew before the next frame reads them.
-        case Kind::newest: return sumCurrentPartition (false);
-        case Kind::inverse: return synthesiseOutput (index, result);
+        case Kind::newest: return newestStep (index);
+        case Kind::inverse: return inverseStep (steps.at (step), result);
         case Kind::turn:
             advanceRing();
 
@@ -471,19 +468,47 @@ void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, Shared
 template <typename T>
 void ConvolutionKernel<T>::passOverStep (int step) noexcept
 {
-    const auto [kind, index] = steps.at (step);
+    const auto [kind, index, pass] = steps.at (step);
 
     if (kind == Kind::newest)
-        return noise.skipIfOn (partitionsHeard (0, 1, 0));
+    {
+        if (index == 0)
+            noise.beginShares();
+
+        if (steps.isLastShare (steps.at (step)) && noise.sharesHaveIt())
+            noise.skip (partitionsHeard (0, 1, 0));
+
+        return;
+    }
 
     if (kind != Kind::older)
         return;
 
     if (index == 0)
-        noise.beginOlderSteps();
+        noise.beginShares();
 
-    if (steps.isLastOlder (index) && noise.olderStepsHaveIt())
+    if (steps.isLastOlder (index) && noise.sharesHaveIt())
         noise.skip (partitionsHeard (1, partitionCount() - 1, 0));
+}
+
+// The older sums are complete, and the newest partition is added to them share by share.
+template <typename T>
+void ConvolutionKernel<T>::newestStep (int share) noexcept
+{
+    if (steps.shares == 1)
+        return sumCurrentPartition (false);
+
+    if (share == 0)
+    {
+        accTotal.swap (accOlder);
+        noise.beginShares();
+    }
+
+    const int heard =
+        accumulate (accTotal, 0, 1, 0, allOutputs, steps.newestBins (share, numBins()), noise.sharesHaveIt());
+
+    if (share == steps.shares - 1 && noise.sharesHaveIt())
+        noise.skip (heard);
 }
 
 template <typename T>
@@ -492,13 +517,76 @@ void ConvolutionKernel<T>::takeOlderStep (int olderStep) noexcept
     const auto bins = steps.olderBins (olderStep, numBins());
 
     if (olderStep == 0)
-        noise.beginOlderSteps();
+        noise.beginShares();
 
     clearBins (accOlder, bins);
-    const int heard = accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, noise.olderStepsHaveIt());
+    const int heard = accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, noise.sharesHaveIt());
 
-    if (steps.isLastOlder (olderStep) && noise.olderStepsHaveIt())
+    if (steps.isLastOlder (olderStep) && noise.sharesHaveIt())
         noise.skip (heard);
+}
+
+// A transform in passes whose result a lane holds already is taken from there at its first pass. Otherwise it is made
+// here and offered to the lanes at its last, which take it, or give the same one if another kernel made it meanwhile.
+template <typename T>
+void ConvolutionKernel<T>::forwardStep (FrameSteps::Step step, SharedLanes* shared) noexcept
+{
+    const int row = step.index;
+    T* const spectrum = inputSpectrum (0)[row];
+    auto& seat = seats[static_cast<std::size_t> (row)];
+
+    if (steps.passes == 1
+        || (step.pass == 0 && shared != nullptr
+            && !shared->wouldMake (seat, framesBegun, inputFrame[row], frameLength)))
+    {
+        frameFound = steps.passes > 1;
+
+        if (shared != nullptr)
+            return transformFrame (row, frameLength, *shared);
+
+        return forwardSplit (spectrum, inputFrame.view().rowView (row));
+    }
+
+    if (step.pass == 0)
+        frameFound = false;
+
+    if (frameFound)
+        return;
+
+    inPasses.forwardPass (step.pass, spectrum, spectrum + numBins(), inputFrame[row]);
+
+    if (!steps.isLastPass (step))
+        return;
+
+    ++transforms;
+
+    if (shared != nullptr)
+        shared->transform (seat, framesBegun, inputFrame[row], frameLength, spectrum, 2 * numBins(), [] {});
+}
+
+template <typename T>
+void ConvolutionKernel<T>::inverseStep (FrameSteps::Step step, AudioBufferView<T> result) noexcept
+{
+    if (steps.passes == 1)
+        return synthesiseOutput (step.index, result);
+
+    if (!steps.isLastPass (step))
+    {
+        if (step.index < result.rows && isEnabled (step.index))
+            inPasses.inversePass (step.pass, ifftOut[step.index], accTotal[step.index],
+                                  accTotal[step.index] + numBins());
+        return;
+    }
+
+    if (step.index >= result.rows)
+        return;
+
+    if (!isEnabled (step.index))
+        return result.rowView (step.index).clear();
+
+    inPasses.inversePass (step.pass, ifftOut[step.index], accTotal[step.index], accTotal[step.index] + numBins());
+    ++transforms;
+    overlapAdd (step.index, result);
 }
 
 template <typename T>
@@ -552,14 +640,23 @@ void ConvolutionKernel<T>::clearBins (Spectra& spectra, Bins bins) noexcept
 template <typename T>
 void ConvolutionKernel<T>::forwardSplit (T* spectrum, AudioBufferView<const T> frame) noexcept
 {
-    fft.forwardRawSplit (spectrum, spectrum + numBins(), frame);
+    if (steps.passes > 1)
+        inPasses.forward (spectrum, spectrum + numBins(), frame.row (0));
+    else
+        fft.forwardRawSplit (spectrum, spectrum + numBins(), frame);
+
     ++transforms;
 }
 
+// A kernel in steps makes every one of its transforms the same way, so that what it rebuilds is what its steps make.
 template <typename T>
 void ConvolutionKernel<T>::inverseSplit (int output, const T* spectrum) noexcept
 {
-    fft.inverseRawSplit (ifftOut[output], spectrum, spectrum + numBins());
+    if (steps.passes > 1)
+        inPasses.inverse (ifftOut[output], spectrum, spectrum + numBins());
+    else
+        fft.inverseRawSplit (ifftOut[output], spectrum, spectrum + numBins());
+
     ++transforms;
 }
 

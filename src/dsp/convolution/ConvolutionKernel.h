@@ -6,6 +6,7 @@
 #include "dsp/convolution/FrameSteps.h"
 #include "dsp/convolution/SharedFrameTransforms.h"
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/fft/RealFFTInPasses.h"
 
 #include <cstdint>
 #include <vector>
@@ -156,6 +157,10 @@ private:
     };
 
     static constexpr int minFrameLength = 64;
+
+    // A kernel in steps cuts longer transforms into passes of this many points, and its sums into as many shares of
+    // the bins, so that none of its steps costs much more than another's.
+    static constexpr int longestPass = 4096, sharesOfCutSums = 4;
     static constexpr int allOutputs = -1;
 
     // A rebuild looks up to three frames further back than processing does.
@@ -188,6 +193,9 @@ private:
     void sumOlderPartitions() noexcept;
     void sumCurrentPartition (bool olderSumsNeededAgain) noexcept;
     void takeStep (int step, AudioBufferView<T> result, SharedLanes* shared) noexcept;
+    void forwardStep (FrameSteps::Step step, SharedLanes* shared) noexcept;
+    void newestStep (int share) noexcept;
+    void inverseStep (FrameSteps::Step step, AudioBufferView<T> result) noexcept;
     void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
 
     /** Adds the partitions first ... first + count - 1, with the input of `framesBack` frames before, to the rows of
@@ -237,6 +245,7 @@ private:
     int frameLength = 0;
     std::vector<Route> routes;
     FFTKernel<T> fft;
+    RealFFTInPasses<T> inPasses; // For the input and the output of a kernel in steps, whose transforms are cut.
     std::vector<Spectra> irSpectra;
 
     std::vector<Spectra> inputSpectra;
@@ -246,6 +255,7 @@ private:
     int heardFrames = 0;          // Whole frames in the delay line since the last reset.
     std::int64_t framesBegun = 0; // Counts the turns of the delay line, never reset.
     std::vector<Seat> seats;      // One for each input row.
+    bool frameFound = false;      // The transform of the input row being made in passes was there already.
     std::uint64_t seatsId = 0;    // The resize of the shared lanes that the seats refer to.
     SharedLanes* lanes = nullptr; // During a call that shares them.
     ABuffer<T> inputFrame;        // Two frames long; the second stays zero.

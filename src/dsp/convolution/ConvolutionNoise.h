@@ -46,11 +46,11 @@ public:
             skip (partitions);
     }
 
-    /** The older partitions of a frame in steps are all summed with the noise or all without, as it was at the first
-        of their steps.
+    /** Partitions that a frame in steps sums over shares of the bins, one share a step, are summed with the noise at
+        every share or at none, as it was at the first.
     */
-    void beginOlderSteps() noexcept { olderStepsOn = isOn(); }
-    bool olderStepsHaveIt() const noexcept { return olderStepsOn; }
+    void beginShares() noexcept { sharesOn = isOn(); }
+    bool sharesHaveIt() const noexcept { return sharesOn; }
 
     /** For as long as it lives, sums are looked up in `memo`, which may be null. */
     class Sharing
@@ -69,7 +69,7 @@ private:
     RandFFTNoiseShaping<T> noise;
     ABuffer<T> sums;                   // One value a bin, for both parts.
     NoiseSumMemo<T>* shared = nullptr; // Only during a call that shares frames.
-    bool olderStepsOn = false;
+    bool sharesOn = false;
     std::atomic<bool> enabled { true };
 };
 } // namespace dsp1d

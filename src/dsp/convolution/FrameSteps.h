@@ -5,12 +5,16 @@ namespace dsp1d
 /** The steps in which a convolution kernel does the work of one whole frame, so that its owner can spread them over
     the time the frame's result may take. The one place that knows their order:
 
-    - a forward transform of each input row;
-    - the newest partition, added to the older ones' sums;
-    - an inverse transform of each output, which makes the frame's result and the overlap it leaves;
+    - a forward transform of each input row, in `passes` steps;
+    - the newest partition, added to the older ones' sums, over a share of the bins at each of `shares` steps;
+    - an inverse transform of each output, which makes the frame's result and the overlap it leaves, in `passes`
+      steps;
     - the turn of the delay line;
-    - the older partitions of the next frame, all of them at once over a share of the bins at each step, one step
-      fewer than there are partitions.
+    - the older partitions of the next frame, all of them at once over a share of the bins at each step, `shares`
+      steps for each partition but one.
+
+    A kernel whose transforms are long cuts them into passes, and its sums into as many shares, so that each of its
+    steps costs about as much as a transform of a shorter frame.
 
     The first three make the frame's result; the older steps already belong to the next frame.
 */
@@ -19,7 +23,7 @@ struct FrameSteps
     enum class Kind
     {
         forward, ///< `index` is the input row.
-        newest,
+        newest,  ///< `index` is the share.
         inverse, ///< `index` is the output.
         turn,
         older ///< `index` counts the older steps from 0.
@@ -29,6 +33,7 @@ struct FrameSteps
     {
         Kind kind = Kind::forward;
         int index = 0;
+        int pass = 0; ///< Of a transform.
     };
 
     /** Bins first ... first + count - 1 of a spectrum. */
@@ -38,39 +43,50 @@ struct FrameSteps
     };
 
     int inputs = 0, outputs = 0, partitions = 0;
+    int passes = 1; ///< Of each transform.
+    int shares = 1; ///< Of the bins, for each partition summed.
 
     /** None before there is a partition. */
-    int count() const noexcept { return partitions > 0 ? inputs + outputs + partitions + 1 : 0; }
+    int count() const noexcept { return partitions > 0 ? resultSteps() + 1 + olderSteps() : 0; }
 
     /** Those that make the frame's result, which come first. */
-    int resultSteps() const noexcept { return inputs + 1 + outputs; }
+    int resultSteps() const noexcept { return (inputs + outputs) * passes + shares; }
 
-    int olderSteps() const noexcept { return partitions - 1; }
+    int olderSteps() const noexcept { return (partitions - 1) * shares; }
+    bool isLastShare (const Step& step) const noexcept { return step.index == shares - 1; }
     bool isLastOlder (int olderStep) const noexcept { return olderStep == olderSteps() - 1; }
 
     Step at (int step) const noexcept
     {
-        if (step < inputs)
-            return { Kind::forward, step };
+        const int forwards = inputs * passes, inverses = outputs * passes;
 
-        if (step == inputs)
-            return { Kind::newest, 0 };
+        if (step < forwards)
+            return { Kind::forward, step / passes, step % passes };
 
-        if (step <= inputs + outputs)
-            return { Kind::inverse, step - inputs - 1 };
+        if (step < forwards + shares)
+            return { Kind::newest, step - forwards };
 
-        if (step == inputs + outputs + 1)
-            return { Kind::turn, 0 };
+        if (step < forwards + shares + inverses)
+            return { Kind::inverse, (step - forwards - shares) / passes, (step - forwards - shares) % passes };
 
-        return { Kind::older, step - inputs - outputs - 2 };
+        if (step == forwards + shares + inverses)
+            return { Kind::turn };
+
+        return { Kind::older, step - forwards - shares - inverses - 1 };
     }
 
+    bool isLastPass (const Step& step) const noexcept { return step.pass == passes - 1; }
+
     /** The bins of an older step, of a spectrum of `bins`: whole vectors of noise to each step but the last. */
-    Bins olderBins (int olderStep, int bins) const noexcept
+    Bins olderBins (int olderStep, int bins) const noexcept { return share (olderStep, olderSteps(), bins); }
+
+    /** The bins of a share of the newest partition. */
+    Bins newestBins (int index, int bins) const noexcept { return share (index, shares, bins); }
+
+    static Bins share (int index, int count, int bins) noexcept
     {
-        const int steps = olderSteps();
-        const auto edge = [=] (int k) { return k >= steps ? bins : k * bins / steps / 8 * 8; };
-        return { edge (olderStep), edge (olderStep + 1) - edge (olderStep) };
+        const auto edge = [=] (int k) { return k >= count ? bins : k * bins / count / 8 * 8; };
+        return { edge (index), edge (index + 1) - edge (index) };
     }
 };
 } // namespace dsp1d

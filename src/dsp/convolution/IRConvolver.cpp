@@ -337,10 +337,17 @@ void IRConvolver<T>::LateStage::reset() noexcept
     waitingFrame = false;
     stepsDone = kernel.stepsPerFrame();
 
-    // The first steps, at an even pace from the hand-over, must end with the period.
+    // The first steps, at an even pace from the hand-over, must end with the period. Stages whose phases differ take
+    // their steps in turn, and different ones at a time: the share places the hand-over within the time between two
+    // steps, so that shares apart stay apart whatever that time, and twice the share, whose neighbours are others,
+    // places it some whole steps into the room.
     const int stepsPerFrame = kernel.stepsPerFrame();
     const int room = stepsPerFrame > 0 ? period - (firstSteps() * period + stepsPerFrame - 1) / stepsPerFrame : 0;
-    offset = std::clamp (static_cast<int> (phase * (room + 1)), 0, std::max (room, 0));
+    const double between = stepsPerFrame > 0 ? static_cast<double> (period) / stepsPerFrame : 0.0;
+    const double wholeSteps = between > 0.0 ? std::floor (room / between) : 0.0;
+    const double twice = 2.0 * phase - std::floor (2.0 * phase);
+    const double at = (std::floor (twice * wholeSteps) + phase) * between;
+    offset = std::clamp (static_cast<int> (at), 0, std::max (room, 0));
 }
 
 template <typename T>

@@ -58,39 +58,46 @@ typename SharedFrameTransforms<T>::Lanes* SharedFrameTransforms<T>::find (int pa
 }
 
 template <typename T>
-bool SharedFrameTransforms<T>::Lanes::transform (Seat& seat, std::int64_t frameNumber, AudioBufferView<const T> frame,
-                                                 int filled, T* spectrum, FFTKernel<T>& fft) noexcept
+typename SharedFrameTransforms<T>::Lanes::Place
+SharedFrameTransforms<T>::Lanes::placeFor (Seat& seat, std::int64_t frameNumber, const T* samples, int filled) noexcept
 {
-    Job job { frame, filled, spectrum, fft };
-    ++uses;
+    const auto place = decide (seat, frameNumber, samples, filled);
+    lanes[static_cast<std::size_t> (seat.lane)].lastUsed = ++uses;
+    return place;
+}
 
-    if (!follow (seat, frameNumber, job))
-        take (seat, frameNumber, job);
+template <typename T>
+typename SharedFrameTransforms<T>::Lanes::Place
+SharedFrameTransforms<T>::Lanes::decide (Seat& seat, std::int64_t frameNumber, const T* samples,
+                                         int filled) const noexcept
+{
+    Place place;
 
-    lanes[static_cast<std::size_t> (seat.lane)].lastUsed = uses;
-    return job.made;
+    if (!follow (seat, frameNumber, samples, filled, place))
+        place = take (seat, frameNumber, samples, filled);
+
+    return place;
 }
 
 // Beyond `filled` the frames are zero, so the same samples up to there make the same transform. A lane's frames are
 // only ever written as its newest, and the newest only ever grows, so those before stay as they were until the lane
 // has gone round: a kernel that found its frames there one after another finds them there still.
 template <typename T>
-bool SharedFrameTransforms<T>::Lanes::follow (Seat& seat, std::int64_t frameNumber, Job& job) noexcept
+bool SharedFrameTransforms<T>::Lanes::follow (Seat& seat, std::int64_t frameNumber, const T* samples, int filled,
+                                              Place& place) const noexcept
 {
     if (seat.inStep == 0)
         return false;
 
-    auto& lane = lanes[static_cast<std::size_t> (seat.lane)];
-    const T* const samples = job.frame[0];
-    const int filled = job.filled;
+    const auto& lane = lanes[static_cast<std::size_t> (seat.lane)];
 
     // Within a frame the lane's samples only grow, and those up to the last comparison are known.
     if (seat.frame == frameNumber && lane.serial == seat.serial)
     {
         if (lane.holds (samples, filled, seat.filled))
-            copyOut (lane, seat.serial, job);
+            place = { seat.lane, seat.serial, false };
         else if (lane.filled < filled && lane.begins (samples, seat.filled))
-            makeInto (lane, seat.serial, job);
+            place = { seat.lane, seat.serial, true };
         else
             return false;
 
@@ -102,9 +109,9 @@ bool SharedFrameTransforms<T>::Lanes::follow (Seat& seat, std::int64_t frameNumb
         return false;
 
     if (lane.serial == seat.serial + 1 && lane.holds (samples, filled))
-        copyOut (lane, lane.serial, job);
+        place = { seat.lane, lane.serial, false };
     else if (lane.serial == seat.serial)
-        makeInto (lane, seat.serial + 1, job);
+        place = { seat.lane, seat.serial + 1, true };
     else
         return false;
 
@@ -116,20 +123,20 @@ bool SharedFrameTransforms<T>::Lanes::follow (Seat& seat, std::int64_t frameNumb
 }
 
 template <typename T>
-void SharedFrameTransforms<T>::Lanes::take (Seat& seat, std::int64_t frameNumber, Job& job) noexcept
+typename SharedFrameTransforms<T>::Lanes::Place
+SharedFrameTransforms<T>::Lanes::take (Seat& seat, std::int64_t frameNumber, const T* samples,
+                                       int filled) const noexcept
 {
-    const T* const samples = job.frame[0];
     std::size_t chosen = 0;
 
     for (std::size_t i = 0; i < lanes.size(); ++i)
     {
-        auto& lane = lanes[i];
+        const auto& lane = lanes[i];
 
-        if (lane.holds (samples, job.filled))
+        if (lane.holds (samples, filled))
         {
-            copyOut (lane, lane.serial, job);
-            seat = { static_cast<int> (i), lane.serial, frameNumber, job.filled, 1 };
-            return;
+            seat = { static_cast<int> (i), lane.serial, frameNumber, filled, 1 };
+            return { seat.lane, seat.serial, false };
         }
 
         if (lane.lastUsed < lanes[chosen].lastUsed)
@@ -137,25 +144,23 @@ void SharedFrameTransforms<T>::Lanes::take (Seat& seat, std::int64_t frameNumber
     }
 
     // The lane no one has used for longest starts a stream anew.
-    auto& lane = lanes[chosen];
-    makeInto (lane, lane.serial + 1, job);
-    seat = { static_cast<int> (chosen), lane.serial, frameNumber, job.filled, 1 };
+    seat = { static_cast<int> (chosen), lanes[chosen].serial + 1, frameNumber, filled, 1 };
+    return { seat.lane, seat.serial, true };
 }
 
 template <typename T>
-void SharedFrameTransforms<T>::Lanes::copyOut (const Lane& lane, std::int64_t serial, Job& job) const noexcept
+void SharedFrameTransforms<T>::Lanes::copyOut (const Lane& lane, std::int64_t serial, T* spectrum, int length) noexcept
 {
-    std::copy_n (lane.spectrum (serial), 2 * job.fft.numBins(), job.spectrum);
+    std::copy_n (lane.spectrum (serial), length, spectrum);
 }
 
 template <typename T>
-void SharedFrameTransforms<T>::Lanes::makeInto (Lane& lane, std::int64_t serial, Job& job) noexcept
+void SharedFrameTransforms<T>::Lanes::store (Lane& lane, std::int64_t serial, const T* samples, int filled,
+                                             const T* spectrum, int length) noexcept
 {
-    job.fft.forwardRawSplit (job.spectrum, job.spectrum + job.fft.numBins(), job.frame);
-    job.made = true;
-    std::copy_n (job.spectrum, 2 * job.fft.numBins(), lane.spectrum (serial));
-    std::copy_n (job.frame[0], job.filled, lane.samples[0]);
-    lane.filled = job.filled;
+    std::copy_n (spectrum, length, lane.spectrum (serial));
+    std::copy_n (samples, filled, lane.samples[0]);
+    lane.filled = filled;
     lane.serial = serial;
 }
 

@@ -2,7 +2,6 @@
 
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/NoiseSumMemo.h"
-#include "dsp/fft/FFTKernel.h"
 
 #include <cstdint>
 #include <span>
@@ -83,12 +82,32 @@ public:
     class Lanes
     {
     public:
-        /** Puts into `spectrum` the split transform of `frame`, two partitions long and zero beyond `filled`, the
-            kernel's frame `frameNumber` of its count: taken from a lane that holds it, or made with `fft` and left in
-            one. Returns whether it was made.
+        /** Puts into `spectrum`, of `spectrumLength` values, the split transform of the kernel's frame `frameNumber`
+            of its count, whose `samples` are zero beyond `filled`: taken from a lane that holds it, or made by
+            make() into `spectrum` and left in one. Returns whether it was made.
         */
-        bool transform (Seat& seat, std::int64_t frameNumber, AudioBufferView<const T> frame, int filled, T* spectrum,
-                        FFTKernel<T>& fft) noexcept;
+        template <typename Make>
+        bool transform (Seat& seat, std::int64_t frameNumber, const T* samples, int filled, T* spectrum,
+                        int spectrumLength, Make&& make) noexcept
+        {
+            const auto place = placeFor (seat, frameNumber, samples, filled);
+
+            auto& lane = lanes[static_cast<std::size_t> (place.lane)];
+
+            if (!place.make)
+                return copyOut (lane, place.serial, spectrum, spectrumLength), false;
+
+            make();
+            store (lane, place.serial, samples, filled, spectrum, spectrumLength);
+            return true;
+        }
+
+        /** Whether transform() would make the transform now rather than take it from a lane. */
+        bool wouldMake (const Seat& seat, std::int64_t frameNumber, const T* samples, int filled) const noexcept
+        {
+            Seat next = seat;
+            return decide (next, frameNumber, samples, filled).make;
+        }
 
         /** For a kernel at frame `frameNumber` of its count that keeps `framesKept` frames of its own. */
         Reach reach (const Seat& seat, std::int64_t frameNumber, int framesKept) const noexcept;
@@ -98,20 +117,23 @@ public:
     private:
         friend class SharedFrameTransforms;
 
-        /** One transform asked for, and whether it was made. */
-        struct Job
+        /** Where the transform of a frame is: in `lane` as frame `serial`, or to be made and left there. */
+        struct Place
         {
-            AudioBufferView<const T> frame;
-            int filled = 0;
-            T* spectrum = nullptr;
-            FFTKernel<T>& fft;
-            bool made = false;
+            int lane = 0;
+            std::int64_t serial = 0;
+            bool make = false;
         };
 
-        bool follow (Seat& seat, std::int64_t frameNumber, Job& job) noexcept;
-        void take (Seat& seat, std::int64_t frameNumber, Job& job) noexcept;
-        void copyOut (const Lane& lane, std::int64_t serial, Job& job) const noexcept;
-        void makeInto (Lane& lane, std::int64_t serial, Job& job) noexcept;
+        Place placeFor (Seat& seat, std::int64_t frameNumber, const T* samples, int filled) noexcept;
+
+        /** Where the transform is, with the seat moved on to it. */
+        Place decide (Seat& seat, std::int64_t frameNumber, const T* samples, int filled) const noexcept;
+        bool follow (Seat& seat, std::int64_t frameNumber, const T* samples, int filled, Place& place) const noexcept;
+        Place take (Seat& seat, std::int64_t frameNumber, const T* samples, int filled) const noexcept;
+        static void copyOut (const Lane& lane, std::int64_t serial, T* spectrum, int length) noexcept;
+        static void store (Lane& lane, std::int64_t serial, const T* samples, int filled, const T* spectrum,
+                           int length) noexcept;
 
         int partition = 0;
         std::uint64_t uses = 0;
