@@ -405,10 +405,10 @@ void IRConvolver<T>::LateStage::followWindows (std::int64_t start, std::int64_t 
     {
         catchingUp = true;
         caughtUpFrom = stepsDone;
-        sinceBusy = 0;
+        catchingUpFrom = end;
     }
-    else if (!wasBusy && catchingUp)
-        sinceBusy += static_cast<int> (end - start);
+
+    sinceBusy = catchingUp ? static_cast<int> (end - catchingUpFrom) : 0;
 }
 
 template <typename T>

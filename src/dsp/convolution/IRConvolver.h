@@ -208,8 +208,10 @@ private:
         int busyFor = 0;                            // Samples left in which only the steps that cannot wait are taken.
         std::int64_t busyUntil = Call::never;       // The busy stretch last followed.
         SharedFrameTransforms<T>* shared = nullptr; // The call's, while it plays.
-        bool catchingUp = false;             // Behind the even pace since the busy samples, until the next hand-over.
-        int caughtUpFrom = 0, sinceBusy = 0; // The steps done, and the samples heard, since the busy ones.
+        bool catchingUp = false;         // Behind the even pace since the busy samples, until the next hand-over.
+        int caughtUpFrom = 0;            // The steps done when the busy samples ended,
+        std::int64_t catchingUpFrom = 0; // where they ended,
+        int sinceBusy = 0;               // and the samples played since.
         double phase = 0.0;
         int stepsDone = 0; // Of the frame in the kernel.
         StepCounts steps;
