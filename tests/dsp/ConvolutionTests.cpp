@@ -1081,6 +1081,56 @@ TEST (IRConvolver, TheLaterStepsOfConvolversSideBySideFallEvenlyOnTheBlocks)
     }
 }
 
+// Convolvers that share their input's transforms make each forward transform once between them, also the long ones
+// that they make in passes, whose passes they take in turns, each where it would have taken its own.
+TEST (IRConvolver, ConvolversSharingTheirInputMakeEachTransformInPassesOnce)
+{
+    constexpr int convolverCount = 8, blockSize = 32, cycles = 4, cycle = IRConvolver<double>::longestPeriod;
+    const auto ir = channelsOf<double> ({ unitEnergyIR (longLayoutTaps, 15), unitEnergyIR (longLayoutTaps, 16) });
+    SharedFrameTransforms<double> shared;
+    IRConvolver<double>::prepareShared (shared, 2);
+    std::vector<std::unique_ptr<IRConvolver<double>>> convolvers;
+
+    // The last hears alone.
+    for (int i = 0; i <= convolverCount; ++i)
+    {
+        const double share = (i + 2) * 0.6180339887498949;
+        auto& convolver = *convolvers.emplace_back (std::make_unique<IRConvolver<double>>());
+        convolver.setStepPhase (share - std::floor (share));
+        convolver.setBlockSize (2, blockSize);
+        convolver.setPlannedCalls (blockSize);
+        convolver.setImpulse (ir);
+    }
+
+    const auto input = test::noise (2 * blockSize, 17);
+    ABuffer<double> block (2, blockSize);
+    std::vector<long long> before (convolvers.size());
+
+    for (int b = 0; b < (cycles + 2) * cycle / blockSize; ++b)
+    {
+        if (b == 2 * cycle / blockSize)
+            for (std::size_t i = 0; i < convolvers.size(); ++i)
+                before[i] = convolvers[i]->transformsMade();
+
+        for (std::size_t i = 0; i < convolvers.size(); ++i)
+        {
+            for (int row = 0; row < 2; ++row)
+                for (int n = 0; n < blockSize; ++n)
+                    block[row][n] = input[static_cast<std::size_t> ((b * 3 + n + row * 5) % (2 * blockSize))];
+
+            convolvers[i]->process (block, block, i < convolverCount ? &shared : nullptr);
+        }
+    }
+
+    long long sharing = 0;
+    for (std::size_t i = 0; i < convolverCount; ++i)
+        sharing += convolvers[i]->transformsMade() - before[i];
+
+    // Alone, as many forward transforms as inverse ones, two inputs and two outputs; shared, one of each forward.
+    const long long alone = convolvers.back()->transformsMade() - before.back();
+    EXPECT_LE (sharing, alone / 2 + convolverCount * alone / 2);
+}
+
 // Reset at any place of a count that others follow, a convolver gives the direct sum of what it hears from then on.
 TEST (IRConvolver, AConvolverResetAtAnyPositionGivesTheDirectSumOfWhatItHearsSince)
 {

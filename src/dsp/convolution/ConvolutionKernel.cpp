@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <utility>
 
 namespace dsp1d
@@ -133,10 +134,10 @@ void ConvolutionKernel<T>::planBuffers()
     const auto outputs = static_cast<int> (routes.size());
 
     fft.init (fftSize, WindowType::rectangular, false);
-    const bool cut = pace == Pace::inSteps && fftSize > longestPass;
-    inPasses.init (cut ? fftSize : 0, longestPass);
+    const bool cut = pace == Pace::inSteps && FrameSteps::cuts (fftSize);
+    inPasses.init (cut ? fftSize : 0, FrameSteps::longestPass);
     noise.resize (fftSize);
-    steps = { inputCount, outputs, partitions, cut ? inPasses.passes() : 1, cut ? sharesOfCutSums : 1 };
+    steps = { inputCount, outputs, partitions, cut ? inPasses.passes() : 1, cut ? FrameSteps::sharesOfCutSums : 1 };
     const int bins = fft.numBins();
     resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
     resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);
@@ -526,13 +527,12 @@ void ConvolutionKernel<T>::takeOlderStep (int olderStep) noexcept
         noise.skip (heard);
 }
 
-// A transform in passes whose result a lane holds already is taken from there at its first pass. Otherwise it is made
-// here and offered to the lanes at its last, which take it, or give the same one if another kernel made it meanwhile.
+// A transform in passes whose result a lane holds already is taken from there at its first pass. Otherwise the kernels
+// that hear the same frame make it together, each pass once, and the one that finishes it leaves it in a lane.
 template <typename T>
 void ConvolutionKernel<T>::forwardStep (FrameSteps::Step step, SharedLanes* shared) noexcept
 {
     const int row = step.index;
-    T* const spectrum = inputSpectrum (0)[row];
     auto& seat = seats[static_cast<std::size_t> (row)];
 
     if (steps.passes == 1
@@ -544,24 +544,58 @@ void ConvolutionKernel<T>::forwardStep (FrameSteps::Step step, SharedLanes* shar
         if (shared != nullptr)
             return transformFrame (row, frameLength, *shared);
 
-        return forwardSplit (spectrum, inputFrame.view().rowView (row));
+        return forwardSplit (inputSpectrum (0)[row], inputFrame.view().rowView (row));
     }
 
     if (step.pass == 0)
+    {
         frameFound = false;
+        ownPasses = 0;
+        passTicket = shared != nullptr ? shared->joinPasses (inputFrame[row], frameLength) : decltype (passTicket) {};
+    }
 
-    if (frameFound)
-        return;
+    if (!frameFound)
+        forwardPass (step, shared);
+}
 
-    inPasses.forwardPass (step.pass, spectrum, spectrum + numBins(), inputFrame[row]);
+template <typename T>
+void ConvolutionKernel<T>::forwardPass (FrameSteps::Step step, SharedLanes* shared) noexcept
+{
+    const int row = step.index;
+    T* const spectrum = inputSpectrum (0)[row];
+    const bool last = steps.isLastPass (step);
 
-    if (!steps.isLastPass (step))
+    if (shared != nullptr && passTicket.isValid())
+    {
+        const auto made = shared->advance (passTicket, step.pass);
+
+        if (made.has_value())
+        {
+            if (!last)
+                return;
+
+            std::copy_n (shared->spectrumOf (passTicket), 2 * numBins(), spectrum);
+            transforms += *made ? 1 : 0;
+            shared->transform (seats[static_cast<std::size_t> (row)], framesBegun, inputFrame[row], frameLength,
+                               spectrum, 2 * numBins(), [] {});
+            return;
+        }
+
+        // Another frame took its place: the passes so far are made here.
+        passTicket = {};
+    }
+
+    for (; ownPasses <= step.pass; ++ownPasses)
+        inPasses.forwardPass (ownPasses, spectrum, spectrum + numBins(), inputFrame[row]);
+
+    if (!last)
         return;
 
     ++transforms;
 
     if (shared != nullptr)
-        shared->transform (seat, framesBegun, inputFrame[row], frameLength, spectrum, 2 * numBins(), [] {});
+        shared->transform (seats[static_cast<std::size_t> (row)], framesBegun, inputFrame[row], frameLength, spectrum,
+                           2 * numBins(), [] {});
 }
 
 template <typename T>

@@ -158,9 +158,6 @@ private:
 
     static constexpr int minFrameLength = 64;
 
-    // A kernel in steps cuts longer transforms into passes of this many points, and its sums into as many shares of
-    // the bins, so that none of its steps costs much more than another's.
-    static constexpr int longestPass = 4096, sharesOfCutSums = 4;
     static constexpr int allOutputs = -1;
 
     // A rebuild looks up to three frames further back than processing does.
@@ -194,6 +191,7 @@ private:
     void sumCurrentPartition (bool olderSumsNeededAgain) noexcept;
     void takeStep (int step, AudioBufferView<T> result, SharedLanes* shared) noexcept;
     void forwardStep (FrameSteps::Step step, SharedLanes* shared) noexcept;
+    void forwardPass (FrameSteps::Step step, SharedLanes* shared) noexcept;
     void newestStep (int share) noexcept;
     void inverseStep (FrameSteps::Step step, AudioBufferView<T> result) noexcept;
     void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
@@ -256,10 +254,12 @@ private:
     std::int64_t framesBegun = 0; // Counts the turns of the delay line, never reset.
     std::vector<Seat> seats;      // One for each input row.
     bool frameFound = false;      // The transform of the input row being made in passes was there already.
-    std::uint64_t seatsId = 0;    // The resize of the shared lanes that the seats refer to.
-    SharedLanes* lanes = nullptr; // During a call that shares them.
-    ABuffer<T> inputFrame;        // Two frames long; the second stays zero.
-    ABuffer<T> nextFrame;         // The same, for a kernel in steps.
+    typename SharedFrameTransforms<T>::Ticket passTicket; // To the one others make with it, or none.
+    int ownPasses = 0;                                    // Of the input row's transform made here alone.
+    std::uint64_t seatsId = 0;                            // The resize of the shared lanes that the seats refer to.
+    SharedLanes* lanes = nullptr;                         // During a call that shares them.
+    ABuffer<T> inputFrame;                                // Two frames long; the second stays zero.
+    ABuffer<T> nextFrame;                                 // The same, for a kernel in steps.
     Spectra accOlder, accTotal;
     std::vector<const T*> termInputs, termIRs;
     ABuffer<T> ifftOut, overlap;

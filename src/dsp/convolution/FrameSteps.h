@@ -20,6 +20,13 @@ namespace dsp1d
 */
 struct FrameSteps
 {
+    /** A kernel in steps cuts longer transforms into passes of this many points, and its sums into as many shares of
+        the bins, so that none of its steps costs much more than another's.
+    */
+    static constexpr int longestPass = 4096, sharesOfCutSums = 4;
+
+    static constexpr bool cuts (int transformSize) noexcept { return transformSize > longestPass; }
+
     enum class Kind
     {
         forward, ///< `index` is the input row.

@@ -28,6 +28,19 @@ void SharedFrameTransforms<T>::resize (int lanes, std::span<const int> partition
             lane.serial = 0;
             lane.lastUsed = 0;
         }
+
+        const int fftSize = 2 * partitions[i];
+        length.inPasses.resize (FrameSteps::cuts (fftSize) ? static_cast<std::size_t> (lanes) : 0);
+        length.claims = 0;
+
+        for (auto& transform : length.inPasses)
+        {
+            transform.frame.resize (1, fftSize);
+            transform.spectrum.resize (1, 2 * (partitions[i] + 1));
+            transform.fft.init (fftSize, FrameSteps::longestPass);
+            transform.filled = -1;
+            transform.taken = transform.claim = transform.lastUsed = 0;
+        }
     }
 
     id = ++resizes;
@@ -146,6 +159,61 @@ SharedFrameTransforms<T>::Lanes::take (Seat& seat, std::int64_t frameNumber, con
     // The lane no one has used for longest starts a stream anew.
     seat = { static_cast<int> (chosen), lanes[chosen].serial + 1, frameNumber, filled, 1 };
     return { seat.lane, seat.serial, true };
+}
+
+template <typename T>
+typename SharedFrameTransforms<T>::Ticket SharedFrameTransforms<T>::Lanes::joinPasses (const T* frame,
+                                                                                       int filled) noexcept
+{
+    if (inPasses.empty())
+        return {};
+
+    std::size_t chosen = 0;
+    const auto bytes = static_cast<std::size_t> (filled) * sizeof (T);
+
+    for (std::size_t i = 0; i < inPasses.size(); ++i)
+    {
+        auto& transform = inPasses[i];
+
+        if (transform.filled == filled && std::memcmp (transform.frame[0], frame, bytes) == 0)
+        {
+            transform.lastUsed = ++uses;
+            return { static_cast<int> (i), transform.claim };
+        }
+
+        if (transform.lastUsed < inPasses[chosen].lastUsed)
+            chosen = i;
+    }
+
+    // The one no one has used for longest begins anew.
+    auto& transform = inPasses[chosen];
+    std::copy_n (frame, transform.frame.length(), transform.frame[0]);
+    transform.filled = filled;
+    transform.taken = 0;
+    transform.claim = ++claims;
+    transform.lastUsed = ++uses;
+    return { static_cast<int> (chosen), transform.claim };
+}
+
+template <typename T>
+std::optional<bool> SharedFrameTransforms<T>::Lanes::advance (const Ticket& ticket, int pass) noexcept
+{
+    auto& transform = inPasses[static_cast<std::size_t> (ticket.index)];
+
+    if (transform.claim != ticket.claim)
+        return std::nullopt;
+
+    const int passes = transform.fft.passes();
+    bool finished = false;
+    T* const spectrum = transform.spectrum[0];
+
+    for (; transform.taken <= pass && transform.taken < passes; ++transform.taken)
+    {
+        transform.fft.forwardPass (transform.taken, spectrum, spectrum + partition + 1, transform.frame[0]);
+        finished = transform.taken == passes - 1;
+    }
+
+    return finished;
 }
 
 template <typename T>

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "dsp/buffers/ABuffer.h"
+#include "dsp/convolution/FrameSteps.h"
 #include "dsp/convolution/NoiseSumMemo.h"
+#include "dsp/fft/RealFFTInPasses.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -78,6 +81,15 @@ public:
         int first = 0, end = 0;
     };
 
+    /** A kernel's share in a transform cut into passes that the kernels hearing the same frame make together. */
+    struct Ticket
+    {
+        int index = -1;
+        std::uint64_t claim = 0;
+
+        bool isValid() const noexcept { return index >= 0; }
+    };
+
     /** The lanes of one partition length. */
     class Lanes
     {
@@ -114,6 +126,23 @@ public:
 
         NoiseSumMemo<T>& noiseSums() noexcept { return sums; }
 
+        /** For a kernel that cuts its transforms into passes: a share in the one of `frame`, two partitions long and
+            zero beyond `filled`, that others make or have made, or in a new one. None if the lanes keep no such
+            transforms.
+        */
+        Ticket joinPasses (const T* frame, int filled) noexcept;
+
+        /** Takes the passes of the ticket's transform up to `pass` that no one has taken yet. Returns whether this
+            call took its last; nothing if another frame has taken its place since.
+        */
+        std::optional<bool> advance (const Ticket& ticket, int pass) noexcept;
+
+        /** The split spectrum, once its last pass is taken. */
+        const T* spectrumOf (const Ticket& ticket) const noexcept
+        {
+            return inPasses[static_cast<std::size_t> (ticket.index)].spectrum[0];
+        }
+
     private:
         friend class SharedFrameTransforms;
 
@@ -135,9 +164,20 @@ public:
         static void store (Lane& lane, std::int64_t serial, const T* samples, int filled, const T* spectrum,
                            int length) noexcept;
 
+        /** A transform in passes of the newest frame of one stream, as far as its passes are taken. */
+        struct InPasses
+        {
+            ABuffer<T> frame;
+            int filled = -1, taken = 0;
+            std::uint64_t claim = 0, lastUsed = 0;
+            RealFFTInPasses<T> fft;
+            ABuffer<T> spectrum;
+        };
+
         int partition = 0;
-        std::uint64_t uses = 0;
+        std::uint64_t uses = 0, claims = 0;
         std::vector<Lane> lanes;
+        std::vector<InPasses> inPasses; // As many as lanes, for a partition whose transforms kernels cut.
         NoiseSumMemo<T> sums;
     };
 
