@@ -9,16 +9,18 @@
 
 namespace
 {
-/** The multiply-add of a convolver as eight long stereo slots meet it: `terms` products over spectra of `n` bins, the
-    IR's spectra different at every call and too many to stay in the nearer caches, as a long IR's are from one frame
-    to the next. Run at one CPU level, to compare the builds of the kernel.
+/** The multiply-add of a convolver as eight long stereo slots meet it: `terms` products over `n` bins of spectra of
+    `binsOfPartition` bins, the IR's spectra different at every call. Those of a long IR's later stages are too many to
+    stay in the nearer caches from one period to the next; a head's stay near. Run at one CPU level, to compare the
+    builds of the kernel.
 */
 template <dsp1d::CPUType::Level level>
 void multiplyAdd (benchmark::State& state)
 {
-    constexpr std::size_t workingSet = std::size_t { 16 } << 20;
     const int n = static_cast<int> (state.range (0)), terms = static_cast<int> (state.range (1));
-    const auto spectrum = 2 * static_cast<std::size_t> (n);
+    const int binsOfPartition = static_cast<int> (state.range (2));
+    const std::size_t workingSet = std::size_t { 1 } << (state.range (3) != 0 ? 24 : 17);
+    const auto spectrum = static_cast<std::size_t> (binsOfPartition + n);
     const std::size_t irSets = std::max<std::size_t> (workingSet / (terms * spectrum * sizeof (double)), 2);
 
     std::vector<double> irs (irSets * terms * spectrum, 0.25), inputs (terms * spectrum, 0.5), sum (spectrum);
@@ -40,7 +42,8 @@ void multiplyAdd (benchmark::State& state)
             b[static_cast<std::size_t> (t)] = irs.data() + (set * terms + static_cast<std::size_t> (t)) * spectrum;
 
         set = (set + 1) % irSets;
-        dsp1d::splitComplexMultiplyAccumulate<double> (sum.data(), a.data(), b.data(), terms, nullptr, n, n);
+        dsp1d::splitComplexMultiplyAccumulate<double> (sum.data(), a.data(), b.data(), terms, nullptr, n,
+                                                       binsOfPartition);
         benchmark::DoNotOptimize (sum.data());
     }
 
@@ -51,11 +54,13 @@ void multiplyAdd (benchmark::State& state)
 
 void spectrumSizes (benchmark::internal::Benchmark* benchmark)
 {
-    // A head's frame, then steps of the older partitions of later stages.
-    benchmark->Args ({ 129, 7 })
-        ->Args ({ 104, 5 })
-        ->Args ({ 408, 5 })
-        ->Args ({ 1640, 5 })
+    // Eight 65,536-tap slots at 192 kHz in blocks of 64: a head's frame, then steps of the older partitions of each
+    // later stage; and a short IR's head, which stays near.
+    benchmark->Args ({ 129, 7, 129, 1 })
+        ->Args ({ 104, 5, 513, 1 })
+        ->Args ({ 408, 5, 2049, 1 })
+        ->Args ({ 1640, 5, 8193, 1 })
+        ->Args ({ 129, 15, 129, 0 })
         ->MinTime (0.1)
         ->Repetitions (3);
 }
@@ -70,9 +75,8 @@ bench::Target kernelOver256Bits (const std::string& kernel, const std::string& b
 }
 
 const bench::Target kernelBuilds[] {
-    kernelOver256Bits ("multiplyAddAvx2", "129/7"),
-    kernelOver256Bits ("multiplyAddAvx2", "104/5"),
-    kernelOver256Bits ("multiplyAddAvx2", "408/5"),
-    kernelOver256Bits ("multiplyAddAvx2", "1640/5"),
+    kernelOver256Bits ("multiplyAddAvx2", "129/7/129/1"),  kernelOver256Bits ("multiplyAddAvx2", "104/5/513/1"),
+    kernelOver256Bits ("multiplyAddAvx2", "408/5/2049/1"), kernelOver256Bits ("multiplyAddAvx2", "1640/5/8193/1"),
+    kernelOver256Bits ("multiplyAddAvx2", "129/15/129/0"),
 };
 } // namespace

@@ -112,7 +112,7 @@ void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* 
 {
     if constexpr (std::is_same_v<T, double>)
     {
-        if (CPUType::level() == CPUType::avx2Fma)
+        if (CPUType::level() == CPUType::avx2Fma && imaginaryOffset > platform::avx2::mostBinsNear)
         {
             platform::avx2::splitComplexMultiplyAccumulate (dst, a, b, terms, offset, n, imaginaryOffset);
             return;

@@ -7,13 +7,19 @@
 */
 namespace platform::avx2
 {
+/** Spectra of more bins than this belong to a later stage of a long IR: each is read once a period, far apart from the
+    others, and there are too many of them to stay in the nearer caches from one period to the next. A head's spectra
+    mostly stay near, where a term at a time over a stretch of bins in the nearest cache is quicker.
+*/
+inline constexpr int mostBinsNear = 1025;
+
 /** Sums of products of complex numbers kept split: the real parts of `n` bins, and `imaginaryOffset` doubles further on
     their imaginary parts. dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset), for any number of terms;
     without `offset` the last sum is left out.
 
-    The sums of a stretch of bins stay in registers over all the terms, so `dst` is read and written once. The spectra
-    are read ahead of use: they are far apart and each is read once a frame, so they come from the outer caches, in
-    runs too short for the processor to see.
+    For spectra that come from the outer caches: the sums of a stretch of bins stay in registers over all the terms,
+    so `dst` is read and written once, and the spectra are asked for ahead of use, in runs too short for the processor
+    to see.
 */
 void splitComplexMultiplyAccumulate (double* dst, const double* const* a, const double* const* b, int terms,
                                      const double* offset, int n, int imaginaryOffset) noexcept;
