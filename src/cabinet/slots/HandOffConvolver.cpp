@@ -355,7 +355,6 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec, const SlotGroupInput
     handOff.setFadeLength (std::max (msToSamples (crossfadeMs, spec.sampleRate), 1));
     outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
     history = std::make_unique<HeardInput> (historyChannels (spec), group != nullptr ? &group->history() : nullptr);
-    restartPending = true;
 }
 
 int HandOffConvolver::historyChannels (const ProcessSpec& format) noexcept
@@ -501,7 +500,8 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
     auto* const shared = inGroup ? &group->transforms() : nullptr;
 
     calls.hear (in.length);
-    const bool restart = std::exchange (restartPending, false);
+    // Nothing has played since the reset, so this block is the first one heard.
+    const bool restart = handOff.state() == HandOff::State::fresh;
     const auto blockStart = history->hear (in, restart);
 
     // Its frames go on where the other slots' are.
@@ -651,7 +651,6 @@ void HandOffConvolver::reset() noexcept
 
     // The next block, which the history may already hold, is the first one heard. Nothing has played since, so the
     // latest response takes over at once.
-    restartPending = true;
     handle (HandOff::Event::reset);
 }
 } // namespace er3

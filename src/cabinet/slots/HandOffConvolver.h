@@ -162,7 +162,6 @@ private:
 
     // The audio thread's. No engine means the input passes through.
     dsp1d::HandOff handOff { dsp1d::HandOff::Shape::ramp };
-    bool restartPending = true;
     std::unique_ptr<Engine> playing, outgoing, incoming;
     dsp1d::ABuffer<double> outgoingBlock;
     std::int64_t turn = 0; // The incoming engine that waits for its turn catches up from the block that holds it.
