@@ -38,7 +38,7 @@ constexpr Step rules[] {
     { State::fading, Event::offer, State::fadingWithNext, Action::waitForFade },
     { State::fadingWithNext, Event::offer, State::fadingWithNext, Action::waitForFade },
     // The way of one engine in.
-    { State::fresh, Event::played, State::steady, Action::none },
+    { State::fresh, Event::played, State::steady, Action::startFromSilence },
     { State::waitingForTurn, Event::turn, State::catchingUp, Action::none },
     { State::catchingUp, Event::caughtUp, State::fading, Action::beginFade },
     { State::fading, Event::fadeEnd, State::steady, Action::endFade },

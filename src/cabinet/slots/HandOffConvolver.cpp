@@ -504,12 +504,9 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
     const bool restart = handOff.state() == HandOff::State::fresh;
     const auto blockStart = history->hear (in, restart);
 
-    // Its frames go on where the other slots' are.
-    if (restart && playing != nullptr)
-        playing->restartAt (blockStart);
-
     takeOffer (blockStart, inGroup ? group : nullptr);
     const bool waits = catchUpIncoming (in.length);
+    handle (HandOff::Event::played, blockStart);
     render (out, in, shared);
 
     // Waiting for a fade to end, it hears this block too, in step with the engines that play it and after them, so
@@ -580,6 +577,11 @@ void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart, Fad
     {
         case Action::none:
         case Action::keepTurn: break;
+        case Action::startFromSilence:
+            // Its frames go on where the other slots' are.
+            if (playing != nullptr)
+                playing->restartAt (blockStart);
+            break;
         case Action::takeOver:
             // Nothing heard since the reset, so nothing fades out, and the history before it is silence.
             retire (playing);
@@ -633,8 +635,6 @@ void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBu
 void HandOffConvolver::render (AudioBufferView<double> out, AudioBufferView<const double> in,
                                SharedFrameTransforms<double>* shared) noexcept
 {
-    handle (HandOff::Event::played);
-
     if (!handOff.isFading())
         return run (playing.get(), out, in, shared);
 

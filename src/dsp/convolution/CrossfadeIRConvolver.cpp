@@ -86,7 +86,8 @@ void CrossfadeIRConvolver::act (HandOff::Action action) noexcept
             switchPending = true;
             break;
         default:
-            // The staging buffer holds the incoming IR until it switches in, and the fade's end needs nothing done.
+            // The staging buffer holds the incoming IR until it switches in, the kernels start from any block as
+            // they are, and the fade's end needs nothing done.
             break;
     }
 }

@@ -12,7 +12,8 @@ namespace dsp1d
     response) over to the next, and the crossfade between them. Every change of state goes through transition(), so
     that the convolvers that change responses follow the same rules:
 
-    - after a reset, before anything has played, a new engine takes over at once;
+    - after a reset, before anything has played, a new engine takes over at once, and else the playing one starts
+      from silence at the next block;
     - otherwise it waits for its turn, catches up on the input it missed meanwhile, and fades in;
     - one offered while another waits keeps that one's turn, and replaces it;
     - one offered during a fade waits, unheard, for the fade to end; a later one replaces it;
@@ -50,6 +51,7 @@ public:
     enum class Action : std::uint8_t
     {
         none,
+        startFromSilence,    ///< The first block after a reset: the playing engine hears silence before it.
         takeOver,            ///< The incoming engine replaces the playing one at once, and hears silence before.
         takeTurn,            ///< The incoming engine is given its turn.
         keepTurn,            ///< The incoming engine has the turn of the one it replaced.
@@ -145,7 +147,7 @@ constexpr HandOff::Transition HandOff::transition (State state, Event event) noe
             noAction (S::fresh),
             noAction (S::fresh),
             noAction (S::fresh),
-            noAction (S::steady),
+            { S::steady, A::startFromSilence },
             { S::fresh, A::restart } } },
         // steady
         { { { S::waitingForTurn, A::takeTurn },
