@@ -1248,6 +1248,67 @@ TEST (ConvolutionKernel, RowsReplacedBetweenFramesAreHeardFromTheNextFrame)
         ASSERT_NEAR (out[static_cast<std::size_t> (i)], after[static_cast<std::size_t> (2 * frame + i)], 1e-8) << i;
 }
 
+// A kernel told with each call how much of its output is not heard, as before a fade in, gives from the first sample
+// heard on the bits of one that did all the work, in calls of any length and wherever that sample falls in its frames,
+// also when a later call names a later end, as a wait that grows does. It makes fewer transforms meanwhile.
+TEST (ConvolutionKernel, ItsOutputAfterTheSamplesNotHeardIsExact)
+{
+    constexpr int frame = 128, total = 40 * frame;
+    const auto input = test::noise (total, 21), ir = unitEnergyIR (6 * frame, 22);
+
+    for (const int call : { 1, 7, frame, 3 * frame + 5, -700 }) // Below zero: random lengths up to minus it.
+        for (const int unheard : { 1, frame - 1, 2 * frame - 1, 2 * frame, 2 * frame + 1, 9 * frame + 3 })
+            for (const int grows : { 0, 5 * frame + 1 })
+            {
+                std::array<ConvolutionKernel<double>, 2> kernels;
+                std::array<ABuffer<double>, 2> outputs { ABuffer<double> (1, total), ABuffer<double> (1, total) };
+                std::array<long long, 2> transformsWhileUnheard {};
+
+                for (auto& kernel : kernels)
+                {
+                    kernel.setFormat (1, frame);
+                    kernel.setIR (AudioBufferView<const double>::ofRow (ir.data(), static_cast<int> (ir.size())));
+                }
+
+                // The end first named, and the one named from its half on.
+                const int heardFrom = unheard + grows;
+                std::mt19937 random (23);
+                const auto in = AudioBufferView<const double>::ofRow (input.data(), total);
+
+                for (int done = 0; done < total;)
+                {
+                    const int wanted = call > 0 ? call : std::uniform_int_distribution (1, -call) (random);
+                    const int count = std::min (wanted, total - done);
+                    const int end = done < unheard / 2 ? unheard : heardFrom;
+
+                    for (std::size_t i = 0; i < 2; ++i)
+                    {
+                        const auto before = kernels[i].transformsMade();
+                        kernels[i].process (outputs[i].view().slice (done, count), in.slice (done, count), nullptr,
+                                            i == 0 ? end - done : 0);
+
+                        if (done < heardFrom)
+                            transformsWhileUnheard[i] += kernels[i].transformsMade() - before;
+                    }
+
+                    done += count;
+                }
+
+                const auto what = [&]
+                { return testing::Message() << "calls of " << call << ", unheard " << unheard << " + " << grows; };
+
+                EXPECT_EQ (test::maxDifference (Signal (outputs[0][0] + heardFrom, outputs[0][0] + total),
+                                                Signal (outputs[1][0] + heardFrom, outputs[1][0] + total)),
+                           0.0)
+                    << what();
+
+                if (heardFrom >= 4 * frame)
+                {
+                    EXPECT_LT (transformsWhileUnheard[0], transformsWhileUnheard[1]) << what();
+                }
+            }
+}
+
 TEST (ConvolutionKernel, StepsSpreadAnyWayGiveTheDirectSumAFrameLateAndTheSameNoise)
 {
     constexpr int frame = 128, frames = 16;

@@ -183,7 +183,6 @@ void ConvolutionKernel<T>::reset() noexcept
     ringIndex = fill = 0;
     nextStep = stepsPerFrame();
     frameWork = FrameWork::all;
-    unheardFor = 0;
     forgetLanes();
 }
 
@@ -196,7 +195,7 @@ void ConvolutionKernel<T>::forgetLanes() noexcept
 
 template <typename T>
 void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in,
-                                    SharedFrameTransforms<T>* shared) noexcept
+                                    SharedFrameTransforms<T>* shared, int unheardFor) noexcept
 {
     if (!planned || ir.isEmpty())
     {
@@ -215,7 +214,8 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
         // Neither this frame's output nor the overlap it leaves for the next one is heard.
         if (unheardFor >= 2 * frameLength - fill)
         {
-            keepUnheard (in.slice (done, count), frames);
+            unheardFor -= count;
+            keepUnheard (in.slice (done, count), frames, unheardFor);
             out.slice (done, count).clear();
         }
         else
@@ -273,11 +273,10 @@ void ConvolutionKernel<T>::transformInputs (int filled, SharedLanes* shared) noe
 // What a frame that is not heard keeps: its input's transform, which the delay line holds for later frames, and the
 // older sums of the next frame if that one is heard or leaves an overlap that is.
 template <typename T>
-void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, SharedLanes* shared) noexcept
+void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, SharedLanes* shared, int unheardAfter) noexcept
 {
     inputFrame.slice (fill, in.length).copyFrom (in);
     fill += in.length;
-    unheardFor -= in.length;
     passOver (0, 1);
 
     if (fill < frameLength)
@@ -288,7 +287,7 @@ void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, SharedLanes
     fill = 0;
     advanceRing();
 
-    if (unheardFor < 2 * frameLength)
+    if (unheardAfter < 2 * frameLength)
         sumOlderPartitions();
     else
         passOver (1, partitionCount() - 1);

@@ -85,14 +85,15 @@ public:
         for others; while in step with those others, the older spectra are read there too. The kernel keeps its own
         copies all the same, so a call without `shared`, or one out of step, hears the same. Lengths that `shared` has
         no room for are ignored.
-    */
-    void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept;
 
-    /** For process(): the output is not heard for the next `samples` samples, as before a fade in. A frame whose output
-        and the overlap it leaves fall within them costs only the transform of its input once it is whole, and plays
-        silence; from the first sample heard on, the output is exactly what it would have been. Until the next reset.
+        The first `unheardFor` samples of the output from this call's first one on are not heard, as before a fade in:
+        a frame whose output and the overlap it leaves fall within them costs only the transform of its input once it
+        is whole, and plays silence. From the first sample heard on, the output is exactly what it would have been.
+        Every call says it anew, counted from its own first sample; a later call may name a later end, as a wait that
+        grows does, but not an earlier one.
     */
-    void setUnheardFor (int samples) noexcept { unheardFor = std::max (samples, 0); }
+    void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared,
+                  int unheardFor = 0) noexcept;
 
     /** The forward and inverse transforms of input and output made since construction, counted the same on any
         machine; those taken from shared ones do not count.
@@ -178,7 +179,7 @@ private:
     SharedLanes* enterLanes (SharedFrameTransforms<T>* shared) noexcept;
     void analyse (AudioBufferView<const T> in, SharedLanes* shared) noexcept;
     void transformInputs (int filled, SharedLanes* shared) noexcept;
-    void keepUnheard (AudioBufferView<const T> in, SharedLanes* shared) noexcept;
+    void keepUnheard (AudioBufferView<const T> in, SharedLanes* shared, int unheardAfter) noexcept;
     void transformFrame (int row, int filled, SharedLanes& shared) noexcept;
     void forgetLanes() noexcept;
 
@@ -265,7 +266,6 @@ private:
     ABuffer<T> ifftOut, overlap;
 
     FrameWork frameWork = FrameWork::all; // What the frame in steps is wanted for.
-    int unheardFor = 0;                   // Samples still to come before the output of process() is heard.
     long long transforms = 0;
 
     FrameSteps steps;

@@ -254,10 +254,7 @@ void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> i
     nextPosition = call.position + total;
 
     if (activeStages == 0 || !isReady())
-    {
-        head.setUnheardFor (samplesBetween (call.position, call.unheardUntil));
-        return head.process (out, in, call.shared);
-    }
+        return head.process (out, in, call.shared, samplesBetween (call.position, call.unheardUntil));
 
     // The shortest period ends wherever a longer one does, as all begin together.
     for (int done = 0; done < total;)
@@ -279,8 +276,7 @@ void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const
     for (auto& stage : active)
         stage.collect (in);
 
-    head.setUnheardFor (samplesBetween (position, call.unheardUntil));
-    head.process (out, in, call.shared);
+    head.process (out, in, call.shared, samplesBetween (position, call.unheardUntil));
     const auto outputs = out.sliceRows (0, std::min (out.rows, outputChannels()));
 
     for (auto& stage : active)
