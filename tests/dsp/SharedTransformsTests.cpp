@@ -171,6 +171,46 @@ TEST_P (SharedFrameTransformsAtLevel, ConvolversThatAreSwitchedResizedAndMovedSt
         EXPECT_TRUE (sameBits (sharedOut[c], aloneOut[c])) << "convolver " << c;
 }
 
+// A convolver that moves to other shared frames while one of its long transforms is made in passes finishes it
+// itself, and does not take up a transform of another input that has the same place there.
+TEST (SharedFrameTransforms, AConvolverMovedInTheMiddleOfATransformInPassesGivesItsOwnBits)
+{
+    constexpr int taps = IRConvolver<double>::longestShortLayout + 3000, blockSize = 32;
+    constexpr int period = IRConvolver<double>::longestPeriod, total = 4 * period;
+    const auto ir = channelsOf<double> ({ responseOf (taps, 7) });
+    const auto input = test::noise (total, 8), otherInput = test::noise (total, 9);
+
+    // Into the first passes of a frame handed over at the start of a period.
+    for (const int movedAt : { 2 * period + 320, 2 * period + 640 })
+    {
+        SharedFrameTransforms<double> sharedA, sharedB;
+        IRConvolver<double>::prepareShared (sharedA, 1);
+        IRConvolver<double>::prepareShared (sharedB, 1);
+        IRConvolver<double> moved, alone, other;
+
+        for (auto* convolver : { &moved, &alone, &other })
+        {
+            convolver->setBlockSize (1, blockSize);
+            convolver->setPlannedCalls (blockSize);
+            convolver->setImpulse (ir);
+        }
+
+        auto movedOut = channelsOf<double> ({ input }), aloneOut = channelsOf<double> ({ input });
+        auto otherOut = channelsOf<double> ({ otherInput });
+
+        for (int done = 0; done < total; done += blockSize)
+        {
+            const auto call = [&] (ABuffer<double>& signal) { return signal.view().slice (done, blockSize); };
+            other.process (call (otherOut), call (otherOut), { .position = done, .shared = &sharedB });
+            moved.process (call (movedOut), call (movedOut),
+                           { .position = done, .shared = done < movedAt ? &sharedA : &sharedB });
+            alone.process (call (aloneOut), call (aloneOut), { .position = done });
+        }
+
+        EXPECT_TRUE (sameBits (movedOut, aloneOut)) << "moved at " << movedAt;
+    }
+}
+
 // Sums asked for in stretches that lie inside, straddle, precede, follow or stand apart from those made before are, bit
 // for bit, what the noise makes when asked alone; those of another number of partitions or state are not mixed in.
 TEST (NoiseSumMemo, GivesTheSumsTheNoiseMakesForAnyStretchesInAnyOrder)

@@ -191,6 +191,10 @@ void ConvolutionKernel<T>::forgetLanes() noexcept
 {
     for (auto& seat : seats)
         seat = {};
+
+    // A transform in passes that others make with it is known by its place and claim in these lanes only: other lanes
+    // may give the same place and claim to another frame.
+    passTicket = {};
 }
 
 template <typename T>
