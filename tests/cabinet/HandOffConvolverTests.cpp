@@ -671,3 +671,59 @@ TEST (HandOffConvolver, ABlockSplitNowAndThenKeepsThePlan)
 
     EXPECT_FALSE (slot.replan());
 }
+
+// A group prepared anew, as for a new rate, counts its input from 0 again, and the turns given in the count before
+// hold no slot back: a response set a block after the new start fades in from the next block.
+TEST (HandOffConvolver, TheTurnsOfTheCountBeforeAPrepareHoldNoSlotBack)
+{
+    const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
+    constexpr int turnAt = 8, blocks = 40, total = blocks * blockSize;
+    const auto input = noise (total, 7);
+    auto first = decayingNoise (500, 8), next = decayingNoise (500, 9);
+
+    // In single precision, as responses come.
+    for (auto* ir : { &first, &next })
+        std::ranges::transform (*ir, ir->begin(), [] (double x) { return static_cast<float> (x); });
+
+    er3::SlotGroupInput group;
+    er3::HandOffConvolver slot;
+    Signal output (total);
+    const auto playBlock = [&] (int block)
+    {
+        const auto in = AudioBufferView<const double>::ofRow (input.data() + block * blockSize, blockSize);
+        group.write (in);
+        slot.process (AudioBufferView<double>::ofRow (output.data() + block * blockSize, blockSize), in, &group);
+    };
+
+    // A turn taken late in a short count, then a prepare before it ends.
+    group.prepare (spec);
+    slot.prepare (spec, &group);
+    setIR (slot, first);
+
+    for (int block = 0; block <= turnAt; ++block)
+    {
+        if (block == turnAt)
+            setIR (slot, next);
+        playBlock (block);
+    }
+
+    group.prepare (spec);
+    slot.prepare (spec, &group);
+    setIR (slot, first);
+    playBlock (0);
+    setIR (slot, next);
+
+    for (int block = 1; block < blocks; ++block)
+        playBlock (block);
+
+    const auto before = convolve (input, first), after = convolve (input, next);
+    Signal expected (total);
+
+    for (int i = 0; i < total; ++i)
+    {
+        const double w = std::clamp ((i - blockSize) / static_cast<double> (crossfade), 0.0, 1.0);
+        expected[(std::size_t) i] = (1 - w) * before[(std::size_t) i] + w * after[(std::size_t) i];
+    }
+
+    EXPECT_LT (maxDifference (output, expected), 1e-7);
+}

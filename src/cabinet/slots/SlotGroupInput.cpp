@@ -14,5 +14,8 @@ SlotGroupInput::SlotGroupInput()
 void SlotGroupInput::prepare (const dsp1d::ProcessSpec& spec)
 {
     HandOffConvolver::prepareShared (heard, spec);
+
+    // The turns given are positions in the count that ends here.
+    fadeTurns = {};
 }
 } // namespace er3

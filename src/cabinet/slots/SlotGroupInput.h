@@ -19,7 +19,9 @@ class SlotGroupInput
 public:
     SlotGroupInput();
 
-    /** Forgets the input. Before the slots are prepared for the same format; no other call may overlap. */
+    /** Forgets the input and the turns given, and counts from 0 again. Before the slots are prepared for the same
+        format; no other call may overlap.
+    */
     void prepare (const dsp1d::ProcessSpec&);
 
     /** Audio thread, once a block, before any slot plays it. */
