@@ -376,6 +376,38 @@ TEST (SlotGroupShapingThreads, AStateOrANewRateShapesEverySlotOnceAndOnSeveralTh
     EXPECT_GT (ThreadCounter::threads.size(), 1u);
 }
 
+// The threads hand each response they shape to its convolver; the rebuild after them plays what the chain gives by
+// then, though a setting moved in between.
+TEST (SlotGroupShapingThreads, TheRebuildAfterTheThreadsPlaysWhatTheChainGivesThen)
+{
+    LoaderAlone alone (sampleRate);
+    auto& loader = alone.loader;
+    er3::GuitarIRLoader* const loaders[] { &loader };
+    const auto ir = floatRows ({ decayingNoise (700, 5) });
+
+    const auto played = [&]
+    {
+        loader.reset();
+        return play (loader, stereoImpulse (700)).left;
+    };
+
+    for (const bool moved : { false, true })
+    {
+        loader.editTogether (
+            [&]
+            {
+                loader.irProcessorChain().setRawData (ir, moved ? 44100.0f : 96000.0f);
+                er3::GuitarIRLoader::shapeSideBySide (loaders, er3::GuitarIRLoader::preparedRate, true);
+
+                if (moved)
+                    loader.getParam (LoaderParam::mutations)->setNormalised (0.2);
+            });
+
+        const auto shaped = signalOf (loader.irProcessorChain().getProcessed());
+        EXPECT_LT (maxDifference (played(), shaped), 1e-6) << moved;
+    }
+}
+
 TEST_F (SlotGroup, ACopiedSlotBringsItsResponseAndAllButTheExcludedSettings)
 {
     load (0, decayingNoise (300));

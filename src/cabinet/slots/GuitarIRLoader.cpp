@@ -23,6 +23,11 @@ constexpr int maxWavChannels = 2, displayAnalysisSize = 4096, displayPoints = 51
 constexpr bool withFile = true, withParams = false;
 } // namespace
 
+GuitarIRLoader::HandedOver GuitarIRLoader::handedOverOf (AudioBufferView<const float> ir, bool stereo) noexcept
+{
+    return { ir.data, ir.stride, ir.rows, ir.length, ir.offset, stereo };
+}
+
 GuitarIRLoader::GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs& grid, GuitarCabinetMutation::SharedIRs& mutations,
                                 juce::String moduleName, EditLock lock, SlotGroupInput* groupInput)
     : SignalChainModule (std::move (moduleName), 1, 1),
@@ -119,21 +124,39 @@ void GuitarIRLoader::editTogether (const std::function<void()>& changes)
     rebuildProcessedIR();
 }
 
-void GuitarIRLoader::shapeSideBySide (std::span<GuitarIRLoader* const> loaders, double sampleRate) noexcept
+void GuitarIRLoader::shapeSideBySide (std::span<GuitarIRLoader* const> loaders, double sampleRate,
+                                      bool handOver) noexcept
 {
     // The rebuild asks for the same rate, and finds the chain run.
     const auto rateOf = [sampleRate] (const GuitarIRLoader* loader)
     { return sampleRate == preparedRate ? loader->getProcessSpec().sampleRate : sampleRate; };
-    const auto shape = [&rateOf] (GuitarIRLoader* loader)
-    { miniwl::succeeds ([&] { loader->response.getProcessed (rateOf (loader)); }); };
+    const auto shape = [&rateOf, handOver] (GuitarIRLoader* loader)
+    {
+        miniwl::succeeds (
+            [&]
+            {
+                const auto processed = loader->response.getProcessed (rateOf (loader));
+
+                // Building an engine costs as much again as the shaping, and each convolver builds its own.
+                if (handOver)
+                {
+                    loader->convolver.setIR (processed, loader->stereo);
+                    loader->handedOver = handedOverOf (processed, loader->stereo);
+                }
+            });
+    };
 
     try
     {
         std::vector<GuitarIRLoader*> stale;
 
         for (auto* loader : loaders)
+        {
+            loader->handedOver.reset();
+
             if (loader->response.isStale (rateOf (loader)))
                 stale.push_back (loader);
+        }
 
         // Each thread takes the next response that nobody has taken, this one too.
         std::atomic<std::size_t> next { 0 };
@@ -163,7 +186,14 @@ void GuitarIRLoader::rebuildProcessedIR()
 
     if (!rebuildsHeld)
     {
-        convolver.setIR (response.getProcessed (getProcessSpec().sampleRate), stereo);
+        const auto rate = getProcessSpec().sampleRate;
+        const auto ahead = std::exchange (handedOver, std::nullopt);
+        const bool unchanged = ahead.has_value() && !response.isStale (rate);
+        const auto processed = response.getProcessed (rate);
+
+        if (!unchanged || *ahead != handedOverOf (processed, stereo))
+            convolver.setIR (processed, stereo);
+
         failingToShape = false;
     }
 }

@@ -8,6 +8,7 @@
 #include "framework/params/EditLock.h"
 
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace er3
@@ -112,10 +113,15 @@ public:
     /** Shapes the responses of these loaders for their next rebuilds at `sampleRate`, side by side on threads of their
         own, so that a state that changes every slot loads in about the time of its longest response, and a new rate
         reshapes them as fast. For the owner of the loaders, while it holds the edit lock and their rebuilds: within an
-        editTogether() of each, or in a prepare before theirs; not on the audio thread. The sound changes only at the
-        rebuilds. A response that fails to shape is left to its rebuild, which meets the failure again.
+        editTogether() of each, or in a prepare before theirs; not on the audio thread. A response that fails to shape
+        is left to its rebuild, which meets the failure again.
+
+        With `handOver`, each thread also hands the response it shaped to that loader's convolver, which its rebuild
+        then finds done: only where the rebuilds follow with nothing between, and the loaders are prepared already.
+        Without it, the sound changes only at the rebuilds.
     */
-    static void shapeSideBySide (std::span<GuitarIRLoader* const>, double sampleRate = preparedRate) noexcept;
+    static void shapeSideBySide (std::span<GuitarIRLoader* const>, double sampleRate = preparedRate,
+                                 bool handOver = false) noexcept;
 
 private:
     void onPrepare (const dsp1d::ProcessSpec&) override;
@@ -133,6 +139,17 @@ private:
     bool stereo = false;
     bool rebuildsHeld = false;
     bool failingToShape = false;
+
+    // What shapeSideBySide() handed to the convolver, for the next rebuild, which hands it over only if it differs.
+    struct HandedOver
+    {
+        const float* data;
+        int stride, rows, length, offset;
+        bool stereo;
+        bool operator== (const HandedOver&) const = default;
+    };
+    static HandedOver handedOverOf (dsp1d::AudioBufferView<const float>, bool stereo) noexcept;
+    std::optional<HandedOver> handedOver;
     std::function<void()> shapingFailed;
     SlotGroupInput* const group;
     HandOffConvolver convolver;

@@ -238,9 +238,9 @@ void GuitarIRLoaderGroup::alignSlots()
 
 void GuitarIRLoaderGroup::editTogether (const std::function<void()>& changes)
 {
-    // The slots' loads leave their shaping to the rebuilds, which hand the responses over one after the other; so the
-    // shaping comes first, side by side.
-    const auto shapeSlots = [this] { shapeSlotsSideBySide (GuitarIRLoader::preparedRate); };
+    // The slots' loads leave their shaping to the rebuilds, which would shape and hand the responses over one after
+    // the other; so both come first, side by side.
+    const auto shapeSlots = [this] { shapeSlotsSideBySide (GuitarIRLoader::preparedRate, true); };
 
     editFromSlot (0,
                   [&]
@@ -259,7 +259,7 @@ void GuitarIRLoaderGroup::editTogether (const std::function<void()>& changes)
                   });
 }
 
-void GuitarIRLoaderGroup::shapeSlotsSideBySide (double sampleRate) noexcept
+void GuitarIRLoaderGroup::shapeSlotsSideBySide (double sampleRate, bool handOver) noexcept
 {
     std::array<GuitarIRLoader*, MixerGeometry::maxCorners> loaders {};
     std::size_t count = 0;
@@ -267,7 +267,7 @@ void GuitarIRLoaderGroup::shapeSlotsSideBySide (double sampleRate) noexcept
     for (const auto& slot : guts->slots)
         loaders[count++] = &slot->getLoader();
 
-    GuitarIRLoader::shapeSideBySide (std::span (loaders.data(), count), sampleRate);
+    GuitarIRLoader::shapeSideBySide (std::span (loaders.data(), count), sampleRate, handOver);
 }
 
 void GuitarIRLoaderGroup::editFromSlot (int first, const std::function<void()>& changes)
@@ -338,8 +338,9 @@ void GuitarIRLoaderGroup::onPrepare (const ProcessSpec& spec)
     guts->mutations.prepare (spec.sampleRate);
     guts->input.prepare (spec);
 
-    // Each slot's prepare reshapes its response for the new rate, and finds it done.
-    shapeSlotsSideBySide (spec.sampleRate);
+    // Each slot's prepare reshapes its response for the new rate, and finds it done; its convolver is not yet prepared
+    // for the rate, so the prepare hands it over.
+    shapeSlotsSideBySide (spec.sampleRate, false);
     SignalChainSurface::onPrepare (spec);
 }
 

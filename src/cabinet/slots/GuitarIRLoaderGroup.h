@@ -72,7 +72,7 @@ private:
     void addRoom();
     void addSlot (int index);
     void editFromSlot (int first, const std::function<void()>& changes);
-    void shapeSlotsSideBySide (double sampleRate) noexcept;
+    void shapeSlotsSideBySide (double sampleRate, bool handOver) noexcept;
 
     const dsp1d::EditLock editLock;
     const std::unique_ptr<Guts> guts;
