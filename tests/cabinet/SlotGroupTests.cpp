@@ -408,6 +408,53 @@ TEST (SlotGroupShapingThreads, TheRebuildAfterTheThreadsPlaysWhatTheChainGivesTh
     }
 }
 
+// Memory that runs short while a shaping thread shapes one slot of a state ends neither the process nor the load of
+// the others: they play the state's responses, and that slot plays on what it played.
+TEST (SlotGroupShapingThreads, ASlotThatFailsToShapeOnItsThreadPlaysOnAsItWasAndTheOthersLoad)
+{
+    struct ShortOfMemory final : ImpulseResponse::OfflineProcessor
+    {
+        ABuffer<float> process (View input, float, float) override
+        {
+            if (failing)
+                throw std::bad_alloc();
+
+            return ABuffer<float> (input);
+        }
+
+        bool failing = false;
+    };
+
+    constexpr int failing = 3;
+    Cabinets source, target;
+    const auto shortOfMemory = miniwl::makeRef<ShortOfMemory>();
+    target.group.getLoader (failing)->irProcessorChain().addOfflineProcessor (shortOfMemory);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        source.load (slot, decayingNoise (300 + 40 * slot, static_cast<unsigned> (slot + 1)));
+        target.load (slot, decayingNoise (250, static_cast<unsigned> (slot + 20)));
+    }
+
+    const auto soloed = [] (Cabinets& cabinets, int slot)
+    {
+        for (int other = 0; other < numSlots; ++other)
+            cabinets.set (other, SlotParam::solo, other == slot ? 1 : 0);
+
+        return cabinets.response();
+    };
+
+    const auto before = soloed (target, failing);
+    shortOfMemory->failing = true;
+    EXPECT_THROW (target.group.loadState (source.group.saveState()), std::bad_alloc);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto expected = slot == failing ? before : soloed (source, slot);
+        EXPECT_LT (maxDifference (soloed (target, slot), expected), 1e-9) << slot;
+    }
+}
+
 TEST_F (SlotGroup, ACopiedSlotBringsItsResponseAndAllButTheExcludedSettings)
 {
     load (0, decayingNoise (300));
