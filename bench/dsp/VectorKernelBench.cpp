@@ -1,55 +1,136 @@
+#include "dsp/buffers/ABuffer.h"
 #include "dsp/math/CPUType.h"
 #include "dsp/math/VectorKernels.h"
 #include "support/Targets.h"
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
 namespace
 {
-/** The multiply-add of a convolver as eight long stereo slots meet it: `terms` products over `n` bins of spectra of
-    `binsOfPartition` bins, the IR's spectra different at every call. Those of a long IR's later stages are too many to
-    stay in the nearer caches from one period to the next; a head's stay near. Run at one CPU level, to compare the
-    builds of the kernel.
+using dsp1d::CPUType;
+
+/** The spectra of a convolver's multiply-add as eight long stereo slots meet it: `terms` products over `n` bins of
+    spectra of `bins` bins, each kept as a convolver keeps it, a row of all its real parts and then all its imaginary
+    parts. A later stage takes its older partitions in steps over consecutive stretches of bins, and the IR's spectra
+    are different at every call. Those of a long IR's later stages are too many to stay in the nearer caches from one
+    period to the next; a short IR's head stays near.
 */
-template <dsp1d::CPUType::Level level>
+class Spectra
+{
+public:
+    Spectra (int n, int terms, int bins, bool far)
+        : n (n),
+          terms (terms),
+          bins (bins),
+          steps (std::max (bins / n, 1)),
+          sets (std::max<int> ((std::size_t { 1 } << (far ? 24 : 17)) / (terms * 2 * bins * sizeof (double)), 2)),
+          irs (sets * terms, 2 * bins),
+          inputs (terms, 2 * bins),
+          sum (1, 2 * bins),
+          a (terms),
+          b (terms)
+    {
+        irs.view().fill (0.25);
+        inputs.view().fill (0.5);
+    }
+
+    /** Every step of every set of IR spectra, so that each turn does the same work. */
+    int callsPerTurn() const noexcept { return sets * steps * std::max (1, 256 / (sets * steps)); }
+
+    void call() noexcept
+    {
+        const int first = step * n;
+
+        for (int t = 0; t < terms; ++t)
+        {
+            a[static_cast<std::size_t> (t)] = inputs[t] + first;
+            b[static_cast<std::size_t> (t)] = irs[set * terms + t] + first;
+        }
+
+        dsp1d::splitComplexMultiplyAccumulate<double> (sum[0] + first, a.data(), b.data(), terms, nullptr, n, bins);
+        benchmark::DoNotOptimize (sum[0]);
+
+        if (++set == sets)
+        {
+            set = 0;
+            step = (step + 1) % steps;
+        }
+    }
+
+    const int n, terms, bins, steps, sets;
+
+private:
+    dsp1d::ABuffer<double> irs, inputs, sum;
+    std::vector<const double*> a, b;
+    int set = 0, step = 0;
+};
+
+double threadSeconds() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
+}
+
+double medianOf (std::vector<double> values)
+{
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t> (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+
+/** The build of one CPU level against the 256-bit loop, on the same spectra, in turns of all their steps each, so that
+   both meet the same caches and the same machine: a busy neighbour falls on both alike. The counter "ratio" is the
+   median of the ratios of turns taken one after the other; "measured" and "reference" are the median turns per bin and
+    term, in seconds.
+*/
+template <CPUType::Level level>
 void multiplyAdd (benchmark::State& state)
 {
-    const int n = static_cast<int> (state.range (0)), terms = static_cast<int> (state.range (1));
-    const int binsOfPartition = static_cast<int> (state.range (2));
-    const std::size_t workingSet = std::size_t { 1 } << (state.range (3) != 0 ? 24 : 17);
-    const auto spectrum = static_cast<std::size_t> (binsOfPartition + n);
-    const std::size_t irSets = std::max<std::size_t> (workingSet / (terms * spectrum * sizeof (double)), 2);
+    Spectra spectra (static_cast<int> (state.range (0)), static_cast<int> (state.range (1)),
+                     static_cast<int> (state.range (2)), state.range (3) != 0);
+    CPUType::limitTo (level);
 
-    std::vector<double> irs (irSets * terms * spectrum, 0.25), inputs (terms * spectrum, 0.5), sum (spectrum);
-    std::vector<const double*> a (terms), b (terms);
-
-    for (int t = 0; t < terms; ++t)
-        a[static_cast<std::size_t> (t)] = inputs.data() + static_cast<std::size_t> (t) * spectrum;
-
-    dsp1d::CPUType::limitTo (level);
-
-    if (dsp1d::CPUType::level() != level)
+    if (CPUType::level() != level)
         state.SkipWithError ("This processor cannot run the level");
 
-    std::size_t set = 0;
+    const auto turn = [&spectra] (CPUType::Level at)
+    {
+        CPUType::limitTo (at);
+        const auto start = threadSeconds();
+
+        for (int call = 0; call < spectra.callsPerTurn(); ++call)
+            spectra.call();
+
+        return (threadSeconds() - start) / (spectra.callsPerTurn() * spectra.n * spectra.terms);
+    };
+
+    // A turn of each first, so that every spectrum has been met once before any is timed.
+    turn (level);
+    turn (CPUType::avx);
+    std::vector<double> measured, reference, ratios;
 
     for ([[maybe_unused]] auto iteration : state)
     {
-        for (int t = 0; t < terms; ++t)
-            b[static_cast<std::size_t> (t)] = irs.data() + (set * terms + static_cast<std::size_t> (t)) * spectrum;
-
-        set = (set + 1) % irSets;
-        dsp1d::splitComplexMultiplyAccumulate<double> (sum.data(), a.data(), b.data(), terms, nullptr, n,
-                                                       binsOfPartition);
-        benchmark::DoNotOptimize (sum.data());
+        measured.push_back (turn (level));
+        reference.push_back (turn (CPUType::avx));
+        ratios.push_back (measured.back() / reference.back());
     }
 
-    dsp1d::CPUType::limitTo (dsp1d::CPUType::avx512);
-    state.counters["perBin"] = benchmark::Counter (static_cast<double> (state.iterations()) * n * terms,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CPUType::limitTo (CPUType::avx512);
+
+    if (!ratios.empty())
+    {
+        state.counters["ratio"] = medianOf (ratios);
+        state.counters["measured"] = medianOf (measured);
+        state.counters["reference"] = medianOf (reference);
+    }
 }
 
 void spectrumSizes (benchmark::internal::Benchmark* benchmark)
@@ -61,22 +142,20 @@ void spectrumSizes (benchmark::internal::Benchmark* benchmark)
         ->Args ({ 408, 5, 2049, 1 })
         ->Args ({ 1640, 5, 8193, 1 })
         ->Args ({ 129, 15, 129, 0 })
-        ->MinTime (0.1)
-        ->Repetitions (3);
+        ->MinTime (0.3);
 }
 
-BENCHMARK (multiplyAdd<dsp1d::CPUType::avx>)->Name ("multiplyAdd256")->Apply (spectrumSizes);
-BENCHMARK (multiplyAdd<dsp1d::CPUType::avx2Fma>)->Name ("multiplyAddAvx2")->Apply (spectrumSizes);
-BENCHMARK (multiplyAdd<dsp1d::CPUType::avx512>)->Name ("multiplyAddAvx512")->Apply (spectrumSizes);
+BENCHMARK (multiplyAdd<CPUType::avx2Fma>)->Name ("multiplyAddAvx2")->Apply (spectrumSizes);
+BENCHMARK (multiplyAdd<CPUType::avx512>)->Name ("multiplyAddAvx512")->Apply (spectrumSizes);
 
-bench::Target kernelOver256Bits (const std::string& kernel, const std::string& bins)
+bench::Target againstThe256BitLoop (const std::string& kernel, const std::string& shape)
 {
-    return { kernel + "/" + bins, "multiplyAdd256/" + bins };
+    return { kernel + "/" + shape + ":ratio", "" };
 }
 
 const bench::Target kernelBuilds[] {
-    kernelOver256Bits ("multiplyAddAvx2", "129/7/129/1"),  kernelOver256Bits ("multiplyAddAvx2", "104/5/513/1"),
-    kernelOver256Bits ("multiplyAddAvx2", "408/5/2049/1"), kernelOver256Bits ("multiplyAddAvx2", "1640/5/8193/1"),
-    kernelOver256Bits ("multiplyAddAvx2", "129/15/129/0"),
+    againstThe256BitLoop ("multiplyAddAvx2", "129/7/129/1"),  againstThe256BitLoop ("multiplyAddAvx2", "104/5/513/1"),
+    againstThe256BitLoop ("multiplyAddAvx2", "408/5/2049/1"), againstThe256BitLoop ("multiplyAddAvx2", "1640/5/8193/1"),
+    againstThe256BitLoop ("multiplyAddAvx2", "129/15/129/0"),
 };
 } // namespace
