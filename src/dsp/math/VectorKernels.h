@@ -48,7 +48,8 @@ void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) no
 /** Sums of complex products over spectra that are split: the real parts of `n` bins, and `imaginaryOffset` values
     further on their imaginary parts. dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset): the `terms`
     products in their order, then `offset` in both parts if there is one, each product and sum rounded as the formula.
-    One pass over `dst`. In double precision it has a build of its own for 512-bit vectors.
+    `dst` overlaps none of the terms nor `offset`: the builds read them in different orders. In double precision it has
+    builds of its own for 512-bit vectors, and for 256-bit vectors over the spectra of long partitions.
 */
 template <typename T>
 void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,

@@ -15,7 +15,7 @@ inline constexpr int mostBinsNear = 1025;
 
 /** Sums of products of complex numbers kept split: the real parts of `n` bins, and `imaginaryOffset` doubles further on
     their imaginary parts. dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset), for any number of terms;
-    without `offset` the last sum is left out.
+    without `offset` the last sum is left out. `dst` overlaps none of the terms nor `offset`.
 
     For spectra that come from the outer caches: the sums of a stretch of bins stay in registers over all the terms,
     so `dst` is read and written once, and the spectra are asked for ahead of use, in runs too short for the processor
