@@ -29,9 +29,9 @@ class SlotGroupInput;
     all along. The audio thread takes the engine over, catches it up on the few samples that came meanwhile, and
     crossfades to it over 40 ms, also to and from an empty response, which passes the input through. The slots of a
     group hear the group's input (see SlotGroupInput), share its transforms and take new engines over in turn. One set
-   during a crossfade waits for it to end, unheard, doing only the work that what it plays afterwards needs; a later one
-   replaces it. It neither waits nor allocates. Only a change after a reset, before anything has played, takes over at
-   once.
+    during a crossfade waits for it to end, unheard, doing only the work that what it plays afterwards needs; a later
+    one replaces it. It neither waits nor allocates. Only a change after a reset, before anything has played, takes
+    over at once.
 
     The engines' partitions follow the calls the host makes (see PartitionPlan). When the calls settle on lengths that
     another plan fits better, replan() builds an engine of the same response with that plan, which takes over in the
