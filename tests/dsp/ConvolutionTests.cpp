@@ -1217,6 +1217,40 @@ TEST (PartitionPlan, FitsTheHeadToTheCallsAndToAShortIR)
     }
 }
 
+// The calls of a frame sum the next frame's older partitions ahead, each as far as the frame is filled, so the call
+// that finishes a frame costs not much more than the others; when it summed them all, it cost four to eight times the
+// mean.
+TEST (ConvolutionKernel, CallsThatFillAFrameShareTheSumsOfTheOlderPartitions)
+{
+    constexpr int partition = 128, partitions = 8, frames = 40;
+
+    for (const int call : { 1, 7, 32 })
+    {
+        SCOPED_TRACE (testing::Message() << "calls of " << call);
+        ConvolutionKernel<double> kernel;
+        kernel.setFormat (1, partition);
+        kernel.setIR (channelsOf<double> ({ test::noise (partition * partitions, 5) }));
+        ABuffer<double> signal (1, call);
+        long long most = 0;
+        int calls = 0;
+
+        for (int done = 0; done < partition * frames; done += call, ++calls)
+        {
+            signal.view().copyFrom (channelsOf<double> ({ test::noise (call, static_cast<unsigned> (calls)) }));
+            const long long before = kernel.binsSummed();
+            kernel.process (signal.view(), signal.view());
+
+            // Once every partition hears a frame.
+            if (done >= partition * partitions)
+                most = std::max (most, kernel.binsSummed() - before);
+        }
+
+        const double mean = static_cast<double> (kernel.binsSummed()) / calls;
+        EXPECT_GT (most, 0);
+        EXPECT_LE (static_cast<double> (most), 2.5 * mean);
+    }
+}
+
 TEST (ConvolutionKernel, RowsReplacedBetweenFramesAreHeardFromTheNextFrame)
 {
     // An impulse in the first frame, silence after: the third frame's output is the IR's third partition, of the new

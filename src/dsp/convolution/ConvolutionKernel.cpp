@@ -89,9 +89,17 @@ void ConvolutionKernel<T>::setIRRows (int firstRow, AudioBufferView<const T> sam
 
     transformIR (firstRow, samples.rows);
 
-    // Between frames the next one's older sum is made already, and must hear the new rows.
-    if (pace == Pace::perCall && fill == 0)
-        sumOlderPartitions();
+    if (pace != Pace::perCall)
+        return;
+
+    // Between frames the next one's older sum is made already, and must hear the new rows; within one, so are the
+    // shares of it summed ahead.
+    if (fill == 0)
+        return sumOlderPartitions();
+
+    const Bins ahead { 0, aheadBins };
+    clearBins (accAhead, ahead);
+    accumulate (accAhead, 2, laterAheadPartitions(), -1, allOutputs, ahead, false);
 }
 
 template <typename T>
@@ -144,6 +152,7 @@ void ConvolutionKernel<T>::planBuffers()
     inputFrame.resize (inputCount, fftSize);
     nextFrame.resize (pace == Pace::inSteps ? inputCount : 0, fftSize);
     accOlder.resize (outputs, 2 * bins);
+    accAhead.resize (pace == Pace::perCall ? outputs : 0, 2 * bins);
     accTotal.resize (outputs, 2 * bins);
     seats.resize (static_cast<std::size_t> (inputCount));
     termInputs.resize (static_cast<std::size_t> (partitions));
@@ -180,7 +189,7 @@ void ConvolutionKernel<T>::reset() noexcept
     if (pace == Pace::perCall)
         inputFrame.slice (0, frameLength).clear();
 
-    ringIndex = fill = 0;
+    ringIndex = fill = aheadBins = 0;
     nextStep = stepsPerFrame();
     frameWork = FrameWork::all;
     forgetLanes();
@@ -227,6 +236,7 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
             unheardFor = 0;
             analyse (in.slice (done, count), frames);
             synthesise (out.slice (done, count));
+            sumAheadSoFar();
         }
 
         done += count;
@@ -289,12 +299,13 @@ void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, SharedLanes
     transformInputs (frameLength, shared);
     inputFrame.slice (0, frameLength).clear();
     fill = 0;
-    advanceRing();
 
     if (unheardAfter < 2 * frameLength)
-        sumOlderPartitions();
-    else
-        passOver (1, partitionCount() - 1);
+        return finishOlderSums();
+
+    advanceRing();
+    aheadBins = 0;
+    passOver (1, partitionCount() - 1);
 }
 
 template <typename T>
@@ -365,12 +376,56 @@ void ConvolutionKernel<T>::finishFrame() noexcept
 
     inputFrame.slice (0, frameLength).clear();
     fill = 0;
-    advanceRing();
 
-    // The next frame's older partitions are all heard now. Summed by the call that finishes this frame rather than by
-    // the next, they are made before a hand-over by whoever fed the convolver so far, and the first call after one
+    // The next frame's older partitions are all heard now. Finished by the call that finishes this frame rather than
+    // by the next, they are made before a hand-over by whoever fed the convolver so far, and the first call after one
     // finds them ready.
-    sumOlderPartitions();
+    finishOlderSums();
+}
+
+// Of the next frame's older partitions, all but the first hear frames that are whole already. The calls of a frame sum
+// them over a share of the bins each, as far as the frame is filled, so that the call which finishes the frame adds
+// only the first of them and what the last calls left.
+template <typename T>
+void ConvolutionKernel<T>::sumAheadSoFar() noexcept
+{
+    if (fill == 0)
+        return;
+
+    sumAheadUpTo (fill * numBins() / frameLength / binsPerVector * binsPerVector);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::sumAheadUpTo (int bins) noexcept
+{
+    if (bins <= aheadBins)
+        return;
+
+    // Their noise comes with the first older partition's, so it does not depend on when the shares were made.
+    const Bins share { aheadBins, bins - aheadBins };
+    clearBins (accAhead, share);
+    accumulate (accAhead, 2, laterAheadPartitions(), -1, allOutputs, share, false);
+    aheadBins = bins;
+}
+
+template <typename T>
+void ConvolutionKernel<T>::finishOlderSums() noexcept
+{
+    sumAheadUpTo (numBins());
+
+    // The frame just finished, still the newest in the delay line, is the first older partition's input. The noise of
+    // all the older partitions comes with it, as one sum.
+    const bool withNoise = noise.isOn();
+    const int heardAhead = partitionsHeard (2, laterAheadPartitions(), -1);
+    const int heard = accumulate (accAhead, 1, std::min (partitionCount() - 1, 1), -1, allOutputs, { 0, numBins() },
+                                  withNoise, heardAhead);
+
+    if (withNoise)
+        noise.skip (heard + heardAhead);
+
+    accOlder.swap (accAhead);
+    aheadBins = 0;
+    advanceRing();
 }
 
 template <typename T>
@@ -719,7 +774,7 @@ void ConvolutionKernel<T>::passOver (int first, int count) noexcept
 
 template <typename T>
 int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int framesBack, int onlyOutput, Bins bins,
-                                      bool withNoise) noexcept
+                                      bool withNoise, int noiseOfMore) noexcept
 {
     const int heard = partitionsHeard (first, count, framesBack);
     const T* noiseSum = nullptr;
@@ -733,7 +788,7 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
 
         // The same noise for every output; none is made for outputs that are off.
         if (withNoise && noiseSum == nullptr)
-            noiseSum = noise.sumAhead (bins.first, bins.count, heard);
+            noiseSum = noise.sumAhead (bins.first, bins.count, heard + noiseOfMore);
 
         const auto reach = laneReach (route.input);
 
@@ -749,6 +804,7 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
 
         splitComplexMultiplyAccumulate (sum[o] + bins.first, termInputs.data(), termIRs.data(), heard, noiseSum,
                                         bins.count, numBins());
+        summed += static_cast<long long> (heard) * bins.count;
     }
 
     return heard;
@@ -789,10 +845,16 @@ void ConvolutionKernel<T>::rebuild (int output) noexcept
         return recomputeOlder (output, 0);
     }
 
-    // Within a frame the other outputs have their older sums and the current partial frame, and this one must catch up.
+    // Within a frame the other outputs have their older sums, the current partial frame and the shares of the next
+    // frame's older sums so far, and this one must catch up.
     recomputeFrame (output, 1);
     keepOverlap (output);
     recomputeFrame (output, 0);
+
+    for (T* const part : { accAhead[output], accAhead[output] + numBins() })
+        std::fill_n (part, aheadBins, T {});
+
+    accumulate (accAhead, 2, laterAheadPartitions(), -1, output, { 0, aheadBins }, false);
 }
 
 template <typename T>

@@ -8,6 +8,7 @@
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/fft/RealFFTInPasses.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -100,6 +101,11 @@ public:
     */
     long long transformsMade() const noexcept { return transforms; }
 
+    /** The bins of the products of an input's spectrum and a partition summed since construction, over all outputs:
+        the measure of the multiply-adds, counted the same on any machine.
+    */
+    long long binsSummed() const noexcept { return summed; }
+
     /** For an owner whose IR starts two frames late, so that a frame's result is due one frame after its input is
         complete: the work of a whole frame is cut into steps, which the owner spreads over the next frame's time.
         The result is the same however the steps are spread. Use either process() or these, never both.
@@ -159,6 +165,9 @@ private:
 
     static constexpr int minFrameLength = 64;
 
+    // The sums ahead are cut at whole vectors of the noise.
+    static constexpr int binsPerVector = 8;
+
     static constexpr int allOutputs = -1;
 
     // A rebuild looks up to three frames further back than processing does.
@@ -187,6 +196,14 @@ private:
     LaneReach laneReach (int row) const noexcept;
     void synthesise (AudioBufferView<T> out) noexcept;
     void finishFrame() noexcept;
+    void sumAheadSoFar() noexcept;
+    void sumAheadUpTo (int bins) noexcept;
+
+    /** Ends the next frame's older sums and turns the delay line. */
+    void finishOlderSums() noexcept;
+
+    /** The older partitions after the first, which a frame sums ahead for the next. */
+    int laterAheadPartitions() const noexcept { return std::max (partitionCount() - 2, 0); }
     void advanceRing() noexcept;
     void sumOlderPartitions() noexcept;
     void sumCurrentPartition (bool olderSumsNeededAgain) noexcept;
@@ -199,10 +216,11 @@ private:
 
     /** Adds the partitions first ... first + count - 1, with the input of `framesBack` frames before, to the rows of
         `sum` over `bins`: of all outputs, or of `onlyOutput` alone. With `withNoise` the noise that those partitions
-        would add comes with them, once, and is not moved on. Returns how many partitions were heard.
+        would add comes with them, once, and is not moved on, together with that of `noiseOfMore` partitions summed
+        apart. Returns how many partitions were heard.
     */
-    int accumulate (Spectra& sum, int first, int count, int framesBack, int onlyOutput, Bins bins,
-                    bool withNoise) noexcept;
+    int accumulate (Spectra& sum, int first, int count, int framesBack, int onlyOutput, Bins bins, bool withNoise,
+                    int noiseOfMore = 0) noexcept;
 
     /** As accumulate() for all outputs and bins, with the noise if it is on, which then moves on. */
     void accumulateAll (Spectra& sum, int first, int count) noexcept;
@@ -262,11 +280,13 @@ private:
     ABuffer<T> inputFrame;                                // Two frames long; the second stays zero.
     ABuffer<T> nextFrame;                                 // The same, for a kernel in steps.
     Spectra accOlder, accTotal;
+    Spectra accAhead; // The next frame's older sums, over its first `aheadBins` bins so far.
+    int aheadBins = 0;
     std::vector<const T*> termInputs, termIRs;
     ABuffer<T> ifftOut, overlap;
 
     FrameWork frameWork = FrameWork::all; // What the frame in steps is wanted for.
-    long long transforms = 0;
+    long long transforms = 0, summed = 0;
 
     FrameSteps steps;
     ConvolutionNoise<T> noise;
