@@ -423,6 +423,53 @@ BENCHMARK (loadEightSlotState)
     ->UseRealTime()
     ->Unit (benchmark::kMillisecond);
 
+/** A host that changes the session's rate to the one given in Hz, from 48 kHz, with eight slots of 65536 samples
+    recorded at 1 kHz, so 3 s each: every slot is shaped anew and gets a new engine. The time on the clock of the
+    prepare at that rate, "prepareMs".
+*/
+void prepareEightSlotsAtRate (benchmark::State& state)
+{
+    constexpr int taps = 65536;
+    er3::GuitarIRLoaderGroup group ("Speaker IR", 8);
+    group.prepare (48000.0, 128);
+
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        dsp1d::ABuffer<float> ir (2, taps);
+
+        for (int channel = 0; channel < 2; ++channel)
+            std::ranges::copy (test::decayingNoise (taps, static_cast<unsigned> (2 * slot + channel + 1)), ir[channel]);
+
+        auto& loader = *group.getLoader (slot);
+        loader.editTogether ([&] { loader.irProcessorChain().setRawData (ir, 1000.0f); });
+    }
+
+    double milliseconds = 0.0;
+
+    for ([[maybe_unused]] auto iteration : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        group.prepare (static_cast<double> (state.range (0)), 128);
+        milliseconds += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+
+        state.PauseTiming();
+        group.prepare (48000.0, 128);
+        state.ResumeTiming();
+    }
+
+    state.counters["prepareMs"] = milliseconds / static_cast<double> (state.iterations());
+}
+
+BENCHMARK (prepareEightSlotsAtRate)
+    ->Arg (96000)
+    ->Arg (192000)
+    ->Arg (384000)
+    ->Arg (768000)
+    ->Iterations (3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);
+
 bench::Target slowRecordings (int sessionRate, double highestRatio = std::numeric_limits<double>::infinity())
 {
     const auto session = "/" + std::to_string (sessionRate) + ":loadMs";

@@ -408,8 +408,8 @@ TEST (SlotGroupShapingThreads, TheRebuildAfterTheThreadsPlaysWhatTheChainGivesTh
     }
 }
 
-// Memory that runs short while a shaping thread shapes one slot of a state ends neither the process nor the load of
-// the others: they play the state's responses, and that slot plays on what it played.
+// Memory that runs short while a shaping thread shapes one slot of a state, or of a new rate, ends neither the process
+// nor the load or prepare of the others: they play their new responses, and that slot plays on what it played.
 TEST (SlotGroupShapingThreads, ASlotThatFailsToShapeOnItsThreadPlaysOnAsItWasAndTheOthersLoad)
 {
     struct ShortOfMemory final : ImpulseResponse::OfflineProcessor
@@ -448,10 +448,19 @@ TEST (SlotGroupShapingThreads, ASlotThatFailsToShapeOnItsThreadPlaysOnAsItWasAnd
     shortOfMemory->failing = true;
     EXPECT_THROW (target.group.loadState (source.group.saveState()), std::bad_alloc);
 
-    for (int slot = 0; slot < numSlots; ++slot)
+    for (const double rate : { sampleRate, 2 * sampleRate })
     {
-        const auto expected = slot == failing ? before : soloed (source, slot);
-        EXPECT_LT (maxDifference (soloed (target, slot), expected), 1e-9) << slot;
+        if (rate != sampleRate)
+        {
+            source.group.prepare (rate, 128);
+            target.group.prepare (rate, 128);
+        }
+
+        for (int slot = 0; slot < numSlots; ++slot)
+        {
+            const auto expected = slot == failing ? before : soloed (source, slot);
+            EXPECT_LT (maxDifference (soloed (target, slot), expected), 1e-9) << slot << " at " << rate;
+        }
     }
 }
 

@@ -154,7 +154,10 @@ void GuitarIRLoader::shapeSideBySide (std::span<GuitarIRLoader* const> loaders, 
         {
             loader->handedOver.reset();
 
-            if (loader->response.isStale (rateOf (loader)))
+            // A convolver prepared anew has forgotten even a response that the rate leaves as it was.
+            const bool forgotten = handOver && loader->preparedUnbuilt && !loader->response.isEmpty();
+
+            if (forgotten || loader->response.isStale (rateOf (loader)))
                 stale.push_back (loader);
         }
 
@@ -178,6 +181,39 @@ void GuitarIRLoader::shapeSideBySide (std::span<GuitarIRLoader* const> loaders, 
     {
         // Short of memory or threads: what is left, the rebuilds shape one after the other.
     }
+}
+
+void GuitarIRLoader::prepareSideBySide (std::span<GuitarIRLoader* const> loaders, const std::function<void()>& prepare)
+{
+    const auto release = [&]
+    {
+        for (auto* loader : loaders)
+            loader->preparesHeld = false;
+    };
+    const auto finish = [&]
+    {
+        for (auto* loader : loaders)
+            if (loader->preparedUnbuilt)
+                loader->finishPrepare();
+    };
+
+    for (auto* loader : loaders)
+        loader->preparesHeld = true;
+
+    try
+    {
+        prepare();
+    }
+    catch (...)
+    {
+        release();
+        finish();
+        throw;
+    }
+
+    release();
+    shapeSideBySide (loaders, preparedRate, true);
+    finish();
 }
 
 void GuitarIRLoader::rebuildProcessedIR()
@@ -226,6 +262,20 @@ void GuitarIRLoader::parameterChanged (AParam*)
 void GuitarIRLoader::onPrepare (const ProcessSpec& spec)
 {
     convolver.prepare (spec, group);
+
+    // Its owner has the response handed over afterwards, side by side with the others'.
+    if (preparesHeld)
+    {
+        preparedUnbuilt = true;
+        return;
+    }
+
+    finishPrepare();
+}
+
+void GuitarIRLoader::finishPrepare()
+{
+    preparedUnbuilt = false;
 
     // The prepare forgot the response it played; the slot plays it on, rather than its dry input.
     if (!rebuildOrKeep())

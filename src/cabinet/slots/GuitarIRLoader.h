@@ -123,6 +123,13 @@ public:
     static void shapeSideBySide (std::span<GuitarIRLoader* const>, double sampleRate = preparedRate,
                                  bool handOver = false) noexcept;
 
+    /** Calls `prepare`, which prepares these loaders among other modules; their responses are then shaped for the new
+        rate and handed to their convolvers side by side, and each slot that fails plays on what it played, as a
+        prepare of its own has it do. For the owner of the loaders, while it holds the edit lock. Throws what `prepare`
+        throws, after the loaders that it prepared have their responses back.
+    */
+    static void prepareSideBySide (std::span<GuitarIRLoader* const>, const std::function<void()>& prepare);
+
 private:
     void onPrepare (const dsp1d::ProcessSpec&) override;
     void onReset (bool) override { convolver.reset(); }
@@ -132,6 +139,7 @@ private:
     void setAdditionalState (const dsp1d::DumpObj&) override;
     void parameterChanged (dsp1d::AParam*) override;
     bool rebuildOrKeep();
+    void finishPrepare();
 
     const dsp1d::EditLock editLock;
     const miniwl::RefPtr<dsp1d::IRDisplayer> displayer;
@@ -139,6 +147,7 @@ private:
     bool stereo = false;
     bool rebuildsHeld = false;
     bool failingToShape = false;
+    bool preparesHeld = false, preparedUnbuilt = false; // For prepareSideBySide().
 
     // What shapeSideBySide() handed to the convolver, for the next rebuild, which hands it over only if it differs.
     struct HandedOver

@@ -240,7 +240,11 @@ void GuitarIRLoaderGroup::editTogether (const std::function<void()>& changes)
 {
     // The slots' loads leave their shaping to the rebuilds, which would shape and hand the responses over one after
     // the other; so both come first, side by side.
-    const auto shapeSlots = [this] { shapeSlotsSideBySide (GuitarIRLoader::preparedRate, true); };
+    const auto shapeSlots = [this]
+    {
+        withSlotLoaders ([] (std::span<GuitarIRLoader* const> loaders)
+                         { GuitarIRLoader::shapeSideBySide (loaders, GuitarIRLoader::preparedRate, true); });
+    };
 
     editFromSlot (0,
                   [&]
@@ -259,7 +263,7 @@ void GuitarIRLoaderGroup::editTogether (const std::function<void()>& changes)
                   });
 }
 
-void GuitarIRLoaderGroup::shapeSlotsSideBySide (double sampleRate, bool handOver) noexcept
+void GuitarIRLoaderGroup::withSlotLoaders (const std::function<void (std::span<GuitarIRLoader* const>)>& use)
 {
     std::array<GuitarIRLoader*, MixerGeometry::maxCorners> loaders {};
     std::size_t count = 0;
@@ -267,7 +271,7 @@ void GuitarIRLoaderGroup::shapeSlotsSideBySide (double sampleRate, bool handOver
     for (const auto& slot : guts->slots)
         loaders[count++] = &slot->getLoader();
 
-    GuitarIRLoader::shapeSideBySide (std::span (loaders.data(), count), sampleRate, handOver);
+    use (std::span (loaders.data(), count));
 }
 
 void GuitarIRLoaderGroup::editFromSlot (int first, const std::function<void()>& changes)
@@ -338,10 +342,9 @@ void GuitarIRLoaderGroup::onPrepare (const ProcessSpec& spec)
     guts->mutations.prepare (spec.sampleRate);
     guts->input.prepare (spec);
 
-    // Each slot's prepare reshapes its response for the new rate, and finds it done; its convolver is not yet prepared
-    // for the rate, so the prepare hands it over.
-    shapeSlotsSideBySide (spec.sampleRate, false);
-    SignalChainSurface::onPrepare (spec);
+    // The slots' prepares leave their responses to be shaped for the new rate and handed over side by side.
+    withSlotLoaders ([&] (std::span<GuitarIRLoader* const> loaders)
+                     { GuitarIRLoader::prepareSideBySide (loaders, [&] { SignalChainSurface::onPrepare (spec); }); });
 }
 
 void GuitarIRLoaderGroup::onReset (bool soft)

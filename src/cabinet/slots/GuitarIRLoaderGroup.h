@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -72,7 +73,7 @@ private:
     void addRoom();
     void addSlot (int index);
     void editFromSlot (int first, const std::function<void()>& changes);
-    void shapeSlotsSideBySide (double sampleRate, bool handOver) noexcept;
+    void withSlotLoaders (const std::function<void (std::span<GuitarIRLoader* const>)>& use);
 
     const dsp1d::EditLock editLock;
     const std::unique_ptr<Guts> guts;
