@@ -30,6 +30,7 @@ public:
           bins (bins),
           steps (std::max (bins / n, 1)),
           sets (std::max<int> ((std::size_t { 1 } << (far ? 24 : 17)) / (terms * 2 * bins * sizeof (double)), 2)),
+          reach (far ? dsp1d::CacheReach::far : dsp1d::CacheReach::near),
           irs (sets * terms, 2 * bins),
           inputs (terms, 2 * bins),
           sum (1, 2 * bins),
@@ -53,7 +54,8 @@ public:
             b[static_cast<std::size_t> (t)] = irs[set * terms + t] + first;
         }
 
-        dsp1d::splitComplexMultiplyAccumulate<double> (sum[0] + first, a.data(), b.data(), terms, nullptr, n, bins);
+        dsp1d::splitComplexMultiplyAccumulate<double> (sum[0] + first, a.data(), b.data(), terms, nullptr, n, bins,
+                                                       reach);
         benchmark::DoNotOptimize (sum[0]);
 
         if (++set == sets)
@@ -64,6 +66,7 @@ public:
     }
 
     const int n, terms, bins, steps, sets;
+    const dsp1d::CacheReach reach; // As a convolver tells it.
 
 private:
     dsp1d::ABuffer<double> irs, inputs, sum;

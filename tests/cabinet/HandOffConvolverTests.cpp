@@ -727,3 +727,32 @@ TEST (HandOffConvolver, TheTurnsOfTheCountBeforeAPrepareHoldNoSlotBack)
 
     EXPECT_LT (maxDifference (output, expected), 1e-7);
 }
+
+// Each engine reads its spectra in the way that suits what the whole group streams through the caches, so the group's
+// count must follow every slot's latest response, and forget a slot that is prepared anew or gone.
+TEST (HandOffConvolver, AGroupCountsTheSpectraThatItsSlotsLatestResponsesReadForEachSample)
+{
+    const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
+    er3::SlotGroupInput group;
+    group.prepare (spec);
+    auto first = std::make_unique<er3::HandOffConvolver>();
+    er3::HandOffConvolver second;
+    first->prepare (spec, &group);
+    second.prepare (spec, &group);
+
+    // A head alone in partitions of 128, 2048 / 128 of them, each of 129 bins of two doubles, read once a partition.
+    constexpr std::int64_t shortResponse = 2048 / 128 * 129 * 2 * 8 / 128;
+    const auto response = decayingNoise (2048, 3);
+
+    setIR (*first, response);
+    EXPECT_EQ (group.spectraRead(), shortResponse);
+    setIR (second, response);
+    EXPECT_EQ (group.spectraRead(), 2 * shortResponse);
+    setIR (*first, Signal {});
+    EXPECT_EQ (group.spectraRead(), shortResponse);
+    setIR (*first, response);
+    second.prepare (spec, &group);
+    EXPECT_EQ (group.spectraRead(), shortResponse);
+    first.reset();
+    EXPECT_EQ (group.spectraRead(), 0);
+}

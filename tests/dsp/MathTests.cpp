@@ -97,50 +97,54 @@ TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
     auto sum = a;
     weightedSum (sum.data(), sum.data(), 0.3, b.data(), 0.7, n);
 
-    // Split spectra: real parts, then imaginary parts, right after them or as far on as a long partition's. Sums of
-    // more terms than a build takes in one pass, too, and lengths within one stretch of bins and of whole stretches.
+    // Split spectra: real parts, then imaginary parts, right after them or as far on as a long partition's, near or
+    // far. Sums of more terms than a build takes in one pass, too, and lengths within one stretch of bins and of whole
+    // stretches.
     for (const std::size_t bins : { std::size_t { 1 }, std::size_t { 8 }, std::size_t { n } })
         for (const std::size_t imaginaryOffset : { bins, std::size_t { 1100 } })
-        {
-            const auto im = static_cast<std::ptrdiff_t> (imaginaryOffset);
-            const auto length = static_cast<std::ptrdiff_t> (bins);
-            std::vector<double> x (imaginaryOffset + bins), h (imaginaryOffset + bins);
-            std::copy (a.begin(), a.begin() + length, x.begin());
-            std::copy (b.begin(), b.begin() + length, x.begin() + im);
-            std::copy (b.rbegin(), b.rbegin() + length, h.begin());
-            std::copy (a.rbegin(), a.rbegin() + length, h.begin() + im);
-            const std::vector<double> offsets (a.rbegin(), a.rend());
-            std::vector<const double*> terms (41);
+            for (const auto reach : { CacheReach::near, CacheReach::far })
+            {
+                const auto im = static_cast<std::ptrdiff_t> (imaginaryOffset);
+                const auto length = static_cast<std::ptrdiff_t> (bins);
+                std::vector<double> x (imaginaryOffset + bins), h (imaginaryOffset + bins);
+                std::copy (a.begin(), a.begin() + length, x.begin());
+                std::copy (b.begin(), b.begin() + length, x.begin() + im);
+                std::copy (b.rbegin(), b.rbegin() + length, h.begin());
+                std::copy (a.rbegin(), a.rbegin() + length, h.begin() + im);
+                const std::vector<double> offsets (a.rbegin(), a.rend());
+                std::vector<const double*> terms (41);
 
-            for (std::size_t t = 0; t < terms.size(); ++t)
-                terms[t] = t % 3 == 1 ? h.data() : x.data();
+                for (std::size_t t = 0; t < terms.size(); ++t)
+                    terms[t] = t % 3 == 1 ? h.data() : x.data();
 
-            for (const int count : { 0, 2, 40 })
-                for (const bool withOffset : { false, true })
-                {
-                    std::vector<double> sums (imaginaryOffset + bins, 1.0);
-                    const double* const offset = withOffset ? offsets.data() : nullptr;
-                    splitComplexMultiplyAccumulate (sums.data(), terms.data(), terms.data() + 1, count, offset,
-                                                    static_cast<int> (bins), static_cast<int> (imaginaryOffset));
-
-                    for (std::size_t i = 0; i < bins; ++i)
+                for (const int count : { 0, 2, 40 })
+                    for (const bool withOffset : { false, true })
                     {
-                        MyComplex<double> expected { 1, 1 };
+                        std::vector<double> sums (imaginaryOffset + bins, 1.0);
+                        const double* const offset = withOffset ? offsets.data() : nullptr;
+                        splitComplexMultiplyAccumulate (sums.data(), terms.data(), terms.data() + 1, count, offset,
+                                                        static_cast<int> (bins), static_cast<int> (imaginaryOffset),
+                                                        reach);
 
-                        for (std::size_t t = 0; t < static_cast<std::size_t> (count); ++t)
-                            expected = expected
-                                       + MyComplex<double> { terms[t][i], terms[t][i + imaginaryOffset] }
-                                             * MyComplex<double> { terms[t + 1][i], terms[t + 1][i + imaginaryOffset] };
+                        for (std::size_t i = 0; i < bins; ++i)
+                        {
+                            MyComplex<double> expected { 1, 1 };
 
-                        if (withOffset)
-                            expected = expected + MyComplex<double> { offsets[i], offsets[i] };
+                            for (std::size_t t = 0; t < static_cast<std::size_t> (count); ++t)
+                                expected =
+                                    expected
+                                    + MyComplex<double> { terms[t][i], terms[t][i + imaginaryOffset] }
+                                          * MyComplex<double> { terms[t + 1][i], terms[t + 1][i + imaginaryOffset] };
 
-                        ASSERT_EQ (sums[i], expected.re) << count << " terms, bin " << i << " of " << bins;
-                        ASSERT_EQ (sums[i + imaginaryOffset], expected.im)
-                            << count << " terms, bin " << i << " of " << bins;
+                            if (withOffset)
+                                expected = expected + MyComplex<double> { offsets[i], offsets[i] };
+
+                            ASSERT_EQ (sums[i], expected.re) << count << " terms, bin " << i << " of " << bins;
+                            ASSERT_EQ (sums[i + imaginaryOffset], expected.im)
+                                << count << " terms, bin " << i << " of " << bins;
+                        }
                     }
-                }
-        }
+            }
 
     std::vector<float> single (n), gains (n), levels (n);
     convertDoubleToFloat (single.data(), a.data(), n);

@@ -157,7 +157,9 @@ private:
 class HandOffConvolver::Engine
 {
 public:
-    Engine (const ProcessSpec& format, int inputCount, AudioBufferView<const double> ir, int callLength)
+    /** `readBeside`: the bytes of IR spectra that the other slots of its group read for each sample. */
+    Engine (const ProcessSpec& format, int inputCount, AudioBufferView<const double> ir, int callLength,
+            std::int64_t readBeside)
         : inputs (inputCount), passesThrough (ir.isEmpty())
     {
         if (passesThrough)
@@ -167,6 +169,7 @@ public:
         convolver.setStepPhase (nextStepPhase());
         convolver.setBlockSize (inputs, format.blockSize);
         convolver.setPlannedCalls (callLength);
+        convolver.setSpectraReadBeside (readBeside);
         convolver.setImpulse (ir);
         output.resize (convolver.outputChannels(), std::max (format.blockSize, hearingChunk));
         heardInput.resize (inputs, hearingChunk);
@@ -234,6 +237,8 @@ public:
     }
 
     bool hasHeard (std::int64_t until) const noexcept { return heard >= until; }
+
+    std::int64_t spectraRead() const noexcept { return passesThrough ? 0 : convolver.spectraReadPerSample(); }
 
     /** Hears the history up to `until`, which it plays from at the earliest, at most `most` samples of it. Nothing it
         makes before then is heard, so it makes only what plays afterwards.
@@ -330,9 +335,10 @@ HandOffConvolver::~HandOffConvolver()
 {
     freeRetired();
     const std::unique_ptr<Engine> unheard (offered.exchange (nullptr));
+    countSpectraRead (nullptr, 0);
 }
 
-void HandOffConvolver::prepare (const ProcessSpec& newSpec, const SlotGroupInput* group)
+void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* group)
 {
     freeRetired();
     const std::unique_ptr<Engine> unheard (offered.exchange (nullptr));
@@ -344,6 +350,7 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec, const SlotGroupInput
         const std::scoped_lock lock (building);
         irBeforePrepare = std::exchange (latestIR, {});
         inputsBeforePrepare = std::exchange (latestInputs, 0);
+        countSpectraRead (group, 0);
     }
 
     calls.forget();
@@ -425,13 +432,27 @@ bool HandOffConvolver::replan()
 void HandOffConvolver::offer (AudioBufferView<const double> ir, int inputs, int callLength)
 {
     freeRetired();
-    auto engine = std::make_unique<Engine> (spec, inputs, ir, callLength);
+    const auto readBeside = countedIn != nullptr ? countedIn->spectraRead() - spectraRead : 0;
+    auto engine = std::make_unique<Engine> (spec, inputs, ir, callLength, readBeside);
+    countSpectraRead (countedIn, engine->spectraRead());
     engine->listen (*history);
     latestCalls = callLength;
     plannedHead.store (PartitionPlan::headPartitionFor (callLength), std::memory_order_relaxed);
 
     // One offered before and not yet taken is never heard.
     const std::unique_ptr<Engine> unheard (offered.exchange (engine.release(), std::memory_order_acq_rel));
+}
+
+void HandOffConvolver::countSpectraRead (SlotGroupInput* group, std::int64_t bytesPerSample) noexcept
+{
+    if (countedIn != nullptr)
+        countedIn->addSpectraRead (-spectraRead);
+
+    countedIn = group;
+    spectraRead = group != nullptr ? bytesPerSample : 0;
+
+    if (countedIn != nullptr)
+        countedIn->addSpectraRead (spectraRead);
 }
 
 void HandOffConvolver::CallLengths::hear (int length) noexcept

@@ -57,8 +57,11 @@ public:
         first, and which is then the one that process() is handed. Without a group the convolver keeps a history of
         its own. For the first 8192 samples after a reset it keeps what it hears itself, as a slot that wakes up fades
         its input in; after that its input must be the group's.
+
+        The group also counts the spectra that its slots' latest responses read, by which each new engine chooses how
+        to read its own.
     */
-    void prepare (const dsp1d::ProcessSpec&, const SlotGroupInput* group = nullptr);
+    void prepare (const dsp1d::ProcessSpec&, SlotGroupInput* group = nullptr);
 
     /** Plays again, right after a prepare(), the response it played before it: for one that could not be made anew
         for the new format. Not on the audio thread; does nothing once setIR() has given another since the prepare.
@@ -143,6 +146,8 @@ private:
     void retire (std::unique_ptr<Engine>&) noexcept;
     void freeRetired() noexcept;
     void offer (dsp1d::AudioBufferView<const double> ir, int inputs, int callLength);
+    /** Counts `bytesPerSample` for this slot in `group`, and no longer in the one before. */
+    void countSpectraRead (SlotGroupInput* group, std::int64_t bytesPerSample) noexcept;
 
     dsp1d::ProcessSpec spec;
     std::unique_ptr<HeardInput> history;
@@ -153,7 +158,9 @@ private:
     int latestInputs = 0;
     dsp1d::ABuffer<double> irBeforePrepare;
     int inputsBeforePrepare = 0;
-    int latestCalls = 0; // That the latest engine's plan fits.
+    int latestCalls = 0;                 // That the latest engine's plan fits.
+    SlotGroupInput* countedIn = nullptr; // The group that counts the spectra its slots read,
+    std::int64_t spectraRead = 0;        // and what the latest engine reads there.
     std::atomic<int> plannedHead { dsp1d::PartitionPlan::headPartitionFor (dsp1d::PartitionPlan::defaultCalls) };
     CallLengths calls;
 

@@ -5,6 +5,9 @@
 #include "dsp/convolution/ConvolutionKernel.h"
 #include "framework/chain/ProcessSpec.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace er3
 {
 /** The input that the slots of a group hear alike, which the group owns: its history, which new engines hear; the
@@ -30,6 +33,15 @@ public:
     /** Any thread. */
     const InputHistory& history() const noexcept { return heard; }
 
+    /** Any thread: the bytes of IR spectra that the slots' latest responses read for each sample, all together. */
+    std::int64_t spectraRead() const noexcept { return spectraReadBySlots.load (std::memory_order_relaxed); }
+
+    /** Any thread: a slot's latest response reads `bytesPerSample` more, or fewer. Not forgotten by prepare(). */
+    void addSpectraRead (std::int64_t bytesPerSample) noexcept
+    {
+        spectraReadBySlots.fetch_add (bytesPerSample, std::memory_order_relaxed);
+    }
+
     /** The audio thread's, while the slots play. */
     dsp1d::SharedFrameTransforms<double>& transforms() noexcept { return frameTransforms; }
     FadeTurns& turns() noexcept { return fadeTurns; }
@@ -38,5 +50,6 @@ private:
     InputHistory heard;
     dsp1d::SharedFrameTransforms<double> frameTransforms;
     FadeTurns fadeTurns;
+    std::atomic<std::int64_t> spectraReadBySlots { 0 };
 };
 } // namespace er3

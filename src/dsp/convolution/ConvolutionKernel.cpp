@@ -803,7 +803,7 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
         }
 
         splitComplexMultiplyAccumulate (sum[o] + bins.first, termInputs.data(), termIRs.data(), heard, noiseSum,
-                                        bins.count, numBins());
+                                        bins.count, numBins(), spectraReach);
         summed += static_cast<long long> (heard) * bins.count;
     }
 

@@ -7,6 +7,7 @@
 #include "dsp/convolution/SharedFrameTransforms.h"
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/fft/RealFFTInPasses.h"
+#include "dsp/math/VectorKernels.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +66,12 @@ public:
 
     /** On at first. Any thread. */
     void setNoiseShaping (bool on) noexcept { noise.setOn (on); }
+
+    /** Whether its spectra are still in the nearest caches from one frame to the next, as its owner judges from what
+        else runs beside it; near at first. The multiply-adds take the build that is quickest there, with the same
+        values either way.
+    */
+    void setSpectraReach (CacheReach reach) noexcept { spectraReach = reach; }
 
     /** True once there are a mapping, a format and at least one IR channel. */
     bool isReady() const noexcept { return planned; }
@@ -286,6 +293,7 @@ private:
     ABuffer<T> ifftOut, overlap;
 
     FrameWork frameWork = FrameWork::all; // What the frame in steps is wanted for.
+    CacheReach spectraReach = CacheReach::near;
     long long transforms = 0, summed = 0;
 
     FrameSteps steps;

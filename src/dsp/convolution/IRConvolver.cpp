@@ -121,7 +121,52 @@ void IRConvolver<T>::restartStages()
         activeStages += stage.isIREmpty() ? 0 : 1;
     }
 
+    chooseSpectraReach();
     reset();
+}
+
+namespace
+{
+/** A kernel reads the spectra of all its partitions once a frame. */
+template <typename T>
+std::int64_t spectraBytesPerSample (const ConvolutionKernel<T>& kernel) noexcept
+{
+    if (!kernel.isReady() || kernel.isIREmpty())
+        return 0;
+
+    const std::int64_t partition = kernel.blockSize();
+    const auto partitions = (kernel.irLength() + partition - 1) / partition;
+    const auto bytes = kernel.irChannels() * partitions * (partition + 1) * 2 * std::int64_t { sizeof (T) };
+    return bytes / partition;
+}
+} // namespace
+
+template <typename T>
+std::int64_t IRConvolver<T>::spectraReadPerSample() const noexcept
+{
+    auto bytes = spectraBytesPerSample (head);
+
+    for (const auto& stage : stages)
+        bytes += spectraBytesPerSample (stage.kernel);
+
+    return bytes;
+}
+
+template <typename T>
+void IRConvolver<T>::chooseSpectraReach() noexcept
+{
+    // Between two frames of a kernel, every convolver on the thread reads its share of spectra for as many samples.
+    const auto readPerSample = spectraReadPerSample() + spectraBeside;
+    const auto choose = [readPerSample] (ConvolutionKernel<T>& kernel)
+    {
+        const bool far = kernel.isReady() && kernel.blockSize() * readPerSample > nearCacheBytes;
+        kernel.setSpectraReach (far ? CacheReach::far : CacheReach::near);
+    };
+
+    choose (head);
+
+    for (auto& stage : stages)
+        choose (stage.kernel);
 }
 
 template <typename T>

@@ -47,6 +47,19 @@ public:
 
     const PartitionPlan& partitionPlan() const noexcept { return plan; }
 
+    /** The bytes of IR spectra that its stages read, on average, for each sample played. */
+    std::int64_t spectraReadPerSample() const noexcept;
+
+    /** The bytes of IR spectra that other convolvers playing on the same thread read for each sample, as a slot group
+        counts them. A stage whose spectra, with those of all the others, stream more than `nearCacheBytes` between
+        two reads of the same one finds them gone from the nearer caches, and reads them in the way that suits that.
+        The output is the same either way. Takes effect from the next IR or IR size; 0 until then.
+    */
+    void setSpectraReadBeside (std::int64_t bytesPerSample) noexcept { spectraBeside = bytesPerSample; }
+
+    /** The part of a core's own caches that its spectra may fill and still be there a frame later. */
+    static constexpr std::int64_t nearCacheBytes = std::int64_t { 512 } << 10;
+
     void setImpulse (AudioBufferView<const float> impulse) { loadImpulse (impulse); }
     void setImpulse (AudioBufferView<const double> impulse) { loadImpulse (impulse); }
 
@@ -237,6 +250,7 @@ private:
     static AudioBufferView<const T> tapsOf (AudioBufferView<const T> impulse, int first, int end) noexcept;
     void usePlanFor (int length);
     void restartStages();
+    void chooseSpectraReach() noexcept;
     void placeFramesAt (std::int64_t position) noexcept;
     void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, std::int64_t position,
                        const Call& call) noexcept;
@@ -246,6 +260,7 @@ private:
     std::array<LateStage, PartitionPlan::maxStages> stages;
     PartitionPlan plan;
     int plannedCalls = PartitionPlan::defaultCalls;
+    std::int64_t spectraBeside = 0;
     int activeStages = 0;          // Those with taps, which come first.
     bool framesPlaced = false;     // Since the last reset.
     std::int64_t nextPosition = 0; // Where the next call of the count that starts with each reset begins.

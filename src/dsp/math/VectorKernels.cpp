@@ -108,11 +108,11 @@ void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) no
 
 template <typename T>
 void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,
-                                     int imaginaryOffset) noexcept
+                                     int imaginaryOffset, CacheReach reach) noexcept
 {
     if constexpr (std::is_same_v<T, double>)
     {
-        if (CPUType::level() == CPUType::avx2Fma && imaginaryOffset > platform::avx2::mostBinsNear)
+        if (CPUType::level() == CPUType::avx2Fma && reach == CacheReach::far)
         {
             platform::avx2::splitComplexMultiplyAccumulate (dst, a, b, terms, offset, n, imaginaryOffset);
             return;
@@ -316,8 +316,8 @@ void clearWideRegisters() noexcept
     MVL_INSTANTIATE_FOR_ELEMENT (MyComplex<T>)                                                                         \
     template void multiplyVectors (MyComplex<T>*, const MyComplex<T>*, const T*, int) noexcept;                        \
     template void scaleVector (MyComplex<T>*, const MyComplex<T>*, T, int) noexcept;                                   \
-    template void splitComplexMultiplyAccumulate (T*, const T* const*, const T* const*, int, const T*, int,            \
-                                                  int) noexcept;                                                       \
+    template void splitComplexMultiplyAccumulate (T*, const T* const*, const T* const*, int, const T*, int, int,       \
+                                                  CacheReach) noexcept;                                                \
     template void interleavePair (MyComplex<T>*, const T*, const T*, int) noexcept;                                    \
     template void deinterleavePair (T*, T*, const MyComplex<T>*, int) noexcept;                                        \
     template void complexMagnitude (T*, const MyComplex<T>*, int) noexcept;

@@ -10,6 +10,13 @@
 */
 namespace dsp1d
 {
+/** Where the data of a loop come from, as only its caller knows: the quickest build is not the same. */
+enum class CacheReach
+{
+    near, ///< The nearest caches still hold them from the call before.
+    far   ///< They stream from the outer caches or from memory.
+};
+
 //==============================================================================
 // Arithmetic
 
@@ -49,11 +56,12 @@ void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) no
     further on their imaginary parts. dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset): the `terms`
     products in their order, then `offset` in both parts if there is one, each product and sum rounded as the formula.
     `dst` overlaps none of the terms nor `offset`: the builds read them in different orders. In double precision it has
-    builds of its own for 512-bit vectors, and for 256-bit vectors over the spectra of long partitions.
+    builds of its own for 512-bit vectors, and for 256-bit vectors over spectra that come from `far`; `reach` changes
+    no value, only the time taken.
 */
 template <typename T>
 void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,
-                                     int imaginaryOffset) noexcept;
+                                     int imaginaryOffset, CacheReach reach = CacheReach::near) noexcept;
 
 template <typename T>
 void complexMagnitude (T* dst, const MyComplex<T>* src, int n) noexcept;

@@ -7,12 +7,6 @@
 */
 namespace platform::avx2
 {
-/** Spectra of more bins than this belong to a later stage of a long IR: each is read once a period, far apart from the
-    others, and there are too many of them to stay in the nearer caches from one period to the next. A head's spectra
-    mostly stay near, where a term at a time over a stretch of bins in the nearest cache is quicker.
-*/
-inline constexpr int mostBinsNear = 1025;
-
 /** Sums of products of complex numbers kept split: the real parts of `n` bins, and `imaginaryOffset` doubles further on
     their imaginary parts. dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset), for any number of terms;
     without `offset` the last sum is left out. `dst` overlaps none of the terms nor `offset`.
