@@ -472,7 +472,13 @@ void ConvolutionKernel<T>::beginFilledSteps (FrameWork work) noexcept
 template <typename T>
 bool ConvolutionKernel<T>::stepWorks (int step) const noexcept
 {
-    switch (steps.at (step).kind)
+    return works (steps.at (step));
+}
+
+template <typename T>
+bool ConvolutionKernel<T>::works (FrameSteps::Step step) const noexcept
+{
+    switch (step.kind)
     {
         case Kind::newest:
         case Kind::inverse: return frameWork == FrameWork::all;
@@ -497,19 +503,19 @@ void ConvolutionKernel<T>::takeSteps (int step, AudioBufferView<T> result, Share
 }
 
 template <typename T>
-void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, SharedLanes* shared) noexcept
+void ConvolutionKernel<T>::takeStep (int index, AudioBufferView<T> result, SharedLanes* shared) noexcept
 {
-    if (!stepWorks (step))
+    const auto step = steps.at (index);
+
+    if (!works (step))
         return passOverStep (step);
 
-    const auto [kind, index, pass] = steps.at (step);
-
-    switch (kind)
+    switch (step.kind)
     {
-        case Kind::forward: return forwardStep (steps.at (step), shared);
+        case Kind::forward: return forwardStep (step, shared);
         // The older partitions are cleared and summed anew before the next frame reads them.
-        case Kind::newest: return newestStep (index);
-        case Kind::inverse: return inverseStep (steps.at (step), result);
+        case Kind::newest: return newestStep (step.index);
+        case Kind::inverse: return inverseStep (step, result);
         case Kind::turn:
             advanceRing();
 
@@ -518,36 +524,18 @@ void ConvolutionKernel<T>::takeStep (int step, AudioBufferView<T> result, Shared
                 accOlder.clear();
 
             return;
-        case Kind::older: return takeOlderStep (index);
+        case Kind::older: return takeOlderStep (step.index);
     }
 }
 
-// The noise moves on as if the step were taken: by the newest partition at its step, and by the older ones at the last
-// of theirs, if it was on at the first.
+// The noise moves on as if the step were taken.
 template <typename T>
-void ConvolutionKernel<T>::passOverStep (int step) noexcept
+void ConvolutionKernel<T>::passOverStep (FrameSteps::Step step) noexcept
 {
-    const auto [kind, index, pass] = steps.at (step);
-
-    if (kind == Kind::newest)
-    {
-        if (index == 0)
-            noise.beginShares();
-
-        if (steps.isLastShare (steps.at (step)) && noise.sharesHaveIt())
-            noise.skip (partitionsHeard (0, 1, 0));
-
-        return;
-    }
-
-    if (kind != Kind::older)
-        return;
-
-    if (index == 0)
-        noise.beginShares();
-
-    if (steps.isLastOlder (index) && noise.sharesHaveIt())
-        noise.skip (partitionsHeard (1, partitionCount() - 1, 0));
+    if (step.kind == Kind::newest)
+        noise.passShare (step.index, steps.shares, partitionsHeard (0, 1, 0));
+    else if (step.kind == Kind::older)
+        noise.passShare (step.index, steps.olderSteps(), partitionsHeard (1, partitionCount() - 1, 0));
 }
 
 // The older sums are complete, and the newest partition is added to them share by share.
@@ -558,31 +546,21 @@ void ConvolutionKernel<T>::newestStep (int share) noexcept
         return sumCurrentPartition (false);
 
     if (share == 0)
-    {
         accTotal.swap (accOlder);
-        noise.beginShares();
-    }
 
-    const int heard =
-        accumulate (accTotal, 0, 1, 0, allOutputs, steps.newestBins (share, numBins()), noise.sharesHaveIt());
-
-    if (share == steps.shares - 1 && noise.sharesHaveIt())
-        noise.skip (heard);
+    const bool withNoise = noise.share (share);
+    const int heard = accumulate (accTotal, 0, 1, 0, allOutputs, steps.newestBins (share, numBins()), withNoise);
+    noise.afterShare (share, steps.shares, heard);
 }
 
 template <typename T>
 void ConvolutionKernel<T>::takeOlderStep (int olderStep) noexcept
 {
     const auto bins = steps.olderBins (olderStep, numBins());
-
-    if (olderStep == 0)
-        noise.beginShares();
-
+    const bool withNoise = noise.share (olderStep);
     clearBins (accOlder, bins);
-    const int heard = accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, noise.sharesHaveIt());
-
-    if (steps.isLastOlder (olderStep) && noise.sharesHaveIt())
-        noise.skip (heard);
+    const int heard = accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, withNoise);
+    noise.afterShare (olderStep, steps.olderSteps(), heard);
 }
 
 // A transform in passes whose result a lane holds already is taken from there at its first pass. Otherwise the kernels

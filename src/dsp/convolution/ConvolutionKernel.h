@@ -214,7 +214,8 @@ private:
     void advanceRing() noexcept;
     void sumOlderPartitions() noexcept;
     void sumCurrentPartition (bool olderSumsNeededAgain) noexcept;
-    void takeStep (int step, AudioBufferView<T> result, SharedLanes* shared) noexcept;
+    void takeStep (int index, AudioBufferView<T> result, SharedLanes* shared) noexcept;
+    bool works (FrameSteps::Step step) const noexcept;
     void forwardStep (FrameSteps::Step step, SharedLanes* shared) noexcept;
     void forwardPass (FrameSteps::Step step, SharedLanes* shared) noexcept;
     void newestStep (int share) noexcept;
@@ -248,7 +249,7 @@ private:
     void inverseSplit (int output, const T* spectrum) noexcept;
 
     void takeOlderStep (int olderStep) noexcept;
-    void passOverStep (int step) noexcept;
+    void passOverStep (FrameSteps::Step step) noexcept;
 
     void rebuild (int output) noexcept;
     void recomputeOlder (int output, int framesBack) noexcept;

@@ -60,8 +60,6 @@ struct FrameSteps
     int resultSteps() const noexcept { return (inputs + outputs) * passes + shares; }
 
     int olderSteps() const noexcept { return (partitions - 1) * shares; }
-    bool isLastShare (const Step& step) const noexcept { return step.index == shares - 1; }
-    bool isLastOlder (int olderStep) const noexcept { return olderStep == olderSteps() - 1; }
 
     Step at (int step) const noexcept
     {
