@@ -154,7 +154,7 @@ void ConvolutionKernel<T>::planBuffers()
     accOlder.resize (outputs, 2 * bins);
     accAhead.resize (pace == Pace::perCall ? outputs : 0, 2 * bins);
     accTotal.resize (outputs, 2 * bins);
-    seats.resize (static_cast<std::size_t> (inputCount));
+    lanes.resize (inputCount);
     termInputs.resize (static_cast<std::size_t> (partitions));
     termIRs.resize (static_cast<std::size_t> (partitions));
     ifftOut.resize (outputs, fftSize);
@@ -192,18 +192,7 @@ void ConvolutionKernel<T>::reset() noexcept
     ringIndex = fill = aheadBins = 0;
     nextStep = stepsPerFrame();
     frameWork = FrameWork::all;
-    forgetLanes();
-}
-
-template <typename T>
-void ConvolutionKernel<T>::forgetLanes() noexcept
-{
-    for (auto& seat : seats)
-        seat = {};
-
-    // A transform in passes that others make with it is known by its place and claim in these lanes only: other lanes
-    // may give the same place and claim to another frame.
-    passTicket = {};
+    lanes.forget();
 }
 
 template <typename T>
@@ -216,9 +205,9 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
         return clearRowsFrom (out, in.rows);
     }
 
-    const auto frames = enterLanes (shared);
+    lanes.enter (shared, frameLength);
     const int total = std::min (in.length, out.length);
-    const typename ConvolutionNoise<T>::Sharing sharing (noise, frames != nullptr ? &frames->noiseSums() : nullptr);
+    const typename ConvolutionNoise<T>::Sharing sharing (noise, lanes.noiseSums());
 
     for (int done = 0; done < total;)
     {
@@ -228,13 +217,13 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
         if (unheardFor >= 2 * frameLength - fill)
         {
             unheardFor -= count;
-            keepUnheard (in.slice (done, count), frames, unheardFor);
+            keepUnheard (in.slice (done, count), unheardFor);
             out.slice (done, count).clear();
         }
         else
         {
             unheardFor = 0;
-            analyse (in.slice (done, count), frames);
+            analyse (in.slice (done, count));
             synthesise (out.slice (done, count));
             sumAheadSoFar();
         }
@@ -242,52 +231,30 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
         done += count;
     }
 
-    lanes = nullptr;
+    lanes.leave();
     out.slice (total, out.length - total).clear();
 }
 
 template <typename T>
-typename ConvolutionKernel<T>::SharedLanes* ConvolutionKernel<T>::enterLanes (SharedFrameTransforms<T>* shared) noexcept
-{
-    lanes = nullptr;
-
-    if (shared == nullptr || !planned)
-        return nullptr;
-
-    if (shared->generation() != seatsId)
-    {
-        forgetLanes();
-        seatsId = shared->generation();
-    }
-
-    lanes = shared->find (frameLength);
-    return lanes;
-}
-
-template <typename T>
-void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in, SharedLanes* shared) noexcept
+void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in) noexcept
 {
     // From here on only the copy is read, which is what lets `out` be `in`.
     inputFrame.slice (fill, in.length).copyFrom (in);
-    transformInputs (fill + in.length, shared);
+    transformInputs (fill + in.length);
     sumCurrentPartition (fill + in.length < frameLength);
 }
 
 template <typename T>
-void ConvolutionKernel<T>::transformInputs (int filled, SharedLanes* shared) noexcept
+void ConvolutionKernel<T>::transformInputs (int filled) noexcept
 {
-    if (shared == nullptr)
-        for (int row = 0; row < inputCount; ++row)
-            forwardSplit (inputSpectrum (0)[row], inputFrame.view().rowView (row));
-    else
-        for (int row = 0; row < inputCount; ++row)
-            transformFrame (row, filled, *shared);
+    for (int row = 0; row < inputCount; ++row)
+        transformFrame (row, filled);
 }
 
 // What a frame that is not heard keeps: its input's transform, which the delay line holds for later frames, and the
 // older sums of the next frame if that one is heard or leaves an overlap that is.
 template <typename T>
-void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, SharedLanes* shared, int unheardAfter) noexcept
+void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, int unheardAfter) noexcept
 {
     inputFrame.slice (fill, in.length).copyFrom (in);
     fill += in.length;
@@ -296,7 +263,7 @@ void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, SharedLanes
     if (fill < frameLength)
         return;
 
-    transformInputs (frameLength, shared);
+    transformInputs (frameLength);
     inputFrame.slice (0, frameLength).clear();
     fill = 0;
 
@@ -308,21 +275,23 @@ void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, SharedLanes
     passOver (1, partitionCount() - 1);
 }
 
+// From a lane that holds it, if the call shares them.
 template <typename T>
-void ConvolutionKernel<T>::transformFrame (int row, int filled, SharedLanes& shared) noexcept
+void ConvolutionKernel<T>::transformFrame (int row, int filled) noexcept
 {
     T* const spectrum = inputSpectrum (0)[row];
-    shared.transform (seats[static_cast<std::size_t> (row)], framesBegun, inputFrame[row], filled, spectrum,
-                      2 * numBins(), [&] { forwardSplit (spectrum, inputFrame.view().rowView (row)); });
+    const auto make = [&] { forwardSplit (spectrum, inputFrame.view().rowView (row)); };
+
+    if (!lanes.isIn())
+        return make();
+
+    lanes.transform (row, framesBegun, inputFrame[row], filled, spectrum, 2 * numBins(), make);
 }
 
 template <typename T>
 typename ConvolutionKernel<T>::LaneReach ConvolutionKernel<T>::laneReach (int row) const noexcept
 {
-    if (lanes == nullptr)
-        return {};
-
-    return lanes->reach (seats[static_cast<std::size_t> (row)], framesBegun, static_cast<int> (inputSpectra.size()));
+    return lanes.reach (row, framesBegun, static_cast<int> (inputSpectra.size()));
 }
 
 template <typename T>
@@ -493,17 +462,17 @@ bool ConvolutionKernel<T>::works (FrameSteps::Step step) const noexcept
 template <typename T>
 void ConvolutionKernel<T>::takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* shared) noexcept
 {
-    const auto frames = enterLanes (shared);
-    const typename ConvolutionNoise<T>::Sharing sharing (noise, frames != nullptr ? &frames->noiseSums() : nullptr);
+    lanes.enter (planned ? shared : nullptr, frameLength);
+    const typename ConvolutionNoise<T>::Sharing sharing (noise, lanes.noiseSums());
 
     for (const int last = std::min (step, stepsPerFrame()); nextStep < last; ++nextStep)
-        takeStep (nextStep, result, frames);
+        takeStep (nextStep, result);
 
-    lanes = nullptr;
+    lanes.leave();
 }
 
 template <typename T>
-void ConvolutionKernel<T>::takeStep (int index, AudioBufferView<T> result, SharedLanes* shared) noexcept
+void ConvolutionKernel<T>::takeStep (int index, AudioBufferView<T> result) noexcept
 {
     const auto step = steps.at (index);
 
@@ -512,7 +481,7 @@ void ConvolutionKernel<T>::takeStep (int index, AudioBufferView<T> result, Share
 
     switch (step.kind)
     {
-        case Kind::forward: return forwardStep (step, shared);
+        case Kind::forward: return forwardStep (step);
         // The older partitions are cleared and summed anew before the next frame reads them.
         case Kind::newest: return newestStep (step.index);
         case Kind::inverse: return inverseStep (step, result);
@@ -563,75 +532,22 @@ void ConvolutionKernel<T>::takeOlderStep (int olderStep) noexcept
     noise.afterShare (olderStep, steps.olderSteps(), heard);
 }
 
-// A transform in passes whose result a lane holds already is taken from there at its first pass. Otherwise the kernels
-// that hear the same frame make it together, each pass once, and the one that finishes it leaves it in a lane.
+// A transform cut into passes is made with the others that hear the same frame, if the call shares them.
 template <typename T>
-void ConvolutionKernel<T>::forwardStep (FrameSteps::Step step, SharedLanes* shared) noexcept
+void ConvolutionKernel<T>::forwardStep (FrameSteps::Step step) noexcept
 {
     const int row = step.index;
-    auto& seat = seats[static_cast<std::size_t> (row)];
 
-    if (steps.passes == 1
-        || (step.pass == 0 && shared != nullptr
-            && !shared->wouldMake (seat, framesBegun, inputFrame[row], frameLength)))
-    {
-        frameFound = steps.passes > 1;
+    if (steps.passes == 1)
+        return transformFrame (row, frameLength);
 
-        if (shared != nullptr)
-            return transformFrame (row, frameLength, *shared);
-
-        return forwardSplit (inputSpectrum (0)[row], inputFrame.view().rowView (row));
-    }
-
-    if (step.pass == 0)
-    {
-        frameFound = false;
-        ownPasses = 0;
-        passTicket = shared != nullptr ? shared->joinPasses (inputFrame[row], frameLength) : decltype (passTicket) {};
-    }
-
-    if (!frameFound)
-        forwardPass (step, shared);
-}
-
-template <typename T>
-void ConvolutionKernel<T>::forwardPass (FrameSteps::Step step, SharedLanes* shared) noexcept
-{
-    const int row = step.index;
     T* const spectrum = inputSpectrum (0)[row];
-    const bool last = steps.isLastPass (step);
+    const auto makePass = [&] (int pass)
+    { inPasses.forwardPass (pass, spectrum, spectrum + numBins(), inputFrame[row]); };
 
-    if (shared != nullptr && passTicket.isValid())
-    {
-        const auto made = shared->advance (passTicket, step.pass);
-
-        if (made.has_value())
-        {
-            if (!last)
-                return;
-
-            std::copy_n (shared->spectrumOf (passTicket), 2 * numBins(), spectrum);
-            transforms += *made ? 1 : 0;
-            shared->transform (seats[static_cast<std::size_t> (row)], framesBegun, inputFrame[row], frameLength,
-                               spectrum, 2 * numBins(), [] {});
-            return;
-        }
-
-        // Another frame took its place: the passes so far are made here.
-        passTicket = {};
-    }
-
-    for (; ownPasses <= step.pass; ++ownPasses)
-        inPasses.forwardPass (ownPasses, spectrum, spectrum + numBins(), inputFrame[row]);
-
-    if (!last)
-        return;
-
-    ++transforms;
-
-    if (shared != nullptr)
-        shared->transform (seats[static_cast<std::size_t> (row)], framesBegun, inputFrame[row], frameLength, spectrum,
-                           2 * numBins(), [] {});
+    if (lanes.takePass (row, framesBegun, step.pass, steps.passes, inputFrame[row], frameLength, spectrum,
+                        2 * numBins(), makePass))
+        ++transforms;
 }
 
 template <typename T>

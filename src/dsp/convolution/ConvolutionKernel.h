@@ -185,19 +185,14 @@ private:
     void planBuffers();
     void transformIR (int firstRow, int rowCount) noexcept;
 
-    using SharedLanes = typename SharedFrameTransforms<T>::Lanes;
-    using Seat = typename SharedFrameTransforms<T>::Seat;
     using LaneReach = typename SharedFrameTransforms<T>::Reach;
     using Kind = FrameSteps::Kind;
     using Bins = FrameSteps::Bins;
 
-    /** Takes the lanes for this kernel's partition from `shared`, for the rest of a call. */
-    SharedLanes* enterLanes (SharedFrameTransforms<T>* shared) noexcept;
-    void analyse (AudioBufferView<const T> in, SharedLanes* shared) noexcept;
-    void transformInputs (int filled, SharedLanes* shared) noexcept;
-    void keepUnheard (AudioBufferView<const T> in, SharedLanes* shared, int unheardAfter) noexcept;
-    void transformFrame (int row, int filled, SharedLanes& shared) noexcept;
-    void forgetLanes() noexcept;
+    void analyse (AudioBufferView<const T> in) noexcept;
+    void transformInputs (int filled) noexcept;
+    void keepUnheard (AudioBufferView<const T> in, int unheardAfter) noexcept;
+    void transformFrame (int row, int filled) noexcept;
 
     /** Where the older spectra of an input row are read in its lane, during a call that shares them. */
     LaneReach laneReach (int row) const noexcept;
@@ -214,10 +209,9 @@ private:
     void advanceRing() noexcept;
     void sumOlderPartitions() noexcept;
     void sumCurrentPartition (bool olderSumsNeededAgain) noexcept;
-    void takeStep (int index, AudioBufferView<T> result, SharedLanes* shared) noexcept;
+    void takeStep (int index, AudioBufferView<T> result) noexcept;
     bool works (FrameSteps::Step step) const noexcept;
-    void forwardStep (FrameSteps::Step step, SharedLanes* shared) noexcept;
-    void forwardPass (FrameSteps::Step step, SharedLanes* shared) noexcept;
+    void forwardStep (FrameSteps::Step step) noexcept;
     void newestStep (int share) noexcept;
     void inverseStep (FrameSteps::Step step, AudioBufferView<T> result) noexcept;
     void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
@@ -279,14 +273,9 @@ private:
     int nextStep = 0;             // Of the frame that runs in steps.
     int heardFrames = 0;          // Whole frames in the delay line since the last reset.
     std::int64_t framesBegun = 0; // Counts the turns of the delay line, never reset.
-    std::vector<Seat> seats;      // One for each input row.
-    bool frameFound = false;      // The transform of the input row being made in passes was there already.
-    typename SharedFrameTransforms<T>::Ticket passTicket; // To the one others make with it, or none.
-    int ownPasses = 0;                                    // Of the input row's transform made here alone.
-    std::uint64_t seatsId = 0;                            // The resize of the shared lanes that the seats refer to.
-    SharedLanes* lanes = nullptr;                         // During a call that shares them.
-    ABuffer<T> inputFrame;                                // Two frames long; the second stays zero.
-    ABuffer<T> nextFrame;                                 // The same, for a kernel in steps.
+    typename SharedFrameTransforms<T>::Seats lanes; // Entered during a call that shares them.
+    ABuffer<T> inputFrame;                          // Two frames long; the second stays zero.
+    ABuffer<T> nextFrame;                           // The same, for a kernel in steps.
     Spectra accOlder, accTotal;
     Spectra accAhead; // The next frame's older sums, over its first `aheadBins` bins so far.
     int aheadBins = 0;

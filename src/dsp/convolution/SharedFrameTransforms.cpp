@@ -162,6 +162,23 @@ SharedFrameTransforms<T>::Lanes::take (Seat& seat, std::int64_t frameNumber, con
 }
 
 template <typename T>
+bool SharedFrameTransforms<T>::Lanes::takeMade (Seat& seat, std::int64_t frameNumber, const T* samples, int filled,
+                                                T* spectrum, int spectrumLength) noexcept
+{
+    Seat next = seat;
+    const auto place = decide (next, frameNumber, samples, filled);
+
+    if (place.make)
+        return false;
+
+    seat = next;
+    auto& lane = lanes[static_cast<std::size_t> (place.lane)];
+    lane.lastUsed = ++uses;
+    copyOut (lane, place.serial, spectrum, spectrumLength);
+    return true;
+}
+
+template <typename T>
 typename SharedFrameTransforms<T>::Ticket SharedFrameTransforms<T>::Lanes::joinPasses (const T* frame,
                                                                                        int filled) noexcept
 {
@@ -248,6 +265,40 @@ SharedFrameTransforms<T>::Lanes::reach (const Seat& seat, std::int64_t frameNumb
     const auto frames = [framesKept] (std::int64_t k)
     { return static_cast<int> (std::clamp<std::int64_t> (k, 0, framesKept)); };
     return { &lane, serialNow, frames (first), frames (end) };
+}
+
+template <typename T>
+void SharedFrameTransforms<T>::Seats::resize (int rowCount)
+{
+    rows.assign (static_cast<std::size_t> (rowCount), {});
+}
+
+template <typename T>
+void SharedFrameTransforms<T>::Seats::forget() noexcept
+{
+    for (auto& row : rows)
+    {
+        row.seat = {};
+        row.ticket = {};
+    }
+}
+
+template <typename T>
+bool SharedFrameTransforms<T>::Seats::enter (SharedFrameTransforms* shared, int partition) noexcept
+{
+    lanes = nullptr;
+
+    if (shared == nullptr)
+        return false;
+
+    if (shared->generation() != lanesId)
+    {
+        forget();
+        lanesId = shared->generation();
+    }
+
+    lanes = shared->find (partition);
+    return lanes != nullptr;
 }
 
 template class SharedFrameTransforms<float>;
