@@ -1222,11 +1222,13 @@ TEST (PartitionPlan, FitsTheHeadToTheCallsAndToAShortIR)
 // mean.
 TEST (ConvolutionKernel, CallsThatFillAFrameShareTheSumsOfTheOlderPartitions)
 {
-    constexpr int partition = 128, partitions = 8, frames = 40;
+    constexpr int partitions = 8;
 
-    for (const int call : { 1, 7, 32 })
+    // The longest partition is one for which the share of a frame's bins so far no longer fits in an int.
+    for (const auto& [partition, call, frames] : { std::tuple { 128, 1, 40 }, std::tuple { 128, 7, 40 },
+                                                   std::tuple { 128, 32, 40 }, std::tuple { 65536, 8192, 12 } })
     {
-        SCOPED_TRACE (testing::Message() << "calls of " << call);
+        SCOPED_TRACE (testing::Message() << "partition " << partition << ", calls of " << call);
         ConvolutionKernel<double> kernel;
         kernel.setFormat (1, partition);
         kernel.setIR (channelsOf<double> ({ test::noise (partition * partitions, 5) }));

@@ -361,7 +361,9 @@ void ConvolutionKernel<T>::sumAheadSoFar() noexcept
     if (fill == 0)
         return;
 
-    sumAheadUpTo (fill * numBins() / frameLength / binsPerVector * binsPerVector);
+    // In 64 bits: for a long partition the product outgrows an int.
+    const auto share = static_cast<std::int64_t> (fill) * numBins() / frameLength;
+    sumAheadUpTo (static_cast<int> (share) / binsPerVector * binsPerVector);
 }
 
 template <typename T>
