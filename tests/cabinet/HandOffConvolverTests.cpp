@@ -756,3 +756,83 @@ TEST (HandOffConvolver, AGroupCountsTheSpectraThatItsSlotsLatestResponsesReadFor
     first.reset();
     EXPECT_EQ (group.spectraRead(), 0);
 }
+
+// A slot that is not played, as when a host loads state after state while stopped, holds one engine at a time: each
+// response that has not played gives way to the next before that one's engine is built.
+TEST (HandOffConvolver, ResponsesSetWhileNothingPlaysHoldOneEngineAtATime)
+{
+    const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
+    er3::SlotGroupInput group;
+    group.prepare (spec);
+    er3::HandOffConvolver convolver;
+    convolver.prepare (spec, &group);
+
+    constexpr int length = 1 << 17;
+    const auto engineHeld = [&]
+    {
+        const HeapPeak heap;
+        setIR (convolver, decayingNoise (length, 1));
+        return heap.peak();
+    }();
+
+    // Beyond the engine it holds, only the samples of the next response, as the test and the convolver hold them,
+    // and not a second engine.
+    const long long samples = length * static_cast<long long> (sizeof (float) + 2 * sizeof (double));
+    const long long engine = engineHeld - samples;
+
+    for (unsigned seed = 2; seed < 6; ++seed)
+    {
+        const HeapPeak heap;
+        setIR (convolver, decayingNoise (length, seed));
+        EXPECT_LT (heap.peak(), samples + engine / 2) << seed;
+    }
+}
+
+// An engine that cannot be built, after one that has given way to it unplayed, leaves the slot playing what it
+// played; the next response is built as any other.
+TEST (HandOffConvolver, AResponseThatCannotBeBuiltAfterOneNotYetPlayedLeavesWhatPlays)
+{
+    if (!LargeAllocationsFail::works)
+        GTEST_SKIP() << "the allocator cannot be made to fail here";
+
+    const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
+    constexpr int length = 256, total = 200 * blockSize, failAt = 60 * blockSize, retryAt = 120 * blockSize;
+    const auto input = noise (total, 3);
+    er3::SlotGroupInput group;
+    group.prepare (spec);
+    er3::HandOffConvolver convolver;
+    convolver.prepare (spec, &group);
+
+    // In single precision, as responses come.
+    std::array irs { decayingNoise (length, 1), decayingNoise (length, 2), decayingNoise (length, 3) };
+    for (auto& ir : irs)
+        std::ranges::transform (ir, ir.begin(), [] (double x) { return static_cast<float> (x); });
+
+    setIR (convolver, irs[0]);
+    auto output = play (convolver, group, input, input, 0, failAt);
+    setIR (convolver, irs[1]);
+
+    {
+        // More than the samples of the response, and less than the blocks an engine works in.
+        const LargeAllocationsFail shortOfMemory (16 << 10);
+        EXPECT_THROW (setIR (convolver, irs[2]), std::bad_alloc);
+    }
+
+    const auto afterFailure = play (convolver, group, input, input, failAt, retryAt);
+    setIR (convolver, irs[1]);
+    const auto afterRetry = play (convolver, group, input, input, retryAt, total);
+    std::copy (afterFailure.begin() + failAt, afterFailure.begin() + retryAt, output.begin() + failAt);
+    std::copy (afterRetry.begin() + retryAt, afterRetry.end(), output.begin() + retryAt);
+
+    const auto first = convolve (input, irs[0]), retried = convolve (input, irs[1]);
+    Signal expected (total);
+
+    for (int i = 0; i < total; ++i)
+    {
+        const double w = std::clamp ((i - retryAt) / static_cast<double> (crossfade), 0.0, 1.0);
+        expected[(std::size_t) i] = (1 - w) * first[(std::size_t) i] + w * retried[(std::size_t) i];
+    }
+
+    const auto settled = static_cast<std::size_t> (8 * blockSize + crossfade);
+    EXPECT_LT (maxDifference (std::span (output).subspan (settled), std::span (expected).subspan (settled)), 1e-7);
+}

@@ -23,4 +23,32 @@ public:
 private:
     int callsAtStart;
 };
+
+/** The most the heap has held, on every thread, beyond what it held when this was constructed; or when peak() is
+    called, if the heap holds less then.
+*/
+class HeapPeak
+{
+public:
+    HeapPeak() noexcept;
+
+    long long peak() const noexcept;
+
+private:
+    long long held;
+};
+
+/** While it lives, any allocation of more than `bytes` on the calling thread fails, as when memory runs short.
+    The sanitizers own the allocator, so there `works` is false and nothing fails.
+*/
+class LargeAllocationsFail
+{
+public:
+    static const bool works;
+
+    explicit LargeAllocationsFail (long long bytes) noexcept;
+    ~LargeAllocationsFail();
+    LargeAllocationsFail (const LargeAllocationsFail&) = delete;
+    LargeAllocationsFail& operator= (const LargeAllocationsFail&) = delete;
+};
 } // namespace test

@@ -348,8 +348,9 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* grou
 
     {
         const std::scoped_lock lock (building);
-        irBeforePrepare = std::exchange (latestIR, {});
-        inputsBeforePrepare = std::exchange (latestInputs, 0);
+        beforePrepare = std::exchange (latest, {});
+        taken = {};
+        offerMayWait = false;
         countSpectraRead (group, 0);
     }
 
@@ -382,14 +383,32 @@ void HandOffConvolver::setIR (AudioBufferView<const float> ir, bool stereo)
     auto samples = toLimitedDoubles (ir);
     const int inputs = stereo ? std::min (spec.getNumChannels(), maxChannels) : 1;
     const std::scoped_lock lock (building);
+    const auto isLatest = [&]
+    {
+        return inputs == latest.inputs && latest.samples != nullptr
+               && samples.hasShape (latest.samples->rows(), latest.samples->length()) && samples == *latest.samples;
+    };
 
-    if (inputs == latestInputs && samples.hasShape (latestIR.rows(), latestIR.length()) && samples == latestIR)
+    if (isLatest())
+    {
+        // Once its engine is taken, the response played before it is needed no longer.
+        if (offerMayWait && offered.load (std::memory_order_acquire) == nullptr)
+        {
+            taken = latest;
+            offerMayWait = false;
+        }
+
+        return;
+    }
+
+    // A response that has not played yet gives way to this one; and if this one plays already, it plays on.
+    takeBackOffer();
+
+    if (isLatest())
         return;
 
-    offer (samples, inputs, calls.settled());
-    latestIR.swap (samples);
-    latestInputs = inputs;
-    irBeforePrepare = {};
+    offer (std::make_shared<const ABuffer<double>> (std::move (samples)), inputs, calls.settled());
+    beforePrepare = {};
 }
 
 void HandOffConvolver::playLatestAgain()
@@ -399,13 +418,12 @@ void HandOffConvolver::playLatestAgain()
 
     const std::scoped_lock lock (building);
 
-    if (irBeforePrepare.isEmpty())
+    if (beforePrepare.isEmpty())
         return;
 
-    const int inputs = std::min ({ inputsBeforePrepare, spec.getNumChannels(), maxChannels });
-    offer (irBeforePrepare, inputs, calls.settled());
-    latestIR = std::exchange (irBeforePrepare, {});
-    latestInputs = inputs;
+    const int inputs = std::min ({ beforePrepare.inputs, spec.getNumChannels(), maxChannels });
+    offer (beforePrepare.samples, inputs, calls.settled());
+    beforePrepare = {};
 }
 
 bool HandOffConvolver::replan()
@@ -416,31 +434,60 @@ bool HandOffConvolver::replan()
     const std::scoped_lock lock (building);
     const int settled = calls.settled();
 
-    if (latestIR.isEmpty()
-        || PartitionPlan::make (latestIR.length(), settled) == PartitionPlan::make (latestIR.length(), latestCalls))
+    if (latest.isEmpty()
+        || PartitionPlan::make (latest.samples->length(), settled)
+               == PartitionPlan::make (latest.samples->length(), latest.calls))
     {
         // The plan fits these calls as it is, so the next look needs no lock until they change.
-        latestCalls = settled;
+        latest.calls = settled;
         plannedHead.store (PartitionPlan::headPartitionFor (settled), std::memory_order_relaxed);
         return false;
     }
 
-    offer (latestIR, latestInputs, settled);
+    const auto response = latest;
+    offer (response.samples, response.inputs, settled);
     return true;
 }
 
-void HandOffConvolver::offer (AudioBufferView<const double> ir, int inputs, int callLength)
+void HandOffConvolver::takeBackOffer() noexcept
+{
+    if (!std::exchange (offerMayWait, false))
+        return;
+
+    const std::unique_ptr<Engine> unheard (offered.exchange (nullptr, std::memory_order_acq_rel));
+
+    if (unheard == nullptr)
+    {
+        // The audio thread has taken it, and plays it.
+        taken = latest;
+        return;
+    }
+
+    // What the audio thread plays stays the latest, should the engine that replaces this one fail to be built.
+    latest = taken;
+    countSpectraRead (countedIn, latest.spectra);
+
+    if (!latest.isEmpty())
+        plannedHead.store (PartitionPlan::headPartitionFor (latest.calls), std::memory_order_relaxed);
+}
+
+void HandOffConvolver::offer (std::shared_ptr<const ABuffer<double>> ir, int inputs, int callLength)
 {
     freeRetired();
+
+    // Before the next one is built, so that two engines of a slot that never plays never exist at once.
+    takeBackOffer();
+
     const auto readBeside = countedIn != nullptr ? countedIn->spectraRead() - spectraRead : 0;
-    auto engine = std::make_unique<Engine> (spec, inputs, ir, callLength, readBeside);
-    countSpectraRead (countedIn, engine->spectraRead());
+    auto engine = std::make_unique<Engine> (spec, inputs, *ir, callLength, readBeside);
     engine->listen (*history);
-    latestCalls = callLength;
+    latest = { std::move (ir), inputs, callLength, engine->spectraRead() };
+    countSpectraRead (countedIn, latest.spectra);
     plannedHead.store (PartitionPlan::headPartitionFor (callLength), std::memory_order_relaxed);
 
-    // One offered before and not yet taken is never heard.
-    const std::unique_ptr<Engine> unheard (offered.exchange (engine.release(), std::memory_order_acq_rel));
+    // Nothing is offered now: only this thread offers, and it has taken back what the audio thread had not taken.
+    offered.store (engine.release(), std::memory_order_release);
+    offerMayWait = true;
 }
 
 void HandOffConvolver::countSpectraRead (SlotGroupInput* group, std::int64_t bytesPerSample) noexcept

@@ -145,20 +145,31 @@ private:
               dsp1d::SharedFrameTransforms<double>* shared) noexcept;
     void retire (std::unique_ptr<Engine>&) noexcept;
     void freeRetired() noexcept;
-    void offer (dsp1d::AudioBufferView<const double> ir, int inputs, int callLength);
+    /** A response given to an engine, which the engine does not keep. */
+    struct Response
+    {
+        std::shared_ptr<const dsp1d::ABuffer<double>> samples;
+        int inputs = 0;
+        int calls = 0;            // That its engine's plan fits.
+        std::int64_t spectra = 0; // The bytes of spectra its engine reads for each sample.
+
+        bool isEmpty() const noexcept { return samples == nullptr || samples->isEmpty(); }
+    };
+
+    void offer (std::shared_ptr<const dsp1d::ABuffer<double>> ir, int inputs, int callLength);
+    /** Takes back an engine offered and not yet taken, which is then never heard. */
+    void takeBackOffer() noexcept;
     /** Counts `bytesPerSample` for this slot in `group`, and no longer in the one before. */
     void countSpectraRead (SlotGroupInput* group, std::int64_t bytesPerSample) noexcept;
 
     dsp1d::ProcessSpec spec;
     std::unique_ptr<HeardInput> history;
 
-    // The last response asked for, on the threads that set them or replan, one at a time.
+    // On the threads that set responses or replan, one at a time: the response of the engine offered last, or of the
+    // one the audio thread took last, and while an offer may be waiting, that of the one taken before it.
     std::mutex building;
-    dsp1d::ABuffer<double> latestIR;
-    int latestInputs = 0;
-    dsp1d::ABuffer<double> irBeforePrepare;
-    int inputsBeforePrepare = 0;
-    int latestCalls = 0;                 // That the latest engine's plan fits.
+    Response latest, taken, beforePrepare;
+    bool offerMayWait = false;
     SlotGroupInput* countedIn = nullptr; // The group that counts the spectra its slots read,
     std::int64_t spectraRead = 0;        // and what the latest engine reads there.
     std::atomic<int> plannedHead { dsp1d::PartitionPlan::headPartitionFor (dsp1d::PartitionPlan::defaultCalls) };
