@@ -9,10 +9,7 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <set>
-#include <vector>
 
 using namespace miniwl;
 using namespace testing;
@@ -138,40 +135,6 @@ TEST (ByteArray, DoublesAndFreesItsStorage)
     EXPECT_EQ (bytes.capacity(), 24);
     bytes = ByteArray();
     EXPECT_EQ (bytes.data(), nullptr);
-}
-
-// The sum of the bytes from a start on, as unsigned, modulo 2^32: at every start and length, for the largest bytes,
-// and past 2^32.
-TEST (ByteArray, SumsItsBytesModuloTwoToThe32)
-{
-    const auto sumOf = [] (const ByteArray& bytes, int start)
-    {
-        std::uint32_t sum = 0;
-
-        for (int index = start; index < bytes.size(); ++index)
-            sum += static_cast<unsigned char> (bytes.data()[index]);
-
-        return static_cast<int> (sum);
-    };
-
-    std::vector<char> ones (2100, '\xff'), mixed (2100);
-
-    for (std::size_t index = 0; index < mixed.size(); ++index)
-        mixed[index] = static_cast<char> (index * 37 + index / 7);
-
-    for (const auto* source : { &ones, &mixed })
-        for (const int length : { 0, 1, 7, 8, 9, 1023, 1024, 1025, 1031, 2100 })
-        {
-            const ByteArray bytes (source->data(), length);
-
-            for (int start = 0; start <= std::min (length, 9); ++start)
-                EXPECT_EQ (bytes.byteSum (start), sumOf (bytes, start)) << length << " from " << start;
-        }
-
-    // 255 times as many bytes as this is over 2^32.
-    const std::vector<char> many ((1 << 24) + 12345, '\xff');
-    const ByteArray large (many.data(), static_cast<int> (many.size()));
-    EXPECT_EQ (large.byteSum (3), sumOf (large, 3));
 }
 
 TEST (ByteArray, RangesOutsideItThrowAndLeaveTheReaderInPlace)

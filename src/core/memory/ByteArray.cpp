@@ -4,18 +4,13 @@
 #include "core/files/SafeReplace.h"
 #include "core/text/UntrustedText.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <numeric>
 
 namespace miniwl
 {
 namespace
 {
-constexpr std::ptrdiff_t wordBytes = sizeof (std::uint64_t);
-
 /** JUCE allocates whatever the length prefix asks for, and the text may come from the clipboard. */
 bool holdsWhatItClaims (const juce::String& base64)
 {
@@ -62,31 +57,8 @@ void ByteArray::appendCString (const juce::String& text)
 
 int ByteArray::byteSum (int start) const noexcept
 {
-    // A state's samples are megabytes, and summed once for each record around them: so eight bytes at a time, each
-    // in a 16-bit lane of its word, which holds the sums of 128 words before they are widened into two 32-bit lanes.
-    constexpr std::uint64_t everyOtherByte = 0x00FF00FF00FF00FFull, everyOtherPair = 0x0000FFFF0000FFFFull;
-    constexpr std::ptrdiff_t wordsPerRound = 128;
-    const char* next = begin() + start;
-    std::uint64_t pairs = 0;
-
-    while (end() - next >= wordBytes)
-    {
-        const auto words = std::min<std::ptrdiff_t> ((end() - next) / wordBytes, wordsPerRound);
-        std::uint64_t lanes = 0;
-
-        for (std::ptrdiff_t word = 0; word < words; ++word, next += wordBytes)
-        {
-            std::uint64_t bytesOf = 0;
-            std::memcpy (&bytesOf, next, wordBytes);
-            lanes += (bytesOf & everyOtherByte) + ((bytesOf >> 8) & everyOtherByte);
-        }
-
-        pairs += (lanes & everyOtherPair) + ((lanes >> 16) & everyOtherPair);
-    }
-
     const auto addByte = [] (std::uint32_t sum, char byte) { return sum + static_cast<unsigned char> (byte); };
-    const auto sum = static_cast<std::uint32_t> (pairs) + static_cast<std::uint32_t> (pairs >> 32);
-    return static_cast<int> (std::accumulate (next, end(), sum, addByte));
+    return static_cast<int> (std::accumulate (begin() + start, end(), std::uint32_t { 0 }, addByte));
 }
 
 juce::String ByteArray::toString() const
