@@ -46,22 +46,30 @@ void GuitarCabinetEQ::onPrepare (const ProcessSpec& spec)
 {
     for (auto& filter : filters)
         filter.setSampleRate (spec.sampleRate, spec.getNumChannels());
+
+    allIdle = false;
 }
 
 void GuitarCabinetEQ::onReset (bool)
 {
     for (auto& filter : filters)
         filter.flush();
+
+    allIdle = false;
 }
 
 void GuitarCabinetEQ::snapSmoothing()
 {
     for (auto& filter : filters)
         filter.reset();
+
+    allIdle = false;
 }
 
 void GuitarCabinetEQ::redesignChangedBands()
 {
+    allIdle = false;
+
     for (std::size_t i = 0; i < filters.size(); ++i)
     {
         const auto& band = bands[i];
@@ -89,9 +97,18 @@ void GuitarCabinetEQ::process (const SignalChainContext& context)
         snapSmoothing();
 
     context.passThrough();
+
+    // The filters lie apart in memory, and each would be asked in turn whether it has anything to do.
+    if (allIdle)
+        return;
+
     const auto block = context.getOutputPairs (0);
+    allIdle = true;
 
     for (auto& filter : filters)
+    {
         filter.process (block, block);
+        allIdle = allIdle && filter.isIdle();
+    }
 }
 } // namespace er3

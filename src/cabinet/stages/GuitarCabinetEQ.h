@@ -28,5 +28,6 @@ private:
     void redesignChangedBands();
 
     std::deque<dsp1d::TDF2FilterHost> filters; // One for each band. They can't be moved.
+    bool allIdle = false; // Every filter idle: the tone controls at 0 and settled, so the block passes as it is.
 };
 } // namespace er3

@@ -17,11 +17,13 @@ void TDF2FilterHost::setSampleRate (double newSampleRate, int newChannels)
     sampleRate = newSampleRate;
     fadeLength = msToSamples (fadeMs, sampleRate);
     channels = newChannels;
+    idle = false;
     band->setChannels (channels);
 }
 
 void TDF2FilterHost::setDoubleDouble (bool on)
 {
+    idle = false;
     setBandArithmetic (band, on, fadeLength, channels, digitalSections);
 }
 
@@ -31,6 +33,7 @@ void TDF2FilterHost::design (EQFilterType type, double slope, double frequency, 
     designBand (digitalSections, analogSections, type, slope, frequency, q, gainDb, digitalGainDb, sampleRate);
     band->setSections (digitalSections);
     flat = false;
+    idle = false;
 
     if (jump)
         band->jumpToTarget();
@@ -43,6 +46,7 @@ void TDF2FilterHost::setFlat() noexcept
 
     analogSections.clear();
     digitalSections.clear();
+    idle = false;
     band->setSections (digitalSections);
 }
 
@@ -51,9 +55,18 @@ void TDF2FilterHost::process (AudioBufferView<MyComplex<double>> out,
 {
     out.copyFrom (in);
 
+    // An idle band is not read at all: its state lies far from here, and it has nothing to add.
+    if (idle)
+        return;
+
     if (flat && band->isSettled())
+    {
         band->skipBlock();
+        idle = true;
+    }
     else
+    {
         band->processPairs (out);
+    }
 }
 } // namespace dsp1d

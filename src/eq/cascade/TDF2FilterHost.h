@@ -38,12 +38,25 @@ public:
     void setFlat() noexcept;
     bool isFlat() const noexcept { return flat; }
 
+    /** True once a flat filter has settled and been left out of a block: until the next design, flush, reset or new
+        rate, `process` only copies. */
+    bool isIdle() const noexcept { return idle; }
+
     /** Each row is an interleaved channel pair. `out` may be `in`. */
     void process (AudioBufferView<MyComplex<double>> out, AudioBufferView<const MyComplex<double>> in) noexcept;
 
     /** Both clear the states and end any fade: `flush` for a module's reset, `reset` for its smoothing snap. */
-    void flush() noexcept { band->reset(); }
-    void reset() noexcept { band->jumpToTarget(); }
+    void flush() noexcept
+    {
+        idle = false;
+        band->reset();
+    }
+
+    void reset() noexcept
+    {
+        idle = false;
+        band->jumpToTarget();
+    }
 
     /** The last design; empty while flat. */
     const SectionCascade& getAnalogSections() const noexcept { return analogSections; }
@@ -59,5 +72,6 @@ private:
     SectionCascade analogSections, digitalSections;
     std::unique_ptr<TDF2BandBase> band;
     std::atomic<bool> flat = false;
+    bool idle = false;
 };
 } // namespace dsp1d

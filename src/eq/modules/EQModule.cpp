@@ -32,7 +32,7 @@ void EQModule<double>::onPrepare (const ProcessSpec& spec)
 
 void EQModule<double>::process (const SignalChainContext& context)
 {
-    if (anyParamChanged (boundParams))
+    if (paramMap.changedThisBlock() && anyParamChanged (boundParams))
         design (filter, context.isReset());
 
     if (context.isReset())
