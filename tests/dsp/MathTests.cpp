@@ -117,33 +117,38 @@ TEST_P (VectorKernels, MatchScalarArithmeticToTheBit)
                 for (std::size_t t = 0; t < terms.size(); ++t)
                     terms[t] = t % 3 == 1 ? h.data() : x.data();
 
+                // A sum from zeros reads nothing of what its destination held.
                 for (const int count : { 0, 2, 40 })
                     for (const bool withOffset : { false, true })
-                    {
-                        std::vector<double> sums (imaginaryOffset + bins, 1.0);
-                        const double* const offset = withOffset ? offsets.data() : nullptr;
-                        splitComplexMultiplyAccumulate (sums.data(), terms.data(), terms.data() + 1, count, offset,
-                                                        static_cast<int> (bins), static_cast<int> (imaginaryOffset),
-                                                        reach);
-
-                        for (std::size_t i = 0; i < bins; ++i)
+                        for (const bool fromZero : { false, true })
                         {
-                            MyComplex<double> expected { 1, 1 };
+                            const double start = fromZero ? 0.0 : 1.0;
+                            std::vector<double> sums (imaginaryOffset + bins, fromZero ? notANumber : start);
+                            const double* const offset = withOffset ? offsets.data() : nullptr;
+                            const auto sum =
+                                fromZero ? splitComplexMultiplySum<double> : splitComplexMultiplyAccumulate<double>;
+                            sum (sums.data(), terms.data(), terms.data() + 1, count, offset, static_cast<int> (bins),
+                                 static_cast<int> (imaginaryOffset), reach);
 
-                            for (std::size_t t = 0; t < static_cast<std::size_t> (count); ++t)
-                                expected =
-                                    expected
-                                    + MyComplex<double> { terms[t][i], terms[t][i + imaginaryOffset] }
-                                          * MyComplex<double> { terms[t + 1][i], terms[t + 1][i + imaginaryOffset] };
+                            for (std::size_t i = 0; i < bins; ++i)
+                            {
+                                MyComplex<double> expected { start, start };
 
-                            if (withOffset)
-                                expected = expected + MyComplex<double> { offsets[i], offsets[i] };
+                                for (std::size_t t = 0; t < static_cast<std::size_t> (count); ++t)
+                                    expected = expected
+                                               + MyComplex<double> { terms[t][i], terms[t][i + imaginaryOffset] }
+                                                     * MyComplex<double> { terms[t + 1][i],
+                                                                           terms[t + 1][i + imaginaryOffset] };
 
-                            ASSERT_EQ (sums[i], expected.re) << count << " terms, bin " << i << " of " << bins;
-                            ASSERT_EQ (sums[i + imaginaryOffset], expected.im)
-                                << count << " terms, bin " << i << " of " << bins;
+                                if (withOffset)
+                                    expected = expected + MyComplex<double> { offsets[i], offsets[i] };
+
+                                ASSERT_EQ (sums[i], expected.re)
+                                    << count << " terms, bin " << i << " of " << bins << ", from zero " << fromZero;
+                                ASSERT_EQ (sums[i + imaginaryOffset], expected.im)
+                                    << count << " terms, bin " << i << " of " << bins << ", from zero " << fromZero;
+                            }
                         }
-                    }
             }
 
     std::vector<float> single (n), gains (n), levels (n);

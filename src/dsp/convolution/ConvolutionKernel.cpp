@@ -529,8 +529,8 @@ void ConvolutionKernel<T>::takeOlderStep (int olderStep) noexcept
 {
     const auto bins = steps.olderBins (olderStep, numBins());
     const bool withNoise = noise.share (olderStep);
-    clearBins (accOlder, bins);
-    const int heard = accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, withNoise);
+    const int heard =
+        accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, withNoise, 0, Into::replacing);
     noise.afterShare (olderStep, steps.olderSteps(), heard);
 }
 
@@ -619,10 +619,14 @@ template <typename T>
 void ConvolutionKernel<T>::clearBins (Spectra& spectra, Bins bins) noexcept
 {
     for (int row = 0; row < spectra.rows(); ++row)
-    {
-        std::fill_n (spectra[row] + bins.first, bins.count, T {});
-        std::fill_n (spectra[row] + numBins() + bins.first, bins.count, T {});
-    }
+        clearBins (spectra, row, bins);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::clearBins (Spectra& spectra, int row, Bins bins) noexcept
+{
+    std::fill_n (spectra[row] + bins.first, bins.count, T {});
+    std::fill_n (spectra[row] + numBins() + bins.first, bins.count, T {});
 }
 
 template <typename T>
@@ -670,17 +674,26 @@ void ConvolutionKernel<T>::passOver (int first, int count) noexcept
 
 template <typename T>
 int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int framesBack, int onlyOutput, Bins bins,
-                                      bool withNoise, int noiseOfMore) noexcept
+                                      bool withNoise, int noiseOfMore, Into into) noexcept
 {
     const int heard = partitionsHeard (first, count, framesBack);
     const T* noiseSum = nullptr;
 
-    for (int o = 0; o < sum.rows() && heard > 0; ++o)
+    for (int o = 0; o < sum.rows(); ++o)
     {
         const auto& route = routes[static_cast<std::size_t> (o)];
 
-        if (!route.enabled || (onlyOutput != allOutputs && o != onlyOutput))
+        if (onlyOutput != allOutputs && o != onlyOutput)
             continue;
+
+        // What is replaced by no terms is cleared, as an output that is off is.
+        if (heard == 0 || !route.enabled)
+        {
+            if (into == Into::replacing)
+                clearBins (sum, o, bins);
+
+            continue;
+        }
 
         // The same noise for every output; none is made for outputs that are off.
         if (withNoise && noiseSum == nullptr)
@@ -698,8 +711,9 @@ int ConvolutionKernel<T>::accumulate (Spectra& sum, int first, int count, int fr
             termIRs[term] = irSpectra[static_cast<std::size_t> (first + p)][route.irChannel] + bins.first;
         }
 
-        splitComplexMultiplyAccumulate (sum[o] + bins.first, termInputs.data(), termIRs.data(), heard, noiseSum,
-                                        bins.count, numBins(), spectraReach);
+        const auto add = into == Into::adding ? splitComplexMultiplyAccumulate<T> : splitComplexMultiplySum<T>;
+        add (sum[o] + bins.first, termInputs.data(), termIRs.data(), heard, noiseSum, bins.count, numBins(),
+             spectraReach);
         summed += static_cast<long long> (heard) * bins.count;
     }
 

@@ -216,13 +216,20 @@ private:
     void inverseStep (FrameSteps::Step step, AudioBufferView<T> result) noexcept;
     void synthesiseOutput (int output, AudioBufferView<T> result) noexcept;
 
+    /** Whether accumulate() adds to what the sums hold, or replaces it, as adding to cleared bins would. */
+    enum class Into
+    {
+        adding,
+        replacing
+    };
+
     /** Adds the partitions first ... first + count - 1, with the input of `framesBack` frames before, to the rows of
         `sum` over `bins`: of all outputs, or of `onlyOutput` alone. With `withNoise` the noise that those partitions
         would add comes with them, once, and is not moved on, together with that of `noiseOfMore` partitions summed
         apart. Returns how many partitions were heard.
     */
     int accumulate (Spectra& sum, int first, int count, int framesBack, int onlyOutput, Bins bins, bool withNoise,
-                    int noiseOfMore = 0) noexcept;
+                    int noiseOfMore = 0, Into into = Into::adding) noexcept;
 
     /** As accumulate() for all outputs and bins, with the noise if it is on, which then moves on. */
     void accumulateAll (Spectra& sum, int first, int count) noexcept;
@@ -237,6 +244,7 @@ private:
 
     int numBins() const noexcept { return fft.numBins(); }
     void clearBins (Spectra& spectra, Bins bins) noexcept;
+    void clearBins (Spectra& spectra, int row, Bins bins) noexcept;
 
     /** Transforms a frame of twice the partition to a split spectrum, and back. */
     void forwardSplit (T* spectrum, AudioBufferView<const T> frame) noexcept;

@@ -106,26 +106,45 @@ void blendVectors (T* dst, const T* a, const T* b, const RealOf<T>* w, int n) no
     vectorLoop (n, [=] (int i) { dst[i] = (1 - w[i]) * a[i] + w[i] * b[i]; });
 }
 
+namespace
+{
 template <typename T>
-void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,
-                                     int imaginaryOffset, CacheReach reach) noexcept
+void clearSplit (T* dst, int n, int imaginaryOffset) noexcept
+{
+    std::fill_n (dst, std::max (n, 0), T {});
+    std::fill_n (dst + imaginaryOffset, std::max (n, 0), T {});
+}
+
+template <typename T>
+void multiplyAccumulate (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,
+                         int imaginaryOffset, CacheReach reach, bool fromZero) noexcept
 {
     if constexpr (std::is_same_v<T, double>)
     {
         if (CPUType::level() == CPUType::avx2Fma && reach == CacheReach::far)
         {
+            if (fromZero)
+                clearSplit (dst, n, imaginaryOffset);
+
             platform::avx2::splitComplexMultiplyAccumulate (dst, a, b, terms, offset, n, imaginaryOffset);
             return;
         }
 
         if (CPUType::level() == CPUType::avx512)
         {
-            // In groups, so that the pointers stay few; the offset comes with the last.
+            // In groups, so that the pointers stay few; the offset comes with the last, and only the first may start
+            // from zeros.
+            using platform::avx512::Sums;
+
+            if (fromZero && terms <= 0 && offset == nullptr)
+                clearSplit (dst, n, imaginaryOffset);
+
             for (int first = 0; first < terms || (first == 0 && offset != nullptr);)
             {
                 const int count = std::min (platform::avx512::maxTerms, terms - first);
                 platform::avx512::splitComplexMultiplyAccumulate (
-                    dst, a + first, b + first, count, first + count == terms ? offset : nullptr, n, imaginaryOffset);
+                    dst, a + first, b + first, count, first + count == terms ? offset : nullptr, n, imaginaryOffset,
+                    fromZero && first == 0 ? Sums::fromZero : Sums::fromDst);
                 first += std::max (count, 1);
             }
 
@@ -143,6 +162,12 @@ void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* 
             for (int start = 0; start < n; start += stretch)
             {
                 const int end = std::min (start + stretch, n);
+
+                if (fromZero)
+                {
+                    std::fill (dst + start, dst + end, T {});
+                    std::fill (dst + s + start, dst + s + end, T {});
+                }
 
                 for (int t = 0; t < terms; ++t)
                 {
@@ -170,6 +195,21 @@ void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* 
                     }
             }
         });
+}
+} // namespace
+
+template <typename T>
+void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,
+                                     int imaginaryOffset, CacheReach reach) noexcept
+{
+    multiplyAccumulate (dst, a, b, terms, offset, n, imaginaryOffset, reach, false);
+}
+
+template <typename T>
+void splitComplexMultiplySum (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,
+                              int imaginaryOffset, CacheReach reach) noexcept
+{
+    multiplyAccumulate (dst, a, b, terms, offset, n, imaginaryOffset, reach, true);
 }
 
 template <typename T>
@@ -318,6 +358,8 @@ void clearWideRegisters() noexcept
     template void scaleVector (MyComplex<T>*, const MyComplex<T>*, T, int) noexcept;                                   \
     template void splitComplexMultiplyAccumulate (T*, const T* const*, const T* const*, int, const T*, int, int,       \
                                                   CacheReach) noexcept;                                                \
+    template void splitComplexMultiplySum (T*, const T* const*, const T* const*, int, const T*, int, int,              \
+                                           CacheReach) noexcept;                                                       \
     template void interleavePair (MyComplex<T>*, const T*, const T*, int) noexcept;                                    \
     template void deinterleavePair (T*, T*, const MyComplex<T>*, int) noexcept;                                        \
     template void complexMagnitude (T*, const MyComplex<T>*, int) noexcept;

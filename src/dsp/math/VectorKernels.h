@@ -63,6 +63,13 @@ template <typename T>
 void splitComplexMultiplyAccumulate (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,
                                      int imaginaryOffset, CacheReach reach = CacheReach::near) noexcept;
 
+/** As splitComplexMultiplyAccumulate() on a `dst` of zeros, whatever it holds: the same values as clearing it first,
+    without the pass that clears it.
+*/
+template <typename T>
+void splitComplexMultiplySum (T* dst, const T* const* a, const T* const* b, int terms, const T* offset, int n,
+                              int imaginaryOffset, CacheReach reach = CacheReach::near) noexcept;
+
 template <typename T>
 void complexMagnitude (T* dst, const MyComplex<T>* src, int n) noexcept;
 

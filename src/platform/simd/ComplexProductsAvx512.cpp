@@ -13,36 +13,62 @@
 
 namespace platform::avx512
 {
-[[MVL_AVX512]] void splitComplexMultiplyAccumulate (double* dst, const double* const* a, const double* const* b,
-                                                    int terms, const double* offset, int n,
-                                                    int imaginaryOffset) noexcept
+namespace
+{
+/** The sums of the bins from `i` on, over one vector: from `dst`, or from zeros. */
+template <bool fromZero>
+[[MVL_AVX512]] inline void accumulateVector (double* dst, const double* const* a, const double* const* b, int terms,
+                                             const double* offset, int i, int s, __mmask8 mask) noexcept
+{
+    __m512d re = _mm512_setzero_pd(), im = re;
+
+    if constexpr (!fromZero)
+    {
+        re = _mm512_maskz_loadu_pd (mask, dst + i);
+        im = _mm512_maskz_loadu_pd (mask, dst + i + s);
+    }
+
+    for (int t = 0; t < terms; ++t)
+    {
+        const __m512d xr = _mm512_maskz_loadu_pd (mask, a[t] + i), xi = _mm512_maskz_loadu_pd (mask, a[t] + i + s);
+        const __m512d hr = _mm512_maskz_loadu_pd (mask, b[t] + i), hi = _mm512_maskz_loadu_pd (mask, b[t] + i + s);
+        re = _mm512_add_pd (re, _mm512_sub_pd (_mm512_mul_pd (xr, hr), _mm512_mul_pd (xi, hi)));
+        im = _mm512_add_pd (im, _mm512_add_pd (_mm512_mul_pd (xr, hi), _mm512_mul_pd (xi, hr)));
+    }
+
+    if (offset != nullptr)
+    {
+        const __m512d o = _mm512_maskz_loadu_pd (mask, offset + i);
+        re = _mm512_add_pd (re, o);
+        im = _mm512_add_pd (im, o);
+    }
+
+    _mm512_mask_storeu_pd (dst + i, mask, re);
+    _mm512_mask_storeu_pd (dst + i + s, mask, im);
+}
+
+template <bool fromZero>
+[[MVL_AVX512]] void accumulateAll (double* dst, const double* const* a, const double* const* b, int terms,
+                                   const double* offset, int n, int s) noexcept
 {
     constexpr int binsPerVector = 8;
-    const int s = imaginaryOffset;
 
     for (int i = 0; i < n; i += binsPerVector)
     {
         const auto mask = static_cast<__mmask8> ((1u << std::min (binsPerVector, n - i)) - 1);
-        __m512d re = _mm512_maskz_loadu_pd (mask, dst + i), im = _mm512_maskz_loadu_pd (mask, dst + i + s);
-
-        for (int t = 0; t < terms; ++t)
-        {
-            const __m512d xr = _mm512_maskz_loadu_pd (mask, a[t] + i), xi = _mm512_maskz_loadu_pd (mask, a[t] + i + s);
-            const __m512d hr = _mm512_maskz_loadu_pd (mask, b[t] + i), hi = _mm512_maskz_loadu_pd (mask, b[t] + i + s);
-            re = _mm512_add_pd (re, _mm512_sub_pd (_mm512_mul_pd (xr, hr), _mm512_mul_pd (xi, hi)));
-            im = _mm512_add_pd (im, _mm512_add_pd (_mm512_mul_pd (xr, hi), _mm512_mul_pd (xi, hr)));
-        }
-
-        if (offset != nullptr)
-        {
-            const __m512d o = _mm512_maskz_loadu_pd (mask, offset + i);
-            re = _mm512_add_pd (re, o);
-            im = _mm512_add_pd (im, o);
-        }
-
-        _mm512_mask_storeu_pd (dst + i, mask, re);
-        _mm512_mask_storeu_pd (dst + i + s, mask, im);
+        accumulateVector<fromZero> (dst, a, b, terms, offset, i, s, mask);
     }
+}
+} // namespace
+
+[[MVL_AVX512]] void splitComplexMultiplyAccumulate (double* dst, const double* const* a, const double* const* b,
+                                                    int terms, const double* offset, int n, int imaginaryOffset,
+                                                    Sums sums) noexcept
+{
+    if (sums == Sums::fromZero)
+        accumulateAll<true> (dst, a, b, terms, offset, n, imaginaryOffset);
+    else
+        accumulateAll<false> (dst, a, b, terms, offset, n, imaginaryOffset);
 }
 
 namespace

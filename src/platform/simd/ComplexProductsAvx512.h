@@ -13,12 +13,20 @@ namespace platform::avx512
 /** The most terms that splitComplexMultiplyAccumulate() takes in one call. */
 inline constexpr int maxTerms = 16;
 
+/** Where the sums start: from what `dst` holds, or from zeros, whatever it holds. */
+enum class Sums
+{
+    fromDst,
+    fromZero
+};
+
 /** Sums of products of complex numbers kept split: the real parts of `n` bins, and `imaginaryOffset` doubles further on
     their imaginary parts. dst = ((dst + a[0] * b[0]) + a[1] * b[1] ...) + (offset, offset), for at most maxTerms
-    terms; without `offset` the last sum is left out.
+    terms, with dst read as zeros `fromZero`; without `offset` the last sum is left out.
 */
 void splitComplexMultiplyAccumulate (double* dst, const double* const* a, const double* const* b, int terms,
-                                     const double* offset, int n, int imaginaryOffset) noexcept;
+                                     const double* offset, int n, int imaginaryOffset,
+                                     Sums sums = Sums::fromDst) noexcept;
 
 /** The sum over `generations` of a noise whose bin i is, in generation g,
     (r * level * (rising[i] + 1) + level) + level * sign * (-1)^g * falling[i], where r is the 64-bit product
