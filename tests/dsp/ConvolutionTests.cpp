@@ -1126,9 +1126,16 @@ TEST (IRConvolver, ConvolversSharingTheirInputMakeEachTransformInPassesOnce)
     for (std::size_t i = 0; i < convolverCount; ++i)
         sharing += convolvers[i]->transformsMade() - before[i];
 
-    // Alone, as many forward transforms as inverse ones, two inputs and two outputs; shared, one of each forward.
-    const long long alone = convolvers.back()->transformsMade() - before.back();
-    EXPECT_LE (sharing, alone / 2 + convolverCount * alone / 2);
+    // Alone, a forward transform of each input for every frame of the head and of each stage, and the rest inverse
+    // ones; shared, one of each forward.
+    const auto plan = PartitionPlan::make (longLayoutTaps, blockSize);
+    long long framesPerCycle = cycle / plan.headPartition;
+    for (const auto& stage : plan.activeStages())
+        framesPerCycle += cycle / stage.partition;
+
+    const long long alone = convolvers.back()->transformsMade() - before.back(), forward = 2 * cycles * framesPerCycle;
+    ASSERT_GT (alone, forward);
+    EXPECT_LE (sharing, forward + convolverCount * (alone - forward));
 }
 
 // Reset at any place of a count that others follow, a convolver gives the direct sum of what it hears from then on.
@@ -1218,8 +1225,8 @@ TEST (PartitionPlan, FitsTheHeadToTheCallsAndToAShortIR)
 }
 
 // The calls of a frame sum the next frame's older partitions ahead, each as far as the frame is filled, so the call
-// that finishes a frame costs not much more than the others; when it summed them all, it cost four to eight times the
-// mean.
+// that finishes a frame sums only its newest partition, the first older one and its own share of the rest; when it
+// summed them all, it cost four to eight times the mean.
 TEST (ConvolutionKernel, CallsThatFillAFrameShareTheSumsOfTheOlderPartitions)
 {
     constexpr int partitions = 8;
@@ -1247,9 +1254,31 @@ TEST (ConvolutionKernel, CallsThatFillAFrameShareTheSumsOfTheOlderPartitions)
                 most = std::max (most, kernel.binsSummed() - before);
         }
 
-        const double mean = static_cast<double> (kernel.binsSummed()) / calls;
+        // A call's share of the bins, to whole vectors of eight, and a vector more.
+        const long long bins = partition + 1, share = (static_cast<long long> (call) * bins / partition + 15) / 8 * 8;
         EXPECT_GT (most, 0);
-        EXPECT_LE (static_cast<double> (most), 2.5 * mean);
+        EXPECT_LE (most, 2 * bins + (partitions - 2) * share);
+    }
+}
+
+// Calls that end within a frame sum its newest partition directly, from the older partitions' share brought back to
+// samples once: a frame costs one forward transform and two inverse ones however short its calls, where transforming
+// the frame as far as it was filled at every call cost a forward and an inverse one a call.
+TEST (ConvolutionKernel, ShortCallsTransformEachFrameOnce)
+{
+    constexpr int partition = 128, frames = 20;
+
+    for (const auto& [call, perFrame] : { std::pair { 1, 3 }, { 32, 3 }, { 64, 3 }, { 128, 2 } })
+    {
+        ConvolutionKernel<double> kernel;
+        kernel.setFormat (1, partition);
+        kernel.setIR (channelsOf<double> ({ test::noise (4 * partition, 6) }));
+        auto signal = channelsOf<double> ({ test::noise (partition * frames, 7) });
+
+        for (int done = 0; done < signal.length(); done += call)
+            kernel.process (signal.view().slice (done, call), signal.view().slice (done, call));
+
+        EXPECT_EQ (kernel.transformsMade(), perFrame * frames) << "calls of " << call;
     }
 }
 
@@ -1565,7 +1594,7 @@ TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
             std::vector<long double> expected (static_cast<std::size_t> (partition * frames)), older (partition + 1),
                 overlap (partition), frame;
             std::mt19937 random (9);
-            bool noise = true;
+            bool noise = true, olderInTime = false;
             int heardFrames = 0, fill = 0;
 
             const auto finishFrame = [&]
@@ -1577,11 +1606,15 @@ TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
                 std::fill (older.begin(), older.end(), 0.0L);
                 model.add (older, noise ? heardFrames : 0);
             };
-            const auto expect = [&] (int at, int count)
+            // A call that ends within a frame sums its newest partition directly, and the older ones' share with the
+            // generation of noise of the first such call in the frame.
+            const auto expect = [&] (int at, int count, bool direct)
             {
                 auto bins = older;
                 model.add (bins, noise ? 1 : 0);
-                frame = model.inverse (bins);
+                if (!direct || !olderInTime)
+                    frame = model.inverse (bins);
+                olderInTime = direct;
                 for (int k = 0; k < count; ++k)
                     expected[static_cast<std::size_t> (at + k)] =
                         frame[static_cast<std::size_t> (fill + k)] + overlap[static_cast<std::size_t> (fill + k)];
@@ -1598,6 +1631,7 @@ TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
                 {
                     kernel.reset();
                     heardFrames = fill = 0;
+                    olderInTime = false;
                     std::fill (older.begin(), older.end(), 0.0L);
                     std::fill (overlap.begin(), overlap.end(), 0.0L);
                 }
@@ -1608,7 +1642,7 @@ TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
                 if (call == (steps ? 4 : 30) || call == (steps ? 12 : 60))
                     kernel.setOutputEnabled (1, call > (steps ? 4 : 30));
 
-                expect (done, count);
+                expect (done, count, !steps && fill + count < partition);
 
                 if (steps)
                 {

@@ -1,9 +1,11 @@
 #include "dsp/convolution/ConvolutionKernel.h"
 
+#include "dsp/math/Dispatch.h"
 #include "dsp/math/VectorKernels.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -27,6 +29,62 @@ void clearRowsFrom (AudioBufferView<T> view, int firstRow) noexcept
 {
     if (firstRow < view.rows)
         view.sliceRows (firstRow, view.rows - firstRow).clear();
+}
+
+// 256 bits of samples, with the arithmetic of each lane.
+template <typename T>
+struct Vector256;
+
+template <>
+struct Vector256<float>
+{
+    using Type = float __attribute__ ((vector_size (32)));
+};
+
+template <>
+struct Vector256<double>
+{
+    using Type = double __attribute__ ((vector_size (32)));
+};
+
+/** Adds to out[0] ... out[count - 1] the samples `from` ... `from + count - 1` of the convolution of `samples` with
+    `taps`, a sum over the samples in their order for each. `samples` are zero from the end of the call on, for at
+    least `tile` more, and `paddedTaps` has `tile - 1` zeros before its taps and after them: each run of `tile` outputs
+    sums the same span of samples, in vectors that stay in registers.
+*/
+template <int tile, typename T>
+void addConvolution (T* out, const T* samples, const T* paddedTaps, int taps, int from, int count) noexcept
+{
+    using Vector = typename Vector256<T>::Type;
+    constexpr int lanes = static_cast<int> (sizeof (Vector) / sizeof (T)), vectors = tile / lanes;
+    static_assert (vectors * lanes == tile);
+
+    dispatch (
+        [=]
+        {
+            for (int start = 0; start < count; start += tile)
+            {
+                const int first = from + start;
+                Vector sums[vectors] {};
+
+                for (int k = std::max (first - taps + 1, 0); k < first + tile; ++k)
+                {
+                    const Vector sample = Vector {} + samples[k];
+                    const T* const tap = paddedTaps + (tile - 1) + first - k;
+
+#pragma GCC unroll 8
+                    for (int v = 0; v < vectors; ++v)
+                    {
+                        Vector product;
+                        std::memcpy (&product, tap + v * lanes, sizeof (Vector));
+                        sums[v] += sample * product;
+                    }
+                }
+
+                for (int j = 0; j < std::min (tile, count - start); ++j)
+                    out[start + j] += sums[j / lanes][j % lanes];
+            }
+        });
 }
 } // namespace
 
@@ -69,6 +127,7 @@ void ConvolutionKernel<T>::setIRSize (int channels, int length)
     }
 
     ir.clear();
+    firstPartition.clear();
 
     for (auto& spectra : irSpectra)
         spectra.clear();
@@ -150,6 +209,8 @@ void ConvolutionKernel<T>::planBuffers()
     resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
     resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);
     inputFrame.resize (inputCount, fftSize);
+    firstPartition.resize (pace == Pace::perCall ? ir.rows() : 0, frameLength + 2 * (directTile - 1));
+    firstPartition.clear();
     nextFrame.resize (pace == Pace::inSteps ? inputCount : 0, fftSize);
     accOlder.resize (outputs, 2 * bins);
     accAhead.resize (pace == Pace::perCall ? outputs : 0, 2 * bins);
@@ -173,6 +234,11 @@ void ConvolutionKernel<T>::transformIR (int firstRow, int rowCount) noexcept
 
         start += frameLength;
     }
+
+    const int taps = std::min (frameLength, ir.length());
+
+    for (int row = firstRow; row < std::min (firstRow + rowCount, firstPartition.rows()); ++row)
+        std::copy_n (ir[row], taps, firstPartition[row] + directTile - 1);
 }
 
 template <typename T>
@@ -190,6 +256,7 @@ void ConvolutionKernel<T>::reset() noexcept
         inputFrame.slice (0, frameLength).clear();
 
     ringIndex = fill = aheadBins = 0;
+    olderInTime = false;
     nextStep = stepsPerFrame();
     frameWork = FrameWork::all;
     lanes.forget();
@@ -223,8 +290,15 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
         else
         {
             unheardFor = 0;
-            analyse (in.slice (done, count));
-            synthesise (out.slice (done, count));
+
+            if (sumsNewestDirectly (count))
+                playNewestDirectly (out.slice (done, count), in.slice (done, count));
+            else
+            {
+                analyse (in.slice (done, count));
+                synthesise (out.slice (done, count));
+            }
+
             sumAheadSoFar();
         }
 
@@ -242,6 +316,79 @@ void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in) noexcept
     inputFrame.slice (fill, in.length).copyFrom (in);
     transformInputs (fill + in.length);
     sumCurrentPartition (fill + in.length < frameLength);
+}
+
+template <typename T>
+bool ConvolutionKernel<T>::sumsNewestDirectly (int count) const noexcept
+{
+    if (fill + count >= frameLength)
+        return false;
+
+    // The frame's transforms cost about as many operations as 4 * 2N log2 2N direct multiply-adds, for a partition of
+    // N, and the direct sums for a call of c samples from f about c * (f + c / 2); within a partition of up to 128 it
+    // is always the direct sums.
+    const int transformSize = 2 * frameLength;
+    const auto direct = static_cast<std::int64_t> (count) * (fill + count / 2);
+    return direct <= std::int64_t { 4 } * transformSize * std::bit_width (static_cast<unsigned> (transformSize) - 1);
+}
+
+// The output is the older frames' share and the overlap, as in any call, and the first partition's sum over the frame
+// so far, from the samples themselves. That leaves the frame's transform to the call that finishes it.
+template <typename T>
+void ConvolutionKernel<T>::playNewestDirectly (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
+{
+    inputFrame.slice (fill, in.length).copyFrom (in);
+
+    if (!olderInTime)
+        synthesiseOlder();
+
+    // The noise moves on as if the first partition were summed in spectra.
+    passOver (0, 1);
+
+    const int taps = std::min (frameLength, ir.length());
+
+    for (int o = 0; o < out.rows; ++o)
+    {
+        if (o >= outputChannels() || !isEnabled (o))
+        {
+            out.rowView (o).clear();
+            continue;
+        }
+
+        const auto& route = routes[static_cast<std::size_t> (o)];
+        addVectors (out[o], ifftOut[o] + fill, overlap[o] + fill, out.length);
+        addConvolution<directTile> (out[o], inputFrame[route.input], firstPartition[route.irChannel], taps, fill,
+                                    out.length);
+    }
+
+    fill += out.length;
+}
+
+template <typename T>
+void ConvolutionKernel<T>::synthesiseOlder() noexcept
+{
+    // One generation of the noise, which a call that sums the first partition in spectra adds too, keeps the output
+    // as far from denormal numbers here.
+    const T* const noiseSum = noise.isOn() ? noise.sumAhead (0, numBins(), partitionsHeard (0, 1, 0)) : nullptr;
+
+    for (int o = 0; o < outputChannels(); ++o)
+    {
+        if (!isEnabled (o))
+            continue;
+
+        if (noiseSum == nullptr)
+        {
+            inverseSplit (o, accOlder[o]);
+            continue;
+        }
+
+        for (const int part : { 0, numBins() })
+            addVectors (accTotal[o] + part, accOlder[o] + part, noiseSum, numBins());
+
+        inverseSplit (o, accTotal[o]);
+    }
+
+    olderInTime = true;
 }
 
 template <typename T>
@@ -266,6 +413,7 @@ void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, int unheard
     transformInputs (frameLength);
     inputFrame.slice (0, frameLength).clear();
     fill = 0;
+    olderInTime = false;
 
     if (unheardAfter < 2 * frameLength)
         return finishOlderSums();
@@ -318,6 +466,8 @@ void ConvolutionKernel<T>::sumCurrentPartition (bool olderSumsNeededAgain) noexc
 template <typename T>
 void ConvolutionKernel<T>::synthesise (AudioBufferView<T> out) noexcept
 {
+    olderInTime = false;
+
     for (int o = 0; o < outputChannels(); ++o)
         if (isEnabled (o))
             inverseSplit (o, accTotal[o]);
@@ -396,6 +546,7 @@ void ConvolutionKernel<T>::finishOlderSums() noexcept
 
     accOlder.swap (accAhead);
     aheadBins = 0;
+    olderInTime = false;
     advanceRing();
 }
 
@@ -759,7 +910,12 @@ void ConvolutionKernel<T>::rebuild (int output) noexcept
     // frame's older sums so far, and this one must catch up.
     recomputeFrame (output, 1);
     keepOverlap (output);
-    recomputeFrame (output, 0);
+    recomputeOlder (output, 0);
+
+    // The next call that transforms the frame sums its newest partition anew; one that sums it directly reads the
+    // older share in time.
+    if (olderInTime)
+        inverseSplit (output, accOlder[output]);
 
     for (T* const part : { accAhead[output], accAhead[output] + numBins() })
         std::fill_n (part, aheadBins, T {});

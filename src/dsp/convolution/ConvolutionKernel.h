@@ -18,9 +18,11 @@ namespace dsp1d
 /** Convolution without latency, in uniform partitions, for float or double: the spectra of the input's frames in a
     delay line, their products with the IR's partitions summed, and the results' overlaps added.
 
-    Input is cut into frames as long as a partition, and the spectra of past frames wait in a delay line. Each call
-    transforms the current frame as far as it is filled, so a call of any length gets its exact output; the older
-    frames' share is summed only once per frame. Spectra are kept split, all real parts and then all imaginary parts,
+    Input is cut into frames as long as a partition, and the spectra of past frames wait in a delay line. The older
+    frames' share is summed only once per frame. A call that finishes a frame transforms it; one that ends within it
+    gets its exact output either the same way, from the frame as far as it is filled, or, where that costs less, from
+    the older frames' share brought back to samples once a frame and the first partition summed with the frame's
+    samples directly. Spectra are kept split, all real parts and then all imaginary parts,
     which makes their products cheaper than on pairs.
 
     The owner serialises all calls except setNoiseShaping(). A change of mapping, format or IR size replans, which
@@ -172,6 +174,9 @@ private:
 
     static constexpr int minFrameLength = 64;
 
+    // The direct sums make this many samples at a time.
+    static constexpr int directTile = 16;
+
     // The sums ahead are cut at whole vectors of the noise.
     static constexpr int binsPerVector = 8;
 
@@ -190,6 +195,17 @@ private:
     using Bins = FrameSteps::Bins;
 
     void analyse (AudioBufferView<const T> in) noexcept;
+
+    /** Whether the next `count` samples, which do not finish the frame, cost less with the first partition summed
+        sample by sample than with the frame's transforms.
+    */
+    bool sumsNewestDirectly (int count) const noexcept;
+
+    /** Plays `in` with the first partition summed directly, and the older frames' share in time. */
+    void playNewestDirectly (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept;
+
+    /** Brings the older frames' share back to samples, with the noise that the first partition would add. */
+    void synthesiseOlder() noexcept;
     void transformInputs (int filled) noexcept;
     void keepUnheard (AudioBufferView<const T> in, int unheardAfter) noexcept;
     void transformFrame (int row, int filled) noexcept;
@@ -283,7 +299,9 @@ private:
     std::int64_t framesBegun = 0; // Counts the turns of the delay line, never reset.
     typename SharedFrameTransforms<T>::Seats lanes; // Entered during a call that shares them.
     ABuffer<T> inputFrame;                          // Two frames long; the second stays zero.
-    ABuffer<T> nextFrame;                           // The same, for a kernel in steps.
+    ABuffer<T> firstPartition; // Of each IR row, for the direct sums, with directTile - 1 zeros on either side.
+    bool olderInTime = false;  // Whether ifftOut holds the current frame's older share, from synthesiseOlder().
+    ABuffer<T> nextFrame;      // The same, for a kernel in steps.
     Spectra accOlder, accTotal;
     Spectra accAhead; // The next frame's older sums, over its first `aheadBins` bins so far.
     int aheadBins = 0;
