@@ -58,6 +58,9 @@ void ChainGraph::clear()
 {
     lender = nullptr;
     entries.clear();
+    steps.clear();
+    directSteps.clear();
+    planned = false;
     slots.clear();
     buffers.allocate (0, 0, 0);
     sums.allocate (0, 0, 0);
@@ -78,12 +81,14 @@ ChainGraphEntry* ChainGraph::findEntry (const Module& module) noexcept
 
 void ChainGraph::appendUnplanned (std::unique_ptr<ChainGraphEntry> entry)
 {
+    planned = false;
     entries.push_back (std::move (entry));
 }
 
 void ChainGraph::appendPlanned (std::unique_ptr<ChainGraphEntry> entry)
 {
     const auto numInputs = entry->delays.size(), numOutputs = entry->outputSlots.size();
+    planned = false;
 
     // Port by port: an output may take over the buffer of the input of its own number, never that of a later input
     // (a side chain, say), which the module has yet to read when it writes the output.
@@ -166,6 +171,63 @@ void ChainGraph::allocateBuffers (int maxBlock)
     sums.allocate (mostInputs, channels, frames);
     bufferChannels = channels;
     bufferFrames = frames;
+    planSteps();
+}
+
+void ChainGraph::planSteps()
+{
+    steps.clear();
+    directSteps.clear();
+
+    for (const auto& entry : entries)
+    {
+        if (entry.get() == lender)
+            continue;
+
+        const bool isDirect = entry->inputBuffers.size() <= 1 && entry->outputBuffers.size() <= 1
+                              && entry->delays.size() == entry->inputBuffers.size()
+                              && (entry->delays.empty() || entry->delays.front().size() == 1);
+
+        if (!isDirect)
+        {
+            steps.push_back ({ entry.get(), -1 });
+            continue;
+        }
+
+        DirectStep step { entry->module.get(),
+                          {},
+                          {},
+                          -1,
+                          0,
+                          0,
+                          entry->preferredLayout,
+                          !entry->readsEitherLayout,
+                          !entry->inputBuffers.empty(),
+                          !entry->outputBuffers.empty(),
+                          {},
+                          {} };
+
+        if (step.hasInput)
+        {
+            const auto& delay = entry->delays.front().front();
+            step.lentPort = delay.lentPort;
+            step.inputChannels = entry->inputLayouts.front().getNumChannels();
+
+            if (step.lentPort < 0)
+                step.source = buffers[delay.sourceSlot];
+        }
+
+        if (step.hasOutput)
+        {
+            step.output = buffers[entry->outputSlots.front().slot];
+            step.outputChannels = entry->outputLayouts.front().getNumChannels();
+        }
+
+        steps.push_back ({ entry.get(), static_cast<int> (directSteps.size()) });
+        directSteps.push_back (step);
+    }
+
+    planned = true;
 }
 
 bool ChainGraph::lendSurfaceInputs (const Module& inputs, const Module& outputs) noexcept
@@ -197,28 +259,72 @@ bool ChainGraph::lendSurfaceInputs (const Module& inputs, const Module& outputs)
                     delay.lentPort = delay.connection.sourcePort;
 
     lender = findEntry (inputs);
+
+    if (planned)
+        planSteps();
+
     return lender != nullptr;
 }
 
 void ChainGraph::run (int numSamples, bool isReset, ChannelLayout layout,
                       std::span<const ChainBuffer> surfaceInputs) noexcept
 {
-    for (const auto& entry : entries)
+    if (!planned)
     {
-        // Whatever it would copy is read where it lies.
-        if (entry.get() == lender)
-            continue;
+        for (const auto& entry : entries)
+        {
+            // Whatever it would copy is read where it lies.
+            if (entry.get() != lender)
+                runEntry (*entry, numSamples, isReset, layout, surfaceInputs);
+        }
 
-        for (std::size_t port = 0; port < entry->inputBuffers.size(); ++port)
-            entry->inputBuffers[port] = gatherInput (*entry, static_cast<int> (port), numSamples, surfaceInputs);
-
-        for (std::size_t port = 0; port < entry->outputBuffers.size(); ++port)
-            entry->outputBuffers[port] =
-                buffers.take (entry->outputSlots[port].slot, entry->outputLayouts[port].getNumChannels(), numSamples,
-                              entry->preferredLayout);
-
-        entry->module->processBlock ({ numSamples, entry->inputBuffers, entry->outputBuffers, isReset, layout });
+        return;
     }
+
+    for (const auto& step : steps)
+    {
+        if (step.direct >= 0)
+            runDirect (directSteps[static_cast<std::size_t> (step.direct)], numSamples, isReset, layout, surfaceInputs);
+        else
+            runEntry (*step.entry, numSamples, isReset, layout, surfaceInputs);
+    }
+}
+
+void ChainGraph::runDirect (DirectStep& step, int numSamples, bool isReset, ChannelLayout layout,
+                            std::span<const ChainBuffer> surfaceInputs) noexcept
+{
+    // As runEntry() does it, with the single connection's buffer handed over as it is.
+    if (step.hasInput)
+    {
+        const auto& source = step.lentPort >= 0 ? surfaceInputs[static_cast<std::size_t> (step.lentPort)] : step.source;
+        step.inputBuffers[0] = source.withShape (step.inputChannels, numSamples);
+
+        if (step.convertsInput)
+            step.inputBuffers[0].convertLayout (step.preferredLayout);
+    }
+
+    if (step.hasOutput)
+    {
+        step.outputBuffers[0] = step.output.withShape (step.outputChannels, numSamples);
+        step.outputBuffers[0].setLayout (step.preferredLayout);
+    }
+
+    step.module->processBlock ({ numSamples, std::span (step.inputBuffers).first (step.hasInput ? 1 : 0),
+                                 std::span (step.outputBuffers).first (step.hasOutput ? 1 : 0), isReset, layout });
+}
+
+void ChainGraph::runEntry (ChainGraphEntry& entry, int numSamples, bool isReset, ChannelLayout layout,
+                           std::span<const ChainBuffer> surfaceInputs) noexcept
+{
+    for (std::size_t port = 0; port < entry.inputBuffers.size(); ++port)
+        entry.inputBuffers[port] = gatherInput (entry, static_cast<int> (port), numSamples, surfaceInputs);
+
+    for (std::size_t port = 0; port < entry.outputBuffers.size(); ++port)
+        entry.outputBuffers[port] =
+            buffers.take (entry.outputSlots[port].slot, entry.outputLayouts[port].getNumChannels(), numSamples,
+                          entry.preferredLayout);
+
+    entry.module->processBlock ({ numSamples, entry.inputBuffers, entry.outputBuffers, isReset, layout });
 }
 
 ChainBuffer ChainGraph::sourceOf (const ConnectionDelay& delay,

@@ -4,6 +4,7 @@
 #include "framework/chain/LatencyDelayLine.h"
 #include "framework/chain/SignalChainModule.h"
 
+#include <array>
 #include <memory>
 #include <span>
 #include <vector>
@@ -105,11 +106,38 @@ public:
     void clearDelays() noexcept;
 
 private:
+    /** What run() reads of an entry with at most one port each way and at most one connection into it, side by side
+        with the next entry's, so that a block walks one array instead of each entry's scattered tables.
+    */
+    struct DirectStep
+    {
+        Module* module;
+        ChainBuffer source, output; ///< Pool headers, unless the source is lent.
+        int lentPort, inputChannels, outputChannels;
+        BufferLayout preferredLayout;
+        bool convertsInput, hasInput, hasOutput;
+        std::array<ChainBuffer, 1> inputBuffers, outputBuffers;
+    };
+
+    struct Step
+    {
+        ChainGraphEntry* entry;
+        int direct; ///< Index into `directSteps`, or -1 for an entry that is gathered port by port.
+    };
+
+    void planSteps();
+    void runEntry (ChainGraphEntry&, int numSamples, bool isReset, ChannelLayout,
+                   std::span<const ChainBuffer> surfaceInputs) noexcept;
+    static void runDirect (DirectStep&, int numSamples, bool isReset, ChannelLayout,
+                           std::span<const ChainBuffer> surfaceInputs) noexcept;
     ChainBuffer gatherInput (ChainGraphEntry&, int port, int numSamples,
                              std::span<const ChainBuffer> surfaceInputs) noexcept;
     ChainBuffer sourceOf (const ConnectionDelay&, std::span<const ChainBuffer> surfaceInputs) const noexcept;
 
     std::vector<std::unique_ptr<ChainGraphEntry>> entries;
+    std::vector<Step> steps; ///< In run order, without the lender; empty until the buffers are sized.
+    std::vector<DirectStep> directSteps;
+    bool planned = false;
     const ChainGraphEntry* lender = nullptr;
     BufferSlotPool slots;
     ChainBufferPool buffers, sums;
