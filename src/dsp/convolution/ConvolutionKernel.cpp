@@ -324,12 +324,14 @@ bool ConvolutionKernel<T>::sumsNewestDirectly (int count) const noexcept
     if (fill + count >= frameLength)
         return false;
 
-    // The frame's transforms cost about as many operations as 4 * 2N log2 2N direct multiply-adds, for a partition of
-    // N, and the direct sums for a call of c samples from f about c * (f + c / 2); within a partition of up to 128 it
-    // is always the direct sums.
+    // The frame's transforms, one each way and the newest partition's products, cost about as much as
+    // directSumsPerTransformPoint * 2N log2 2N direct multiply-adds, for a partition of N; the direct sums for a call
+    // of c samples from f cost about c * (f + c / 2). Within a partition of up to 128 it is always the direct sums.
     const int transformSize = 2 * frameLength;
     const auto direct = static_cast<std::int64_t> (count) * (fill + count / 2);
-    return direct <= std::int64_t { 4 } * transformSize * std::bit_width (static_cast<unsigned> (transformSize) - 1);
+    const auto transformPoints =
+        static_cast<std::int64_t> (transformSize) * std::countr_zero (static_cast<unsigned> (transformSize));
+    return direct <= directSumsPerTransformPoint * transformPoints;
 }
 
 // The output is the older frames' share and the overlap, as in any call, and the first partition's sum over the frame

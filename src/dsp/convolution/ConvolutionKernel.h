@@ -177,6 +177,9 @@ private:
     // The direct sums make this many samples at a time.
     static constexpr int directTile = 16;
 
+    // What a point of the frame's transforms costs, against a direct multiply-add, in the choice between the two.
+    static constexpr int directSumsPerTransformPoint = 4;
+
     // The sums ahead are cut at whole vectors of the noise.
     static constexpr int binsPerVector = 8;
 
