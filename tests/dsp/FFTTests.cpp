@@ -86,7 +86,7 @@ TEST (Windowing, NormalisesAndAppliesItsFallingHalf)
 
 TEST (FFTKernel, MatchesTheDirectTransformAndInvertsIt)
 {
-    for (const int size : { 1, 8, 9, 12, 1000 })
+    for (const int size : { 1, 2, 8, 9, 10, 12, 1000 })
     {
         for (const int misalignment : { 0, 1 })
         {

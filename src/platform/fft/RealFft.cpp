@@ -1,10 +1,18 @@
 #include "platform/fft/RealFft.h"
 
+#include "platform/Cpu.h"
+
 #include <fftw3.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <numbers>
+#include <type_traits>
+#include <vector>
 
 namespace platform
 {
@@ -23,8 +31,10 @@ struct Fftw<float>
     static constexpr auto alignmentOf = fftwf_alignment_of;
     static constexpr auto planForward = fftwf_plan_dft_r2c_1d;
     static constexpr auto planInverse = fftwf_plan_dft_c2r_1d;
+    static constexpr auto planComplex = fftwf_plan_dft_1d;
     static constexpr auto forward = fftwf_execute_dft_r2c;
     static constexpr auto inverse = fftwf_execute_dft_c2r;
+    static constexpr auto complex = fftwf_execute_dft;
     static constexpr auto destroy = fftwf_destroy_plan;
 };
 
@@ -38,8 +48,10 @@ struct Fftw<double>
     static constexpr auto alignmentOf = fftw_alignment_of;
     static constexpr auto planForward = fftw_plan_dft_r2c_1d;
     static constexpr auto planInverse = fftw_plan_dft_c2r_1d;
+    static constexpr auto planComplex = fftw_plan_dft_1d;
     static constexpr auto forward = fftw_execute_dft_r2c;
     static constexpr auto inverse = fftw_execute_dft_c2r;
+    static constexpr auto complex = fftw_execute_dft;
     static constexpr auto destroy = fftw_destroy_plan;
 };
 
@@ -54,51 +66,87 @@ constinit std::mutex plannerLock;
 }
 
 template <typename T>
+typename Fftw<T>::Complex* asBins (T* pairs) noexcept
+{
+    return reinterpret_cast<typename Fftw<T>::Complex*> (pairs);
+}
+
+/** A plan may only run on arrays that are aligned like those it was made for. */
+template <typename T>
+bool suitsPlan (T* array) noexcept
+{
+    return Fftw<T>::alignmentOf (array) == 0;
+}
+
+/** A transform's two plans and the two arrays of its own that they are made for, samples and bins, in which it also
+    works. Made and freed under the planner's lock; `makePlans` runs only if both arrays could be allocated.
+*/
+template <typename T>
+struct OwnPlans
+{
+    template <typename MakePlans>
+    OwnPlans (std::size_t sampleCount, std::size_t binValues, MakePlans makePlans)
+    {
+        const std::scoped_lock guard (plannerLock);
+        samples = Fftw<T>::allocate (sampleCount);
+        bins = Fftw<T>::allocate (binValues);
+
+        // Measuring would take seconds, and would let the last bits of a render depend on the machine's load.
+        if (samples != nullptr && bins != nullptr)
+            makePlans (*this);
+    }
+
+    OwnPlans (const OwnPlans&) = delete;
+    OwnPlans& operator= (const OwnPlans&) = delete;
+
+    ~OwnPlans()
+    {
+        const std::scoped_lock guard (plannerLock);
+
+        for (const auto plan : { forward, inverse })
+            if (plan != nullptr)
+                Fftw<T>::destroy (plan);
+
+        Fftw<T>::release (samples);
+        Fftw<T>::release (bins);
+    }
+
+    bool isPlanned() const noexcept { return forward != nullptr && inverse != nullptr; }
+
+    T* samples = nullptr;
+    T* bins = nullptr;
+    typename Fftw<T>::Plan forward = nullptr, inverse = nullptr;
+};
+
+/** Odd lengths, through FFTW's real transforms. */
+template <typename T>
 class FftwTransform final : public RealFft<T>
 {
 public:
     explicit FftwTransform (int size)
-        : sampleCount (static_cast<std::size_t> (size)), spectrumCount (2 * (sampleCount / 2 + 1))
-    {
-        const std::scoped_lock guard (plannerLock);
-        ownSamples = Api::allocate (sampleCount);
-        ownSpectrum = Api::allocate (spectrumCount);
+        : sampleCount (static_cast<std::size_t> (size)),
+          spectrumCount (2 * (sampleCount / 2 + 1)),
+          own (sampleCount, spectrumCount,
+               [size] (OwnPlans<T>& plans)
+               {
+                   plans.forward =
+                       Api::planForward (size, plans.samples, asBins (plans.bins), FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+                   plans.inverse = Api::planInverse (size, asBins (plans.bins), plans.samples, FFTW_ESTIMATE);
+               })
+    {}
 
-        if (ownSamples == nullptr || ownSpectrum == nullptr)
-            return;
-
-        // Measuring would take seconds, and would let the last bits of a render depend on the machine's load.
-        forwardPlan = Api::planForward (size, ownSamples, asBins (ownSpectrum), FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-        inversePlan = Api::planInverse (size, asBins (ownSpectrum), ownSamples, FFTW_ESTIMATE);
-    }
-
-    FftwTransform (const FftwTransform&) = delete;
-    FftwTransform& operator= (const FftwTransform&) = delete;
-
-    ~FftwTransform() override
-    {
-        const std::scoped_lock guard (plannerLock);
-
-        for (const auto plan : { forwardPlan, inversePlan })
-            if (plan != nullptr)
-                Api::destroy (plan);
-
-        Api::release (ownSamples);
-        Api::release (ownSpectrum);
-    }
-
-    bool isPlanned() const noexcept { return forwardPlan != nullptr && inversePlan != nullptr; }
+    bool isPlanned() const noexcept { return own.isPlanned(); }
 
     void forward (T* spectrum, const T* samples) noexcept override
     {
         auto* const source = const_cast<T*> (samples); // The plan preserves its input.
 
         if (suitsPlan (source) && suitsPlan (spectrum) && source != spectrum)
-            return Api::forward (forwardPlan, source, asBins (spectrum));
+            return Api::forward (own.forward, source, asBins (spectrum));
 
-        std::copy_n (samples, sampleCount, ownSamples);
-        Api::forward (forwardPlan, ownSamples, asBins (ownSpectrum));
-        std::copy_n (ownSpectrum, spectrumCount, spectrum);
+        std::copy_n (samples, sampleCount, own.samples);
+        Api::forward (own.forward, own.samples, asBins (own.bins));
+        std::copy_n (own.bins, spectrumCount, spectrum);
     }
 
     void inverse (T* samples, const T* spectrum) noexcept override
@@ -110,8 +158,8 @@ public:
         for (std::size_t i = 0; i < spectrumCount; i += 2)
         {
             const T re = spectrum[i], im = spectrum[i + 1];
-            ownSpectrum[i] = re * scale;
-            ownSpectrum[i + 1] = im * scale;
+            own.bins[i] = re * scale;
+            own.bins[i + 1] = im * scale;
         }
 
         inverseOwnSpectrum (samples);
@@ -122,14 +170,14 @@ public:
         auto* source = const_cast<T*> (samples); // The plan preserves its input.
 
         if (!suitsPlan (source))
-            source = std::copy_n (samples, sampleCount, ownSamples) - sampleCount;
+            source = std::copy_n (samples, sampleCount, own.samples) - sampleCount;
 
-        Api::forward (forwardPlan, source, asBins (ownSpectrum));
+        Api::forward (own.forward, source, asBins (own.bins));
 
         for (std::size_t i = 0; i < spectrumCount / 2; ++i)
         {
-            re[i] = ownSpectrum[2 * i];
-            im[i] = ownSpectrum[2 * i + 1];
+            re[i] = own.bins[2 * i];
+            im[i] = own.bins[2 * i + 1];
         }
     }
 
@@ -140,8 +188,8 @@ public:
 
         for (std::size_t i = 0; i < spectrumCount / 2; ++i)
         {
-            ownSpectrum[2 * i] = re[i] * scale;
-            ownSpectrum[2 * i + 1] = im[i] * scale;
+            own.bins[2 * i] = re[i] * scale;
+            own.bins[2 * i + 1] = im[i] * scale;
         }
 
         inverseOwnSpectrum (samples);
@@ -151,27 +199,291 @@ private:
     void inverseOwnSpectrum (T* samples) noexcept
     {
         if (suitsPlan (samples))
-            return Api::inverse (inversePlan, asBins (ownSpectrum), samples);
+            return Api::inverse (own.inverse, asBins (own.bins), samples);
 
-        Api::inverse (inversePlan, asBins (ownSpectrum), ownSamples);
-        std::copy_n (ownSamples, sampleCount, samples);
+        Api::inverse (own.inverse, asBins (own.bins), own.samples);
+        std::copy_n (own.samples, sampleCount, samples);
     }
 
     using Api = Fftw<T>;
 
-    static typename Api::Complex* asBins (T* pairs) noexcept
+    const std::size_t sampleCount, spectrumCount;
+    OwnPlans<T> own;
+};
+
+// Four bins k ... k + 3 at a time, of the butterflies of HalfLengthTransform for double, with the same operations in
+// the same order as the loops of one bin there, so that they give the same bits.
+namespace avx2
+{
+// The processor has AVX2, and the system saves the 256-bit registers.
+const bool isThere = []
+{
+    constexpr std::uint64_t vectorStates = 0x6;
+    constexpr std::uint32_t avx2Bit = 1u << 5;
+    return (enabledRegisterStates() & vectorStates) == vectorStates && cpuid (0).eax >= 7
+           && (cpuid (7).ebx & avx2Bit) != 0;
+}();
+
+/** The real parts and the imaginary parts of four bins. */
+struct Bins
+{
+    __m256d re, im;
+};
+
+/** Bins k ... k + 3, from pairs (step 2, `im` = `re` + 1) or from parts of their own (step 1). */
+template <std::size_t step>
+[[gnu::target ("avx2")]] Bins load (const double* re, const double* im, std::size_t k) noexcept
+{
+    if constexpr (step == 1)
+        return { _mm256_loadu_pd (re + k), _mm256_loadu_pd (im + k) };
+
+    const __m256d first = _mm256_loadu_pd (re + 2 * k), second = _mm256_loadu_pd (re + 2 * k + 4);
+    return { _mm256_permute4x64_pd (_mm256_unpacklo_pd (first, second), 0xd8),
+             _mm256_permute4x64_pd (_mm256_unpackhi_pd (first, second), 0xd8) };
+}
+
+template <std::size_t step>
+[[gnu::target ("avx2")]] void store (double* re, double* im, std::size_t k, Bins bins) noexcept
+{
+    if constexpr (step == 1)
     {
-        return reinterpret_cast<typename Api::Complex*> (pairs);
+        _mm256_storeu_pd (re + k, bins.re);
+        _mm256_storeu_pd (im + k, bins.im);
+        return;
     }
 
-    /** A plan may only run on arrays that are aligned like those it was made for. */
-    static bool suitsPlan (T* array) noexcept { return Api::alignmentOf (array) == 0; }
+    const __m256d even = _mm256_unpacklo_pd (bins.re, bins.im), odd = _mm256_unpackhi_pd (bins.re, bins.im);
+    _mm256_storeu_pd (re + 2 * k, _mm256_permute2f128_pd (even, odd, 0x20));
+    _mm256_storeu_pd (re + 2 * k + 4, _mm256_permute2f128_pd (even, odd, 0x31));
+}
 
-    const std::size_t sampleCount, spectrumCount;
-    T* ownSamples = nullptr;
-    T* ownSpectrum = nullptr;
-    typename Api::Plan forwardPlan = nullptr, inversePlan = nullptr;
+/** Bins k ... k - 3, from bins k - 3 ... k. */
+[[gnu::target ("avx2")]] Bins reversed (Bins bins) noexcept
+{
+    return { _mm256_permute4x64_pd (bins.re, 0x1b), _mm256_permute4x64_pd (bins.im, 0x1b) };
+}
+
+/** X[k] and X[M - k] from Z, for k from 1 in fours while they last. Returns the first k not made. */
+template <std::size_t step>
+[[gnu::target ("avx2")]] std::size_t join (double* re, double* im, const double* z, const double* cosines,
+                                           const double* sines, std::size_t m) noexcept
+{
+    const __m256d half = _mm256_set1_pd (0.5);
+    std::size_t k = 1;
+
+    for (const std::size_t pairs = (m - 1) / 2; k + 3 <= pairs; k += 4)
+    {
+        const std::size_t j = m - k;
+        const auto a = load<2> (z, z + 1, k), b = reversed (load<2> (z, z + 1, j - 3));
+        const __m256d c = _mm256_loadu_pd (cosines + k), s = _mm256_loadu_pd (sines + k);
+        const __m256d eRe = _mm256_mul_pd (_mm256_add_pd (a.re, b.re), half);
+        const __m256d eIm = _mm256_mul_pd (_mm256_sub_pd (a.im, b.im), half);
+        const __m256d oRe = _mm256_mul_pd (_mm256_add_pd (a.im, b.im), half);
+        const __m256d oIm = _mm256_mul_pd (_mm256_sub_pd (b.re, a.re), half);
+        const __m256d tRe = _mm256_add_pd (_mm256_mul_pd (c, oRe), _mm256_mul_pd (s, oIm));
+        const __m256d tIm = _mm256_sub_pd (_mm256_mul_pd (c, oIm), _mm256_mul_pd (s, oRe));
+        store<step> (re, im, k, { _mm256_add_pd (eRe, tRe), _mm256_add_pd (eIm, tIm) });
+        store<step> (re, im, j - 3, reversed ({ _mm256_sub_pd (eRe, tRe), _mm256_sub_pd (tIm, eIm) }));
+    }
+
+    return k;
+}
+
+/** Z[k] and Z[M - k] from X, divided by N, for k from 1 in fours while they last. Returns the first k not made. */
+template <std::size_t step>
+[[gnu::target ("avx2")]] std::size_t part (double* z, const double* re, const double* im, const double* cosines,
+                                           const double* sines, std::size_t m, double scale) noexcept
+{
+    const __m256d g = _mm256_set1_pd (scale);
+    std::size_t k = 1;
+
+    for (const std::size_t pairs = (m - 1) / 2; k + 3 <= pairs; k += 4)
+    {
+        const std::size_t j = m - k;
+        const auto a = load<step> (re, im, k), b = reversed (load<step> (re, im, j - 3));
+        const __m256d c = _mm256_loadu_pd (cosines + k), s = _mm256_loadu_pd (sines + k);
+        const __m256d eRe = _mm256_mul_pd (_mm256_add_pd (a.re, b.re), g);
+        const __m256d eIm = _mm256_mul_pd (_mm256_sub_pd (a.im, b.im), g);
+        const __m256d dRe = _mm256_mul_pd (_mm256_sub_pd (a.re, b.re), g);
+        const __m256d dIm = _mm256_mul_pd (_mm256_add_pd (a.im, b.im), g);
+        const __m256d oRe = _mm256_sub_pd (_mm256_mul_pd (dRe, c), _mm256_mul_pd (dIm, s));
+        const __m256d oIm = _mm256_add_pd (_mm256_mul_pd (dRe, s), _mm256_mul_pd (dIm, c));
+        store<2> (z, z + 1, k, { _mm256_sub_pd (eRe, oIm), _mm256_add_pd (eIm, oRe) });
+        store<2> (z, z + 1, j - 3, reversed ({ _mm256_add_pd (eRe, oIm), _mm256_sub_pd (oRe, eIm) }));
+    }
+
+    return k;
+}
+} // namespace avx2
+
+/** Even lengths N, as complex transforms of M = N / 2 points: z[m] = x[2m] + i x[2m + 1]. Z, its spectrum, is parted
+    into the spectra of the even and the odd samples, which one radix-2 butterfly joins:
+    X[k] = E[k] + W^k O[k], with E[k] = (Z[k] + conj Z[M - k]) / 2, O[k] = (Z[k] - conj Z[M - k]) / 2i and
+    W = exp (-2 pi i / N); and back, Z[k] = E[k] + i O[k].
+
+    FFTW's complex codelets, as its estimating planner picks them, run about twice as fast as its real ones up to a
+    few thousand points, and at every length back. The butterfly is a pass over the bins that has to run anyway, to
+    lay them out as the caller keeps them and to scale the inverse, so it costs next to nothing of its own.
+*/
+template <typename T>
+class HalfLengthTransform final : public RealFft<T>
+{
+public:
+    explicit HalfLengthTransform (int size)
+        : m (static_cast<std::size_t> (size / 2)),
+          own (2 * m, 2 * m,
+               [points = size / 2] (OwnPlans<T>& plans)
+               {
+                   plans.forward = Api::planComplex (points, asBins (plans.samples), asBins (plans.bins), FFTW_FORWARD,
+                                                     FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+                   plans.inverse = Api::planComplex (points, asBins (plans.bins), asBins (plans.samples), FFTW_BACKWARD,
+                                                     FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+               })
+    {
+        for (std::size_t k = 0; k <= m / 2; ++k)
+        {
+            const double angle = std::numbers::pi * static_cast<double> (k) / static_cast<double> (m);
+            cosines.push_back (static_cast<T> (std::cos (angle)));
+            sines.push_back (static_cast<T> (std::sin (angle)));
+        }
+    }
+
+    bool isPlanned() const noexcept { return own.isPlanned(); }
+
+    void forward (T* spectrum, const T* samples) noexcept override
+    {
+        transformHalf (samples);
+        join<2> (spectrum, spectrum + 1);
+    }
+
+    void inverse (T* samples, const T* spectrum) noexcept override
+    {
+        part<2> (spectrum, spectrum + 1);
+        transformHalfBack (samples);
+    }
+
+    void forwardSplit (T* re, T* im, const T* samples) noexcept override
+    {
+        transformHalf (samples);
+        join<1> (re, im);
+    }
+
+    void inverseSplit (T* samples, const T* re, const T* im) noexcept override
+    {
+        part<1> (re, im);
+        transformHalfBack (samples);
+    }
+
+private:
+    using Api = Fftw<T>;
+
+    void transformHalf (const T* samples) noexcept
+    {
+        auto* source = const_cast<T*> (samples); // The plan preserves its input.
+
+        if (!suitsPlan (source))
+            source = std::copy_n (samples, 2 * m, own.samples) - 2 * m;
+
+        Api::complex (own.forward, asBins (source), asBins (own.bins));
+    }
+
+    void transformHalfBack (T* samples) noexcept
+    {
+        if (suitsPlan (samples))
+            return Api::complex (own.inverse, asBins (own.bins), asBins (samples));
+
+        Api::complex (own.inverse, asBins (own.bins), asBins (own.samples));
+        std::copy_n (own.samples, 2 * m, samples);
+    }
+
+    /** X from Z, into bins `step` values apart: pairs of (re, im), or parts of their own. Bins k and M - k are made
+        together, as X[M - k] = conj (E[k] - W^k O[k]).
+    */
+    template <std::size_t step>
+    void join (T* __restrict re, T* __restrict im) noexcept
+    {
+        const T* __restrict const z = own.bins;
+        const T* __restrict const cos = cosines.data();
+        const T* __restrict const sin = sines.data();
+        constexpr T half = T { 1 } / 2;
+        const std::size_t m = this->m, pairs = (m - 1) / 2;
+        std::size_t k = 1;
+
+        if constexpr (std::is_same_v<T, double>)
+            if (avx2::isThere)
+                k = avx2::join<step> (re, im, z, cos, sin, m);
+
+        re[0] = z[0] + z[1];
+        im[0] = 0;
+        re[m * step] = z[0] - z[1];
+        im[m * step] = 0;
+
+        for (; k <= pairs; ++k)
+        {
+            const std::size_t j = m - k;
+            const T c = cos[k], s = sin[k];
+            const T eRe = (z[2 * k] + z[2 * j]) * half, eIm = (z[2 * k + 1] - z[2 * j + 1]) * half;
+            const T oRe = (z[2 * k + 1] + z[2 * j + 1]) * half, oIm = (z[2 * j] - z[2 * k]) * half;
+            const T tRe = c * oRe + s * oIm, tIm = c * oIm - s * oRe;
+            re[k * step] = eRe + tRe;
+            im[k * step] = eIm + tIm;
+            re[j * step] = eRe - tRe;
+            im[j * step] = tIm - eIm;
+        }
+
+        // W^(M / 2) = -i, so that X[M / 2] = conj Z[M / 2].
+        if (m % 2 == 0)
+        {
+            re[m / 2 * step] = z[m];
+            im[m / 2 * step] = -z[m + 1];
+        }
+    }
+
+    /** Z from X, divided by N, which the complex transform back leaves as the samples. The imaginary parts of the
+        first and the last bin are not read: a real signal has none.
+    */
+    template <std::size_t step>
+    void part (const T* __restrict re, const T* __restrict im) noexcept
+    {
+        T* __restrict const z = own.bins;
+        const T* __restrict const cos = cosines.data();
+        const T* __restrict const sin = sines.data();
+        const std::size_t m = this->m, pairs = (m - 1) / 2;
+        const T scale = T { 1 } / static_cast<T> (2 * m);
+        std::size_t k = 1;
+
+        if constexpr (std::is_same_v<T, double>)
+            if (avx2::isThere)
+                k = avx2::part<step> (z, re, im, cos, sin, m, scale);
+
+        z[0] = (re[0] + re[m * step]) * scale;
+        z[1] = (re[0] - re[m * step]) * scale;
+
+        for (; k <= pairs; ++k)
+        {
+            const std::size_t j = m - k;
+            const T c = cos[k], s = sin[k];
+            const T eRe = (re[k * step] + re[j * step]) * scale, eIm = (im[k * step] - im[j * step]) * scale;
+            const T dRe = (re[k * step] - re[j * step]) * scale, dIm = (im[k * step] + im[j * step]) * scale;
+            const T oRe = dRe * c - dIm * s, oIm = dRe * s + dIm * c;
+            z[2 * k] = eRe - oIm;
+            z[2 * k + 1] = eIm + oRe;
+            z[2 * j] = eRe + oIm;
+            z[2 * j + 1] = oRe - eIm;
+        }
+
+        if (m % 2 == 0)
+        {
+            z[m] = 2 * scale * re[m / 2 * step];
+            z[m + 1] = -2 * scale * im[m / 2 * step];
+        }
+    }
+
+    const std::size_t m;
+    OwnPlans<T> own;               // Its bins are Z.
+    std::vector<T> cosines, sines; // Of pi k / M, for k = 0 ... M / 2.
 };
+
 } // namespace
 
 template <typename T>
@@ -179,6 +491,12 @@ std::unique_ptr<RealFft<T>> RealFft<T>::create (int size)
 {
     if (size < 1)
         return nullptr;
+
+    if (size % 2 == 0)
+    {
+        auto transform = std::make_unique<HalfLengthTransform<T>> (size);
+        return transform->isPlanned() ? std::move (transform) : nullptr;
+    }
 
     auto transform = std::make_unique<FftwTransform<T>> (size);
     return transform->isPlanned() ? std::move (transform) : nullptr;
