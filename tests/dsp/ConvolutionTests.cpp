@@ -1313,6 +1313,43 @@ TEST (ConvolutionKernel, RowsReplacedBetweenFramesAreHeardFromTheNextFrame)
         ASSERT_NEAR (out[static_cast<std::size_t> (i)], after[static_cast<std::size_t> (2 * frame + i)], 1e-8) << i;
 }
 
+// Sized again to the shape it has, a kernel forgets its IR and its history: a row given anew is heard alone from then
+// on, and one not given yet is silent, in calls that end within a frame as in those that finish one.
+TEST (ConvolutionKernel, ResizedToItsShapeHearsOnlyTheRowsGivenSince)
+{
+    constexpr int frame = 128, taps = 3 * frame + 5, total = 12 * frame;
+    const auto fresh = unitEnergyIR (taps, 31);
+    const auto input = test::noise (total, 32);
+
+    for (const int call : { 32, 5, frame })
+    {
+        ConvolutionKernel<double> kernel;
+        kernel.setNoiseShaping (false);
+        kernel.setFormat (2, frame);
+        kernel.setIR (channelsOf<double> ({ unitEnergyIR (taps, 33), unitEnergyIR (taps, 34) }));
+        auto earlier = channelsOf<double> ({ test::noise (total, 35), test::noise (total, 36) });
+        run (kernel, earlier.view(), frame);
+
+        kernel.setIRSize (2, taps);
+        kernel.setIRRows (0, channelsOf<double> ({ fresh }).view());
+        auto signal = channelsOf<double> ({ input, input });
+
+        for (int done = 0; done < total; done += call)
+        {
+            const int count = std::min (call, total - done);
+            kernel.process (signal.view().slice (done, count), signal.view().slice (done, count));
+        }
+
+        const auto expected = test::convolve (input, fresh);
+        EXPECT_LT (
+            test::maxDifference (Signal (signal[0], signal[0] + total), { expected.begin(), expected.begin() + total }),
+            1e-12)
+            << "calls of " << call;
+        EXPECT_EQ (test::maxDifference (Signal (signal[1], signal[1] + total), Signal (total)), 0.0)
+            << "calls of " << call;
+    }
+}
+
 // A kernel told with each call how much of its output is not heard, as before a fade in, gives from the first sample
 // heard on the bits of one that did all the work, in calls of any length and wherever that sample falls in its frames,
 // also when a later call names a later end, as a wait that grows does. It makes fewer transforms meanwhile.
