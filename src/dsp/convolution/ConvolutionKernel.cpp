@@ -526,8 +526,7 @@ void ConvolutionKernel<T>::sumAheadUpTo (int bins) noexcept
 
     // Their noise comes with the first older partition's, so it does not depend on when the shares were made.
     const Bins share { aheadBins, bins - aheadBins };
-    clearBins (accAhead, share);
-    accumulate (accAhead, 2, laterAheadPartitions(), -1, allOutputs, share, false);
+    accumulate (accAhead, 2, laterAheadPartitions(), -1, allOutputs, share, false, 0, Into::replacing);
     aheadBins = bins;
 }
 

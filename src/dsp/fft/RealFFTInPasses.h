@@ -52,6 +52,8 @@ private:
     static constexpr int passesPerLevel = 2;
 
     int levelCount() const noexcept;
+    /** Where the level of `count` sequences starts in `cosines` and `sines`. */
+    int twiddlesOf (int count) const noexcept;
     int joinPasses() const noexcept { return passesPerLevel * levelCount(); }
 
     /** One share of a level of the butterflies, in which `count` sequences become count / 2 or back. */
@@ -74,7 +76,7 @@ private:
     int n = 0, sequences = 1;
     // The whole transform when it is not cut, or that of one sequence.
     std::unique_ptr<details::PowerOfTwoRealFFT<T>> engine = std::make_unique<details::PowerOfTwoRealFFT<T>>();
-    ABuffer<T> cosines, sines; // Of 2 pi k / N, for k = 0 ... N / 2.
+    ABuffer<T> cosines, sines; // Of 2 pi k / N, those of each level in turn.
     ABuffer<T> levels[2];      // The spectra of the sequences at one level of joining and at the next, in turn.
     ABuffer<T> sequence;       // One sequence's samples.
 };
