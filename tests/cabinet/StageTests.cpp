@@ -58,6 +58,27 @@ TEST (CabinetEQ, AMoveFadesInAndAKnobNearZeroIsExactlyFlat)
     EXPECT_EQ (maxDifference (play (eq, tone), tone), 0.0);
 }
 
+TEST (CabinetEQ, AMoveFadesInAfterARestOverANewRateAResetOrASnap)
+{
+    const Stereo tone { sine (9600, 625, 48000), sine (9600, 625, 48000) };
+
+    for (const auto& [name, restart] : { std::pair<const char*, void (*) (er3::GuitarCabinetEQ&)> {
+                                             "rate", [] (auto& eq) { eq.prepare (48000, 128); } },
+                                         { "soft reset", [] (auto& eq) { eq.reset (true); } },
+                                         { "snap", [] (auto& eq) { eq.snapSmoothingLocked(); } } })
+    {
+        er3::GuitarCabinetEQ eq;
+        eq.prepare (44100, 128);
+        play (eq, tone);
+        restart (eq);
+        EXPECT_EQ (maxDifference (play (eq, tone), tone), 0.0) << name;
+
+        eq.mid->setValue (1.0);
+        const auto rising = play (eq, tone).left;
+        EXPECT_LT (peak (std::span (rising).first (200)), 1.3) << name;
+    }
+}
+
 TEST (Room, BlendsItsInputWithTheFirst8192SamplesOfEachSide)
 {
     er3::GuitarCabinetRoomReverb room;
