@@ -194,18 +194,12 @@ void ChainGraph::planSteps()
             continue;
         }
 
-        DirectStep step { entry->module.get(),
-                          {},
-                          {},
-                          -1,
-                          0,
-                          0,
-                          entry->preferredLayout,
-                          !entry->readsEitherLayout,
-                          !entry->inputBuffers.empty(),
-                          !entry->outputBuffers.empty(),
-                          {},
-                          {} };
+        DirectStep step;
+        step.module = entry->module.get();
+        step.preferredLayout = entry->preferredLayout;
+        step.convertsInput = !entry->readsEitherLayout;
+        step.hasInput = !entry->inputBuffers.empty();
+        step.hasOutput = !entry->outputBuffers.empty();
 
         if (step.hasInput)
         {
@@ -230,7 +224,7 @@ void ChainGraph::planSteps()
     planned = true;
 }
 
-bool ChainGraph::lendSurfaceInputs (const Module& inputs, const Module& outputs) noexcept
+bool ChainGraph::lendSurfaceInputs (const Module& inputs, const Module& outputs)
 {
     const auto isFedBy = [&] (const ChainGraphEntry& entry)
     {

@@ -95,9 +95,9 @@ public:
 
     /** Lets the modules that `inputs` feeds read the surface's own input buffers, given to run(), where they lie,
         instead of a copy that `inputs` would make. Only if all of them run before `outputs`, which may write the same
-        memory. Returns whether it does.
+        memory. Returns whether it does. Message thread: a graph that has been sized plans its run again.
     */
-    bool lendSurfaceInputs (const Module& inputs, const Module& outputs) noexcept;
+    bool lendSurfaceInputs (const Module& inputs, const Module& outputs);
 
     /** Audio thread. `numSamples` is at most the block size given to allocateBuffers(). */
     void run (int numSamples, bool isReset, ChannelLayout, std::span<const ChainBuffer> surfaceInputs = {}) noexcept;
@@ -111,11 +111,11 @@ private:
     */
     struct DirectStep
     {
-        Module* module;
+        Module* module = nullptr;
         ChainBuffer source, output; ///< Pool headers, unless the source is lent.
-        int lentPort, inputChannels, outputChannels;
-        BufferLayout preferredLayout;
-        bool convertsInput, hasInput, hasOutput;
+        int lentPort = -1, inputChannels = 0, outputChannels = 0;
+        BufferLayout preferredLayout = BufferLayout::planar;
+        bool convertsInput = false, hasInput = false, hasOutput = false;
         std::array<ChainBuffer, 1> inputBuffers, outputBuffers;
     };
 
