@@ -1,14 +1,15 @@
 #include "platform/fft/RealFft.h"
 
 #include "platform/Cpu.h"
+#include "platform/simd/InstructionSets.h"
 
 #include <fftw3.h>
-#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <numbers>
 #include <type_traits>
@@ -211,12 +212,8 @@ private:
     OwnPlans<T> own;
 };
 
-// Four bins k ... k + 3 at a time, of the butterflies of HalfLengthTransform for double, with the same operations in
-// the same order as the loops of one bin there, so that they give the same bits.
-namespace avx2
-{
 // The processor has AVX2, and the system saves the 256-bit registers.
-const bool isThere = []
+const bool hasAvx2 = []
 {
     constexpr std::uint64_t vectorStates = 0x6;
     constexpr std::uint32_t avx2Bit = 1u << 5;
@@ -224,97 +221,167 @@ const bool isThere = []
            && (cpuid (7).ebx & avx2Bit) != 0;
 }();
 
-/** The real parts and the imaginary parts of four bins. */
-struct Bins
+/** The bins that the butterflies of HalfLengthTransform take at a time, `width` of them: their real parts and their
+    imaginary parts, and how they are read and written, from pairs (step 2, `im` = `re` + 1) or from parts of their own
+    (step 1). Bins from k up, or from j down, which the butterflies make together. The butterflies are written once for
+    any width, so that four bins at a time give the bits of one at a time.
+*/
+template <typename T>
+struct OneBin
 {
-    __m256d re, im;
+    using Value = T;
+    static constexpr std::size_t width = 1;
+
+    struct Bins
+    {
+        Value re, im;
+    };
+
+    template <std::size_t step>
+    static Bins up (const T* re, const T* im, std::size_t k) noexcept
+    {
+        return { re[k * step], im[k * step] };
+    }
+
+    template <std::size_t step>
+    static Bins down (const T* re, const T* im, std::size_t j) noexcept
+    {
+        return up<step> (re, im, j);
+    }
+
+    template <std::size_t step>
+    static void toUp (T* re, T* im, std::size_t k, Bins bins) noexcept
+    {
+        re[k * step] = bins.re;
+        im[k * step] = bins.im;
+    }
+
+    template <std::size_t step>
+    static void toDown (T* re, T* im, std::size_t j, Bins bins) noexcept
+    {
+        toUp<step> (re, im, j, bins);
+    }
 };
 
-/** Bins k ... k + 3, from pairs (step 2, `im` = `re` + 1) or from parts of their own (step 1). */
-template <std::size_t step>
-[[gnu::target ("avx2")]] Bins load (const double* re, const double* im, std::size_t k) noexcept
+/** Four doubles, in 256-bit vectors, for a body built for AVX2. */
+struct FourBins
 {
-    if constexpr (step == 1)
-        return { _mm256_loadu_pd (re + k), _mm256_loadu_pd (im + k) };
+    using Value = double __attribute__ ((vector_size (32)));
+    using Lanes = long long __attribute__ ((vector_size (32)));
+    static constexpr std::size_t width = 4;
 
-    const __m256d first = _mm256_loadu_pd (re + 2 * k), second = _mm256_loadu_pd (re + 2 * k + 4);
-    return { _mm256_permute4x64_pd (_mm256_unpacklo_pd (first, second), 0xd8),
-             _mm256_permute4x64_pd (_mm256_unpackhi_pd (first, second), 0xd8) };
-}
-
-template <std::size_t step>
-[[gnu::target ("avx2")]] void store (double* re, double* im, std::size_t k, Bins bins) noexcept
-{
-    if constexpr (step == 1)
+    struct Bins
     {
-        _mm256_storeu_pd (re + k, bins.re);
-        _mm256_storeu_pd (im + k, bins.im);
-        return;
+        Value re, im;
+    };
+
+    [[gnu::target ("avx2")]] static void read (Value& v, const double* from) noexcept
+    {
+        std::memcpy (&v, from, sizeof (v));
     }
 
-    const __m256d even = _mm256_unpacklo_pd (bins.re, bins.im), odd = _mm256_unpackhi_pd (bins.re, bins.im);
-    _mm256_storeu_pd (re + 2 * k, _mm256_permute2f128_pd (even, odd, 0x20));
-    _mm256_storeu_pd (re + 2 * k + 4, _mm256_permute2f128_pd (even, odd, 0x31));
-}
+    [[gnu::target ("avx2")]] static void write (double* to, Value v) noexcept { std::memcpy (to, &v, sizeof (v)); }
 
-/** Bins k ... k - 3, from bins k - 3 ... k. */
-[[gnu::target ("avx2")]] Bins reversed (Bins bins) noexcept
+    [[gnu::target ("avx2")]] static Bins reversed (Bins bins) noexcept
+    {
+        constexpr Lanes backwards { 3, 2, 1, 0 };
+        return { __builtin_shuffle (bins.re, backwards), __builtin_shuffle (bins.im, backwards) };
+    }
+
+    template <std::size_t step>
+    [[gnu::target ("avx2")]] static Bins up (const double* re, const double* im, std::size_t k) noexcept
+    {
+        if constexpr (step == 1)
+        {
+            Bins bins;
+            read (bins.re, re + k);
+            read (bins.im, im + k);
+            return bins;
+        }
+
+        Value first, second;
+        read (first, re + 2 * k);
+        read (second, re + 2 * k + 4);
+        return { __builtin_shuffle (first, second, Lanes { 0, 2, 4, 6 }),
+                 __builtin_shuffle (first, second, Lanes { 1, 3, 5, 7 }) };
+    }
+
+    template <std::size_t step>
+    [[gnu::target ("avx2")]] static Bins down (const double* re, const double* im, std::size_t j) noexcept
+    {
+        return reversed (up<step> (re, im, j - 3));
+    }
+
+    template <std::size_t step>
+    [[gnu::target ("avx2")]] static void toUp (double* re, double* im, std::size_t k, Bins bins) noexcept
+    {
+        if constexpr (step == 1)
+        {
+            write (re + k, bins.re);
+            write (im + k, bins.im);
+            return;
+        }
+
+        const Value even = __builtin_shuffle (bins.re, bins.im, Lanes { 0, 4, 2, 6 }),
+                    odd = __builtin_shuffle (bins.re, bins.im, Lanes { 1, 5, 3, 7 });
+        write (re + 2 * k, __builtin_shuffle (even, odd, Lanes { 0, 1, 4, 5 }));
+        write (re + 2 * k + 4, __builtin_shuffle (even, odd, Lanes { 2, 3, 6, 7 }));
+    }
+
+    template <std::size_t step>
+    [[gnu::target ("avx2")]] static void toDown (double* re, double* im, std::size_t j, Bins bins) noexcept
+    {
+        toUp<step> (re, im, j - 3, reversed (bins));
+    }
+};
+
+/** X[k] and X[M - k] from Z, for k from `k` on, `Bins::width` at a time while they last. Returns the first k not made.
+ */
+template <typename Bins, std::size_t step, typename T>
+std::size_t joinBins (T* re, T* im, const T* z, const T* cosines, const T* sines, std::size_t m, std::size_t k) noexcept
 {
-    return { _mm256_permute4x64_pd (bins.re, 0x1b), _mm256_permute4x64_pd (bins.im, 0x1b) };
-}
+    using Value = typename Bins::Value;
+    const Value half = Value {} + T { 1 } / 2;
 
-/** X[k] and X[M - k] from Z, for k from 1 in fours while they last. Returns the first k not made. */
-template <std::size_t step>
-[[gnu::target ("avx2")]] std::size_t join (double* re, double* im, const double* z, const double* cosines,
-                                           const double* sines, std::size_t m) noexcept
-{
-    const __m256d half = _mm256_set1_pd (0.5);
-    std::size_t k = 1;
-
-    for (const std::size_t pairs = (m - 1) / 2; k + 3 <= pairs; k += 4)
+    for (const std::size_t pairs = (m - 1) / 2; k + Bins::width - 1 <= pairs; k += Bins::width)
     {
         const std::size_t j = m - k;
-        const auto a = load<2> (z, z + 1, k), b = reversed (load<2> (z, z + 1, j - 3));
-        const __m256d c = _mm256_loadu_pd (cosines + k), s = _mm256_loadu_pd (sines + k);
-        const __m256d eRe = _mm256_mul_pd (_mm256_add_pd (a.re, b.re), half);
-        const __m256d eIm = _mm256_mul_pd (_mm256_sub_pd (a.im, b.im), half);
-        const __m256d oRe = _mm256_mul_pd (_mm256_add_pd (a.im, b.im), half);
-        const __m256d oIm = _mm256_mul_pd (_mm256_sub_pd (b.re, a.re), half);
-        const __m256d tRe = _mm256_add_pd (_mm256_mul_pd (c, oRe), _mm256_mul_pd (s, oIm));
-        const __m256d tIm = _mm256_sub_pd (_mm256_mul_pd (c, oIm), _mm256_mul_pd (s, oRe));
-        store<step> (re, im, k, { _mm256_add_pd (eRe, tRe), _mm256_add_pd (eIm, tIm) });
-        store<step> (re, im, j - 3, reversed ({ _mm256_sub_pd (eRe, tRe), _mm256_sub_pd (tIm, eIm) }));
+        const auto a = Bins::template up<2> (z, z + 1, k), b = Bins::template down<2> (z, z + 1, j);
+        const auto [c, s] = Bins::template up<1> (cosines, sines, k);
+        const Value eRe = (a.re + b.re) * half, eIm = (a.im - b.im) * half;
+        const Value oRe = (a.im + b.im) * half, oIm = (b.re - a.re) * half;
+        const Value tRe = c * oRe + s * oIm, tIm = c * oIm - s * oRe;
+        Bins::template toUp<step> (re, im, k, { eRe + tRe, eIm + tIm });
+        Bins::template toDown<step> (re, im, j, { eRe - tRe, tIm - eIm });
     }
 
     return k;
 }
 
-/** Z[k] and Z[M - k] from X, divided by N, for k from 1 in fours while they last. Returns the first k not made. */
-template <std::size_t step>
-[[gnu::target ("avx2")]] std::size_t part (double* z, const double* re, const double* im, const double* cosines,
-                                           const double* sines, std::size_t m, double scale) noexcept
+/** Z[k] and Z[M - k] from X, divided by N, for k from `k` on, `Bins::width` at a time while they last. Returns the
+    first k not made.
+*/
+template <typename Bins, std::size_t step, typename T>
+std::size_t partBins (T* z, const T* re, const T* im, const T* cosines, const T* sines, std::size_t m, T scale,
+                      std::size_t k) noexcept
 {
-    const __m256d g = _mm256_set1_pd (scale);
-    std::size_t k = 1;
+    using Value = typename Bins::Value;
+    const Value g = Value {} + scale;
 
-    for (const std::size_t pairs = (m - 1) / 2; k + 3 <= pairs; k += 4)
+    for (const std::size_t pairs = (m - 1) / 2; k + Bins::width - 1 <= pairs; k += Bins::width)
     {
         const std::size_t j = m - k;
-        const auto a = load<step> (re, im, k), b = reversed (load<step> (re, im, j - 3));
-        const __m256d c = _mm256_loadu_pd (cosines + k), s = _mm256_loadu_pd (sines + k);
-        const __m256d eRe = _mm256_mul_pd (_mm256_add_pd (a.re, b.re), g);
-        const __m256d eIm = _mm256_mul_pd (_mm256_sub_pd (a.im, b.im), g);
-        const __m256d dRe = _mm256_mul_pd (_mm256_sub_pd (a.re, b.re), g);
-        const __m256d dIm = _mm256_mul_pd (_mm256_add_pd (a.im, b.im), g);
-        const __m256d oRe = _mm256_sub_pd (_mm256_mul_pd (dRe, c), _mm256_mul_pd (dIm, s));
-        const __m256d oIm = _mm256_add_pd (_mm256_mul_pd (dRe, s), _mm256_mul_pd (dIm, c));
-        store<2> (z, z + 1, k, { _mm256_sub_pd (eRe, oIm), _mm256_add_pd (eIm, oRe) });
-        store<2> (z, z + 1, j - 3, reversed ({ _mm256_add_pd (eRe, oIm), _mm256_sub_pd (oRe, eIm) }));
+        const auto a = Bins::template up<step> (re, im, k), b = Bins::template down<step> (re, im, j);
+        const auto [c, s] = Bins::template up<1> (cosines, sines, k);
+        const Value eRe = (a.re + b.re) * g, eIm = (a.im - b.im) * g;
+        const Value dRe = (a.re - b.re) * g, dIm = (a.im + b.im) * g;
+        const Value oRe = dRe * c - dIm * s, oIm = dRe * s + dIm * c;
+        Bins::template toUp<2> (z, z + 1, k, { eRe - oIm, eIm + oRe });
+        Bins::template toDown<2> (z, z + 1, j, { eRe + oIm, oRe - eIm });
     }
 
     return k;
 }
-} // namespace avx2
 
 /** Even lengths N, as complex transforms of M = N / 2 points: z[m] = x[2m] + i x[2m + 1]. Z, its spectrum, is parted
     into the spectra of the even and the odd samples, which one radix-2 butterfly joins:
@@ -400,36 +467,22 @@ private:
         together, as X[M - k] = conj (E[k] - W^k O[k]).
     */
     template <std::size_t step>
-    void join (T* __restrict re, T* __restrict im) noexcept
+    void join (T* re, T* im) noexcept
     {
-        const T* __restrict const z = own.bins;
-        const T* __restrict const cos = cosines.data();
-        const T* __restrict const sin = sines.data();
-        constexpr T half = T { 1 } / 2;
-        const std::size_t m = this->m, pairs = (m - 1) / 2;
+        const T* const z = own.bins;
+        const std::size_t m = this->m;
         std::size_t k = 1;
 
         if constexpr (std::is_same_v<T, double>)
-            if (avx2::isThere)
-                k = avx2::join<step> (re, im, z, cos, sin, m);
+            if (hasAvx2)
+                k = runAvx2 ([=, this]
+                             { return joinBins<FourBins, step> (re, im, z, cosines.data(), sines.data(), m, k); });
 
+        joinBins<OneBin<T>, step> (re, im, z, cosines.data(), sines.data(), m, k);
         re[0] = z[0] + z[1];
         im[0] = 0;
         re[m * step] = z[0] - z[1];
         im[m * step] = 0;
-
-        for (; k <= pairs; ++k)
-        {
-            const std::size_t j = m - k;
-            const T c = cos[k], s = sin[k];
-            const T eRe = (z[2 * k] + z[2 * j]) * half, eIm = (z[2 * k + 1] - z[2 * j + 1]) * half;
-            const T oRe = (z[2 * k + 1] + z[2 * j + 1]) * half, oIm = (z[2 * j] - z[2 * k]) * half;
-            const T tRe = c * oRe + s * oIm, tIm = c * oIm - s * oRe;
-            re[k * step] = eRe + tRe;
-            im[k * step] = eIm + tIm;
-            re[j * step] = eRe - tRe;
-            im[j * step] = tIm - eIm;
-        }
 
         // W^(M / 2) = -i, so that X[M / 2] = conj Z[M / 2].
         if (m % 2 == 0)
@@ -443,34 +496,22 @@ private:
         first and the last bin are not read: a real signal has none.
     */
     template <std::size_t step>
-    void part (const T* __restrict re, const T* __restrict im) noexcept
+    void part (const T* re, const T* im) noexcept
     {
-        T* __restrict const z = own.bins;
-        const T* __restrict const cos = cosines.data();
-        const T* __restrict const sin = sines.data();
-        const std::size_t m = this->m, pairs = (m - 1) / 2;
+        T* const z = own.bins;
+        const std::size_t m = this->m;
         const T scale = T { 1 } / static_cast<T> (2 * m);
         std::size_t k = 1;
 
         if constexpr (std::is_same_v<T, double>)
-            if (avx2::isThere)
-                k = avx2::part<step> (z, re, im, cos, sin, m, scale);
+            if (hasAvx2)
+                k = runAvx2 (
+                    [=, this]
+                    { return partBins<FourBins, step> (z, re, im, cosines.data(), sines.data(), m, scale, k); });
 
+        partBins<OneBin<T>, step> (z, re, im, cosines.data(), sines.data(), m, scale, k);
         z[0] = (re[0] + re[m * step]) * scale;
         z[1] = (re[0] - re[m * step]) * scale;
-
-        for (; k <= pairs; ++k)
-        {
-            const std::size_t j = m - k;
-            const T c = cos[k], s = sin[k];
-            const T eRe = (re[k * step] + re[j * step]) * scale, eIm = (im[k * step] - im[j * step]) * scale;
-            const T dRe = (re[k * step] - re[j * step]) * scale, dIm = (im[k * step] + im[j * step]) * scale;
-            const T oRe = dRe * c - dIm * s, oIm = dRe * s + dIm * c;
-            z[2 * k] = eRe - oIm;
-            z[2 * k + 1] = eIm + oRe;
-            z[2 * j] = eRe + oIm;
-            z[2 * j + 1] = oRe - eIm;
-        }
 
         if (m % 2 == 0)
         {
