@@ -171,16 +171,19 @@ void stateLoadBlockTimes (benchmark::State& state)
 BENCHMARK (stateLoadBlockTimes)->Iterations (8)->Repetitions (3)->Unit (benchmark::kMillisecond);
 const bench::Target inTime { "stateLoadBlockTimes:worstUs", "stateLoadBlockTimes:budgetUs", 1.0 };
 
-/** A state of eight 65536-sample IRs recorded at the rate given, loaded into a plug-in at 48 kHz. Its slots play as
-    much of them as fits into 65536 samples, so neither the load nor the blocks after it may cost much more at a low
-    rate than at the plug-in's own.
+/** A state of eight IRs recorded at the rate given, loaded into a plug-in at 48 kHz: of 65536 samples, of which the
+    slots play the first 3 s, or with `sameLength` as many as last as long as 65536 samples at 48 kHz, so that the
+    slots play as many taps at any rate. Neither the load nor the blocks after it may cost much more at a low rate
+    than at the plug-in's own.
 */
 class StoredRate
 {
 public:
-    explicit StoredRate (const benchmark::State& state) : plugin (64, blockSize)
+    explicit StoredRate (const benchmark::State& state, bool sameLength = false) : plugin (64, blockSize)
     {
-        plugin.loadIRs (taps, 1, 1, static_cast<float> (state.range (0)));
+        const auto rate = static_cast<double> (state.range (0));
+        const int recorded = sameLength ? static_cast<int> (taps * rate / bench::sampleRate) : taps;
+        plugin.loadIRs (recorded, 1, 1, static_cast<float> (rate));
         plugin.processor.getStateInformation (image);
         plugin.loadIRs (64, 1, 1);
     }
@@ -204,7 +207,8 @@ void storedRateLoad (benchmark::State& state)
 
 void storedRateBlocks (benchmark::State& state)
 {
-    StoredRate stored (state);
+    // A 3 s response at 1 kHz plays longer than any at 48 kHz, and costs as much more as it is longer.
+    StoredRate stored (state, true);
     stored.load();
     bench::measureBlockTimes (state, stored);
 }
