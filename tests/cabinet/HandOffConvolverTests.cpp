@@ -45,15 +45,25 @@ void setIR (er3::HandOffConvolver& convolver, const Signal& ir)
     std::vector<float> samples (ir.begin(), ir.end());
     convolver.setIR (AudioBufferView<const float>::ofRow (samples.data(), static_cast<int> (samples.size())), false);
 }
+/** A convolver in a slot group of its own, both prepared. */
+struct SlotAlone
+{
+    explicit SlotAlone (const ProcessSpec& spec)
+    {
+        group.prepare (spec);
+        convolver.prepare (spec, &group);
+    }
+
+    er3::SlotGroupInput group;
+    er3::HandOffConvolver convolver;
+};
 } // namespace
 
 TEST (HandOffConvolver, ANewResponseAfterARestartHearsTheInputAsTheConvolverDidAndNotAsTheSharedHistoryHasIt)
 {
     const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
-    er3::SlotGroupInput group;
-    group.prepare (spec);
-    er3::HandOffConvolver convolver;
-    convolver.prepare (spec, &group);
+    SlotAlone alone (spec);
+    auto& [group, convolver] = alone;
     setIR (convolver, decayingNoise (300, 1));
 
     // A slot that wakes up after a reset fades its input in, while the others go on hearing it whole.
@@ -88,10 +98,8 @@ TEST (HandOffConvolver, AResponseSetWhileTheSharedHistoryHoldsABlockNotYetPlayed
     const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
     constexpr int setAt = 40, total = (setAt + 80) * blockSize;
     const auto input = noise (total, 5);
-    er3::SlotGroupInput group;
-    group.prepare (spec);
-    er3::HandOffConvolver convolver;
-    convolver.prepare (spec, &group);
+    SlotAlone alone (spec);
+    auto& [group, convolver] = alone;
 
     // In single precision, as responses come.
     std::array irs { decayingNoise (3000, 1), decayingNoise (3000, 2) };
@@ -405,10 +413,8 @@ TEST (HandOffConvolver, AResponseWaitingForAFadeToEndMakesFewTransforms)
     // The transforms made in a fade after its first `waitFrom` blocks, with the third response set by then or not.
     const auto transformsInFade = [&] (bool nextWaits)
     {
-        er3::SlotGroupInput group;
-        group.prepare (spec);
-        er3::HandOffConvolver convolver;
-        convolver.prepare (spec, &group);
+        SlotAlone alone (spec);
+        auto& [group, convolver] = alone;
         convolver.setIR (irs[0], true);
 
         ABuffer<double> in (2, blockSize), out (2, blockSize);
@@ -762,10 +768,8 @@ TEST (HandOffConvolver, AGroupCountsTheSpectraThatItsSlotsLatestResponsesReadFor
 TEST (HandOffConvolver, ResponsesSetWhileNothingPlaysHoldOneEngineAtATime)
 {
     const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
-    er3::SlotGroupInput group;
-    group.prepare (spec);
-    er3::HandOffConvolver convolver;
-    convolver.prepare (spec, &group);
+    SlotAlone alone (spec);
+    auto& [group, convolver] = alone;
 
     constexpr int length = 1 << 17;
     const auto engineHeld = [&]
@@ -798,10 +802,8 @@ TEST (HandOffConvolver, AResponseThatCannotBeBuiltAfterOneNotYetPlayedLeavesWhat
     const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
     constexpr int length = 256, total = 200 * blockSize, failAt = 60 * blockSize, retryAt = 120 * blockSize;
     const auto input = noise (total, 3);
-    er3::SlotGroupInput group;
-    group.prepare (spec);
-    er3::HandOffConvolver convolver;
-    convolver.prepare (spec, &group);
+    SlotAlone alone (spec);
+    auto& [group, convolver] = alone;
 
     // In single precision, as responses come.
     std::array irs { decayingNoise (length, 1), decayingNoise (length, 2), decayingNoise (length, 3) };
