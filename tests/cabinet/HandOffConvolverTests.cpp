@@ -631,10 +631,12 @@ TEST (HandOffConvolver, APlanChangeWhilePlayingLeavesTheDirectSum)
         const double level =
             std::sqrt (std::inner_product (expected.begin(), expected.begin() + total, expected.begin(), 0.0) / total);
 
+        // Far below a burst 60 dB down: only the noise against denormals and rounding part them, so a new engine
+        // that misses even the last few thousand taps' share of the past is caught.
         for (const auto& output : outputs)
             EXPECT_LT (maxDifference (std::span (output).first (static_cast<std::size_t> (total)),
                                       std::span (expected).first (static_cast<std::size_t> (total))),
-                       1e-3 * level)
+                       1e-7 * level)
                 << taps << " taps at " << rate;
     }
 }
