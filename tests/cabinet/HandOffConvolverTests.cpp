@@ -45,6 +45,19 @@ void setIR (er3::HandOffConvolver& convolver, const Signal& ir)
     std::vector<float> samples (ir.begin(), ir.end());
     convolver.setIR (AudioBufferView<const float>::ofRow (samples.data(), static_cast<int> (samples.size())), false);
 }
+/** Plays block `block` of `input` in both rows of `in`, as its group hears it, and returns the transforms it made. */
+long long playCountingTransforms (er3::HandOffConvolver& convolver, er3::SlotGroupInput& group, const Signal& input,
+                                  int block, ABuffer<double>& in, ABuffer<double>& out)
+{
+    for (int row = 0; row < in.rows(); ++row)
+        std::copy_n (input.data() + block * in.length(), in.length(), in[row]);
+
+    const auto before = convolver.transformsMade();
+    group.write (in);
+    convolver.process (out, in, &group);
+    return convolver.transformsMade() - before;
+}
+
 /** A convolver in a slot group of its own, both prepared. */
 struct SlotAlone
 {
@@ -393,6 +406,63 @@ TEST (HandOffConvolver, EverySwitchAtAnyBlockLengthIsTheCrossfadeOfTwoDirectSums
     }
 }
 
+// A new response is transformed, and hears the past input, on the thread that sets it: the audio thread only plays the
+// two engines of the fade and catches the new one up on the blocks that came meanwhile, at most two at a time, so no
+// block makes many more transforms than three steady ones would. Hearing the past there would take as many frames as
+// the response is long.
+TEST (HandOffConvolver, ANewResponseCostsTheAudioThreadNoMoreThanAFewBlocksOfTransforms)
+{
+    const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::stereo) };
+    constexpr int settleBlocks = 500, switchAt = 1000, blocks = 1500;
+    const auto input = noise (blocks * blockSize, 9);
+
+    for (const int taps : { 3000, 65536 })
+    {
+        SlotAlone alone (spec);
+        auto& [group, convolver] = alone;
+        std::array<ABuffer<float>, 2> irs;
+
+        for (unsigned seed = 0; auto& ir : irs)
+        {
+            ir.resize (2, taps);
+            for (int row = 0; row < 2; ++row)
+                std::ranges::copy (decayingNoise (taps, 10 * ++seed), ir[row]);
+        }
+
+        convolver.setIR (irs[0], true);
+        ABuffer<double> in (2, blockSize), out (2, blockSize);
+        long long mostSteady = 0, mostAfterSwitch = 0;
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            if (block == switchAt)
+                convolver.setIR (irs[1], true);
+
+            const auto made = playCountingTransforms (convolver, group, input, block, in, out);
+
+            if (block >= settleBlocks)
+            {
+                auto& most = block < switchAt ? mostSteady : mostAfterSwitch;
+                most = std::max (most, made);
+            }
+        }
+
+        ASSERT_GT (mostSteady, 0) << taps;
+        EXPECT_LE (mostAfterSwitch, 3 * mostSteady) << taps << " taps, " << mostSteady << " a steady block at most";
+
+        // And the new response plays, whole.
+        for (int row = 0; row < 2; ++row)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const int n = (blocks - 1) * blockSize + i;
+                double expected = 0.0;
+                for (int k = 0; k < taps; ++k)
+                    expected += irs[1][row][k] * input[static_cast<std::size_t> (n - k)];
+                EXPECT_NEAR (out[row][i], expected, 1e-6) << taps << " taps, row " << row << ", sample " << i;
+            }
+    }
+}
+
 // A response set during a fade waits, unheard, for that fade to end: until then it keeps up with the input at little
 // cost, its frames' transforms taken from the engines that play, and makes of its own only the few of the frames whose
 // results play after the fade.
@@ -427,15 +497,10 @@ TEST (HandOffConvolver, AResponseWaitingForAFadeToEndMakesFewTransforms)
             if (block == 200 + waitFrom && nextWaits)
                 convolver.setIR (irs[2], true);
 
-            for (int row = 0; row < 2; ++row)
-                std::copy_n (input.data() + block * blockSize, blockSize, in[row]);
-
-            const auto before = convolver.transformsMade();
-            group.write (in);
-            convolver.process (out, in, &group);
+            const auto made = playCountingTransforms (convolver, group, input, block, in, out);
 
             if (block >= 200 + waitFrom)
-                counted += convolver.transformsMade() - before;
+                counted += made;
         }
 
         return counted;
