@@ -118,6 +118,17 @@ void againstPeers (benchmark::internal::Benchmark* benchmark)
         ->MeasureProcessCPUTime();
 }
 
+/** Blocks beside the ones with targets, up to the peer's largest partition: shown, to catch a size that costs far more
+    than its neighbours.
+*/
+void besidePeers (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgsProduct ({ { 2048, 24000 }, { 512, 2048, 4096, 8192 }, { 48 } })
+        ->MinTime (0.1)
+        ->Repetitions (4)
+        ->MeasureProcessCPUTime();
+}
+
 void typicalSize (benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Args ({ 2048, 128 })->MinTime (0.1)->Repetitions (3);
@@ -128,6 +139,8 @@ using OnlySlot = Cabinets<1, 1>;
 BENCHMARK (atRate<Cabinets<8>>)->Name ("eightSlots")->Apply (againstPeers);
 BENCHMARK (atRate<bench::EightOfZita>)->Name ("eightOfZita")->Apply (againstPeers);
 BENCHMARK (atRate<bench::EightOfJuce>)->Name ("eightOfJuce")->Apply (againstPeers);
+BENCHMARK (atRate<Cabinets<8>>)->Name ("eightSlots")->Apply (besidePeers);
+BENCHMARK (atRate<bench::EightOfZita>)->Name ("eightOfZita")->Apply (besidePeers);
 BENCHMARK (bench::throughput<Cabinets<1>>)->Name ("oneOfEight")->Apply (typicalSize);
 BENCHMARK (bench::throughput<OnlySlot>)->Name ("onlySlot")->Apply (typicalSize);
 
@@ -148,6 +161,11 @@ const bench::Target zitaTargets[] { withinZita ("2048/64/48"),   withinZita ("24
                                     withinZita ("2048/256/48"),  withinZita ("24000/256/48"),
                                     withinZita ("2048/1024/48"), withinZita ("24000/1024/48") };
 const bench::Target zitaComparisons[] { besideZita ("2048/128/96"), besideZita ("24000/128/96") };
+
+const bench::Target neighbourComparisons[] { besideZita ("2048/512/48"),  besideZita ("24000/512/48"),
+                                             besideZita ("2048/2048/48"), besideZita ("24000/2048/48"),
+                                             besideZita ("2048/4096/48"), besideZita ("24000/4096/48"),
+                                             besideZita ("2048/8192/48"), besideZita ("24000/8192/48") };
 
 /** Hosts announce their largest block and then split blocks at automation points. */
 void callLengths (benchmark::internal::Benchmark* benchmark)
