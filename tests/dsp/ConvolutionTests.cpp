@@ -1082,60 +1082,66 @@ TEST (IRConvolver, TheLaterStepsOfConvolversSideBySideFallEvenlyOnTheBlocks)
 }
 
 // Convolvers that share their input's transforms make each forward transform once between them, also the long ones
-// that they make in passes, whose passes they take in turns, each where it would have taken its own.
-TEST (IRConvolver, ConvolversSharingTheirInputMakeEachTransformInPassesOnce)
+// that they make in passes, whose passes they take in turns, each where it would have taken its own, and also in calls
+// of several frames, where each finds the frames that those before it made in the same call.
+TEST (IRConvolver, ConvolversSharingTheirInputMakeEachTransformOnce)
 {
-    constexpr int convolverCount = 8, blockSize = 32, cycles = 4, cycle = IRConvolver<double>::longestPeriod;
+    constexpr int convolverCount = 8, cycles = 4, cycle = IRConvolver<double>::longestPeriod;
     const auto ir = channelsOf<double> ({ unitEnergyIR (longLayoutTaps, 15), unitEnergyIR (longLayoutTaps, 16) });
-    SharedFrameTransforms<double> shared;
-    IRConvolver<double>::prepareShared (shared, 2);
-    std::vector<std::unique_ptr<IRConvolver<double>>> convolvers;
 
-    // The last hears alone.
-    for (int i = 0; i <= convolverCount; ++i)
+    for (const int blockSize : { 32, 4096, cycle })
     {
-        const double share = (i + 2) * 0.6180339887498949;
-        auto& convolver = *convolvers.emplace_back (std::make_unique<IRConvolver<double>>());
-        convolver.setStepPhase (share - std::floor (share));
-        convolver.setBlockSize (2, blockSize);
-        convolver.setPlannedCalls (blockSize);
-        convolver.setImpulse (ir);
-    }
+        SharedFrameTransforms<double> shared;
+        IRConvolver<double>::prepareShared (shared, 2);
+        std::vector<std::unique_ptr<IRConvolver<double>>> convolvers;
 
-    const auto input = test::noise (2 * blockSize, 17);
-    ABuffer<double> block (2, blockSize);
-    std::vector<long long> before (convolvers.size());
-
-    for (int b = 0; b < (cycles + 2) * cycle / blockSize; ++b)
-    {
-        if (b == 2 * cycle / blockSize)
-            for (std::size_t i = 0; i < convolvers.size(); ++i)
-                before[i] = convolvers[i]->transformsMade();
-
-        for (std::size_t i = 0; i < convolvers.size(); ++i)
+        // The last hears alone.
+        for (int i = 0; i <= convolverCount; ++i)
         {
-            for (int row = 0; row < 2; ++row)
-                for (int n = 0; n < blockSize; ++n)
-                    block[row][n] = input[static_cast<std::size_t> ((b * 3 + n + row * 5) % (2 * blockSize))];
-
-            convolvers[i]->process (block, block, i < convolverCount ? &shared : nullptr);
+            const double share = (i + 2) * 0.6180339887498949;
+            auto& convolver = *convolvers.emplace_back (std::make_unique<IRConvolver<double>>());
+            convolver.setStepPhase (share - std::floor (share));
+            convolver.setBlockSize (2, blockSize);
+            convolver.setPlannedCalls (blockSize);
+            convolver.setImpulse (ir);
         }
+
+        const auto input = test::noise (2 * blockSize, 17);
+        ABuffer<double> block (2, blockSize);
+        std::vector<long long> before (convolvers.size());
+
+        for (int b = 0; b < (cycles + 2) * cycle / blockSize; ++b)
+        {
+            if (b == 2 * cycle / blockSize)
+                for (std::size_t i = 0; i < convolvers.size(); ++i)
+                    before[i] = convolvers[i]->transformsMade();
+
+            for (std::size_t i = 0; i < convolvers.size(); ++i)
+            {
+                for (int row = 0; row < 2; ++row)
+                    for (int n = 0; n < blockSize; ++n)
+                        block[row][n] = input[static_cast<std::size_t> ((b * 3 + n + row * 5) % (2 * blockSize))];
+
+                convolvers[i]->process (block, block, i < convolverCount ? &shared : nullptr);
+            }
+        }
+
+        long long sharing = 0;
+        for (std::size_t i = 0; i < convolverCount; ++i)
+            sharing += convolvers[i]->transformsMade() - before[i];
+
+        // Alone, a forward transform of each input for every frame of the head and of each stage, and the rest
+        // inverse ones; shared, one of each forward.
+        const auto plan = PartitionPlan::make (longLayoutTaps, blockSize);
+        long long framesPerCycle = cycle / plan.headPartition;
+        for (const auto& stage : plan.activeStages())
+            framesPerCycle += cycle / stage.partition;
+
+        const long long alone = convolvers.back()->transformsMade() - before.back(),
+                        forward = 2 * cycles * framesPerCycle;
+        ASSERT_GT (alone, forward) << "calls of " << blockSize;
+        EXPECT_LE (sharing, forward + convolverCount * (alone - forward)) << "calls of " << blockSize;
     }
-
-    long long sharing = 0;
-    for (std::size_t i = 0; i < convolverCount; ++i)
-        sharing += convolvers[i]->transformsMade() - before[i];
-
-    // Alone, a forward transform of each input for every frame of the head and of each stage, and the rest inverse
-    // ones; shared, one of each forward.
-    const auto plan = PartitionPlan::make (longLayoutTaps, blockSize);
-    long long framesPerCycle = cycle / plan.headPartition;
-    for (const auto& stage : plan.activeStages())
-        framesPerCycle += cycle / stage.partition;
-
-    const long long alone = convolvers.back()->transformsMade() - before.back(), forward = 2 * cycles * framesPerCycle;
-    ASSERT_GT (alone, forward);
-    EXPECT_LE (sharing, forward + convolverCount * (alone - forward));
 }
 
 // Reset at any place of a count that others follow, a convolver gives the direct sum of what it hears from then on.

@@ -75,7 +75,7 @@ std::vector<PartitionPlan::Lane> PartitionPlan::lanesForAnyPlan (int longestIR)
 
     const auto need = [&] (int partition, int firstTap, int end)
     {
-        const int frames = std::max (end - firstTap, 0) / partition + 1 + spareFrames;
+        const int frames = std::max (end - firstTap, 0) / partition + 1 + spareFrames + longestSharedCall / partition;
         const auto known = std::ranges::find (lanes, partition, &Lane::partition);
 
         if (known == lanes.end())

@@ -68,7 +68,8 @@ struct PartitionPlan
     static int headPartitionFor (int callLength) noexcept;
 
     /** A partition that convolvers of any plan may use, and how many of its frames a stage or the head reads for an
-        IR of up to `longestIR` taps.
+        IR of up to `longestIR` taps, with as many more as a call of up to `longestSharedCall` samples holds: convolvers
+        that hear one input one after the other find there the frames that those before them made in the same call.
     */
     struct Lane
     {
@@ -76,6 +77,9 @@ struct PartitionPlan
     };
 
     static std::vector<Lane> lanesForAnyPlan (int longestIR);
+
+    /** The longest call whose frames convolvers sharing them all find. */
+    static constexpr int longestSharedCall = longestPeriod;
 
     std::span<const Stage> activeStages() const noexcept
     {

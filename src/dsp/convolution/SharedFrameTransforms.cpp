@@ -22,9 +22,10 @@ void SharedFrameTransforms<T>::resize (int lanes, std::span<const int> partition
 
         for (auto& lane : length.lanes)
         {
-            lane.samples.resize (1, partitions[i]);
-            lane.spectra.resize (std::max (i < frames.size() ? frames[i] : 1, 1), 2 * (partitions[i] + 1));
-            lane.filled = -1;
+            const int depth = std::max (i < frames.size() ? frames[i] : 1, 1);
+            lane.samples.resize (depth, partitions[i]);
+            lane.spectra.resize (depth, 2 * (partitions[i] + 1));
+            lane.filled.assign (static_cast<std::size_t> (depth), -1);
             lane.serial = 0;
             lane.lastUsed = 0;
         }
@@ -48,16 +49,25 @@ void SharedFrameTransforms<T>::resize (int lanes, std::span<const int> partition
 
 // Compared bit for bit: samples that only compare equal, as the zeros of both signs, need not transform alike.
 template <typename T>
-bool SharedFrameTransforms<T>::Lane::holds (const T* frame, int count, int known) const noexcept
+bool SharedFrameTransforms<T>::Lane::holds (std::int64_t frameSerial, const T* frame, int count,
+                                            int known) const noexcept
 {
-    return filled == count && begins (frame, known);
+    return filledOf (frameSerial) == count && begins (frameSerial, frame, known);
 }
 
 template <typename T>
-bool SharedFrameTransforms<T>::Lane::begins (const T* frame, int known) const noexcept
+bool SharedFrameTransforms<T>::Lane::begins (std::int64_t frameSerial, const T* frame, int known) const noexcept
 {
-    const auto bytes = static_cast<std::size_t> (filled - known) * sizeof (T);
-    return filled >= known && std::memcmp (frame + known, samples[0] + known, bytes) == 0;
+    const int count = filledOf (frameSerial);
+    const auto bytes = static_cast<std::size_t> (count - known) * sizeof (T);
+    return count >= known && std::memcmp (frame + known, samples[frameSerial % depth()] + known, bytes) == 0;
+}
+
+template <typename T>
+int SharedFrameTransforms<T>::Lane::filledOf (std::int64_t frameSerial) const noexcept
+{
+    const bool kept = frameSerial <= serial && frameSerial > serial - depth() && frameSerial >= 0;
+    return kept ? filled[static_cast<std::size_t> (frameSerial % depth())] : -1;
 }
 
 template <typename T>
@@ -94,7 +104,8 @@ SharedFrameTransforms<T>::Lanes::decide (Seat& seat, std::int64_t frameNumber, c
 
 // Beyond `filled` the frames are zero, so the same samples up to there make the same transform. A lane's frames are
 // only ever written as its newest, and the newest only ever grows, so those before stay as they were until the lane
-// has gone round: a kernel that found its frames there one after another finds them there still.
+// has gone round: a kernel that found its frames there one after another finds them there still, and one that follows
+// kernels which heard calls of several frames before it finds them there, until the lane has gone round.
 template <typename T>
 bool SharedFrameTransforms<T>::Lanes::follow (Seat& seat, std::int64_t frameNumber, const T* samples, int filled,
                                               Place& place) const noexcept
@@ -104,12 +115,14 @@ bool SharedFrameTransforms<T>::Lanes::follow (Seat& seat, std::int64_t frameNumb
 
     const auto& lane = lanes[static_cast<std::size_t> (seat.lane)];
 
-    // Within a frame the lane's samples only grow, and those up to the last comparison are known.
-    if (seat.frame == frameNumber && lane.serial == seat.serial)
+    // Within a frame the samples only grow, and those up to the last comparison are known. Only the newest frame of
+    // the lane grows.
+    if (seat.frame == frameNumber)
     {
-        if (lane.holds (samples, filled, seat.filled))
+        if (lane.holds (seat.serial, samples, filled, seat.filled))
             place = { seat.lane, seat.serial, false };
-        else if (lane.filled < filled && lane.begins (samples, seat.filled))
+        else if (lane.serial == seat.serial && lane.filledOf (seat.serial) < filled
+                 && lane.begins (seat.serial, samples, seat.filled))
             place = { seat.lane, seat.serial, true };
         else
             return false;
@@ -121,8 +134,8 @@ bool SharedFrameTransforms<T>::Lanes::follow (Seat& seat, std::int64_t frameNumb
     if (seat.frame + 1 != frameNumber)
         return false;
 
-    if (lane.serial == seat.serial + 1 && lane.holds (samples, filled))
-        place = { seat.lane, lane.serial, false };
+    if (lane.holds (seat.serial + 1, samples, filled))
+        place = { seat.lane, seat.serial + 1, false };
     else if (lane.serial == seat.serial)
         place = { seat.lane, seat.serial + 1, true };
     else
@@ -146,11 +159,13 @@ SharedFrameTransforms<T>::Lanes::take (Seat& seat, std::int64_t frameNumber, con
     {
         const auto& lane = lanes[i];
 
-        if (lane.holds (samples, filled))
-        {
-            seat = { static_cast<int> (i), lane.serial, frameNumber, filled, 1 };
-            return { seat.lane, seat.serial, false };
-        }
+        // The newest first, where a kernel that hears the calls of the others finds its frame.
+        for (auto serial = lane.serial; serial > lane.serial - lane.depth(); --serial)
+            if (lane.holds (serial, samples, filled))
+            {
+                seat = { static_cast<int> (i), serial, frameNumber, filled, 1 };
+                return { seat.lane, seat.serial, false };
+            }
 
         if (lane.lastUsed < lanes[chosen].lastUsed)
             chosen = i;
@@ -243,9 +258,10 @@ template <typename T>
 void SharedFrameTransforms<T>::Lanes::store (Lane& lane, std::int64_t serial, const T* samples, int filled,
                                              const T* spectrum, int length) noexcept
 {
+    const auto row = static_cast<std::size_t> (serial % lane.depth());
     std::copy_n (spectrum, length, lane.spectrum (serial));
-    std::copy_n (samples, filled, lane.samples[0]);
-    lane.filled = filled;
+    std::copy_n (samples, filled, lane.samples[static_cast<int> (row)]);
+    lane.filled[row] = filled;
     lane.serial = serial;
 }
 

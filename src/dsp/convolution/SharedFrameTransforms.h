@@ -14,10 +14,11 @@
 namespace dsp1d
 {
 /** The forward transforms of the input frames that kernels made, for the other kernels that hear the same input in the
-    same frames. Per partition length a few lanes each follow one stream of input: the samples of its newest frame so
-    far, and the split spectra of its last frames, numbered. A kernel compares its frame's samples with a lane's and
-    takes the transform instead of making it again; while it stays in step with a lane frame after frame, it reads its
-    older spectra there rather than in its own copies, so that kernels of one stream read each spectrum from one place.
+    same frames. Per partition length a few lanes each follow one stream of input: the samples of its last frames, the
+    newest as far as it is filled so far, and their split spectra, numbered. A kernel compares its frame's samples with
+    a lane's and takes the transform instead of making it again, also when the kernels before it heard calls of several
+    frames and the lane has moved on; while it stays in step with a lane frame after frame, it reads its older spectra
+    there rather than in its own copies, so that kernels of one stream read each spectrum from one place.
     Beside them, the noise sums that kernels of each length made lately. One thread at a time; only resize() allocates.
 */
 template <typename T>
@@ -57,16 +58,23 @@ public:
     private:
         friend class SharedFrameTransforms;
 
-        /** Whether its newest frame is `frame` as far as `count`, given that it is so up to `known`. */
-        bool holds (const T* frame, int count, int known = 0) const noexcept;
+        /** Whether it still keeps frame `frameSerial`, and that frame is `frame` as far as `count`, given that it is
+            so up to `known`.
+        */
+        bool holds (std::int64_t frameSerial, const T* frame, int count, int known = 0) const noexcept;
 
-        /** Whether its newest frame begins as `frame`, given that it does up to `known`. */
-        bool begins (const T* frame, int known) const noexcept;
+        /** Whether it still keeps frame `frameSerial`, and that frame begins as `frame`, given that it does up to
+            `known`.
+        */
+        bool begins (std::int64_t frameSerial, const T* frame, int known) const noexcept;
+
+        /** Of frame `frameSerial`, or -1 if it is not kept. */
+        int filledOf (std::int64_t frameSerial) const noexcept;
         T* spectrum (std::int64_t frameSerial) noexcept { return spectra[frameSerial % depth()]; }
 
-        ABuffer<T> samples;         // The newest frame, as far as `filled`.
+        ABuffer<T> samples;         // Of the frames whose spectra it keeps, in the same rows.
         ABuffer<T> spectra;         // Split, as the kernels keep them; frame `serial` in row serial % rows.
-        int filled = -1;            // -1 before the first.
+        std::vector<int> filled;    // How far each row's frame is filled; -1 before the first.
         std::int64_t serial = 0;    // Of the newest frame; one more for each frame after it.
         std::uint64_t lastUsed = 0; // The `uses` of its length when a kernel last took or made a transform here.
     };
