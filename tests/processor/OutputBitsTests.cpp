@@ -1,0 +1,214 @@
+#include "processor/ProcessorFixture.h"
+
+#include <bit>
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+using namespace test;
+
+/** FNV-1a over the bits of every sample. */
+class BitHash
+{
+public:
+    void add (const juce::AudioBuffer<double>& block)
+    {
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                for (int byte = 0; byte < 8; ++byte)
+                    hash = (hash ^ ((std::bit_cast<std::uint64_t> (block.getSample (channel, i)) >> (8 * byte)) & 0xff))
+                           * 1099511628211ull;
+    }
+
+    std::uint64_t value() const noexcept { return hash; }
+
+private:
+    std::uint64_t hash = 14695981039346656037ull;
+};
+
+/** Calls of every length a host makes, from 1 to the largest it may, in an order that meets each after each. */
+constexpr int callLengths[] { 1, 128, 7, 1024, 64, 8192, 31, 1025, 2, 257, 4096, 100, 3, 1000, 333 };
+
+/** A guitar-like input, a tone with noise on the left and noise on the right, with rests in which the nonlinear
+    model's gain comes to hold still and onsets inside calls.
+*/
+double inputAt (int channel, long frame, double rate)
+{
+    const long cycle = frame % static_cast<long> (rate);
+    if (cycle > static_cast<long> (0.7 * rate))
+        return 0.0;
+
+    // A cheap noise whose samples do not depend on the call lengths.
+    auto bits = static_cast<std::uint64_t> (frame) * 6364136223846793005ull + 1442695040888963407ull * (channel + 1u);
+    bits ^= bits >> 29;
+    const double noise = static_cast<double> (bits >> 11) * 0x1p-53 - 0.5;
+    const double tone = std::sin (2.0 * std::numbers::pi * 98.0 * static_cast<double> (frame) / rate);
+    return channel == 0 ? 0.6 * tone + 0.05 * noise : 0.4 * noise;
+}
+
+/** Plays the processor through a session and hashes what comes out, phase by phase. */
+class OutputBits : public ProcessorFixture
+{
+public:
+    using ProcessorFixture::processor;
+
+    void loadEightResponses()
+    {
+        for (int slot = 0; slot < numCabSlots; ++slot)
+        {
+            const int taps = 600 + 700 * slot;
+            const auto first = decayingNoise (taps, 40u + (unsigned) slot);
+            const auto file = slot == 5   ? writeIR ("s5.wav", { first, decayingNoise (taps, 90u) })
+                              : slot == 6 ? writeIR ("s6.wav", { first }, 44100.0)
+                                          : writeIR ("s" + juce::String (slot) + ".wav", { first });
+            controller.loadCabinetIr (slot, file);
+            processor.getParam (cabParamIndex (slot, er3::SlotParam::enabled))->setBool (true);
+        }
+    }
+
+    void prepare (double newRate, int maxBlock)
+    {
+        sessionRate = newRate;
+        largestCall = maxBlock;
+        processor.prepareToPlay (newRate, maxBlock);
+    }
+
+    /** Plays `frames` at least, in calls of the lengths above that fit, calling `automate (call)` before each. */
+    void play (int frames, const std::function<void (int)>& automate = {})
+    {
+        for (int done = 0; done < frames; ++call)
+        {
+            if (automate)
+                automate (call);
+
+            // The group's own thread rebuilds the convolution for the calls that it has settled on whenever it next
+            // looks; here it is rebuilt before every call, so that each plan takes over in the same call in every run.
+            processor.getIrGroup().replanNow();
+
+            const int length = std::min (callLengths[call % std::size (callLengths)], largestCall);
+            juce::AudioBuffer<double> block (2, length);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < length; ++i)
+                    block.setSample (channel, i, inputAt (channel, frame + i, sessionRate));
+
+            if (hostBypassed)
+                processor.processBlockBypassed (block, noMidi);
+            else
+                processor.processBlock (block, noMidi);
+
+            hash.add (block);
+            frame += length;
+            done += length;
+        }
+    }
+
+    /** The hash so far, and starts the next. */
+    std::uint64_t phaseHash() { return std::exchange (hash, {}).value(); }
+
+    void load (const juce::MemoryBlock& state) { restore (processor, state); }
+
+    void setNormalised (int hostIndex, double value) { processor.getParam (hostIndex)->setNormalised (value); }
+
+    bool hostBypassed = false;
+    juce::MemoryBlock firstState;
+
+private:
+    double sessionRate = rate;
+    int largestCall = 8192, call = 0;
+    long frame = 0;
+    BitHash hash;
+    juce::MidiBuffer noMidi;
+};
+
+/** The controls of the cabinets, the mixer, the room, the nonlinear model, master gain and the doubler, in host
+    order, each moved to a value of its own. Their listeners on the message thread do not run here.
+*/
+void moveControl (MvlProcessor& processor, int call)
+{
+    constexpr int firstEqParam = 163;
+    const int index = call % firstEqParam;
+    const auto value = std::fmod (0.618033988749895 * (call + 1), 1.0);
+    processor.getParam (index)->setNormalised (value);
+}
+
+// Recorded from the plug-in before its chain learnt to copy and clear less: the figures say that none of that changed
+// a sample, at any call length, through every control moved while playing, either bypass, solo and mute, state loads
+// and new rates. A change that is meant to be heard, or one in the rounding of the convolution, needs them recorded
+// again: the test prints the new ones.
+TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
+{
+    struct Phase
+    {
+        const char* name;
+        std::uint64_t hash;
+        std::function<void (OutputBits&)> play;
+    };
+
+    const Phase phases[] {
+        { "calls of every length", 0x9b2c765c6e7eabe3ull, [] (OutputBits& t) { t.play (96000); } },
+        { "bypass, host bypass, solo and mute", 0x36762affe6fb90baull,
+          [] (OutputBits& t)
+          {
+              t.setNormalised (bypassParamIndex, 0.0);
+              for (int slot = 0; slot < numCabSlots; ++slot)
+              {
+                  t.setNormalised (cabParamIndex (slot, er3::SlotParam::enabled), 1.0);
+                  t.setNormalised (cabParamIndex (slot, er3::SlotParam::mute), 0.0);
+                  t.setNormalised (cabParamIndex (slot, er3::SlotParam::solo), 0.0);
+              }
+              t.play (9000);
+              t.setNormalised (bypassParamIndex, 1.0);
+              t.play (9000);
+              t.setNormalised (bypassParamIndex, 0.0);
+              t.play (9000);
+              t.hostBypassed = true;
+              t.play (9000);
+              t.hostBypassed = false;
+              t.play (9000);
+              t.setNormalised (cabParamIndex (2, er3::SlotParam::solo), 1.0);
+              t.play (9000);
+              t.setNormalised (cabParamIndex (3, er3::SlotParam::mute), 1.0);
+              t.setNormalised (cabParamIndex (2, er3::SlotParam::solo), 0.0);
+              t.play (9000);
+          } },
+        { "states loaded while playing", 0x906033c65315a01cull,
+          [] (OutputBits& t)
+          {
+              const auto now = stateOf (t.processor);
+              t.load (t.firstState);
+              t.play (30000);
+              t.load (now);
+              t.play (30000);
+          } },
+        { "every control moved", 0xa71680d6c00f80f2ull,
+          [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
+        { "new rates", 0xc2a81486a5625047ull,
+          [] (OutputBits& t)
+          {
+              t.prepare (96000.0, 333);
+              t.play (60000);
+              t.prepare (44100.0, 8192);
+              t.play (40000);
+          } },
+    };
+
+    loadEightResponses();
+    setNormalised (nonlinearParamIndex, 0.9);
+    prepare (rate, 8192);
+    firstState = stateOf (processor);
+
+    bool same = true;
+
+    for (const auto& phase : phases)
+    {
+        phase.play (*this);
+        const auto hash = phaseHash();
+        same = same && hash == phase.hash;
+        std::printf ("  { \"%s\", 0x%016llxull },\n", phase.name, static_cast<unsigned long long> (hash));
+    }
+
+    EXPECT_TRUE (same);
+}
+} // namespace
