@@ -19,6 +19,9 @@ public:
 
     dsp1d::BufferLayout getPreferredLayout() const override { return dsp1d::BufferLayout::pairs; }
 
+    /** While every band is idle, the block passes in the layout it came in. */
+    bool readsEitherLayout() const override { return true; }
+
 private:
     void onPrepare (const dsp1d::ProcessSpec&) override;
     void onReset (bool) override;

@@ -38,6 +38,13 @@ void EQModule<double>::process (const SignalChainContext& context)
     if (context.isReset())
         filter.reset();
 
+    // An idle filter only copies, so the samples need not be paired for it.
+    if (filter.isIdle())
+    {
+        context.passThrough();
+        return;
+    }
+
     const auto input = context.getInputPairs (0);
     filter.process (context.getOutputPairs (0), input);
 }

@@ -28,6 +28,9 @@ public:
 
     BufferLayout getPreferredLayout() const override { return BufferLayout::pairs; }
 
+    /** While the filter is idle, the block passes in the layout it came in. */
+    bool readsEitherLayout() const override { return true; }
+
 protected:
     /** Audio thread. Gives the host a design for this block's parameter values, or sets it flat. */
     virtual void design (TDF2FilterHost& host, bool jump) = 0;

@@ -57,6 +57,9 @@ public:
     /** Relabels a buffer that is about to be overwritten. No sample moves. */
     void setLayout (BufferLayout) const noexcept;
 
+    /** Whether both headers lie over the same storage, and so share their layout. */
+    bool sharesStorageWith (const ChainBuffer& other) const noexcept { return storage == other.storage; }
+
     /** Rearranges the samples unless they have this layout already. */
     void convertLayout (BufferLayout) const noexcept;
 

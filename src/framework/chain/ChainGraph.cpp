@@ -7,6 +7,16 @@ namespace dsp1d
 namespace
 {
 constexpr int framesGranule = 64;
+
+/** Gives an output that is about to be written the preferred layout, unless it is the memory of an input, whose
+    samples a new label would scramble: that one the module writes in the input's layout, which is the preferred one
+    unless the module reads either.
+*/
+void labelOutput (const ChainBuffer& output, std::span<const ChainBuffer> inputs, BufferLayout preferred) noexcept
+{
+    if (std::ranges::none_of (inputs, [&] (const ChainBuffer& input) { return input.sharesStorageWith (output); }))
+        output.setLayout (preferred);
+}
 } // namespace
 
 ConnectionDelay::ConnectionDelay (const ConnectionInfo& info, BufferLayout layout, int channels, int delayFrames)
@@ -300,7 +310,8 @@ void ChainGraph::runDirect (DirectStep& step, int numSamples, bool isReset, Chan
     if (step.hasOutput)
     {
         step.outputBuffers[0] = step.output.withShape (step.outputChannels, numSamples);
-        step.outputBuffers[0].setLayout (step.preferredLayout);
+        labelOutput (step.outputBuffers[0], std::span (step.inputBuffers).first (step.hasInput ? 1 : 0),
+                     step.preferredLayout);
     }
 
     step.module->processBlock ({ numSamples, std::span (step.inputBuffers).first (step.hasInput ? 1 : 0),
@@ -314,9 +325,11 @@ void ChainGraph::runEntry (ChainGraphEntry& entry, int numSamples, bool isReset,
         entry.inputBuffers[port] = gatherInput (entry, static_cast<int> (port), numSamples, surfaceInputs);
 
     for (std::size_t port = 0; port < entry.outputBuffers.size(); ++port)
+    {
         entry.outputBuffers[port] =
-            buffers.take (entry.outputSlots[port].slot, entry.outputLayouts[port].getNumChannels(), numSamples,
-                          entry.preferredLayout);
+            buffers[entry.outputSlots[port].slot].withShape (entry.outputLayouts[port].getNumChannels(), numSamples);
+        labelOutput (entry.outputBuffers[port], entry.inputBuffers, entry.preferredLayout);
+    }
 
     entry.module->processBlock ({ numSamples, entry.inputBuffers, entry.outputBuffers, isReset, layout });
 }

@@ -68,7 +68,8 @@ public:
     virtual BufferLayout getPreferredLayout() const { return BufferLayout::planar; }
 
     /** True for a module whose process() reads its inputs in whichever layout they come, so that a graph converts
-        none of them for it.
+        none of them for it. An output that is the memory of an input then comes in the input's layout, and one that
+        is not in the preferred layout.
     */
     virtual bool readsEitherLayout() const { return false; }
 

@@ -122,6 +122,50 @@ TEST (SignalChainSurface, AnOutputNeverOverwritesASideChain)
     EXPECT_EQ (sideChain, 5.0);
 }
 
+namespace
+{
+/** Prefers pairs but passes its input on in whichever layout it comes, and notes that layout. */
+class EitherLayoutPassage final : public Module
+{
+public:
+    EitherLayoutPassage() : Module ("either layout", 1, 1) {}
+
+    BufferLayout getPreferredLayout() const override { return BufferLayout::pairs; }
+    bool readsEitherLayout() const override { return true; }
+
+    std::vector<BufferLayout> layoutsSeen;
+
+private:
+    void onPrepare (const ProcessSpec&) override {}
+    void onReset (bool) override {}
+    void snapSmoothing() override {}
+
+    void process (const SignalChainContext& context) override
+    {
+        layoutsSeen.push_back (context.getInputBuffer (0).layout());
+        context.passThrough();
+    }
+};
+} // namespace
+
+// In a chain the output of a module is the memory of its input, so labelling it as the module prefers would make
+// the next reader take the samples for the other layout.
+TEST (SignalChainSurface, AModuleThatReadsEitherLayoutPassesTheSamplesOnInTheLayoutTheyCameIn)
+{
+    for (const auto before : bothLayouts)
+    {
+        const auto first = makeRef<GainDelayModule> (2.0, 0, before), last = makeRef<GainDelayModule> (3.0, 0);
+        const auto passage = makeRef<EitherLayoutPassage>();
+        const auto surface = makeChain ({ first, passage, last });
+        surface->prepare (44100, 64);
+
+        const auto input = stereoNoise (200);
+        EXPECT_EQ (maxDifference (runModule (*surface, input), scaledAndDelayed (input, 6.0)), 0.0);
+        ASSERT_FALSE (passage->layoutsSeen.empty());
+        EXPECT_EQ (passage->layoutsSeen.back(), before);
+    }
+}
+
 TEST (SignalChainSurface, RealignsWhenANestedMembersLatencyChanges)
 {
     const auto inner = makeRef<GainDelayModule> (1.0, 10);
