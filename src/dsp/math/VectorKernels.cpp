@@ -122,13 +122,8 @@ void multiplyAccumulate (T* dst, const T* const* a, const T* const* b, int terms
     if constexpr (std::is_same_v<T, double>)
     {
         if (CPUType::level() == CPUType::avx2Fma && reach == CacheReach::far)
-        {
-            if (fromZero)
-                clearSplit (dst, n, imaginaryOffset);
-
-            platform::avx2::splitComplexMultiplyAccumulate (dst, a, b, terms, offset, n, imaginaryOffset);
-            return;
-        }
+            return platform::avx2::splitComplexMultiplyAccumulate (dst, a, b, terms, offset, n, imaginaryOffset,
+                                                                   fromZero);
 
         if (CPUType::level() == CPUType::avx512)
         {

@@ -12,9 +12,9 @@ namespace
 {
 /** The sums of one bin, a term at a time: the tail below a whole vector. */
 inline void accumulateBin (double* dst, const double* const* a, const double* const* b, int terms, const double* offset,
-                           int i, int s) noexcept
+                           int i, int s, bool fromZero) noexcept
 {
-    double re = dst[i], im = dst[i + s];
+    double re = fromZero ? 0.0 : dst[i], im = fromZero ? 0.0 : dst[i + s];
 
     for (int t = 0; t < terms; ++t)
     {
@@ -41,7 +41,8 @@ inline void accumulateBin (double* dst, const double* const* a, const double* co
 } // namespace
 
 [[MVL_AVX2]] void splitComplexMultiplyAccumulate (double* dst, const double* const* a, const double* const* b,
-                                                  int terms, const double* offset, int n, int imaginaryOffset) noexcept
+                                                  int terms, const double* offset, int n, int imaginaryOffset,
+                                                  bool fromZero) noexcept
 {
     constexpr int lane = 4, stretch = 2 * lane;
 
@@ -59,8 +60,12 @@ inline void accumulateBin (double* dst, const double* const* a, const double* co
 
     for (; i + stretch <= n; i += stretch)
     {
-        __m256d re0 = _mm256_loadu_pd (dst + i), re1 = _mm256_loadu_pd (dst + i + lane);
-        __m256d im0 = _mm256_loadu_pd (dst + i + s), im1 = _mm256_loadu_pd (dst + i + s + lane);
+        // Zeros in registers spare the pass that would clear `dst` first, with the same sums.
+        const __m256d zeros = _mm256_setzero_pd();
+        __m256d re0 = fromZero ? zeros : _mm256_loadu_pd (dst + i);
+        __m256d re1 = fromZero ? zeros : _mm256_loadu_pd (dst + i + lane);
+        __m256d im0 = fromZero ? zeros : _mm256_loadu_pd (dst + i + s);
+        __m256d im1 = fromZero ? zeros : _mm256_loadu_pd (dst + i + s + lane);
 
         for (int t = 0; t < terms; ++t)
         {
@@ -92,6 +97,6 @@ inline void accumulateBin (double* dst, const double* const* a, const double* co
     }
 
     for (; i < n; ++i)
-        accumulateBin (dst, a, b, terms, offset, i, s);
+        accumulateBin (dst, a, b, terms, offset, i, s, fromZero);
 }
 } // namespace platform::avx2
