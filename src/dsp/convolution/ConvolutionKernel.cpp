@@ -249,12 +249,9 @@ void ConvolutionKernel<T>::reset() noexcept
     overlap.clear();
 
     // Every frame has its older sum ready when it begins. A frame in steps copies the whole frame in; a frame that is
-    // filled call by call has only its beginning zeroed.
+    // filled call by call is cleared as far as the first call leaves it.
     accOlder.clear();
-
-    if (pace == Pace::perCall)
-        inputFrame.slice (0, frameLength).clear();
-
+    restOfFrameClear = false;
     ringIndex = fill = aheadBins = 0;
     olderInTime = false;
     nextStep = stepsPerFrame();
@@ -312,10 +309,34 @@ void ConvolutionKernel<T>::process (AudioBufferView<T> out, AudioBufferView<cons
 template <typename T>
 void ConvolutionKernel<T>::analyse (AudioBufferView<const T> in) noexcept
 {
-    // From here on only the copy is read, which is what lets `out` be `in`.
-    inputFrame.slice (fill, in.length).copyFrom (in);
-    transformInputs (fill + in.length);
+    // A whole frame in one call is compared with the shared transforms as it comes, and copied only to be transformed
+    // here. Otherwise, from here on only the copy is read, which is what lets `out` be `in`.
+    if (fill == 0 && in.length == frameLength && lanes.isIn())
+        for (int row = 0; row < inputCount; ++row)
+            transformFrame (row, frameLength, in.row (in.rows == inputCount ? row : 0));
+    else
+    {
+        writeFrame (in);
+        transformInputs (fill + in.length);
+    }
+
     sumCurrentPartition (fill + in.length < frameLength);
+}
+
+template <typename T>
+void ConvolutionKernel<T>::writeFrame (AudioBufferView<const T> in) noexcept
+{
+    // What a call leaves of the frame is read as zeros, by the transforms and the direct sums, and cleared only when a
+    // call leaves some: calls of whole frames never clear it.
+    const int end = fill + in.length;
+
+    if (end < frameLength && !restOfFrameClear)
+    {
+        inputFrame.slice (end, frameLength - end).clear();
+        restOfFrameClear = true;
+    }
+
+    inputFrame.slice (fill, in.length).copyFrom (in);
 }
 
 template <typename T>
@@ -339,7 +360,7 @@ bool ConvolutionKernel<T>::sumsNewestDirectly (int count) const noexcept
 template <typename T>
 void ConvolutionKernel<T>::playNewestDirectly (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
 {
-    inputFrame.slice (fill, in.length).copyFrom (in);
+    writeFrame (in);
 
     if (!olderInTime)
         synthesiseOlder();
@@ -405,7 +426,7 @@ void ConvolutionKernel<T>::transformInputs (int filled) noexcept
 template <typename T>
 void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, int unheardAfter) noexcept
 {
-    inputFrame.slice (fill, in.length).copyFrom (in);
+    writeFrame (in);
     fill += in.length;
     passOver (0, 1);
 
@@ -413,7 +434,7 @@ void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, int unheard
         return;
 
     transformInputs (frameLength);
-    inputFrame.slice (0, frameLength).clear();
+    restOfFrameClear = false;
     fill = 0;
     olderInTime = false;
 
@@ -427,15 +448,24 @@ void ConvolutionKernel<T>::keepUnheard (AudioBufferView<const T> in, int unheard
 
 // From a lane that holds it, if the call shares them.
 template <typename T>
-void ConvolutionKernel<T>::transformFrame (int row, int filled) noexcept
+void ConvolutionKernel<T>::transformFrame (int row, int filled, const T* samples) noexcept
 {
     T* const spectrum = inputSpectrum (0)[row];
-    const auto make = [&] { forwardSplit (spectrum, inputFrame.view().rowView (row)); };
+    T* const frame = inputFrame[row];
+    samples = samples != nullptr ? samples : frame;
+
+    const auto make = [&]
+    {
+        if (samples != frame)
+            std::copy_n (samples, filled, frame);
+
+        forwardSplit (spectrum, inputFrame.view().rowView (row));
+    };
 
     if (!lanes.isIn())
         return make();
 
-    lanes.transform (row, framesBegun, inputFrame[row], filled, spectrum, 2 * numBins(), make);
+    lanes.transform (row, framesBegun, samples, filled, spectrum, 2 * numBins(), make);
 }
 
 template <typename T>
@@ -495,7 +525,7 @@ void ConvolutionKernel<T>::finishFrame() noexcept
         if (isEnabled (o))
             keepOverlap (o);
 
-    inputFrame.slice (0, frameLength).clear();
+    restOfFrameClear = false;
     fill = 0;
 
     // The next frame's older partitions are all heard now. Finished by the call that finishes this frame rather than
@@ -521,7 +551,7 @@ void ConvolutionKernel<T>::sumAheadSoFar() noexcept
 template <typename T>
 void ConvolutionKernel<T>::sumAheadUpTo (int bins) noexcept
 {
-    if (bins <= aheadBins)
+    if (bins <= aheadBins || laterAheadPartitions() == 0)
         return;
 
     // Their noise comes with the first older partition's, so it does not depend on when the shares were made.
@@ -536,11 +566,13 @@ void ConvolutionKernel<T>::finishOlderSums() noexcept
     sumAheadUpTo (numBins());
 
     // The frame just finished, still the newest in the delay line, is the first older partition's input. The noise of
-    // all the older partitions comes with it, as one sum.
+    // all the older partitions comes with it, as one sum. Without later ones, nothing was summed ahead, and it starts
+    // the sums.
     const bool withNoise = noise.isOn();
     const int heardAhead = partitionsHeard (2, laterAheadPartitions(), -1);
+    const auto into = laterAheadPartitions() == 0 ? Into::replacing : Into::adding;
     const int heard = accumulate (accAhead, 1, std::min (partitionCount() - 1, 1), -1, allOutputs, { 0, numBins() },
-                                  withNoise, heardAhead);
+                                  withNoise, heardAhead, into);
 
     if (withNoise)
         noise.skip (heard + heardAhead);

@@ -211,7 +211,11 @@ private:
     void synthesiseOlder() noexcept;
     void transformInputs (int filled) noexcept;
     void keepUnheard (AudioBufferView<const T> in, int unheardAfter) noexcept;
-    void transformFrame (int row, int filled) noexcept;
+    /** From `samples`, which are the frame's and zero beyond `filled`, or null for the frame itself. */
+    void transformFrame (int row, int filled, const T* samples = nullptr) noexcept;
+
+    /** Copies `in` into the frame from `fill` on, with zeros after it. */
+    void writeFrame (AudioBufferView<const T> in) noexcept;
 
     /** Where the older spectra of an input row are read in its lane, during a call that shares them. */
     LaneReach laneReach (int row) const noexcept;
@@ -302,6 +306,7 @@ private:
     std::int64_t framesBegun = 0; // Counts the turns of the delay line, never reset.
     typename SharedFrameTransforms<T>::Seats lanes; // Entered during a call that shares them.
     ABuffer<T> inputFrame;                          // Two frames long; the second stays zero.
+    bool restOfFrameClear = false;                  // Whether inputFrame is zero after `fill`, up to a frame.
     ABuffer<T> firstPartition; // Of each IR row, for the direct sums, with directTile - 1 zeros on either side.
     bool olderInTime = false;  // Whether ifftOut holds the current frame's older share, from synthesiseOlder().
     ABuffer<T> nextFrame;      // The same, for a kernel in steps.
