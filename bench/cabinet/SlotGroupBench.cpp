@@ -1,4 +1,5 @@
 #include "cabinet/slots/GuitarIRLoaderGroup.h"
+#include "dsp/convolution/PartitionPlan.h"
 #include "support/BlockTimes.h"
 #include "support/ConvolverReference.h"
 #include "support/EightOfZita.h"
@@ -313,7 +314,8 @@ BENCHMARK (blockTimes)->Iterations (1 << 13)->Repetitions (5);
 const bench::Target evenLoad { "blockTimes:p999Us", "blockTimes:meanUs", 10.0 };
 
 /** Eight slots of 65,536-tap stereo IRs at 192 kHz, in blocks of `blockSize`, timed by the audio thread's own CPU time:
-    "meanUs" and "p999Us" beside the block's duration, "blockUs". They play a while before the blocks are timed.
+    "meanUs" and "p999Us" beside the block's duration, "blockUs", and the slowest place in the cycle of the later
+    stages' longest period against the median block. They play a while before the blocks are timed.
 */
 void blockTimesAt192k (benchmark::State& state)
 {
@@ -325,7 +327,8 @@ void blockTimesAt192k (benchmark::State& state)
     for (int block = 0; block < warmUpBlocks; ++block)
         cabinets.processBlock();
 
-    bench::measureBlockTimes (state, cabinets, bench::BlockClock::threadCpu);
+    bench::measureBlockTimes (state, cabinets, bench::BlockClock::threadCpu,
+                              dsp1d::PartitionPlan::longestPeriod / blockSize);
     state.counters["blockUs"] = 1e6 * blockSize / rate;
 }
 
@@ -333,6 +336,9 @@ BENCHMARK (blockTimesAt192k)->Arg (32)->Arg (64)->Iterations (1 << 14)->Repetiti
 const bench::Target liveAt192k[] { { "blockTimesAt192k/32:meanUs", "blockTimesAt192k/32:blockUs", 0.5 },
                                    { "blockTimesAt192k/32:p999Us", "blockTimesAt192k/32:blockUs", 0.8 },
                                    { "blockTimesAt192k/64:meanUs", "blockTimesAt192k/64:blockUs", 0.35 } };
+
+// Shown, not a target: how far the blocks at one place in the cycle stand above the rest.
+const bench::Target evenCycleAt192k { "blockTimesAt192k/32:slowestPhaseUs", "blockTimesAt192k/32:medianUs" };
 
 /** Eight slots of 65,536-tap stereo IRs whose host has called with blocks of 1024 and now calls with 32, while the
     group's own thread fits the plan to them: by the audio thread's CPU time, the slowest block of the next second
