@@ -621,7 +621,7 @@ TEST (HandOffConvolver, APlanChangeWhilePlayingLeavesTheDirectSum)
         std::vector<Phase> phases;
     };
 
-    constexpr int window = er3::HandOffConvolver::heardSamples / 2;
+    constexpr int window = 1 << 15;
     const Case cases[] {
         { 48000, 24000, { { 128, window / 128 }, { 1024, window / 256 }, { 64, window / 32 } } },
         { 192000, 30000, { { 32, window / 16 }, { 512, window / 128 }, { 7, window / 4 } } },
@@ -703,6 +703,61 @@ TEST (HandOffConvolver, APlanChangeWhilePlayingLeavesTheDirectSum)
                                       std::span (expected).first (static_cast<std::size_t> (total))),
                        1e-7 * level)
                 << taps << " taps at " << rate;
+    }
+}
+
+// A response of up to 3 s at the session's rate, as one of 65536 samples recorded at 48 kHz is at 96 or 192 kHz: the
+// engine of a new plan hears as much of the past as the response is long, so the plan change leaves the direct sum.
+TEST (HandOffConvolver, APlanChangeOfAResponseOfUpTo3sAtAnyRateLeavesTheDirectSum)
+{
+    constexpr int shortCalls = 128, longCalls = 1024;
+
+    for (const auto& [rate, taps] : { std::pair { 48000.0, 144000 }, { 96000.0, 131072 }, { 192000.0, 262144 } })
+    {
+        const ProcessSpec spec { rate, longCalls, longCalls, ChannelLayout (ChannelLayout::mono) };
+        SlotAlone alone (spec);
+        auto& [group, convolver] = alone;
+
+        // Sparse, so that the direct sum stays cheap, with taps on either side of 65536 and at the end.
+        const std::pair<int, float> sparse[] { { 0, 0.5f },       { 1000, -0.3f },    { 50000, 0.3f },
+                                               { 70000, -0.25f }, { taps / 2, 0.2f }, { taps - 1, 0.4f } };
+        std::vector<float> ir (static_cast<std::size_t> (taps));
+        for (const auto& [at, value] : sparse)
+            ir[static_cast<std::size_t> (at)] = value;
+        convolver.setIR (AudioBufferView<const float>::ofRow (ir.data(), taps), false);
+
+        // Long enough before the change for the whole response to ring, and after it for the ringing to pass.
+        const int before = taps + 2 * er3::HandOffConvolver::callsThatDrop * shortCalls, total = before + 2 * taps;
+        const auto input = noise (total + longCalls, 4);
+        Signal output (input.size());
+        int replans = 0, position = 0;
+
+        for (int call = 0; position < total; ++call)
+        {
+            const int length = position < before ? shortCalls : longCalls;
+            const auto in = AudioBufferView<const double>::ofRow (input.data() + position, length);
+            group.write (in);
+            convolver.process (AudioBufferView<double>::ofRow (output.data() + position, length), in, &group);
+            position += length;
+
+            if (call % 16 == 0)
+                replans += convolver.replan() ? 1 : 0;
+        }
+
+        EXPECT_EQ (replans, 1) << rate;
+        double worst = 0.0;
+
+        for (int n = 0; n < position; ++n)
+        {
+            double expected = 0.0;
+            for (const auto& [at, value] : sparse)
+                if (n >= at)
+                    expected += value * input[static_cast<std::size_t> (n - at)];
+            worst = std::max (worst, std::abs (output[static_cast<std::size_t> (n)] - expected));
+        }
+
+        // Beside rounding, only the noise against denormals, which grows with the partitions summed.
+        EXPECT_LT (worst, 1e-6) << taps << " taps at " << rate;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "cabinet/slots/SlotGroupInput.h"
 #include "dsp/convolution/IRConvolver.h"
+#include "framework/plugin/SessionLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -23,7 +24,10 @@ constexpr int maxChannels = 2;
 constexpr int hearingChunk = 4096;
 
 // The thread that builds an engine may fall this far behind the audio thread before the history it reads is gone.
-constexpr int historyCapacity = 2 * HandOffConvolver::heardSamples;
+int historyCapacity (double sampleRate) noexcept
+{
+    return 2 * HandOffConvolver::heardSamples (sampleRate);
+}
 
 /** A response of absurd level overflows, in shaping or while it plays, and the filters that follow never recover. */
 ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
@@ -72,12 +76,12 @@ double nextStepPhase() noexcept
 class HandOffConvolver::HeardInput
 {
 public:
-    HeardInput (int channels, const InputHistory* groupHistory)
+    HeardInput (int channels, int capacity, const InputHistory* groupHistory)
         : shared (groupHistory != nullptr && groupHistory->channels() == channels),
           own (std::make_unique<InputHistory>()),
           history (shared ? groupHistory : own.get())
     {
-        own->prepare (channels, shared ? restartFrames : historyCapacity);
+        own->prepare (channels, shared ? restartFrames : capacity);
     }
 
     /** Whether it hears the group's history, in the group's count. */
@@ -90,6 +94,12 @@ public:
         already.
     */
     std::int64_t playedEnd() const noexcept { return played.load (std::memory_order_acquire); }
+
+    /** Any thread: everything before this reads as silence. */
+    std::int64_t silentUntil() const noexcept
+    {
+        return std::max<std::int64_t> (silentBefore.load (std::memory_order_acquire), 0);
+    }
 
     /** Audio thread, once a block has been played. */
     void markPlayed() noexcept { played.store (end(), std::memory_order_release); }
@@ -124,7 +134,7 @@ public:
     */
     bool read (std::int64_t from, AudioBufferView<double> out) const noexcept
     {
-        const auto silent = std::max<std::int64_t> (silentBefore.load (std::memory_order_acquire), 0);
+        const auto silent = silentUntil();
         const auto ownEnd = shared ? std::max (own->end(), silent) : silent;
         const auto span = [&] (std::int64_t until, int done)
         { return static_cast<int> (std::clamp<std::int64_t> (until - (from + done), 0, out.length - done)); };
@@ -160,7 +170,7 @@ public:
     /** `readBeside`: the bytes of IR spectra that the other slots of its group read for each sample. */
     Engine (const ProcessSpec& format, int inputCount, AudioBufferView<const double> ir, int callLength,
             std::int64_t readBeside)
-        : inputs (inputCount), passesThrough (ir.isEmpty())
+        : inputs (inputCount), passesThrough (ir.isEmpty()), heardAtMost (heardSamples (format.sampleRate))
     {
         if (passesThrough)
             return;
@@ -187,20 +197,21 @@ public:
 
     void hearHistory (const HeardInput& history)
     {
-        const int length = passesThrough ? 0 : std::min (convolver.irLength(), heardSamples);
+        const int length = passesThrough ? 0 : std::min (convolver.irLength(), heardAtMost);
         constexpr int attempts = 3, roundsToCatchUp = 8, closeEnough = 32;
 
         for (int attempt = 0; attempt < attempts; ++attempt)
         {
+            // Silence is what a convolver that starts afresh hears anyway, as after a new format: that costs nothing.
             reset();
-            heard = frameStartAtOrBefore (history.playedEnd() - length);
+            heard = frameStartAtOrBefore (std::max (history.playedEnd() - length, history.silentUntil()));
 
-            if (!hear (history, history.playedEnd(), heardSamples))
+            if (!hear (history, history.playedEnd(), heardAtMost))
                 continue;
 
             // Hearing took time, in which the input went on.
             for (int round = 0; round < roundsToCatchUp && history.playedEnd() - heard > closeEnough; ++round)
-                hear (history, history.playedEnd(), heardSamples);
+                hear (history, history.playedEnd(), heardAtMost);
 
             return;
         }
@@ -323,6 +334,7 @@ private:
 
     const int inputs;
     const bool passesThrough;
+    const int heardAtMost; // Of the history, before it plays.
     IRConvolver<double> convolver;
     ABuffer<double> output, heardInput;
     std::int64_t heard = 0;            // The position, in the count of the history, of the next sample it hears.
@@ -362,7 +374,8 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* grou
     spec = newSpec;
     handOff.setFadeLength (std::max (msToSamples (crossfadeMs, spec.sampleRate), 1));
     outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
-    history = std::make_unique<HeardInput> (historyChannels (spec), group != nullptr ? &group->history() : nullptr);
+    history = std::make_unique<HeardInput> (historyChannels (spec), historyCapacity (spec.sampleRate),
+                                            group != nullptr ? &group->history() : nullptr);
 }
 
 int HandOffConvolver::historyChannels (const ProcessSpec& format) noexcept
@@ -370,9 +383,17 @@ int HandOffConvolver::historyChannels (const ProcessSpec& format) noexcept
     return std::min (format.getNumChannels(), maxChannels);
 }
 
+int HandOffConvolver::heardSamples (double sampleRate) noexcept
+{
+    // With a longest period to spare, for the frame that hearing starts at, and for the resampler's rounding.
+    constexpr int fewest = 1 << 16, spare = IRConvolver<double>::longestPeriod;
+    const double longest = std::ceil (longestResponseSeconds * std::clamp (sampleRate, 0.0, maxSessionRate));
+    return std::max (fewest, static_cast<int> (longest) + spare);
+}
+
 void HandOffConvolver::prepareShared (InputHistory& shared, const ProcessSpec& format)
 {
-    shared.prepare (historyChannels (format), historyCapacity);
+    shared.prepare (historyChannels (format), historyCapacity (format.sampleRate));
 }
 
 void HandOffConvolver::setIR (AudioBufferView<const float> ir, bool stereo)

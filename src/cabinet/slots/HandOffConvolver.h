@@ -40,8 +40,13 @@ class SlotGroupInput;
 class HandOffConvolver
 {
 public:
-    /** The input history a new engine hears, enough for the longest response a slot plays. */
-    static constexpr int heardSamples = 1 << 16;
+    /** The longest response that a slot plays, in seconds at the session's rate, however long it was at its own. */
+    static constexpr double longestResponseSeconds = 3.0;
+
+    /** How much of the recent input a new engine hears at `sampleRate`, at most: enough for the longest response that
+        a slot plays there, so that it enters with the whole ringing of the input before it. At least 65536 samples.
+    */
+    static int heardSamples (double sampleRate) noexcept;
 
     /** Calls in a row that want a shorter head than the calls have settled on, after which they settle on the
         shortest of them at once.
