@@ -6,6 +6,7 @@
 #include "support/Signals.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -1079,6 +1080,58 @@ TEST (IRConvolver, TheLaterStepsOfConvolversSideBySideFallEvenlyOnTheBlocks)
         EXPECT_LE (static_cast<double> (most), std::ceil (evenShare) + 2)
             << "calls of " << blockSize << ", an even spread takes " << evenShare;
     }
+}
+
+// Convolvers that share their input's transforms leave the later steps that a block has no room for, once one of them
+// has filled it, to the blocks after: twins at the same phase, whose steps would all fall on the same blocks, take many
+// of them in different blocks, and still sound alike.
+TEST (IRConvolver, ConvolversSharingTheirInputPutOffTheStepsThatABlockHasNoRoomFor)
+{
+    constexpr int blockSize = 32, cycle = IRConvolver<double>::longestPeriod, blocks = 4 * cycle / blockSize;
+    const auto ir = channelsOf<double> ({ unitEnergyIR (longLayoutTaps, 21), unitEnergyIR (longLayoutTaps, 22) });
+    const auto input = test::noise (blocks * blockSize, 23);
+    const auto in = AudioBufferView<const double>::ofRow (input.data(), blocks * blockSize);
+    SharedFrameTransforms<double> shared;
+    IRConvolver<double>::prepareShared (shared, 2);
+    std::array<std::unique_ptr<IRConvolver<double>>, 2> twins;
+    std::array<ABuffer<double>, 2> outputs;
+
+    for (std::size_t i = 0; i < twins.size(); ++i)
+    {
+        twins[i] = std::make_unique<IRConvolver<double>>();
+        twins[i]->setStepPhase (0.3);
+        twins[i]->setBlockSize (1, blockSize);
+        twins[i]->setPlannedCalls (blockSize);
+        twins[i]->setImpulse (ir);
+        outputs[i].resize (2, blocks * blockSize);
+    }
+
+    const auto stepsOf = [] (const IRConvolver<double>& convolver)
+    { return convolver.stepsTaken().first + convolver.stepsTaken().older; };
+    int together = 0, alone = 0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        std::array<long long, 2> taken {};
+
+        for (std::size_t i = 0; i < twins.size(); ++i)
+        {
+            const auto before = stepsOf (*twins[i]);
+            twins[i]->process (outputs[i].view().slice (b * blockSize, blockSize), in.slice (b * blockSize, blockSize),
+                               { .position = b * blockSize, .shared = &shared });
+            taken[i] = stepsOf (*twins[i]) - before;
+        }
+
+        // Once every stage is at work.
+        if (b >= blocks / 2)
+        {
+            together += taken[0] > 0 && taken[1] > 0 ? 1 : 0;
+            alone += (taken[0] > 0) != (taken[1] > 0) ? 1 : 0;
+        }
+    }
+
+    EXPECT_TRUE (outputs[0] == outputs[1]);
+    EXPECT_GT (4 * alone, together);
 }
 
 // Convolvers that share their input's transforms make each forward transform once between them, also the long ones

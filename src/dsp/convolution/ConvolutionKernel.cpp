@@ -204,7 +204,8 @@ void ConvolutionKernel<T>::planBuffers()
     const bool cut = pace == Pace::inSteps && FrameSteps::cuts (fftSize);
     inPasses.init (cut ? fftSize : 0, FrameSteps::longestPass);
     noise.resize (fftSize);
-    steps = { inputCount, outputs, partitions, cut ? inPasses.passes() : 1, cut ? FrameSteps::sharesOfCutSums : 1 };
+    steps = { inputCount, outputs, partitions, cut ? inPasses.passes() : 1, cut ? FrameSteps::sharesOfCutSums : 1,
+              frameLength };
     const int bins = fft.numBins();
     resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
     resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);

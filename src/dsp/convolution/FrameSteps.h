@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace dsp1d
 {
 /** The steps in which a convolution kernel does the work of one whole frame, so that its owner can spread them over
@@ -27,6 +29,9 @@ struct FrameSteps
 
     static constexpr bool cuts (int transformSize) noexcept { return transformSize > longestPass; }
 
+    /** About how many kernels share one input's transforms, among whom cost() shares out the making of them. */
+    static constexpr int sharingKernels = 4;
+
     enum class Kind
     {
         forward, ///< `index` is the input row.
@@ -50,8 +55,9 @@ struct FrameSteps
     };
 
     int inputs = 0, outputs = 0, partitions = 0;
-    int passes = 1; ///< Of each transform.
-    int shares = 1; ///< Of the bins, for each partition summed.
+    int passes = 1;    ///< Of each transform.
+    int shares = 1;    ///< Of the bins, for each partition summed.
+    int partition = 0; ///< Samples of a frame.
 
     /** None before there is a partition. */
     int count() const noexcept { return partitions > 0 ? resultSteps() + 1 + olderSteps() : 0; }
@@ -78,6 +84,47 @@ struct FrameSteps
             return { Kind::turn };
 
         return { Kind::older, step - forwards - shares - inverses - 1 };
+    }
+
+    /** What step `step` costs on a typical core, in nanoseconds: a model, by which the steps of many kernels are
+        spread evenly over the blocks (see StepLedger). A transform of n points costs about n log2 n; cut into S
+        sequences and their joins, a join pass costs less than a sequence's and a pass back into a sequence more, as
+        it writes every S-th sample. The kernels that hear one input share its transforms, so each pays about a copy
+        of the spectrum and a share of making it. A product of spectra costs its bins; the newest partition's share
+        also moves the noise on, which costs more a bin.
+    */
+    double cost (int step) const noexcept
+    {
+        constexpr double perNewestBin = 1.7, perOlderProduct = 0.35, perCopiedValue = 1.2;
+        const int points = 2 * partition, bins = partition + 1, sequences = cuts (points) ? points / longestPass : 1;
+        const double transform = transformCost (points), copy = perCopiedValue * 2 * bins;
+        const auto what = at (step);
+
+        switch (what.kind)
+        {
+            case Kind::forward:
+                if (passes == 1)
+                    return copy + transform / sharingKernels;
+                return what.pass == passes - 1 ? copy
+                       : what.pass == 0        ? copy / 2 + transform / passes / sharingKernels
+                                               : transform / passes / sharingKernels;
+            case Kind::inverse:
+                if (passes == 1)
+                    return transform;
+                return transform / passes * (what.pass < passes - sequences ? 0.7 : 2.0);
+            case Kind::newest: return perNewestBin * outputs * bins / shares;
+            case Kind::older: return perOlderProduct * outputs * (partitions - 1) * bins / shares;
+            case Kind::turn: break;
+        }
+
+        return 0.0;
+    }
+
+    /** Of a real transform of `points` points, as cost() models it. */
+    static double transformCost (int points) noexcept
+    {
+        constexpr double perTransformPoint = 0.3;
+        return points > 1 ? perTransformPoint * points * std::log2 (static_cast<double> (points)) : 0.0;
     }
 
     bool isLastPass (const Step& step) const noexcept { return step.pass == passes - 1; }

@@ -298,6 +298,9 @@ void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> i
     const int total = std::min (in.length, out.length);
     nextPosition = call.position + total;
 
+    if (call.shared != nullptr)
+        call.shared->stepLedger().enter (call.position);
+
     if (activeStages == 0 || !isReady())
         return head.process (out, in, call.shared, samplesBetween (call.position, call.unheardUntil));
 
@@ -322,10 +325,33 @@ void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const
         stage.collect (in);
 
     head.process (out, in, call.shared, samplesBetween (position, call.unheardUntil));
+
+    if (call.shared != nullptr)
+        countHeadCall (call.shared->stepLedger(), position, in.length);
+
     const auto outputs = out.sliceRows (0, std::min (out.rows, outputChannels()));
 
     for (auto& stage : active)
         stage.play (outputs, position, call);
+}
+
+template <typename T>
+void IRConvolver<T>::countHeadCall (StepLedger& ledger, std::int64_t position, int length) const noexcept
+{
+    // A call that finishes a frame transforms it both ways, and the first call after brings the older partitions'
+    // share back to samples; the others sum directly, which costs far less.
+    const int partition = head.blockSize();
+    const int fill = static_cast<int> ((position % partition + partition) % partition);
+    const double transform = FrameSteps::transformCost (2 * partition);
+    const int inputs = head.inputChannels(), outputs = outputChannels();
+    const double perFrame = transform * (inputs + 2 * outputs);
+    ledger.allow (perFrame * length / partition);
+
+    if (fill + length >= partition)
+        ledger.spend (transform * (inputs + outputs) * ((fill + length) / partition));
+
+    if (fill == 0 && length < partition)
+        ledger.spend (transform * outputs);
 }
 
 //==============================================================================
@@ -377,6 +403,10 @@ void IRConvolver<T>::LateStage::reset() noexcept
     catchingUp = false;
     waitingFrame = false;
     stepsDone = kernel.stepsPerFrame();
+    frameCost = 0.0;
+
+    for (int step = 0; step < kernel.stepsPerFrame(); ++step)
+        frameCost += kernel.frameSteps().cost (step);
 
     // The first steps, at an even pace from the hand-over, must end with the period. Stages whose phases differ take
     // their steps in turn, and different ones at a time: the share places the hand-over within the time between two
@@ -414,6 +444,9 @@ void IRConvolver<T>::LateStage::play (AudioBufferView<T> out, std::int64_t posit
     fill += out.length;
     shared = call.shared;
     followWindows (position, position + out.length, call);
+
+    if (shared != nullptr)
+        shared->stepLedger().allow (frameCost * out.length / period);
 
     if (waitingFrame && fill >= offset)
         handOver();
@@ -512,25 +545,48 @@ void IRConvolver<T>::LateStage::takeStepsDue() noexcept
     int due = static_cast<int> (static_cast<long long> (stepsPerFrame) * sinceHandOver / period);
 
     if (busyFor > 0)
-        due = std::min (due, stepsThatCannotWait (sinceHandOver));
+        due = std::min (due, stepsThatCannotWait (sinceHandOver, busyFor));
     else if (catchingUp)
         due = std::min (due, stepsCaughtUp());
 
     // Whatever the rounding, the result is made before it plays.
-    if (fill == period && !waitingFrame)
+    const bool resultDue = fill == period && !waitingFrame;
+
+    if (resultDue)
         due = std::max (due, firstSteps());
 
-    takeStepsUpTo (std::min (due, stepsHeard()));
+    due = std::min (due, stepsHeard());
+
+    if (shared == nullptr)
+        return takeStepsUpTo (due);
+
+    // What the block has no room for waits, as long as it can still be caught up with.
+    const int floor = std::max (stepsThatCannotWait (sinceHandOver, 0), resultDue ? firstSteps() : 0);
+    takeStepsWithin (shared->stepLedger(), due, std::min (floor, due));
 }
 
 template <typename T>
-int IRConvolver<T>::LateStage::stepsThatCannotWait (int sinceHandOver) const noexcept
+void IRConvolver<T>::LateStage::takeStepsWithin (StepLedger& ledger, int due, int floor) noexcept
 {
-    // Those that the time after the busy samples, at the pace of catching up, leaves no room for: all steps before the
-    // next hand-over, the first ones before the period ends.
-    const auto roomAfterBusy = [this] (int until) noexcept
+    for (int next = stepsDone; next < due; ++next)
     {
-        const auto after = static_cast<long long> (std::max (until - busyFor, 0));
+        const double cost = kernel.stepWorks (next) ? kernel.frameSteps().cost (next) : 0.0;
+
+        if (next >= floor && cost > 0.0 && !ledger.admits (cost))
+            return;
+
+        ledger.spendOnStep (cost);
+        takeStepsUpTo (next + 1);
+    }
+}
+
+template <typename T>
+int IRConvolver<T>::LateStage::stepsThatCannotWait (int sinceHandOver, int busy) const noexcept
+{
+    // All steps before the next hand-over, the first ones before the period ends.
+    const auto roomAfterBusy = [this, busy] (int until) noexcept
+    {
+        const auto after = static_cast<long long> (std::max (until - busy, 0));
         return static_cast<int> (catchUpPace * kernel.stepsPerFrame() * after / period);
     };
 

@@ -131,7 +131,9 @@ public:
         std::int64_t busyUntil = never;
 
         /** The input's transforms, shared with other convolvers that hear the same input in the same frames, or null.
-         */
+            Those who share them also keep one StepLedger, by which their later stages put off the steps that a block
+            has no room for once the others have filled it.
+        */
         SharedFrameTransforms<T>* shared = nullptr;
     };
 
@@ -200,7 +202,8 @@ private:
     private:
         static constexpr int catchUpPace = 2;
 
-        int stepsThatCannotWait (int sinceHandOver) const noexcept;
+        /** Those that the time after `busy` samples more, at the pace of catching up, leaves no room for. */
+        int stepsThatCannotWait (int sinceHandOver, int busy) const noexcept;
         int stepsCaughtUp() const noexcept;
         int firstSteps() const noexcept;
         int stepsHeard() const noexcept;
@@ -208,6 +211,8 @@ private:
         void followWindows (std::int64_t start, std::int64_t end, const Call& call) noexcept;
         void takeStepsUpTo (int step) noexcept;
         void takeStepsDue() noexcept;
+        /** Up to `due`, as far as the block has room for them, and at least up to `floor`. */
+        void takeStepsWithin (StepLedger& ledger, int due, int floor) noexcept;
         void handOver() noexcept;
         void endPeriod() noexcept;
 
@@ -221,6 +226,7 @@ private:
         int busyFor = 0;                            // Samples left in which only the steps that cannot wait are taken.
         std::int64_t busyUntil = Call::never;       // The busy stretch last followed.
         SharedFrameTransforms<T>* shared = nullptr; // The call's, while it plays.
+        double frameCost = 0.0;                     // Of all the steps of a frame, as FrameSteps models it.
         bool catchingUp = false;         // Behind the even pace since the busy samples, until the next hand-over.
         int caughtUpFrom = 0;            // The steps done when the busy samples ended,
         std::int64_t catchingUpFrom = 0; // where they ended,
@@ -252,6 +258,8 @@ private:
     void restartStages();
     void chooseSpectraReach() noexcept;
     void placeFramesAt (std::int64_t position) noexcept;
+    /** Tells the ledger what the head's call of `length` samples at `position` costs, and its even share. */
+    void countHeadCall (StepLedger& ledger, std::int64_t position, int length) const noexcept;
     void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, std::int64_t position,
                        const Call& call) noexcept;
 

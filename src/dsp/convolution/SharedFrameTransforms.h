@@ -3,6 +3,7 @@
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/FrameSteps.h"
 #include "dsp/convolution/NoiseSumMemo.h"
+#include "dsp/convolution/StepLedger.h"
 #include "dsp/fft/RealFFTInPasses.h"
 
 #include <algorithm>
@@ -38,6 +39,9 @@ public:
 
     /** Another for every resize of any of them, so that kernels know what they knew is gone. */
     std::uint64_t generation() const noexcept { return id; }
+
+    /** The later stages' steps in the block being played, by those who share the transforms. */
+    StepLedger& stepLedger() noexcept { return ledger; }
 
     /** Where one input row of a kernel has its frames in the lanes of its partition. */
     struct Seat
@@ -260,6 +264,7 @@ public:
 private:
     std::vector<Lanes> lengths;
     std::uint64_t id = 0;
+    StepLedger ledger;
 };
 
 template <typename T>
