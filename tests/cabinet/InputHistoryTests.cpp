@@ -1,5 +1,6 @@
 #include "cabinet/slots/InputHistory.h"
 #include "dsp/buffers/ABuffer.h"
+#include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,38 @@
 #include <thread>
 
 using er3::InputHistory;
+
+// A prepare for a rate whose history does not fit in memory leaves the plug-in unprepared and silent; the history must
+// then still be whole in the shape it had, not one whose count of channels or reach is the new one's.
+TEST (InputHistory, APrepareThatRunsOutOfMemoryLeavesItAsItWas)
+{
+    if (!test::LargeAllocationsFail::works)
+        GTEST_SKIP() << "the allocator cannot be made to fail here";
+
+    constexpr int capacity = 16, written = 40;
+    InputHistory history;
+    history.prepare (1, capacity);
+
+    dsp1d::ABuffer<double> samples (1, written);
+    for (int i = 0; i < written; ++i)
+        samples[0][i] = i + 1.0;
+    history.write (samples);
+
+    {
+        const test::LargeAllocationsFail shortOfMemory (1 << 20);
+        EXPECT_THROW (history.prepare (2, 1 << 22), std::bad_alloc);
+    }
+
+    EXPECT_EQ (history.channels(), 1);
+    EXPECT_EQ (history.end(), written);
+
+    dsp1d::ABuffer<double> held (1, capacity);
+    history.read (written - capacity, held);
+    EXPECT_TRUE (history.holds (written - capacity));
+
+    for (int i = 0; i < capacity; ++i)
+        EXPECT_EQ (held[0][i], written - capacity + i + 1.0) << "at " << i;
+}
 
 // A reader far behind reads the oldest samples while the writer overwrites them with a new block. Whatever holds()
 // then says was still there must be what was written at those places: here each sample is its own position.

@@ -7,11 +7,29 @@ namespace er3
 {
 void InputHistory::prepare (int channels, int capacity)
 {
-    mask = static_cast<std::int64_t> (std::bit_ceil (static_cast<unsigned> (std::max (capacity, 1)))) - 1;
-    rows.resize (static_cast<std::size_t> (std::max (channels, 0)));
+    const auto newMask = static_cast<std::int64_t> (std::bit_ceil (static_cast<unsigned> (std::max (capacity, 1)))) - 1;
+    const auto count = static_cast<std::size_t> (std::max (channels, 0));
+    const auto length = static_cast<std::size_t> (newMask + 1);
 
-    for (auto& row : rows)
-        row = std::make_unique<std::atomic<double>[]> (static_cast<std::size_t> (mask + 1));
+    if (newMask == mask && count == rows.size())
+    {
+        // Of the same shape, as after a new block size, it keeps its rows: rows built beside them would double its
+        // memory for a moment, and it holds 128 MB at 768 kHz.
+        for (auto& row : rows)
+            for (std::size_t i = 0; i < length; ++i)
+                row[i].store (0.0, std::memory_order_relaxed);
+    }
+    else
+    {
+        // Built aside, so that running out of memory leaves it as it was.
+        std::vector<std::unique_ptr<std::atomic<double>[]>> made (count);
+
+        for (auto& row : made)
+            row = std::make_unique<std::atomic<double>[]> (length);
+
+        rows = std::move (made);
+        mask = newMask;
+    }
 
     reached.store (0, std::memory_order_relaxed);
     written.store (0, std::memory_order_release);

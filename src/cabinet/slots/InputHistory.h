@@ -17,7 +17,9 @@ namespace er3
 class InputHistory
 {
 public:
-    /** Forgets everything. It keeps at least `capacity` samples of `channels` channels. No other call may overlap. */
+    /** Forgets everything. It keeps at least `capacity` samples of `channels` channels. No other call may overlap.
+        Throws `std::bad_alloc`, and then is as it was.
+    */
     void prepare (int channels, int capacity);
 
     int channels() const noexcept { return static_cast<int> (rows.size()); }
