@@ -914,6 +914,22 @@ TEST (HandOffConvolver, ResponsesSetWhileNothingPlaysHoldOneEngineAtATime)
     }
 }
 
+// The group's history holds what a new engine hears, and a second for the thread that builds it to fall behind, in no
+// more than the power of two above: at 768 kHz an instance's history is a large part of what it holds when idle.
+TEST (HandOffConvolver, TheGroupsHistoryHoldsWhatANewEngineHearsAndASecondMore)
+{
+    for (const double sessionRate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 768000.0 })
+    {
+        er3::SlotGroupInput group;
+        group.prepare ({ sessionRate, blockSize, blockSize, ChannelLayout (ChannelLayout::stereo) });
+        const auto needed = er3::HandOffConvolver::heardSamples (sessionRate) + static_cast<std::int64_t> (sessionRate);
+
+        EXPECT_EQ (group.history().channels(), 2);
+        EXPECT_GE (group.history().capacity(), needed) << sessionRate;
+        EXPECT_LT (group.history().capacity(), 2 * needed) << sessionRate;
+    }
+}
+
 // An engine that cannot be built, after one that has given way to it unplayed, leaves the slot playing what it
 // played; the next response is built as any other.
 TEST (HandOffConvolver, AResponseThatCannotBeBuiltAfterOneNotYetPlayedLeavesWhatPlays)

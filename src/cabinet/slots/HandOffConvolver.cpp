@@ -23,10 +23,13 @@ constexpr int maxChannels = 2;
 // Samples heard in one call while an engine catches up.
 constexpr int hearingChunk = 4096;
 
-// The thread that builds an engine may fall this far behind the audio thread before the history it reads is gone.
+// The thread that builds an engine may fall a second behind the audio thread, more as the history is rounded up to a
+// power of two, before the history it reads is gone. Twice what it hears would be 128 MB at 768 kHz where 64 do.
 int historyCapacity (double sampleRate) noexcept
 {
-    return 2 * HandOffConvolver::heardSamples (sampleRate);
+    constexpr double behindSeconds = 1.0;
+    return HandOffConvolver::heardSamples (sampleRate)
+           + static_cast<int> (std::ceil (behindSeconds * std::clamp (sampleRate, 0.0, maxSessionRate)));
 }
 
 /** A response of absurd level overflows, in shaping or while it plays, and the filters that follow never recover. */

@@ -23,6 +23,9 @@ public:
     void prepare (int channels, int capacity);
 
     int channels() const noexcept { return static_cast<int> (rows.size()); }
+
+    /** The samples of each channel that it keeps. */
+    std::int64_t capacity() const noexcept { return mask + 1; }
     std::int64_t end() const noexcept { return written.load (std::memory_order_acquire); }
 
     /** Audio thread. A block without channels is silence; a channel that it lacks is its first. */
