@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 
 namespace dsp1d
@@ -124,7 +125,14 @@ struct FrameSteps
     static double transformCost (int points) noexcept
     {
         constexpr double perTransformPoint = 0.3;
-        return points > 1 ? perTransformPoint * points * std::log2 (static_cast<double> (points)) : 0.0;
+        if (points <= 1)
+            return 0.0;
+
+        // The lengths planned are powers of two, whose logarithm is the count of their trailing zeros.
+        const double levels = std::has_single_bit (static_cast<unsigned> (points))
+                                  ? static_cast<double> (std::countr_zero (static_cast<unsigned> (points)))
+                                  : std::log2 (static_cast<double> (points));
+        return perTransformPoint * points * levels;
     }
 
     bool isLastPass (const Step& step) const noexcept { return step.pass == passes - 1; }

@@ -557,27 +557,34 @@ void IRConvolver<T>::LateStage::takeStepsDue() noexcept
 
     due = std::min (due, stepsHeard());
 
-    if (shared == nullptr)
-        return takeStepsUpTo (due);
-
-    // What the block has no room for waits, as long as it can still be caught up with.
-    const int floor = std::max (stepsThatCannotWait (sinceHandOver, 0), resultDue ? firstSteps() : 0);
-    takeStepsWithin (shared->stepLedger(), due, std::min (floor, due));
+    takeStepsUpTo (shared == nullptr ? due : stepsWithin (shared->stepLedger(), due, sinceHandOver, resultDue));
 }
 
 template <typename T>
-void IRConvolver<T>::LateStage::takeStepsWithin (StepLedger& ledger, int due, int floor) noexcept
+int IRConvolver<T>::LateStage::stepsWithin (StepLedger& ledger, int due, int sinceHandOver,
+                                            bool resultDue) const noexcept
 {
+    // What the block has no room for waits, as long as it can still be caught up with. Which steps cannot wait is only
+    // asked once the block is full, and the steps that fit are taken together.
+    int floor = -1;
+
     for (int next = stepsDone; next < due; ++next)
     {
         const double cost = kernel.stepWorks (next) ? kernel.frameSteps().cost (next) : 0.0;
 
-        if (next >= floor && cost > 0.0 && !ledger.admits (cost))
-            return;
+        if (cost > 0.0 && !ledger.admits (cost))
+        {
+            if (floor < 0)
+                floor = std::max (stepsThatCannotWait (sinceHandOver, 0), resultDue ? firstSteps() : 0);
+
+            if (next >= floor)
+                return next;
+        }
 
         ledger.spendOnStep (cost);
-        takeStepsUpTo (next + 1);
     }
+
+    return due;
 }
 
 template <typename T>

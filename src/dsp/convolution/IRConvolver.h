@@ -211,8 +211,10 @@ private:
         void followWindows (std::int64_t start, std::int64_t end, const Call& call) noexcept;
         void takeStepsUpTo (int step) noexcept;
         void takeStepsDue() noexcept;
-        /** Up to `due`, as far as the block has room for them, and at least up to `floor`. */
-        void takeStepsWithin (StepLedger& ledger, int due, int floor) noexcept;
+        /** The steps to take up to, of those `due`: as far as the block has room for them, and at least those that
+            cannot wait. Counts the ones it returns in the ledger.
+        */
+        int stepsWithin (StepLedger& ledger, int due, int sinceHandOver, bool resultDue) const noexcept;
         void handOver() noexcept;
         void endPeriod() noexcept;
 
