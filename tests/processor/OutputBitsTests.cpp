@@ -86,7 +86,8 @@ public:
             // looks; here it is rebuilt before every call, so that each plan takes over in the same call in every run.
             processor.getIrGroup().replanNow();
 
-            const int length = std::min (callLengths[call % std::size (callLengths)], largestCall);
+            const int length =
+                std::min (steadyCall > 0 ? steadyCall : callLengths[call % std::size (callLengths)], largestCall);
             juce::AudioBuffer<double> block (2, length);
 
             for (int channel = 0; channel < 2; ++channel)
@@ -112,6 +113,7 @@ public:
     void setNormalised (int hostIndex, double value) { processor.getParam (hostIndex)->setNormalised (value); }
 
     bool hostBypassed = false;
+    int steadyCall = 0; // When not 0, the length of every call.
     juce::MemoryBlock firstState;
 
 private:
@@ -191,6 +193,21 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.play (60000);
               t.prepare (44100.0, 8192);
               t.play (40000);
+          } },
+        // Calls that settle on one length have heads that follow it, which calls of every length in turn never get.
+        // From the first state again, as the controls moved above leave few slots heard.
+        { "calls that settle", 0x05001c150c3cf28cull,
+          [] (OutputBits& t)
+          {
+              t.prepare (rate, 8192);
+              t.load (t.firstState);
+
+              for (const int length : { 512, 1024, 4096, 8192, 700 })
+              {
+                  t.steadyCall = length;
+                  t.play (30000);
+              }
+              t.steadyCall = 0;
           } },
     };
 
