@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <numeric>
 #include <random>
 #include <span>
+#include <thread>
 
 using namespace dsp1d;
 using namespace test;
@@ -975,4 +977,69 @@ TEST (HandOffConvolver, AResponseThatCannotBeBuiltAfterOneNotYetPlayedLeavesWhat
 
     const auto settled = static_cast<std::size_t> (8 * blockSize + crossfade);
     EXPECT_LT (maxDifference (std::span (output).subspan (settled), std::span (expected).subspan (settled)), 1e-7);
+}
+
+// A thread that builds an engine so slowly that the input it hears is overwritten before it has heard it, here because
+// the audio thread plays far faster than the input comes, lets the engine enter from silence: what it heard before it
+// fell behind must not sound as if it had come just before what it hears next.
+TEST (HandOffConvolver, AnEngineThatFallsBehindTheHistoryEntersFromSilence)
+{
+    constexpr int length = 144000, block = 4096;
+    const ProcessSpec spec { rate, block, block, ChannelLayout (ChannelLayout::mono) };
+    SlotAlone alone (spec);
+    auto& [group, convolver] = alone;
+
+    // The new response makes each output sample one input sample, or silence before the first it heard; it fades in
+    // over one that is silent, so each output sample is that one scaled by a gain that rises to 1 and stays there.
+    Signal ir (length);
+    ir.back() = 1;
+    const auto input = [] (std::int64_t n)
+    {
+        // Of no period that a jump in the input could hide behind.
+        const auto hashed = (static_cast<std::uint64_t> (n) * 0x9E3779B97F4A7C15u) >> 40;
+        return 0.25 + 0.5 * static_cast<double> (hashed) / static_cast<double> (1 << 24);
+    };
+    setIR (convolver, Signal (1, 0.0));
+
+    std::atomic<bool> started { false }, built { false };
+    std::int64_t faults = 0, whole = 0;
+    std::thread audio (
+        [&]
+        {
+            std::vector<double> in (block), out (block);
+            std::int64_t end = -1;
+
+            for (std::int64_t position = 0; end < 0 || position < end; position += block)
+            {
+                for (int i = 0; i < block; ++i)
+                    in[(std::size_t) i] = input (position + i);
+
+                const auto view = AudioBufferView<const double>::ofRow (in.data(), block);
+                group.write (view);
+                convolver.process (AudioBufferView<double>::ofRow (out.data(), block), view, &group);
+                started = true;
+
+                // Time enough for it to catch up with a whole history, and then to play the response's length.
+                if (end < 0 && built.load())
+                    end = position + group.history().capacity() + length + 4 * block;
+
+                for (int i = 0; i < block; ++i)
+                {
+                    const double y = out[(std::size_t) i], gain = y / input (position + i - length + 1);
+                    const bool isWhole = std::abs (gain - 1) < 1e-6;
+                    faults += std::abs (y) > 1e-6 && (gain > 1 + 1e-6 || gain < 0 || (whole > 0 && !isWhole)) ? 1 : 0;
+                    whole += isWhole ? 1 : 0;
+                }
+            }
+        });
+
+    while (!started.load())
+        std::this_thread::yield();
+
+    setIR (convolver, ir);
+    built = true;
+    audio.join();
+
+    EXPECT_GT (whole, length);
+    EXPECT_EQ (faults, 0);
 }

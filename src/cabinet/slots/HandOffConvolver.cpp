@@ -220,6 +220,7 @@ public:
         }
 
         // Held up for longer than the history lasts: it enters without it.
+        convolver.reset();
         heard = history.playedEnd();
     }
 
@@ -239,6 +240,9 @@ public:
 
             if (!history.read (heard, samples))
             {
+                // What it heard so far would otherwise be followed by what comes next, as if nothing lay between:
+                // it starts from silence where it hears again.
+                convolver.reset();
                 heard = until;
                 return false;
             }
