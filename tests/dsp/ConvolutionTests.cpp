@@ -1283,6 +1283,33 @@ TEST (PartitionPlan, FitsTheHeadToTheCallsAndToAShortIR)
     }
 }
 
+// A kernel in steps takes as many passes of a transform as the plan says; had the two counted them differently, a
+// frame would end before its transforms did, or wait on passes that do not exist.
+TEST (PartitionPlan, EachStagesStepsAreThoseItsKernelAndTransformsRun)
+{
+    bool someAreCut = false;
+
+    for (const int taps : { 4000, 24000, 65536 })
+        for (const int calls : { 128, 1024 })
+            for (const auto& stage : PartitionPlan::make (taps, calls).activeStages())
+            {
+                SCOPED_TRACE (testing::Message()
+                              << taps << " taps, calls of " << calls << ", partition " << stage.partition);
+                RealFFTInPasses<double> transform;
+                transform.init (2 * stage.partition, PartitionPlan::longestPass);
+                EXPECT_EQ (stage.steps.passes, transform.passes());
+
+                ConvolutionKernel<double> kernel (ConvolutionKernel<double>::Pace::inSteps);
+                kernel.setFormat (2, stage.partition);
+                kernel.setIR (channelsOf<double> ({ test::noise (stage.end - stage.firstTap, 3) }));
+                EXPECT_EQ (stage.steps,
+                           (PartitionPlan::Steps { kernel.frameSteps().passes, kernel.frameSteps().shares }));
+                someAreCut |= stage.steps.passes > 1;
+            }
+
+    EXPECT_TRUE (someAreCut);
+}
+
 // The calls of a frame sum the next frame's older partitions ahead, each as far as the frame is filled, so the call
 // that finishes a frame sums only its newest partition, the first older one and its own share of the rest; when it
 // summed them all, it cost four to eight times the mean.

@@ -201,11 +201,10 @@ void ConvolutionKernel<T>::planBuffers()
     const auto outputs = static_cast<int> (routes.size());
 
     fft.init (fftSize, WindowType::rectangular, false);
-    const bool cut = pace == Pace::inSteps && FrameSteps::cuts (fftSize);
-    inPasses.init (cut ? fftSize : 0, FrameSteps::longestPass);
+    const auto layout = pace == Pace::inSteps ? PartitionPlan::stepsFor (frameLength) : PartitionPlan::Steps {};
+    inPasses.init (layout.passes > 1 ? fftSize : 0, PartitionPlan::longestPass);
     noise.resize (fftSize);
-    steps = { inputCount, outputs, partitions, cut ? inPasses.passes() : 1, cut ? FrameSteps::sharesOfCutSums : 1,
-              frameLength };
+    steps = { inputCount, outputs, partitions, layout.passes, layout.shares, frameLength };
     const int bins = fft.numBins();
     resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
     resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/convolution/PartitionPlan.h"
+
 #include <bit>
 #include <cmath>
 
@@ -16,20 +18,13 @@ namespace dsp1d
     - the older partitions of the next frame, all of them at once over a share of the bins at each step, `shares`
       steps for each partition but one.
 
-    A kernel whose transforms are long cuts them into passes, and its sums into as many shares, so that each of its
-    steps costs about as much as a transform of a shorter frame.
+    How many passes and shares a frame of a partition takes is the partition plan's to say (PartitionPlan::stepsFor);
+    this only orders and decodes them.
 
     The first three make the frame's result; the older steps already belong to the next frame.
 */
 struct FrameSteps
 {
-    /** A kernel in steps cuts longer transforms into passes of this many points, and its sums into as many shares of
-        the bins, so that none of its steps costs much more than another's.
-    */
-    static constexpr int longestPass = 4096, sharesOfCutSums = 4;
-
-    static constexpr bool cuts (int transformSize) noexcept { return transformSize > longestPass; }
-
     /** About how many kernels share one input's transforms, among whom cost() shares out the making of them. */
     static constexpr int sharingKernels = 4;
 
@@ -97,7 +92,8 @@ struct FrameSteps
     double cost (int step) const noexcept
     {
         constexpr double perNewestBin = 1.7, perOlderProduct = 0.35, perCopiedValue = 1.2;
-        const int points = 2 * partition, bins = partition + 1, sequences = cuts (points) ? points / longestPass : 1;
+        const int points = 2 * partition, bins = partition + 1,
+                  sequences = passes > 1 ? points / PartitionPlan::longestPass : 1;
         const double transform = transformCost (points), copy = perCopiedValue * 2 * bins;
         const auto what = at (step);
 

@@ -50,11 +50,12 @@ PartitionPlan PartitionPlan::make (int irLength, int callLength) noexcept
 
     for (std::size_t stage = 0; stage < partitions.size(); ++stage)
     {
-        auto& [partition, firstTap, end] = plan.stages[stage];
+        auto& [partition, firstTap, end, steps] = plan.stages[stage];
         partition = partitions[stage];
         firstTap = stage < used ? std::min (std::max (2 * partition, plan.headEnd), plan.irLength) : plan.irLength;
         end = stage + 1 < used ? std::min (2 * partitions[stage + 1], plan.irLength) : plan.irLength;
         end = std::max (end, firstTap);
+        steps = stepsFor (partition);
         plan.stageCount += end > firstTap ? 1 : 0;
     }
 

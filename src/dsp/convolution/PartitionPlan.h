@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/fft/RealFFTInPasses.h"
+
 #include <array>
 #include <span>
 #include <vector>
@@ -15,16 +17,46 @@ namespace dsp1d
     holds the taps from twice its partition to twice the next one's, so that what it computes from one period of
     input is due only the period after the next, and its work can be spread over that time.
 
+    A stage's frame is spread over the period after the next in steps (see FrameSteps), whose layout the plan also
+    holds: a stage whose transforms are long cuts each into passes and its sums into as many shares of the bins, so
+    that none of its steps costs much more than a transform of a shorter frame. The kernels and the shared transforms
+    take it from here.
+
     A plan is a plain value, made off the audio thread. Plans of one IR length give the same output, to rounding,
     whatever calls they were made for.
 */
 struct PartitionPlan
 {
+    /** Transforms longer than this many points are cut into passes of at most as many, and the sums beside them into
+        this many shares of the bins.
+    */
+    static constexpr int longestPass = 4096, sharesOfCutSums = 4;
+
+    /** How a frame of a partition is cut into steps. */
+    struct Steps
+    {
+        int passes = 1; ///< Of each transform.
+        int shares = 1; ///< Of the bins, for each partition summed.
+
+        bool operator== (const Steps&) const = default;
+    };
+
+    static constexpr bool cutsTransforms (int partition) noexcept { return 2 * partition > longestPass; }
+
+    /** The steps of a frame of `partition` samples, for a kernel that works in steps. */
+    static constexpr Steps stepsFor (int partition) noexcept
+    {
+        if (!cutsTransforms (partition))
+            return {};
+        return { RealFFTInPasses<double>::passesFor (2 * partition, longestPass), sharesOfCutSums };
+    }
+
     struct Stage
     {
         int partition = 0;
         int firstTap = 0; ///< Twice the partition.
         int end = 0;      ///< Where the next stage begins, or the end of the IR.
+        Steps steps {};   ///< Of its frames.
 
         bool operator== (const Stage&) const = default;
     };

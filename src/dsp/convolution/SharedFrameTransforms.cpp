@@ -31,14 +31,14 @@ void SharedFrameTransforms<T>::resize (int lanes, std::span<const int> partition
         }
 
         const int fftSize = 2 * partitions[i];
-        length.inPasses.resize (FrameSteps::cuts (fftSize) ? static_cast<std::size_t> (lanes) : 0);
+        length.inPasses.resize (PartitionPlan::cutsTransforms (partitions[i]) ? static_cast<std::size_t> (lanes) : 0);
         length.claims = 0;
 
         for (auto& transform : length.inPasses)
         {
             transform.frame.resize (1, fftSize);
             transform.spectrum.resize (1, 2 * (partitions[i] + 1));
-            transform.fft.init (fftSize, FrameSteps::longestPass);
+            transform.fft.init (fftSize, PartitionPlan::longestPass);
             transform.filled = -1;
             transform.taken = transform.claim = transform.lastUsed = 0;
         }

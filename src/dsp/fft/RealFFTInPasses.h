@@ -3,6 +3,7 @@
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/fft/RealFFT.h"
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 
@@ -33,6 +34,13 @@ public:
     int size() const noexcept { return n; }
     int numBins() const noexcept { return n / 2 + 1; }
     int passes() const noexcept { return sequences == 1 ? 1 : sequences + joinPasses(); }
+
+    /** The passes of a transform that init (`size`, `longestPass`) sets up, known before it is. */
+    static constexpr int passesFor (int size, int longestPass) noexcept
+    {
+        const int count = std::max (size / std::max (longestPass, 1), 1);
+        return count == 1 ? 1 : count + passesPerLevel * std::countr_zero (static_cast<unsigned> (count));
+    }
 
     /** Pass `pass` of the transform of `samples`, N of them, into `re` and `im`, numBins() each, which hold the
         spectrum after the last pass.
