@@ -981,8 +981,8 @@ TEST (HandOffConvolver, AResponseThatCannotBeBuiltAfterOneNotYetPlayedLeavesWhat
 
 // A thread that builds an engine so slowly that the input it hears is overwritten before it has heard it, here because
 // the audio thread plays far faster than the input comes, lets the engine enter from silence: what it heard before it
-// fell behind must not sound as if it had come just before what it hears next.
-TEST (HandOffConvolver, AnEngineThatFallsBehindTheHistoryEntersFromSilence)
+// fell behind must not sound as if it had come just before what it hears next. Nor does the audio thread allocate.
+TEST (HandOffConvolverThreads, AnEngineThatFallsBehindTheHistoryEntersFromSilence)
 {
     constexpr int length = 144000, block = 4096;
     const ProcessSpec spec { rate, block, block, ChannelLayout (ChannelLayout::mono) };
@@ -1002,7 +1002,7 @@ TEST (HandOffConvolver, AnEngineThatFallsBehindTheHistoryEntersFromSilence)
     setIR (convolver, Signal (1, 0.0));
 
     std::atomic<bool> started { false }, built { false };
-    std::int64_t faults = 0, whole = 0;
+    std::int64_t faults = 0, whole = 0, allocations = 0;
     std::thread audio (
         [&]
         {
@@ -1015,8 +1015,12 @@ TEST (HandOffConvolver, AnEngineThatFallsBehindTheHistoryEntersFromSilence)
                     in[(std::size_t) i] = input (position + i);
 
                 const auto view = AudioBufferView<const double>::ofRow (in.data(), block);
-                group.write (view);
-                convolver.process (AudioBufferView<double>::ofRow (out.data(), block), view, &group);
+                {
+                    const AllocationGuard guard;
+                    group.write (view);
+                    convolver.process (AudioBufferView<double>::ofRow (out.data(), block), view, &group);
+                    allocations += guard.count();
+                }
                 started = true;
 
                 // Time enough for it to catch up with a whole history, and then to play the response's length.
@@ -1042,4 +1046,5 @@ TEST (HandOffConvolver, AnEngineThatFallsBehindTheHistoryEntersFromSilence)
 
     EXPECT_GT (whole, length);
     EXPECT_EQ (faults, 0);
+    EXPECT_EQ (allocations, 0);
 }
