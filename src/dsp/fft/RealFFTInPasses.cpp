@@ -85,7 +85,7 @@ void sweep (int first, int end, Step step) noexcept
 template <typename T>
 void RealFFTInPasses<T>::init (int size, int longestPass)
 {
-    const int count = std::max (size / std::max (longestPass, 1), 1);
+    const int count = sequencesFor (size, longestPass);
     auto newEngine = std::make_unique<details::PowerOfTwoRealFFT<T>>();
     ABuffer<T> newCosines, newSines, newLevels[2], newSequence;
     newEngine->prepare (size / count);

@@ -33,13 +33,12 @@ public:
 
     int size() const noexcept { return n; }
     int numBins() const noexcept { return n / 2 + 1; }
-    int passes() const noexcept { return sequences == 1 ? 1 : sequences + joinPasses(); }
+    int passes() const noexcept { return passesOf (sequences); }
 
     /** The passes of a transform that init (`size`, `longestPass`) sets up, known before it is. */
     static constexpr int passesFor (int size, int longestPass) noexcept
     {
-        const int count = std::max (size / std::max (longestPass, 1), 1);
-        return count == 1 ? 1 : count + passesPerLevel * std::countr_zero (static_cast<unsigned> (count));
+        return passesOf (sequencesFor (size, longestPass));
     }
 
     /** Pass `pass` of the transform of `samples`, N of them, into `re` and `im`, numBins() each, which hold the
@@ -59,10 +58,26 @@ public:
 private:
     static constexpr int passesPerLevel = 2;
 
+    static constexpr int sequencesFor (int size, int longestPass) noexcept
+    {
+        return std::max (size / std::max (longestPass, 1), 1);
+    }
+
+    /** Each sequence's transform, then the levels that join them. */
+    static constexpr int passesOf (int sequenceCount) noexcept
+    {
+        return sequenceCount == 1 ? 1 : sequenceCount + joinPassesOf (sequenceCount);
+    }
+
+    static constexpr int joinPassesOf (int sequenceCount) noexcept
+    {
+        return passesPerLevel * std::countr_zero (static_cast<unsigned> (sequenceCount));
+    }
+
     int levelCount() const noexcept;
     /** Where the level of `count` sequences starts in `cosines` and `sines`. */
     int twiddlesOf (int count) const noexcept;
-    int joinPasses() const noexcept { return passesPerLevel * levelCount(); }
+    int joinPasses() const noexcept { return joinPassesOf (sequences); }
 
     /** One share of a level of the butterflies, in which `count` sequences become count / 2 or back. */
     void join (int count, int share, T* re, T* im) noexcept;
