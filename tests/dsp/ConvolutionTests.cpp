@@ -1302,8 +1302,7 @@ TEST (PartitionPlan, EachStagesStepsAreThoseItsKernelAndTransformsRun)
                 ConvolutionKernel<double> kernel (ConvolutionKernel<double>::Pace::inSteps);
                 kernel.setFormat (2, stage.partition);
                 kernel.setIR (channelsOf<double> ({ test::noise (stage.end - stage.firstTap, 3) }));
-                EXPECT_EQ (stage.steps,
-                           (PartitionPlan::Steps { kernel.frameSteps().passes, kernel.frameSteps().shares }));
+                EXPECT_EQ (stage.steps, static_cast<const PartitionPlan::Steps&> (kernel.frameSteps()));
                 someAreCut |= stage.steps.passes > 1;
             }
 

@@ -204,7 +204,7 @@ void ConvolutionKernel<T>::planBuffers()
     const auto layout = pace == Pace::inSteps ? PartitionPlan::stepsFor (frameLength) : PartitionPlan::Steps {};
     inPasses.init (layout.passes > 1 ? fftSize : 0, PartitionPlan::longestPass);
     noise.resize (fftSize);
-    steps = { inputCount, outputs, partitions, layout.passes, layout.shares, frameLength };
+    steps = { layout, inputCount, outputs, partitions, frameLength };
     const int bins = fft.numBins();
     resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
     resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);

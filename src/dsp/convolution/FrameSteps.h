@@ -23,7 +23,7 @@ namespace dsp1d
 
     The first three make the frame's result; the older steps already belong to the next frame.
 */
-struct FrameSteps
+struct FrameSteps : PartitionPlan::Steps
 {
     /** About how many kernels share one input's transforms, among whom cost() shares out the making of them. */
     static constexpr int sharingKernels = 4;
@@ -51,8 +51,6 @@ struct FrameSteps
     };
 
     int inputs = 0, outputs = 0, partitions = 0;
-    int passes = 1;    ///< Of each transform.
-    int shares = 1;    ///< Of the bins, for each partition summed.
     int partition = 0; ///< Samples of a frame.
 
     /** None before there is a partition. */
