@@ -1291,7 +1291,11 @@ TEST (PartitionPlan, EachStagesStepsAreThoseItsKernelAndTransformsRun)
 
     for (const int taps : { 4000, 24000, 65536 })
         for (const int calls : { 128, 1024 })
-            for (const auto& stage : PartitionPlan::make (taps, calls).activeStages())
+        {
+            // The stages are a view into the plan, which has to outlive the loop.
+            const auto plan = PartitionPlan::make (taps, calls);
+
+            for (const auto& stage : plan.activeStages())
             {
                 SCOPED_TRACE (testing::Message()
                               << taps << " taps, calls of " << calls << ", partition " << stage.partition);
@@ -1305,6 +1309,7 @@ TEST (PartitionPlan, EachStagesStepsAreThoseItsKernelAndTransformsRun)
                 EXPECT_EQ (stage.steps, static_cast<const PartitionPlan::Steps&> (kernel.frameSteps()));
                 someAreCut |= stage.steps.passes > 1;
             }
+        }
 
     EXPECT_TRUE (someAreCut);
 }

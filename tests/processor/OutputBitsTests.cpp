@@ -94,6 +94,11 @@ public:
                 for (int i = 0; i < length; ++i)
                     block.setSample (channel, i, inputAt (channel, frame + i, sessionRate));
 
+            // Its own thread would otherwise rebuild in the middle of a call, as soon as the call's first samples
+            // settle the calls, and hear only part of it. It takes the edit lock first, which the audio road never
+            // takes, so holding it here keeps that thread to the gaps between calls, where it finds what is above.
+            const std::scoped_lock edits (processor.getEditLock());
+
             if (hostBypassed)
                 processor.processBlockBypassed (block, noMidi);
             else
