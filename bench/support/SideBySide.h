@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/BlockTimes.h"
 #include "support/ConvolverReference.h"
 
 #include <benchmark/benchmark.h>
@@ -37,13 +38,6 @@ inline double processSecondsOnceIdle()
     }
 
     return processSeconds();
-}
-
-inline double medianOf (std::vector<double> values)
-{
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t> (values.size() / 2);
-    std::ranges::nth_element (values, middle);
-    return *middle;
 }
 
 /** Two players timed in turns of one iteration each, so that both meet the same machine: a busy neighbour or a
