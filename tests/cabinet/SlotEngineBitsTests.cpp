@@ -1,0 +1,204 @@
+#include "cabinet/slots/HandOffConvolver.h"
+#include "cabinet/slots/SlotGroupInput.h"
+#include "support/BitHash.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+
+using namespace dsp1d;
+using namespace test;
+
+namespace
+{
+/** Calls of every length a host makes, in an order that meets each after each. */
+constexpr int callLengths[] { 1, 128, 7, 1024, 64, 8192, 31, 1025, 2, 257, 4096, 100, 3, 1000, 333 };
+constexpr int largestCall = 8192;
+
+/** A tone with noise on the left and noise on the right, with rests, whose samples do not depend on the calls. */
+double inputAt (int channel, std::int64_t frame, double rate)
+{
+    if (frame % static_cast<std::int64_t> (rate) > static_cast<std::int64_t> (0.7 * rate))
+        return 0.0;
+
+    auto bits = static_cast<std::uint64_t> (frame) * 6364136223846793005ull + 1442695040888963407ull * (channel + 1u);
+    bits ^= bits >> 29;
+    const double noise = static_cast<double> (bits >> 11) * 0x1p-53 - 0.5;
+    const double tone = std::sin (2.0 * std::numbers::pi * 98.0 * static_cast<double> (frame) / rate);
+    return channel == 0 ? 0.6 * tone + 0.05 * noise : 0.4 * noise;
+}
+
+ABuffer<float> response (int taps, int rows, unsigned seed)
+{
+    ABuffer<float> ir (rows, taps);
+
+    for (int row = 0; row < rows; ++row)
+        std::ranges::transform (decayingNoise (taps, seed + static_cast<unsigned> (row)), ir[row],
+                                [] (double x) { return static_cast<float> (x); });
+
+    return ir;
+}
+
+/** Three slots of a group and one without, with long responses whose later stages cut their transforms into passes,
+    played in calls of every length and in calls that settle, through new responses and restarts, all hashed.
+*/
+class SlotEngines
+{
+public:
+    explicit SlotEngines (double sessionRate) : rate (sessionRate)
+    {
+        const ProcessSpec spec { rate, largestCall, largestCall, ChannelLayout (ChannelLayout::stereo) };
+        group.prepare (spec);
+
+        for (auto& slot : grouped)
+            slot.prepare (spec, &group);
+
+        alone.prepare (spec);
+    }
+
+    /** Slot 0 and the one alone hear the left input, slot 1 both, slot 2 the left through both rows. */
+    void setResponses (unsigned seed)
+    {
+        grouped[0].setIR (response (70000, 1, seed), false);
+        grouped[1].setIR (response (150000, 2, seed + 10), true);
+        grouped[2].setIR (response (20000, 2, seed + 20), false);
+        alone.setIR (response (150000, 1, seed + 30), false);
+    }
+
+    /** Plays `frames` at least, in calls of `steady` samples or of every length, calling `before (call)` first. */
+    void play (int frames, int steady = 0, const std::function<void (int)>& before = {})
+    {
+        for (int done = 0; done < frames; ++call)
+        {
+            if (before)
+                before (call);
+
+            // The group's thread would replan between some calls; here it looks before each.
+            for (auto& slot : grouped)
+                slot.replan();
+
+            alone.replan();
+
+            const int length = steady > 0 ? steady : callLengths[call % std::size (callLengths)];
+            ABuffer<double> in (2, length), out (2, length);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < length; ++i)
+                    in[channel][i] = inputAt (channel, frame + i, rate);
+
+            group.write (in);
+
+            for (std::size_t slot = 0; slot < grouped.size(); ++slot)
+                if (slot != asleep)
+                {
+                    grouped[slot].process (out, in, &group);
+                    hash.add (out);
+                }
+
+            alone.process (out, in);
+            hash.add (out);
+            frame += length;
+            done += length;
+        }
+    }
+
+    std::uint64_t phaseHash() { return std::exchange (hash, {}).value(); }
+
+    const double rate;
+    er3::SlotGroupInput group;
+    std::array<er3::HandOffConvolver, 3> grouped;
+    er3::HandOffConvolver alone;
+    std::size_t asleep = grouped.size(); // A slot that the group does not play meanwhile.
+
+private:
+    int call = 0;
+    std::int64_t frame = 0;
+    BitHash hash;
+};
+} // namespace
+
+// Recorded before the engine was cut into the classes it has now: the figures say that no redesign changed a sample
+// of a long response, in any of its stages, their passes and their step layouts, at rates from 44.1 to 192 kHz. A
+// change that is meant to change the rounding needs them recorded again: the test prints the new ones.
+TEST (SlotEngineBits, LongResponsesSoundBitForBitAsRecorded)
+{
+    struct Phase
+    {
+        const char* name;
+        std::function<void (SlotEngines&)> play;
+    };
+
+    const Phase phases[] {
+        { "calls of every length", [] (SlotEngines& t) { t.play (60000); } },
+        // Each settles a head of its own, and with it a layout of the stages' steps.
+        { "calls that settle",
+          [] (SlotEngines& t)
+          {
+              for (const int length : { 128, 256, 512, 1024, 64, 8192 })
+                  t.play (40000, length);
+          } },
+        // The second response waits for the first one's fade to end, unheard, and then fades in itself.
+        { "new responses during a fade",
+          [] (SlotEngines& t)
+          {
+              t.play (30000, 0,
+                      [&] (int call)
+                      {
+                          if (call == 4)
+                              t.setResponses (100);
+                          if (call == 9)
+                              t.setResponses (200);
+                      });
+              t.play (60000);
+          } },
+        // A slot that the group leaves out for a while, then resets, starts from silence where the others are.
+        { "a restart away from where a slot stopped",
+          [] (SlotEngines& t)
+          {
+              t.asleep = 2;
+              t.play (20000, 300);
+              t.grouped[2].reset();
+              t.alone.reset();
+              t.asleep = t.grouped.size();
+              t.play (50000, 300);
+          } },
+    };
+
+    struct Session
+    {
+        double rate;
+        std::array<std::uint64_t, std::size (phases)> hashes;
+    };
+
+    const Session sessions[] {
+        { 44100.0, { 0x13c501e50493ad33ull, 0xb84493ecadd4d88aull, 0x3b9643dad65a16e8ull, 0xf7c2b61741887683ull } },
+        { 96000.0, { 0xee19ce2611f5198cull, 0x090bec02676970b1ull, 0xdb30ebd4718c07c5ull, 0xc01f4b9be7c07c64ull } },
+        { 192000.0, { 0xf5d0e163e77161a3ull, 0xa8bd87ea597b4738ull, 0x95a8f57417b91642ull, 0xafd7d4e43ed859e0ull } },
+    };
+
+    bool same = true;
+
+    for (const auto& session : sessions)
+    {
+        SlotEngines engines (session.rate);
+        engines.setResponses (1);
+        std::printf ("  { %.1f, { ", session.rate);
+
+        for (std::size_t phase = 0; phase < std::size (phases); ++phase)
+        {
+            phases[phase].play (engines);
+            const auto hash = engines.phaseHash();
+            same = same && hash == session.hashes[phase];
+            std::printf ("0x%016llxull, ", static_cast<unsigned long long> (hash));
+        }
+
+        std::printf ("} },\n");
+    }
+
+    EXPECT_TRUE (same);
+}
