@@ -1,6 +1,8 @@
 #include "processor/ProcessorFixture.h"
 #include "support/Folders.h"
 
+#include <unistd.h>
+
 namespace
 {
 using namespace test;
@@ -9,11 +11,13 @@ class OfflineDriver : public ProcessorFixture
 {
 protected:
     /** Returns the exit code, and keeps all that was printed. */
-    int run (const juce::File& from, const juce::StringArray& options)
+    int run (const juce::File& from, const juce::StringArray& options) { return run (from, out, options); }
+
+    int run (const juce::File& from, const juce::File& to, const juce::StringArray& options)
     {
         const ScopedEnvironment userData ("XDG_CONFIG_HOME", userFolder.path()), scratch ("TMPDIR", userFolder.path());
         juce::StringArray command { juce::String (buildPath ("tools/render")), from.getFullPathName(),
-                                    out.getFullPathName() };
+                                    to.getFullPathName() };
         command.addArray (options);
 
         juce::ChildProcess process;
@@ -121,5 +125,42 @@ TEST_F (OfflineDriver, AnswersABadFileNameOrValueWithOneLineAndNoOutput)
         EXPECT_EQ (printed.retainCharacters ("\n").length(), 1) << printed;
         EXPECT_FALSE (out.exists());
     }
+}
+
+TEST_F (OfflineDriver, RefusesToWriteOverAnyOfItsInputsEvenThroughALink)
+{
+    const auto preset = data.file ("p.mvl");
+    ASSERT_TRUE (processor.savePresetFile (preset));
+    const auto symbolic = data.file ("symbolic.wav"), hard = data.file ("hard.wav");
+    ASSERT_TRUE (in.createSymbolicLink (symbolic, false));
+    ASSERT_EQ (link (in.getFullPathName().toRawUTF8(), hard.getFullPathName().toRawUTF8()), 0);
+
+    struct Case
+    {
+        juce::File to;
+        juce::StringArray options;
+    };
+
+    const auto contents = [] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    for (const auto& [to, options] : { Case { in, {} }, Case { symbolic, {} }, Case { hard, {} },
+                                       Case { in.getParentDirectory().getChildFile ("./in.wav"), {} },
+                                       Case { juce::File (irPath), { "--ir", irPath } },
+                                       Case { preset, { "--preset", preset.getFullPathName() } } })
+    {
+        const auto before = contents (to);
+        EXPECT_EQ (run (in, to, options), 1) << to.getFullPathName();
+        EXPECT_THAT (printed.toStdString(), testing::HasSubstr ("is the same file as the input")) << printed;
+        EXPECT_EQ (printed.retainCharacters ("\n").length(), 1) << printed;
+        EXPECT_EQ (contents (to), before) << to.getFullPathName();
+    }
+
+    // A file beside the input is no input.
+    EXPECT_EQ (run (in, data.file ("in2.wav"), {}), 0) << printed;
 }
 } // namespace

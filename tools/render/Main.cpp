@@ -10,8 +10,10 @@
 #include "framework/wav/WavFile.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
+#include <system_error>
 
 namespace render
 {
@@ -63,6 +65,28 @@ void report (const juce::String& message)
 juce::File fileAt (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+/** Whether two paths lead to one file, through links of either kind. False if either leads nowhere. */
+bool isSameFile (const juce::String& one, const juce::String& other)
+{
+    std::error_code error;
+    return std::filesystem::equivalent (fileAt (one).getFullPathName().toStdString(),
+                                        fileAt (other).getFullPathName().toStdString(), error);
+}
+
+/** The output replaces its file whole, so written over an input it would destroy that input. */
+void refuseToOverwriteAnInput (const Job& job)
+{
+    const auto& outputPath = job.inAndOut[1];
+    juce::StringArray inputs { job.inAndOut[0] };
+    inputs.addArray (job.irs);
+    inputs.addArray (job.presets);
+
+    for (const auto& input : inputs)
+        if (isSameFile (input, outputPath))
+            throw Failure { outputPath.quoted() + " is the same file as the input " + input.quoted()
+                            + ", which writing it would destroy; choose another output" };
 }
 
 Job parseArguments (const juce::StringArray& arguments)
@@ -141,6 +165,7 @@ juce::StringArray loadIntoNextEmptySlot (MvlProcessor& processor, const juce::St
 
 void run (const Job& job)
 {
+    refuseToOverwriteAnInput (job);
     float sampleRate = 0.0f;
     const auto input = readInput (job.inAndOut[0], sampleRate);
 
