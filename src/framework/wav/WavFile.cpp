@@ -76,22 +76,72 @@ juce::MemoryBlock extractAudio (juce::InputStream& stream, int maxLength)
     return image;
 }
 
+constexpr int plainFormatSize = 16, floatFormatSize = 18, frameCountSize = 4;
+
+/** A plain IEEE float format chunk, with the size of its extension (none), and the frame count that all but integer
+    samples have. sox warns of an extensible float format however it is written, and of a plain one without that size.
+*/
+void writeFloatFormat (juce::OutputStream& out, juce::InputStream& stream, WavChunks chunks, WavFormat format)
+{
+    constexpr juce::int16 ieeeFloat = 3, noExtension = 0;
+    constexpr int fieldsAfterTag = plainFormatSize - sizeof ieeeFloat; // The same in either layout.
+
+    out << "fmt ";
+    out.writeInt (floatFormatSize);
+    out.writeShort (ieeeFloat);
+    requireWellFormed (stream.setPosition (chunks.format.getStart() + sizeof ieeeFloat)
+                       && out.writeFromInputStream (stream, fieldsAfterTag) == fieldsAfterTag);
+    out.writeShort (noExtension);
+
+    out << "fact";
+    out.writeInt (frameCountSize);
+    out.writeInt (static_cast<int> (chunks.data.getLength() / format.bytesPerFrame));
+}
+
+/** JUCE's image with a header that other readers take without a word: the format, the frame count for floats, the
+    samples, and no chunk that they might not know. An image too long for a RIFF size stays as it is. */
+juce::MemoryBlock repack (const juce::MemoryBlock& encoded)
+{
+    juce::MemoryInputStream stream (encoded, false);
+    const auto chunks = findWavChunks (stream);
+    const auto format = readWavFormat (stream, chunks.format);
+    const auto formatSize = format.isFloat ? floatFormatSize : chunks.format.getLength();
+    const auto dataSize = chunks.data.getLength() + chunks.data.getLength() % 2;
+    const auto riffSize = 4 + (8 + formatSize) + (format.isFloat ? 8 + frameCountSize : 0) + (8 + dataSize);
+
+    if (riffSize > std::numeric_limits<juce::uint32>::max())
+        return encoded;
+
+    juce::MemoryBlock image;
+    juce::MemoryOutputStream out (image, false);
+    out << "RIFF";
+    out.writeInt (static_cast<int> (static_cast<juce::uint32> (riffSize)));
+    out << "WAVE";
+
+    if (format.isFloat)
+        writeFloatFormat (out, stream, chunks, format);
+    else
+        copyChunk (out, "fmt ", stream, chunks.format);
+
+    copyChunk (out, "data", stream, chunks.data);
+    out.flush();
+    return image;
+}
+
 juce::MemoryBlock encode (AudioBufferView<const float> samples, double sampleRate, int bitsPerSample)
 {
-    const auto metadata = juce::WavAudioFormat::createBWAVMetadata ("nothing", "LQV", "LQV",
-                                                                    juce::Time::getCurrentTime(), samples.length, {});
     juce::MemoryBlock image;
     auto stream = std::make_unique<juce::MemoryOutputStream> (image, false);
 
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        stream.get(), sampleRate, static_cast<unsigned> (samples.rows), bitsPerSample, metadata, 0));
+        stream.get(), sampleRate, static_cast<unsigned> (samples.rows), bitsPerSample, {}, 0));
 
     requireWellFormed (writer != nullptr);
     static_cast<void> (stream.release()); // Only a writer that was made owns its stream.
 
     requireWellFormed (writer->writeFromFloatArrays (rowPointers (samples).data(), samples.rows, samples.length));
     writer.reset(); // Completes the header.
-    return image;
+    return orMalformed ([&] { return repack (image); });
 }
 } // namespace
 

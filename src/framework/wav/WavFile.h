@@ -22,8 +22,9 @@ ABuffer<float> readWavFile (const juce::File& file, float* sampleRate = nullptr,
 ABuffer<float> readWavMemory (const void* data, std::size_t numBytes, float* sampleRate = nullptr, WavReadLimits = {});
 ABuffer<float> readWavStream (std::unique_ptr<juce::InputStream>, float* sampleRate = nullptr, WavReadLimits = {});
 
-/** Writes a broadcast WAV file and creates its folder. 32 bits store floats, unclipped; fewer store integers. After a
-    failure the old file is still there. */
+/** Writes a WAV file and creates its folder. 32 bits store floats, unclipped; fewer store integers. The file holds the
+    format, the frame count if the samples are floats, and the samples: no metadata, which some readers warn of. After
+    a failure the old file is still there. */
 void writeWavFile (const juce::File& file, AudioBufferView<const float> samples, double sampleRate, int bitsPerSample);
 
 /** A relative path starts at the working directory. */

@@ -4,11 +4,15 @@
 #include "framework/wav/TzavHeader.h"
 #include "framework/wav/WavFile.h"
 #include "framework/wav/WavHeader.h"
+#include "support/Folders.h"
 #include "support/TemporaryFolder.h"
 
 #include <bit>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -109,9 +113,79 @@ TEST (WavFile, WritesUnclippedFloatsThatSoxAccepts)
     spectrum[0][5] = -300.0f;
     writeWavFileNamed (file.getFullPathName(), spectrum, 44100, 32);
 
-    EXPECT_EQ (file.getSize(), 4880);
-    EXPECT_EQ (run ("soxi -V1 -s " + file.getFullPathName()), "1024");
+    // The header, a format of 18 bytes, the frame count and 4 bytes a sample.
+    EXPECT_EQ (file.getSize(), 12 + 26 + 12 + 8 + 4096);
+    EXPECT_EQ (run ("soxi -s " + file.getFullPathName()), "1024");
     EXPECT_EQ (readWavFile (file)[0][5], -300.0f);
+}
+
+/** What `read_wav.py` prints of each reader's result: its rate, frames and channels and the samples of the first
+   frames. A reader that is not installed gives none. */
+std::map<juce::String, std::vector<double>> readByPython (const juce::File& file, std::set<juce::String>& missing)
+{
+    // Debian's interpreter, which has the modules of its packages.
+    juce::ChildProcess python;
+    EXPECT_TRUE (python.start (juce::StringArray {
+        "/usr/bin/python3", test::sourcePath ("tests/framework/fixtures/read_wav.py"), file.getFullPathName() }));
+    const auto printed = python.readAllProcessOutput().trim();
+    std::map<juce::String, std::vector<double>> results;
+
+    for (const auto& line : juce::StringArray::fromLines (printed))
+    {
+        const auto name = line.upToFirstOccurrenceOf (": ", false, false);
+        const auto numbers = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (": ", false, false), false);
+
+        if (numbers.joinIntoString (" ") == "not installed")
+            missing.insert (name);
+        else if (line.contains (" warns: "))
+            ADD_FAILURE() << line;
+        else
+            for (const auto& number : numbers)
+                results[name].push_back (number.getDoubleValue());
+    }
+
+    EXPECT_EQ (results.size() + missing.size(), 2) << printed;
+    return results;
+}
+
+/** Every kind of file that the plug-in writes is read by other programs, with the samples written and without a word of
+    warning: by sox, and where they are installed, by Python's soundfile and scipy.io.wavfile. Floats once came with a
+    format chunk that had no room for the size of its extension, and with chunks of metadata that readers don't know.
+*/
+TEST (WavFile, WritesFilesThatOtherProgramsReadWithoutAWarning)
+{
+    constexpr float values[] { 0.5f, -0.25f, 0.125f, -0.875f, 0.75f, 0.0f, -0.5f, 0.3f };
+    constexpr int length = 100, rate = 44100, shown = 4;
+    const test::TemporaryFolder folder;
+    const auto file = folder.file ("written.wav");
+    std::set<juce::String> missing;
+
+    for (const auto& [bits, channels] : { std::pair (16, 1), std::pair (16, 2), std::pair (24, 1), std::pair (24, 2),
+                                          std::pair (32, 1), std::pair (32, 2), std::pair (32, 3) })
+    {
+        SCOPED_TRACE (juce::String::formatted ("%d bits, %d channels", bits, channels));
+        ABuffer<float> samples (channels, length);
+        std::vector<double> expected { rate, length, double (channels) };
+
+        for (int frame = 0; frame < shown; ++frame)
+            for (int channel = 0; channel < channels; ++channel)
+                expected.push_back (samples[channel][frame] = values[(channel * shown + frame) % std::size (values)]);
+
+        writeWavFile (file, samples, rate, bits);
+        EXPECT_EQ (run ("soxi -s " + file.getFullPathName()), juce::String (length));
+        EXPECT_EQ (run ("sox " + file.getFullPathName() + " -n"), "");
+
+        for (const auto& [reader, result] : readByPython (file, missing))
+        {
+            ASSERT_EQ (result.size(), expected.size()) << reader;
+
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_NEAR (result[i], expected[i], bits == 16 ? 1e-4 : 1e-6) << reader << ", number " << i;
+        }
+    }
+
+    if (!missing.empty())
+        GTEST_SKIP() << "not installed: " << missing.begin()->toStdString();
 }
 
 TEST (WavFile, WritesTheViewedSamplesAsIntegers)
