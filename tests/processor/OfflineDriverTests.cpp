@@ -1,3 +1,4 @@
+#include "framework/wav/WavHeader.h"
 #include "processor/ProcessorFixture.h"
 #include "support/Folders.h"
 
@@ -123,6 +124,72 @@ TEST_F (OfflineDriver, AnswersABadFileNameOrValueWithOneLineAndNoOutput)
         EXPECT_EQ (run (from, options), 1) << complaint;
         EXPECT_THAT (printed.toStdString(), testing::HasSubstr (complaint));
         EXPECT_EQ (printed.retainCharacters ("\n").length(), 1) << printed;
+        EXPECT_FALSE (out.exists());
+    }
+}
+
+TEST_F (OfflineDriver, ShowsItsOptionsAndTheNamesThatSetTakes)
+{
+    for (const auto* option : { "--help", "-h" })
+    {
+        EXPECT_EQ (run (in, { "--ir", irPath, option }), 0) << printed;
+        EXPECT_TRUE (printed.startsWith ("usage: render IN.wav OUT.wav")) << printed;
+
+        for (const auto* named : { "--ir FILE", "--preset FILE", "--set NAME=TEXT", "--list", "--help" })
+            EXPECT_THAT (printed.toStdString(), testing::HasSubstr (named));
+
+        EXPECT_FALSE (out.exists());
+    }
+
+    EXPECT_EQ (run (in, { "--list" }), 0) << printed;
+    const auto lines = juce::StringArray::fromLines (printed.trim());
+    const auto& params = processor.getParams();
+    ASSERT_EQ (lines.size(), std::ssize (params));
+
+    for (std::size_t i = 0; i < params.size(); ++i)
+        EXPECT_TRUE (lines[(int) i].startsWith (params[i]->getName() + ": ")) << lines[(int) i];
+
+    EXPECT_TRUE (lines.contains ("Master Gain: from -24.00dB to +24.00dB"));
+    EXPECT_TRUE (lines.contains ("Cab IR7 Mute: one of Disabled, Enabled"));
+    EXPECT_FALSE (out.exists());
+}
+
+/** It renders at any rate that the processor takes, and says so when the plug-in is not made for it. */
+TEST_F (OfflineDriver, WarnsOfARateOutsideThoseThePlugInIsMadeFor)
+{
+    const std::pair<double, const char*> cases[] {
+        { 8000.0, "at 8000 Hz, outside" },
+        { 22049.0, "at 22049 Hz, outside" },
+        { 22050.0, nullptr },
+        { 44100.0, nullptr },
+        { 192000.0, nullptr },
+        { 192001.0, "at 192001 Hz, outside" },
+        { 768000.0, "at 768000 Hz, outside" },
+    };
+
+    for (const auto& [sampleRate, warning] : cases)
+    {
+        SCOPED_TRACE (sampleRate);
+        const auto from = writeIR ("at.wav", { input }, sampleRate);
+        ASSERT_EQ (run (from, { "--ir", irPath }), 0) << printed;
+
+        if (warning == nullptr)
+            EXPECT_EQ (printed, "");
+        else
+        {
+            EXPECT_THAT (printed.toStdString(), testing::HasSubstr (warning));
+            EXPECT_THAT (printed.toStdString(), testing::HasSubstr ("the 22050 to 192000 Hz"));
+            EXPECT_EQ (printed.retainCharacters ("\n").length(), 1) << printed;
+        }
+
+        EXPECT_EQ (dsp1d::readWavHeader (out).sampleRate, sampleRate);
+        out.deleteFile();
+    }
+
+    for (const double unusable : { 7999.0, 768001.0 })
+    {
+        EXPECT_EQ (run (writeIR ("at.wav", { input }, unusable), {}), 1);
+        EXPECT_THAT (printed.toStdString(), testing::HasSubstr ("unusable sample rate"));
         EXPECT_FALSE (out.exists());
     }
 }

@@ -20,12 +20,32 @@ namespace render
 namespace
 {
 constexpr auto usage = "usage: render IN.wav OUT.wav [--ir FILE]... [--preset FILE] [--set \"NAME=TEXT\"]...";
+
+constexpr auto help = R"(
+       render --list | --help
+
+Puts IN.wav, mono or stereo, through Marnivault and writes OUT.wav: stereo, 32-bit float, at the rate of IN.wav, and
+as long as IN.wav and the sound that rings on after it.
+
+  --ir FILE        loads a .wav or .cwav IR into the next empty slot; eight at most
+  --preset FILE    starts from that preset (.mvl) instead of the default state
+  --set NAME=TEXT  sets a parameter, with its name and value as a host shows them, as in "Master Gain=-6dB" or
+                   "Room Enabled=on"; after the preset and the IRs, in the order given
+  --list           lists the names that --set takes, with their values
+  --help           shows this
+
+Rates from 22.05 to 192 kHz are those Marnivault is made for; others, from 8 to 768 kHz, render with a warning.
+)";
+
+// What the processor takes at all, and what it is made and tested for.
 constexpr float lowestRate = 8000.0f, highestRate = 768000.0f;
+constexpr float lowestIntendedRate = 22050.0f, highestIntendedRate = 192000.0f;
 constexpr int outputBitsPerSample = 32;
 
 struct Job
 {
     juce::StringArray inAndOut, irs, presets, settings;
+    bool showsHelp = false, listsSettings = false;
 };
 
 /** Gives the processor an empty data folder, so that it neither depends on the user's nor changes it. */
@@ -100,7 +120,11 @@ Job parseArguments (const juce::StringArray& arguments)
     {
         const auto& argument = arguments[i];
 
-        if (!argument.startsWith ("--"))
+        if (argument == "--help" || argument == "-h")
+            job.showsHelp = true;
+        else if (argument == "--list")
+            job.listsSettings = true;
+        else if (!argument.startsWith ("--"))
             job.inAndOut.add (argument);
         else if (!options.contains (argument))
             throw Failure { "unknown option " + argument + "; " + usage };
@@ -110,13 +134,13 @@ Job parseArguments (const juce::StringArray& arguments)
             options.at (argument)->add (arguments[i]);
     }
 
-    if (job.inAndOut.size() != 2 || job.presets.size() > 1)
+    if (!job.showsHelp && !job.listsSettings && (job.inAndOut.size() != 2 || job.presets.size() > 1))
         throw Failure { usage };
 
     return job;
 }
 
-dsp1d::ABuffer<float> readInput (const juce::String& path, float& sampleRate)
+dsp1d::ABuffer<float> readInput (const juce::String& path, float& sampleRate, juce::StringArray& warnings)
 {
     dsp1d::ABuffer<float> audio;
 
@@ -128,6 +152,11 @@ dsp1d::ABuffer<float> readInput (const juce::String& path, float& sampleRate)
 
     if (sampleRate < lowestRate || sampleRate > highestRate)
         throw Failure { path.quoted() + " has an unusable sample rate" };
+
+    if (sampleRate < lowestIntendedRate || sampleRate > highestIntendedRate)
+        warnings.add (juce::String::formatted ("%s is at %g Hz, outside the %g to %g Hz that Marnivault is made for",
+                                               path.quoted().toRawUTF8(), sampleRate, lowestIntendedRate,
+                                               highestIntendedRate));
 
     return audio;
 }
@@ -163,17 +192,24 @@ juce::StringArray loadIntoNextEmptySlot (MvlProcessor& processor, const juce::St
     return warnings;
 }
 
-void run (const Job& job)
+/** A processor of its own, with the defaults of a new instance. */
+struct Session
 {
-    refuseToOverwriteAnInput (job);
-    float sampleRate = 0.0f;
-    const auto input = readInput (job.inAndOut[0], sampleRate);
-
     const ScratchDataFolder dataFolder;
     const SilentLogger logger;
     const juce::ScopedJuceInitialiser_GUI messageManager;
     MvlProcessor processor;
+};
+
+void render (const Job& job)
+{
+    refuseToOverwriteAnInput (job);
+    float sampleRate = 0.0f;
     juce::StringArray warnings;
+    const auto input = readInput (job.inAndOut[0], sampleRate, warnings);
+
+    Session session;
+    auto& processor = session.processor;
 
     for (const auto& path : job.presets)
         loadPreset (processor, path);
@@ -192,6 +228,16 @@ void run (const Job& job)
 
     for (const auto& warning : warnings)
         report ("warning: " + warning);
+}
+
+void run (const Job& job)
+{
+    if (job.showsHelp)
+        std::cout << usage << help;
+    else if (job.listsSettings)
+        std::cout << describeSettings (Session().processor.getParams()).joinIntoString ("\n") << '\n';
+    else
+        render (job);
 }
 } // namespace
 } // namespace render

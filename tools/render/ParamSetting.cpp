@@ -122,4 +122,14 @@ void applySetting (const dsp1d::ParamList& params, const juce::String& setting)
 
     param.setNormalised (*normalised);
 }
+
+juce::StringArray describeSettings (const dsp1d::ParamList& params)
+{
+    juce::StringArray lines;
+
+    for (const auto& param : params)
+        lines.add (param->getName() + ": " + describeValues (*param->getInfo()));
+
+    return lines;
+}
 } // namespace render

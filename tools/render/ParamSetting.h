@@ -11,4 +11,7 @@ namespace render
     is no value, and a value out of range.
 */
 void applySetting (const dsp1d::ParamList&, const juce::String& setting);
+
+/** One line for each parameter that `applySetting` takes: its name, and the values it takes. */
+juce::StringArray describeSettings (const dsp1d::ParamList&);
 } // namespace render
