@@ -175,10 +175,12 @@ TEST (SlotEngineBits, LongResponsesSoundBitForBitAsRecorded)
         std::array<std::uint64_t, std::size (phases)> hashes;
     };
 
+    // The first rate again: a render does not depend on what the process rendered before.
     const Session sessions[] {
-        { 44100.0, { 0x13c501e50493ad33ull, 0xb84493ecadd4d88aull, 0x3b9643dad65a16e8ull, 0xf7c2b61741887683ull } },
-        { 96000.0, { 0xee19ce2611f5198cull, 0x090bec02676970b1ull, 0xdb30ebd4718c07c5ull, 0xc01f4b9be7c07c64ull } },
-        { 192000.0, { 0xf5d0e163e77161a3ull, 0xa8bd87ea597b4738ull, 0x95a8f57417b91642ull, 0xafd7d4e43ed859e0ull } },
+        { 44100.0, { 0x13c501e50493ad33ull, 0x8429b1cbdb8116f6ull, 0x46a763ac3598cabfull, 0xa762f636281c4ff0ull } },
+        { 96000.0, { 0xee19ce2611f5198cull, 0x7fb356d01034830full, 0xacbfc5de93a4d994ull, 0xe98a1d2ce8ddff02ull } },
+        { 192000.0, { 0xf5d0e163e77161a3ull, 0xa8d25b71574b87c7ull, 0xa9ce08865fdeccb2ull, 0x37131c5c1d3dd93bull } },
+        { 44100.0, { 0x13c501e50493ad33ull, 0x8429b1cbdb8116f6ull, 0x46a763ac3598cabfull, 0xa762f636281c4ff0ull } },
     };
 
     bool same = true;

@@ -201,7 +201,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
           } },
         // Calls that settle on one length have heads that follow it, which calls of every length in turn never get.
         // From the first state again, as the controls moved above leave few slots heard.
-        { "calls that settle", 0x05001c150c3cf28cull,
+        { "calls that settle", 0x9bf8850e4ffb1d61ull,
           [] (OutputBits& t)
           {
               t.prepare (rate, 8192);

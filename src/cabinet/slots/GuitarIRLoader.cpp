@@ -29,11 +29,12 @@ GuitarIRLoader::HandedOver GuitarIRLoader::handedOverOf (AudioBufferView<const f
 }
 
 GuitarIRLoader::GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs& grid, GuitarCabinetMutation::SharedIRs& mutations,
-                                juce::String moduleName, EditLock lock, SlotGroupInput* groupInput)
+                                juce::String moduleName, EditLock lock, SlotGroupInput* groupInput, int slot)
     : SignalChainModule (std::move (moduleName), 1, 1),
       editLock (std::move (lock)),
       displayer (makeRef<IRDisplayer> (displayAnalysisSize, displayPoints, makeRef<MelSpecScale2<float>>())),
-      group (groupInput)
+      group (groupInput),
+      convolver (slot)
 {
     response.setMaxProcessedLength (maxIrSamples, maxIrSeconds);
     response.setMaxProcessedChannels (maxWavChannels);

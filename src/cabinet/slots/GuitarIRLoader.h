@@ -46,10 +46,10 @@ public:
 
     /** The built-in IRs must outlive the loader, and be prepared for a new rate before it is. So must the input of
         the group that the loader plays in, if any, which its group writes each block to before the loader plays it;
-        see HandOffConvolver.
+        see HandOffConvolver, which `slot`, the loader's place in the group, is handed to.
     */
     GuitarIRLoader (GuitarCabinetPosAndDis::SharedIRs&, GuitarCabinetMutation::SharedIRs&, juce::String name,
-                    dsp1d::EditLock = {}, SlotGroupInput* group = nullptr);
+                    dsp1d::EditLock = {}, SlotGroupInput* group = nullptr, int slot = 0);
     ~GuitarIRLoader() override;
 
     const dsp1d::AParam::Ptr& getParam (Param) const noexcept;

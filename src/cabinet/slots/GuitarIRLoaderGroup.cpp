@@ -115,8 +115,8 @@ void GuitarIRLoaderGroup::addRoom()
 void GuitarIRLoaderGroup::addSlot (int index)
 {
     const juce::String number (index + 1);
-    const auto loader =
-        makeRef<GuitarIRLoader> (guts->microphoneGrid, guts->mutations, getName() + number, editLock, &guts->input);
+    const auto loader = makeRef<GuitarIRLoader> (guts->microphoneGrid, guts->mutations, getName() + number, editLock,
+                                                 &guts->input, index);
     const auto slot = makeRef<GuitarIRLoaderSurface> (loader, number, guts->soloGroup);
 
     for (const auto& param : slot->getStateParams())

@@ -58,17 +58,6 @@ std::int64_t frameStartAtOrBefore (std::int64_t position) noexcept
     constexpr std::int64_t frame = IRConvolver<double>::longestPeriod;
     return position - (position % frame + frame) % frame;
 }
-
-/** Engines built one after the other, as the slots of a group are, take the steps of their later stages in
-    different blocks.
-*/
-double nextStepPhase() noexcept
-{
-    constexpr double goldenShare = 0.6180339887498949;
-    static std::atomic<unsigned> engines { 0 };
-    const double share = goldenShare * engines.fetch_add (1, std::memory_order_relaxed);
-    return share - std::floor (share);
-}
 } // namespace
 
 /** What a convolver has heard since prepare(), counted in samples. The audio thread writes it; any thread reads.
@@ -172,14 +161,14 @@ class HandOffConvolver::Engine
 public:
     /** `readBeside`: the bytes of IR spectra that the other slots of its group read for each sample. */
     Engine (const ProcessSpec& format, int inputCount, AudioBufferView<const double> ir, int callLength,
-            std::int64_t readBeside)
+            std::int64_t readBeside, double stepPhase)
         : inputs (inputCount), passesThrough (ir.isEmpty()), heardAtMost (heardSamples (format.sampleRate))
     {
         if (passesThrough)
             return;
 
         convolver.setChannelMapping (miniwl::makeRef<ParallelFIRChannelMapping>());
-        convolver.setStepPhase (nextStepPhase());
+        convolver.setStepPhase (stepPhase);
         convolver.setBlockSize (inputs, format.blockSize);
         convolver.setPlannedCalls (callLength);
         convolver.setSpectraReadBeside (readBeside);
@@ -348,7 +337,7 @@ private:
     IRConvolver<double>::Call windows; // In that count: when it is heard, and when its blocks are busy.
 };
 
-HandOffConvolver::HandOffConvolver() = default;
+HandOffConvolver::HandOffConvolver (int slotInGroup) : slot (slotInGroup) {}
 
 HandOffConvolver::~HandOffConvolver()
 {
@@ -507,9 +496,13 @@ void HandOffConvolver::offer (std::shared_ptr<const ABuffer<double>> ir, int inp
     takeBackOffer();
 
     const auto readBeside = countedIn != nullptr ? countedIn->spectraRead() - spectraRead : 0;
-    auto engine = std::make_unique<Engine> (spec, inputs, *ir, callLength, readBeside);
+    // The slots of a group, and the two engines of a slot that a fade plays together, take their steps in different
+    // blocks: each engine sits in the seat that the one it follows does not.
+    const int seat = 1 - latest.seat;
+    auto engine = std::make_unique<Engine> (spec, inputs, *ir, callLength, readBeside,
+                                            PartitionPlan::stepPhaseOf (2 * slot + seat));
     engine->listen (*history);
-    latest = { std::move (ir), inputs, callLength, engine->spectraRead() };
+    latest = { std::move (ir), inputs, callLength, engine->spectraRead(), seat };
     countSpectraRead (countedIn, latest.spectra);
     plannedHead.store (PartitionPlan::headPartitionFor (callLength), std::memory_order_relaxed);
 

@@ -53,7 +53,8 @@ public:
     */
     static constexpr int callsThatDrop = 8;
 
-    HandOffConvolver();
+    /** `slot`: its place in its group, from 0, which sets where in their periods its engines take their steps. */
+    explicit HandOffConvolver (int slot = 0);
     ~HandOffConvolver();
 
     /** Forgets the response, but for playLatestAgain(). No other call may overlap this one.
@@ -157,6 +158,7 @@ private:
         int inputs = 0;
         int calls = 0;            // That its engine's plan fits.
         std::int64_t spectra = 0; // The bytes of spectra its engine reads for each sample.
+        int seat = 1;             // Of the slot's two, for its engine's step phase; the first engine takes 0.
 
         bool isEmpty() const noexcept { return samples == nullptr || samples->isEmpty(); }
     };
@@ -167,6 +169,7 @@ private:
     /** Counts `bytesPerSample` for this slot in `group`, and no longer in the one before. */
     void countSpectraRead (SlotGroupInput* group, std::int64_t bytesPerSample) noexcept;
 
+    const int slot;
     dsp1d::ProcessSpec spec;
     std::unique_ptr<HeardInput> history;
 

@@ -208,12 +208,10 @@ template <typename T>
 void IRConvolver<T>::setStepPhase (double share) noexcept
 {
     // Each stage a little further on, so that the stages of one convolver do not meet either.
-    constexpr double goldenShare = 0.6180339887498949;
-
     for (auto& stage : stages)
     {
         stage.setPhase (share - std::floor (share));
-        share += goldenShare;
+        share += PartitionPlan::goldenShare;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <limits>
 
 namespace dsp1d
@@ -66,6 +67,12 @@ PartitionPlan PartitionPlan::make (int irLength, int callLength) noexcept
             static_cast<int> (std::bit_ceil (static_cast<unsigned> (std::max (2 * plan.irLength, shortestHead)))));
 
     return plan;
+}
+
+double PartitionPlan::stepPhaseOf (int seat) noexcept
+{
+    const double share = goldenShare * seat;
+    return share - std::floor (share);
 }
 
 std::vector<PartitionPlan::Lane> PartitionPlan::lanesForAnyPlan (int longestIR)

@@ -110,6 +110,16 @@ struct PartitionPlan
 
     static std::vector<Lane> lanesForAnyPlan (int longestIR);
 
+    /** Multiples of this share of a turn (the golden ratio's) lie far apart however many are taken: the phases at
+        which convolvers that play side by side, and the stages of each, take their steps.
+    */
+    static constexpr double goldenShare = 0.6180339887498949;
+
+    /** The step phase (see IRConvolver::setStepPhase) of the convolver in seat `seat` of those that play side by side:
+        a share of 0..1 that depends on nothing else, so that a session renders the same every time.
+    */
+    static double stepPhaseOf (int seat) noexcept;
+
     /** The longest call whose frames convolvers sharing them all find. */
     static constexpr int longestSharedCall = longestPeriod;
 
