@@ -35,6 +35,7 @@
 #include "core/Succeeds.h"
 #include "framework/plugin/SessionLimits.h"
 #include "platform/Threads.h"
+#include "plugin/HostSetUp.h"
 #include "plugin/KeptMachinery.h"
 
 #include <algorithm>
@@ -278,11 +279,16 @@ t_fstPtrInt Instance::reconfigure (int opcode, int index, t_fstPtrInt value, voi
 
 t_fstPtrInt Instance::changeSetting (int opcode, int index, t_fstPtrInt value, void* pointer, float number)
 {
-    if (opcode == Vst2::effSetBlockSize ? value < 1 : !dsp1d::isSupportedSessionRate (number))
-        return 0;
-
     if (opcode == Vst2::effSetBlockSize)
-        value = std::min<t_fstPtrInt> (value, maxPieceFrames);
+    {
+        const auto accepted = hostsetup::acceptedBlockSize (value);
+        if (!accepted)
+            return 0;
+
+        value = *accepted;
+    }
+    else if (!dsp1d::isSupportedSessionRate (number))
+        return 0;
 
     const bool changes = opcode == Vst2::effSetBlockSize ? std::exchange (blockSize, value) != value
                                                          : std::exchange (sampleRate, number) != number;

@@ -6,6 +6,7 @@
 #include "framework/state/DumpObj.h"
 
 #include <algorithm>
+#include <cmath>
 #include <shared_mutex>
 
 namespace dsp1d
@@ -116,7 +117,8 @@ void AParam::setFromHost (double normalised)
 {
     const bool isEcho = Clock::now() - echoTime < lastChangeTime.load();
 
-    if (gestureOpen || isEcho || !value.setNormalised (normalised))
+    // A host that sends a value that is not a number means none: the parameter keeps the one it has.
+    if (std::isnan (normalised) || gestureOpen || isEcho || !value.setNormalised (normalised))
         return;
 
     markChanged();

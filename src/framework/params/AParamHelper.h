@@ -13,7 +13,8 @@ public:
     explicit AParamHelper (AParam::Ptr paramToExpose) noexcept : param (std::move (paramToExpose)) {}
     ~AParamHelper() override;
 
-    /** Safe on the audio thread. Ignored while the user edits the parameter, and for 50 ms after the plug-in set it. */
+    /** Safe on the audio thread. Ignored while the user edits the parameter, for 50 ms after the plug-in set it, and
+        for a value that is not a number. */
     void setValue (float normalised) override;
 
     float getValue() const override;

@@ -1,0 +1,64 @@
+#include "plugin/Vst3Controller.h"
+
+#include <cmath>
+
+using namespace Steinberg;
+
+Vst3Controller::Vst3Controller (FUnknown* juceController)
+    : UnitInfo (juceController),
+      ConnectionPoint (juceController),
+      identity (juceController),
+      edits (juceController),
+      edits2 (juceController),
+      midi (juceController),
+      channelContext (juceController)
+{}
+
+tresult PLUGIN_API Vst3Controller::queryInterface (const TUID iid, void** object)
+{
+    if (object == nullptr)
+        return kInvalidArgument;
+
+    QUERY_INTERFACE (iid, object, FUnknown::iid, Vst::IEditController)
+    QUERY_INTERFACE (iid, object, IPluginBase::iid, Vst::IEditController)
+    QUERY_INTERFACE (iid, object, Vst::IEditController::iid, Vst::IEditController)
+    QUERY_INTERFACE (iid, object, Vst::IUnitInfo::iid, Vst::IUnitInfo)
+    QUERY_INTERFACE (iid, object, Vst::IConnectionPoint::iid, Vst::IConnectionPoint)
+    if (edits2)
+        QUERY_INTERFACE (iid, object, Vst::IEditController2::iid, Vst::IEditController2)
+    if (midi)
+        QUERY_INTERFACE (iid, object, Vst::IMidiMapping::iid, Vst::IMidiMapping)
+    if (channelContext)
+        QUERY_INTERFACE (iid, object, Vst::ChannelContext::IInfoListener::iid, Vst::ChannelContext::IInfoListener)
+
+    // The wrapper's own interfaces, by which its component finds it.
+    return identity->queryInterface (iid, object);
+}
+
+uint32 PLUGIN_API Vst3Controller::release()
+{
+    const auto left = --users;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+tresult PLUGIN_API Vst3Controller::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)
+{
+    return std::isnan (value) ? kResultOk : edits->setParamNormalized (id, value);
+}
+
+tresult PLUGIN_API Vst3Controller::getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 text)
+{
+    return edits->getParamStringByValue (id, std::isnan (value) ? edits->getParamNormalized (id) : value, text);
+}
+
+Vst::ParamValue PLUGIN_API Vst3Controller::normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue value)
+{
+    return edits->normalizedParamToPlain (id, std::isnan (value) ? edits->getParamNormalized (id) : value);
+}
+
+Vst::ParamValue PLUGIN_API Vst3Controller::plainParamToNormalized (Vst::ParamID id, Vst::ParamValue plain)
+{
+    return std::isnan (plain) ? edits->getParamNormalized (id) : edits->plainParamToNormalized (id, plain);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "plugin/Vst3Forwarding.h"
+
+#include <pluginterfaces/vst/ivstchannelcontextinfo.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+
+#include <atomic>
+
+/** The edit controller that a VST3 host gets: JUCE's, except that a parameter value that is not a number is taken as
+    the parameter's current value. JUCE's controller stores what it is given, and reads it back to the host and to
+    the editor. Message thread, as the rules say for a controller. */
+class Vst3Controller final : public Steinberg::Vst::IEditController,
+                             public Steinberg::Vst::IEditController2,
+                             public Steinberg::Vst::IMidiMapping,
+                             public Steinberg::Vst::ChannelContext::IInfoListener,
+                             public vst3forwarding::UnitInfo,
+                             public vst3forwarding::ConnectionPoint
+{
+public:
+    /** Takes a reference to JUCE's controller. */
+    explicit Vst3Controller (Steinberg::FUnknown* juceController);
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++users; }
+    Steinberg::uint32 PLUGIN_API release() override;
+
+    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override
+    {
+        return edits->initialize (context);
+    }
+    Steinberg::tresult PLUGIN_API terminate() override { return edits->terminate(); }
+
+    Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) override
+    {
+        return edits->setComponentState (state);
+    }
+    Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override { return edits->setState (state); }
+    Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override { return edits->getState (state); }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return edits->getParameterCount(); }
+    Steinberg::tresult PLUGIN_API getParameterInfo (Steinberg::int32 index,
+                                                    Steinberg::Vst::ParameterInfo& info) override
+    {
+        return edits->getParameterInfo (index, info);
+    }
+    Steinberg::tresult PLUGIN_API getParamStringByValue (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value,
+                                                         Steinberg::Vst::String128 text) override;
+    Steinberg::tresult PLUGIN_API getParamValueByString (Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* text,
+                                                         Steinberg::Vst::ParamValue& value) override
+    {
+        return edits->getParamValueByString (id, text, value);
+    }
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain (Steinberg::Vst::ParamID id,
+                                                                  Steinberg::Vst::ParamValue value) override;
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized (Steinberg::Vst::ParamID id,
+                                                                  Steinberg::Vst::ParamValue plain) override;
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized (Steinberg::Vst::ParamID id) override
+    {
+        return edits->getParamNormalized (id);
+    }
+    Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler* handler) override
+    {
+        return edits->setComponentHandler (handler);
+    }
+    Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override
+    {
+        return edits->createView (name);
+    }
+
+    Steinberg::tresult PLUGIN_API setKnobMode (Steinberg::Vst::KnobMode mode) override
+    {
+        return edits2 ? edits2->setKnobMode (mode) : Steinberg::kNotImplemented;
+    }
+    Steinberg::tresult PLUGIN_API openHelp (Steinberg::TBool onlyCheck) override
+    {
+        return edits2 ? edits2->openHelp (onlyCheck) : Steinberg::kNotImplemented;
+    }
+    Steinberg::tresult PLUGIN_API openAboutBox (Steinberg::TBool onlyCheck) override
+    {
+        return edits2 ? edits2->openAboutBox (onlyCheck) : Steinberg::kNotImplemented;
+    }
+
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment (Steinberg::int32 bus, Steinberg::int16 channel,
+                                                               Steinberg::Vst::CtrlNumber number,
+                                                               Steinberg::Vst::ParamID& id) override
+    {
+        return midi ? midi->getMidiControllerAssignment (bus, channel, number, id) : Steinberg::kResultFalse;
+    }
+
+    Steinberg::tresult PLUGIN_API setChannelContextInfos (Steinberg::Vst::IAttributeList* list) override
+    {
+        return channelContext ? channelContext->setChannelContextInfos (list) : Steinberg::kNotImplemented;
+    }
+
+private:
+    std::atomic<Steinberg::uint32> users { 1 };
+    vst3forwarding::Counted<Steinberg::FUnknown> identity;
+    vst3forwarding::Counted<Steinberg::Vst::IEditController> edits;
+    vst3forwarding::Counted<Steinberg::Vst::IEditController2> edits2;
+    vst3forwarding::Counted<Steinberg::Vst::IMidiMapping> midi;
+    vst3forwarding::Counted<Steinberg::Vst::ChannelContext::IInfoListener> channelContext;
+};
