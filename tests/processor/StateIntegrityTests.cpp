@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 // A damaged part of a state costs that part and no more: it takes its default, and nothing of the settings before the
 // load remains. Each damaged state is made from a good one that differs from the live settings in every part, so that
@@ -13,6 +14,13 @@ namespace
 using namespace test;
 using dsp1d::DumpObj;
 using test::Record;
+
+std::string textOf (double number)
+{
+    std::ostringstream text;
+    text << number;
+    return text.str();
+}
 
 /** Changes an object of the tree in place and says true, or leaves it and says false. */
 using Damage = std::function<bool (DumpObj&)>;
@@ -155,6 +163,7 @@ protected:
     StateIntegrity()
     {
         processor.prepareToPlay (rate, 128);
+        setChoice ("EQ Band13 Type", "Allpass H");
         controller.loadCabinetIr (1, writeIR ("old.wav", { decayingNoise (600, 1) }));
         matchNoises();
         set ("Master Gain", -2.0);
@@ -172,6 +181,7 @@ protected:
         for (const auto* name : { "Room", "Cab IR5 Pan", "EQMatch Depth", "EQ Band3 Gain" })
             set (name, 0.3);
         set ("Master Gain", 3.0);
+        setChoice ("EQ Band13 Type", "VT Atten");
         processor.copyToOtherSlot();
         set ("Nonlinear", 0.7);
         const auto newImage = stateOf (processor);
@@ -378,8 +388,186 @@ protected:
         kinds.push_back ({ "room parameters stored as another type",
                            damaged (nth (0, isRoomModule, [] (DumpObj& room) { room.setString ("Params", "0.5"); })),
                            {},
-                           [] (const std::string&) { return false; } });
+                           nothing });
+
+        for (auto& kind : numbersOutOfBounds())
+            kinds.push_back (std::move (kind));
+
         return kinds;
+    }
+
+    static constexpr auto nothing = [] (const std::string&) { return false; };
+
+    /** Numbers of every kind that parse but that no build writes, each beside ones just inside their bounds. */
+    std::vector<DamageKind> numbersOutOfBounds() const
+    {
+        const auto withNumber = [this] (const juce::String& key, double number)
+        {
+            auto state = newState;
+            state.setDouble (key, number);
+            return state;
+        };
+        const auto damaged = [this] (DumpObj state, const Damage& damage)
+        {
+            const auto back = state.getObject ("BackState");
+            state = without (state, "BackState");
+            EXPECT_TRUE (damageTree (state, damage));
+            state.setDumpObj ("BackState", back);
+            return state;
+        };
+        const auto inOtherSlot = [this] (const Damage& damage)
+        {
+            auto back = newState.getObject ("BackState"), state = newState;
+            EXPECT_TRUE (damageTree (back, damage));
+            state.setDumpObj ("BackState", back);
+            return state;
+        };
+        const auto isSpectrum = [] (const DumpObj& o) { return o.containsKey ("mSpecDB"); };
+        const auto atRate = [] (float fs) { return [=] (DumpObj& spectrum) { spectrum.set ("mFS", fs); }; };
+        const auto withSample = [] (float sample)
+        {
+            return [=] (DumpObj& ir)
+            {
+                auto samples = ir.get<dsp1d::ABuffer<float>> ("mRawData");
+                samples[0][3] = sample;
+                ir.setFloatBuffer ("mRawData", samples);
+            };
+        };
+        const auto setting = [] (const char* where, const char* param)
+        { return std::string (where) + ": the setting " + param + " could not be read"; };
+        const auto otherSlot = "A/B: the other slot could not be read, and is now a copy of this one";
+        const double inf = INFINITY, justOutside = 1e-5, justInside = 1e-7;
+        const std::vector<double> outside { NAN, inf, -inf, 1e300, -1e300, 1.5, -7.0, 1.0 + justOutside, -justOutside };
+
+        std::vector<DamageKind> kinds;
+
+        // A continuous parameter, a choice and a switch, stored flat.
+        for (const auto* param : { "EQ Band3 Gain", "EQ Band13 Type", "Nonlinear Enable" })
+        {
+            for (const double number : outside)
+                kinds.push_back ({ std::string (param) + " at " + textOf (number),
+                                   withNumber (param, number),
+                                   { setting ("Settings", param) },
+                                   named (param) });
+
+            for (const double number : { 1.0 + justInside, -justInside })
+                kinds.push_back (
+                    { std::string (param) + " at " + textOf (number), withNumber (param, number), {}, named (param) });
+        }
+
+        // A default that follows another parameter follows the one that was loaded, not the one before.
+        kinds.push_back ({ "EQ Band13 Slope not a number",
+                           withNumber ("EQ Band13 Slope", NAN),
+                           { setting ("Settings", "EQ Band13 Slope") },
+                           named ("EQ Band13 Slope") });
+
+        // Parameters that are restored from the modules, damaged at every level that stores them.
+        for (const auto& [param, where] : { std::pair { "EQMatch Depth", "EQ Match" }, { "Cab IR5 Pan", "Cabinets" } })
+        {
+            for (const double number : { (double) NAN, 1e300, -7.0 })
+            {
+                const auto holdsSound = [param] (const DumpObj& o)
+                {
+                    return !o.containsKey ("ABIsA") && o.has<double> (param) && o.get<double> (param) >= 0.0
+                           && o.get<double> (param) <= 1.0;
+                };
+                auto state = newState;
+                while (damageTree (state,
+                                   nth (0, holdsSound, [=] (DumpObj& values) { values.setDouble (param, number); })))
+                    continue;
+                state.setDumpObj ("BackState", newState.getObject ("BackState"));
+                kinds.push_back ({ std::string (param) + " in the modules at " + textOf (number),
+                                   state,
+                                   { setting (where, param) },
+                                   named (param) });
+            }
+        }
+
+        // The matcher's rate: only a session's rate is one that a spectrum was measured at.
+        for (const float fs : { 0.0f, 1.0f, 499.0f, 7999.0f, 768001.0f, 1e30f, NAN, (float) INFINITY, 1e-30f })
+            kinds.push_back ({ "the matcher's rate at " + textOf (fs),
+                               damaged (newState, nth (1, isSpectrum, atRate (fs))),
+                               { "EQ Match: the captured spectra could not be read" },
+                               under ("/eq-match/additional_info") });
+
+        for (const float fs : { 8000.0f, 768000.0f })
+            kinds.push_back ({ "the matcher's rate at " + textOf (fs),
+                               damaged (newState, nth (1, isSpectrum, atRate (fs))),
+                               {},
+                               under ("/eq-match/additional_info/mTargetAudioRecorder/mFS") });
+
+        for (const float magnitude : { (float) NAN, -1.0f, 1e21f })
+            kinds.push_back ({ "a magnitude of " + textOf (magnitude) + " in the matcher's spectrum",
+                               damaged (newState, nth (0, isSpectrum,
+                                                       [=] (DumpObj& spectrum)
+                                                       {
+                                                           auto bins = spectrum.get<dsp1d::ABuffer<float>> ("mSpecDB");
+                                                           bins[0][100] = magnitude;
+                                                           spectrum.setFloatBuffer ("mSpecDB", bins);
+                                                       })),
+                               { "EQ Match: the captured spectra could not be read" },
+                               under ("/eq-match/additional_info") });
+
+        // Samples that no real response holds, beside the loudest that one might.
+        for (const float sample : { 3e38f, 1e20f, -10001.0f, 10001.0f })
+            kinds.push_back ({ "a sample of " + textOf (sample) + " in slot 1's IR",
+                               damaged (newState, nth (0, isLoadedIR, withSample (sample))),
+                               { "Slot 1: the IR could not be read" },
+                               irOfSlot (0) });
+
+        kinds.push_back ({ "a sample of 10000 in slot 1's IR",
+                           damaged (newState, nth (0, isLoadedIR, withSample (10000.0f))),
+                           {},
+                           irOfSlot (0) });
+
+        for (const double fs : { 1000.0, 1e6 })
+            kinds.push_back (
+                { "slot 1's IR at a rate of " + textOf (fs),
+                  damaged (newState, nth (0, isLoadedIR, [=] (DumpObj& ir) { ir.setDouble ("mRawFs", fs); })),
+                  {},
+                  irOfSlot (0) });
+
+        kinds.push_back (
+            { "slot 1's IR at a rate of 1000001",
+              damaged (newState, nth (0, isLoadedIR, [] (DumpObj& ir) { ir.setDouble ("mRawFs", 1000001.0); })),
+              { "Slot 1: the IR could not be read" },
+              irOfSlot (0) });
+
+        // The same in the other slot, which swapping would apply.
+        for (const double number : { (double) NAN, 1e300, -7.0 })
+            kinds.push_back ({ "the other slot with Master Gain at " + textOf (number),
+                               inOtherSlot (nth (
+                                   0, [] (const DumpObj& o) { return o.containsKey ("ABIsA"); },
+                                   [=] (DumpObj& back) { back.setDouble ("Master Gain", number); })),
+                               { otherSlot },
+                               under ("/BackState") });
+
+        kinds.push_back ({ "the other slot with the matcher's rate at 1",
+                           inOtherSlot (nth (0, isSpectrum, atRate (1.0f))),
+                           { otherSlot },
+                           under ("/BackState") });
+        kinds.push_back ({ "the other slot with a sample of 3e38 in an IR",
+                           inOtherSlot (nth (0, isLoadedIR, withSample (3e38f))),
+                           { otherSlot },
+                           under ("/BackState") });
+        kinds.push_back (
+            { "the other slot with EQMatch Depth in the matcher at 1e300",
+              inOtherSlot (nth (
+                  0, [] (const DumpObj& o) { return o.containsKey ("EQMatch Depth") && !o.containsKey ("ABIsA"); },
+                  [] (DumpObj& values) { values.setDouble ("EQMatch Depth", 1e300); })),
+              { otherSlot },
+              under ("/BackState") });
+        return kinds;
+    }
+
+    void setChoice (const juce::String& name, const juce::String& label)
+    {
+        const auto& params = processor.getParams();
+        const auto found = std::ranges::find (params, name, [] (const auto& param) { return param->getName(); });
+        ASSERT_NE (found, params.end()) << name;
+        const int index = (*found)->getInfo()->getLabels().indexOf (label);
+        ASSERT_GE (index, 0) << label;
+        (*found)->setIndex (index);
     }
 
     static bool isParamOf (const dsp1d::ParamList& params, const std::string& name)

@@ -1,7 +1,10 @@
 #include "cabinet/match/IIRMeanSpectrum.h"
 
+#include "core/Exception.h"
 #include "dsp/resampling/Resample.h"
+#include "framework/plugin/SessionLimits.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dsp1d
@@ -29,10 +32,18 @@ void keepPlausible (ABuffer<float>& magnitudes)
         magnitude = magnitude > 0.0f ? std::min (magnitude, absurdMagnitude) : 0.0f;
 }
 
+/** A spectrum is measured at a session's rate, and moving one from far beyond those rates could not be done. */
 void requirePlausibleRate (float sampleRate)
 {
-    if (!std::isfinite (sampleRate) || sampleRate <= 0.0f)
-        throw miniwl::malformedData;
+    miniwl::requireWellFormed (isSupportedSessionRate (sampleRate));
+}
+
+/** What an average can have come to: no magnitude is negative, and clipped audio never reaches the absurd. */
+void requirePlausibleMagnitudes (AudioBufferView<const float> magnitudes)
+{
+    const auto span = magnitudes.rowSpan (0);
+    miniwl::requireWellFormed (
+        std::ranges::all_of (span, [] (float magnitude) { return magnitude >= 0.0f && magnitude <= absurdMagnitude; }));
 }
 } // namespace
 
@@ -200,9 +211,12 @@ auto IIRMeanSpectrum<float>::readStoredSpectrum (const DumpObj& state) const -> 
 {
     auto stored = state.get<ABuffer<float>> (averageKey);
     requireShape (stored);
+    requirePlausibleMagnitudes (stored);
 
     // The stored copy is the same average, or the one of a frame before.
-    requireShape (state.get<ABuffer<float>> (readerCopyKey));
+    const auto copy = state.get<ABuffer<float>> (readerCopyKey);
+    requireShape (copy);
+    requirePlausibleMagnitudes (copy);
     const auto storedRate = state.get<float> (rateKey);
     requirePlausibleRate (storedRate);
     return { std::move (stored), storedRate };

@@ -47,7 +47,7 @@ public:
     ABuffer<float> getSpectrumDb() const;
     void copySpectrumDb (AudioBufferView<float> db) const noexcept;
 
-    /** Takes row 0. Throws the integer 3 unless it has getNumBins() values and a finite, positive rate. */
+    /** Takes row 0. Throws the integer 3 unless it has getNumBins() values and a rate that a session may have. */
     void setSpectrumDb (AudioBufferView<const float> db, float sampleRate);
 
     /** One row of linear magnitudes, and the sample rate that its bins belong to. */
@@ -59,7 +59,8 @@ public:
 
     DumpObj writeState() const;
 
-    /** Reads and checks a state without changing anything. Throws as setSpectrumDb() and DumpObj::get() do. */
+    /** Reads and checks a state without changing anything. Throws as setSpectrumDb() and DumpObj::get() do, and
+        the integer 3 for a magnitude that no average comes to: negative, not a number, or beyond 1e20. */
     Spectrum readStoredSpectrum (const DumpObj&) const;
 
     /** Installs what readStoredSpectrum() gave. */

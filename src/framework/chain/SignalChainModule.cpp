@@ -416,12 +416,6 @@ std::optional<DumpObj> readObject (const DumpObj& state, const juce::String& key
     return object;
 }
 
-std::optional<double> readNumber (const DumpObj& values, const juce::String& key)
-{
-    std::optional<double> number;
-    miniwl::succeeds ([&] { number = values.get<double> (key); });
-    return number;
-}
 } // namespace
 
 void Module::loadState (const DumpObj& state, StateLoad& load)
@@ -447,7 +441,7 @@ void Module::loadState (const DumpObj& state, StateLoad& load)
                 continue;
             }
 
-            if (const auto number = values.has_value() ? readNumber (*values, param->getName()) : std::nullopt)
+            if (const auto number = values.has_value() ? AParam::readStored (*values, param->getName()) : std::nullopt)
                 load.restore (*param, *number);
             else
                 load.loseParam (*param, this);
@@ -483,7 +477,7 @@ bool Module::readsWhole (const DumpObj& state) const
             return false;
 
         for (const auto& param : getStateParams())
-            if (values->containsKey (param->getName()) && !readNumber (*values, param->getName()).has_value())
+            if (values->containsKey (param->getName()) && !AParam::readStored (*values, param->getName()).has_value())
                 return false;
     }
 

@@ -1,5 +1,6 @@
 #include "framework/ir/ImpulseResponse.h"
 
+#include "core/Exception.h"
 #include "framework/ir/IRResampling.h"
 #include "framework/wav/WavFile.h"
 
@@ -21,6 +22,8 @@ constexpr const char* md5 = "mFileMD5";
 constexpr const char* size = "mFileSize";
 constexpr const char* params = "mOfflineParams";
 } // namespace keys
+
+constexpr int md5Size = 16;
 
 miniwl::ByteArray readContents (const juce::File& file)
 {
@@ -272,7 +275,6 @@ void ImpulseResponse::setSourceFile (const juce::File& file)
 
 ImpulseResponse::Source ImpulseResponse::describeSource (const juce::File& file, const miniwl::ByteArray& contents)
 {
-    constexpr int md5Size = 16;
     const juce::MD5 md5 (contents.data(), static_cast<std::size_t> (contents.size()));
     return { file, { md5.getChecksumDataArray(), md5Size }, contents.size() };
 }
@@ -357,9 +359,16 @@ ImpulseResponse::Stored ImpulseResponse::readStored (const DumpObj& state)
     Stored stored;
     stored.source.file = juce::File::createFileWithoutCheckingPath (state.get<juce::String> (keys::file));
     stored.samples = state.get<ABuffer<float>> (keys::samples);
+
+    // Not a number fails checkRawData() too.
+    miniwl::requireWellFormed (!(stored.samples.view().peak() > maxStoredPeak));
     stored.sampleRate = state.get<double> (keys::rate);
     state.get (keys::md5, stored.source.md5);
     state.get (keys::size, stored.source.size);
+
+    // A digest is whole or absent, and a size is a size.
+    miniwl::requireWellFormed ((stored.source.md5.size() == 0 || stored.source.md5.size() == md5Size)
+                               && stored.source.size >= 0);
     return stored;
 }
 
@@ -373,7 +382,7 @@ std::vector<DumpObj> ImpulseResponse::readStoredParams (const DumpObj& state) co
     // So that loading them cannot throw half way.
     for (int i = 0; i < values.size(); ++i)
         if (const auto& param = offlineParams[static_cast<std::size_t> (i)]; !param->isStateExcluded())
-            values[i].get<double> (param->getName());
+            miniwl::requireWellFormed (AParam::readStored (values[i], param->getName()).has_value());
 
     return { values.begin(), values.end() };
 }

@@ -29,6 +29,9 @@ public:
 
     static constexpr double minRawRate = 1000.0, maxRawRate = 1000000.0;
 
+    /** The largest sample that a state may hold: +80 dBFS, which no real response comes near. A file may hold more. */
+    static constexpr float maxStoredPeak = 1e4f;
+
     /** For `setMaxProcessedLength`. */
     static constexpr int noLimit = 0;
 
@@ -116,7 +119,8 @@ public:
 
     DumpObj toDumpObj (bool withFile, bool withParams) const;
 
-    /** If the parameters fail to load, the samples have been replaced all the same. */
+    /** Throws as a load does, and also for samples beyond `maxStoredPeak`. If the parameters fail to load, the
+        samples have been replaced all the same. */
     void fromDumpObj (const DumpObj& state, bool withFile, bool withParams);
 
     /** Throws whatever `fromDumpObj` would throw for this state, and changes nothing. */

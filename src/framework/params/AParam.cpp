@@ -1,5 +1,7 @@
 #include "framework/params/AParam.h"
 
+#include "core/Exception.h"
+#include "core/Succeeds.h"
 #include "framework/params/AParamHelper.h"
 #include "framework/params/ParamChangeDispatcher.h"
 #include "framework/params/ParamOwnerList.h"
@@ -238,8 +240,25 @@ DumpObj AParam::toDumpObj() const
 
 void AParam::loadFromDumpObj (const DumpObj& state)
 {
-    if (!stateExcluded)
-        setNormalised (state.get<double> (name));
+    if (stateExcluded)
+        return;
+
+    // Of another type, or missing, it throws what DumpObj throws.
+    state.get<double> (name);
+    const auto number = readStored (state, name);
+    miniwl::requireWellFormed (number.has_value());
+    setNormalised (*number);
+}
+
+std::optional<double> AParam::readStored (const DumpObj& values, const juce::String& key)
+{
+    double number = 0.0;
+
+    if (!miniwl::succeeds ([&] { number = values.get<double> (key); }) || !std::isfinite (number)
+        || number < -storedRounding || number > 1.0 + storedRounding)
+        return std::nullopt;
+
+    return std::clamp (number, 0.0, 1.0);
 }
 
 void AParam::Listener::listenTo (AParam* param)

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -119,8 +120,16 @@ public:
     /** One entry: the normalised number under the parameter's name. */
     DumpObj toDumpObj() const;
 
-    /** Does nothing if excluded from state. Throws what `DumpObj::get` throws, and then keeps its value. */
+    /** Does nothing if excluded from state. Throws what `DumpObj::get` throws, or the integer 3 for a number that
+        `readStored` refuses, and then keeps its value. */
     void loadFromDumpObj (const DumpObj& state);
+
+    /** How far outside 0 to 1 a stored number may lie and still count as rounding. No parameter writes one outside. */
+    static constexpr double storedRounding = 1e-6;
+
+    /** The normalised number stored under `key`, brought into 0 to 1, if it is one that a parameter can hold: a
+        `double`, finite, and within 0 to 1 give or take `storedRounding`. Anything else is damage, and gives none. */
+    static std::optional<double> readStored (const DumpObj& values, const juce::String& key);
 
 private:
     friend class AParamHelper;

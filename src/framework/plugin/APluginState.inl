@@ -85,8 +85,8 @@ void APlugin<Sample, n>::readParamValues (const DumpObj& state, bool withAB, Che
     {
         if (const auto found = byName.find (key); found != byName.end() && acceptParamFromState (found->second, withAB))
         {
-            if (double value = 0.0; succeeds ([&] { value = state.get<double> (key); }))
-                checked.values.emplace_back (found->second, value);
+            if (const auto value = AParam::readStored (state, key))
+                checked.values.emplace_back (found->second, *value);
             else
                 checked.damaged.push_back (found->second);
         }
