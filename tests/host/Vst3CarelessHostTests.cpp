@@ -11,6 +11,8 @@
 #include <barrier>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 
 using namespace test;
@@ -329,6 +331,102 @@ TEST (Vst3CarelessHost, AParameterValueThatIsNotANumberLeavesTheParameterAsItWas
         EXPECT_EQ (controller.getParamNormalized (info.id), before) << index;
     }
     expectPlaysAsAFreshInstance (host);
+}
+
+namespace
+{
+Vst::ParamID parameterId (Vst3Host& host, std::u16string_view title)
+{
+    for (int32 index = 0; index < host.controller().getParameterCount(); ++index)
+    {
+        Vst::ParameterInfo info {};
+        host.controller().getParameterInfo (index, info);
+        if (std::u16string_view (reinterpret_cast<const char16_t*> (info.title)) == title)
+            return info.id;
+    }
+    throw std::runtime_error ("no such parameter");
+}
+
+/** Hands the change to the plug-in in a call of the given frames, with or without its bus arrays. */
+void change (Vst3Host& host, Vst::ParamID id, double value, int frames, bool withArrays)
+{
+    HostParameterChanges changes;
+    changes.add (id, value);
+    Vst3Host::Block block (frames);
+    block.data.inputParameterChanges = &changes;
+    if (!withArrays)
+        block.data.inputs = block.data.outputs = nullptr;
+    host.play (block);
+}
+
+/** The first output channel, once the glides of a fresh instance and of a change have ended. */
+std::vector<double> settledOutput (Vst3Host& host)
+{
+    const auto heard = host.playNoise (32, 512);
+    return { heard.end() - 8 * 512, heard.end() };
+}
+
+double largestDifference (const std::vector<double>& a, const std::vector<double>& b)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        worst = std::max (worst, std::abs (a[i] - b[i]));
+    return worst;
+}
+
+struct FlushCase
+{
+    int frames;
+    bool withArrays;
+};
+
+class Vst3ParameterFlush : public testing::TestWithParam<FlushCase>
+{};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (, Vst3ParameterFlush,
+                          testing::Values (FlushCase { 0, true }, FlushCase { 0, false }, FlushCase { 512, false }),
+                          [] (const auto& info) {
+                              return std::to_string (info.param.frames) + "Frames"
+                                     + (info.param.withArrays ? "WithBuses" : "WithoutBusArrays");
+                          });
+
+// Both instances hear the same change, one in a lawful block and one in the call under test.
+TEST_P (Vst3ParameterFlush, AChangeInACallThatPlaysNothingStillArrives)
+{
+    Vst3Host host, lawful;
+    const auto gain = parameterId (host, u"Master Gain");
+    change (host, gain, 0.25, GetParam().frames, GetParam().withArrays);
+    change (lawful, gain, 0.25, 512, true);
+
+    Vst3Host untouched;
+    const auto heard = settledOutput (host);
+    EXPECT_LE (largestDifference (heard, settledOutput (lawful)), 1e-6);
+    EXPECT_GT (largestDifference (heard, settledOutput (untouched)), 1e-3);
+}
+
+TEST (Vst3CarelessHost, AParameterChangeThatIsNotANumberKeepsTheValueThatPlays)
+{
+    Vst3Host host, expected;
+    const auto gain = parameterId (host, u"Master Gain");
+    change (host, gain, 0.25, 512, true);
+    change (expected, gain, 0.25, 512, true);
+    change (host, gain, std::nan (""), 512, true);
+    change (host, gain, std::nan (""), 0, true);
+    EXPECT_LE (largestDifference (settledOutput (host), settledOutput (expected)), 1e-6);
+}
+
+TEST (Vst3CarelessHost, ASetUpWhileActiveTakesEffectAsIfMadeWhileInactive)
+{
+    for (const double rate : { 96000.0, 44100.0 })
+    {
+        Vst3Host host;
+        host.playNoise (4, 512);
+        ASSERT_EQ (host.setUp (rate, 512), kResultTrue);
+
+        Vst3Host expected (rate, 512);
+        EXPECT_LE (largestDifference (settledOutput (host), settledOutput (expected)), 1e-6) << rate;
+    }
 }
 
 namespace

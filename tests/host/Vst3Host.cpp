@@ -195,6 +195,50 @@ std::vector<char> Vst3Host::state() const
     return stream.bytes;
 }
 
+tresult PLUGIN_API HostParameterChanges::queryInterface (const TUID iid, void** object)
+{
+    QUERY_INTERFACE (iid, object, FUnknown::iid, Vst::IParameterChanges)
+    QUERY_INTERFACE (iid, object, Vst::IParameterChanges::iid, Vst::IParameterChanges)
+    *object = nullptr;
+    return kNoInterface;
+}
+
+Vst::IParamValueQueue* PLUGIN_API HostParameterChanges::getParameterData (int32 index)
+{
+    return index >= 0 && index < getParameterCount() ? &queues[static_cast<std::size_t> (index)] : nullptr;
+}
+
+Vst::IParamValueQueue* PLUGIN_API HostParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
+{
+    index = getParameterCount();
+    queues.emplace_back (id, 0.0);
+    return &queues.back();
+}
+
+tresult PLUGIN_API HostParameterChanges::Queue::queryInterface (const TUID iid, void** object)
+{
+    QUERY_INTERFACE (iid, object, FUnknown::iid, Vst::IParamValueQueue)
+    QUERY_INTERFACE (iid, object, Vst::IParamValueQueue::iid, Vst::IParamValueQueue)
+    *object = nullptr;
+    return kNoInterface;
+}
+
+tresult PLUGIN_API HostParameterChanges::Queue::getPoint (int32 index, int32& offset, Vst::ParamValue& point)
+{
+    if (index != 0)
+        return kResultFalse;
+    offset = 0;
+    point = value;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API HostParameterChanges::Queue::addPoint (int32, Vst::ParamValue point, int32& index)
+{
+    value = point;
+    index = 0;
+    return kResultTrue;
+}
+
 HostStream::HostStream (std::vector<char> content, Kind streamKind, std::size_t failAfterBytes)
     : bytes (std::move (content)), kind (streamKind), failAfter (failAfterBytes)
 {}

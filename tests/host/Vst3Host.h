@@ -70,6 +70,44 @@ private:
     Steinberg::Vst::IEditController* controllerPart = nullptr;
 };
 
+/** Parameter changes as a host hands them to a process call: one point for each parameter, at the start. */
+class HostParameterChanges final : public Steinberg::Vst::IParameterChanges
+{
+public:
+    void add (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) { queues.push_back ({ id, value }); }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32> (queues.size()); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
+                                                                   Steinberg::int32& index) override;
+
+private:
+    class Queue final : public Steinberg::Vst::IParamValueQueue
+    {
+    public:
+        Queue (Steinberg::Vst::ParamID parameter, Steinberg::Vst::ParamValue point) : id (parameter), value (point) {}
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset,
+                                                Steinberg::Vst::ParamValue& point) override;
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue,
+                                                Steinberg::int32& index) override;
+
+    private:
+        Steinberg::Vst::ParamID id;
+        Steinberg::Vst::ParamValue value;
+    };
+
+    std::vector<Queue> queues;
+};
+
 /** A stream over bytes, which can be cut short, made to fail after some bytes, or made never to end. */
 class HostStream final : public Steinberg::IBStream
 {
