@@ -29,6 +29,8 @@
 //   thread that makes or closes it. Two threads that count at once can lose a count, and the machinery is then deleted
 //   under effects that still use it. So the module keeps the machinery from its first effect to its unloading (see
 //   KeptMachinery).
+// - JUCE's wrapper tells the host that the effect is silent once its input stops, should it have no tail when it is
+//   made, and never takes that back. A state or a load brings responses that ring later, so the flag is cleared.
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -508,6 +510,7 @@ extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain
         return nullptr;
     }
 
+    effect->flags &= ~Vst2::effFlagsNoSoundInStop;
     effect->dispatcher = dispatch;
     effect->processReplacing = process<float>;
     if (juceProcessDouble != nullptr)

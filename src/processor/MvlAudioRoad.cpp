@@ -1,5 +1,6 @@
 #include "processor/MvlAudioRoad.h"
 
+#include "dsp/convolution/Ringing.h"
 #include "processor/HostParams.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -44,6 +45,7 @@ void MvlAudioRoad::prepare (double sampleRate, int maxBlockSize, int numInputs, 
 {
     const ChannelLayout layout (numOutputs == 2 ? ChannelLayout::stereo : ChannelLayout::mono);
 
+    this->sampleRate.store (sampleRate, std::memory_order_relaxed);
     work.resize (workRows, maxBlockSize);
     outputMeter.prepare (sampleRate, numOutputs);
     cabinets.prepare (sampleRate, maxBlockSize, layout);
@@ -53,6 +55,13 @@ void MvlAudioRoad::prepare (double sampleRate, int maxBlockSize, int numInputs, 
     masterGainRamp.prepare (sampleRate);
     doubler.prepare (sampleRate, maxBlockSize, layout);
     wholeBypass.prepare (sampleRate, maxBlockSize, numOutputs);
+}
+
+// The EQ's bands and the nonlinear model are not counted.
+int MvlAudioRoad::ringingLength() const noexcept
+{
+    return ringingInSeries (ringingInSeries (cabinets.ringingLength(), matcher.ringingLength()),
+                            doubler.ringingLength());
 }
 
 void MvlAudioRoad::reset()

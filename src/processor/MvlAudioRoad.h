@@ -39,6 +39,13 @@ public:
         output. The block is no longer than prepared. Either bypass crossfades to the main pair and back. */
     void process (Output, Input, bool hostBypassed);
 
+    /** Any thread, without waiting: how many samples the road rings for after an impulse on its input, at the prepared
+        rate; see MvlProcessor::ringingLength(). */
+    int ringingLength() const noexcept;
+
+    /** Any thread: the rate of the last prepare. */
+    double preparedRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+
     const dsp1d::AParam::Ptr bypass, masterGain;
     er3::GuitarIRLoaderGroup cabinets;
     dsp1d::ZEQKernel eq;
@@ -68,4 +75,5 @@ private:
     dsp1d::ABuffer<double> work;
     dsp1d::RampedValue masterGainRamp { dsp1d::RampedValue::Curve::decibels, 0.0, masterGainRampMs };
     double antiDenormalOffset = 1e-14;
+    std::atomic<double> sampleRate { dsp1d::defaultSampleRate };
 };

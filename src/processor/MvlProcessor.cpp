@@ -44,6 +44,42 @@ ABuffer<double> playImpulse (juce::AudioProcessor& processor, int samplesPerSeco
 }
 } // namespace
 
+/** Tells the host, on the message thread, when what the road rings for has changed: a slot, the room, a response.
+
+    JUCE's wrappers have no word for a new tail. The one that the VST2 wrapper sends for a new latency,
+    audioMasterIOChanged, is the call by which a VST2 host reads the effect's figures again, the tail among them.
+    The VST3 wrapper sends nothing unless the latency itself has changed; its entry is told through the broadcaster. */
+class TailWatch final : private juce::Timer
+{
+public:
+    /** The road must outlive the watch. */
+    TailWatch (juce::AudioProcessor& owner, const MvlAudioRoad& watched) : processor (owner), road (watched)
+    {
+        startTimer (lookMs);
+    }
+
+    ~TailWatch() override { stopTimer(); }
+
+    juce::ChangeBroadcaster changes;
+
+private:
+    // Often enough that a host that is told reads the new tail before the user has moved on.
+    static constexpr int lookMs = 100;
+
+    void timerCallback() override
+    {
+        if (const int now = road.ringingLength(); now != std::exchange (lastTold, now))
+        {
+            processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+            changes.sendChangeMessage();
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    const MvlAudioRoad& road;
+    int lastTold = 0;
+};
+
 struct MvlProcessor::Guts
 {
     explicit Guts (MvlProcessor& owner)
@@ -114,6 +150,9 @@ struct MvlProcessor::Guts
     juce::StringArray lostParts;
     juce::StringArray slotsKeptAsTheyWere;
     juce::ChangeBroadcaster lostPartsBroadcaster;
+
+    // Last, so that it stops looking before anything that it looks at goes.
+    TailWatch tailWatch { processor, road };
 
     /** Under the edit lock, on the thread whose edit or prepare failed. */
     void keptAsItWas (int slot)
@@ -255,6 +294,18 @@ void MvlProcessor::resetDSP()
 void MvlProcessor::process (Output output, Input input, std::uint64_t)
 {
     guts->road.process (output, input, isHostBypassed());
+}
+
+int MvlProcessor::ringingLength() const noexcept
+{
+    return guts->road.ringingLength();
+}
+
+double MvlProcessor::getTailLengthSeconds() const
+{
+    // Half a sample more, so that a wrapper that rounds the samples down gets them all.
+    const int tail = std::max (ringingLength() - 1, 0);
+    return tail == 0 ? 0.0 : (tail + 0.5) / guts->road.preparedRate();
 }
 
 // The buses stay as they are: the main ones are always stereo, and a side chain that a block lacks is silent.
@@ -529,4 +580,9 @@ juce::StringArray MvlProcessor::takeSlotsKeptAsTheyWere()
 juce::ChangeBroadcaster& MvlProcessor::getLostPartsBroadcaster() noexcept
 {
     return guts->lostPartsBroadcaster;
+}
+
+juce::ChangeBroadcaster& MvlProcessor::getTailBroadcaster() noexcept
+{
+    return guts->tailWatch.changes;
 }

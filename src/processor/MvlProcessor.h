@@ -75,6 +75,21 @@ public:
     */
     dsp1d::ABuffer<double> renderImpulseResponse (float sampleRate, int length, int numChannels);
 
+    /** How many samples the road rings for after an impulse on its input, at the prepared rate, counted until its
+        response falls below -100 dB (`dsp1d::ringingFloorDb`): the longest slot that is heard, after its delay, then
+        the room, the matcher's filter and the doubler where they are on. Gains and the input leave it as it is, so a
+        render of a fixed state may take it as its length. 0 while no slot is heard, 1 for an impulse that only
+        passes. Any thread, without waiting.
+    */
+    int ringingLength() const noexcept;
+
+    /** What the road rings for past the last sample of its input, in seconds at the prepared rate: the tail. */
+    double getTailLengthSeconds() const override;
+
+    /** Tells its listeners, on the message thread, within a tenth of a second of a change of ringingLength(). The
+        VST2 host hears of it as well, through JUCE's wrapper. */
+    juce::ChangeBroadcaster& getTailBroadcaster() noexcept;
+
     bool hasEditor() const override { return editorFactory != nullptr; }
 
 private:

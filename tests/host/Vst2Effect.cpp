@@ -2,6 +2,7 @@
 
 #include "host/HostedPlugin.h"
 
+#include <array>
 #include <dlfcn.h>
 
 namespace test
@@ -51,6 +52,18 @@ void Vst2Effect::process (float** inputs, float** outputs, int frames) const
 void Vst2Effect::process (double** inputs, double** outputs, int frames) const
 {
     effect->processDoubleReplacing (effect, inputs, outputs, frames);
+}
+
+int Vst2Effect::findParam (std::string_view namePrefix) const
+{
+    for (int index = 0; index < numParams(); ++index)
+    {
+        std::array<char, 64> text {};
+        dispatch (vst2::effGetParamName, index, 0, text.data());
+        if (std::string_view (text.data()).starts_with (namePrefix))
+            return index;
+    }
+    return -1;
 }
 
 std::intptr_t Vst2Effect::answer (vst2::AEffect* effect, int opcode, int, std::intptr_t, void*, float)

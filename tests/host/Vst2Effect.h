@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace vst2
 {
@@ -39,6 +40,10 @@ public:
     int numInputs() const { return effect->numInputs; }
     int numOutputs() const { return effect->numOutputs; }
     int numParams() const { return effect->numParams; }
+    int flags() const { return effect->flags; }
+
+    /** The host index of the parameter whose name starts so, or -1. */
+    int findParam (std::string_view namePrefix) const;
 
 private:
     static std::intptr_t answer (vst2::AEffect*, int opcode, int, std::intptr_t, void*, float);

@@ -1,7 +1,10 @@
 #include "cabinet/match/EQMatcher.h"
 
+#include "dsp/convolution/Ringing.h"
 #include "framework/stages/ModuleLRMSMatrix.h"
 #include "framework/wav/WavFile.h"
+
+#include <algorithm>
 
 namespace er3
 {
@@ -337,6 +340,12 @@ void EQMatcher::publishFir()
     const std::scoped_lock lock (firLock);
     fir.copyFrom (designed);
     firIsNew = true;
+    firRinging.store (std::max (dsp1d::ringingLength (designed), 1), std::memory_order_relaxed);
+}
+
+int EQMatcher::ringingLength() const noexcept
+{
+    return getParam (Param::enabled)->isOn() ? firRinging.load (std::memory_order_relaxed) : 1;
 }
 
 //==============================================================================

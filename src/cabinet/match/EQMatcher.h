@@ -98,6 +98,10 @@ public:
     void writeSourceSpectrumWav (const juce::File& file) const { writeSpectrumWav (source, file); }
     void writeTargetSpectrumWav (const juce::File& file) const { writeSpectrumWav (target, file); }
 
+    /** Any thread, without waiting: how many samples the filter rings for (see `dsp1d::ringingLength`) while "Enabled"
+        is on, or else 1, as it passes the input. It follows the filter designed last. */
+    int ringingLength() const noexcept;
+
     int getLatencySamples() override { return getParam (Param::linearPhase)->isOn() ? firLength / 2 : 0; }
 
     /** The two spectra, and whether each counts as recorded. Setting them takes effect at once, for both sides or,
@@ -176,6 +180,7 @@ private:
     BackoffSpinLock firLock;
     dsp1d::ABuffer<double> fir { 1, firLength };
     std::atomic<bool> firIsNew { true };
+    std::atomic<int> firRinging { 1 };
     dsp1d::CrossfadeIRConvolver convolver;
 
     BackoffSpinLock listenerLock;

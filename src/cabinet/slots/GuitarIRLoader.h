@@ -87,6 +87,10 @@ public:
     */
     bool replanConvolution() { return convolver.replan(); }
 
+    /** Any thread, without waiting: how many samples the latest response rings for at the session's rate, as shaped;
+        see HandOffConvolver::ringingLength(). */
+    int ringingLength() const noexcept { return convolver.ringingLength(); }
+
     /** Any thread, without waiting: false if replanConvolution() would do nothing. */
     bool mayReplanConvolution() const noexcept { return convolver.mayReplan(); }
 

@@ -3,11 +3,14 @@
 #include "cabinet/slots/GuitarIRLoaderSurface.h"
 #include "cabinet/slots/SlotGroupInput.h"
 #include "cabinet/stages/GuitarCabinetRoomReverb.h"
+#include "dsp/convolution/Ringing.h"
 #include "framework/ir/ParallelIRAlignment.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <span>
@@ -74,6 +77,8 @@ struct GuitarIRLoaderGroup::Guts
     // the edit lock locks nothing.
     std::mutex replanning;
     std::jthread replanner;
+
+    std::atomic<double> sampleRate { defaultSampleRate };
 };
 
 GuitarIRLoaderGroup::GuitarIRLoaderGroup (const juce::String& groupName, int numSlots, EditLock lock)
@@ -172,6 +177,30 @@ AParam::Ptr GuitarIRLoaderGroup::getGroupParam (GroupParam type) const noexcept
 GuitarCabinetSpaceMixer& GuitarIRLoaderGroup::getSpaceMixer() const noexcept
 {
     return guts->mixer;
+}
+
+int GuitarIRLoaderGroup::ringingLength() const noexcept
+{
+    const auto isOn = [] (const auto& slot, SlotParam type) { return slot->getParam (type)->isOn(); };
+    const bool anySoloed =
+        std::ranges::any_of (guts->slots, [&] (const auto& slot) { return isOn (slot, SlotParam::solo); });
+    const double samplesPerMs = guts->sampleRate.load (std::memory_order_relaxed) / 1000.0;
+    int longest = 0;
+
+    for (const auto& slot : guts->slots)
+    {
+        const bool heard = isOn (slot, SlotParam::enabled)
+                           && (anySoloed ? isOn (slot, SlotParam::solo) : !isOn (slot, SlotParam::mute));
+
+        // A delay between two samples reads the later one too.
+        const double delay = std::ceil (slot->getParam (SlotParam::phaseTime)->getValue() * samplesPerMs);
+        const int delayRinging = static_cast<int> (delay) + 1;
+
+        if (heard)
+            longest = std::max (longest, ringingInSeries (slot->getLoader().ringingLength(), delayRinging));
+    }
+
+    return ringingInSeries (longest, guts->room->ringingLength());
 }
 
 //==============================================================================
@@ -338,6 +367,7 @@ void GuitarIRLoaderGroup::onPrepare (const ProcessSpec& spec)
     // In the order in which the replanning thread takes them.
     const std::scoped_lock edits (editLock);
     const std::scoped_lock lock (guts->replanning);
+    guts->sampleRate.store (spec.sampleRate, std::memory_order_relaxed);
     guts->microphoneGrid.prepare (spec.sampleRate);
     guts->mutations.prepare (spec.sampleRate);
     guts->input.prepare (spec);

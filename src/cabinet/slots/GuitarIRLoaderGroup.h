@@ -55,6 +55,11 @@ public:
     void loadState (const dsp1d::DumpObj&, dsp1d::StateLoad&) override;
     void resetAdditionalState() override;
 
+    /** Any thread, without waiting: how many samples the cabinets ring for after an impulse, at the session's rate.
+        That is the longest of the slots that are heard, each its response after its delay, and then the room; 0 while
+        no slot is heard. Gains leave it as it is, so that one state rings as long at every level. */
+    int ringingLength() const noexcept;
+
     /** Rebuilds at once the slots' convolution that the group's own thread would rebuild at its next look, for the
         calls heard so far. Not on the audio thread. Returns how many slots it rebuilt.
     */

@@ -2,6 +2,7 @@
 
 #include "cabinet/slots/SlotGroupInput.h"
 #include "dsp/convolution/IRConvolver.h"
+#include "dsp/convolution/Ringing.h"
 #include "framework/plugin/SessionLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -356,7 +357,8 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* grou
 
     {
         const std::scoped_lock lock (building);
-        beforePrepare = std::exchange (latest, {});
+        beforePrepare = latest;
+        setLatest ({});
         taken = {};
         offerMayWait = false;
         countSpectraRead (group, 0);
@@ -481,7 +483,7 @@ void HandOffConvolver::takeBackOffer() noexcept
     }
 
     // What the audio thread plays stays the latest, should the engine that replaces this one fail to be built.
-    latest = taken;
+    setLatest (taken);
     countSpectraRead (countedIn, latest.spectra);
 
     if (!latest.isEmpty())
@@ -502,13 +504,20 @@ void HandOffConvolver::offer (std::shared_ptr<const ABuffer<double>> ir, int inp
     auto engine = std::make_unique<Engine> (spec, inputs, *ir, callLength, readBeside,
                                             PartitionPlan::stepPhaseOf (2 * slot + seat));
     engine->listen (*history);
-    latest = { std::move (ir), inputs, callLength, engine->spectraRead(), seat };
+    const int ringing = ir->isEmpty() ? 1 : dsp1d::ringingLength (ir->view());
+    setLatest ({ std::move (ir), inputs, callLength, engine->spectraRead(), seat, ringing });
     countSpectraRead (countedIn, latest.spectra);
     plannedHead.store (PartitionPlan::headPartitionFor (callLength), std::memory_order_relaxed);
 
     // Nothing is offered now: only this thread offers, and it has taken back what the audio thread had not taken.
     offered.store (engine.release(), std::memory_order_release);
     offerMayWait = true;
+}
+
+void HandOffConvolver::setLatest (Response response) noexcept
+{
+    latest = std::move (response);
+    latestRinging.store (latest.ringing, std::memory_order_relaxed);
 }
 
 void HandOffConvolver::countSpectraRead (SlotGroupInput* group, std::int64_t bytesPerSample) noexcept

@@ -104,6 +104,12 @@ public:
     void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
                   SlotGroupInput* group = nullptr) noexcept;
 
+    /** Any thread, without waiting: how many samples the latest response rings for (see `dsp1d::ringingLength`) at the
+        session's rate; 1 while the input passes through. What the slot plays meets it once the latest response has
+        taken over.
+    */
+    int ringingLength() const noexcept { return latestRinging.load (std::memory_order_relaxed); }
+
     /** Sizes the history that the slots of a group hear. */
     static void prepareShared (InputHistory&, const dsp1d::ProcessSpec&);
 
@@ -159,11 +165,14 @@ private:
         int calls = 0;            // That its engine's plan fits.
         std::int64_t spectra = 0; // The bytes of spectra its engine reads for each sample.
         int seat = 1;             // Of the slot's two, for its engine's step phase; the first engine takes 0.
+        int ringing = 1;          // An empty response passes the input.
 
         bool isEmpty() const noexcept { return samples == nullptr || samples->isEmpty(); }
     };
 
     void offer (std::shared_ptr<const dsp1d::ABuffer<double>> ir, int inputs, int callLength);
+    /** Makes this the latest response. */
+    void setLatest (Response) noexcept;
     /** Takes back an engine offered and not yet taken, which is then never heard. */
     void takeBackOffer() noexcept;
     /** Counts `bytesPerSample` for this slot in `group`, and no longer in the one before. */
@@ -180,6 +189,7 @@ private:
     bool offerMayWait = false;
     SlotGroupInput* countedIn = nullptr; // The group that counts the spectra its slots read,
     std::int64_t spectraRead = 0;        // and what the latest engine reads there.
+    std::atomic<int> latestRinging { 1 };
     std::atomic<int> plannedHead { dsp1d::PartitionPlan::headPartitionFor (dsp1d::PartitionPlan::defaultCalls) };
     CallLengths calls;
 

@@ -13,6 +13,12 @@ void Doubler::onPrepare (const ProcessSpec& spec)
 {
     delay.prepare (spec.sampleRate, 1, spec.blockSize);
     delay.setDelaySamples (delay.getMaxDelaySamples());
+    delayRinging.store (delay.getMaxDelaySamples() + 1, std::memory_order_relaxed);
+}
+
+int Doubler::ringingLength() const noexcept
+{
+    return getModuleBypass()->enabledParam->isOn() ? delayRinging.load (std::memory_order_relaxed) : 1;
 }
 
 void Doubler::process (const SignalChainContext& context)

@@ -1,6 +1,9 @@
 #include "cabinet/stages/GuitarCabinetRoomReverb.h"
 
+#include "dsp/convolution/Ringing.h"
 #include "framework/stages/ModuleDryWetEffect.h"
+
+#include <algorithm>
 
 namespace er3
 {
@@ -21,10 +24,18 @@ GuitarCabinetRoomReverb::GuitarCabinetRoomReverb() : SignalChainModule ("Room", 
 void GuitarCabinetRoomReverb::onPrepare (const ProcessSpec& spec)
 {
     const auto ir = room.atRate (spec.sampleRate);
+    const auto played = ir.slice (0, std::min (ir.length, maxIrSamples));
 
     work.resize (spec.getNumChannels(), spec.blockSize);
     convolver.setBlockSize (spec.getNumChannels(), spec.blockSizePow2);
-    convolver.setImpulse (ir.slice (0, std::min (ir.length, maxIrSamples)));
+    convolver.setImpulse (played);
+    roomRinging.store (std::max (dsp1d::ringingLength (played), 1), std::memory_order_relaxed);
+}
+
+int GuitarCabinetRoomReverb::ringingLength() const noexcept
+{
+    const bool heard = getEnabledParam()->isOn() && mixParam->getValue() > 0.0;
+    return heard ? roomRinging.load (std::memory_order_relaxed) : 1;
 }
 
 void GuitarCabinetRoomReverb::process (const SignalChainContext& context)

@@ -4,6 +4,8 @@
 #include "dsp/convolution/IRConvolver.h"
 #include "framework/chain/SignalChainModule.h"
 
+#include <atomic>
+
 namespace er3
 {
 /** Blends in the reflections of a built-in room, left to left and right to right. Off by default. */
@@ -20,6 +22,10 @@ public:
     /** "Room": from only the input to only the reflections. */
     const dsp1d::AParam::Ptr& getMixParam() const noexcept { return mixParam; }
 
+    /** Any thread, without waiting: how many samples the room rings for at the prepared rate (see
+        `dsp1d::ringingLength`) while it is on and holds some reflections, or else 1: it passes the input. */
+    int ringingLength() const noexcept;
+
 private:
     void onPrepare (const dsp1d::ProcessSpec&) override;
     void onReset (bool) override { convolver.reset(); }
@@ -30,5 +36,6 @@ private:
     BuiltInIR room { "/GuitarCabinets/ROOM.wav" };
     dsp1d::IRConvolver<float> convolver;
     dsp1d::ABuffer<float> work;
+    std::atomic<int> roomRinging { 1 };
 };
 } // namespace er3

@@ -1,0 +1,130 @@
+#include "cabinet/stages/GuitarCabinetRoomReverb.h"
+#include "processor/ProcessorFixture.h"
+#include "support/MessagePump.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace test;
+using namespace std::chrono_literals;
+using Tail = ProcessorFixture;
+
+// What a host plays in one call.
+constexpr int hostBlock = 512;
+
+/** Noise that dies away by only 20 dB over its length: a response cut off while it still rings, as most are. */
+Signal cutResponse (int length, unsigned seed)
+{
+    auto signal = noise (length, seed);
+    for (std::size_t n = 0; n < signal.size(); ++n)
+        signal[n] *= std::pow (0.1, (double) n / length);
+    return signal;
+}
+
+/** One past the last sample of either side at or above -100 dB: how long the road really rings. */
+int measuredRinging (MvlProcessor& processor, double sampleRate, int length)
+{
+    const auto response = processor.renderImpulseResponse ((float) sampleRate, length, 2);
+    int end = 0;
+    for (int row = 0; row < 2; ++row)
+        for (int i = end; i < length; ++i)
+            if (std::abs (response[row][i]) >= 1e-5)
+                end = i + 1;
+    return end;
+}
+
+class EightSlots : public Tail
+{
+protected:
+    /** Eight responses from 0.15 to 1.2 s at 48 kHz. The fourth goes on for 1.3 s, but below -100 dB after 0.6 s, so
+        that it is the longest file and not the longest ringing. */
+    void loadEight()
+    {
+        for (int slot = 0; slot < 8; ++slot)
+        {
+            auto ir = cutResponse ((int) (0.15 * (slot + 1) * rate), (unsigned) slot + 1);
+            if (slot == 3)
+                for (const double faint : noise ((int) (0.7 * rate), 99, 1e-9))
+                    ir.push_back (faint);
+            controller.loadCabinetIr (slot, writeIR ("ir" + juce::String (slot) + ".wav", { ir }));
+        }
+    }
+};
+
+TEST_F (EightSlots, RingWithinABlockOfTheFigureAtEveryRate)
+{
+    loadEight();
+    for (const double sampleRate : { 48000.0, 192000.0 })
+    {
+        processor.prepareToPlay (sampleRate, hostBlock);
+        const int figure = processor.ringingLength();
+        const int measured = measuredRinging (processor, sampleRate, (int) (1.5 * sampleRate));
+
+        EXPECT_NEAR (figure / sampleRate, 1.2, 0.01) << sampleRate;
+        EXPECT_GE (figure, measured) << sampleRate;
+        EXPECT_LE (figure, measured + hostBlock) << sampleRate;
+        EXPECT_NEAR (processor.getTailLengthSeconds() * sampleRate, figure - 1, 1.0) << sampleRate;
+    }
+}
+
+TEST_F (EightSlots, FollowTheSlotsThatAreHeard)
+{
+    loadEight();
+    processor.prepareToPlay (rate, hostBlock);
+    const auto seconds = [&] { return processor.ringingLength() / rate; };
+    const auto slotParam = [&] (int slot, er3::SlotParam type) { return processor.getIrSlotParam (slot, type); };
+
+    slotParam (7, er3::SlotParam::enabled)->setBool (false);
+    EXPECT_NEAR (seconds(), 1.05, 0.01);
+    slotParam (6, er3::SlotParam::mute)->setBool (true);
+    EXPECT_NEAR (seconds(), 0.9, 0.01);
+
+    // A soloed slot alone is heard, even if it is muted.
+    slotParam (1, er3::SlotParam::solo)->setBool (true);
+    EXPECT_NEAR (seconds(), 0.3, 0.01);
+    slotParam (6, er3::SlotParam::solo)->setBool (true);
+    EXPECT_NEAR (seconds(), 1.05, 0.01);
+
+    // The delay comes before the response.
+    const double undelayed = seconds();
+    slotParam (6, er3::SlotParam::phaseTime)->setValue (5.0);
+    EXPECT_NEAR (seconds() - undelayed, 0.005, 0.0001);
+
+    for (int slot = 0; slot < 8; ++slot)
+        slotParam (slot, er3::SlotParam::enabled)->setBool (false);
+    EXPECT_EQ (processor.ringingLength(), 0);
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+}
+
+// The room, the matcher and the doubler add their own ringing, as filters in a row do; gains change nothing.
+TEST_F (EightSlots, AddTheRoomTheMatcherAndTheDoublerWhereTheyAreOnButNotTheGains)
+{
+    loadEight();
+    processor.prepareToPlay (rate, hostBlock);
+    const int slots = processor.ringingLength();
+
+    set ("Master Gain", -24.0);
+    processor.getIrSlotParam (7, er3::SlotParam::gain)->setValue (12.0);
+    EXPECT_EQ (processor.ringingLength(), slots);
+
+    set ("Room Enabled", 1);
+    set ("Room", 0.5);
+    const int withRoom = processor.ringingLength();
+    EXPECT_GT (withRoom, slots);
+    EXPECT_LE (withRoom, slots + er3::GuitarCabinetRoomReverb::maxIrSamples);
+
+    set ("Doubler Enable", 1);
+    EXPECT_EQ (processor.ringingLength(), withRoom + (int) (0.015 * rate));
+
+    matchNoises();
+    pumpFor (200ms);
+    const int withMatcher = processor.ringingLength();
+    EXPECT_GT (withMatcher, withRoom + (int) (0.015 * rate));
+    EXPECT_LE (withMatcher, withRoom + (int) (0.015 * rate) + er3::EQMatcher::firLength);
+
+    // What the figure promises, the road keeps to.
+    set ("Master Gain", 0.0);
+    EXPECT_GE (withMatcher, measuredRinging (processor, rate, withMatcher + (int) rate));
+}
+} // namespace
