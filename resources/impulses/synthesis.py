@@ -76,7 +76,8 @@ def impulse(length, position=0):
 
 
 def write_wav(path, channels, rate, integer=False):
-    """Writes 32-bit float samples, or 24-bit integers."""
+    """Writes 32-bit float samples, or 24-bit integers. Floats come with the size of the format's extension (none) and
+    the frame count, as readers expect of any format but integers."""
     frames = np.column_stack(channels).ravel()
     if integer:
         words = np.clip(np.round(frames * 2 ** 23), -2 ** 23, 2 ** 23 - 1).astype("<i4")
@@ -86,6 +87,11 @@ def write_wav(path, channels, rate, integer=False):
 
     frame_size = len(channels) * width
     form = struct.pack("<HHIIHH", tag, len(channels), rate, rate * frame_size, frame_size, 8 * width)
-    body = b"WAVEfmt " + struct.pack("<I", len(form)) + form + b"data" + struct.pack("<I", len(data)) + data
+    fact = b""
+    if not integer:
+        form += struct.pack("<H", 0)
+        fact = b"fact" + struct.pack("<II", 4, len(channels[0]))
+    body = (b"WAVEfmt " + struct.pack("<I", len(form)) + form + fact + b"data" + struct.pack("<I", len(data)) + data
+            + b"\0" * (len(data) % 2))
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_bytes(b"RIFF" + struct.pack("<I", len(body)) + body)
