@@ -50,6 +50,38 @@ TEST_F (OfflineDriver, RendersAFileFromItsFirstSampleToTheEndOfItsTail)
     EXPECT_LT (relativeError (output (1), expected), 1e-4);
 }
 
+/** The output ends where the processor's tail does, and not where it sinks below some level: as long at every gain,
+    with a long response at a high rate as with a short one, and never seconds past the end. */
+TEST_F (OfflineDriver, EndsWhereTheProcessorsTailDoesAtEveryGain)
+{
+    for (const double sampleRate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        const auto from = writeIR ("at.wav", { input }, sampleRate);
+        const auto longIr = writeIR ("long.wav", { decayingNoise (65536, 3) }, sampleRate);
+
+        MvlProcessor reference;
+        reference.getController().loadCabinetIr (0, longIr);
+        reference.getController().loadCabinetIr (1, juce::File (irPath));
+        for (const auto& param : reference.getParams())
+            if (param->getName() == "Room Enabled" || param->getName() == "Room")
+                param->setNormalised (1.0);
+
+        reference.prepareToPlay (sampleRate, 512);
+        const auto tail = reference.ringingLength() - 1;
+        EXPECT_GE (tail, 65536 - 1);
+
+        for (const auto* gain : { "-24", "-6", "0", "+12" })
+        {
+            ASSERT_EQ (run (from, { "--ir", longIr.getFullPathName(), "--ir", irPath, "--set", "Room Enabled=on",
+                                    "--set", "Room=Wet", "--set", juce::String ("Master Gain=") + gain }),
+                       0)
+                << printed;
+            EXPECT_EQ (std::ssize (output (0)), std::ssize (input) + tail) << gain;
+        }
+    }
+}
+
 TEST_F (OfflineDriver, AddsIRsAndSettingsToAPresetAsTheControllerWould)
 {
     const auto preset = data.file ("p.mvl"), second = writeIR ("second.wav", { decayingNoise (300, 8) });

@@ -7,17 +7,11 @@ namespace render
 namespace
 {
 using dsp1d::ABuffer;
-using dsp1d::msToSamples;
 
 constexpr int stereo = 2, blockSize = 512;
 
-// Past the cabinets' IRs, the room, the matcher and the delays can't keep a sound hidden for this many samples plus
-// this many milliseconds. After that only filters ring, and they only get quieter.
-constexpr int laterStagesSamples = 16384;
-constexpr double laterStagesMs = 100.0, maxRingingMs = 30000.0;
-
-// The convolvers add faint noise even to silence, so a tail is over once it has sunk into that.
-constexpr float silence = 1e-7f, marginOverNoise = 2.0f;
+// Longer than the processor's fade-in and than any glide to the settings that were made before it was prepared.
+constexpr double leadInMs = 1000.0;
 
 void play (MvlProcessor& processor, dsp1d::AudioBufferView<float> audio)
 {
@@ -28,23 +22,10 @@ void play (MvlProcessor& processor, dsp1d::AudioBufferView<float> audio)
     processor.processBlock (buffer, noMidi);
 }
 
-/** Lets the fade-in and every glide pass, and returns the peak level of the silence after that. */
-float playLeadIn (MvlProcessor& processor, int stretch)
+/** How many samples the processor's response outlasts the input: what its impulse response adds to a convolution. */
+int tailSamples (const MvlProcessor& processor)
 {
-    ABuffer<float> audio (stereo, 2 * stretch);
-    play (processor, audio);
-    return audio.slice (stretch, stretch).peak();
-}
-
-int longestCabinetTail (MvlProcessor& processor)
-{
-    int longest = 0;
-
-    for (int slot = 0; slot < numCabSlots; ++slot)
-        longest =
-            std::max (longest, processor.getIrGroup().getLoader (slot)->irProcessorChain().getProcessed().length - 1);
-
-    return longest;
+    return std::max (processor.ringingLength(), 1) - 1;
 }
 } // namespace
 
@@ -53,25 +34,12 @@ ABuffer<float> playWithTail (MvlProcessor& processor, dsp1d::AudioBufferView<con
     processor.setNonRealtime (true);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const int stretch = laterStagesSamples + msToSamples (laterStagesMs, sampleRate);
-    const float inaudible = std::max (silence, marginOverNoise * playLeadIn (processor, stretch));
+    ABuffer<float> leadIn (stereo, dsp1d::msToSamples (leadInMs, sampleRate));
+    play (processor, leadIn);
 
-    const int shortestLength = input.length + longestCabinetTail (processor);
-    ABuffer<float> audio (stereo, shortestLength + stretch + msToSamples (maxRingingMs, sampleRate));
+    ABuffer<float> audio (stereo, input.length + tailSamples (processor));
     audio.copyFrom (input);
-
-    int length = shortestLength;
-    play (processor, audio.slice (0, length));
-
-    for (bool isRinging = true; isRinging && length + stretch <= audio.length(); length += stretch)
-    {
-        play (processor, audio.slice (length, stretch));
-        isRinging = audio.slice (length, stretch).peak() > inaudible;
-    }
-
-    while (length > shortestLength && audio.slice (length - 1, 1).peak() <= inaudible)
-        --length;
-
-    return ABuffer<float> (audio.slice (0, length));
+    play (processor, audio);
+    return audio;
 }
 } // namespace render
