@@ -7,6 +7,7 @@
 #include "gui/layers/TextITag.h"
 #include "gui/windows/CallOutWindow.h"
 #include "gui/windows/DialogWindow.h"
+#include "skin/dialogs/MessageDialogs.h"
 #include "support/StubPrograms.h"
 
 #include <thread>
@@ -231,6 +232,65 @@ TEST_F (TopBarTest, InitializeGoesToTheSavedDefaultOrElseToTheFactorys)
     EXPECT_FALSE (isOn (doubler));
     processor.undo();
     EXPECT_TRUE (isOn (doubler));
+}
+
+TEST_F (TopBarTest, APresetThatCannotBeReadIsNamedInTheEditorsOwnBoxAndChangesNothing)
+{
+    const auto good = data.file ("good.mvl"), damaged = data.file ("damaged.mvl"), text = data.file ("notes.mvl"),
+               response = data.file ("response.mvl");
+    ASSERT_TRUE (processor.savePresetFile (good));
+    juce::MemoryBlock image;
+    good.loadFileAsData (image);
+
+    // Every byte inverted, as in a file that a copy garbled.
+    for (auto& byte : image)
+        byte = (char) ~byte;
+    damaged.replaceWithData (image.getData(), image.getSize());
+    text.replaceWithText ("Marshall, SM57 on the cap edge");
+    dsp1d::DumpObj cwav;
+    cwav.setFloatBuffer ("ir", dsp1d::ABuffer<float> (1, 64));
+    cwav.setDouble ("fs", 48000.0);
+    cwav.saveToFile (response);
+
+    controller.setParamBool (doubler, true);
+    const auto params = [this]
+    {
+        std::vector<double> values;
+        for (const auto& param : processor.getParams())
+            values.push_back (param->getNormalised());
+        return values;
+    };
+    const auto before = params();
+
+    for (const auto& file : { damaged, text, response })
+    {
+        chooser.willChoose (file);
+        chooseFromFileMenu (1);
+        auto& box = awaitModal<agui::DialogWindow>();
+        const auto& message = find<DialogTitleWindow::TextContent> (box);
+        EXPECT_EQ (message.getName(), "Preset Loading Failure");
+        EXPECT_TRUE (message.getLines().contains ("The file \"" + file.getFullPathName() + "\""))
+            << message.getLines().joinIntoString ("\n");
+        answer ("OK");
+        EXPECT_EQ (params(), before) << file.getFileName();
+        EXPECT_EQ (undoAll(), 1) << file.getFileName();
+        controller.setParamBool (doubler, true);
+    }
+
+    // Initialize reads the saved default the same way.
+    damaged.copyFileTo (MvlProcessor::getDefaultPresetFile());
+    chooseFromFileMenu (3);
+    mouse::click (find (awaitModal<agui::DialogWindow>(), "OK"));
+    const auto failureShown = []
+    {
+        const auto* box = dynamic_cast<agui::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+        const auto messages = box != nullptr ? findAll<DialogTitleWindow::TextContent> (*box)
+                                             : std::vector<DialogTitleWindow::TextContent*>();
+        return !messages.empty() && messages[0]->getName() == "Preset Loading Failure";
+    };
+    EXPECT_TRUE (pumpUntil (failureShown));
+    answer ("OK");
+    EXPECT_EQ (params(), before);
 }
 
 TEST_F (TopBarTest, ASecondClickClosesTheFileMenu)

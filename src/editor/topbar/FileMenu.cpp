@@ -53,7 +53,7 @@ void FileMenu::onItem (int id)
     {
         case load:
             return loadChooser.launch (ensurePresetFolder(),
-                                       [this] (const juce::File& file) { processor.loadPresetFile (file, true); });
+                                       [this] (const juce::File& file) { loadOrSayWhyNot (file); });
         case save:
             return saveChooser.launch (ensurePresetFolder(), owner.getParentComponent(),
                                        [this] (const juce::File& file) { savePresetOrWarn (processor, file); });
@@ -86,7 +86,16 @@ void FileMenu::confirm (const juce::String& title, const juce::String& question,
 void FileMenu::loadDefaults()
 {
     if (const auto preset = MvlProcessor::getDefaultPresetFile(); preset.existsAsFile())
-        processor.loadPresetFile (preset, true);
+        loadOrSayWhyNot (preset);
     else
         processor.getController().resetToFactoryDefault (true);
+}
+
+void FileMenu::loadOrSayWhyNot (const juce::File& preset)
+{
+    if (!processor.loadPresetFile (preset, true))
+        showMessageDialog ("Preset Loading Failure",
+                           "The file \"" + preset.getFullPathName()
+                               + "\"\ncould not be read as a Marnivault preset. Nothing has been changed.",
+                           owner.getParentComponent());
 }

@@ -31,6 +31,9 @@ private:
     void confirm (const juce::String& title, const juce::String& question, std::function<void()> action);
     void loadDefaults();
 
+    /** A file that is no preset, or whose image is damaged, changes nothing; the user is told, in a box of ours. */
+    void loadOrSayWhyNot (const juce::File& preset);
+
     MvlProcessor& processor;
     juce::Component& owner;
     const std::function<void()> showAbout;

@@ -87,8 +87,8 @@ public:
     /** A preset holds the active slot only. Creates the folder. After a failure the old file is still there. */
     virtual bool savePresetFile (const juce::File& file);
 
-    /** Without an undo step, both slots take the preset. A file that can't be read changes nothing; a damaged part of
-        one takes its default, as in setState(). */
+    /** Without an undo step, both slots take the preset. A file that can't be read, or is no state (one without the
+        A/B letter), changes nothing; a damaged part of one takes its default, as in setState(). */
     virtual bool loadPresetFile (const juce::File& file, bool addUndoStep);
 
     // A/B comparison. The active slot is the live settings; the other one is parked as the "back state".

@@ -1,6 +1,7 @@
 // The state road of APlugin: state and presets, A/B comparison and undo. Compiled as part of APlugin.cpp, which
 // instantiates the one plug-in base that is built.
 
+#include "core/Exception.h"
 #include "core/Succeeds.h"
 #include "framework/plugin/APlugin.h"
 
@@ -202,7 +203,14 @@ bool APlugin<Sample, n>::savePresetFile (const juce::File& file)
 template <typename Sample, int n>
 bool APlugin<Sample, n>::loadPresetFile (const juce::File& file, bool addUndoStep)
 {
-    return succeeds ([&] { setState (DumpObj (file), addUndoStep, false); });
+    return succeeds (
+        [&]
+        {
+            // Every state holds the letter. An image without it is another file of the same format, such as a ".cwav".
+            const DumpObj preset (file);
+            miniwl::requireWellFormed (preset.containsKey (isStateAKey));
+            setState (preset, addUndoStep, false);
+        });
 }
 
 //==============================================================================
