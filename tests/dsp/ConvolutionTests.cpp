@@ -1303,7 +1303,7 @@ TEST (PartitionPlan, EachStagesStepsAreThoseItsKernelAndTransformsRun)
                 transform.init (2 * stage.partition, PartitionPlan::longestPass);
                 EXPECT_EQ (stage.steps.passes, transform.passes());
 
-                ConvolutionKernel<double> kernel (ConvolutionKernel<double>::Pace::inSteps);
+                StageKernel<double> kernel;
                 kernel.setFormat (2, stage.partition);
                 kernel.setIR (channelsOf<double> ({ test::noise (stage.end - stage.firstTap, 3) }));
                 EXPECT_EQ (stage.steps, static_cast<const PartitionPlan::Steps&> (kernel.frameSteps()));
@@ -1326,7 +1326,7 @@ TEST (ConvolutionKernel, CallsThatFillAFrameShareTheSumsOfTheOlderPartitions)
                                                    std::tuple { 128, 32, 40 }, std::tuple { 65536, 8192, 12 } })
     {
         SCOPED_TRACE (testing::Message() << "partition " << partition << ", calls of " << call);
-        ConvolutionKernel<double> kernel;
+        HeadKernel<double> kernel;
         kernel.setFormat (1, partition);
         kernel.setIR (channelsOf<double> ({ test::noise (partition * partitions, 5) }));
         ABuffer<double> signal (1, call);
@@ -1360,7 +1360,7 @@ TEST (ConvolutionKernel, ShortCallsTransformEachFrameOnce)
 
     for (const auto& [call, perFrame] : { std::pair { 1, 3 }, { 32, 3 }, { 64, 3 }, { 128, 2 } })
     {
-        ConvolutionKernel<double> kernel;
+        HeadKernel<double> kernel;
         kernel.setFormat (1, partition);
         kernel.setIR (channelsOf<double> ({ test::noise (4 * partition, 6) }));
         auto signal = channelsOf<double> ({ test::noise (partition * frames, 7) });
@@ -1383,7 +1383,7 @@ TEST (ConvolutionKernel, RowsReplacedBetweenFramesAreHeardFromTheNextFrame)
     std::ranges::generate (before, [&] { return gauss (random); });
     std::ranges::generate (after, [&] { return gauss (random); });
 
-    ConvolutionKernel<double> kernel;
+    HeadKernel<double> kernel;
     kernel.setFormat (1, frame);
     kernel.setIR (AudioBufferView<const double>::ofRow (before.data(), taps));
     ASSERT_EQ (kernel.blockSize(), frame);
@@ -1413,7 +1413,7 @@ TEST (ConvolutionKernel, ResizedToItsShapeHearsOnlyTheRowsGivenSince)
 
     for (const int call : { 32, 5, frame })
     {
-        ConvolutionKernel<double> kernel;
+        HeadKernel<double> kernel;
         kernel.setNoiseShaping (false);
         kernel.setFormat (2, frame);
         kernel.setIR (channelsOf<double> ({ unitEnergyIR (taps, 33), unitEnergyIR (taps, 34) }));
@@ -1452,7 +1452,7 @@ TEST (ConvolutionKernel, ItsOutputAfterTheSamplesNotHeardIsExact)
         for (const int unheard : { 1, frame - 1, 2 * frame - 1, 2 * frame, 2 * frame + 1, 9 * frame + 3 })
             for (const int grows : { 0, 5 * frame + 1 })
             {
-                std::array<ConvolutionKernel<double>, 2> kernels;
+                std::array<HeadKernel<double>, 2> kernels;
                 std::array<ABuffer<double>, 2> outputs { ABuffer<double> (1, total), ABuffer<double> (1, total) };
                 std::array<long long, 2> transformsWhileUnheard {};
 
@@ -1476,8 +1476,10 @@ TEST (ConvolutionKernel, ItsOutputAfterTheSamplesNotHeardIsExact)
                     for (std::size_t i = 0; i < 2; ++i)
                     {
                         const auto before = kernels[i].transformsMade();
-                        kernels[i].process (outputs[i].view().slice (done, count), in.slice (done, count), nullptr,
-                                            i == 0 ? end - done : 0);
+                        const ConvolutionCall<double> at { .position = done,
+                                                           .unheardUntil =
+                                                               i == 0 ? end : ConvolutionCall<double>::never };
+                        kernels[i].process (outputs[i].view().slice (done, count), in.slice (done, count), at);
 
                         if (done < heardFrom)
                             transformsWhileUnheard[i] += kernels[i].transformsMade() - before;
@@ -1509,7 +1511,7 @@ TEST (ConvolutionKernel, StepsSpreadAnyWayGiveTheDirectSumAFrameLateAndTheSameNo
     // Each frame's steps are taken `perCall` at a time over the next frame's time; the results are played a frame late.
     const auto render = [&] (int perCall, bool noise)
     {
-        ConvolutionKernel<double> kernel (ConvolutionKernel<double>::Pace::inSteps);
+        StageKernel<double> kernel;
         kernel.setNoiseShaping (noise);
         kernel.setFormat (1, frame);
         kernel.setIR (channelsOf<double> ({ ir }));
@@ -1616,7 +1618,7 @@ TEST (ConvolutionKernel, AnOutputBackOnHearsTheNoiseOfOneNeverOff)
     const auto input = test::noise (frame * frames), ir = unitEnergyIR (1000, 2);
     const auto render = [&] (bool switchesOff)
     {
-        ConvolutionKernel<double> kernel;
+        HeadKernel<double> kernel;
         kernel.setFormat (1, frame);
         kernel.setIR (channelsOf<double> ({ ir }));
         auto signal = channelsOf<double> ({ input });
@@ -1699,19 +1701,20 @@ private:
 // gives, call by call or in steps, across resets, noise switched off and on, and another output off for a while.
 TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
 {
-    using Kernel = ConvolutionKernel<double>;
     constexpr int partition = 128, frames = 30, irLength = 1000, partitions = 8;
     const auto highest = CPUType::level();
 
     for (const auto level : { CPUType::sse2, CPUType::avx2Fma, CPUType::avx512 })
-        for (const auto partitioning : { Kernel::Pace::perCall, Kernel::Pace::inSteps })
-        {
-            if (level > highest)
-                continue;
+    {
+        if (level > highest)
+            continue;
 
-            SCOPED_TRACE (testing::Message() << level << (partitioning == Kernel::Pace::inSteps));
+        // In calls of any length, or whole frames in steps.
+        const auto check = [&] (auto& kernel)
+        {
+            constexpr bool steps = std::is_same_v<std::remove_cvref_t<decltype (kernel)>, StageKernel<double>>;
+            SCOPED_TRACE (testing::Message() << level << steps);
             CPUType::limitTo (level);
-            Kernel kernel (partitioning);
             kernel.setFormat (1, partition);
             kernel.setIR (channelsOf<double> ({ test::noise (irLength, 3), test::noise (irLength, 4) }));
             ASSERT_EQ (kernel.blockSize(), partition);
@@ -1749,7 +1752,6 @@ TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
 
             for (int done = 0, call = 0; done < partition * frames; ++call)
             {
-                const bool steps = partitioning == Kernel::Pace::inSteps;
                 const int count = steps ? partition
                                         : std::min ({ std::uniform_int_distribution (1, 70) (random), partition - fill,
                                                       partition * frames - done });
@@ -1771,7 +1773,7 @@ TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
 
                 expect (done, count, !steps && fill + count < partition);
 
-                if (steps)
+                if constexpr (steps)
                 {
                     kernel.beginSteps (silence.view().slice (done, partition));
                     for (int step = 3; kernel.hasStepsLeft(); step += 3)
@@ -1794,7 +1796,13 @@ TEST (ConvolutionKernel, AddsToSilenceTheNoiseOfEveryPartitionInItsSequence)
             for (int i = 0; i < partition * frames; ++i)
                 ASSERT_NEAR (out[0][i], static_cast<double> (expected[static_cast<std::size_t> (i)]), largest * 1e-9)
                     << i;
-        }
+        };
+
+        HeadKernel<double> head;
+        check (head);
+        StageKernel<double> stage;
+        check (stage);
+    }
 
     CPUType::limitTo (CPUType::avx512);
 }

@@ -2,7 +2,7 @@
 
 #include "cabinet/slots/FadeTurns.h"
 #include "cabinet/slots/InputHistory.h"
-#include "dsp/convolution/ConvolutionKernel.h"
+#include "dsp/convolution/SharedFrameTransforms.h"
 #include "framework/chain/ProcessSpec.h"
 
 #include <atomic>

@@ -11,15 +11,6 @@ namespace dsp1d
 namespace
 {
 constexpr int longestSharedIR = 1 << 16;
-
-/** From `from` to `until`, as a count that the stages and the kernel hold: 0 if `until` has passed, and far longer
-    than any of their frames if it is far off.
-*/
-int samplesBetween (std::int64_t from, std::int64_t until) noexcept
-{
-    constexpr std::int64_t farOff = 1 << 30;
-    return until <= from ? 0 : static_cast<int> (std::min (until - from, farOff));
-}
 } // namespace
 
 template <typename T>
@@ -129,7 +120,7 @@ namespace
 {
 /** A kernel reads the spectra of all its partitions once a frame. */
 template <typename T>
-std::int64_t spectraBytesPerSample (const ConvolutionKernel<T>& kernel) noexcept
+std::int64_t spectraBytesPerSample (const ConvolutionCore<T>& kernel) noexcept
 {
     if (!kernel.isReady() || kernel.isIREmpty())
         return 0;
@@ -157,7 +148,7 @@ void IRConvolver<T>::chooseSpectraReach() noexcept
 {
     // Between two frames of a kernel, every convolver on the thread reads its share of spectra for as many samples.
     const auto readPerSample = spectraReadPerSample() + spectraBeside;
-    const auto choose = [readPerSample] (ConvolutionKernel<T>& kernel)
+    const auto choose = [readPerSample] (ConvolutionCore<T>& kernel)
     {
         const bool far = kernel.isReady() && kernel.blockSize() * readPerSample > nearCacheBytes;
         kernel.setSpectraReach (far ? CacheReach::far : CacheReach::near);
@@ -300,7 +291,7 @@ void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> i
         call.shared->stepLedger().enter (call.position);
 
     if (activeStages == 0 || !isReady())
-        return head.process (out, in, call.shared, samplesBetween (call.position, call.unheardUntil));
+        return head.process (out, in, call);
 
     // The shortest period ends wherever a longer one does, as all begin together.
     for (int done = 0; done < total;)
@@ -322,7 +313,7 @@ void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const
     for (auto& stage : active)
         stage.collect (in);
 
-    head.process (out, in, call.shared, samplesBetween (position, call.unheardUntil));
+    head.process (out, in, call.from (position));
 
     if (call.shared != nullptr)
         countHeadCall (call.shared->stepLedger(), position, in.length);
@@ -460,8 +451,8 @@ void IRConvolver<T>::LateStage::play (AudioBufferView<T> out, std::int64_t posit
 template <typename T>
 void IRConvolver<T>::LateStage::followWindows (std::int64_t start, std::int64_t end, const Call& call) noexcept
 {
-    heardFor = call.heardUntil == Call::forever ? -1 : samplesBetween (end, call.heardUntil);
-    unheardFor = samplesBetween (end, call.unheardUntil);
+    heardFor = call.heardUntil == Call::forever ? -1 : Call::samplesBetween (end, call.heardUntil);
+    unheardFor = Call::samplesBetween (end, call.unheardUntil);
 
     // A new busy stretch starts over, even if one was being made up for.
     if (call.busyUntil != busyUntil)
@@ -470,8 +461,8 @@ void IRConvolver<T>::LateStage::followWindows (std::int64_t start, std::int64_t 
         catchingUp = false;
     }
 
-    const bool wasBusy = samplesBetween (start, busyUntil) > 0;
-    busyFor = samplesBetween (end, busyUntil);
+    const bool wasBusy = Call::samplesBetween (start, busyUntil) > 0;
+    busyFor = Call::samplesBetween (end, busyUntil);
 
     if (wasBusy && busyFor == 0)
     {
@@ -501,9 +492,9 @@ int IRConvolver<T>::LateStage::stepsHeard() const noexcept
 }
 
 template <typename T>
-typename ConvolutionKernel<T>::FrameWork IRConvolver<T>::LateStage::workHeard() const noexcept
+typename StageKernel<T>::FrameWork IRConvolver<T>::LateStage::workHeard() const noexcept
 {
-    using Work = typename ConvolutionKernel<T>::FrameWork;
+    using Work = typename StageKernel<T>::FrameWork;
 
     // For the frame handed over now: its result plays from the next period on, and the overlap it leaves for the next
     // frame's result in the period after, up to here; the older sums it makes are that next frame's.

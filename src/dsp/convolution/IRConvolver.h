@@ -1,9 +1,11 @@
 #pragma once
 
 #include "dsp/buffers/ABuffer.h"
-#include "dsp/convolution/ConvolutionKernel.h"
+#include "dsp/convolution/ConvolutionCall.h"
 #include "dsp/convolution/FIRChannelMapping.h"
+#include "dsp/convolution/HeadKernel.h"
 #include "dsp/convolution/PartitionPlan.h"
+#include "dsp/convolution/StageKernel.h"
 
 #include <array>
 #include <cstdint>
@@ -99,43 +101,8 @@ public:
     int irLength() const noexcept;
     int outputChannels() const noexcept { return head.outputChannels(); }
 
-    /** Where a call stands in a count of samples, and which of its output is heard, as positions in that count.
-
-        Convolvers that share their input's transforms follow one count alike. After a reset, the position of the
-        first call places the frames, so that those reset at different times still begin their frames together; each
-        later call follows on from the one before.
-    */
-    struct Call
-    {
-        static constexpr std::int64_t forever = std::numeric_limits<std::int64_t>::max();
-        static constexpr std::int64_t never = std::numeric_limits<std::int64_t>::min();
-
-        /** Of the call's first sample. */
-        std::int64_t position = 0;
-
-        /** The output is heard only before this, as when a fade out ends there: the later stages leave out the work
-            whose results would come after. Samples from there on are undefined but finite.
-        */
-        std::int64_t heardUntil = forever;
-
-        /** The output is not heard before this, as before a fade in: every stage leaves out the work whose results
-            would play only before it, and keeps its input's transforms, which it can share. Those samples are
-            undefined but finite, and the ones after exactly what they would have been.
-        */
-        std::int64_t unheardUntil = never;
-
-        /** The samples before this come in blocks that carry other work, as a fade does: the later stages take only
-            the steps that cannot wait, and make up for them afterwards at up to twice their pace. The output is the
-            same. A new value starts a new busy stretch.
-        */
-        std::int64_t busyUntil = never;
-
-        /** The input's transforms, shared with other convolvers that hear the same input in the same frames, or null.
-            Those who share them also keep one StepLedger, by which their later stages put off the steps that a block
-            has no room for once the others have filled it.
-        */
-        SharedFrameTransforms<T>* shared = nullptr;
-    };
+    /** See ConvolutionCall. */
+    using Call = ConvolutionCall<T>;
 
     /** `out` may be `in`. Without an IR the input passes through. Each call follows on from the last, in a count that
         starts at 0 with each reset, and its output is heard whole.
@@ -175,7 +142,7 @@ private:
         /** Replans the kernel for a new partition, once it has a format. */
         void setPeriod (int partition);
         void setPhase (double share) noexcept { phase = share; }
-        ConvolutionKernel<T> kernel { ConvolutionKernel<T>::Pace::inSteps };
+        StageKernel<T> kernel;
 
         void setInputs (int channels);
         void resizeBuffers();
@@ -207,7 +174,7 @@ private:
         int stepsCaughtUp() const noexcept;
         int firstSteps() const noexcept;
         int stepsHeard() const noexcept;
-        typename ConvolutionKernel<T>::FrameWork workHeard() const noexcept;
+        typename StageKernel<T>::FrameWork workHeard() const noexcept;
         void followWindows (std::int64_t start, std::int64_t end, const Call& call) noexcept;
         void takeStepsUpTo (int step) noexcept;
         void takeStepsDue() noexcept;
@@ -265,7 +232,7 @@ private:
     void processChunk (AudioBufferView<T> out, AudioBufferView<const T> in, std::int64_t position,
                        const Call& call) noexcept;
 
-    ConvolutionKernel<T> head;
+    HeadKernel<T> head;
     ABuffer<T> silence; // Through the head, up to where a reset puts it in its frame.
     std::array<LateStage, PartitionPlan::maxStages> stages;
     PartitionPlan plan;
