@@ -9,6 +9,7 @@
 #include <numbers>
 #include <numeric>
 #include <string>
+#include <tuple>
 
 using namespace dsp1d;
 using namespace rows;
@@ -60,13 +61,15 @@ Spectrum spectrumOf (const test::Signal& signal, std::size_t origin, std::size_t
     return bins;
 }
 
-/** How a response at a new rate differs from its band-limited copy, in sixths of an octave. */
+/** How a response at a new rate differs from its band-limited copy, in sixths of an octave from 80 Hz. */
 struct Figures
 {
-    double levelDb = 0;     // the mean difference from 80 Hz to 8 kHz
-    double shapeDb = 0;     // the largest difference from that mean, 80 Hz to 8 kHz
-    double highShapeDb = 0; // the same from 8 kHz to 16 kHz
-    double delay = 0;       // the largest delay of a band up to 8 kHz, in samples of the new rate
+    double levelDb = 0;      // the mean difference from 80 Hz to 8 kHz
+    double shapeDb = 0;      // the largest difference from that mean, 80 Hz to 8 kHz
+    double heardDb = 0;      // the same over every band to 20 kHz, or to 0.95 x the file's Nyquist where that is lower
+    double heardAtHz = 0;    // where that is
+    double delay = 0;        // the largest delay of a band up to 8 kHz, in samples of the new rate
+    double aboveNyquist = 0; // the energy above the file's Nyquist
 };
 
 struct Measured
@@ -98,11 +101,24 @@ Measured resampled (const test::Signal& ir, double fileRate, double sessionRate)
     return { signalOf (response), reference, static_cast<std::size_t> (lead * session / file) };
 }
 
-Figures measure (const Measured& m, double sessionRate)
+constexpr std::size_t spectrumSize = 1 << 17;
+
+double energyAbove (const test::Signal& response, double hz, double sessionRate)
 {
-    constexpr std::size_t size = 1 << 17;
-    const auto y = spectrumOf (m.response, 0, size), b = spectrumOf (m.reference, m.origin, size);
-    const double binHz = sessionRate / size;
+    const auto y = spectrumOf (response, 0, spectrumSize);
+    double energy = 0;
+
+    for (auto k = static_cast<std::size_t> (std::ceil (hz / sessionRate * spectrumSize)); k <= spectrumSize / 2; ++k)
+        energy += std::norm (y[k]);
+
+    return energy;
+}
+
+Figures measure (const Measured& m, double fileRate, double sessionRate)
+{
+    const auto y = spectrumOf (m.response, 0, spectrumSize), b = spectrumOf (m.reference, m.origin, spectrumSize);
+    const double binHz = sessionRate / spectrumSize;
+    const double heardTop = std::min (20000.0, 0.95 * fileRate / 2);
     Figures f;
 
     struct Band
@@ -112,7 +128,7 @@ Figures measure (const Measured& m, double sessionRate)
 
     std::vector<Band> bands;
 
-    for (double hz = 80; hz < 16001; hz *= std::pow (2.0, 1.0 / 6))
+    for (double hz = 80; hz <= heardTop; hz *= std::pow (2.0, 1.0 / 6))
     {
         double energy = 0, referenceEnergy = 0;
         std::complex<double> cross;
@@ -136,14 +152,67 @@ Figures measure (const Measured& m, double sessionRate)
 
     for (auto band = bands.begin(); band != bands.end(); ++band)
     {
-        auto& worst = band < low ? f.shapeDb : f.highShapeDb;
-        worst = std::max (worst, std::abs (band->differenceDb - f.levelDb));
+        const double difference = std::abs (band->differenceDb - f.levelDb);
 
         if (band < low)
+        {
+            f.shapeDb = std::max (f.shapeDb, difference);
             f.delay = std::max (f.delay, std::abs (band->delay));
+        }
+
+        if (difference > f.heardDb)
+        {
+            f.heardDb = difference;
+            f.heardAtHz = band->hz;
+        }
     }
 
+    f.aboveNyquist = energyAbove (m.response, fileRate / 2, sessionRate);
     return f;
+}
+
+/** The fold of the reference's samples ahead of time zero into its first 32, whose response comes closest to theirs
+    over the lower 80 % of the band, in the least-squares sense with a touch of ridge, by Gaussian elimination of the
+    normal equations of the band integrals sin (w x) / x: the response that the wide fold may not exceed in its first
+    sample or above the file's Nyquist.
+*/
+test::Signal bandFolded (const Measured& m, double fileRate, double sessionRate)
+{
+    constexpr int M = 32;
+    const double w = twoPi * 0.8 * std::min ({ 22050.0, fileRate / 2, sessionRate / 2 }) / sessionRate;
+    const auto S = [w] (int x) { return x == 0 ? w : std::sin (w * x) / x; };
+    std::vector<std::vector<double>> G (M, std::vector<double> (M + 1));
+
+    for (int i = 0; i < M; ++i)
+    {
+        for (int j = 0; j < M; ++j)
+            G[i][j] = S (i - j) + (i == j ? 1.0e-4 * w : 0.0);
+
+        for (std::size_t n = 0; n < m.origin; ++n)
+            G[i][M] += m.reference[n] * S (i + static_cast<int> (m.origin - n));
+    }
+
+    for (int c = 0; c < M; ++c)
+        for (int r = c + 1; r < M; ++r)
+            for (int k = M; k >= c; --k)
+                G[r][k] -= G[r][c] / G[c][c] * G[c][k];
+
+    test::Signal y (m.reference.begin() + static_cast<std::ptrdiff_t> (m.origin), m.reference.end());
+    std::vector<double> d (M);
+
+    for (int r = M; r-- > 0;)
+    {
+        d[r] = G[r][M];
+
+        for (int k = r + 1; k < M; ++k)
+            d[r] -= G[r][k] * d[k];
+
+        d[r] /= G[r][r];
+        y[r] += d[r];
+    }
+
+    y.resize (m.response.size());
+    return y;
 }
 
 /** Responses that start at full level, at a file's rate. */
@@ -190,18 +259,46 @@ test::Signal smoothCabinet (double rate)
     return ir;
 }
 
-TEST (ResampleResponse, KeepsTheLevelShapeAndTimingOfResponsesThatStartAtFullLevelAtEveryRatePair)
+/** Noise through four poles at 5 kHz, so that the top octave lies 40 dB and more below the middle, as real cabinets
+    have it, cut at its peak. */
+test::Signal darkCabinet (double rate)
 {
-    const std::pair<const char*, test::Signal (*) (double)> fixtures[] {
-        { "starting at its peak", startingAtItsPeak },
-        { "a cabinet cut at its peak", cutCabinet },
-        { "a smooth cabinet", smoothCabinet },
-        { "an impulse", [] (double rate) { return test::impulse (static_cast<int> (0.01 * rate)); } }
+    test::Signal ir = test::decayingNoise (static_cast<int> (0.04 * rate), 5);
+    const double pole = std::exp (-twoPi * 5000 / rate);
+
+    for (int stage = 0; stage < 4; ++stage)
+    {
+        double state = 0;
+
+        for (auto& sample : ir)
+            sample = state = (1 - pole) * sample + pole * state;
+    }
+
+    const auto peak = std::ranges::max_element (ir, {}, [] (double x) { return std::abs (x); });
+    return { peak, ir.end() };
+}
+
+/** The bounds of a fixture. A bare impulse has a flat spectrum: all of its ringing ahead lies at the top of the band,
+    which no causal response can fill as it does, so its top band is held looser. */
+struct Bounds
+{
+    double heardDb, levelDb, shapeDb, delay;
+};
+
+TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatStartAtFullLevelAtEveryRatePair)
+{
+    constexpr Bounds cabinet { 1.0, 0.005, 0.12, 0.6 }, impulse { 1.5, 0.02, 0.12, 0.6 };
+    const std::tuple<const char*, test::Signal (*) (double), Bounds> fixtures[] {
+        { "a bright response", startingAtItsPeak, cabinet },
+        { "a cabinet cut at its peak", cutCabinet, cabinet },
+        { "a smooth cabinet", smoothCabinet, cabinet },
+        { "a dark cabinet", darkCabinet, cabinet },
+        { "an impulse", [] (double rate) { return test::impulse (static_cast<int> (0.01 * rate)); }, impulse }
     };
 
-    for (const auto& [name, make] : fixtures)
+    for (const auto& [name, make, bounds] : fixtures)
     {
-        for (const double fileRate : { 44100.0, 48000.0, 96000.0 })
+        for (const double fileRate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
         {
             for (const double sessionRate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
             {
@@ -210,17 +307,29 @@ TEST (ResampleResponse, KeepsTheLevelShapeAndTimingOfResponsesThatStartAtFullLev
 
                 const auto ir = make (fileRate);
                 const auto measured = resampled (ir, fileRate, sessionRate);
-                const auto f = measure (measured, sessionRate);
+                const auto f = measure (measured, fileRate, sessionRate);
+                const auto band = bandFolded (measured, fileRate, sessionRate);
                 const auto where = std::string (name) + " from " + std::to_string (std::lround (fileRate)) + " to "
-                                   + std::to_string (std::lround (sessionRate));
+                                   + std::to_string (std::lround (sessionRate)) + ", worst band at "
+                                   + std::to_string (std::lround (f.heardAtHz)) + " Hz";
 
                 EXPECT_EQ (measured.response.size(), static_cast<std::size_t> (std::ceil (
                                                          static_cast<double> (ir.size()) * sessionRate / fileRate)))
                     << where;
-                EXPECT_LT (std::abs (f.levelDb), 0.1) << where;
-                EXPECT_LT (f.shapeDb, 0.2) << where;
-                EXPECT_LT (f.highShapeDb, 0.2) << where;
-                EXPECT_LT (f.delay, 1.0) << where;
+                EXPECT_LT (f.heardDb, bounds.heardDb) << where;
+                EXPECT_LT (std::abs (f.levelDb), bounds.levelDb) << where;
+                EXPECT_LT (f.shapeDb, bounds.shapeDb) << where;
+                EXPECT_LT (f.delay, bounds.delay) << where;
+
+                // The two folds of 80 % of the band agree to the rounding of their different solvers.
+                constexpr double agreement = 1.0e-3;
+                EXPECT_LE (std::abs (measured.response[0]), std::abs (band[0]) * (1 + agreement)) << where;
+
+                if (sessionRate > fileRate)
+                {
+                    EXPECT_LE (f.aboveNyquist, energyAbove (band, fileRate / 2, sessionRate) * (1 + agreement))
+                        << where;
+                }
             }
         }
     }

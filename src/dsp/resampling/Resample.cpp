@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 namespace dsp1d
@@ -39,53 +42,342 @@ void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
     }
 }
 
-/** The samples d[0 .. M) whose response over the band [0, w] radians comes closest, in the least-squares sense, to that
-    of the samples p[-P .. -1] ahead of them. The normal equations have the entries S (m - k), with
-    S (x) = integral from 0 to w of cos (x omega) = sin (w x) / x, and are solved by Cholesky's method. A touch of
-    ridge keeps the samples small where the band leaves them free. `band` holds S (0 .. P + M - 1).
+/** Solves T x = y for the symmetric positive definite Toeplitz matrix T (m, k) = t (|m - k|), by Levinson's recursion.
+ */
+std::vector<double> solveToeplitz (const std::vector<double>& t, const std::vector<double>& y)
+{
+    const auto M = y.size();
+    std::vector<double> x (M), f (M), next (M);
+
+    if (M == 0)
+        return x;
+
+    f[0] = 1.0 / t[0];
+    x[0] = y[0] / t[0];
+
+    for (std::size_t n = 1; n < M; ++n)
+    {
+        // How far the forward vector and the solution of order n miss on the new row.
+        double ef = 0, ex = 0;
+
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            ef += t[n - k] * f[k];
+            ex += t[n - k] * x[k];
+        }
+
+        // T is symmetric, so the backward vector is the forward one reversed, with the same miss.
+        const double scale = 1.0 / (1.0 - ef * ef);
+
+        for (std::size_t k = 0; k <= n; ++k)
+            next[k] = scale * ((k < n ? f[k] : 0.0) - ef * (k > 0 ? f[n - k] : 0.0));
+
+        std::copy_n (next.begin(), n + 1, f.begin());
+
+        for (std::size_t k = 0; k <= n; ++k)
+            x[k] += (y[n] - ex) * f[n - k];
+    }
+
+    return x;
+}
+
+/** The samples d[0 .. M) whose response comes closest, in the least-squares sense with weight W (omega), to that of
+    the samples p[-P .. -1] ahead of them. The normal equations have the entries R (m - k), with R (x) the integral of
+    W (omega) cos (x omega), and `R` holds R (0 .. P + M - 1). A given `first` holds d[0] to it.
 */
-std::vector<double> foldAhead (const float* ahead, int numAhead, int numSamples, double w,
-                               const std::vector<double>& band)
+std::vector<double> foldAhead (const float* ahead, int numAhead, int numSamples, const std::vector<double>& R,
+                               std::optional<double> first = {})
+{
+    const int start = first.has_value() ? 1 : 0;
+    std::vector<double> rhs (static_cast<std::size_t> (numSamples - start));
+
+    for (int m = start; m < numSamples; ++m)
+    {
+        double sum = first.has_value() ? -R[static_cast<std::size_t> (m)] * *first : 0.0;
+
+        for (int n = -numAhead; n < 0; ++n)
+            sum += ahead[n + numAhead] * R[static_cast<std::size_t> (m - n)];
+
+        rhs[static_cast<std::size_t> (m - start)] = sum;
+    }
+
+    auto d = solveToeplitz (R, rhs);
+
+    if (first.has_value())
+        d.insert (d.begin(), *first);
+
+    return d;
+}
+
+/** R (x) for the band fold: W = 1 from 0 to w radians, and a touch of ridge that keeps the samples small where the
+    band leaves them free.
+*/
+std::vector<double> bandCorrelation (double w, int lags)
 {
     constexpr double ridge = 1.0e-4;
-    const auto S = [&band] (int x) { return band[static_cast<std::size_t> (x)]; };
-    const auto M = static_cast<std::size_t> (numSamples);
-    std::vector<double> L (M * M), d (M);
+    std::vector<double> R (static_cast<std::size_t> (lags));
 
-    for (std::size_t m = 0; m < M; ++m)
-        for (int n = -numAhead; n < 0; ++n)
-            d[m] += ahead[n + numAhead] * S (static_cast<int> (m) - n);
+    for (int x = 0; x < lags; ++x)
+        R[static_cast<std::size_t> (x)] = x == 0 ? w * (1 + ridge) : std::sin (w * x) / x;
 
-    for (std::size_t i = 0; i < M; ++i)
+    return R;
+}
+
+/** R (x) = the mean of W (theta) cos (x theta) over the midpoints theta of `W.size()` equal parts of [0, pi]. */
+std::vector<double> weightedCorrelation (const std::vector<double>& W, int lags)
+{
+    // cos ((x + 1) theta) = 2 cos (theta) cos (x theta) - cos ((x - 1) theta), run for a few angles side by side.
+    constexpr std::size_t lanes = 8;
+    const auto parts = static_cast<double> (W.size());
+    std::vector<double> sums (static_cast<std::size_t> (lags) * lanes);
+
+    for (std::size_t k0 = 0; k0 < W.size(); k0 += lanes)
     {
-        for (std::size_t j = 0; j <= i; ++j)
+        std::array<double, lanes> weight {}, twoCos {}, previous {}, current {};
+
+        for (std::size_t j = 0; j < lanes && k0 + j < W.size(); ++j)
         {
-            double sum = S (static_cast<int> (i) - static_cast<int> (j)) + (i == j ? ridge * w : 0.0);
+            const double theta = std::numbers::pi * (static_cast<double> (k0 + j) + 0.5) / parts;
+            weight[j] = W[k0 + j];
+            twoCos[j] = 2 * std::cos (theta);
+            previous[j] = std::cos (theta);
+            current[j] = 1;
+        }
 
-            for (std::size_t k = 0; k < j; ++k)
-                sum -= L[i * M + k] * L[j * M + k];
-
-            L[i * M + j] = i == j ? std::sqrt (sum) : sum / L[j * M + j];
+        for (std::size_t x = 0; x < static_cast<std::size_t> (lags); ++x)
+        {
+            for (std::size_t j = 0; j < lanes; ++j)
+            {
+                sums[x * lanes + j] += weight[j] * current[j];
+                const double following = twoCos[j] * current[j] - previous[j];
+                previous[j] = current[j];
+                current[j] = following;
+            }
         }
     }
 
-    for (std::size_t i = 0; i < M; ++i)
-    {
-        for (std::size_t k = 0; k < i; ++k)
-            d[i] -= L[i * M + k] * d[k];
+    std::vector<double> R (static_cast<std::size_t> (lags));
 
-        d[i] /= L[i * M + i];
+    for (std::size_t x = 0; x < R.size(); ++x)
+        R[x] = std::accumulate (sums.begin() + static_cast<std::ptrdiff_t> (x * lanes),
+                                sums.begin() + static_cast<std::ptrdiff_t> ((x + 1) * lanes), 0.0)
+               / parts;
+
+    return R;
+}
+
+/** R (x) for a weight of 1 above the file's Nyquist, w radians, and 0 below it: the mean over [0, pi] of
+    cos (x theta) from w to pi, which is -sin (w x) / (pi x).
+*/
+std::vector<double> aboveCorrelation (double w, int lags)
+{
+    std::vector<double> R (static_cast<std::size_t> (lags));
+
+    for (int x = 0; x < lags; ++x)
+        R[static_cast<std::size_t> (x)] =
+            x == 0 ? 1 - w / std::numbers::pi : -std::sin (w * x) / (std::numbers::pi * x);
+
+    return R;
+}
+
+/** The energy of a row in every bin of a transform of `size` (a power of two that holds it). */
+std::vector<double> powerSpectrum (const double* samples, int length, int size)
+{
+    FFTKernel<double> fft (size);
+    std::vector<double> re (static_cast<std::size_t> (size / 2 + 1)), im (re.size());
+    fft.forwardRawSplit (re.data(), im.data(), AudioBufferView<const double>::ofRow (samples, length));
+
+    for (std::size_t k = 0; k < re.size(); ++k)
+        re[k] = re[k] * re[k] + im[k] * im[k];
+
+    return re;
+}
+
+/** Where the fold must hold a response, in Hz of the new rate. */
+struct FoldBands
+{
+    static constexpr double sixth = 1.122462048309373; // 2^(1/6)
+    static constexpr double halfSixth = 1.059463094359295;
+
+    double targetRate, fileNyquist;
+    double timingTop; // below it the phase counts as much as the level
+    double fitTop;    // the upper edge of the highest sixth-octave band that is heard
+
+    FoldBands (double newRate, double nyquist) : targetRate (newRate), fileNyquist (nyquist)
+    {
+        constexpr double lowestHz = 80, audibleTopHz = 20000, shapeTopHz = 16000;
+        constexpr double keptNyquistShare = 0.95, timingNyquistShare = 0.75;
+        const double heardTop = std::min (audibleTopHz, keptNyquistShare * fileNyquist);
+        double centre = lowestHz;
+
+        while (centre * sixth <= heardTop)
+            centre *= sixth;
+
+        fitTop = std::min (centre * halfSixth, fileNyquist);
+        timingTop = std::min (shapeTopHz, timingNyquistShare * fileNyquist);
+    }
+};
+
+/** The weight of the wide fold on `parts` midpoints of [0, pi] of the new rate, for a response whose energy per bin
+    of `binHz` is `power`. Most on the band where the timing is heard; on the rest of the band, more where the
+    response is faint, so that its error stays small against what is there; almost none in the gap between the heard
+    band and the cutoff, where the fold puts its error; and none above the file's Nyquist, which aboveCorrelation()
+    weighs.
+*/
+std::vector<double> foldWeights (const std::vector<double>& power, double binHz, const FoldBands& bands, int parts)
+{
+    constexpr double timingWeight = 1000, faintWeight = 1.0e-3, faintestShare = 1.0e-5;
+    constexpr double gapWeight = 1.0e-6;
+
+    std::vector<double> cumulative (power.size() + 1);
+    std::partial_sum (power.begin(), power.end(), cumulative.begin() + 1);
+    const auto bins = static_cast<int> (power.size());
+
+    // The mean energy per bin over the sixth of an octave around a frequency.
+    const auto smoothed = [&] (double hz)
+    {
+        const int lo = std::clamp (static_cast<int> (hz / FoldBands::halfSixth / binHz), 0, bins - 1);
+        const int hi = std::clamp (static_cast<int> (hz * FoldBands::halfSixth / binHz) + 1, lo + 1, bins);
+        return (cumulative[static_cast<std::size_t> (hi)] - cumulative[static_cast<std::size_t> (lo)]) / (hi - lo);
+    };
+
+    double level = 0;
+    int count = 0;
+
+    for (double hz = 80; hz < 8001; hz *= FoldBands::sixth, ++count)
+        level += smoothed (hz);
+
+    level /= count;
+    std::vector<double> W (static_cast<std::size_t> (parts));
+
+    for (int k = 0; k < parts; ++k)
+    {
+        const double hz = (k + 0.5) * bands.targetRate / 2 / parts;
+        auto& weight = W[static_cast<std::size_t> (k)];
+
+        if (hz <= bands.fitTop)
+            weight = 1 + (hz < bands.timingTop ? timingWeight : 0)
+                     + faintWeight * level / std::max (smoothed (hz), faintestShare * level);
+        else
+            weight = hz <= bands.fileNyquist ? gapWeight : 0;
     }
 
-    for (std::size_t i = M; i-- > 0;)
-    {
-        for (std::size_t k = i + 1; k < M; ++k)
-            d[i] -= L[k * M + i] * d[k];
+    return W;
+}
 
-        d[i] /= L[i * M + i];
+/** A response's row: `numAhead` samples ahead of time zero, then `length` samples. */
+struct Row
+{
+    const float* samples;
+    int numAhead, length;
+
+    const float* kept() const noexcept { return samples + numAhead; }
+};
+
+std::vector<double> folded (const Row& row, const std::vector<double>& fold)
+{
+    std::vector<double> y (row.kept(), row.kept() + row.length);
+
+    for (std::size_t i = 0; i < std::min (fold.size(), y.size()); ++i)
+        y[i] += fold[i];
+
+    return y;
+}
+
+/** The part of a row above the file's Nyquist. */
+std::vector<double> aboveNyquistPart (const std::vector<double>& y, const FoldBands& bands, int size)
+{
+    FFTKernel<double> fft (size);
+    std::vector<double> re (static_cast<std::size_t> (size / 2 + 1)), im (re.size()),
+        part (static_cast<std::size_t> (size));
+    fft.forwardRawSplit (re.data(), im.data(),
+                         AudioBufferView<const double>::ofRow (y.data(), static_cast<int> (y.size())));
+    const auto firstAbove = static_cast<std::size_t> (std::ceil (bands.fileNyquist * size / bands.targetRate));
+    std::fill_n (re.begin(), std::min (firstAbove, re.size()), 0.0);
+    std::fill_n (im.begin(), std::min (firstAbove, im.size()), 0.0);
+    fft.inverseRawSplit (part.data(), re.data(), im.data());
+    part.resize (y.size());
+    return part;
+}
+
+/** How much more energy `to` has above the file's Nyquist than `from`, where the two differ only in their first
+    samples: with P the projection above the Nyquist and c = to - from, 2 (P from) . c + c . P c, where P (m, n) is
+    `above` (m - n) and `fromAbove` is P from.
+*/
+double addedAboveNyquist (const std::vector<double>& from, const std::vector<double>& to,
+                          const std::vector<double>& fromAbove, const std::vector<double>& above, int numChanged)
+{
+    std::vector<double> c (static_cast<std::size_t> (numChanged));
+
+    for (std::size_t m = 0; m < c.size(); ++m)
+        c[m] = to[m] - from[m];
+
+    double added = 0;
+
+    for (std::size_t m = 0; m < c.size(); ++m)
+    {
+        double Pc = 0;
+
+        for (std::size_t n = 0; n < c.size(); ++n)
+            Pc += above[m > n ? m - n : n - m] * c[n];
+
+        added += c[m] * (2 * fromAbove[m] + Pc);
     }
 
-    return d;
+    return added;
+}
+
+/** The fold of one row, by weighted least squares (the normal equations are Toeplitz). The wide fold holds the
+    response over the whole heard band. Where it would raise the first sample above the band fold's, it keeps the band
+    fold's first sample; and it weighs the energy above the file's Nyquist more and more until it puts no more there
+    than the band fold does. If no weight does, the row keeps the band fold.
+*/
+std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge)
+{
+    constexpr int foldSamplesAt44k = 256, parts = 8192, bandFoldSamples = 32;
+    constexpr double ridge = 1.0e-8, firstAboveWeight = 1.0e-3, aboveWeightStep = 2, lastAboveWeight = 100;
+    const int numFolded = std::min (static_cast<int> (foldSamplesAt44k * bands.targetRate / 44100), row.length);
+    const int bandFolded = std::min (bandFoldSamples, row.length);
+    const int rowLength = row.numAhead + row.length;
+    const int lags = numFolded + row.numAhead;
+
+    int size = 1 << 14;
+
+    while (size < rowLength)
+        size *= 2;
+
+    const auto band = folded (row, foldAhead (row.samples, row.numAhead, bandFolded,
+                                              bandCorrelation (2 * std::numbers::pi * bandEdge / bands.targetRate,
+                                                               bandFolded + row.numAhead)));
+
+    const std::vector<double> samples (row.samples, row.samples + rowLength);
+    const auto R = weightedCorrelation (
+        foldWeights (powerSpectrum (samples.data(), rowLength, size), bands.targetRate / size, bands, parts), lags);
+    const bool hasAbove = bands.targetRate / 2 > bands.fileNyquist;
+    const auto above = hasAbove ? aboveCorrelation (2 * std::numbers::pi * bands.fileNyquist / bands.targetRate, lags)
+                                : std::vector<double> (lags);
+    const auto bandAbove = hasAbove ? aboveNyquistPart (band, bands, size) : std::vector<double>();
+
+    for (double aboveWeight = firstAboveWeight; aboveWeight <= lastAboveWeight; aboveWeight *= aboveWeightStep)
+    {
+        auto weighted = R;
+
+        for (std::size_t x = 0; x < weighted.size(); ++x)
+            weighted[x] += aboveWeight * above[x];
+
+        weighted[0] *= 1 + ridge;
+        auto fold = foldAhead (row.samples, row.numAhead, numFolded, weighted);
+
+        if (std::abs (row.kept()[0] + fold[0]) > std::abs (band[0]))
+            fold = foldAhead (row.samples, row.numAhead, numFolded, weighted, band[0] - row.kept()[0]);
+
+        auto wide = folded (row, fold);
+
+        if (!hasAbove || addedAboveNyquist (band, wide, bandAbove, above, std::max (numFolded, bandFolded)) <= 0)
+            return wide;
+    }
+
+    return band;
 }
 } // namespace
 
@@ -108,9 +400,9 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     if (source.rows <= 0)
         return {};
 
-    // The fold keeps the response up to this share of the cutoff, and has this many samples to do it with.
+    // The band fold, which the wide one must not exceed in its first sample or above the Nyquist, fits this share of
+    // the cutoff.
     constexpr double keptBandShare = 0.8;
-    constexpr int maxFoldSamples = 32;
 
     const SincParameters parameters { .targetRate = targetRate, .sourceRate = sourceRate, .cutoff = cutoff };
     const auto& table = GlbSincIRManager::getInstance().getTable (parameters);
@@ -128,26 +420,15 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     run (stream, resampled, 1.0f);
 
     const double bandEdge = std::min ({ double { cutoff }, sourceRate / 2.0, targetRate / 2.0 }) * keptBandShare;
-    const double w = 2.0 * std::numbers::pi * bandEdge / targetRate;
-    const int numFolded = std::min (maxFoldSamples, length);
+    const FoldBands bands (targetRate, sourceRate / 2.0);
     ABuffer<float> result (source.rows, length);
-
-    // S (x) for every distance the fold spans, found once for all rows.
-    std::vector<double> band (static_cast<std::size_t> (numFolded + numAhead));
-
-    for (int x = 0; x < std::ssize (band); ++x)
-        band[static_cast<std::size_t> (x)] = x == 0 ? w : std::sin (w * x) / x;
 
     for (int row = 0; row < source.rows; ++row)
     {
-        const auto folded = foldAhead (resampled[row], numAhead, numFolded, w, band);
-        const float* kept = resampled[row] + numAhead;
+        const auto y = foldRow ({ resampled[row], numAhead, length }, bands, bandEdge);
 
         for (int i = 0; i < length; ++i)
-        {
-            const double sample = kept[i] + (i < numFolded ? folded[static_cast<std::size_t> (i)] : 0.0);
-            result[row][i] = static_cast<float> (sample * ratio);
-        }
+            result[row][i] = static_cast<float> (y[static_cast<std::size_t> (i)] * ratio);
     }
 
     return result;

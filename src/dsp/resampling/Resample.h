@@ -18,7 +18,10 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
 /** Resamples an impulse response so that it stays the same filter: of the same gain, and of the same shape in the band
     that both rates and the cutoff let through. Its samples are scaled by sourceRate / targetRate, and what the
     interpolation rings ahead of the first sample is folded into the samples after it, so that nothing comes earlier.
-    As long as resampleArray() makes it.
+    The fold holds the level of every sixth-octave band to 20 kHz (or to 0.95 of the source's Nyquist where that is
+    lower) and the timing of the band below, and puts its error between the top band and the cutoff and above the
+    source's Nyquist; it never raises the first sample, nor the energy above the source's Nyquist, above what a fold
+    of the lower 80 % of the band gives. As long as resampleArray() makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
