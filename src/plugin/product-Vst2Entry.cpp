@@ -75,13 +75,13 @@ std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher = nullptr;
 std::atomic<Vst2::AEffectProcessProc> juceProcess = nullptr;
 std::atomic<Vst2::AEffectProcessDoubleProc> juceProcessDouble = nullptr;
 
+/** For pieces of at least one frame, so that two equal pointers overlap too. */
 template <typename Sample>
 bool overlap (const Sample* a, const Sample* b, int frames) noexcept
 {
-    // Two equal pointers are one buffer, however few frames it holds.
     const auto x = reinterpret_cast<std::uintptr_t> (a), y = reinterpret_cast<std::uintptr_t> (b);
     const auto bytes = static_cast<std::uintptr_t> (frames) * sizeof (Sample);
-    return x == y || (x < y + bytes && y < x + bytes);
+    return x < y + bytes && y < x + bytes;
 }
 
 bool isRefused (const Vst2::VstSpeakerArrangement* arrangement) noexcept

@@ -65,6 +65,11 @@ long long HeapPeak::peak() const noexcept
     return mostBytes.load (std::memory_order_relaxed) - held;
 }
 
+long long heapHeld() noexcept
+{
+    return heldBytes.load (std::memory_order_relaxed);
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const bool LargeAllocationsFail::works = false;
 #else

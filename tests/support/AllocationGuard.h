@@ -38,6 +38,9 @@ private:
     long long held;
 };
 
+/** What the heap holds now, on every thread, in bytes. */
+long long heapHeld() noexcept;
+
 /** While it lives, any allocation of more than `bytes` on the calling thread fails, as when memory runs short.
     The sanitizers own the allocator, so there `works` is false and nothing fails.
 */
