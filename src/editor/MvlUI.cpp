@@ -10,8 +10,12 @@
 #include "skin/UiScale.h"
 #include "skin/dialogs/FileChoosers.h"
 
+#include <algorithm>
+
 namespace
 {
+float largestScale = 0.0f;
+
 juce::File orLastIrFolder (const juce::File& start)
 {
     return start != juce::File() ? start : readRememberedFolder (MvlController::lastIrPathFileName);
@@ -95,7 +99,8 @@ MvlUI::MvlUI (MvlProcessor& processorToEdit)
     SkinResources::useEditorFont();
 
     const auto scaleLevel = processorToEdit.getSettings().getInt (MvlSettings::globalScaleLevel);
-    juce::Desktop::getInstance().setGlobalScaleFactor (uiScaleFactor (scaleLevel));
+    const auto scale = uiScaleFactor (scaleLevel);
+    juce::Desktop::getInstance().setGlobalScaleFactor (largestScale > 0.0f ? std::min (scale, largestScale) : scale);
 
     setOpaque (true);
     setSize (editorWidth, editorHeight);
@@ -129,6 +134,11 @@ void MvlUI::parentHierarchyChanged()
     // the window manager is told so as well. In a host the host's window is the host's own.
     if (isInProgramWindow())
         forbidResizingOfWindow (*this);
+}
+
+void MvlUI::limitScale (float largest) noexcept
+{
+    largestScale = largest;
 }
 
 bool MvlUI::isInProgramWindow() const

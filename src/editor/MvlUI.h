@@ -17,6 +17,10 @@ public:
     /** Ends whatever gesture is under way. A drag that this cuts short counts as released. */
     ~MvlUI() override;
 
+    /** The largest scale that the editors made from now on take, whatever the setting asks for: the program on its
+        own lowers it to what its screen holds. 0 lifts the limit. */
+    static void limitScale (float largest) noexcept;
+
     /** The body of the settings dialog, which is kept between showings. */
     SettingsPanel* getSettingsPanel() const noexcept;
 
