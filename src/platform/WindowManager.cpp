@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <array>
@@ -93,6 +94,17 @@ void forbidResizing (void* connection, unsigned long window)
     hints[functionsField] = move | minimise | close;
     XChangeProperty (display, window, property, property, 32, PropModeReplace,
                      reinterpret_cast<const unsigned char*> (hints.data()), motifHintCount);
+    XFlush (display);
+}
+
+void keepAbove (void* connection, unsigned long dialog, unsigned long owner)
+{
+    auto* display = static_cast<Display*> (connection);
+
+    if (display == nullptr || dialog == 0 || owner == 0 || dialog == owner)
+        return;
+
+    XSetTransientForHint (display, dialog, owner);
     XFlush (display);
 }
 

@@ -20,6 +20,10 @@ ScreenArea workArea (void* connection);
 */
 void forbidResizing (void* connection, unsigned long window);
 
+/** Tells the window manager that a top-level window is a dialog of another, which it then keeps above that one
+    whatever either asks for. The connection is as above. */
+void keepAbove (void* connection, unsigned long dialog, unsigned long owner);
+
 /** Asks the window manager to take a top-level window out of full screen, if it is in it, so that it has its own size
     and place again. For a window that may not be resized, which window managers do not keep out of full screen.
     True if it was in full screen. The connection is as above. */

@@ -213,45 +213,122 @@ TEST_F (SettingsPanelTest, FoldersAreAddedFoundAgainAndRemoved)
     EXPECT_TRUE (pumpUntil ([&] { return findAll<FilesBrowserPathItem> (panel).size() == 1; }));
     EXPECT_EQ (folders->getPaths(), juce::StringArray (moved.getFullPathName()));
 }
-// With no desktop dialog, the framework draws its own.
-TEST (SettingsFileBrowserPage, AFolderTypedIntoTheDialogAndEnteredIsTheOneAdded)
+namespace
 {
+/** The top-level windows, from the bottom to the top, as the window manager stacks them. */
+juce::StringArray stackingOrder()
+{
+    juce::ChildProcess stacking;
+    if (!stacking.start ("xprop -root _NET_CLIENT_LIST_STACKING", juce::ChildProcess::wantStdOut))
+        return {};
+
+    auto windows = juce::StringArray::fromTokens (
+        stacking.readAllProcessOutput().fromFirstOccurrenceOf ("#", false, false), ", \n", {});
+    windows.removeEmptyStrings();
+    return windows;
+}
+
+juce::String handleOf (const juce::Component& window)
+{
+    return "0x" + juce::String::toHexString (reinterpret_cast<juce::pointer_sized_int> (window.getWindowHandle()));
+}
+
+/** The boxes of the framework's own chooser that take typing: the file name at the bottom, the path at the top. */
+enum class ChooserBox
+{
+    name,
+    path
+};
+
+/** Gives a box of the chooser the keyboard focus with a click, as a user would, with its text selected. */
+void clickInto (juce::FileChooserDialogBox& dialog, ChooserBox box)
+{
+    if (box == ChooserBox::path)
+    {
+        auto& pathBox = find<juce::ComboBox> (dialog);
+        mouse::click (pathBox.getScreenBounds().withTrimmedRight (pathBox.getHeight()).getCentre());
+    }
+    else
+    {
+        mouse::click (find<juce::TextEditor> (find<juce::FileBrowserComponent> (dialog)));
+    }
+
+    pumpFor (std::chrono::milliseconds (100));
+    keyboard::press ("ctrl+a");
+}
+
+/** The settings on the file browser page, with the chooser of "Add Path" open in front of them. */
+class AddPathTest : public testing::Test
+{
+protected:
+    AddPathTest()
+    {
+        typed.createDirectory();
+        panel.show (nullptr, {});
+        panel.selectPage (SettingsPanel::fileBrowserPage);
+        awaitModal<agui::DialogWindow>();
+    }
+
+    juce::FileChooserDialogBox& openChooser()
+    {
+        mouse::click (find (panel, "Add Path"));
+        return awaitModal<juce::FileChooserDialogBox>();
+    }
+
     const TemporaryDataFolder data;
     MvlProcessor processor;
     SettingsPanel panel { processor };
     const MvlResTreeManager::User folders;
-    const auto typed = data.file ("Typed");
-    typed.createDirectory();
-    panel.show (nullptr, {});
-    panel.selectPage (SettingsPanel::fileBrowserPage);
-    awaitModal<agui::DialogWindow>();
+    const juce::File typed = data.file ("Typed");
+};
+} // namespace
 
-    mouse::click (find (panel, "Add Path"));
-    const juce::Component::SafePointer dialog (&awaitModal<juce::FileChooserDialogBox>());
-    keyboard::type (typed.getFullPathName());
-    keyboard::press ("Return");
-    pumpFor (std::chrono::milliseconds (250));
+// With no desktop dialog, the framework draws its own.
+TEST_F (AddPathTest, AFolderTypedIntoEitherBoxAndEnteredIsOpenedInFrontOfTheSettings)
+{
+    for (const auto box : { ChooserBox::name, ChooserBox::path })
+    {
+        SCOPED_TRACE (box == ChooserBox::name ? "the name box" : "the path box");
+        const juce::Component::SafePointer dialog (&openChooser());
+        clickInto (*dialog, box);
+        keyboard::type (typed.getFullPathName());
+        keyboard::press ("Return");
+        pumpFor (std::chrono::milliseconds (250));
 
-    // The first Return opens the folder, in front of the settings.
-    ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), dialog.getComponent());
-    EXPECT_EQ (find<juce::FileBrowserComponent> (*dialog).getRoot(), typed);
-    EXPECT_TRUE (folders->getPaths().isEmpty());
-    const auto middle = dialog->getScreenBounds().getCentre();
-    EXPECT_EQ (juce::Desktop::getInstance().findComponentAt (middle)->getTopLevelComponent(), dialog.getComponent());
+        ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), dialog.getComponent());
+        EXPECT_EQ (find<juce::FileBrowserComponent> (*dialog).getRoot(), typed);
+        EXPECT_TRUE (folders->getPaths().isEmpty());
+        const auto middle = dialog->getScreenBounds().getCentre();
+        EXPECT_EQ (juce::Desktop::getInstance().findComponentAt (middle)->getTopLevelComponent(),
+                   dialog.getComponent());
 
-    // And the window manager keeps it above the settings, as the last of the windows it stacks bottom to top.
-    juce::ChildProcess stacking;
-    ASSERT_TRUE (stacking.start ("xprop -root _NET_CLIENT_LIST_STACKING", juce::ChildProcess::wantStdOut));
-    auto windows = juce::StringArray::fromTokens (
-        stacking.readAllProcessOutput().fromFirstOccurrenceOf ("#", false, false), ", \n", {});
-    windows.removeEmptyStrings();
-    const auto handle = [] (const juce::Component& window)
-    { return "0x" + juce::String::toHexString (reinterpret_cast<juce::pointer_sized_int> (window.getWindowHandle())); };
-    EXPECT_EQ (windows.strings.getLast(), handle (*dialog)) << windows.joinIntoString (" ");
-    EXPECT_TRUE (windows.contains (handle (*panel.getTopLevelComponent())));
+        // The window manager keeps it above the settings, as the last of the windows it stacks bottom to top.
+        const auto windows = stackingOrder();
+        EXPECT_EQ (windows.strings.getLast(), handleOf (*dialog)) << windows.joinIntoString (" ");
+        EXPECT_TRUE (windows.contains (handleOf (*panel.getTopLevelComponent())));
 
-    keyboard::press ("Return");
-    ASSERT_TRUE (pumpUntil ([&] { return dialog == nullptr; }));
-    EXPECT_EQ (folders->getPaths(), juce::StringArray (typed.getFullPathName()));
+        // The name box is empty now, and a second Return chooses the open folder.
+        keyboard::press ("Return");
+        ASSERT_TRUE (pumpUntil ([&] { return dialog == nullptr; }));
+        EXPECT_EQ (folders->getPaths(), juce::StringArray (typed.getFullPathName()));
+        folders->removePath (typed.getFullPathName());
+        awaitModal<agui::DialogWindow>();
+    }
+}
+
+TEST_F (AddPathTest, EscapeClosesTheChooserFromEitherBox)
+{
+    for (const auto box : { ChooserBox::name, ChooserBox::path })
+    {
+        SCOPED_TRACE (box == ChooserBox::name ? "the name box" : "the path box");
+        const juce::Component::SafePointer dialog (&openChooser());
+        clickInto (*dialog, box);
+        keyboard::type ("partly typed");
+        keyboard::press ("Escape");
+
+        ASSERT_TRUE (pumpUntil ([&] { return dialog == nullptr; }, std::chrono::seconds (2)));
+        EXPECT_TRUE (folders->getPaths().isEmpty());
+        EXPECT_EQ (&awaitModal<agui::DialogWindow>(), panel.getTopLevelComponent());
+    }
 }
 } // namespace test

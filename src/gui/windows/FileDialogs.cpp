@@ -1,4 +1,10 @@
+// JUCE's connection to the display comes with its X declarations, which it gives only to the first inclusion.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "gui/windows/FileDialogs.h"
+
+#include "platform/WindowManager.h"
 
 namespace agui
 {
@@ -62,6 +68,40 @@ T* findBelow (
     return nullptr;
 }
 
+/** The text of the dialog's path box. The framework's text box takes every key while it is edited, so that the
+    dialog's Escape never comes; and when it goes, the keys go nowhere: the window manager then gives them to the
+    window below, the settings, and raises that over the dialog, which stays modal and hidden. */
+class PathBoxText : public juce::Label
+{
+public:
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override
+    {
+        const SafePointer dialog (findParentComponentOfClass<juce::FileChooserDialogBox>());
+        Label::textEditorEscapeKeyPressed (editor);
+
+        if (dialog != nullptr)
+            dialog->exitModalState (0);
+    }
+
+    void editorAboutToBeHidden (juce::TextEditor* editor) override
+    {
+        Label::editorAboutToBeHidden (editor);
+
+        if (auto* browser = findParentComponentOfClass<juce::FileBrowserComponent>())
+            if (auto* nameBox = findBelow<juce::TextEditor> (*browser, [editor] (auto& box) { return &box != editor; }))
+                nameBox->grabKeyboardFocus();
+    }
+};
+} // namespace
+
+juce::Label* FileDialogLook::createComboBoxTextBox (juce::ComboBox&)
+{
+    return std::make_unique<PathBoxText>().release();
+}
+
+namespace
+{
+
 /** The framework's dialog keeps the keyboard focus on its window, where typing does nothing and Return presses its
     default button for whatever folder it shows: a typed path would be lost and the dialog would close with the wrong
     choice. Here its name box takes the keys, as on a desktop dialog, and Return in an empty box still presses the
@@ -87,13 +127,42 @@ void typeIntoNameBox (juce::FileChooserDialogBox& dialog)
         else if (enter)
             enter();
     };
+
+    // The box takes Escape as well, before the dialog's own shortcut for it could.
+    nameBox->onEscapeKey = [window = juce::Component::SafePointer<juce::Component> (&dialog)]
+    {
+        if (window != nullptr)
+            window->exitModalState (0);
+    };
     nameBox->grabKeyboardFocus();
+}
+
+/** The window manager keeps the dialog above the window that was in front when it opened. The framework restacks
+    its modal windows whenever one of them ends its modal state (the path box's editing is one), and puts each below
+    the one before it the wrong way round, above it: the dialog would sink behind the settings, modal and hidden. */
+void keepAboveOwner (juce::Component& dialog, const juce::Component* owner)
+{
+    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    const auto* dialogPeer = dialog.getPeer();
+    const auto* ownerPeer = owner != nullptr ? owner->getPeer() : nullptr;
+
+    if (windows == nullptr || dialogPeer == nullptr || ownerPeer == nullptr)
+        return;
+
+    const auto handle = [] (const juce::ComponentPeer& peer)
+    { return reinterpret_cast<unsigned long> (peer.getNativeHandle()); };
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    platform::keepAbove (windows->getDisplay(), handle (*dialogPeer), handle (*ownerPeer));
 }
 } // namespace
 
 void launchFileChooser (juce::FileChooser& chooser, int flags,
                         std::function<void (const juce::FileChooser&)> onFinished)
 {
+    const juce::Component::SafePointer<juce::Component> front (juce::Component::getCurrentlyModalComponent() != nullptr
+                                                                   ? juce::Component::getCurrentlyModalComponent()
+                                                                   : juce::TopLevelWindow::getActiveTopLevelWindow());
     chooser.launchAsync (flags, std::move (onFinished));
 
     // The framework's dialog is modal from the moment it is launched; a desktop one runs in a process of its own.
@@ -101,6 +170,7 @@ void launchFileChooser (juce::FileChooser& chooser, int flags,
     {
         dialog->setLookAndFeel (&FileDialogLook::instance());
         typeIntoNameBox (*dialog);
+        keepAboveOwner (*dialog, front != nullptr ? front->getTopLevelComponent() : nullptr);
     }
 }
 } // namespace agui

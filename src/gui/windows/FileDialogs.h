@@ -8,7 +8,8 @@ namespace agui
 {
 /** The look of the file dialog that the framework draws itself where the desktop has none. Its base paints each
     file's size and date in a fixed dark grey, which cannot be read on the dark rows; here they take the colour of the
-    name, a little dimmed. Fonts come from the default look, as everywhere else. */
+    name, a little dimmed. Its path box at the top hands the keys back to the name box when its editing ends, and
+    Escape there closes the dialog. Fonts come from the default look, as everywhere else. */
 class FileDialogLook : public juce::LookAndFeel_V4
 {
 public:
@@ -20,6 +21,8 @@ public:
                              int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
 
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
 };
 
 /** Opens a chooser with `juce::FileChooser::launchAsync`, in the look above when it is the framework's own dialog. */
