@@ -1,5 +1,7 @@
 #include "skin/SkinResources.h"
 
+#include "skin/AlertLook.h"
+
 #include "gui/layers/ColorITag.h"
 #include "gui/layers/TextITag.h"
 #include "gui/resources/Registries.h"
@@ -225,6 +227,9 @@ void SkinResources::useEditorFont()
 {
     const auto font = agui::Fonts::getMediumFont();
     agui::Fonts::setDefaultFont (font, editorFontSize, editorFontOffset);
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != AlertLook::getInstanceWithoutCreating())
+        juce::LookAndFeel::setDefaultLookAndFeel (AlertLook::getInstance());
 
     // A typeface copies its megabytes of font, so each look-and-feel is given one only once.
     static juce::WeakReference<juce::LookAndFeel> served;

@@ -22,7 +22,8 @@ public:
     static const SkinResources& instance();
     ~SkinResources();
 
-    /** Makes the editor's font the default of the toolkit and of JUCE's own widgets, for the whole process. */
+    /** Makes the editor's font the default of the toolkit and of JUCE's own widgets, for the whole process, and
+        JUCE's default look the one that draws its alert boxes whole (see AlertLook.h). */
     static void useEditorFont();
 
     /** The double-density image "/NAME@2x.png" with its alpha multiplied by `opacity`. */

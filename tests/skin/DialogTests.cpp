@@ -1,3 +1,4 @@
+#include "app/WarningBox.h"
 #include "skin/dialogs/ColorSelectorWindow.h"
 #include "skin/dialogs/FilenameEditDialogWindow.h"
 #include "skin/dialogs/MessageDialogs.h"
@@ -152,5 +153,43 @@ TEST_F (Dialogs, ATagFollowsTheColourSelectorAndKeepsItsLastColour)
     EXPECT_THAT (results, ElementsAre (1));
     EXPECT_EQ (body.getColour(), chosen);
     EXPECT_EQ (body.getName(), "Vintage");
+}
+// The framework's alert boxes, which the warnings of the processor and of the settings use.
+TEST_F (Dialogs, TheIconOfEveryAlertLiesWholeInsideItsBox)
+{
+    using Type = juce::MessageBoxIconType;
+    constexpr int outline = 2, smallestIcon = 40, iconColumn = 80;
+    const auto isIcon = [] (juce::Colour colour)
+    { return colour.getSaturation() > 0.6f && colour.getBrightness() > 0.3f; };
+
+    const struct
+    {
+        Type type;
+        const char *title, *message;
+    } alerts[] = {
+        { Type::WarningIcon, "Session Partly Loaded",
+          "These parts could not be read, and were set to their defaults:\n\nRoom\nSlot 3" },
+        { Type::WarningIcon, "Export Error", "An error occurred while writing the file." },
+        { Type::InfoIcon, "Exported", "Written." },
+        { Type::QuestionIcon, "Question", "Really?" },
+    };
+
+    for (const auto& [type, title, message] : alerts)
+    {
+        SCOPED_TRACE (title);
+        juce::AlertWindow::showMessageBoxAsync (type, title, message);
+        auto& alert = awaitModal<juce::AlertWindow>();
+        const auto image = snapshot (alert);
+        const auto icon = inkBounds (image, isIcon);
+
+        if (type == Type::WarningIcon && juce::String (title).startsWith ("Session"))
+            saveScreenshot (snapshot (alert, 2.0f), "alert-warning");
+
+        EXPECT_TRUE (image.getBounds().reduced (outline).contains (icon)) << icon.toString();
+        EXPECT_GE (icon.getWidth(), smallestIcon);
+        EXPECT_LE (icon.getRight(), iconColumn);
+        keyboard::press ("Return");
+        ASSERT_TRUE (awaitNoModal());
+    }
 }
 } // namespace test
