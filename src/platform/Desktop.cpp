@@ -92,9 +92,17 @@ private:
 };
 } // namespace
 
+std::optional<StartedProgram> startOpening (const std::string& target)
+{
+    if (target.empty() || target.starts_with ('-'))
+        return std::nullopt;
+
+    return startProgram ({ "xdg-open", target });
+}
+
 bool openDocument (const std::string& target)
 {
-    return !target.empty() && !target.starts_with ('-') && launchProgram ({ "xdg-open", target });
+    return startOpening (target).has_value();
 }
 
 bool revealFile (const std::string& path)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Process.h"
+
+#include <optional>
 #include <string>
 
 /* Hands things to the user's desktop. Helpers start from an argument list and never through a shell, so any path or
@@ -9,6 +12,9 @@ namespace platform
 /** Opens a file, folder or address with its default application, without waiting for that.
     False for an empty target, for one that starts with "-", and when no helper could be started. */
 bool openDocument (const std::string& target);
+
+/** The same, with the opener to watch: it reports failure when nothing could open the target. */
+std::optional<StartedProgram> startOpening (const std::string& target);
 
 /** Shows a file in the file manager, selected if the file manager offers that. Waits a few seconds at most.
     The path must be absolute. */

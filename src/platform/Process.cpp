@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace platform
 {
@@ -61,24 +62,72 @@ private:
     posix_spawnattr_t attributes {};
 };
 
-/** Each launch collects the earlier children that have ended. A waiting thread could outlive the plug-in's code. */
-void collectLater (pid_t child)
+/** Each start collects the earlier children that nobody watches and that have ended. A waiting thread could outlive
+    the plug-in's code. */
+void collectLater (std::optional<pid_t> child = std::nullopt)
 {
     static std::mutex mutex;
     static std::vector<pid_t> children;
 
     const std::scoped_lock guard (mutex);
     std::erase_if (children, [] (pid_t earlier) { return ::waitpid (earlier, nullptr, WNOHANG) != 0; });
-    children.push_back (child);
+
+    if (child)
+        children.push_back (*child);
 }
 } // namespace
 
-bool launchProgram (const std::vector<std::string>& arguments)
+StartedProgram::StartedProgram (StartedProgram&& other) noexcept : id (std::exchange (other.id, 0)), state (other.state)
+{}
+
+StartedProgram& StartedProgram::operator= (StartedProgram&& other) noexcept
+{
+    if (this != &other)
+    {
+        StartedProgram gone (std::move (*this));
+        id = std::exchange (other.id, 0);
+        state = other.state;
+    }
+
+    return *this;
+}
+
+StartedProgram::~StartedProgram()
+{
+    if (id != 0 && state == State::running)
+        collectLater (id);
+}
+
+StartedProgram::State StartedProgram::poll()
+{
+    if (id == 0 || state != State::running)
+        return state;
+
+    int status = 0;
+    const auto ended = ::waitpid (id, &status, WNOHANG);
+
+    if (ended == id)
+        state = WIFEXITED (status) && WEXITSTATUS (status) == 0 ? State::succeeded : State::failed;
+    else if (ended < 0)
+        state = State::failed;
+
+    return state;
+}
+
+std::optional<StartedProgram> startProgram (const std::vector<std::string>& arguments)
 {
     const auto child = Spawner().spawn (arguments);
-    if (child)
-        collectLater (*child);
-    return child.has_value();
+    collectLater();
+
+    if (!child)
+        return std::nullopt;
+
+    return StartedProgram (*child);
+}
+
+bool launchProgram (const std::vector<std::string>& arguments)
+{
+    return startProgram (arguments).has_value();
 }
 
 bool runProgram (const std::vector<std::string>& arguments, std::chrono::milliseconds timeout)

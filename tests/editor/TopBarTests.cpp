@@ -10,6 +10,11 @@
 #include "skin/dialogs/MessageDialogs.h"
 #include "support/StubPrograms.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 #include <thread>
 
 using testing::ElementsAre;
@@ -329,6 +334,62 @@ TEST_F (TopBarTest, TheManualAndTheLinkOfTheAboutWindowOpenInTheBrowser)
     const auto makerPage = programs.takeArguments ("xdg-open");
     EXPECT_THAT (makerPage, ElementsAre (StartsWith ("http")));
     EXPECT_NE (makerPage, manual);
+}
+
+namespace
+{
+/** The children of this process that have ended and that nobody has reaped. */
+int unreapedChildren()
+{
+    int count = 0;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
+    {
+        std::ifstream stat (entry.path() / "stat");
+        std::string line;
+
+        if (!std::getline (stat, line) || line.rfind (')') == std::string::npos)
+            continue;
+
+        // After the name in brackets: the state, then the parent's number.
+        std::istringstream fields (line.substr (line.rfind (')') + 1));
+        char state = 0;
+        int parent = 0;
+        fields >> state >> parent;
+        count += parent == ::getpid() && state == 'Z' ? 1 : 0;
+    }
+
+    return count;
+}
+} // namespace
+
+TEST_F (TopBarTest, ALinkThatNothingOpensSaysWhereItPointsAndNoOpenerIsLeft)
+{
+    const std::string realPath = std::getenv ("PATH");
+    const StubPrograms programs;
+    const ScopedEnvironment stubsFirst { "PATH", std::getenv ("PATH") + (":" + realPath) };
+    constexpr int noProgramFound = 3;
+
+    programs.add ("xdg-open", noProgramFound);
+    chooseFromFileMenu (6);
+    const auto address = programs.takeArguments ("xdg-open");
+    ASSERT_THAT (address, ElementsAre (StartsWith ("http")));
+    auto& message = awaitModal<agui::DialogWindow>();
+    EXPECT_EQ (message.getName(), "Link Not Opened");
+    EXPECT_TRUE (find<DialogTitleWindow::TextContent> (message).getLines().contains (address[0]));
+    keyboard::press ("Return");
+    ASSERT_TRUE (awaitNoModal());
+
+    programs.add ("xdg-open");
+    for (int click = 0; click < 3; ++click)
+    {
+        chooseFromFileMenu (6);
+        EXPECT_THAT (programs.takeArguments ("xdg-open"), ElementsAre (address[0]));
+    }
+
+    EXPECT_TRUE (pumpUntil ([] { return unreapedChildren() == 0; }, std::chrono::seconds (5)));
+    pumpFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
 }
 
 TEST_F (TopBarTest, WhateverIsOpenClosesWithTheEditor)

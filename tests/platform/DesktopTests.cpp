@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
+#include <thread>
+
 using namespace testing;
 using namespace std::chrono_literals;
 
@@ -37,6 +40,62 @@ TEST (Desktop, RevealingAsksTheFileManagerAndFallsBackToTheFolder)
     stubs.add ("dbus-send", 1);
     EXPECT_TRUE (platform::revealFile ("/irs/p$(x), y/a.wav"));
     EXPECT_THAT (stubs.takeArguments ("xdg-open"), ElementsAre ("/irs/p$(x), y"));
+}
+
+namespace
+{
+/** Whether a process is there, running or ended and not yet reaped. */
+bool exists (int processId)
+{
+    return ::kill (processId, 0) == 0;
+}
+
+platform::StartedProgram::State awaitEnd (platform::StartedProgram& program)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto state = program.poll();
+
+    for (; state == platform::StartedProgram::State::running && std::chrono::steady_clock::now() < deadline;
+         state = program.poll())
+        std::this_thread::sleep_for (2ms);
+
+    return state;
+}
+} // namespace
+
+TEST (Process, AStartedProgramSaysHowItEndedAndIsReaped)
+{
+    using State = platform::StartedProgram::State;
+    const std::pair<std::vector<std::string>, State> runs[] = {
+        { { "true" }, State::succeeded },
+        { { "false" }, State::failed },
+        { { "sh", "-c", "kill -KILL $$" }, State::failed },
+    };
+
+    for (const auto& [arguments, ending] : runs)
+    {
+        auto program = platform::startProgram (arguments);
+        ASSERT_TRUE (program.has_value()) << arguments[0];
+        EXPECT_EQ (awaitEnd (*program), ending) << arguments.back();
+        EXPECT_FALSE (exists (program->processId())) << arguments.back();
+    }
+
+    EXPECT_FALSE (platform::startProgram ({ "no such program here" }).has_value());
+}
+
+TEST (Process, AProgramThatNobodyWatchesIsReapedByTheNextStart)
+{
+    int processId = 0;
+    {
+        const auto program = platform::startProgram ({ "true" });
+        ASSERT_TRUE (program.has_value());
+        processId = program->processId();
+    }
+
+    std::this_thread::sleep_for (200ms);
+    ASSERT_TRUE (exists (processId)) << "it has ended, and waits to be reaped";
+    EXPECT_TRUE (platform::launchProgram ({ "true" }));
+    EXPECT_FALSE (exists (processId));
 }
 
 TEST (Process, AProgramThatHangsIsGivenUp)
