@@ -6,6 +6,7 @@
 #include "gui/menus/ComboBox.h"
 #include "gui/windows/CallOutWindow.h"
 #include "gui/windows/DialogWindow.h"
+#include "skin/dialogs/MessageDialogs.h"
 
 namespace test
 {
@@ -33,6 +34,19 @@ protected:
         return facts.joinIntoString (" ");
     }
 
+    /** The lines of the message that says where the file was written, which it closes. What comes after it has come
+        by then. */
+    static juce::StringArray confirmation()
+    {
+        const juce::Component::SafePointer message (&awaitModal<agui::DialogWindow>());
+        EXPECT_EQ (message->getName(), "IR Exported");
+        const auto lines = find<DialogTitleWindow::TextContent> (*message).getLines();
+        keyboard::press ("Return");
+        EXPECT_TRUE (pumpUntil ([&] { return message == nullptr; }));
+        pumpFor (std::chrono::milliseconds (100));
+        return lines;
+    }
+
     MvlSettings& settings = processor.getSettings();
     const juce::File target = data.file ("Out/cab.wav");
 };
@@ -55,6 +69,8 @@ TEST_F (Export, TheBypassedRoadIsAnImpulseInTheChosenFormat)
 
     chooser.willChoose (data.file ("Out/cab"));
     mouse::click (find (bubble, "Export IR"));
+    EXPECT_EQ (confirmation(),
+               (juce::StringArray { "\"cab.wav\" was written to", target.getParentDirectory().getFullPathName() }));
     ASSERT_TRUE (awaitNoModal());
 
     EXPECT_EQ (formatOf (target), "48000 1024 2 24");
@@ -74,12 +90,14 @@ TEST_F (Export, DefaultsFollowTheProjectAndUnknownOptionsFallBack)
     ExportPopWindow bubble (processor.getViewModel());
     processor.prepareToPlay (88200.0, blockSize);
     bubble.exportChosen (target);
+    confirmation();
     EXPECT_EQ (formatOf (target), "88200 16384 1 24");
 
     for (int key = MvlSettings::exportFs; key <= MvlSettings::exportBitDepth; ++key)
         settings.changeInt (key, std::numeric_limits<int>::max(), true);
 
     bubble.exportChosen (target);
+    confirmation();
     EXPECT_EQ (formatOf (target), "44100 16384 2 24");
     EXPECT_EQ (find<agui::ComboBox> (bubble).getSelectedId(), agui::ComboBox::noSelection);
 
@@ -93,11 +111,12 @@ TEST_F (Export, ThePresetBesideTheFileReplacesNothingUnasked)
     auto& bubble = openBubble();
     mouse::click (find<agui::TextSwitchButton> (bubble));
     bubble.exportChosen (target);
-    ASSERT_TRUE (awaitNoModal());
+    EXPECT_EQ (confirmation()[0], "\"cab.wav\" was written to");
     EXPECT_TRUE (processor.loadPresetFile (preset, false));
 
     preset.replaceWithText ("precious");
     openBubble().exportChosen (target);
+    confirmation();
     mouse::click (find (awaitModal<agui::DialogWindow>(), "Cancel"));
     ASSERT_TRUE (awaitNoModal());
     EXPECT_EQ (preset.loadFileAsString(), "precious");

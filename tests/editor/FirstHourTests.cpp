@@ -337,7 +337,9 @@ protected:
         chooser.willChoose (exported);
         clickInTopBar ("Export");
         mouse::click (find (awaitModal<agui::CallOutWindow>(), "Export IR"));
-        await ("the export", [&] { return exported.existsAsFile() && awaitNoModal(); });
+        await ("the export", [&] { return exported.existsAsFile(); });
+        mouse::click (find (awaitModal<agui::DialogWindow>(), "OK"));
+        await ("the word that it is written", [] { return awaitNoModal(); });
         awaitTone ("the sound to survive the export", mix);
 
         chooseFromFileMenu (initializeItem);

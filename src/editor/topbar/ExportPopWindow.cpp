@@ -10,6 +10,7 @@
 #include "gui/menus/ComboBox.h"
 #include "skin/SkinResources.h"
 #include "skin/dialogs/FileChoosers.h"
+#include "skin/dialogs/MessageDialogs.h"
 
 namespace
 {
@@ -219,10 +220,22 @@ void ExportPopWindow::exportChosen (const juce::File& file)
     basekit::writeAppDataTextFile (basekit::marnivaultProductNumber, folderFileName,
                                    file.getParentDirectory().getFullPathName());
 
-    if (guts->settings.getBool (MvlSettings::exportSaveState))
-        guts->presetNamer.accept (file, dialogOwner,
-                                  [this] (const juce::File& preset) { savePresetOrWarn (guts->processor, preset); });
+    // The question about a preset beside the file comes once this has been read: two dialogs at once could stack the
+    // wrong way round.
+    const auto saveState = [window = SafePointer (this), file] (int)
+    {
+        if (window != nullptr && window->guts->settings.getBool (MvlSettings::exportSaveState))
+            window->guts->presetNamer.accept (file, window->dialogOwner,
+                                              [window] (const juce::File& preset)
+                                              {
+                                                  if (window != nullptr)
+                                                      savePresetOrWarn (window->guts->processor, preset);
+                                              });
+    };
 
+    showMessageDialog ("IR Exported",
+                       "\"" + file.getFileName() + "\" was written to\n" + file.getParentDirectory().getFullPathName(),
+                       dialogOwner, saveState);
     agui::callIfSet (onExportFinished);
 }
 

@@ -76,9 +76,10 @@ void DialogTitleWindow::TextContent::paint (juce::Graphics& g)
     }
 }
 
-void showMessageDialog (const juce::String& title, const juce::String& message, juce::Component* owner)
+void showMessageDialog (const juce::String& title, const juce::String& message, juce::Component* owner,
+                        DialogWindow::ResultCallback onClosed)
 {
-    showTextDialog (title, message, { ok }, owner, {});
+    showTextDialog (title, message, { ok }, owner, std::move (onClosed));
 }
 
 void showOkCancelDialog (const juce::String& title, const juce::String& message, juce::Component* owner,

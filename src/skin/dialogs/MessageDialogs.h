@@ -34,7 +34,9 @@ private:
 // The common dialogs. They widen for a line of more than 360 pixels.
 // "OK" and "Yes" give 1, every other way out gives 0.
 
-void showMessageDialog (const juce::String& title, const juce::String& message, juce::Component* owner);
+/** The callback, if any, runs once the message is closed, whichever way. */
+void showMessageDialog (const juce::String& title, const juce::String& message, juce::Component* owner,
+                        agui::DialogWindow::ResultCallback onClosed = {});
 
 void showOkCancelDialog (const juce::String& title, const juce::String& message, juce::Component* owner,
                          agui::DialogWindow::ResultCallback onResult);
