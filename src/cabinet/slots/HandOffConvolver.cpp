@@ -56,8 +56,7 @@ ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
 */
 std::int64_t frameStartAtOrBefore (std::int64_t position) noexcept
 {
-    constexpr std::int64_t frame = IRConvolver<double>::longestPeriod;
-    return position - (position % frame + frame) % frame;
+    return PartitionPlan::frameStartAtOrBefore (position, PartitionPlan::longestPeriod);
 }
 } // namespace
 

@@ -88,8 +88,7 @@ void ConvolutionCore<T>::plan()
     if (mapping == nullptr || inputCount <= 0 || requestedBlockSize <= 0 || ir.rows() <= 0)
         return;
 
-    const int wanted = std::max (requestedBlockSize, PartitionPlan::shortestHead);
-    frameLength = static_cast<int> (std::bit_ceil (static_cast<unsigned> (wanted)));
+    frameLength = PartitionPlan::partitionFor (requestedBlockSize);
 
     planRoutes();
     planBuffers();
@@ -115,7 +114,7 @@ template <typename T>
 void ConvolutionCore<T>::planBuffers()
 {
     const int fftSize = 2 * frameLength;
-    const int partitions = (ir.length() + frameLength - 1) / frameLength;
+    const int partitions = PartitionPlan::partitionsOf (ir.length(), frameLength);
     const auto outputs = static_cast<int> (routes.size());
 
     fft.init (fftSize, WindowType::rectangular, false);

@@ -2,6 +2,7 @@
 
 #include "dsp/convolution/PartitionPlan.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -90,8 +91,7 @@ struct FrameSteps : PartitionPlan::Steps
     double cost (int step) const noexcept
     {
         constexpr double perNewestBin = 1.7, perOlderProduct = 0.35, perCopiedValue = 1.2;
-        const int points = 2 * partition, bins = partition + 1,
-                  sequences = passes > 1 ? points / PartitionPlan::longestPass : 1;
+        const int points = 2 * partition, bins = PartitionPlan::binsOf (partition);
         const double transform = transformCost (points), copy = perCopiedValue * 2 * bins;
         const auto what = at (step);
 
@@ -129,6 +129,25 @@ struct FrameSteps : PartitionPlan::Steps
         return perTransformPoint * points * levels;
     }
 
+    /** Where in a period of `partition` samples a frame heard whole in the period before is handed over to its steps,
+        for a stage whose steps are at `phase` (0..1, see IRConvolver::setStepPhase).
+
+        The first steps, at an even pace from the hand-over, must end with the period. Stages whose phases differ take
+        their steps in turn, and different ones at a time: the phase places the hand-over within the time between two
+        steps, so that phases apart stay apart whatever that time, and twice the phase, whose neighbours are others,
+        places it some whole steps into the room.
+    */
+    int handOverAt (double phase) const noexcept
+    {
+        const int all = count(), period = partition;
+        const int room = all > 0 ? period - (resultSteps() * period + all - 1) / all : 0;
+        const double between = all > 0 ? static_cast<double> (period) / all : 0.0;
+        const double wholeSteps = between > 0.0 ? std::floor (room / between) : 0.0;
+        const double twice = 2.0 * phase - std::floor (2.0 * phase);
+        const double at = (std::floor (twice * wholeSteps) + phase) * between;
+        return std::clamp (static_cast<int> (at), 0, std::max (room, 0));
+    }
+
     bool isLastPass (const Step& step) const noexcept { return step.pass == passes - 1; }
 
     /** The bins of an older step, of a spectrum of `bins`: whole vectors of noise to each step but the last. */
@@ -139,7 +158,8 @@ struct FrameSteps : PartitionPlan::Steps
 
     static Bins share (int index, int count, int bins) noexcept
     {
-        const auto edge = [=] (int k) { return k >= count ? bins : k * bins / count / 8 * 8; };
+        constexpr int vector = PartitionPlan::binsPerNoiseVector;
+        const auto edge = [=] (int k) { return k >= count ? bins : k * bins / count / vector * vector; };
         return { edge (index), edge (index + 1) - edge (index) };
     }
 };

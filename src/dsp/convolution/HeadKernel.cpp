@@ -359,7 +359,10 @@ void HeadKernel<T>::sumAheadSoFar() noexcept
 
     // In 64 bits: for a long partition the product outgrows an int.
     const auto share = static_cast<std::int64_t> (fill) * numBins() / frameLength;
-    sumAheadUpTo (static_cast<int> (share) / binsPerVector * binsPerVector);
+
+    // The sums ahead are cut at whole vectors of the noise.
+    constexpr int vector = PartitionPlan::binsPerNoiseVector;
+    sumAheadUpTo (static_cast<int> (share) / vector * vector);
 }
 
 template <typename T>

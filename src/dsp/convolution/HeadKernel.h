@@ -84,9 +84,6 @@ private:
     // What a point of the frame's transforms costs, against a direct multiply-add, in the choice between the two.
     static constexpr int directSumsPerTransformPoint = 4;
 
-    // The sums ahead are cut at whole vectors of the noise.
-    static constexpr int binsPerVector = 8;
-
     PartitionPlan::Steps stepLayout() const noexcept override { return {}; }
     void planOwn (int partitions) override;
     void irRowsTransformed (int firstRow, int rowCount) noexcept override;

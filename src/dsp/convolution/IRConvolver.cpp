@@ -125,9 +125,10 @@ std::int64_t spectraBytesPerSample (const ConvolutionCore<T>& kernel) noexcept
     if (!kernel.isReady() || kernel.isIREmpty())
         return 0;
 
-    const std::int64_t partition = kernel.blockSize();
-    const auto partitions = (kernel.irLength() + partition - 1) / partition;
-    const auto bytes = kernel.irChannels() * partitions * (partition + 1) * 2 * std::int64_t { sizeof (T) };
+    const int partition = kernel.blockSize();
+    const std::int64_t values = 2 * PartitionPlan::binsOf (partition);
+    const auto bytes = kernel.irChannels() * PartitionPlan::partitionsOf (kernel.irLength(), partition) * values
+                       * std::int64_t { sizeof (T) };
     return bytes / partition;
 }
 } // namespace
@@ -256,7 +257,7 @@ void IRConvolver<T>::placeFramesAt (std::int64_t position) noexcept
 
     // The head's frames are short, so hearing silence up to there costs less than a call of a frame.
     const int partition = head.blockSize();
-    const int inFrame = static_cast<int> ((position % partition + partition) % partition);
+    const int inFrame = PartitionPlan::placeInFrame (position, partition);
     const auto gap = silence.view().slice (0, inFrame);
     gap.clear();
     head.process (gap, gap.sliceRows (0, 1));
@@ -330,7 +331,7 @@ void IRConvolver<T>::countHeadCall (StepLedger& ledger, std::int64_t position, i
     // A call that finishes a frame transforms it both ways, and the first call after brings the older partitions'
     // share back to samples; the others sum directly, which costs far less.
     const int partition = head.blockSize();
-    const int fill = static_cast<int> ((position % partition + partition) % partition);
+    const int fill = PartitionPlan::placeInFrame (position, partition);
     const double transform = FrameSteps::transformCost (2 * partition);
     const int inputs = head.inputChannels(), outputs = outputChannels();
     const double perFrame = transform * (inputs + 2 * outputs);
@@ -397,23 +398,13 @@ void IRConvolver<T>::LateStage::reset() noexcept
     for (int step = 0; step < kernel.stepsPerFrame(); ++step)
         frameCost += kernel.frameSteps().cost (step);
 
-    // The first steps, at an even pace from the hand-over, must end with the period. Stages whose phases differ take
-    // their steps in turn, and different ones at a time: the share places the hand-over within the time between two
-    // steps, so that shares apart stay apart whatever that time, and twice the share, whose neighbours are others,
-    // places it some whole steps into the room.
-    const int stepsPerFrame = kernel.stepsPerFrame();
-    const int room = stepsPerFrame > 0 ? period - (firstSteps() * period + stepsPerFrame - 1) / stepsPerFrame : 0;
-    const double between = stepsPerFrame > 0 ? static_cast<double> (period) / stepsPerFrame : 0.0;
-    const double wholeSteps = between > 0.0 ? std::floor (room / between) : 0.0;
-    const double twice = 2.0 * phase - std::floor (2.0 * phase);
-    const double at = (std::floor (twice * wholeSteps) + phase) * between;
-    offset = std::clamp (static_cast<int> (at), 0, std::max (room, 0));
+    offset = kernel.isReady() ? kernel.frameSteps().handOverAt (phase) : 0;
 }
 
 template <typename T>
 void IRConvolver<T>::LateStage::startAt (std::int64_t position) noexcept
 {
-    fill = static_cast<int> ((position % period + period) % period);
+    fill = PartitionPlan::placeInFrame (position, period);
     kernel.frameToFill().slice (0, fill).clear();
 }
 

@@ -1,5 +1,7 @@
 #include "dsp/convolution/NoiseSumMemo.h"
 
+#include "dsp/convolution/PartitionPlan.h"
+
 #include <algorithm>
 
 namespace dsp1d
@@ -8,12 +10,12 @@ template <typename T>
 void NoiseSumMemo<T>::resize (int partition)
 {
     // Each frame has the sum of its newest partition and that of its older ones, in one call or in steps.
-    const int framesPerCall = (longestCall + partition - 1) / partition;
+    const int framesPerCall = PartitionPlan::partitionsOf (longestCall, partition);
     constexpr int states = 2, framesToSpare = 2;
 
     rows.assign (static_cast<std::size_t> (states * (2 * framesPerCall + framesToSpare)), {});
     seeds.assign (rows.size(), {});
-    sums.resize (static_cast<int> (rows.size()), partition + 1);
+    sums.resize (static_cast<int> (rows.size()), PartitionPlan::binsOf (partition));
     newest = 0;
 }
 

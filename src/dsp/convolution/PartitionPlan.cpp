@@ -28,6 +28,11 @@ int PartitionPlan::headPartitionFor (int callLength) noexcept
     return static_cast<int> (std::bit_floor (calls));
 }
 
+int PartitionPlan::partitionFor (int blockSize) noexcept
+{
+    return static_cast<int> (std::bit_ceil (static_cast<unsigned> (std::max (blockSize, shortestHead))));
+}
+
 PartitionPlan PartitionPlan::make (int irLength, int callLength) noexcept
 {
     PartitionPlan plan;
@@ -62,9 +67,7 @@ PartitionPlan PartitionPlan::make (int irLength, int callLength) noexcept
 
     // An IR shorter than the partition fits in one of twice its length, with fewer bins.
     if (plan.irLength > 0 && plan.irLength < plan.headPartition)
-        plan.headPartition = std::min (
-            plan.headPartition,
-            static_cast<int> (std::bit_ceil (static_cast<unsigned> (std::max (2 * plan.irLength, shortestHead)))));
+        plan.headPartition = std::min (plan.headPartition, partitionFor (2 * plan.irLength));
 
     return plan;
 }

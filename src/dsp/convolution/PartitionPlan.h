@@ -3,6 +3,7 @@
 #include "dsp/fft/RealFFTInPasses.h"
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -32,11 +33,17 @@ struct PartitionPlan
     */
     static constexpr int longestPass = 4096, sharesOfCutSums = 4;
 
+    /** The noise against denormal numbers is made this many bins at a time: shares of a spectrum's bins are cut at
+        its multiples, so that what a share adds does not depend on how the bins are shared out.
+    */
+    static constexpr int binsPerNoiseVector = 8;
+
     /** How a frame of a partition is cut into steps. */
     struct Steps
     {
-        int passes = 1; ///< Of each transform.
-        int shares = 1; ///< Of the bins, for each partition summed.
+        int passes = 1;    ///< Of each transform.
+        int shares = 1;    ///< Of the bins, for each partition summed.
+        int sequences = 1; ///< Into which a transform cut into passes interleaves its points.
 
         bool operator== (const Steps&) const = default;
     };
@@ -48,7 +55,8 @@ struct PartitionPlan
     {
         if (!cutsTransforms (partition))
             return {};
-        return { RealFFTInPasses<double>::passesFor (2 * partition, longestPass), sharesOfCutSums };
+        return { RealFFTInPasses<double>::passesFor (2 * partition, longestPass), sharesOfCutSums,
+                 RealFFTInPasses<double>::sequencesFor (2 * partition, longestPass) };
     }
 
     struct Stage
@@ -92,6 +100,29 @@ struct PartitionPlan
         together in every plan.
     */
     static constexpr int longestPeriod = 8192;
+
+    /** The partitions of `partition` samples that hold `taps` taps, or that a call of as many samples reaches. */
+    static constexpr int partitionsOf (int taps, int partition) noexcept { return (taps + partition - 1) / partition; }
+
+    /** Where `position`, in any count of samples, falls in a frame of `partition` samples: all frames begin at its
+        multiples.
+    */
+    static constexpr int placeInFrame (std::int64_t position, int partition) noexcept
+    {
+        return static_cast<int> ((position % partition + partition) % partition);
+    }
+
+    /** The start of the frame of `partition` samples that holds `position`. */
+    static constexpr std::int64_t frameStartAtOrBefore (std::int64_t position, int partition) noexcept
+    {
+        return position - placeInFrame (position, partition);
+    }
+
+    /** The bins of the spectrum of a frame of `partition` samples, transformed zero-padded to twice its length. */
+    static constexpr int binsOf (int partition) noexcept { return partition + 1; }
+
+    /** The partition of a kernel for blocks of `blockSize` samples: a power of two, at least the shortest head. */
+    static int partitionFor (int blockSize) noexcept;
 
     /** The plan for an IR of `irLength` taps that hears calls of about `callLength` samples. */
     static PartitionPlan make (int irLength, int callLength) noexcept;

@@ -24,7 +24,7 @@ void SharedFrameTransforms<T>::resize (int lanes, std::span<const int> partition
         {
             const int depth = std::max (i < frames.size() ? frames[i] : 1, 1);
             lane.samples.resize (depth, partitions[i]);
-            lane.spectra.resize (depth, 2 * (partitions[i] + 1));
+            lane.spectra.resize (depth, 2 * PartitionPlan::binsOf (partitions[i]));
             lane.filled.assign (static_cast<std::size_t> (depth), -1);
             lane.serial = 0;
             lane.lastUsed = 0;
@@ -37,7 +37,7 @@ void SharedFrameTransforms<T>::resize (int lanes, std::span<const int> partition
         for (auto& transform : length.inPasses)
         {
             transform.frame.resize (1, fftSize);
-            transform.spectrum.resize (1, 2 * (partitions[i] + 1));
+            transform.spectrum.resize (1, 2 * PartitionPlan::binsOf (partitions[i]));
             transform.fft.init (fftSize, PartitionPlan::longestPass);
             transform.filled = -1;
             transform.taken = transform.claim = transform.lastUsed = 0;
@@ -241,7 +241,8 @@ std::optional<bool> SharedFrameTransforms<T>::Lanes::advance (const Ticket& tick
 
     for (; transform.taken <= pass && transform.taken < passes; ++transform.taken)
     {
-        transform.fft.forwardPass (transform.taken, spectrum, spectrum + partition + 1, transform.frame[0]);
+        transform.fft.forwardPass (transform.taken, spectrum, spectrum + PartitionPlan::binsOf (partition),
+                                   transform.frame[0]);
         finished = transform.taken == passes - 1;
     }
 

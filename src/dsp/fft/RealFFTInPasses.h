@@ -55,13 +55,14 @@ public:
     void forward (T* re, T* im, const T* samples) noexcept;
     void inverse (T* samples, const T* re, const T* im) noexcept;
 
-private:
-    static constexpr int passesPerLevel = 2;
-
+    /** The interleaved sequences of those passes. */
     static constexpr int sequencesFor (int size, int longestPass) noexcept
     {
         return std::max (size / std::max (longestPass, 1), 1);
     }
+
+private:
+    static constexpr int passesPerLevel = 2;
 
     /** Each sequence's transform, then the levels that join them. */
     static constexpr int passesOf (int sequenceCount) noexcept
