@@ -32,14 +32,80 @@ public:
 
 } // namespace
 
+/** Keeps the host alive when the X server goes away.
+
+    Xlib hands a broken connection first to the process's I/O error handler, whose default ends the process, and then
+    to the display's exit handler, whose default ends it too. The process is the host's, with every other track in it.
+    So the broken connection of JUCE's display is left to the exit handler here, which returns; other displays go on
+    to the handler that the host had. Once the display is marked as broken, every call on it returns at once, JUCE's
+    close at unloading among them. Only JUCE's message thread still waits on the connection, and would find it
+    readable for good, so it stops watching it.
+
+    Made and ended on one thread at a time, after the display has been opened and after it has been closed. */
+class DisplayLossGuard
+{
+public:
+    DisplayLossGuard() = default;
+    DisplayLossGuard (const DisplayLossGuard&) = delete;
+    DisplayLossGuard& operator= (const DisplayLossGuard&) = delete;
+
+    void guard (::Display* display)
+    {
+        guarded = display;
+        XSetIOErrorExitHandler (display, stopWatching, nullptr);
+        hostsHandler = XSetIOErrorHandler (onBrokenConnection);
+    }
+
+    ~DisplayLossGuard()
+    {
+        if (guarded == nullptr)
+            return;
+
+        // A handler that the host set after this one stays; it must not be taken away.
+        if (const auto current = XSetIOErrorHandler (hostsHandler); current != onBrokenConnection)
+            XSetIOErrorHandler (current);
+
+        guarded = nullptr;
+    }
+
+private:
+    static int onBrokenConnection (::Display* display)
+    {
+        return display == guarded || hostsHandler == nullptr ? 0 : hostsHandler (display);
+    }
+
+    static void stopWatching (::Display* display, void*)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (ConnectionNumber (display));
+
+        // Xlib leaves the display locked for this thread, as for a process that is about to end; the close at
+        // unloading, on another thread, would wait for it for good.
+        XUnlockDisplay (display);
+    }
+
+    // The handlers are the process's, and Xlib calls them with no data of ours.
+    static inline ::Display* guarded = nullptr;
+    static inline XIOErrorHandler hostsHandler = nullptr;
+};
+
 /** Its parts end in the reverse order. */
 class KeptMachinery::Parts
 {
 public:
+    // The message thread has opened the display before its start returns.
+    Parts()
+    {
+        if (auto* windows = juce::XWindowSystem::getInstanceWithoutCreating())
+            if (auto* display = windows->getDisplay())
+                displayLoss.guard (display);
+    }
+
     // An instance that a host failed to end still needs the machinery.
     ~Parts() { machinery.deleteAtEnd = messageThread.getReferenceCount() == 1; }
 
 private:
+    // First, so that it lets go of the handlers after the display is closed.
+    DisplayLossGuard displayLoss;
     Machinery machinery;
     const std::unique_ptr<juce::ScopedJuceInitialiser_GUI[]> counts =
         std::make_unique<juce::ScopedJuceInitialiser_GUI[]> (heldCounts);

@@ -1,0 +1,172 @@
+// The plug-in talks to the X server from its message thread. When the server goes away (a remote session that drops,
+// a display that restarts), the process is the host's, with every other track in it.
+
+#include "host/HostedPlugin.h"
+#include "host/Vst2Effect.h"
+#include "host/Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace test;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** An X server of its own, on a display that it picks. */
+class XServer
+{
+public:
+    XServer()
+    {
+        int numberPipe[2];
+        if (pipe (numberPipe) != 0)
+            throw std::runtime_error ("no pipe");
+
+        process = fork();
+        if (process == 0)
+        {
+            dup2 (numberPipe[1], 3);
+            const int quiet = open ("/dev/null", O_WRONLY);
+            dup2 (quiet, 2);
+            execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr);
+            _exit (127);
+        }
+        close (numberPipe[1]);
+
+        std::string number;
+        for (char c; read (numberPipe[0], &c, 1) == 1 && c != '\n';)
+            number += c;
+        close (numberPipe[0]);
+        display = ":" + number;
+    }
+
+    ~XServer() { stop(); }
+
+    /** As a server that dies does: at once, without a word to its clients. */
+    void stop()
+    {
+        if (process > 0)
+        {
+            kill (process, SIGKILL);
+            waitpid (process, nullptr, 0);
+            process = 0;
+        }
+    }
+
+    std::string display;
+
+private:
+    pid_t process = 0;
+};
+
+/** The exit status of the child, or -1 if it has not ended within `limit`, after which it is killed. */
+int statusOf (pid_t child, std::chrono::seconds limit)
+{
+    for (const auto end = Clock::now() + limit; Clock::now() < end;)
+    {
+        int status = 0;
+        if (waitpid (child, &status, WNOHANG) == child)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    kill (child, SIGKILL);
+    waitpid (child, nullptr, 0);
+    return -1;
+}
+/** Plays blocks of noise for a while, again and again as told; returns how many it played the last time. */
+class Playing
+{
+public:
+    virtual ~Playing() = default;
+    virtual long playFor (std::chrono::milliseconds) = 0;
+};
+
+class PlayingVst2 final : public Playing
+{
+public:
+    PlayingVst2() { effect.start (48000.0f, 256); }
+
+    long playFor (std::chrono::milliseconds time) override
+    {
+        long blocks = 0;
+        for (const auto end = Clock::now() + time; Clock::now() < end; ++blocks)
+            effect.process (inputs.data(), outputs.data(), 256);
+        return blocks;
+    }
+
+private:
+    const Vst2Effect effect;
+    std::vector<std::vector<float>> samples = std::vector (6, std::vector<float> (256, 0.25f));
+    std::array<float*, 4> inputs { samples[0].data(), samples[1].data(), samples[2].data(), samples[3].data() };
+    std::array<float*, 2> outputs { samples[4].data(), samples[5].data() };
+};
+
+class PlayingVst3 final : public Playing
+{
+public:
+    long playFor (std::chrono::milliseconds time) override
+    {
+        long blocks = 0;
+        for (const auto end = Clock::now() + time; Clock::now() < end; ++blocks)
+            host.play (block);
+        return blocks;
+    }
+
+private:
+    Vst3Host host { 48000.0, 256 };
+    Vst3Host::Block block { 256 };
+};
+
+using DisplayLoss = testing::TestWithParam<Format>;
+INSTANTIATE_TEST_SUITE_P (, DisplayLoss, testing::Values (Format::vst2, Format::vst3));
+} // namespace
+
+// The host lives on, its audio plays on, and the plug-in closes and unloads as it would have.
+TEST_P (DisplayLoss, TheHostPlaysOnAndUnloadsWhenTheXServerGoesAway)
+{
+    XServer server;
+    ASSERT_NE (server.display, ":");
+
+    int ready[2], gone[2];
+    ASSERT_EQ (pipe (ready), 0);
+    ASSERT_EQ (pipe (gone), 0);
+
+    const pid_t host = fork();
+    if (host == 0)
+    {
+        setenv ("DISPLAY", server.display.c_str(), 1);
+        long blocks = 0;
+        {
+            const auto playing = GetParam() == Format::vst2 ? std::unique_ptr<Playing> (new PlayingVst2)
+                                                            : std::unique_ptr<Playing> (new PlayingVst3);
+
+            // Long enough for the message thread to have met the server, and then to hear that it is gone.
+            playing->playFor (std::chrono::milliseconds (500));
+            (void) !write (ready[1], "r", 1);
+            char c;
+            (void) !read (gone[0], &c, 1);
+            blocks = playing->playFor (std::chrono::milliseconds (1500));
+        }
+        _exit (blocks > 100 ? 0 : 2);
+    }
+
+    char c;
+    ASSERT_EQ (read (ready[0], &c, 1), 1);
+    server.stop();
+    ASSERT_EQ (write (gone[1], "g", 1), 1);
+    EXPECT_EQ (statusOf (host, std::chrono::seconds (30)), 0);
+}
