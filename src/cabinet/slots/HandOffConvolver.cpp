@@ -1,5 +1,7 @@
 #include "cabinet/slots/HandOffConvolver.h"
 
+#include "cabinet/slots/HeardInput.h"
+#include "cabinet/slots/SlotEngine.h"
 #include "cabinet/slots/SlotGroupInput.h"
 #include "dsp/convolution/IRConvolver.h"
 #include "dsp/convolution/Ringing.h"
@@ -20,9 +22,6 @@ namespace
 {
 constexpr double crossfadeMs = 40.0;
 constexpr int maxChannels = 2;
-
-// Samples heard in one call while an engine catches up.
-constexpr int hearingChunk = 4096;
 
 // The thread that builds an engine may fall a second behind the audio thread, more as the history is rounded up to a
 // power of two, before the history it reads is gone. Twice what it hears would be 128 MB at 768 kHz where 64 do.
@@ -51,305 +50,21 @@ ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
 
     return converted;
 }
-/** Engines whose frames begin at the same multiples of the longest period share their input's transforms: the slots
-    of a group with each other, and an outgoing engine with the one that replaces it.
-*/
-std::int64_t frameStartAtOrBefore (std::int64_t position) noexcept
-{
-    return PartitionPlan::frameStartAtOrBefore (position, PartitionPlan::longestPeriod);
-}
 } // namespace
-
-/** What a convolver has heard since prepare(), counted in samples. The audio thread writes it; any thread reads.
-
-    Beside a group's history, which the group writes, it keeps only the start of what the convolver hears after each
-    restart, where a slot that wakes up fades its input in.
-*/
-class HandOffConvolver::HeardInput
-{
-public:
-    HeardInput (int channels, int capacity, const InputHistory* groupHistory)
-        : shared (groupHistory != nullptr && groupHistory->channels() == channels),
-          own (std::make_unique<InputHistory>()),
-          history (shared ? groupHistory : own.get())
-    {
-        own->prepare (channels, shared ? restartFrames : capacity);
-    }
-
-    /** Whether it hears the group's history, in the group's count. */
-    bool isShared() const noexcept { return shared; }
-
-    std::int64_t end() const noexcept { return history->end(); }
-
-    /** Any thread: the end of the last block that the convolver has played. Its next take-over is at this block start
-        or a later one, so an engine built meanwhile hears no further, though the history may hold the next block
-        already.
-    */
-    std::int64_t playedEnd() const noexcept { return played.load (std::memory_order_acquire); }
-
-    /** Any thread: everything before this reads as silence. */
-    std::int64_t silentUntil() const noexcept
-    {
-        return std::max<std::int64_t> (silentBefore.load (std::memory_order_acquire), 0);
-    }
-
-    /** Audio thread, once a block has been played. */
-    void markPlayed() noexcept { played.store (end(), std::memory_order_release); }
-
-    /** Audio thread, once a block. With `restart`, what came before it reads as silence. Returns where it starts. */
-    std::int64_t hear (AudioBufferView<const double> in, bool restart) noexcept
-    {
-        if (!shared)
-            own->write (in);
-
-        const auto blockStart = history->end() - in.length;
-
-        if (restart)
-            silentBefore.store (blockStart, std::memory_order_release);
-
-        if (shared)
-        {
-            if (restart)
-                own->restartAt (blockStart);
-
-            const auto room = silentBefore.load (std::memory_order_relaxed) + restartFrames - blockStart;
-
-            if (room > 0 && own->end() == blockStart)
-                own->write (in.slice (0, static_cast<int> (std::min<std::int64_t> (room, in.length))));
-        }
-
-        return blockStart;
-    }
-
-    /** Copies the samples from `from` on, as many as `out` is long and no further than end(). False if some have
-        been overwritten meanwhile.
-    */
-    bool read (std::int64_t from, AudioBufferView<double> out) const noexcept
-    {
-        const auto silent = silentUntil();
-        const auto ownEnd = shared ? std::max (own->end(), silent) : silent;
-        const auto span = [&] (std::int64_t until, int done)
-        { return static_cast<int> (std::clamp<std::int64_t> (until - (from + done), 0, out.length - done)); };
-
-        const int zeros = span (silent, 0);
-        out.slice (0, zeros).clear();
-
-        const int kept = span (ownEnd, zeros);
-        if (kept > 0)
-            own->read (from + zeros, out.slice (zeros, kept));
-
-        const int done = zeros + kept;
-        history->read (from + done, out.slice (done, out.length - done));
-        return history->holds (from);
-    }
-
-private:
-    // Longer than a wake-up's fade at any rate a host runs.
-    static constexpr int restartFrames = 8192;
-
-    const bool shared;
-    const std::unique_ptr<InputHistory> own; // The whole history, or with a group's only the start after a restart.
-    const InputHistory* const history;       // Where the samples after that start are.
-    std::atomic<std::int64_t> silentBefore { 0 }, played { 0 };
-};
-
-/** A convolver for one response and one number of inputs, ready to play when constructed. An empty response passes
-    the input through.
-*/
-class HandOffConvolver::Engine
-{
-public:
-    /** `readBeside`: the bytes of IR spectra that the other slots of its group read for each sample. */
-    Engine (const ProcessSpec& format, int inputCount, AudioBufferView<const double> ir, int callLength,
-            std::int64_t readBeside, double stepPhase)
-        : inputs (inputCount), passesThrough (ir.isEmpty()), heardAtMost (heardSamples (format.sampleRate))
-    {
-        if (passesThrough)
-            return;
-
-        convolver.setChannelMapping (miniwl::makeRef<ParallelFIRChannelMapping>());
-        convolver.setStepPhase (stepPhase);
-        convolver.setBlockSize (inputs, format.blockSize);
-        convolver.setPlannedCalls (callLength);
-        convolver.setSpectraReadBeside (readBeside);
-        convolver.setImpulse (ir);
-        output.resize (convolver.outputChannels(), std::max (format.blockSize, hearingChunk));
-        heardInput.resize (inputs, hearingChunk);
-    }
-
-    /** On the thread that builds it: hears as much of the history as the response is long, then what came meanwhile.
-     */
-    void listen (const HeardInput& history)
-    {
-        // What is heard here is never played, so it needs no noise against denormals, which would cost a fifth more.
-        convolver.setNoiseShaping (false);
-        hearHistory (history);
-        convolver.setNoiseShaping (true);
-    }
-
-    void hearHistory (const HeardInput& history)
-    {
-        const int length = passesThrough ? 0 : std::min (convolver.irLength(), heardAtMost);
-        constexpr int attempts = 3, roundsToCatchUp = 8, closeEnough = 32;
-
-        for (int attempt = 0; attempt < attempts; ++attempt)
-        {
-            // Silence is what a convolver that starts afresh hears anyway, as after a new format: that costs nothing.
-            reset();
-            heard = frameStartAtOrBefore (std::max (history.playedEnd() - length, history.silentUntil()));
-
-            if (!hear (history, history.playedEnd(), heardAtMost))
-                continue;
-
-            // Hearing took time, in which the input went on.
-            for (int round = 0; round < roundsToCatchUp && history.playedEnd() - heard > closeEnough; ++round)
-                hear (history, history.playedEnd(), heardAtMost);
-
-            return;
-        }
-
-        // Held up for longer than the history lasts: it enters without it.
-        convolver.reset();
-        heard = history.playedEnd();
-    }
-
-    /** Hears the history up to `until`, at most `most` samples of it, sharing the input's transforms if it is in step
-        with those who share them. False, and deaf to what it missed, if the history no longer holds it.
-    */
-    bool hear (const HeardInput& history, std::int64_t until, int most,
-               SharedFrameTransforms<double>* shared = nullptr) noexcept
-    {
-        if (passesThrough)
-            heard = until;
-
-        for (const auto last = std::min (until, heard + most); heard < last;)
-        {
-            const int count = static_cast<int> (std::min<std::int64_t> (last - heard, hearingChunk));
-            const auto samples = heardInput.slice (0, count);
-
-            if (!history.read (heard, samples))
-            {
-                // What it heard so far would otherwise be followed by what comes next, as if nothing lay between:
-                // it starts from silence where it hears again.
-                convolver.reset();
-                heard = until;
-                return false;
-            }
-
-            convolver.process (output.slice (0, count), samples, callAt (shared));
-            heard += count;
-        }
-
-        return true;
-    }
-
-    bool hasHeard (std::int64_t until) const noexcept { return heard >= until; }
-
-    std::int64_t spectraRead() const noexcept { return passesThrough ? 0 : convolver.spectraReadPerSample(); }
-
-    /** Hears the history up to `until`, which it plays from at the earliest, at most `most` samples of it. Nothing it
-        makes before then is heard, so it makes only what plays afterwards.
-    */
-    void catchUp (const HeardInput& history, std::int64_t until, int most) noexcept
-    {
-        if (heard < until)
-            waitUnheardUntil (until);
-
-        hear (history, until, most);
-    }
-
-    void process (AudioBufferView<double> out, AudioBufferView<const double> in,
-                  SharedFrameTransforms<double>* shared) noexcept
-    {
-        const auto call = callAt (shared);
-        heard += in.length;
-
-        if (passesThrough)
-            return out.copyFrom (in);
-
-        const auto heardRows = in.sliceRows (0, std::min (inputs, in.rows));
-        const int outputs = convolver.outputChannels();
-
-        // Straight into `out`, which may be `in`: a single output serves every side once it is made.
-        if (outputs == out.rows)
-            return convolver.process (out, heardRows, call);
-
-        if (outputs == 1 && out.rows > 1)
-        {
-            convolver.process (out.sliceRows (0, 1), heardRows, call);
-            return out.sliceRows (1, out.rows - 1).copyFrom (out.sliceRows (0, 1));
-        }
-
-        const auto block = output.slice (0, in.length);
-        convolver.process (block, heardRows, call);
-        out.copyFrom (block);
-    }
-
-    /** Forgets the input; the next sample it hears places its frames. */
-    void reset() noexcept
-    {
-        convolver.reset();
-        windows = {};
-    }
-
-    /** It fades out over the next `samples` samples, and is not heard after them. */
-    void fadeOutOver (int samples) noexcept { windows.heardUntil = heard + samples; }
-
-    /** The next `samples` samples carry another engine's work too. */
-    void shareBlocksFor (int samples) noexcept { windows.busyUntil = heard + samples; }
-
-    /** Its output is played from `position` on at the earliest, and until then it only keeps up with the input. A
-        later call that names an earlier position, as catching up does while it waits for a fade, changes nothing.
-    */
-    void waitUnheardUntil (std::int64_t position) noexcept
-    {
-        windows.unheardUntil = std::max (windows.unheardUntil, position);
-    }
-
-    long long transformsMade() const noexcept { return passesThrough ? 0 : convolver.transformsMade(); }
-
-    /** Starts from silence at `position`. */
-    void restartAt (std::int64_t position) noexcept
-    {
-        reset();
-        heard = position;
-    }
-
-    /** For the list of engines that wait to be freed. */
-    std::unique_ptr<Engine> nextRetired;
-
-private:
-    /** The next call of the convolver, from where it has heard up to. */
-    IRConvolver<double>::Call callAt (SharedFrameTransforms<double>* shared) const noexcept
-    {
-        auto call = windows;
-        call.position = heard;
-        call.shared = shared;
-        return call;
-    }
-
-    const int inputs;
-    const bool passesThrough;
-    const int heardAtMost; // Of the history, before it plays.
-    IRConvolver<double> convolver;
-    ABuffer<double> output, heardInput;
-    std::int64_t heard = 0;            // The position, in the count of the history, of the next sample it hears.
-    IRConvolver<double>::Call windows; // In that count: when it is heard, and when its blocks are busy.
-};
 
 HandOffConvolver::HandOffConvolver (int slotInGroup) : slot (slotInGroup) {}
 
 HandOffConvolver::~HandOffConvolver()
 {
     freeRetired();
-    const std::unique_ptr<Engine> unheard (offered.exchange (nullptr));
+    const std::unique_ptr<SlotEngine> unheard (offered.exchange (nullptr));
     countSpectraRead (nullptr, 0);
 }
 
 void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* group)
 {
     freeRetired();
-    const std::unique_ptr<Engine> unheard (offered.exchange (nullptr));
+    const std::unique_ptr<SlotEngine> unheard (offered.exchange (nullptr));
 
     for (auto* engine : { &playing, &outgoing, &incoming })
         engine->reset();
@@ -472,7 +187,7 @@ void HandOffConvolver::takeBackOffer() noexcept
     if (!std::exchange (offerMayWait, false))
         return;
 
-    const std::unique_ptr<Engine> unheard (offered.exchange (nullptr, std::memory_order_acq_rel));
+    const std::unique_ptr<SlotEngine> unheard (offered.exchange (nullptr, std::memory_order_acq_rel));
 
     if (unheard == nullptr)
     {
@@ -500,8 +215,9 @@ void HandOffConvolver::offer (std::shared_ptr<const ABuffer<double>> ir, int inp
     // The slots of a group, and the two engines of a slot that a fade plays together, take their steps in different
     // blocks: each engine sits in the seat that the one it follows does not.
     const int seat = 1 - latest.seat;
-    auto engine = std::make_unique<Engine> (spec, inputs, *ir, callLength, readBeside,
-                                            PartitionPlan::stepPhaseOf (2 * slot + seat));
+    auto engine =
+        std::make_unique<SlotEngine> (spec, inputs, *ir, callLength, readBeside,
+                                      PartitionPlan::stepPhaseOf (2 * slot + seat), heardSamples (spec.sampleRate));
     engine->listen (*history);
     const int ringing = ir->isEmpty() ? 1 : dsp1d::ringingLength (ir->view());
     setLatest ({ std::move (ir), inputs, callLength, engine->spectraRead(), seat, ringing });
@@ -573,10 +289,10 @@ void HandOffConvolver::CallLengths::forget() noexcept
 
 void HandOffConvolver::freeRetired() noexcept
 {
-    const std::unique_ptr<Engine> finished (retired.exchange (nullptr, std::memory_order_acquire));
+    const std::unique_ptr<SlotEngine> finished (retired.exchange (nullptr, std::memory_order_acquire));
 }
 
-void HandOffConvolver::retire (std::unique_ptr<Engine>& engine) noexcept
+void HandOffConvolver::retire (std::unique_ptr<SlotEngine>& engine) noexcept
 {
     if (engine == nullptr)
         return;
@@ -624,7 +340,7 @@ void HandOffConvolver::takeOffer (std::int64_t blockStart, SlotGroupInput* group
     if (offered.load (std::memory_order_relaxed) == nullptr)
         return;
 
-    std::unique_ptr<Engine> engine (offered.exchange (nullptr, std::memory_order_acq_rel));
+    std::unique_ptr<SlotEngine> engine (offered.exchange (nullptr, std::memory_order_acq_rel));
 
     if (engine == nullptr)
         return;
@@ -718,7 +434,7 @@ void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart, Fad
     }
 }
 
-void HandOffConvolver::run (Engine* engine, AudioBufferView<double> out, AudioBufferView<const double> in,
+void HandOffConvolver::run (SlotEngine* engine, AudioBufferView<double> out, AudioBufferView<const double> in,
                             SharedFrameTransforms<double>* shared) noexcept
 {
     if (engine == nullptr)

@@ -20,6 +20,8 @@ class SharedFrameTransforms;
 namespace er3
 {
 class FadeTurns;
+class HeardInput;
+class SlotEngine;
 class SlotGroupInput;
 
 /** A slot's convolver, which one other thread can give a new impulse response while the audio thread plays it.
@@ -122,9 +124,6 @@ public:
     long long transformsMade() const noexcept { return transforms; }
 
 private:
-    class Engine;
-    class HeardInput;
-
     /** The lengths of the audio thread's calls, watched in windows of `window` samples: two windows in a row whose
         shortest calls want the same head settle the calls on that length, and so do `callsThatDrop` calls in a row
         that want a shorter head. The audio thread writes, any thread reads.
@@ -153,9 +152,9 @@ private:
     void act (dsp1d::HandOff::Action, std::int64_t blockStart, FadeTurns* turns = nullptr) noexcept;
     void render (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
                  dsp1d::SharedFrameTransforms<double>* shared) noexcept;
-    void run (Engine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
+    void run (SlotEngine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
               dsp1d::SharedFrameTransforms<double>* shared) noexcept;
-    void retire (std::unique_ptr<Engine>&) noexcept;
+    void retire (std::unique_ptr<SlotEngine>&) noexcept;
     void freeRetired() noexcept;
     /** A response given to an engine, which the engine does not keep. */
     struct Response
@@ -194,11 +193,11 @@ private:
     CallLengths calls;
 
     // Handed from that thread to the audio thread, and back once played out.
-    std::atomic<Engine*> offered { nullptr }, retired { nullptr };
+    std::atomic<SlotEngine*> offered { nullptr }, retired { nullptr };
 
     // The audio thread's. No engine means the input passes through.
     dsp1d::HandOff handOff { dsp1d::HandOff::Shape::ramp };
-    std::unique_ptr<Engine> playing, outgoing, incoming;
+    std::unique_ptr<SlotEngine> playing, outgoing, incoming;
     dsp1d::ABuffer<double> outgoingBlock;
     std::int64_t turn = 0; // The incoming engine that waits for its turn catches up from the block that holds it.
     long long transforms = 0;

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "cabinet/slots/HeardInput.h"
+#include "dsp/buffers/ABuffer.h"
+#include "dsp/convolution/IRConvolver.h"
+#include "framework/chain/ProcessSpec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace er3
+{
+/** A convolver for one response and one number of inputs, ready to play when constructed. An empty response passes
+    the input through.
+*/
+class SlotEngine
+{
+public:
+    /** `readBeside`: the bytes of IR spectra that the other slots of its group read for each sample. `heardBefore`:
+        how much of the history it hears, at most, before it plays.
+    */
+    SlotEngine (const dsp1d::ProcessSpec& format, int inputCount, dsp1d::AudioBufferView<const double> ir,
+                int callLength, std::int64_t readBeside, double stepPhase, int heardBefore)
+        : inputs (inputCount), passesThrough (ir.isEmpty()), heardAtMost (heardBefore)
+    {
+        if (passesThrough)
+            return;
+
+        convolver.setChannelMapping (miniwl::makeRef<dsp1d::ParallelFIRChannelMapping>());
+        convolver.setStepPhase (stepPhase);
+        convolver.setBlockSize (inputs, format.blockSize);
+        convolver.setPlannedCalls (callLength);
+        convolver.setSpectraReadBeside (readBeside);
+        convolver.setImpulse (ir);
+        output.resize (convolver.outputChannels(), std::max (format.blockSize, hearingChunk));
+        heardInput.resize (inputs, hearingChunk);
+    }
+
+    /** On the thread that builds it: hears as much of the history as the response is long, then what came meanwhile.
+     */
+    void listen (const HeardInput& history)
+    {
+        // What is heard here is never played, so it needs no noise against denormals, which would cost a fifth more.
+        convolver.setNoiseShaping (false);
+        hearHistory (history);
+        convolver.setNoiseShaping (true);
+    }
+
+    void hearHistory (const HeardInput& history)
+    {
+        const int length = passesThrough ? 0 : std::min (convolver.irLength(), heardAtMost);
+        constexpr int attempts = 3, roundsToCatchUp = 8, closeEnough = 32;
+
+        for (int attempt = 0; attempt < attempts; ++attempt)
+        {
+            // Silence is what a convolver that starts afresh hears anyway, as after a new format: that costs nothing.
+            reset();
+            // Engines whose frames begin at the same multiples of the longest period share their input's transforms:
+            // the slots of a group with each other, and an outgoing engine with the one that replaces it.
+            heard = dsp1d::PartitionPlan::frameStartAtOrBefore (
+                std::max (history.playedEnd() - length, history.silentUntil()), dsp1d::PartitionPlan::longestPeriod);
+
+            if (!hear (history, history.playedEnd(), heardAtMost))
+                continue;
+
+            // Hearing took time, in which the input went on.
+            for (int round = 0; round < roundsToCatchUp && history.playedEnd() - heard > closeEnough; ++round)
+                hear (history, history.playedEnd(), heardAtMost);
+
+            return;
+        }
+
+        // Held up for longer than the history lasts: it enters without it.
+        convolver.reset();
+        heard = history.playedEnd();
+    }
+
+    /** Hears the history up to `until`, at most `most` samples of it, sharing the input's transforms if it is in step
+        with those who share them. False, and deaf to what it missed, if the history no longer holds it.
+    */
+    bool hear (const HeardInput& history, std::int64_t until, int most,
+               dsp1d::SharedFrameTransforms<double>* shared = nullptr) noexcept
+    {
+        if (passesThrough)
+            heard = until;
+
+        for (const auto last = std::min (until, heard + most); heard < last;)
+        {
+            const int count = static_cast<int> (std::min<std::int64_t> (last - heard, hearingChunk));
+            const auto samples = heardInput.slice (0, count);
+
+            if (!history.read (heard, samples))
+            {
+                // What it heard so far would otherwise be followed by what comes next, as if nothing lay between:
+                // it starts from silence where it hears again.
+                convolver.reset();
+                heard = until;
+                return false;
+            }
+
+            convolver.process (output.slice (0, count), samples, callAt (shared));
+            heard += count;
+        }
+
+        return true;
+    }
+
+    bool hasHeard (std::int64_t until) const noexcept { return heard >= until; }
+
+    std::int64_t spectraRead() const noexcept { return passesThrough ? 0 : convolver.spectraReadPerSample(); }
+
+    /** Hears the history up to `until`, which it plays from at the earliest, at most `most` samples of it. Nothing it
+        makes before then is heard, so it makes only what plays afterwards.
+    */
+    void catchUp (const HeardInput& history, std::int64_t until, int most) noexcept
+    {
+        if (heard < until)
+            waitUnheardUntil (until);
+
+        hear (history, until, most);
+    }
+
+    void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
+                  dsp1d::SharedFrameTransforms<double>* shared) noexcept
+    {
+        const auto call = callAt (shared);
+        heard += in.length;
+
+        if (passesThrough)
+            return out.copyFrom (in);
+
+        const auto heardRows = in.sliceRows (0, std::min (inputs, in.rows));
+        const int outputs = convolver.outputChannels();
+
+        // Straight into `out`, which may be `in`: a single output serves every side once it is made.
+        if (outputs == out.rows)
+            return convolver.process (out, heardRows, call);
+
+        if (outputs == 1 && out.rows > 1)
+        {
+            convolver.process (out.sliceRows (0, 1), heardRows, call);
+            return out.sliceRows (1, out.rows - 1).copyFrom (out.sliceRows (0, 1));
+        }
+
+        const auto block = output.slice (0, in.length);
+        convolver.process (block, heardRows, call);
+        out.copyFrom (block);
+    }
+
+    /** Forgets the input; the next sample it hears places its frames. */
+    void reset() noexcept
+    {
+        convolver.reset();
+        windows = {};
+    }
+
+    /** It fades out over the next `samples` samples, and is not heard after them. */
+    void fadeOutOver (int samples) noexcept { windows.heardUntil = heard + samples; }
+
+    /** The next `samples` samples carry another engine's work too. */
+    void shareBlocksFor (int samples) noexcept { windows.busyUntil = heard + samples; }
+
+    /** Its output is played from `position` on at the earliest, and until then it only keeps up with the input. A
+        later call that names an earlier position, as catching up does while it waits for a fade, changes nothing.
+    */
+    void waitUnheardUntil (std::int64_t position) noexcept
+    {
+        windows.unheardUntil = std::max (windows.unheardUntil, position);
+    }
+
+    long long transformsMade() const noexcept { return passesThrough ? 0 : convolver.transformsMade(); }
+
+    /** Starts from silence at `position`. */
+    void restartAt (std::int64_t position) noexcept
+    {
+        reset();
+        heard = position;
+    }
+
+    /** For the list of engines that wait to be freed. */
+    std::unique_ptr<SlotEngine> nextRetired;
+
+private:
+    // Samples heard in one call while an engine catches up.
+    static constexpr int hearingChunk = 4096;
+
+    /** The next call of the convolver, from where it has heard up to. */
+    dsp1d::IRConvolver<double>::Call callAt (dsp1d::SharedFrameTransforms<double>* shared) const noexcept
+    {
+        auto call = windows;
+        call.position = heard;
+        call.shared = shared;
+        return call;
+    }
+
+    const int inputs;
+    const bool passesThrough;
+    const int heardAtMost; // Of the history, before it plays.
+    dsp1d::IRConvolver<double> convolver;
+    dsp1d::ABuffer<double> output, heardInput;
+    std::int64_t heard = 0;                   // The position, in the count of the history, of the next sample it hears.
+    dsp1d::IRConvolver<double>::Call windows; // In that count: when it is heard, and when its blocks are busy.
+};
+} // namespace er3
