@@ -265,7 +265,8 @@ tresult PLUGIN_API HostStream::read (void* buffer, int32 numBytes, int32* numByt
         if (kind == Kind::failsAfter && position >= end)
             return kResultFalse;
         count = std::min (static_cast<std::size_t> (numBytes), end - std::min (position, end));
-        std::memcpy (buffer, bytes.data() + position, count);
+        if (count > 0)
+            std::memcpy (buffer, bytes.data() + position, count);
     }
     position += count;
     if (numBytesRead != nullptr)
