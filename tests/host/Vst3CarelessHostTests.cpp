@@ -441,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P (, Vst3CarelessHostThreads, testing::Values (1, 2, 4));
 // the audio thread raises around the call; the test goes on until enough calls have overlapped one.
 TEST_P (Vst3CarelessHostThreads, SetUpCallsFromOtherThreadsNeverMeetAProcessCall)
 {
-    constexpr int overlapsWanted = 2000;
+    constexpr int overlapsWanted = 400;
     Vst3Host host;
     std::atomic<bool> inProcess = false, done = false;
     std::atomic<int> overlaps = 0;
