@@ -378,6 +378,11 @@ struct FlushCase
 {
     int frames;
     bool withArrays;
+
+    friend void PrintTo (const FlushCase& c, std::ostream* out)
+    {
+        *out << c.frames << (c.withArrays ? " with" : " without");
+    }
 };
 
 class Vst3ParameterFlush : public testing::TestWithParam<FlushCase>
