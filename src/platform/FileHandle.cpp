@@ -18,6 +18,8 @@ int openFlags (FileHandle::Mode mode) noexcept
     {
         case FileHandle::Mode::write: return O_WRONLY | O_CREAT;
         case FileHandle::Mode::createNew: return O_WRONLY | O_CREAT | O_EXCL;
+        // Without a writer, a FIFO would hold the open until one came.
+        case FileHandle::Mode::readRegular: return O_RDONLY | O_NONBLOCK;
         case FileHandle::Mode::read: break;
     }
     return O_RDONLY;
@@ -58,6 +60,19 @@ std::error_code FileHandle::open (const std::string& path, Mode mode) noexcept
     {
         close();
         return std::make_error_code (std::errc::is_a_directory);
+    }
+    else if (mode == Mode::readRegular && !S_ISREG (info.st_mode))
+    {
+        close();
+        return std::make_error_code (std::errc::not_supported);
+    }
+
+    // Reads of a regular file wait for its data, as they should.
+    if (mode == Mode::readRegular && ::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+    {
+        const auto error = lastError();
+        close();
+        return error;
     }
     return {};
 }

@@ -14,8 +14,9 @@ public:
     enum class Mode
     {
         read,
-        write,    ///< Creates the file when it is missing; keeps what it holds.
-        createNew ///< For writing; fails when the name is taken.
+        readRegular, ///< Refuses at once, with `not_supported`, what is no regular file: a FIFO, a device, a socket.
+        write,       ///< Creates the file when it is missing; keeps what it holds.
+        createNew    ///< For writing; fails when the name is taken.
     };
 
     /** How far a read or write got, and why it stopped early, if it failed. */

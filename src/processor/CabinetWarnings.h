@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+
 /** What the user is told when loading or saving a cabinet IR does not go as it should. */
 struct CabinetWarning
 {
@@ -25,11 +27,35 @@ struct CabinetWarning
                                                 + ". It will not be used as cabinet IR." };
     }
 
-    static CabinetWarning trimmed (float seconds)
+    static CabinetWarning notRegular (const juce::File& file)
     {
-        return { "Cabinet will be Trimmed",
-                 "The length of the file you want is " + juce::String (seconds, 1)
-                     + " seconds which is much longer than a regular cabinet IR. It will be trimmed." };
+        return { "Invalid Cabinet IR File",
+                 "File " + quoted (file)
+                     + " is no regular file but a pipe, a device or a socket. It will not be "
+                       "used as cabinet IR." };
+    }
+
+    static CabinetWarning unsupportedRate (const juce::File& file, double rate, double lowest, double highest)
+    {
+        return { "Invalid Cabinet IR File", "File " + quoted (file) + " has a sample rate of " + hertz (rate)
+                                                + ", but a cabinet IR must have one from " + hertz (lowest) + " to "
+                                                + hertz (highest) + ". It will not be used as cabinet IR." };
+    }
+
+    static CabinetWarning notFinite (const juce::File& file)
+    {
+        return { "Cabinet IR Loading Failure", "File " + quoted (file)
+                                                   + " holds not-a-number or infinite samples. It will not be used "
+                                                     "as cabinet IR." };
+    }
+
+    static CabinetWarning trimmed (double seconds, int keptSamples, double keptSeconds)
+    {
+        return { "Cabinet will be Trimmed", "The length of the file you want is " + juce::String (seconds, 1)
+                                                + " seconds which is much longer than a regular cabinet IR. It will "
+                                                  "be trimmed to "
+                                                + juce::String (keptSamples) + " samples ("
+                                                + juce::String (keptSeconds, 2) + " s)." };
     }
 
     static CabinetWarning tooManyChannels (int count)
@@ -61,4 +87,12 @@ struct CabinetWarning
 
 private:
     static juce::String quoted (const juce::File& file) { return "\"" + file.getFullPathName() + "\""; }
+
+    /** Whole numbers as they are, others to one decimal place. */
+    static juce::String hertz (double rate)
+    {
+        return (rate == std::round (rate) && std::abs (rate) < 1e15 ? juce::String ((juce::int64) rate)
+                                                                    : juce::String (rate, 1))
+               + " Hz";
+    }
 };

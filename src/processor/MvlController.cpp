@@ -5,12 +5,16 @@
 #include "framework/ir/ImpulseResponse.h"
 #include "framework/wav/WavFile.h"
 #include "framework/wav/WavHeader.h"
+#include "platform/FileHandle.h"
 #include "processor/CabinetWarnings.h"
 #include "processor/MvlProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
+#include <vector>
 
 using dsp1d::AParam;
 using miniwl::succeeds;
@@ -41,6 +45,84 @@ Presence presenceOf (const juce::File& file)
     return absent ? Presence::missing : Presence::unreachable;
 }
 
+using Response = dsp1d::ImpulseResponse;
+
+/** A file as the controller reads it: all of its bytes at once, so that nothing reads it twice. */
+struct IrFile
+{
+    juce::File file;
+    bool isCwav = file.hasFileExtension ("cwav");
+    miniwl::ByteArray contents {};
+    dsp1d::WavHeaderInfo header {};
+};
+
+/** Only a regular file is read; opening a pipe or a device could wait for ever. */
+std::error_code readRegularFile (const juce::File& file, miniwl::ByteArray& contents)
+{
+    platform::FileHandle handle;
+
+    if (const auto error = handle.open (file.getFullPathName().toStdString(), platform::FileHandle::Mode::readRegular))
+        return error;
+
+    const auto size = handle.size();
+
+    if (size < 0 || size > std::numeric_limits<int>::max())
+        return std::make_error_code (std::errc::file_too_large);
+
+    std::vector<char> bytes (static_cast<std::size_t> (size));
+    const auto transfer = handle.read (bytes.data(), bytes.size());
+
+    if (transfer.error)
+        return transfer.error;
+
+    // A file that shrank while it was read ends where it ended.
+    contents = miniwl::ByteArray (bytes.data(), static_cast<int> (transfer.bytes));
+    return {};
+}
+
+bool hasUsableRate (double rate)
+{
+    return rate >= Response::minRawRate && rate <= Response::maxRawRate;
+}
+
+/** The reason, as far as the bytes tell it, that a file whose header was fine did not load. */
+CabinetWarning whyNotLoaded (const IrFile& ir)
+{
+    dsp1d::ABuffer<float> samples;
+    double rate = 0.0;
+    const bool decoded = succeeds (
+        [&]
+        {
+            if (ir.isCwav)
+            {
+                dsp1d::DumpObj container;
+                container.loadFromBinary (ir.contents);
+                samples = container.get<dsp1d::ABuffer<float>> ("ir");
+                rate = container.get<double> ("fs");
+            }
+            else
+            {
+                float wavRate = 0.0f;
+                samples = dsp1d::readWavMemory (ir.contents.data(), static_cast<std::size_t> (ir.contents.size()),
+                                                &wavRate, { maxIrChannels, maxIrSamples });
+                rate = wavRate;
+            }
+        });
+
+    if (decoded && !samples.isEmpty() && !hasUsableRate (rate))
+        return CabinetWarning::unsupportedRate (ir.file, rate, Response::minRawRate, Response::maxRawRate);
+
+    const auto finite = [&]
+    {
+        for (int row = 0; row < samples.rows(); ++row)
+            if (!std::ranges::all_of (samples.view().rowSpan (row), [] (float x) { return std::isfinite (x); }))
+                return false;
+        return true;
+    };
+
+    return decoded && !finite() ? CabinetWarning::notFinite (ir.file) : CabinetWarning::loadFailed (ir.file);
+}
+
 bool isTooQuiet (const dsp1d::ImpulseResponse& response)
 {
     const float peak = response.isEmpty() ? 0.0f : response.getRawView().rowView (0).peak();
@@ -68,65 +150,79 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
 
     void show (const CabinetWarning& warning) const { controller.warn (warning.title, warning.text); }
 
-    /** Tells the user what is wrong with the file, and says whether it is worth reading. The header of a WAV file
-        is kept for afterwards.
+    /** Tells the user what is wrong with the file, and says whether it is worth decoding. Its bytes are read here,
+        once, and its header is kept for afterwards.
     */
-    bool examine (const juce::File& file, dsp1d::WavHeaderInfo& header) const
+    bool examine (IrFile& ir) const
     {
-        const auto presence = presenceOf (file);
+        const auto presence = presenceOf (ir.file);
 
         if (presence == Presence::missing)
         {
-            show (CabinetWarning::missing (file));
+            show (CabinetWarning::missing (ir.file));
             return false;
         }
 
-        if (presence == Presence::unreachable || !juce::FileInputStream (file).openedOk())
+        if (const auto opened = presence == Presence::file ? readRegularFile (ir.file, ir.contents)
+                                                           : std::make_error_code (std::errc::permission_denied))
         {
-            show (CabinetWarning::unreadable (file));
+            show (opened == std::errc::not_supported ? CabinetWarning::notRegular (ir.file)
+                                                     : CabinetWarning::unreadable (ir.file));
             return false;
         }
 
-        if (file.hasFileExtension ("cwav"))
+        if (ir.isCwav)
             return true;
 
-        // A rate that no response may have is as invalid as none: the load would fail, and yet switch the slot on.
-        using Response = dsp1d::ImpulseResponse;
+        juce::MemoryInputStream stream (ir.contents.data(), static_cast<std::size_t> (ir.contents.size()), false);
 
-        if (!file.hasFileExtension ("wav") || !succeeds ([&] { header = dsp1d::readWavHeader (file); })
-            || !header.hasAudio()
-            || !(header.sampleRate >= Response::minRawRate && header.sampleRate <= Response::maxRawRate))
+        if (!ir.file.hasFileExtension ("wav") || !succeeds ([&] { ir.header = dsp1d::parseWavHeader (stream); })
+            || !ir.header.hasAudio())
         {
-            show (CabinetWarning::invalid (file));
+            show (CabinetWarning::invalid (ir.file));
             return false;
         }
 
-        if (header.numChannels > maxIrChannels)
-            show (CabinetWarning::tooManyChannels (header.numChannels));
+        // A rate that no response may have: the load would fail, and yet switch the slot on.
+        if (!hasUsableRate (ir.header.sampleRate))
+        {
+            show (CabinetWarning::unsupportedRate (ir.file, ir.header.sampleRate, Response::minRawRate,
+                                                   Response::maxRawRate));
+            return false;
+        }
+
+        if (ir.header.numChannels > maxIrChannels)
+            show (CabinetWarning::tooManyChannels (ir.header.numChannels));
 
         return true;
     }
 
-    bool read (er3::GuitarIRLoader& loader, const juce::File& file, const dsp1d::WavHeaderInfo& header) const
+    bool read (er3::GuitarIRLoader& loader, const IrFile& ir) const
     {
-        const bool isCwav = file.hasFileExtension ("cwav");
-
-        if (!succeeds ([&] { isCwav ? loader.loadCwavFile (file) : loader.loadWavFile (file, maxIrSamples); }))
+        const auto load = [&]
         {
-            show (CabinetWarning::loadFailed (file));
+            if (ir.isCwav)
+                loader.loadCwavFile (ir.file, ir.contents);
+            else
+                loader.loadWavFile (ir.file, ir.contents, maxIrSamples);
+        };
+
+        if (!succeeds (load))
+        {
+            show (whyNotLoaded (ir));
             return false;
         }
 
         basekit::writeAppDataTextFile (basekit::marnivaultProductNumber, lastIrPathFileName,
-                                       file.getParentDirectory().getFullPathName());
+                                       ir.file.getParentDirectory().getFullPathName());
 
         const auto& response = loader.irProcessorChain();
-        const auto length = isCwav ? response.getRawView().length : header.numFrames;
-        const double rate = isCwav ? response.getRawSampleRate() : header.sampleRate;
+        const auto length = ir.isCwav ? response.getRawView().length : ir.header.numFrames;
+        const double rate = ir.isCwav ? response.getRawSampleRate() : ir.header.sampleRate;
 
         // The slot plays what fits into its length at the present rate.
-        if (length > response.getKeptRawLength())
-            show (CabinetWarning::trimmed (static_cast<float> (static_cast<double> (length) / rate)));
+        if (const auto kept = response.getKeptRawLength(); length > kept)
+            show (CabinetWarning::trimmed (static_cast<double> (length) / rate, kept, kept / rate));
 
         if (isTooQuiet (response))
             show (CabinetWarning::tooQuiet());
@@ -280,12 +376,12 @@ bool MvlController::loadCabinetIr (int slot, const juce::File& file, SlotPower p
     const std::scoped_lock edit (processor.getEditLock());
     auto* loader = processor.getIrGroup().getLoader (slot);
 
-    dsp1d::WavHeaderInfo header;
+    IrFile ir { file };
 
-    if (loader == nullptr || !guts->examine (file, header))
+    if (loader == nullptr || !guts->examine (ir))
         return false;
 
-    const bool loaded = guts->read (*loader, file, header);
+    const bool loaded = guts->read (*loader, ir);
 
     if (power == SlotPower::switchOn)
         processor.getIrSlotParam (slot, er3::SlotParam::enabled)->setBool (true);

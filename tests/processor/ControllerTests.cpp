@@ -3,11 +3,13 @@
 #include "support/TemporaryFolder.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace
 {
 using namespace test;
 using er3::SlotParam;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -138,17 +140,18 @@ TEST_F (Controller, LoadsUsableFilesWithTheirWarnings)
         juce::File file;
         int rows, length;
         std::string title {}, text {};
-    } cases[] {
-        { plain, 1, 100 },
-        { cwav, 1, 70000, "Cabinet will be Trimmed", " is 1.5 seconds " },
-        { writeIR ("3s.wav", { decayingNoise (144000) }), 1, 65536, "Cabinet will be Trimmed", " is 3.0 seconds " },
-        { writeIR ("4s.wav", { decayingNoise (192000) }), 1, 65536, "Cabinet will be Trimmed", " is 4.0 seconds " },
-        { writeIR ("6.wav", { ir, ir, ir, ir, ir, ir }), 2, 100, "Multiple Channels in Cabinet IR File",
-          " 6 channels" },
-        { writeIR ("-89dB.wav", { Signal (10, 3.5e-5) }), 1, 10 },
-        { writeIR ("-91dB.wav", { Signal (10, 2.8e-5) }), 1, 10, "Low Volume in Loaded Cabinet IR", "-90 dB" },
-        { writeIR ("silent.wav", { Signal (10) }), 1, 10, "Low Volume in Loaded Cabinet IR", "-90 dB" }
-    };
+    } cases[] { { plain, 1, 100 },
+                { cwav, 1, 70000, "Cabinet will be Trimmed", " is 1.5 seconds " },
+                { writeIR ("3s.wav", { decayingNoise (144000) }), 1, 65536, "Cabinet will be Trimmed",
+                  " is 3.0 seconds " },
+                { writeIR ("4s.wav", { decayingNoise (192000) }), 1, 65536, "Cabinet will be Trimmed",
+                  " is 4.0 seconds which is much longer than a regular cabinet IR. It will be trimmed to 65536 samples "
+                  "(1.37 s)." },
+                { writeIR ("6.wav", { ir, ir, ir, ir, ir, ir }), 2, 100, "Multiple Channels in Cabinet IR File",
+                  " 6 channels" },
+                { writeIR ("-89dB.wav", { Signal (10, 3.5e-5) }), 1, 10 },
+                { writeIR ("-91dB.wav", { Signal (10, 2.8e-5) }), 1, 10, "Low Volume in Loaded Cabinet IR", "-90 dB" },
+                { writeIR ("silent.wav", { Signal (10) }), 1, 10, "Low Volume in Loaded Cabinet IR", "-90 dB" } };
 
     for (int slot = 0; const auto& [file, rows, length, title, text] : cases)
     {
@@ -199,7 +202,9 @@ TEST_F (Controller, WarnsOfEverySampleThatASlotDropsWithTheRealLength)
                 { writeIR ("1.5s.wav", { decayingNoise (72000) }), 65536, " is 1.5 seconds " },
                 // Below 21846 Hz, 65536 samples outlast 3 s, and the slot plays no more than 3 s of them.
                 { writeIR ("3s at 16k.wav", { decayingNoise (48000) }, 16000), 48000 },
-                { writeIR ("4s at 16k.wav", { decayingNoise (64000) }, 16000), 64000, " is 4.0 seconds " } };
+                { writeIR ("4s at 16k.wav", { decayingNoise (64000) }, 16000), 64000,
+                  " is 4.0 seconds which is much longer than a regular cabinet IR. It will be trimmed to 48000 samples "
+                  "(3.00 s)." } };
 
     for (int slot = 0; const auto& [file, length, text] : cases)
     {
@@ -263,22 +268,42 @@ TEST_F (Controller, RefusesWhatIsNoIRAndChangesNothing)
     const auto otherExtension = writeIR ("a.aif", { decayingNoise (100) }), junk = data.file ("junk.wav");
     junk.replaceWithText ("RIFF, but no more of it");
 
-    // Whole WAV files, at rates that no response may have.
-    const auto slow = writeIR ("500Hz.wav", { decayingNoise (100) }, 500.0);
-    const auto fast = writeIR ("2MHz.wav", { decayingNoise (100) }, 2.0e6);
+    // Whole WAV files, at rates that no response may have, and next to them.
+    const auto slow = writeIR ("999Hz.wav", { decayingNoise (100) }, 999.0);
+    const auto fast = writeIR ("1.2MHz.wav", { decayingNoise (100) }, 1.2e6);
+    const auto justTooFast = writeIR ("1000001Hz.wav", { decayingNoise (100) }, 1000001.0);
 
-    for (const auto& [file, title] : { std::pair { data.file ("missing.wav"), "Cabinet IR File does not exist" },
-                                       { data.folder(), "Cabinet IR File does not exist" },
-                                       { junk.getChildFile ("a.wav"), "Cabinet IR File does not exist" },
-                                       { otherExtension, "Invalid Cabinet IR File" },
-                                       { junk, "Invalid Cabinet IR File" },
-                                       { slow, "Invalid Cabinet IR File" },
-                                       { fast, "Invalid Cabinet IR File" } })
+    // Opening a pipe without a writer, or a device, would wait for one; neither is read.
+    const auto pipe = data.file ("irs/pipe.wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto device = data.file ("irs/device.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, false));
+
+    const std::string range = ", but a cabinet IR must have one from 1000 Hz to 1000000 Hz.";
+    const struct
     {
+        juce::File file;
+        const char* title;
+        std::string reason {};
+    } cases[] { { data.file ("missing.wav"), "Cabinet IR File does not exist" },
+                { data.folder(), "Cabinet IR File does not exist" },
+                { junk.getChildFile ("a.wav"), "Cabinet IR File does not exist" },
+                { otherExtension, "Invalid Cabinet IR File" },
+                { junk, "Invalid Cabinet IR File" },
+                { slow, "Invalid Cabinet IR File", " has a sample rate of 999 Hz" + range },
+                { fast, "Invalid Cabinet IR File", " has a sample rate of 1200000 Hz" + range },
+                { justTooFast, "Invalid Cabinet IR File", " has a sample rate of 1000001 Hz" + range },
+                { pipe, "Invalid Cabinet IR File", " is no regular file" },
+                { device, "Invalid Cabinet IR File", " is no regular file" } };
+
+    for (const auto& [file, title, reason] : cases)
+    {
+        SCOPED_TRACE (file.getFullPathName());
         warningTitles = warningTexts = {};
         EXPECT_FALSE (controller.loadCabinetIr (3, file));
         EXPECT_THAT (warningTitles, ElementsAre (title));
-        EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (file.getFullPathName().quoted().toStdString())));
+        EXPECT_THAT (warningTexts, ElementsAre (AllOf (HasSubstr (file.getFullPathName().quoted().toStdString()),
+                                                       HasSubstr (reason))));
     }
 
     EXPECT_FALSE (isOn (3));
@@ -298,6 +323,8 @@ TEST_F (Controller, AFileThatFailsInTheReadingLeavesTheOldIR)
     EXPECT_FALSE (controller.loadCabinetIr (3, junk));
     EXPECT_FALSE (controller.loadCabinetIr (3, writeIR ("elsewhere/nan.wav", { Signal (10, std::nan ("")) })));
     EXPECT_THAT (warningTitles, ElementsAre ("Cabinet IR Loading Failure", "Cabinet IR Loading Failure"));
+    EXPECT_THAT (warningTexts[1], HasSubstr (" holds not-a-number or infinite samples."));
+
     EXPECT_EQ (irIn (3).getFile(), good);
 
     // Each failure still switches the slot on and is an undo step, but the folder remembered is the last good one.
@@ -305,6 +332,17 @@ TEST_F (Controller, AFileThatFailsInTheReadingLeavesTheOldIR)
     EXPECT_TRUE (isOn (3));
     EXPECT_EQ (data.dataFile ("LastIRPath.txt").loadFileAsString(), data.file ("irs").getFullPathName());
     EXPECT_EQ (countUndoSteps(), 4);
+
+    // A ".cwav" file has no header to tell its rate by.
+    const auto slowCwav = data.file ("irs/slow.cwav");
+    dsp1d::DumpObj container;
+    container.setFloatBuffer ("ir", floatRows ({ decayingNoise (100) }));
+    container.setDouble ("fs", 999.0);
+    container.saveToFile (slowCwav);
+    warningTexts = {};
+    EXPECT_FALSE (controller.loadCabinetIr (3, slowCwav));
+    EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (" has a sample rate of 999 Hz, but a cabinet IR must have one "
+                                                       "from 1000 Hz to 1000000 Hz.")));
 }
 
 // A response at 1 kHz, and the cabinets prepared at a rate that no table resamples it to: slot 3 cannot be shaped

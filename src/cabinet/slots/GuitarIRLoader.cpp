@@ -73,6 +73,16 @@ void GuitarIRLoader::loadCwavFile (const juce::File& file)
     editTogether ([&] { response.loadFromDumpFile (file); });
 }
 
+void GuitarIRLoader::loadWavFile (const juce::File& file, const miniwl::ByteArray& contents, int maxLength)
+{
+    editTogether ([&] { response.loadFromWavContents (file, contents, maxWavChannels, maxLength); });
+}
+
+void GuitarIRLoader::loadCwavFile (const juce::File& file, const miniwl::ByteArray& contents)
+{
+    editTogether ([&] { response.loadFromDumpContents (file, contents); });
+}
+
 void GuitarIRLoader::restoreIR (const DumpObj& state)
 {
     editTogether ([&] { response.fromDumpObj (state, withFile, withParams); });

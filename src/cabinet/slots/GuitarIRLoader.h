@@ -58,11 +58,14 @@ public:
     dsp1d::ImpulseResponse& irProcessorChain() noexcept { return response; }
     const dsp1d::IRDisplayer& displayProcessor() const noexcept { return *displayer; }
 
-    /** These three throw as the loads of `ImpulseResponse` do, and then keep the response that was there.
-        Of a WAV file, two channels and `maxLength` samples are kept; of a ".cwav" file, everything.
+    /** These throw as the loads of `ImpulseResponse` do, and then keep the response that was there.
+        Of a WAV file, two channels and `maxLength` samples are kept; of a ".cwav" file, everything. The `contents`
+        are the file's bytes, read already.
     */
     void loadWavFile (const juce::File&, int maxLength);
     void loadCwavFile (const juce::File&);
+    void loadWavFile (const juce::File&, const miniwl::ByteArray& contents, int maxLength);
+    void loadCwavFile (const juce::File&, const miniwl::ByteArray& contents);
     void restoreIR (const dsp1d::DumpObj&);
 
     /** The raw samples and their source, for restoreIR(). */

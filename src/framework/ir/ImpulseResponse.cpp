@@ -239,7 +239,12 @@ void ImpulseResponse::setRawData (View samples, float sampleRate)
 void ImpulseResponse::loadFromWavFile (const juce::File& file, int maxChannels, int maxLength)
 {
     // One read serves the samples and the checksum, so they can't come from two versions of the file.
-    const auto contents = readContents (file);
+    loadFromWavContents (file, readContents (file), maxChannels, maxLength);
+}
+
+void ImpulseResponse::loadFromWavContents (const juce::File& file, const miniwl::ByteArray& contents, int maxChannels,
+                                           int maxLength)
+{
     float sampleRate = 0.0f;
     auto samples = readWavMemory (contents.data(), static_cast<std::size_t> (contents.size()), &sampleRate,
                                   { maxChannels, maxLength });
@@ -258,7 +263,11 @@ void ImpulseResponse::loadFromMemory (const void* data, std::size_t numBytes)
 
 void ImpulseResponse::loadFromDumpFile (const juce::File& file)
 {
-    const auto contents = readContents (file);
+    loadFromDumpContents (file, readContents (file));
+}
+
+void ImpulseResponse::loadFromDumpContents (const juce::File& file, const miniwl::ByteArray& contents)
+{
     DumpObj container;
     container.loadFromBinary (contents);
     auto samples = container.get<ABuffer<float>> ("ir");

@@ -90,11 +90,16 @@ public:
     /** Keeps the first channels and samples. A maximum of 0 or less is none. */
     void loadFromWavFile (const juce::File& file, int maxChannels, int maxLength);
 
+    /** The same from the file's bytes, read already: the file becomes the source, with their digest. */
+    void loadFromWavContents (const juce::File& file, const miniwl::ByteArray& contents, int maxChannels,
+                              int maxLength);
+
     /** From the bytes of a WAV file. The source file stays what it was. */
     void loadFromMemory (const void* data, std::size_t numBytes);
 
     /** From a `DumpObj` file with the samples under "ir" and their rate under "fs". */
     void loadFromDumpFile (const juce::File& file);
+    void loadFromDumpContents (const juce::File& file, const miniwl::ByteArray& contents);
 
     /** Makes this file the source, after the samples were saved to it. */
     void setSourceFile (const juce::File& file);
