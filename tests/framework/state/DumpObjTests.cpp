@@ -208,6 +208,26 @@ TEST (DumpObj, RefusesDamagedImagesAndKeepsItsContents)
     EXPECT_EQ (bytesOf (container), good);
 }
 
+TEST (DumpObj, SumsARecordOfAnySizeModuloTwoToTheThirtySecond)
+{
+    // 40 MB of 0xff add up to ten billion, more than twice 2^32, in the record's sum and in the image's.
+    const std::string value (40'000'000, '\xff');
+    const auto expected = imageOf ("ByteArray", value);
+    DumpObj written;
+    written.setByteArray ("k", ByteArray (value.data(), static_cast<int> (value.size())));
+    EXPECT_TRUE (bytesOf (written) == expected);
+
+    const auto read = load (expected).get<ByteArray> ("k");
+    EXPECT_TRUE (std::string (read.begin(), read.end()) == value);
+
+    // One byte less in the value, with the record's sum and size left as they were and the image's made to fit.
+    auto lighter = value;
+    lighter.back() = '\xfe';
+    const auto forged = "ByteArray\0"s + record ("ByteArray", value).substr (10, 4) + lighter;
+    const auto damaged = load (image (1, entry ("k", "ByteArray", 0, forged.size()), forged));
+    EXPECT_THAT ([&] { damaged.get<ByteArray> ("k"); }, throwsMalformed());
+}
+
 TEST (DumpObj, CarriesWhatItCannotRead)
 {
     const auto unknown = imageOf ("FromTheFuture", "abc");
