@@ -3,8 +3,6 @@
 #include "dsp/convolution/PartitionPlan.h"
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 
 namespace dsp1d
 {
@@ -19,16 +17,13 @@ namespace dsp1d
     - the older partitions of the next frame, all of them at once over a share of the bins at each step, `shares`
       steps for each partition but one.
 
-    How many passes and shares a frame of a partition takes is the partition plan's to say (PartitionPlan::stepsFor);
-    this only orders and decodes them.
+    How many passes and shares a frame of a partition takes is the partition plan's to say (PartitionPlan::stepsFor),
+    and what each step costs is ConvolutionCosts'; this only orders and decodes them.
 
     The first three make the frame's result; the older steps already belong to the next frame.
 */
 struct FrameSteps : PartitionPlan::Steps
 {
-    /** About how many kernels share one input's transforms, among whom cost() shares out the making of them. */
-    static constexpr int sharingKernels = 4;
-
     enum class Kind
     {
         forward, ///< `index` is the input row.
@@ -79,54 +74,6 @@ struct FrameSteps : PartitionPlan::Steps
             return { Kind::turn };
 
         return { Kind::older, step - forwards - shares - inverses - 1 };
-    }
-
-    /** What step `step` costs on a typical core, in nanoseconds: a model, by which the steps of many kernels are
-        spread evenly over the blocks (see StepLedger). A transform of n points costs about n log2 n; cut into S
-        sequences and their joins, a join pass costs less than a sequence's and a pass back into a sequence more, as
-        it writes every S-th sample. The kernels that hear one input share its transforms, so each pays about a copy
-        of the spectrum and a share of making it. A product of spectra costs its bins; the newest partition's share
-        also moves the noise on, which costs more a bin.
-    */
-    double cost (int step) const noexcept
-    {
-        constexpr double perNewestBin = 1.7, perOlderProduct = 0.35, perCopiedValue = 1.2;
-        const int points = 2 * partition, bins = PartitionPlan::binsOf (partition);
-        const double transform = transformCost (points), copy = perCopiedValue * 2 * bins;
-        const auto what = at (step);
-
-        switch (what.kind)
-        {
-            case Kind::forward:
-                if (passes == 1)
-                    return copy + transform / sharingKernels;
-                return what.pass == passes - 1 ? copy
-                       : what.pass == 0        ? copy / 2 + transform / passes / sharingKernels
-                                               : transform / passes / sharingKernels;
-            case Kind::inverse:
-                if (passes == 1)
-                    return transform;
-                return transform / passes * (what.pass < passes - sequences ? 0.7 : 2.0);
-            case Kind::newest: return perNewestBin * outputs * bins / shares;
-            case Kind::older: return perOlderProduct * outputs * (partitions - 1) * bins / shares;
-            case Kind::turn: break;
-        }
-
-        return 0.0;
-    }
-
-    /** Of a real transform of `points` points, as cost() models it. */
-    static double transformCost (int points) noexcept
-    {
-        constexpr double perTransformPoint = 0.3;
-        if (points <= 1)
-            return 0.0;
-
-        // The lengths planned are powers of two, whose logarithm is the count of their trailing zeros.
-        const double levels = std::has_single_bit (static_cast<unsigned> (points))
-                                  ? static_cast<double> (std::countr_zero (static_cast<unsigned> (points)))
-                                  : std::log2 (static_cast<double> (points));
-        return perTransformPoint * points * levels;
     }
 
     /** Where in a period of `partition` samples a frame heard whole in the period before is handed over to its steps,

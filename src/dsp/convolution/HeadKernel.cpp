@@ -1,5 +1,7 @@
 #include "dsp/convolution/HeadKernel.h"
 
+#include "dsp/convolution/ConvolutionCosts.h"
+
 #include "dsp/math/Dispatch.h"
 #include "dsp/math/VectorKernels.h"
 
@@ -198,17 +200,7 @@ void HeadKernel<T>::writeFrame (AudioBufferView<const T> in) noexcept
 template <typename T>
 bool HeadKernel<T>::sumsNewestDirectly (int count) const noexcept
 {
-    if (fill + count >= frameLength)
-        return false;
-
-    // The frame's transforms, one each way and the newest partition's products, cost about as much as
-    // directSumsPerTransformPoint * 2N log2 2N direct multiply-adds, for a partition of N; the direct sums for a call
-    // of c samples from f cost about c * (f + c / 2). Within a partition of up to 128 it is always the direct sums.
-    const int transformSize = 2 * frameLength;
-    const auto direct = static_cast<std::int64_t> (count) * (fill + count / 2);
-    const auto transformPoints =
-        static_cast<std::int64_t> (transformSize) * std::countr_zero (static_cast<unsigned> (transformSize));
-    return direct <= directSumsPerTransformPoint * transformPoints;
+    return ConvolutionCosts::sumsNewestDirectly (frameLength, fill, count);
 }
 
 // The output is the older frames' share and the overlap, as in any call, and the first partition's sum over the frame

@@ -81,9 +81,6 @@ private:
     // The direct sums make this many samples at a time.
     static constexpr int directTile = 16;
 
-    // What a point of the frame's transforms costs, against a direct multiply-add, in the choice between the two.
-    static constexpr int directSumsPerTransformPoint = 4;
-
     PartitionPlan::Steps stepLayout() const noexcept override { return {}; }
     void planOwn (int partitions) override;
     void irRowsTransformed (int firstRow, int rowCount) noexcept override;

@@ -1,5 +1,7 @@
 #include "dsp/convolution/IRConvolver.h"
 
+#include "dsp/convolution/ConvolutionCosts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -328,20 +330,9 @@ void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const
 template <typename T>
 void IRConvolver<T>::countHeadCall (StepLedger& ledger, std::int64_t position, int length) const noexcept
 {
-    // A call that finishes a frame transforms it both ways, and the first call after brings the older partitions'
-    // share back to samples; the others sum directly, which costs far less.
     const int partition = head.blockSize();
-    const int fill = PartitionPlan::placeInFrame (position, partition);
-    const double transform = FrameSteps::transformCost (2 * partition);
-    const int inputs = head.inputChannels(), outputs = outputChannels();
-    const double perFrame = transform * (inputs + 2 * outputs);
-    ledger.allow (perFrame * length / partition);
-
-    if (fill + length >= partition)
-        ledger.spend (transform * (inputs + outputs) * ((fill + length) / partition));
-
-    if (fill == 0 && length < partition)
-        ledger.spend (transform * outputs);
+    ConvolutionCosts::countHeadCall (ledger, partition, PartitionPlan::placeInFrame (position, partition), length,
+                                     head.inputChannels(), outputChannels());
 }
 
 //==============================================================================
@@ -393,10 +384,7 @@ void IRConvolver<T>::LateStage::reset() noexcept
     catchingUp = false;
     waitingFrame = false;
     stepsDone = kernel.stepsPerFrame();
-    frameCost = 0.0;
-
-    for (int step = 0; step < kernel.stepsPerFrame(); ++step)
-        frameCost += kernel.frameSteps().cost (step);
+    frameCost = ConvolutionCosts::ofFrame (kernel.frameSteps(), kernel.stepsPerFrame());
 
     offset = kernel.isReady() ? kernel.frameSteps().handOverAt (phase) : 0;
 }
@@ -550,7 +538,7 @@ int IRConvolver<T>::LateStage::stepsWithin (StepLedger& ledger, int due, int sin
 
     for (int next = stepsDone; next < due; ++next)
     {
-        const double cost = kernel.stepWorks (next) ? kernel.frameSteps().cost (next) : 0.0;
+        const double cost = kernel.stepWorks (next) ? ConvolutionCosts::ofStep (kernel.frameSteps(), next) : 0.0;
 
         if (cost > 0.0 && !ledger.admits (cost))
         {

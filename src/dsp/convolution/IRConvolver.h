@@ -195,7 +195,7 @@ private:
         int busyFor = 0;                            // Samples left in which only the steps that cannot wait are taken.
         std::int64_t busyUntil = Call::never;       // The busy stretch last followed.
         SharedFrameTransforms<T>* shared = nullptr; // The call's, while it plays.
-        double frameCost = 0.0;                     // Of all the steps of a frame, as FrameSteps models it.
+        double frameCost = 0.0;                     // Of all the steps of a frame, as ConvolutionCosts models it.
         bool catchingUp = false;         // Behind the even pace since the busy samples, until the next hand-over.
         int caughtUpFrom = 0;            // The steps done when the busy samples ended,
         std::int64_t catchingUpFrom = 0; // where they ended,

@@ -6,7 +6,7 @@
 namespace dsp1d
 {
 /** The work that the convolvers playing side by side on one thread do in one block, against the even share of it,
-    both in the modelled cost of FrameSteps: the later stages' steps, and what the heads' frames cost beyond their
+    both in the modelled cost of ConvolutionCosts: the later stages' steps, and what the heads' frames cost beyond their
     average in the calls that transform them.
 
     Each later stage paces its steps evenly, but they come whole, some cost many times what others do, and the heads
