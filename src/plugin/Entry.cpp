@@ -1,9 +1,12 @@
 #include "editor/MvlUI.h"
+#include "plugin/Vst3TailNotice.h"
 #include "processor/MvlProcessor.h"
 
 // The one link from JUCE's format wrappers to the product. The wrapper owns the result.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     const auto createEditor = [] (MvlProcessor& processor) { return std::make_unique<MvlUI> (processor); };
-    return std::make_unique<MvlProcessor> (createEditor).release();
+    auto processor = std::make_unique<MvlProcessor> (createEditor);
+    vst3tail::madeOnThisThread (processor.get());
+    return processor.release();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/Vst3Forwarding.h"
+#include "plugin/Vst3TailNotice.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -61,6 +62,18 @@ public:
     // IProcessContextRequirements
     Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
 
+    // IConnectionPoint: the controller hears of a new tail through it too.
+    Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) override
+    {
+        tail.connect (other);
+        return ConnectionPoint::connect (other);
+    }
+    Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override
+    {
+        tail.connect (nullptr);
+        return ConnectionPoint::disconnect (other);
+    }
+
 private:
     /** Runs a change of what a process call uses, holding the lock that `process` only tries. */
     template <typename Change>
@@ -78,6 +91,9 @@ private:
     vst3forwarding::Counted<Steinberg::Vst::IComponent> component;
     vst3forwarding::Counted<Steinberg::Vst::IAudioProcessor> audio;
     vst3forwarding::Counted<Steinberg::Vst::IProcessContextRequirements> contextRequirements;
+
+    // JUCE's component has made the processor on this thread just now; this ends before JUCE's component does.
+    vst3tail::Sender tail { vst3tail::takeProcessorMadeHere() };
 
     // Held while JUCE's wrapper changes what a process call uses; the audio thread only tries it. Recursive, since
     // JUCE calls the host inside such a change, and the host may answer with another call.

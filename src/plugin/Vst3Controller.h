@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/Vst3Forwarding.h"
+#include "plugin/Vst3TailNotice.h"
 
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -63,7 +64,14 @@ public:
                                                       Steinberg::Vst::ParamValue value) override;
     Steinberg::tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler* handler) override
     {
+        host = handler;
         return edits->setComponentHandler (handler);
+    }
+
+    // IConnectionPoint: the component's notice of a new tail is for the host.
+    Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override
+    {
+        return vst3tail::handle (message, host) ? Steinberg::kResultOk : ConnectionPoint::notify (message);
     }
     Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override
     {
@@ -102,4 +110,7 @@ private:
     vst3forwarding::Counted<Steinberg::Vst::IEditController2> edits2;
     vst3forwarding::Counted<Steinberg::Vst::IMidiMapping> midi;
     vst3forwarding::Counted<Steinberg::Vst::ChannelContext::IInfoListener> channelContext;
+
+    // The host's, which JUCE's controller keeps a reference to as long as this one could use it.
+    Steinberg::Vst::IComponentHandler* host = nullptr;
 };

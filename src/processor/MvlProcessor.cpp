@@ -44,11 +44,16 @@ ABuffer<double> playImpulse (juce::AudioProcessor& processor, int samplesPerSeco
 }
 } // namespace
 
-/** Tells the host, on the message thread, when what the road rings for has changed: a slot, the room, a response.
+/** Tells the host, on the message thread, when the road rings for longer than it did: a slot, the room, a response.
+
+    A host may read the tail at any time, and reads it again when told; a host that plays on for longer than the road
+    rings loses nothing, but one that stops too early cuts the sound off. Being told makes some hosts stop and start
+    the plug-in, a gap in the sound, so only a tail that has grown since the shortest one that the host may have read
+    is told of.
 
     JUCE's wrappers have no word for a new tail. The one that the VST2 wrapper sends for a new latency,
-    audioMasterIOChanged, is the call by which a VST2 host reads the effect's figures again, the tail among them.
-    The VST3 wrapper sends nothing unless the latency itself has changed; its entry is told through the broadcaster. */
+    audioMasterIOChanged, is the call by which a VST2 host reads the effect's figures again, the tail among them. The
+    VST3 wrapper sends nothing unless the latency itself has changed; its entry is told through the broadcaster. */
 class TailWatch final : private juce::Timer
 {
 public:
@@ -68,16 +73,21 @@ private:
 
     void timerCallback() override
     {
-        if (const int now = road.ringingLength(); now != std::exchange (lastTold, now))
+        const int now = road.ringingLength();
+        if (now <= shortestSinceTold)
         {
-            processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
-            changes.sendChangeMessage();
+            shortestSinceTold = now;
+            return;
         }
+
+        shortestSinceTold = now;
+        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+        changes.sendChangeMessage();
     }
 
     juce::AudioProcessor& processor;
     const MvlAudioRoad& road;
-    int lastTold = 0;
+    int shortestSinceTold = 0;
 };
 
 struct MvlProcessor::Guts
@@ -303,9 +313,10 @@ int MvlProcessor::ringingLength() const noexcept
 
 double MvlProcessor::getTailLengthSeconds() const
 {
-    // Half a sample more, so that a wrapper that rounds the samples down gets them all.
+    // A quarter of a sample more, so that a wrapper that rounds the samples down gets them all, and one that rounds
+    // them to the nearest none more.
     const int tail = std::max (ringingLength() - 1, 0);
-    return tail == 0 ? 0.0 : (tail + 0.5) / guts->road.preparedRate();
+    return tail == 0 ? 0.0 : (tail + 0.25) / guts->road.preparedRate();
 }
 
 // The buses stay as they are: the main ones are always stereo, and a side chain that a block lacks is silent.

@@ -86,8 +86,9 @@ public:
     /** What the road rings for past the last sample of its input, in seconds at the prepared rate: the tail. */
     double getTailLengthSeconds() const override;
 
-    /** Tells its listeners, on the message thread, within a tenth of a second of a change of ringingLength(). The
-        VST2 host hears of it as well, through JUCE's wrapper. */
+    /** Tells its listeners, on the message thread, within a tenth of a second of ringingLength() growing past the
+        shortest it has been since the last time it told them. The VST2 host hears of it as well, through JUCE's
+        wrapper. */
     juce::ChangeBroadcaster& getTailBroadcaster() noexcept;
 
     bool hasEditor() const override { return editorFactory != nullptr; }

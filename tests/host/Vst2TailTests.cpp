@@ -25,7 +25,7 @@ bool toldAfter (const std::atomic<int>& count, int before)
 }
 } // namespace
 
-TEST (Vst2Tail, IsWhatTheSettingsRingForAndTheHostIsToldOfEachChange)
+TEST (Vst2Tail, IsWhatTheSettingsRingForAndTheHostIsToldWhenItGrows)
 {
     std::atomic<int> told = 0;
     const Vst2Effect effect (
@@ -50,12 +50,13 @@ TEST (Vst2Tail, IsWhatTheSettingsRingForAndTheHostIsToldOfEachChange)
     ASSERT_TRUE (toldAfter (told, before));
     EXPECT_EQ (tail(), 720);
 
+    // Twice the rate, twice the samples: a longer tail, which the host hears of.
+    before = told;
     effect.dispatch (vst2::effMainsChanged, 0, 0);
     effect.start (96000.0f, 512);
     EXPECT_EQ (tail(), 1440);
+    EXPECT_TRUE (toldAfter (told, before));
 
-    before = told;
     effect.setParameter (doubler, 0.0f);
-    ASSERT_TRUE (toldAfter (told, before));
     EXPECT_EQ (tail(), 0);
 }

@@ -335,18 +335,6 @@ TEST (Vst3CarelessHost, AParameterValueThatIsNotANumberLeavesTheParameterAsItWas
 
 namespace
 {
-Vst::ParamID parameterId (Vst3Host& host, std::u16string_view title)
-{
-    for (int32 index = 0; index < host.controller().getParameterCount(); ++index)
-    {
-        Vst::ParameterInfo info {};
-        host.controller().getParameterInfo (index, info);
-        if (std::u16string_view (reinterpret_cast<const char16_t*> (info.title)) == title)
-            return info.id;
-    }
-    throw std::runtime_error ("no such parameter");
-}
-
 /** Hands the change to the plug-in in a call of the given frames, with or without its bus arrays. */
 void change (Vst3Host& host, Vst::ParamID id, double value, int frames, bool withArrays)
 {
@@ -400,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P (, Vst3ParameterFlush,
 TEST_P (Vst3ParameterFlush, AChangeInACallThatPlaysNothingStillArrives)
 {
     Vst3Host host, lawful;
-    const auto gain = parameterId (host, u"Master Gain");
+    const auto gain = host.parameterId (u"Master Gain");
     change (host, gain, 0.25, GetParam().frames, GetParam().withArrays);
     change (lawful, gain, 0.25, 512, true);
 
@@ -413,7 +401,7 @@ TEST_P (Vst3ParameterFlush, AChangeInACallThatPlaysNothingStillArrives)
 TEST (Vst3CarelessHost, AParameterChangeThatIsNotANumberKeepsTheValueThatPlays)
 {
     Vst3Host host, expected;
-    const auto gain = parameterId (host, u"Master Gain");
+    const auto gain = host.parameterId (u"Master Gain");
     change (host, gain, 0.25, 512, true);
     change (expected, gain, 0.25, 512, true);
     change (host, gain, std::nan (""), 512, true);

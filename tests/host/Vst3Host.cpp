@@ -303,4 +303,15 @@ tresult PLUGIN_API HostStream::tell (int64* pos)
     *pos = static_cast<int64> (position);
     return kResultTrue;
 }
+Steinberg::Vst::ParamID Vst3Host::parameterId (std::u16string_view title) const
+{
+    for (Steinberg::int32 index = 0; index < controller().getParameterCount(); ++index)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+        controller().getParameterInfo (index, info);
+        if (std::u16string_view (reinterpret_cast<const char16_t*> (info.title)) == title)
+            return info.id;
+    }
+    throw std::runtime_error ("no such parameter");
+}
 } // namespace test

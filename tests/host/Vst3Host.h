@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace test
@@ -61,6 +62,9 @@ public:
 
     /** The component's state, as the host would save it. */
     std::vector<char> state() const;
+
+    /** The controller's identifier of the parameter of that title. Throws if there is none. */
+    Steinberg::Vst::ParamID parameterId (std::u16string_view title) const;
 
 private:
     void* module = nullptr;

@@ -1,0 +1,77 @@
+// A VST3 host reads the tail as it activates the plug-in, and again when the controller asks it to restart it.
+
+#include "host/Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+using namespace test;
+using namespace Steinberg;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** Counts the restarts that the controller asks for because the figures that a host reads on activation changed. */
+class CountingHandler final : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        QUERY_INTERFACE (iid, object, FUnknown::iid, Vst::IComponentHandler)
+        QUERY_INTERFACE (iid, object, Vst::IComponentHandler::iid, Vst::IComponentHandler)
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        restarts += (flags & Vst::kLatencyChanged) != 0;
+        return kResultOk;
+    }
+
+    /** Waits until the count passes `before`, for a few seconds at most. */
+    bool restartedAfter (int before) const
+    {
+        for (const auto end = Clock::now() + std::chrono::seconds (5); Clock::now() < end; std::this_thread::yield())
+            if (restarts > before)
+                return true;
+        return false;
+    }
+
+    std::atomic<int> restarts = 0;
+};
+
+} // namespace
+
+TEST (Vst3Tail, IsWhatTheSettingsRingForAndTheHostIsToldWhenItGrows)
+{
+    Vst3Host host (48000.0, 512);
+    CountingHandler handler;
+    host.controller().setComponentHandler (&handler);
+    EXPECT_EQ (host.processor().getTailSamples(), Vst::kNoTail);
+
+    // A slot of the default state passes its input, and the doubler holds the right side back by 15 ms.
+    HostParameterChanges changes;
+    changes.add (host.parameterId (u"Doubler Enable"), 1.0);
+    Vst3Host::Block block (512);
+    block.data.inputParameterChanges = &changes;
+    const int before = handler.restarts;
+    host.play (block);
+
+    EXPECT_TRUE (handler.restartedAfter (before));
+    EXPECT_EQ (host.processor().getTailSamples(), 720u);
+
+    ASSERT_EQ (host.setUp (96000.0, 512), kResultOk);
+    EXPECT_EQ (host.processor().getTailSamples(), 1440u);
+    host.controller().setComponentHandler (nullptr);
+}
