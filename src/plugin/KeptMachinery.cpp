@@ -8,6 +8,7 @@
 
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace
@@ -71,7 +72,8 @@ public:
 private:
     static int onBrokenConnection (::Display* display)
     {
-        return display == guarded || hostsHandler == nullptr ? 0 : hostsHandler (display);
+        const auto before = hostsHandler.load();
+        return display == guarded || before == nullptr ? 0 : before (display);
     }
 
     static void stopWatching (::Display* display, void*)
@@ -83,9 +85,10 @@ private:
         XUnlockDisplay (display);
     }
 
-    // The handlers are the process's, and Xlib calls them with no data of ours.
-    static inline ::Display* guarded = nullptr;
-    static inline XIOErrorHandler hostsHandler = nullptr;
+    // The handlers are the process's, and Xlib calls them with no data of ours, on the thread that finds a connection
+    // broken.
+    static inline std::atomic<::Display*> guarded = nullptr;
+    static inline std::atomic<XIOErrorHandler> hostsHandler = nullptr;
 };
 
 /** Its parts end in the reverse order. */
