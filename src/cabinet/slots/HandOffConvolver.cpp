@@ -84,6 +84,7 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* grou
     handOff.on (HandOff::Event::reset);
 
     spec = newSpec;
+    preparedGroup = group;
     handOff.setFadeLength (std::max (msToSamples (crossfadeMs, spec.sampleRate), 1));
     outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
     history = std::make_unique<HeardInput> (historyChannels (spec), historyCapacity (spec.sampleRate),
@@ -308,8 +309,9 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
     if (history == nullptr)
         return out.copyFrom (in);
 
-    // In the group's count, its engines' frames are the other slots' frames, whose transforms they share.
-    const bool inGroup = group != nullptr && history->isShared();
+    // In the group's count, its engines' frames are the other slots' frames, whose transforms they share. Another
+    // group's input is not what they hear, so with it they play as if alone.
+    const bool inGroup = group != nullptr && group == preparedGroup && history->isShared();
     auto* const shared = inGroup ? &group->transforms() : nullptr;
 
     calls.hear (in.length);

@@ -101,7 +101,8 @@ public:
     }
 
     /** Audio thread. The block is no longer than prepared. `out` may be `in`. `group` is the one given to prepare(),
-        which its owner has written this block to already, or null for a convolver without a group.
+        which its owner has written this block to already, or null for a convolver without a group; with any other, it
+        shares nothing and takes no turns.
     */
     void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
                   SlotGroupInput* group = nullptr) noexcept;
@@ -179,6 +180,7 @@ private:
 
     const int slot;
     dsp1d::ProcessSpec spec;
+    SlotGroupInput* preparedGroup = nullptr; // What the slots of its group share in a block; see process().
     std::unique_ptr<HeardInput> history;
 
     // On the threads that set responses or replan, one at a time: the response of the engine offered last, or of the
