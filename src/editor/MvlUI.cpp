@@ -159,7 +159,7 @@ void MvlUI::showSettings()
 void MvlUI::openLoadIrChooser (int slot, const juce::File& start)
 {
     const auto load = [this, slot] (const juce::File& file)
-    { guts->processor.getController().loadCabinetIr (slot, file); };
+    { guts->processor.getController().loadCabinetIrInBackground (slot, file); };
 
     post ([this, start, load] { guts->loadChooser.launch (orLastIrFolder (start), load); });
 }

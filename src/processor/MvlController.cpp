@@ -10,10 +10,12 @@
 #include "processor/MvlProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 using dsp1d::AParam;
@@ -56,28 +58,18 @@ struct IrFile
     dsp1d::WavHeaderInfo header {};
 };
 
-/** Only a regular file is read; opening a pipe or a device could wait for ever. */
-std::error_code readRegularFile (const juce::File& file, miniwl::ByteArray& contents)
+/** What the system cannot say is there, and then the file's bytes, with the reader given. */
+std::error_code fetch (const juce::File& file, miniwl::ByteArray& contents, const MvlController::FileReader& reader)
 {
-    platform::FileHandle handle;
+    const auto presence = presenceOf (file);
 
-    if (const auto error = handle.open (file.getFullPathName().toStdString(), platform::FileHandle::Mode::readRegular))
-        return error;
+    if (presence == Presence::missing)
+        return std::make_error_code (std::errc::no_such_file_or_directory);
 
-    const auto size = handle.size();
+    if (presence == Presence::unreachable)
+        return std::make_error_code (std::errc::permission_denied);
 
-    if (size < 0 || size > std::numeric_limits<int>::max())
-        return std::make_error_code (std::errc::file_too_large);
-
-    std::vector<char> bytes (static_cast<std::size_t> (size));
-    const auto transfer = handle.read (bytes.data(), bytes.size());
-
-    if (transfer.error)
-        return transfer.error;
-
-    // A file that shrank while it was read ends where it ended.
-    contents = miniwl::ByteArray (bytes.data(), static_cast<int> (transfer.bytes));
-    return {};
+    return reader (file, contents);
 }
 
 bool hasUsableRate (double rate)
@@ -140,6 +132,30 @@ juce::File asWavFile (const juce::File& chosen)
 }
 } // namespace
 
+// Only a regular file is read: opening a pipe or a device could wait for ever.
+std::error_code MvlController::readRegularFile (const juce::File& file, miniwl::ByteArray& contents)
+{
+    platform::FileHandle handle;
+
+    if (const auto error = handle.open (file.getFullPathName().toStdString(), platform::FileHandle::Mode::readRegular))
+        return error;
+
+    const auto size = handle.size();
+
+    if (size < 0 || size > std::numeric_limits<int>::max())
+        return std::make_error_code (std::errc::file_too_large);
+
+    std::vector<char> bytes (static_cast<std::size_t> (size));
+    const auto transfer = handle.read (bytes.data(), bytes.size());
+
+    if (transfer.error)
+        return transfer.error;
+
+    // A file that shrank while it was read ends where it ended.
+    contents = miniwl::ByteArray (bytes.data(), static_cast<int> (transfer.bytes));
+    return {};
+}
+
 struct MvlController::Guts final : MvlProcessor::APluginChangeListener
 {
     explicit Guts (MvlController& owner) : APluginChangeListener (owner.processor), controller (owner) {}
@@ -153,21 +169,18 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
     /** Tells the user what is wrong with the file, and says whether it is worth decoding. Its bytes are read here,
         once, and its header is kept for afterwards.
     */
-    bool examine (IrFile& ir) const
+    bool examine (IrFile& ir, std::error_code fetched) const
     {
-        const auto presence = presenceOf (ir.file);
-
-        if (presence == Presence::missing)
+        if (fetched == std::errc::no_such_file_or_directory)
         {
             show (CabinetWarning::missing (ir.file));
             return false;
         }
 
-        if (const auto opened = presence == Presence::file ? readRegularFile (ir.file, ir.contents)
-                                                           : std::make_error_code (std::errc::permission_denied))
+        if (fetched)
         {
-            show (opened == std::errc::not_supported ? CabinetWarning::notRegular (ir.file)
-                                                     : CabinetWarning::unreadable (ir.file));
+            show (fetched == std::errc::not_supported ? CabinetWarning::notRegular (ir.file)
+                                                      : CabinetWarning::unreadable (ir.file));
             return false;
         }
 
@@ -230,9 +243,34 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
         return true;
     }
 
+    bool load (int slot, IrFile& ir, std::error_code fetched, SlotPower power)
+    {
+        auto& processor = controller.processor;
+        const std::scoped_lock edit (processor.getEditLock());
+        auto* loader = processor.getIrGroup().getLoader (slot);
+
+        if (loader == nullptr || !examine (ir, fetched))
+            return false;
+
+        const bool loaded = read (*loader, ir);
+
+        if (power == SlotPower::switchOn)
+            processor.getIrSlotParam (slot, er3::SlotParam::enabled)->setBool (true);
+
+        controller.touchIrDataFlag();
+        processor.pushHistory();
+        controller.notifyCabinetChanged (slot);
+        return loaded;
+    }
+
     MvlController& controller;
     EditScope::Ptr openScope;
     std::vector<Listener*> listeners;
+
+    // What a read on its own thread asks before the load goes on: whether the controller is still there, and whether
+    // it is still the latest load asked of its slot.
+    const std::shared_ptr<int> alive = std::make_shared<int>();
+    std::array<unsigned, numCabSlots> latestLoads {};
 };
 
 MvlController::MvlController (MvlProcessor& owner) : processor (owner), guts (std::make_unique<Guts> (*this)) {}
@@ -373,23 +411,36 @@ void MvlController::EditScope::setValue (int index, double realValue)
 
 bool MvlController::loadCabinetIr (int slot, const juce::File& file, SlotPower power)
 {
-    const std::scoped_lock edit (processor.getEditLock());
-    auto* loader = processor.getIrGroup().getLoader (slot);
-
-    IrFile ir { file };
-
-    if (loader == nullptr || !guts->examine (ir))
+    if (!juce::isPositiveAndBelow (slot, numCabSlots))
         return false;
 
-    const bool loaded = guts->read (*loader, ir);
+    IrFile ir { file };
+    const auto fetched = fetch (file, ir.contents, readFile);
+    return guts->load (slot, ir, fetched, power);
+}
 
-    if (power == SlotPower::switchOn)
-        processor.getIrSlotParam (slot, er3::SlotParam::enabled)->setBool (true);
+void MvlController::loadCabinetIrInBackground (int slot, const juce::File& file, SlotPower power)
+{
+    if (!juce::isPositiveAndBelow (slot, numCabSlots))
+        return;
 
-    touchIrDataFlag();
-    processor.pushHistory();
-    notifyCabinetChanged (slot);
-    return loaded;
+    const auto ticket = ++guts->latestLoads[static_cast<std::size_t> (slot)];
+
+    // Detached: a read from a folder that has stalled may never end, and nothing waits for it.
+    std::thread (
+        [this, slot, file, power, ticket, reader = readFile, alive = std::weak_ptr (guts->alive)]
+        {
+            auto ir = std::make_shared<IrFile> (IrFile { file });
+            const auto fetched = fetch (file, ir->contents, reader);
+
+            juce::MessageManager::callAsync (
+                [this, slot, power, ticket, alive, ir, fetched]
+                {
+                    if (alive.lock() != nullptr && guts->latestLoads[static_cast<std::size_t> (slot)] == ticket)
+                        guts->load (slot, *ir, fetched, power);
+                });
+        })
+        .detach();
 }
 
 void MvlController::clearCabSlot (int slot)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/WarningBox.h"
+#include "core/memory/ByteArray.h"
 #include "framework/params/AParam.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 class MvlProcessor;
@@ -68,6 +70,22 @@ public:
        the slot keeps its IR and is switched on all the same.
     */
     bool loadCabinetIr (int slot, const juce::File&, SlotPower = SlotPower::switchOn);
+
+    /** The same for the editor, which must never wait: the file is read on a thread of its own, so that one that
+        never delivers (a pipe, a stalled network folder) holds up nothing, and the load goes on here, on the message
+        thread, once the bytes are in. Of the loads into one slot that wait for their files, only the latest is made.
+        Returns at once.
+    */
+    void loadCabinetIrInBackground (int slot, const juce::File&, SlotPower = SlotPower::switchOn);
+
+    /** Reads a whole file into `contents`, or says why not. Any thread. */
+    using FileReader = std::function<std::error_code (const juce::File&, miniwl::ByteArray& contents)>;
+
+    /** Only a regular file is read, and one that is not (a pipe, a device, a socket) gives `not_supported` at once. */
+    static std::error_code readRegularFile (const juce::File&, miniwl::ByteArray& contents);
+
+    /** What the loads read their files with. */
+    FileReader readFile = readRegularFile;
 
     /** Unloads the IR and switches the slot off. Does nothing to an empty slot. */
     void clearCabSlot (int slot);

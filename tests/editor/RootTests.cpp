@@ -11,6 +11,9 @@
 #include "support/Signals.h"
 #include "support/StubPrograms.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 using testing::ElementsAre;
@@ -220,6 +223,63 @@ TEST_F (EditorRoot, TheChoosersLoadAnIrAndDumpItAsWavFromTheLastFolder)
     mouse::click (find (question, "OK"));
     ASSERT_TRUE (awaitNoModal());
     EXPECT_TRUE (dsp1d::readWavFile (dump) == dsp1d::readWavFile (source));
+}
+
+TEST_F (EditorRoot, TheEditorPaintsOnWhileAnIrFileDoesNotDeliver)
+{
+    const auto stalledFile = writeIr ("Cabs/stalled.wav"), pipe = data.file ("IRs/Cabs/pipe.wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A reader that stalls on one file, as in a network folder that has stopped answering, until let go.
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool stalled = true;
+    std::atomic<int> stalledReads { 0 };
+    auto& controller = processor.getController();
+    controller.readFile = [&] (const juce::File& file, miniwl::ByteArray& contents)
+    {
+        if (file == stalledFile)
+        {
+            ++stalledReads;
+            std::unique_lock lock (mutex);
+            letGo.wait (lock, [&] { return !stalled; });
+        }
+        return MvlController::readRegularFile (file, contents);
+    };
+
+    struct Painted final : juce::Component
+    {
+        void paint (juce::Graphics&) override { ++count; }
+        int count = 0;
+    } painted;
+    editor->addAndMakeVisible (painted);
+    painted.setBounds (0, 0, 10, 10);
+
+    for (const auto& file : { stalledFile, pipe })
+    {
+        chooser.willChoose (file);
+        editor->openLoadIrChooser (file == pipe ? 3 : 2, {});
+        chooser.takeRequest();
+        ASSERT_TRUE (pumpUntil ([&] { return file == pipe || stalledReads == 1; }));
+        const int paintsBefore = painted.count;
+        painted.repaint();
+        EXPECT_TRUE (pumpUntil ([&] { return painted.count > paintsBefore; })) << file.getFileName();
+    }
+
+    // The pipe is named at once, and the stalled file loads once it delivers.
+    auto& box = awaitModal<juce::AlertWindow>();
+    EXPECT_EQ (box.getName(), "Invalid Cabinet IR File");
+    box.exitModalState (0);
+    EXPECT_TRUE (processor.getIrGroup().getLoader (2)->irProcessorChain().isEmpty());
+    EXPECT_EQ (stalledReads, 1);
+    {
+        const std::scoped_lock lock (mutex);
+        stalled = false;
+    }
+    letGo.notify_all();
+    EXPECT_TRUE (
+        pumpUntil ([&] { return processor.getIrGroup().getLoader (2)->irProcessorChain().getFile() == stalledFile; }));
+    editor->removeChildComponent (&painted);
 }
 
 TEST_F (EditorRoot, TheScaleSettingAppliesToTheNextEditor)

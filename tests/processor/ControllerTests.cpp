@@ -2,7 +2,9 @@
 #include "support/MessagePump.h"
 #include "support/TemporaryFolder.h"
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace
@@ -309,6 +311,63 @@ TEST_F (Controller, RefusesWhatIsNoIRAndChangesNothing)
     EXPECT_FALSE (isOn (3));
     EXPECT_FALSE (processor.canUndo());
     EXPECT_FALSE (data.dataFile ("LastIRPath.txt").exists());
+}
+
+TEST_F (Controller, AFileThatDoesNotDeliverHoldsUpNothingAndOnlyTheLatestLoadOfASlotIsMade)
+{
+    const auto first = writeIR ("first.wav", { decayingNoise (100, 1) });
+    const auto second = writeIR ("second.wav", { decayingNoise (100, 2) });
+
+    // A reader that stalls on the first file, as in a network folder that has stopped answering, until let go.
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool stalled = true;
+    std::atomic<int> readsStarted { 0 };
+    controller.readFile = [&] (const juce::File& file, miniwl::ByteArray& contents)
+    {
+        ++readsStarted;
+        if (file == first)
+        {
+            std::unique_lock lock (mutex);
+            letGo.wait (lock, [&] { return !stalled; });
+        }
+        return MvlController::readRegularFile (file, contents);
+    };
+
+    controller.loadCabinetIrInBackground (2, first);
+    ASSERT_TRUE (pumpUntil ([&] { return readsStarted == 1; }));
+
+    // The message thread goes on: what is posted to it runs, and the other slots load.
+    bool posted = false;
+    juce::MessageManager::callAsync ([&] { posted = true; });
+    EXPECT_TRUE (pumpUntil ([&] { return posted; }));
+    controller.loadCabinetIrInBackground (4, second);
+    EXPECT_TRUE (pumpUntil ([&] { return irIn (4).getFile() == second; }));
+    EXPECT_TRUE (irIn (2).isEmpty());
+
+    // A load asked of the stalled slot since then wins, whenever the first file comes in.
+    controller.loadCabinetIrInBackground (2, second);
+    EXPECT_TRUE (pumpUntil ([&] { return irIn (2).getFile() == second; }));
+    {
+        const std::scoped_lock lock (mutex);
+        stalled = false;
+    }
+    letGo.notify_all();
+    pumpFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (irIn (2).getFile(), second);
+    EXPECT_THAT (warningTitles, IsEmpty());
+
+    // A pipe is refused from the thread that reads, with the same words.
+    const auto pipe = data.file ("irs/pipe.wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    controller.readFile = MvlController::readRegularFile;
+    controller.loadCabinetIrInBackground (2, pipe);
+    EXPECT_TRUE (pumpUntil ([&] { return !warningTitles.empty(); }));
+    EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (" is no regular file")));
+    EXPECT_EQ (irIn (2).getFile(), second);
+
+    // The two loads that were made, and no more.
+    EXPECT_EQ (countUndoSteps(), 2);
 }
 
 TEST_F (Controller, AFileThatFailsInTheReadingLeavesTheOldIR)
