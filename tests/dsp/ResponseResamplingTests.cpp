@@ -278,8 +278,20 @@ test::Signal darkCabinet (double rate)
     return { peak, ir.end() };
 }
 
+/** A few taps at full level, as a direct box or a bare speaker model gives: brighter still than a bare impulse at
+    the top of the band, whose ringing ahead of time zero a fold of a high rate's response must hold in the top band
+    where nothing above the file's Nyquist weighs against it. */
+test::Signal fewTaps (double rate)
+{
+    test::Signal ir = test::impulse (static_cast<int> (0.01 * rate));
+    ir[1] = -0.6;
+    ir[3] = 0.3;
+    return ir;
+}
+
 /** The bounds of a fixture. A bare impulse has a flat spectrum: all of its ringing ahead lies at the top of the band,
-    which no causal response can fill as it does, so its top band is held looser. */
+    and holding its top band while it puts no more above the file's Nyquist than before costs a little of its level. A
+    few taps cost more. */
 struct Bounds
 {
     double heardDb, levelDb, shapeDb, delay;
@@ -287,13 +299,14 @@ struct Bounds
 
 TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatStartAtFullLevelAtEveryRatePair)
 {
-    constexpr Bounds cabinet { 1.0, 0.005, 0.12, 0.6 }, impulse { 1.5, 0.02, 0.12, 0.6 };
+    constexpr Bounds cabinet { 1.0, 0.005, 0.12, 0.6 }, impulse { 1.0, 0.03, 0.12, 0.6 }, taps { 1.0, 0.3, 0.3, 0.6 };
     const std::tuple<const char*, test::Signal (*) (double), Bounds> fixtures[] {
         { "a bright response", startingAtItsPeak, cabinet },
         { "a cabinet cut at its peak", cutCabinet, cabinet },
         { "a smooth cabinet", smoothCabinet, cabinet },
         { "a dark cabinet", darkCabinet, cabinet },
-        { "an impulse", [] (double rate) { return test::impulse (static_cast<int> (0.01 * rate)); }, impulse }
+        { "an impulse", [] (double rate) { return test::impulse (static_cast<int> (0.01 * rate)); }, impulse },
+        { "a few taps", fewTaps, taps }
     };
 
     for (const auto& [name, make, bounds] : fixtures)

@@ -201,13 +201,14 @@ struct FoldBands
 
     double targetRate, fileNyquist;
     double timingTop; // below it the phase counts as much as the level
+    double heardTop;  // the highest centre of a sixth-octave band that is heard may lie up to here
     double fitTop;    // the upper edge of the highest sixth-octave band that is heard
 
     FoldBands (double newRate, double nyquist) : targetRate (newRate), fileNyquist (nyquist)
     {
         constexpr double lowestHz = 80, audibleTopHz = 20000, shapeTopHz = 16000;
         constexpr double keptNyquistShare = 0.95, timingNyquistShare = 0.75;
-        const double heardTop = std::min (audibleTopHz, keptNyquistShare * fileNyquist);
+        heardTop = std::min (audibleTopHz, keptNyquistShare * fileNyquist);
         double centre = lowestHz;
 
         while (centre * sixth <= heardTop)
@@ -220,11 +221,13 @@ struct FoldBands
 
 /** The weight of the wide fold on `parts` midpoints of [0, pi] of the new rate, for a response whose energy per bin
     of `binHz` is `power`. Most on the band where the timing is heard; on the rest of the band, more where the
-    response is faint, so that its error stays small against what is there; almost none in the gap between the heard
+    response is faint, so that its error stays small against what is there, and `heardWeight` more above the timing
+    band where a response needs its top bands held harder; almost none in the gap between the heard
     band and the cutoff, where the fold puts its error; and none above the file's Nyquist, which aboveCorrelation()
     weighs.
 */
-std::vector<double> foldWeights (const std::vector<double>& power, double binHz, const FoldBands& bands, int parts)
+std::vector<double> foldWeights (const std::vector<double>& power, double binHz, const FoldBands& bands, int parts,
+                                 double heardWeight)
 {
     constexpr double timingWeight = 1000, faintWeight = 1.0e-3, faintestShare = 1.0e-5;
     constexpr double gapWeight = 1.0e-6;
@@ -256,13 +259,57 @@ std::vector<double> foldWeights (const std::vector<double>& power, double binHz,
         auto& weight = W[static_cast<std::size_t> (k)];
 
         if (hz <= bands.fitTop)
-            weight = 1 + (hz < bands.timingTop ? timingWeight : 0)
+            weight = 1 + (hz < bands.timingTop ? timingWeight : heardWeight)
                      + faintWeight * level / std::max (smoothed (hz), faintestShare * level);
         else
             weight = hz <= bands.fileNyquist ? gapWeight : 0;
     }
 
     return W;
+}
+
+/** The largest difference, in dB, between the energies of two responses in any sixth-octave band that is heard, each
+    relative to its own mean from 80 Hz to 8 kHz. `reference` and `response` are their energies in bins of `binHz`.
+*/
+double worstBandDb (const std::vector<double>& reference, const std::vector<double>& response, double binHz,
+                    const FoldBands& bands)
+{
+    constexpr double lowestHz = 80, levelTopHz = 8001;
+    const auto last = static_cast<int> (reference.size()) - 1;
+    std::vector<double> differences;
+    double level = 0;
+    int count = 0;
+
+    for (double hz = lowestHz; hz <= bands.heardTop; hz *= FoldBands::sixth)
+    {
+        const int lo = std::clamp (static_cast<int> (std::ceil (hz / FoldBands::halfSixth / binHz)), 0, last);
+        const int hi = std::clamp (static_cast<int> (hz * FoldBands::halfSixth / binHz), lo, last);
+        double ofReference = 0, ofResponse = 0;
+
+        for (auto k = static_cast<std::size_t> (lo); k <= static_cast<std::size_t> (hi); ++k)
+        {
+            ofReference += reference[k];
+            ofResponse += response[k];
+        }
+
+        if (ofReference <= 0 || ofResponse <= 0)
+            continue;
+
+        differences.push_back (10 * std::log10 (ofResponse / ofReference));
+
+        if (hz < levelTopHz)
+        {
+            level += differences.back();
+            ++count;
+        }
+    }
+
+    double worst = 0;
+
+    for (const double difference : differences)
+        worst = std::max (worst, std::abs (difference - (count > 0 ? level / count : 0)));
+
+    return worst;
 }
 
 /** A response's row: `numAhead` samples ahead of time zero, then `length` samples. */
@@ -330,7 +377,8 @@ double addedAboveNyquist (const std::vector<double>& from, const std::vector<dou
 /** The fold of one row, by weighted least squares (the normal equations are Toeplitz). The wide fold holds the
     response over the whole heard band. Where it would raise the first sample above the band fold's, it keeps the band
     fold's first sample; and it weighs the energy above the file's Nyquist more and more until it puts no more there
-    than the band fold does. If no weight does, the row keeps the band fold.
+    than the band fold does. If no weight does, the row keeps the band fold. Where a heard band still misses, the
+    bands above the timing band weigh more, in steps, and the fold that misses least is kept.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge)
 {
@@ -351,33 +399,64 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
                                                                bandFolded + row.numAhead)));
 
     const std::vector<double> samples (row.samples, row.samples + rowLength);
-    const auto R = weightedCorrelation (
-        foldWeights (powerSpectrum (samples.data(), rowLength, size), bands.targetRate / size, bands, parts), lags);
+    const auto power = powerSpectrum (samples.data(), rowLength, size);
+    const double binHz = bands.targetRate / size;
     const bool hasAbove = bands.targetRate / 2 > bands.fileNyquist;
     const auto above = hasAbove ? aboveCorrelation (2 * std::numbers::pi * bands.fileNyquist / bands.targetRate, lags)
                                 : std::vector<double> (lags);
     const auto bandAbove = hasAbove ? aboveNyquistPart (band, bands, size) : std::vector<double>();
 
-    for (double aboveWeight = firstAboveWeight; aboveWeight <= lastAboveWeight; aboveWeight *= aboveWeightStep)
+    // The wide fold for one weight of the top bands, if a weight above the Nyquist keeps it within the band fold's.
+    const auto wideFold = [&] (double heardWeight) -> std::optional<std::vector<double>>
     {
-        auto weighted = R;
+        const auto R = weightedCorrelation (foldWeights (power, binHz, bands, parts, heardWeight), lags);
 
-        for (std::size_t x = 0; x < weighted.size(); ++x)
-            weighted[x] += aboveWeight * above[x];
+        for (double aboveWeight = firstAboveWeight; aboveWeight <= lastAboveWeight; aboveWeight *= aboveWeightStep)
+        {
+            auto weighted = R;
 
-        weighted[0] *= 1 + ridge;
-        auto fold = foldAhead (row.samples, row.numAhead, numFolded, weighted);
+            for (std::size_t x = 0; x < weighted.size(); ++x)
+                weighted[x] += aboveWeight * above[x];
 
-        if (std::abs (row.kept()[0] + fold[0]) > std::abs (band[0]))
-            fold = foldAhead (row.samples, row.numAhead, numFolded, weighted, band[0] - row.kept()[0]);
+            weighted[0] *= 1 + ridge;
+            auto fold = foldAhead (row.samples, row.numAhead, numFolded, weighted);
 
-        auto wide = folded (row, fold);
+            if (std::abs (row.kept()[0] + fold[0]) > std::abs (band[0]))
+                fold = foldAhead (row.samples, row.numAhead, numFolded, weighted, band[0] - row.kept()[0]);
 
-        if (!hasAbove || addedAboveNyquist (band, wide, bandAbove, above, std::max (numFolded, bandFolded)) <= 0)
-            return wide;
+            auto wide = folded (row, fold);
+
+            if (!hasAbove || addedAboveNyquist (band, wide, bandAbove, above, std::max (numFolded, bandFolded)) <= 0)
+                return wide;
+        }
+
+        return {};
+    };
+
+    // The top bands weigh more, in steps, while a heard band still misses by more than this; the least miss wins.
+    constexpr double heardBoundDb = 0.8;
+    constexpr std::array heardWeights { 0.0, 10.0, 30.0, 100.0, 300.0 };
+    auto best = band;
+    double bestDb = worstBandDb (power, powerSpectrum (band.data(), row.length, size), binHz, bands);
+
+    for (const double heardWeight : heardWeights)
+    {
+        if (bestDb <= heardBoundDb && heardWeight > 0)
+            break;
+
+        if (auto wide = wideFold (heardWeight))
+        {
+            const double missDb = worstBandDb (power, powerSpectrum (wide->data(), row.length, size), binHz, bands);
+
+            if (heardWeight == 0 || missDb < bestDb)
+            {
+                best = std::move (*wide);
+                bestDb = missDb;
+            }
+        }
     }
 
-    return band;
+    return best;
 }
 } // namespace
 

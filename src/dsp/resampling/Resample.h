@@ -21,7 +21,9 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     The fold holds the level of every sixth-octave band to 20 kHz (or to 0.95 of the source's Nyquist where that is
     lower) and the timing of the band below, and puts its error between the top band and the cutoff and above the
     source's Nyquist; it never raises the first sample, nor the energy above the source's Nyquist, above what a fold
-    of the lower 80 % of the band gives. As long as resampleArray() makes it.
+    of the lower 80 % of the band gives. Where a response's top bands still miss, as those of an impulse or of a few
+    taps at full level do, it holds them harder, at some cost to their level below 8 kHz. As long as resampleArray()
+    makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
