@@ -12,6 +12,7 @@
 #include <numbers>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace dsp1d
@@ -180,11 +181,10 @@ std::vector<double> aboveCorrelation (double w, int lags)
     return R;
 }
 
-/** The energy of a row in every bin of a transform of `size` (a power of two that holds it). */
-std::vector<double> powerSpectrum (const double* samples, int length, int size)
+/** The energy of a row in every bin of a transform `fft` that holds it. */
+std::vector<double> powerSpectrum (FFTKernel<double>& fft, const double* samples, int length)
 {
-    FFTKernel<double> fft (size);
-    std::vector<double> re (static_cast<std::size_t> (size / 2 + 1)), im (re.size());
+    std::vector<double> re (static_cast<std::size_t> (fft.size() / 2 + 1)), im (re.size());
     fft.forwardRawSplit (re.data(), im.data(), AudioBufferView<const double>::ofRow (samples, length));
 
     for (std::size_t k = 0; k < re.size(); ++k)
@@ -332,9 +332,9 @@ std::vector<double> folded (const Row& row, const std::vector<double>& fold)
 }
 
 /** The part of a row above the file's Nyquist. */
-std::vector<double> aboveNyquistPart (const std::vector<double>& y, const FoldBands& bands, int size)
+std::vector<double> aboveNyquistPart (FFTKernel<double>& fft, const std::vector<double>& y, const FoldBands& bands)
 {
-    FFTKernel<double> fft (size);
+    const int size = fft.size();
     std::vector<double> re (static_cast<std::size_t> (size / 2 + 1)), im (re.size()),
         part (static_cast<std::size_t> (size));
     fft.forwardRawSplit (re.data(), im.data(),
@@ -378,9 +378,9 @@ double addedAboveNyquist (const std::vector<double>& from, const std::vector<dou
     response over the whole heard band. Where it would raise the first sample above the band fold's, it keeps the band
     fold's first sample; and it weighs the energy above the file's Nyquist more and more until it puts no more there
     than the band fold does. If no weight does, the row keeps the band fold. Where a heard band still misses, the
-    bands above the timing band weigh more, in steps, and the fold that misses least is kept.
+    bands above the timing band weigh more, in steps, and the fold that misses least is kept. `fft` holds the row.
 */
-std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge)
+std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
     constexpr int foldSamplesAt44k = 256, parts = 8192, bandFoldSamples = 32;
     constexpr double ridge = 1.0e-8, firstAboveWeight = 1.0e-3, aboveWeightStep = 2, lastAboveWeight = 100;
@@ -389,22 +389,18 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     const int rowLength = row.numAhead + row.length;
     const int lags = numFolded + row.numAhead;
 
-    int size = 1 << 14;
-
-    while (size < rowLength)
-        size *= 2;
-
+    const int size = fft.size();
     const auto band = folded (row, foldAhead (row.samples, row.numAhead, bandFolded,
                                               bandCorrelation (2 * std::numbers::pi * bandEdge / bands.targetRate,
                                                                bandFolded + row.numAhead)));
 
     const std::vector<double> samples (row.samples, row.samples + rowLength);
-    const auto power = powerSpectrum (samples.data(), rowLength, size);
+    const auto power = powerSpectrum (fft, samples.data(), rowLength);
     const double binHz = bands.targetRate / size;
     const bool hasAbove = bands.targetRate / 2 > bands.fileNyquist;
     const auto above = hasAbove ? aboveCorrelation (2 * std::numbers::pi * bands.fileNyquist / bands.targetRate, lags)
                                 : std::vector<double> (lags);
-    const auto bandAbove = hasAbove ? aboveNyquistPart (band, bands, size) : std::vector<double>();
+    const auto bandAbove = hasAbove ? aboveNyquistPart (fft, band, bands) : std::vector<double>();
 
     // The wide fold for one weight of the top bands, if a weight above the Nyquist keeps it within the band fold's.
     const auto wideFold = [&] (double heardWeight) -> std::optional<std::vector<double>>
@@ -436,22 +432,23 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     // The top bands weigh more, in steps, while a heard band still misses by more than this; the least miss wins.
     constexpr double heardBoundDb = 0.8;
     constexpr std::array heardWeights { 0.0, 10.0, 30.0, 100.0, 300.0 };
-    auto best = band;
-    double bestDb = worstBandDb (power, powerSpectrum (band.data(), row.length, size), binHz, bands);
+    const auto missDb = [&] (const std::vector<double>& y)
+    { return worstBandDb (power, powerSpectrum (fft, y.data(), row.length), binHz, bands); };
 
-    for (const double heardWeight : heardWeights)
+    auto best = wideFold (heardWeights.front()).value_or (band);
+    double bestDb = missDb (best);
+
+    for (const double heardWeight : std::span (heardWeights).subspan (1))
     {
-        if (bestDb <= heardBoundDb && heardWeight > 0)
+        if (bestDb <= heardBoundDb)
             break;
 
         if (auto wide = wideFold (heardWeight))
         {
-            const double missDb = worstBandDb (power, powerSpectrum (wide->data(), row.length, size), binHz, bands);
-
-            if (heardWeight == 0 || missDb < bestDb)
+            if (const double miss = missDb (*wide); miss < bestDb)
             {
                 best = std::move (*wide);
-                bestDb = missDb;
+                bestDb = miss;
             }
         }
     }
@@ -502,9 +499,18 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     const FoldBands bands (targetRate, sourceRate / 2.0);
     ABuffer<float> result (source.rows, length);
 
+    // One transform, of a power of two that holds a row and its samples ahead, serves every row's fold.
+    constexpr int smallestTransform = 1 << 14;
+    int transformSize = smallestTransform;
+
+    while (transformSize < numAhead + length)
+        transformSize *= 2;
+
+    FFTKernel<double> fft (transformSize);
+
     for (int row = 0; row < source.rows; ++row)
     {
-        const auto y = foldRow ({ resampled[row], numAhead, length }, bands, bandEdge);
+        const auto y = foldRow ({ resampled[row], numAhead, length }, bands, bandEdge, fft);
 
         for (int i = 0; i < length; ++i)
             result[row][i] = static_cast<float> (y[static_cast<std::size_t> (i)] * ratio);
