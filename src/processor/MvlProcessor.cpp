@@ -44,24 +44,18 @@ ABuffer<double> playImpulse (juce::AudioProcessor& processor, int samplesPerSeco
 }
 } // namespace
 
-/** Tells the host, on the message thread, when the road rings for longer than it did: a slot, the room, a response.
+/** Tells the format entries, on the message thread, when the road rings for longer than it did: a slot, the room, a
+    response.
 
     A host may read the tail at any time, and reads it again when told; a host that plays on for longer than the road
     rings loses nothing, but one that stops too early cuts the sound off. Being told makes some hosts stop and start
     the plug-in, a gap in the sound, so only a tail that has grown since the shortest one that the host may have read
-    is told of.
-
-    JUCE's wrappers have no word for a new tail. The one that the VST2 wrapper sends for a new latency,
-    audioMasterIOChanged, is the call by which a VST2 host reads the effect's figures again, the tail among them. The
-    VST3 wrapper sends nothing unless the latency itself has changed; its entry is told through the broadcaster. */
+    is told of. JUCE's wrappers have no word for a new tail, so the entries tell their hosts themselves. */
 class TailWatch final : private juce::Timer
 {
 public:
     /** The road must outlive the watch. */
-    TailWatch (juce::AudioProcessor& owner, const MvlAudioRoad& watched) : processor (owner), road (watched)
-    {
-        startTimer (lookMs);
-    }
+    explicit TailWatch (const MvlAudioRoad& watched) : road (watched) { startTimer (lookMs); }
 
     ~TailWatch() override { stopTimer(); }
 
@@ -81,11 +75,9 @@ private:
         }
 
         shortestSinceTold = now;
-        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
         changes.sendChangeMessage();
     }
 
-    juce::AudioProcessor& processor;
     const MvlAudioRoad& road;
     int shortestSinceTold = 0;
 };
@@ -162,7 +154,7 @@ struct MvlProcessor::Guts
     juce::ChangeBroadcaster lostPartsBroadcaster;
 
     // Last, so that it stops looking before anything that it looks at goes.
-    TailWatch tailWatch { processor, road };
+    TailWatch tailWatch { road };
 
     /** Under the edit lock, on the thread whose edit or prepare failed. */
     void keptAsItWas (int slot)

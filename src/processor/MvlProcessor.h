@@ -87,8 +87,7 @@ public:
     double getTailLengthSeconds() const override;
 
     /** Tells its listeners, on the message thread, within a tenth of a second of ringingLength() growing past the
-        shortest it has been since the last time it told them. The VST2 host hears of it as well, through JUCE's
-        wrapper. */
+        shortest it has been since the last time it told them. */
     juce::ChangeBroadcaster& getTailBroadcaster() noexcept;
 
     bool hasEditor() const override { return editorFactory != nullptr; }
