@@ -45,17 +45,17 @@ uint32 PLUGIN_API Vst3Controller::release()
 
 tresult PLUGIN_API Vst3Controller::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)
 {
-    return std::isnan (value) ? kResultOk : edits->setParamNormalized (id, value);
+    return !std::isfinite (value) ? kResultOk : edits->setParamNormalized (id, value);
 }
 
 tresult PLUGIN_API Vst3Controller::getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 text)
 {
-    return edits->getParamStringByValue (id, std::isnan (value) ? edits->getParamNormalized (id) : value, text);
+    return edits->getParamStringByValue (id, !std::isfinite (value) ? edits->getParamNormalized (id) : value, text);
 }
 
 Vst::ParamValue PLUGIN_API Vst3Controller::normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue value)
 {
-    return edits->normalizedParamToPlain (id, std::isnan (value) ? edits->getParamNormalized (id) : value);
+    return edits->normalizedParamToPlain (id, !std::isfinite (value) ? edits->getParamNormalized (id) : value);
 }
 
 Vst::ParamValue PLUGIN_API Vst3Controller::plainParamToNormalized (Vst::ParamID id, Vst::ParamValue plain)

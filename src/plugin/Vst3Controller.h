@@ -9,9 +9,10 @@
 
 #include <atomic>
 
-/** The edit controller that a VST3 host gets: JUCE's, except that a parameter value that is not a number is taken as
-    the parameter's current value. JUCE's controller stores what it is given, and reads it back to the host and to
-    the editor. Message thread, as the rules say for a controller. */
+/** The edit controller that a VST3 host gets: JUCE's, except that a parameter value that is not a finite number is
+   taken as the parameter's current value, as the processor takes it. JUCE's controller stores a value that is not a
+   number, and reads it back to the host and to the editor; it takes an infinite one as an end of the range. Message
+   thread, as the rules say for a controller. */
 class Vst3Controller final : public Steinberg::Vst::IEditController,
                              public Steinberg::Vst::IEditController2,
                              public Steinberg::Vst::IMidiMapping,

@@ -24,8 +24,9 @@
 // - It trusts every size that it finds in a state, reads a stream until it stops giving, and builds text past the
 //   end of a stream cut short. So a state is read whole, within a bound, and its framing checked before the wrapper
 //   sees it, in the form that the wrapper writes (see Vst3StateStream).
-// - Its controller stores a parameter value that is not a number, and hands it back. So such a value is taken as the
-//   parameter's current value (see Vst3Controller).
+// - Its controller stores a parameter value that is not a number, and hands it back, and takes an infinite one as an
+//   end of the range, where the processor keeps the value it has. So a value that is not a finite number is taken as
+//   the parameter's current value (see Vst3Controller).
 
 #include "plugin/KeptMachinery.h"
 #include "plugin/Vst3Component.h"

@@ -316,20 +316,28 @@ TEST (Vst3CarelessHost, ABlockInAnotherSampleSizeThanSetUpIsRefused)
     expectPlaysAsAFreshInstance (host);
 }
 
-TEST (Vst3CarelessHost, AParameterValueThatIsNotANumberLeavesTheParameterAsItWas)
+namespace
+{
+// What a host may send that is no value of a parameter.
+constexpr double notFinite[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity() };
+} // namespace
+
+TEST (Vst3CarelessHost, AParameterValueThatIsNotAFiniteNumberLeavesTheParameterAsItWas)
 {
     Vst3Host host;
     auto& controller = host.controller();
     const auto count = controller.getParameterCount();
     ASSERT_GT (count, 300);
-    for (int32 index = 0; index < count; ++index)
-    {
-        Vst::ParameterInfo info {};
-        controller.getParameterInfo (index, info);
-        const auto before = controller.getParamNormalized (info.id);
-        controller.setParamNormalized (info.id, std::nan (""));
-        EXPECT_EQ (controller.getParamNormalized (info.id), before) << index;
-    }
+    for (const double value : notFinite)
+        for (int32 index = 0; index < count; ++index)
+        {
+            Vst::ParameterInfo info {};
+            controller.getParameterInfo (index, info);
+            const auto before = controller.getParamNormalized (info.id);
+            controller.setParamNormalized (info.id, value);
+            EXPECT_EQ (controller.getParamNormalized (info.id), before) << value << " " << index;
+        }
     expectPlaysAsAFreshInstance (host);
 }
 
@@ -398,15 +406,24 @@ TEST_P (Vst3ParameterFlush, AChangeInACallThatPlaysNothingStillArrives)
     EXPECT_GT (largestDifference (heard, settledOutput (untouched)), 1e-3);
 }
 
-TEST (Vst3CarelessHost, AParameterChangeThatIsNotANumberKeepsTheValueThatPlays)
+// The controller and the processor agree: neither a change in a block nor one through the controller moves it.
+TEST (Vst3CarelessHost, AParameterChangeThatIsNotAFiniteNumberKeepsTheValueThatPlays)
 {
-    Vst3Host host, expected;
-    const auto gain = host.parameterId (u"Master Gain");
-    change (host, gain, 0.25, 512, true);
+    Vst3Host expected;
+    const auto gain = expected.parameterId (u"Master Gain");
     change (expected, gain, 0.25, 512, true);
-    change (host, gain, std::nan (""), 512, true);
-    change (host, gain, std::nan (""), 0, true);
-    EXPECT_LE (largestDifference (settledOutput (host), settledOutput (expected)), 1e-6);
+    const auto wanted = settledOutput (expected);
+    for (const double value : notFinite)
+    {
+        Vst3Host host;
+        change (host, gain, 0.25, 512, true);
+        host.controller().setParamNormalized (gain, 0.25);
+        change (host, gain, value, 512, true);
+        change (host, gain, value, 0, true);
+        host.controller().setParamNormalized (gain, value);
+        EXPECT_LE (largestDifference (settledOutput (host), wanted), 1e-6) << value;
+        EXPECT_EQ (host.controller().getParamNormalized (gain), 0.25) << value;
+    }
 }
 
 TEST (Vst3CarelessHost, ASetUpWhileActiveTakesEffectAsIfMadeWhileInactive)

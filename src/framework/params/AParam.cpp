@@ -119,8 +119,9 @@ void AParam::setFromHost (double normalised)
 {
     const bool isEcho = Clock::now() - echoTime < lastChangeTime.load();
 
-    // A host that sends a value that is not a number means none: the parameter keeps the one it has.
-    if (std::isnan (normalised) || gestureOpen || isEcho || !value.setNormalised (normalised))
+    // A host that sends a value that is not a finite number means none: the parameter keeps the one it has, whichever
+    // route the value came by.
+    if (!std::isfinite (normalised) || gestureOpen || isEcho || !value.setNormalised (normalised))
         return;
 
     markChanged();

@@ -14,7 +14,7 @@ public:
     ~AParamHelper() override;
 
     /** Safe on the audio thread. Ignored while the user edits the parameter, for 50 ms after the plug-in set it, and
-        for a value that is not a number. */
+        for a value that is not a finite number. */
     void setValue (float normalised) override;
 
     float getValue() const override;
