@@ -11,6 +11,7 @@
 #include <barrier>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -498,5 +499,102 @@ TEST_P (Vst3CarelessHostThreads, SetUpCallsFromOtherThreadsNeverMeetAProcessCall
     audio.join();
     EXPECT_GE (overlaps.load(), overlapsWanted);
     EXPECT_LT (worstPeak.load(), loudest);
+    expectPlaysAsAFreshInstance (host);
+}
+
+namespace
+{
+class Vst3CarelessHostFuzz : public testing::TestWithParam<int>
+{};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (, Vst3CarelessHostFuzz, testing::Values (2, 3, 4));
+
+// One thread plays blocks of odd lengths, some with a missing array, while the others make set-up and state calls at
+// random, each counted when it is made while a block is being played.
+TEST_P (Vst3CarelessHostFuzz, RandomCallsFromSeveralThreadsLeaveAnInstanceThatPlaysAsAFreshOne)
+{
+    constexpr int overlapsWanted = 200;
+    Vst3Host host;
+    const auto saved = host.state();
+    std::atomic<bool> inProcess = false, done = false;
+    std::atomic<int> overlaps = 0;
+    std::atomic<double> worstPeak = 0.0;
+    std::barrier start (GetParam());
+
+    std::jthread audio (
+        [&]
+        {
+            start.arrive_and_wait();
+            constexpr int frames[] = { 0, 1, 7, 64, 513, 4097, 8193 };
+            for (unsigned call = 0; !done; ++call)
+            {
+                Vst3Host::Block block (frames[call % std::size (frames)]);
+                if (call % 5 == 3)
+                    block.data.inputs = nullptr;
+                if (call % 7 == 4)
+                    block.buses[1].channelBuffers32 = nullptr;
+                inProcess = true;
+                host.play (block);
+                inProcess = false;
+                if (block.data.outputs != nullptr && block.buses[2].channelBuffers32 != nullptr)
+                    worstPeak = std::max (worstPeak.load(), block.outputPeak());
+            }
+        });
+
+    std::vector<std::jthread> callers;
+    for (int thread = 1; thread < GetParam(); ++thread)
+        callers.emplace_back (
+            [&, thread]
+            {
+                std::minstd_rand random (static_cast<unsigned> (thread));
+                start.arrive_and_wait();
+                constexpr double rates[] = { 44100.0, 48000.0, 96000.0, 0.0, -1.0, 1e9 };
+                constexpr int sizes[] = { 64, 512, 8192, 0, -1, 1 << 30 };
+                auto stereo = Vst::SpeakerArr::kStereo;
+                std::array<Vst::SpeakerArrangement, 3> arrangements { stereo, stereo, stereo };
+                while (overlaps < overlapsWanted)
+                {
+                    while (!inProcess && overlaps < overlapsWanted)
+                        std::this_thread::yield();
+
+                    overlaps += 1;
+                    switch (random() % 6)
+                    {
+                        case 0: host.component().setActive (random() % 2); break;
+                        case 1:
+                            host.setUp (rates[random() % std::size (rates)], sizes[random() % std::size (sizes)]);
+                            break;
+                        case 2:
+                            host.processor().setBusArrangements (arrangements.data(), (int32) (random() % 4) - 1,
+                                                                 arrangements.data(), (int32) (random() % 3) - 1);
+                            break;
+                        case 3: host.processor().setProcessing (random() % 2); break;
+                        case 4:
+                        {
+                            HostStream stream (
+                                { saved.begin(), saved.begin() + (std::ptrdiff_t) (random() % saved.size()) });
+                            host.component().setState (&stream);
+                            break;
+                        }
+                        default:
+                        {
+                            HostStream stream (saved);
+                            host.component().setState (&stream);
+                        }
+                    }
+                }
+            });
+
+    callers.clear();
+    done = true;
+    audio.join();
+    EXPECT_GE (overlaps.load(), overlapsWanted);
+    EXPECT_LT (worstPeak.load(), loudest);
+    auto stereo = Vst::SpeakerArr::kStereo;
+    std::array<Vst::SpeakerArrangement, 2> lawful { stereo, stereo };
+    host.component().setActive (false);
+    EXPECT_EQ (host.processor().setBusArrangements (lawful.data(), 2, lawful.data(), 1), kResultTrue);
+    host.processor().setProcessing (true);
     expectPlaysAsAFreshInstance (host);
 }
