@@ -23,9 +23,16 @@ Sample** channelsOf (const Vst::AudioBusBuffers& bus) noexcept
         return bus.channelBuffers64;
 }
 
+/** Whether the bus arrays are there for the buses counted, and each counts no fewer channels than none. */
 bool arraysAreThere (const Vst::ProcessData& data) noexcept
 {
-    return (data.numInputs == 0 || data.inputs != nullptr) && (data.numOutputs == 0 || data.outputs != nullptr);
+    const auto there = [] (const Vst::AudioBusBuffers* buses, int32 count)
+    {
+        return count == 0
+               || (buses != nullptr
+                   && std::all_of (buses, buses + count, [] (const auto& bus) { return bus.numChannels >= 0; }));
+    };
+    return there (data.inputs, data.numInputs) && there (data.outputs, data.numOutputs);
 }
 
 template <typename Sample>

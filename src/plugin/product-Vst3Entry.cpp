@@ -5,13 +5,14 @@
 //   to the factory, and a lost count deletes the machinery under the running message thread, which then spins with no
 //   run loop. So the module keeps the machinery from its entry to its exit (see KeptMachinery).
 // - The wrapper copies every block into buffers of the announced size, however long the block is. So a longer block
-//   is played in pieces of the announced size, and a call of fewer frames than none goes no further.
+//   is played in pieces of the announced size, and a call of fewer frames or buses than none goes no further.
 // - It allocates by the announced block size and prepares at the announced rate, whatever they are. So a block size
 //   below 1 and a rate that the product does not support are refused, keeping the last good set-up, and a block size
 //   above the longest that modules are prepared for is announced as that longest.
-// - It reads the buses of a block, and their count, without asking whether the arrays are there. So a block whose
-//   bus arrays are missing while it counts buses is refused without touching a buffer; its parameter changes still
-//   arrive, as they do in a call of no frames, which comes to the wrapper as one that only brings changes.
+// - It reads the buses of a block, and their count and channel counts, without asking whether the arrays are there
+//   or the counts below none. So a block whose bus arrays are missing while it counts buses, or whose bus counts
+//   fewer channels than none, is refused without touching a buffer; its parameter changes still arrive, as they do
+//   in a call of no frames, which comes to the wrapper as one that only brings changes.
 // - It reads the samples in the size that it was set up for, whatever size the block names. So a block of another
 //   size is refused.
 // - It rebuilds its buffers, and prepares the processor, in whatever thread the host changes the set-up from, while

@@ -152,7 +152,9 @@ enum class Missing
     sideChainChannels,
     outputChannels,
     oneInputChannel,
-    oneOutputChannel
+    oneOutputChannel,
+    inputChannelsBelowNone,
+    outputChannelsBelowNone
 };
 
 struct MissingArray
@@ -161,13 +163,21 @@ struct MissingArray
     int frames;
 };
 
-constexpr const char* missingNames[] = { "InputBuses", "OutputBuses", "AllBuses", "MainInput",
-                                         "SideChain",  "Output",      "OneInput", "OneOutput" };
+constexpr const char* missingNames[] = { "InputBuses",
+                                         "OutputBuses",
+                                         "AllBuses",
+                                         "MainInput",
+                                         "SideChain",
+                                         "Output",
+                                         "OneInput",
+                                         "OneOutput",
+                                         "InputChannelsBelowNone",
+                                         "OutputChannelsBelowNone" };
 
 std::vector<MissingArray> missingArrays()
 {
     std::vector<MissingArray> cases;
-    for (int missing = 0; missing <= (int) Missing::oneOutputChannel; ++missing)
+    for (int missing = 0; missing <= (int) Missing::outputChannelsBelowNone; ++missing)
         for (const int frames : { 0, 512 })
             cases.push_back ({ (Missing) missing, frames });
     return cases;
@@ -201,6 +211,8 @@ TEST_P (Vst3MissingArrays, ABlockWithAMissingArrayPlaysNothingFromIt)
             case Missing::outputChannels: block.buses[2].channelBuffers32 = nullptr; break;
             case Missing::oneInputChannel: block.buses[0].channelBuffers32[1] = nullptr; break;
             case Missing::oneOutputChannel: block.buses[2].channelBuffers32[0] = nullptr; break;
+            case Missing::inputChannelsBelowNone: block.buses[0].numChannels = -1; break;
+            case Missing::outputChannelsBelowNone: block.buses[2].numChannels = -1; break;
         }
         host.play (block);
         if (data.outputs != nullptr && block.buses[2].channelBuffers32 != nullptr)
