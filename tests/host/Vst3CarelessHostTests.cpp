@@ -302,6 +302,8 @@ TEST_P (Vst3DamagedStates, AStateThatDoesNotArriveWholeIsRefusedAndTheSessionPla
         EXPECT_EQ (host.component().setState (&endless), kResultFalse);
     }
 
+    HostStream trickling (saved, HostStream::Kind::trickling);
+    EXPECT_EQ (host.component().setState (&trickling), kResultTrue);
     HostStream whole (saved);
     EXPECT_EQ (host.component().setState (&whole), kResultTrue);
     EXPECT_EQ (host.state(), saved);

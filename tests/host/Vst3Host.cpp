@@ -20,6 +20,9 @@ namespace test
 {
 namespace
 {
+// What a trickling stream gives at most in a read: fewer than any reader asks for at once.
+constexpr std::size_t tricklingBytes = 7;
+
 template <typename Function>
 Function* entryPoint (void* module, const char* name)
 {
@@ -265,6 +268,8 @@ tresult PLUGIN_API HostStream::read (void* buffer, int32 numBytes, int32* numByt
         if (kind == Kind::failsAfter && position >= end)
             return kResultFalse;
         count = std::min (static_cast<std::size_t> (numBytes), end - std::min (position, end));
+        if (kind == Kind::trickling)
+            count = std::min (count, tricklingBytes);
         if (count > 0)
             std::memcpy (buffer, bytes.data() + position, count);
     }

@@ -112,7 +112,8 @@ private:
     std::vector<Queue> queues;
 };
 
-/** A stream over bytes, which can be cut short, made to fail after some bytes, or made never to end. */
+/** A stream over bytes, which can be cut short, made to fail after some bytes, made never to end, or made to give
+    fewer bytes than asked in every read. */
 class HostStream final : public Steinberg::IBStream
 {
 public:
@@ -120,7 +121,8 @@ public:
     {
         whole,
         failsAfter,
-        endless
+        endless,
+        trickling
     };
 
     explicit HostStream (std::vector<char> bytes, Kind = Kind::whole, std::size_t failAfter = 0);
