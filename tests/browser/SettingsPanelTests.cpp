@@ -257,16 +257,51 @@ void clickInto (juce::FileChooserDialogBox& dialog, ChooserBox box)
     keyboard::press ("ctrl+a");
 }
 
-/** The settings on the file browser page, with the chooser of "Add Path" open in front of them. */
+/** A program's main window, in front when the settings open over it. */
+class MainWindow : public juce::TopLevelWindow
+{
+public:
+    MainWindow() : TopLevelWindow ("Main", true)
+    {
+        constexpr int width = 1200, height = 900;
+        setBounds (0, 0, width, height);
+        setVisible (true);
+        toFront (true);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::grey); }
+};
+
+/** The settings on the file browser page over a main window, with the chooser of "Add Path" open in front of them. */
 class AddPathTest : public testing::Test
 {
 protected:
     AddPathTest()
     {
         typed.createDirectory();
-        panel.show (nullptr, {});
+        EXPECT_TRUE (pumpUntil ([this] { return main.isActiveWindow(); }));
+        panel.show (&main, {});
         panel.selectPage (SettingsPanel::fileBrowserPage);
         awaitModal<agui::DialogWindow>();
+    }
+
+    /** The main window lies below the settings, and these below the dialog, at the top: after a click on the main
+        window too, which the framework answers by restacking its modal windows. */
+    void expectStackedInOrder (const juce::Component& dialog)
+    {
+        for (const auto* moment : { "as it is", "after a click on the main window" })
+        {
+            SCOPED_TRACE (moment);
+            const auto windows = stackingOrder();
+            const auto mainAt = windows.indexOf (handleOf (main));
+            const auto settingsAt = windows.indexOf (handleOf (*panel.getTopLevelComponent()));
+            EXPECT_LE (0, mainAt) << windows.joinIntoString (" ");
+            EXPECT_LT (mainAt, settingsAt) << windows.joinIntoString (" ");
+            EXPECT_EQ (windows.strings.getLast(), handleOf (dialog)) << windows.joinIntoString (" ");
+
+            mouse::click (main.getScreenBounds().getBottomLeft() + juce::Point (10, -10));
+            pumpFor (std::chrono::milliseconds (250));
+        }
     }
 
     juce::FileChooserDialogBox& openChooser()
@@ -277,6 +312,7 @@ protected:
 
     const TemporaryDataFolder data;
     MvlProcessor processor;
+    MainWindow main;
     SettingsPanel panel { processor };
     const MvlResTreeManager::User folders;
     const juce::File typed = data.file ("Typed");
@@ -303,9 +339,7 @@ TEST_F (AddPathTest, AFolderTypedIntoEitherBoxAndEnteredIsOpenedInFrontOfTheSett
                    dialog.getComponent());
 
         // The window manager keeps it above the settings, as the last of the windows it stacks bottom to top.
-        const auto windows = stackingOrder();
-        EXPECT_EQ (windows.strings.getLast(), handleOf (*dialog)) << windows.joinIntoString (" ");
-        EXPECT_TRUE (windows.contains (handleOf (*panel.getTopLevelComponent())));
+        expectStackedInOrder (*dialog);
 
         // The name box is empty now, and a second Return chooses the open folder.
         keyboard::press ("Return");
@@ -330,5 +364,14 @@ TEST_F (AddPathTest, EscapeClosesTheChooserFromEitherBox)
         EXPECT_TRUE (folders->getPaths().isEmpty());
         EXPECT_EQ (&awaitModal<agui::DialogWindow>(), panel.getTopLevelComponent());
     }
+}
+TEST_F (AddPathTest, AQuestionOverTheSettingsStaysInFront)
+{
+    mouse::click (find (panel, "Factory Reset Settings"));
+    auto& question = awaitModal<agui::DialogWindow>();
+    ASSERT_NE (&question, panel.getTopLevelComponent());
+
+    expectStackedInOrder (question);
+    answerDialog ("Factory Reset Settings", "Cancel");
 }
 } // namespace test

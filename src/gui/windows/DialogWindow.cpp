@@ -2,6 +2,7 @@
 
 #include "gui/buttons/ITagButton.h"
 #include "gui/layers/ColorITag.h"
+#include "gui/windows/OwnerStacking.h"
 #include "gui/windows/PopUpWindow.h"
 #include "gui/windows/TextContent.h"
 #include "gui/windows/WindowScale.h"
@@ -104,7 +105,9 @@ DialogWindow::Content* DialogWindow::releaseContent()
 void DialogWindow::show (Content* content, juce::Component* owner, ResultCallback onResult, bool ownsContent,
                          bool escapeCloses)
 {
+    const SafePointer<juce::Component> front (windowInFront());
     const SafePointer<DialogWindow> window (new DialogWindow (*content, owner, ownsContent, escapeCloses));
+    keepAboveOwner (*window, front);
     window->enterModalState (true, onResult ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr,
                              true);
 

@@ -1,10 +1,6 @@
-// JUCE's connection to the display comes with its X declarations, which it gives only to the first inclusion.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include "gui/windows/FileDialogs.h"
 
-#include "platform/WindowManager.h"
+#include "gui/windows/OwnerStacking.h"
 
 namespace agui
 {
@@ -137,32 +133,12 @@ void typeIntoNameBox (juce::FileChooserDialogBox& dialog)
     nameBox->grabKeyboardFocus();
 }
 
-/** The window manager keeps the dialog above the window that was in front when it opened. The framework restacks
-    its modal windows whenever one of them ends its modal state (the path box's editing is one), and puts each below
-    the one before it the wrong way round, above it: the dialog would sink behind the settings, modal and hidden. */
-void keepAboveOwner (juce::Component& dialog, const juce::Component* owner)
-{
-    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
-    const auto* dialogPeer = dialog.getPeer();
-    const auto* ownerPeer = owner != nullptr ? owner->getPeer() : nullptr;
-
-    if (windows == nullptr || dialogPeer == nullptr || ownerPeer == nullptr)
-        return;
-
-    const auto handle = [] (const juce::ComponentPeer& peer)
-    { return reinterpret_cast<unsigned long> (peer.getNativeHandle()); };
-
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    platform::keepAbove (windows->getDisplay(), handle (*dialogPeer), handle (*ownerPeer));
-}
 } // namespace
 
 void launchFileChooser (juce::FileChooser& chooser, int flags,
                         std::function<void (const juce::FileChooser&)> onFinished)
 {
-    const juce::Component::SafePointer<juce::Component> front (juce::Component::getCurrentlyModalComponent() != nullptr
-                                                                   ? juce::Component::getCurrentlyModalComponent()
-                                                                   : juce::TopLevelWindow::getActiveTopLevelWindow());
+    const juce::Component::SafePointer<juce::Component> front (windowInFront());
     chooser.launchAsync (flags, std::move (onFinished));
 
     // The framework's dialog is modal from the moment it is launched; a desktop one runs in a process of its own.
@@ -170,7 +146,7 @@ void launchFileChooser (juce::FileChooser& chooser, int flags,
     {
         dialog->setLookAndFeel (&FileDialogLook::instance());
         typeIntoNameBox (*dialog);
-        keepAboveOwner (*dialog, front != nullptr ? front->getTopLevelComponent() : nullptr);
+        keepAboveOwner (*dialog, front);
     }
 }
 } // namespace agui
