@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
@@ -109,7 +110,7 @@ StartedProgram::State StartedProgram::poll()
     if (ended == id)
         state = WIFEXITED (status) && WEXITSTATUS (status) == 0 ? State::succeeded : State::failed;
     else if (ended < 0)
-        state = State::failed;
+        state = errno == ECHILD ? State::unknown : State::failed;
 
     return state;
 }

@@ -19,7 +19,8 @@ public:
     {
         running,
         succeeded, ///< ended with status 0
-        failed     ///< ended otherwise, or was killed
+        failed,    ///< ended otherwise, or was killed
+        unknown    ///< ended and was reaped by the process (a host may reap every child), which alone knows how
     };
 
     explicit StartedProgram (int processId) noexcept : id (processId) {}

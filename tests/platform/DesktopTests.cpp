@@ -83,6 +83,23 @@ TEST (Process, AStartedProgramSaysHowItEndedAndIsReaped)
     EXPECT_FALSE (platform::startProgram ({ "no such program here" }).has_value());
 }
 
+// A host may reap every child of its process, the plug-in's too; that is no sign that the program failed.
+TEST (Process, AProgramThatTheProcessReapedItselfEndedInAWayNotKnown)
+{
+    struct sigaction ignore
+    {
+    }, before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ (::sigaction (SIGCHLD, &ignore, &before), 0);
+
+    auto program = platform::startProgram ({ "true" });
+    ASSERT_TRUE (program.has_value());
+    const auto state = awaitEnd (*program);
+    ::sigaction (SIGCHLD, &before, nullptr);
+
+    EXPECT_EQ (state, platform::StartedProgram::State::unknown);
+}
+
 TEST (Process, AProgramThatNobodyWatchesIsReapedByTheNextStart)
 {
     int processId = 0;
