@@ -279,7 +279,7 @@ protected:
     AddPathTest()
     {
         typed.createDirectory();
-        EXPECT_TRUE (pumpUntil ([this] { return main.isActiveWindow(); }));
+        static_cast<void> (pumpUntil ([this] { return main.isActiveWindow(); }));
         panel.show (&main, {});
         panel.selectPage (SettingsPanel::fileBrowserPage);
         awaitModal<agui::DialogWindow>();

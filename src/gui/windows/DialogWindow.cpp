@@ -105,7 +105,10 @@ DialogWindow::Content* DialogWindow::releaseContent()
 void DialogWindow::show (Content* content, juce::Component* owner, ResultCallback onResult, bool ownsContent,
                          bool escapeCloses)
 {
-    const SafePointer<juce::Component> front (windowInFront());
+    // Over whatever is in front, else over its owner's window where that is one of the desktop's own.
+    auto* ownersWindow =
+        owner != nullptr ? dynamic_cast<juce::TopLevelWindow*> (owner->getTopLevelComponent()) : nullptr;
+    const SafePointer<juce::Component> front (windowInFront() != nullptr ? windowInFront() : ownersWindow);
     const SafePointer<DialogWindow> window (new DialogWindow (*content, owner, ownsContent, escapeCloses));
     keepAboveOwner (*window, front);
     window->enterModalState (true, onResult ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr,
