@@ -134,6 +134,12 @@ std::vector<double> weightedCorrelation (const std::vector<double>& W, int lags)
 
     for (std::size_t k0 = 0; k0 < W.size(); k0 += lanes)
     {
+        // Above the file's Nyquist most of the weight is none at all.
+        if (std::all_of (W.begin() + static_cast<std::ptrdiff_t> (k0),
+                         W.begin() + static_cast<std::ptrdiff_t> (std::min (k0 + lanes, W.size())),
+                         [] (double weight) { return weight == 0; }))
+            continue;
+
         std::array<double, lanes> weight {}, twoCos {}, previous {}, current {};
 
         for (std::size_t j = 0; j < lanes && k0 + j < W.size(); ++j)
@@ -268,6 +274,20 @@ std::vector<double> foldWeights (const std::vector<double>& power, double binHz,
     return W;
 }
 
+/** The part of foldWeights() that grows with `heardWeight`: 1 on the heard band above the timing band. */
+std::vector<double> heardBandWeights (const FoldBands& bands, int parts)
+{
+    std::vector<double> W (static_cast<std::size_t> (parts));
+
+    for (int k = 0; k < parts; ++k)
+    {
+        const double hz = (k + 0.5) * bands.targetRate / 2 / parts;
+        W[static_cast<std::size_t> (k)] = hz >= bands.timingTop && hz <= bands.fitTop ? 1 : 0;
+    }
+
+    return W;
+}
+
 /** The largest difference, in dB, between the energies of two responses in any sixth-octave band that is heard, each
     relative to its own mean from 80 Hz to 8 kHz. `reference` and `response` are their energies in bins of `binHz`.
 */
@@ -337,13 +357,13 @@ std::vector<double> aboveNyquistPart (FFTKernel<double>& fft, const std::vector<
     const int size = fft.size();
     std::vector<double> re (static_cast<std::size_t> (size / 2 + 1)), im (re.size()),
         part (static_cast<std::size_t> (size));
-    fft.forwardRawSplit (re.data(), im.data(),
-                         AudioBufferView<const double>::ofRow (y.data(), static_cast<int> (y.size())));
+    const int analysed = std::min (static_cast<int> (y.size()), size);
+    fft.forwardRawSplit (re.data(), im.data(), AudioBufferView<const double>::ofRow (y.data(), analysed));
     const auto firstAbove = static_cast<std::size_t> (std::ceil (bands.fileNyquist * size / bands.targetRate));
     std::fill_n (re.begin(), std::min (firstAbove, re.size()), 0.0);
     std::fill_n (im.begin(), std::min (firstAbove, im.size()), 0.0);
     fft.inverseRawSplit (part.data(), re.data(), im.data());
-    part.resize (y.size());
+    part.resize (static_cast<std::size_t> (analysed));
     return part;
 }
 
@@ -394,8 +414,11 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
                                               bandCorrelation (2 * std::numbers::pi * bandEdge / bands.targetRate,
                                                                bandFolded + row.numAhead)));
 
-    const std::vector<double> samples (row.samples, row.samples + rowLength);
-    const auto power = powerSpectrum (fft, samples.data(), rowLength);
+    // The fold changes only the first samples, so the spectra that weigh and judge it need only the start of a long
+    // response: as much of it as the transform holds.
+    const int analysed = std::min (rowLength, size);
+    const std::vector<double> samples (row.samples, row.samples + analysed);
+    const auto power = powerSpectrum (fft, samples.data(), analysed);
     const double binHz = bands.targetRate / size;
     const bool hasAbove = bands.targetRate / 2 > bands.fileNyquist;
     const auto above = hasAbove ? aboveCorrelation (2 * std::numbers::pi * bands.fileNyquist / bands.targetRate, lags)
@@ -403,9 +426,22 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     const auto bandAbove = hasAbove ? aboveNyquistPart (fft, band, bands) : std::vector<double>();
 
     // The wide fold for one weight of the top bands, if a weight above the Nyquist keeps it within the band fold's.
+    // The weights are linear in that of the top bands, and so are their correlations.
+    const auto baseR = weightedCorrelation (foldWeights (power, binHz, bands, parts, 0), lags);
+    std::vector<double> heardR;
+
     const auto wideFold = [&] (double heardWeight) -> std::optional<std::vector<double>>
     {
-        const auto R = weightedCorrelation (foldWeights (power, binHz, bands, parts, heardWeight), lags);
+        auto R = baseR;
+
+        if (heardWeight != 0)
+        {
+            if (heardR.empty())
+                heardR = weightedCorrelation (heardBandWeights (bands, parts), lags);
+
+            for (std::size_t x = 0; x < R.size(); ++x)
+                R[x] += heardWeight * heardR[x];
+        }
 
         for (double aboveWeight = firstAboveWeight; aboveWeight <= lastAboveWeight; aboveWeight *= aboveWeightStep)
         {
@@ -433,7 +469,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     constexpr double heardBoundDb = 0.8;
     constexpr std::array heardWeights { 0.0, 10.0, 30.0, 100.0, 300.0 };
     const auto missDb = [&] (const std::vector<double>& y)
-    { return worstBandDb (power, powerSpectrum (fft, y.data(), row.length), binHz, bands); };
+    { return worstBandDb (power, powerSpectrum (fft, y.data(), std::min (row.length, size)), binHz, bands); };
 
     auto best = wideFold (heardWeights.front()).value_or (band);
     double bestDb = missDb (best);
@@ -499,11 +535,13 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     const FoldBands bands (targetRate, sourceRate / 2.0);
     ABuffer<float> result (source.rows, length);
 
-    // One transform, of a power of two that holds a row and its samples ahead, serves every row's fold.
+    // One transform serves every row's fold: of a power of two that holds a row and its samples ahead, or the first
+    // 85 ms of it, where the fold's own ringing has long died away.
     constexpr int smallestTransform = 1 << 14;
+    constexpr double analysedSeconds = 0.085;
     int transformSize = smallestTransform;
 
-    while (transformSize < numAhead + length)
+    while (transformSize < numAhead + length && transformSize < analysedSeconds * targetRate)
         transformSize *= 2;
 
     FFTKernel<double> fft (transformSize);
