@@ -57,11 +57,12 @@ void MvlAudioRoad::prepare (double sampleRate, int maxBlockSize, int numInputs, 
     wholeBypass.prepare (sampleRate, maxBlockSize, numOutputs);
 }
 
-// The EQ's bands and the nonlinear model are not counted.
+// The nonlinear model is not counted.
 int MvlAudioRoad::ringingLength() const noexcept
 {
-    return ringingInSeries (ringingInSeries (cabinets.ringingLength(), matcher.ringingLength()),
-                            doubler.ringingLength());
+    const int eqRinging = eq.getParam (ZEQKernel::bypassId)->isOn() ? 1 : eq.ringingLength();
+    const int beforeEq = ringingInSeries (cabinets.ringingLength(), matcher.ringingLength());
+    return ringingInSeries (ringingInSeries (beforeEq, eqRinging), doubler.ringingLength());
 }
 
 void MvlAudioRoad::reset()

@@ -77,9 +77,9 @@ public:
 
     /** How many samples the road rings for after an impulse on its input, at the prepared rate, counted until its
         response falls below -100 dB (`dsp1d::ringingFloorDb`): the longest slot that is heard, after its delay, then
-        the room, the matcher's filter and the doubler where they are on. Gains and the input leave it as it is, so a
-        render of a fixed state may take it as its length. 0 while no slot is heard, 1 for an impulse that only
-        passes. Any thread, without waiting.
+        the room, the matcher's filter, the EQ's bands as they were last designed in a call, and the doubler where
+        they are on. Gains and the input leave it as it is, so a render of a fixed state may take it as its length. 0
+        while no slot is heard, 1 for an impulse that only passes. Any thread, without waiting.
     */
     int ringingLength() const noexcept;
 

@@ -82,6 +82,24 @@ TEST_F (OfflineDriver, EndsWhereTheProcessorsTailDoesAtEveryGain)
     }
 }
 
+/** A narrow boost of the EQ deep in the bass rings for seconds after the cabinet is quiet, and the output holds it
+   until it is faint. */
+TEST_F (OfflineDriver, KeepsTheRingingOfTheEqsBands)
+{
+    ASSERT_EQ (
+        run (in, { "--ir", irPath, "--set", "Nonlinear Enable=Disabled", "--set", "EQ Bypass=Not Bypassed", "--set",
+                   "EQ Band1 Used=Enabled", "--set", "EQ Band1 Enabled=Enabled", "--set", "EQ Band1 Type=Bell", "--set",
+                   "EQ Band1 Freq.=100Hz", "--set", "EQ Band1 Q=40", "--set", "EQ Band1 Gain=+12dB" }),
+        0)
+        << printed;
+
+    const auto left = output (0);
+    const auto end = std::max_element (left.end() - 256, left.end(),
+                                       [] (double a, double b) { return std::abs (a) < std::abs (b); });
+    EXPECT_GT (std::ssize (left), rate);
+    EXPECT_LT (std::abs (*end), 1e-3) << "the last samples";
+}
+
 TEST_F (OfflineDriver, AddsIRsAndSettingsToAPresetAsTheControllerWould)
 {
     const auto preset = data.file ("p.mvl"), second = writeIR ("second.wav", { decayingNoise (300, 8) });

@@ -1,4 +1,5 @@
 #include "cabinet/stages/GuitarCabinetRoomReverb.h"
+#include "eq/design/EQFilterType.h"
 #include "processor/ProcessorFixture.h"
 #include "support/MessagePump.h"
 
@@ -32,6 +33,37 @@ int measuredRinging (MvlProcessor& processor, double sampleRate, int length)
             if (std::abs (response[row][i]) >= 1e-5)
                 end = i + 1;
     return end;
+}
+
+/** The EQ's bands ring after the rest, in a row, while the EQ is on: a narrow boost deep in the bass for seconds, far
+    longer than the cabinet. The figure follows the bands as the last call designed them. */
+TEST_F (Tail, CountsTheBandsOfTheEqWhileItIsOn)
+{
+    controller.loadCabinetIr (0, writeIR ("short.wav", { cutResponse ((int) (0.05 * rate), 1) }));
+    processor.prepareToPlay (rate, hostBlock);
+    const auto measuredAndFigure = [&]
+    {
+        const int measured = measuredRinging (processor, rate, (int) (4 * rate));
+        return std::pair (measured, processor.ringingLength());
+    };
+    const auto [cabinet, cabinetFigure] = measuredAndFigure();
+
+    set ("EQ Band1 Used", 1);
+    set ("EQ Band1 Enabled", 1);
+    set ("EQ Band1 Type", (double) dsp1d::EQFilterType::bell);
+    set ("EQ Band1 Freq.", 100.0);
+    set ("EQ Band1 Q", 40.0);
+    set ("EQ Band1 Gain", 30.0);
+    EXPECT_EQ (measuredAndFigure(), std::pair (cabinet, cabinetFigure)) << "bypassed, as in a new instance";
+
+    set ("EQ Bypass", 0);
+    const auto [measured, figure] = measuredAndFigure();
+    EXPECT_GT (measured, rate);
+    EXPECT_GE (figure, measured);
+    EXPECT_LE (figure, measured + measured / 4);
+
+    set ("EQ Band1 Enabled", 0);
+    EXPECT_EQ (measuredAndFigure().second, cabinetFigure);
 }
 
 class EightSlots : public Tail

@@ -25,8 +25,8 @@ constexpr auto help = R"(
        render --list | --help
 
 Puts IN.wav, mono or stereo, through Marnivault and writes OUT.wav: stereo, 32-bit float, at the rate of IN.wav, and
-as long as IN.wav and what the IRs, the room, tone matching and the doubler ring for after it, down to -100 dB. The
-length doesn't depend on the gain or on the input's level.
+as long as IN.wav and what the IRs, the room, tone matching, the EQ's bands and the doubler ring for after it, down to
+-100 dB. The length doesn't depend on the gain or on the input's level.
 
   --ir FILE        loads a .wav or .cwav IR into the next empty slot; eight at most
   --preset FILE    starts from that preset (.mvl) instead of the default state

@@ -1,6 +1,7 @@
 #include "eq/bands/BandDesignState.h"
 
 #include "eq/design/BandDesign.h"
+#include "eq/design/CascadeRinging.h"
 
 namespace dsp1d
 {
@@ -19,6 +20,7 @@ void BandDesignState::design (const BandSettings& s, bool jump)
     {
         designBand (digital, analog, s.type, s.slope, s.frequency, s.q, s.gainDb, s.digitalGainDb, context.sampleRate);
         band->setSections (digital);
+        ringing.store (dsp1d::ringingLength (digital), std::memory_order_relaxed);
         designed = s;
     }
 
@@ -36,6 +38,7 @@ void BandDesignState::setFlat() noexcept
     analog.clear();
     digital.clear();
     band->setSections (digital);
+    ringing.store (1, std::memory_order_relaxed);
 }
 
 void BandDesignState::setChannels (int channels)

@@ -4,6 +4,7 @@
 #include "eq/cascade/TDF2Band.h"
 #include "eq/design/EQFilterType.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -63,10 +64,15 @@ public:
     const SectionCascade& getAnalog() const noexcept { return analog; }
     const SectionCascade& getDigital() const noexcept { return digital; }
 
+    /** Any thread, without waiting: how many samples the last design rings for (see `dsp1d::ringingLength`), or 1 while
+        flat. */
+    int ringingLength() const noexcept { return ringing.load (std::memory_order_relaxed); }
+
 private:
     const KernelContext& context;
     std::unique_ptr<TDF2BandBase> band;
     std::optional<BandSettings> designed;
     SectionCascade analog, digital;
+    std::atomic<int> ringing { 1 };
 };
 } // namespace dsp1d

@@ -2,6 +2,7 @@
 
 #include "eq/design/EQShape.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace dsp1d
@@ -165,6 +166,11 @@ void ZEQBandSlot::process (AudioBufferView<double> io, AudioBufferView<const dou
     }
 
     placement.endBand();
+}
+
+int ZEQBandSlot::ringingLength() const noexcept
+{
+    return params.isActive() ? std::max (getDesign().ringingLength(), dynamic.ringingLength()) : 1;
 }
 
 void ZEQBandSlot::multiplyPassResponse (ChannelPass pass, ResponseView values, const double* frequencies) const

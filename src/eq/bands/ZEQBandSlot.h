@@ -86,6 +86,10 @@ public:
 
     const BandDesignState& getDesign() const noexcept { return band.getDesign(); }
 
+    /** Any thread, without waiting: how many samples the band's filters ring for after an impulse, as last designed:
+        the static one and, while it is dynamic, those at the ends of its range. 1 while the band is off. */
+    int ringingLength() const noexcept;
+
     /** Multiply by the running filter's analog response, or divide by its digital one, if the band is in this pass.
         The frequencies are in cycles per sample.
     */

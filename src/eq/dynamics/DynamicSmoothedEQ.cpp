@@ -101,6 +101,11 @@ DynamicSmoothedEQ::Gains DynamicSmoothedEQ::getGains() const
 }
 
 //==============================================================================
+int DynamicSmoothedEQ::ringingLength() const noexcept
+{
+    return isSwitchedOn() ? std::max (aboveDesign.ringingLength(), belowDesign.ringingLength()) : 1;
+}
+
 bool DynamicSmoothedEQ::process (AudioBufferView<double> io, AudioBufferView<const double> detectorSource,
                                  AudioBufferView<const double> relationSource)
 {

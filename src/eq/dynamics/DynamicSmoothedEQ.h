@@ -31,6 +31,10 @@ public:
     bool process (AudioBufferView<double> io, AudioBufferView<const double> detectorSource,
                   AudioBufferView<const double> relationSource);
 
+    /** Any thread, without waiting: how many samples the longer of the designs at the two ends rings for while the band
+        is dynamic (see BandDesignState::ringingLength()), or else 1. */
+    int ringingLength() const noexcept;
+
     /** Whether the last process() returned true. */
     bool isRunning() const noexcept { return running; }
 

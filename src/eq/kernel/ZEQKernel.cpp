@@ -1,5 +1,6 @@
 #include "eq/kernel/ZEQKernel.h"
 
+#include "eq/design/CascadeRinging.h"
 #include "eq/design/EQShape.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -212,6 +213,16 @@ void ZEQKernel::process (AudioBufferView<double> io, AudioBufferView<double> sid
         processBlock (io.slice (start, length),
                       hasSideChain ? sideChain.slice (start, length) : AudioBufferView<double> {}, wait);
     }
+}
+
+int ZEQKernel::ringingLength() const noexcept
+{
+    int length = 1;
+
+    for (const auto& band : bands)
+        length = std::min (ringingInSeries (length, band->ringingLength()), maxCascadeRinging);
+
+    return length;
 }
 
 void ZEQKernel::processBlock (AudioBufferView<double> io, AudioBufferView<double> sideChain, bool wait)

@@ -75,6 +75,12 @@ public:
     int getNumBands() const noexcept { return static_cast<int> (bands.size()); }
     ZEQBandSlot& getBand (int index) const noexcept { return *bands[static_cast<std::size_t> (index)]; }
 
+    /** Any thread, without waiting: how many samples the bands ring for after an impulse, in a row, as they were last
+        designed on the audio thread (see ZEQBandSlot::ringingLength()); 1 while none is on. The FIRs of the phase modes
+        and the lookahead, which the product leaves at "Minimum" and off, are not counted.
+    */
+    int ringingLength() const noexcept;
+
     const Lookahead<double>& getLookahead() const noexcept { return lookahead; }
     const StereoWidth<double>& getStereoWidth() const noexcept { return width; }
     LevelMeter& getMeter() noexcept { return meter; }
