@@ -17,9 +17,9 @@ endif()
 add_compile_options(-fPIC -fvisibility=hidden -fvisibility-inlines-hidden -ffp-contract=off -fno-math-errno
                     -ffunction-sections -fdata-sections $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 
-# mold 1.10 can misplace the read-only-after-relocation segment, and the program then won't load. So it links without
-# one, and what we ship is linked by the system's linker instead (see src/plugin).
-add_link_options(-fuse-ld=mold -Wl,-z,norelro -Wl,--gc-sections)
+# gold, not mold: mold 1.10 can misplace the read-only-after-relocation segment, and on some source folders (how long
+# their path is decides it) spins for ever linking a test program.
+add_link_options(-fuse-ld=gold -Wl,--gc-sections)
 
 set(sanitizerFlags_address -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all)
 set(sanitizerFlags_thread -fsanitize=thread)
