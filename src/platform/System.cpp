@@ -38,4 +38,17 @@ std::string modulePath()
     std::error_code ignored;
     return name.empty() ? hostExecutablePath() : std::filesystem::absolute (name, ignored).string();
 }
+
+void keepModuleLoaded()
+{
+    Dl_info info {};
+    void* entry = nullptr;
+    if (::dladdr1 (reinterpret_cast<void*> (&keepModuleLoaded), &info, &entry, RTLD_DL_LINKMAP) == 0)
+        return;
+
+    // The main program is never unloaded. The handle is kept for ever: the loader now never unmaps this file.
+    const auto* name = static_cast<const link_map*> (entry)->l_name;
+    if (name != nullptr && *name != '\0')
+        ::dlopen (name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 } // namespace platform

@@ -15,4 +15,9 @@ std::string hostExecutablePath();
 
 /** The file that holds this code: the plug-in module, or the program that it is linked into. */
 std::string modulePath();
+
+/** Keeps the file that holds this code loaded until the process ends, however often it is unloaded: for a thread of
+    ours that may outlive every handle the host holds on it. Nothing to do for the program itself.
+*/
+void keepModuleLoaded();
 } // namespace platform

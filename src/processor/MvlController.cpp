@@ -7,6 +7,7 @@
 #include "framework/wav/WavHeader.h"
 #include "platform/FileHandle.h"
 #include "processor/CabinetWarnings.h"
+#include "processor/DetachableReads.h"
 #include "processor/MvlProcessor.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 using dsp1d::AParam;
@@ -271,6 +271,9 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
     // it is still the latest load asked of its slot.
     const std::shared_ptr<int> alive = std::make_shared<int>();
     std::array<unsigned, numCabSlots> latestLoads {};
+
+    // Last, so that nothing is handed on from a read once the rest is going.
+    DetachableReads reads;
 };
 
 MvlController::MvlController (MvlProcessor& owner) : processor (owner), guts (std::make_unique<Guts> (*this)) {}
@@ -426,21 +429,21 @@ void MvlController::loadCabinetIrInBackground (int slot, const juce::File& file,
 
     const auto ticket = ++guts->latestLoads[static_cast<std::size_t> (slot)];
 
-    // Detached: a read from a folder that has stalled may never end, and nothing waits for it.
-    std::thread (
-        [this, slot, file, power, ticket, reader = readFile, alive = std::weak_ptr (guts->alive)]
-        {
-            auto ir = std::make_shared<IrFile> (IrFile { file });
-            const auto fetched = fetch (file, ir->contents, reader);
+    auto ir = std::make_shared<IrFile> (IrFile { file });
+    auto fetched = std::make_shared<std::error_code>();
 
-            juce::MessageManager::callAsync (
-                [this, slot, power, ticket, alive, ir, fetched]
-                {
-                    if (alive.lock() != nullptr && guts->latestLoads[static_cast<std::size_t> (slot)] == ticket)
-                        guts->load (slot, *ir, fetched, power);
-                });
-        })
-        .detach();
+    // A read from a folder that has stalled may never end, and nothing waits for it.
+    guts->reads.start ([ir, fetched, reader = readFile] { *fetched = fetch (ir->file, ir->contents, reader); },
+                       [this, slot, power, ticket, alive = std::weak_ptr (guts->alive), ir, fetched]
+                       {
+                           juce::MessageManager::callAsync (
+                               [this, slot, power, ticket, alive, ir, fetched]
+                               {
+                                   if (alive.lock() != nullptr
+                                       && guts->latestLoads[static_cast<std::size_t> (slot)] == ticket)
+                                       guts->load (slot, *ir, *fetched, power);
+                               });
+                       });
 }
 
 void MvlController::clearCabSlot (int slot)

@@ -138,6 +138,32 @@ TEST_P (ModuleLifetime, UnloadsCompletelyAndLoadsAgain)
     }
 }
 
+// The plug-in asks for this while a read of its own stalls, whose thread comes back into its code whenever it ends.
+TEST (PinnedModule, AModuleThatAsksToStayLoadedOutlivesItsUnloadAndOthersDoNot)
+{
+    for (const bool asks : { false, true })
+    {
+        auto* const module = dlopen (MVL_PINNED_MODULE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (module, nullptr) << dlerror();
+        auto* const keep = reinterpret_cast<void (*)()> (dlsym (module, "keepThisModuleLoaded"));
+        ASSERT_NE (keep, nullptr);
+
+        if (asks)
+            keep();
+
+        dlclose (module);
+        auto* const left = dlopen (MVL_PINNED_MODULE, RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ (left != nullptr, asks);
+
+        // Still callable, as a thread that comes back into it would be.
+        if (left != nullptr)
+        {
+            EXPECT_EQ (dlsym (left, "keepThisModuleLoaded"), reinterpret_cast<void*> (keep));
+            dlclose (left);
+        }
+    }
+}
+
 // Not under ThreadSanitizer: JUCE's wrappers count their instances and start their message thread without a lock.
 TEST_P (ModuleLifetime, EightInstancesComeAndGoOnSeveralThreads)
 {
