@@ -271,6 +271,7 @@ struct MvlController::Guts final : MvlProcessor::APluginChangeListener
     // it is still the latest load asked of its slot.
     const std::shared_ptr<int> alive = std::make_shared<int>();
     std::array<unsigned, numCabSlots> latestLoads {};
+    int loadsUnderway = 0;
 
     // Last, so that nothing is handed on from a read once the rest is going.
     DetachableReads reads;
@@ -428,6 +429,7 @@ void MvlController::loadCabinetIrInBackground (int slot, const juce::File& file,
         return;
 
     const auto ticket = ++guts->latestLoads[static_cast<std::size_t> (slot)];
+    ++guts->loadsUnderway;
 
     auto ir = std::make_shared<IrFile> (IrFile { file });
     auto fetched = std::make_shared<std::error_code>();
@@ -439,11 +441,20 @@ void MvlController::loadCabinetIrInBackground (int slot, const juce::File& file,
                            juce::MessageManager::callAsync (
                                [this, slot, power, ticket, alive, ir, fetched]
                                {
-                                   if (alive.lock() != nullptr
-                                       && guts->latestLoads[static_cast<std::size_t> (slot)] == ticket)
+                                   if (alive.lock() == nullptr)
+                                       return;
+
+                                   --guts->loadsUnderway;
+
+                                   if (guts->latestLoads[static_cast<std::size_t> (slot)] == ticket)
                                        guts->load (slot, *ir, *fetched, power);
                                });
                        });
+}
+
+int MvlController::backgroundLoadsUnderway() const
+{
+    return guts->loadsUnderway;
 }
 
 void MvlController::clearCabSlot (int slot)

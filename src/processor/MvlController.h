@@ -78,6 +78,9 @@ public:
     */
     void loadCabinetIrInBackground (int slot, const juce::File&, SlotPower = SlotPower::switchOn);
 
+    /** How many of those loads are still to be made or dropped, whether their files are read or not yet. */
+    int backgroundLoadsUnderway() const;
+
     /** Reads a whole file into `contents`, or says why not. Any thread. */
     using FileReader = std::function<std::error_code (const juce::File&, miniwl::ByteArray& contents)>;
 

@@ -77,6 +77,7 @@ TEST_F (ColumnTest, ASlotFollowsItsRenamedFileAndStaysOnOrOff)
     controller.loadCabinetIr (1, file);
     power (1)->setBool (false);
     processor.getViewModel().getTreeViewModel().renameFile (file, "New");
+    ASSERT_TRUE (pumpUntil ([&] { return controller.backgroundLoadsUnderway() == 0; }));
 
     for (const auto slot : { 0, 1 })
     {

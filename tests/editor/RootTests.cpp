@@ -9,6 +9,7 @@
 #include "gui/windows/DialogWindow.h"
 #include "support/AllocationGuard.h"
 #include "support/Signals.h"
+#include "support/StallingReader.h"
 #include "support/StubPrograms.h"
 
 #include <condition_variable>
@@ -230,22 +231,8 @@ TEST_F (EditorRoot, TheEditorPaintsOnWhileAnIrFileDoesNotDeliver)
     const auto stalledFile = writeIr ("Cabs/stalled.wav"), pipe = data.file ("IRs/Cabs/pipe.wav");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
-    // A reader that stalls on one file, as in a network folder that has stopped answering, until let go.
-    std::mutex mutex;
-    std::condition_variable letGo;
-    bool stalled = true;
-    std::atomic<int> stalledReads { 0 };
-    auto& controller = processor.getController();
-    controller.readFile = [&] (const juce::File& file, miniwl::ByteArray& contents)
-    {
-        if (file == stalledFile)
-        {
-            ++stalledReads;
-            std::unique_lock lock (mutex);
-            letGo.wait (lock, [&] { return !stalled; });
-        }
-        return MvlController::readRegularFile (file, contents);
-    };
+    const StallingReader stalling (stalledFile);
+    processor.getController().readFile = stalling.reader();
 
     struct Painted final : juce::Component
     {
@@ -260,7 +247,7 @@ TEST_F (EditorRoot, TheEditorPaintsOnWhileAnIrFileDoesNotDeliver)
         chooser.willChoose (file);
         editor->openLoadIrChooser (file == pipe ? 3 : 2, {});
         chooser.takeRequest();
-        ASSERT_TRUE (pumpUntil ([&] { return file == pipe || stalledReads == 1; }));
+        ASSERT_TRUE (pumpUntil ([&] { return file == pipe || stalling.stalledReads() == 1; }));
         const int paintsBefore = painted.count;
         painted.repaint();
         EXPECT_TRUE (pumpUntil ([&] { return painted.count > paintsBefore; })) << file.getFileName();
@@ -271,15 +258,12 @@ TEST_F (EditorRoot, TheEditorPaintsOnWhileAnIrFileDoesNotDeliver)
     EXPECT_EQ (box.getName(), "Invalid Cabinet IR File");
     box.exitModalState (0);
     EXPECT_TRUE (processor.getIrGroup().getLoader (2)->irProcessorChain().isEmpty());
-    EXPECT_EQ (stalledReads, 1);
-    {
-        const std::scoped_lock lock (mutex);
-        stalled = false;
-    }
-    letGo.notify_all();
+    EXPECT_EQ (stalling.stalledReads(), 1);
+    stalling.letGo();
     EXPECT_TRUE (
         pumpUntil ([&] { return processor.getIrGroup().getLoader (2)->irProcessorChain().getFile() == stalledFile; }));
     editor->removeChildComponent (&painted);
+    EXPECT_EQ (stalling.overlongStalls(), 0) << "the message thread waited on the read";
 }
 
 TEST_F (EditorRoot, TheScaleSettingAppliesToTheNextEditor)

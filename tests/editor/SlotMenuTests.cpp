@@ -100,6 +100,7 @@ TEST_F (SlotMenu, ACopiedIrLeavesTheParametersWhichResetRestores)
     perform (0, copyIr);
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "mvl_lp_1_f-l-a-g_" + slot (0).file().getFullPathName());
     perform (1, paste);
+    awaitLoads();
     EXPECT_EQ (slot (1).irName(), "Cab 1");
     EXPECT_EQ (slot (1).param (SlotParam::pan)->getNormalised(), 0.25);
 
@@ -145,7 +146,7 @@ TEST_F (SlotMenu, DamagedTextChangesNothing)
 TEST_F (SlotMenu, RevealingAFileRunsNoCommandInItsPath)
 {
     const auto file = writeIr ("x$(touch m)/Cab.wav");
-    slot (0).load (file);
+    loadInto (0, file);
     auto& menu = openFor (0);
 
     const StubPrograms programs;

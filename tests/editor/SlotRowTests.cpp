@@ -4,9 +4,11 @@
 #include "editor/slots/ListPanelItem.h"
 #include "editor/slots/ListPanelItemHead.h"
 #include "editor/slots/MutationChoice.h"
+#include "editor/slots/SlotClipboard.h"
 #include "gui/windows/DialogWindow.h"
 #include "skin/SlotColours.h"
 #include "support/ScriptedChooser.h"
+#include "support/StallingReader.h"
 
 namespace test
 {
@@ -105,11 +107,11 @@ TEST_F (SlotRow, TheWheelStepsThroughTheMutationsAndStopsAtTheEnd)
 TEST_F (SlotRow, TheEdgesStepThroughTheFolderInNaturalOrderAndWrap)
 {
     const auto first = writeIr ("IR 1.wav");
-    slot (0).load (first);
+    loadInto (0, first);
     mouse::click (inRow (0, 205, 80));
     EXPECT_EQ (undoAll(), 1) << "a file alone in its folder has no neighbour";
 
-    slot (0).load (first);
+    loadInto (0, first);
     writeIr ("IR 10.WAV");
     writeIr ("IR 2.wav");
     first.getSiblingFile ("IR 4.txt").create();
@@ -192,11 +194,13 @@ TEST_F (SlotRow, ADoubleClickAsksForAFileAndTheSlotFollowsItsRenaming)
     ASSERT_TRUE (pumpUntil ([&] { return shownName() == "Old"; }));
 
     processor.getViewModel().getTreeViewModel().renameFile (file, "New");
+    awaitLoads();
     EXPECT_EQ (slot (0).file(), file.getSiblingFile ("New.wav"));
     EXPECT_EQ (shownName(), "New");
 
     const juce::String longName ("A name that is much too long for the bar of any slot");
     processor.getViewModel().getTreeViewModel().renameFile (slot (0).file(), longName);
+    awaitLoads();
     EXPECT_THAT (shownName().toStdString(), testing::MatchesRegex ("A name that is much too.*\\.\\.\\."));
     EXPECT_EQ (find<FileNameLabel> (header()).getTooltip(), longName);
 }
@@ -217,10 +221,42 @@ TEST_F (SlotRow, EverySlotWidgetTakesDroppedIrFiles)
         EXPECT_FALSE (widget->isInterestedInDragSource (dragOf (data.path ("IRs"))));
 
         widget->filesDropped (widget == &header() ? juce::StringArray (mixed[1]) : mixed, 0, 0);
+        awaitLoads();
         EXPECT_EQ (slot (0).file(), fromDesktop);
         widget->itemDropped (dragOf (fromBrowser.getFullPathName()));
+        awaitLoads();
         EXPECT_EQ (slot (0).file(), fromBrowser);
     }
+}
+
+TEST_F (SlotRow, ADroppedAPastedAndANeighbouringFileAreReadOffTheMessageThread)
+{
+    const auto first = writeIr ("IR 1.wav"), stalled = writeIr ("IR 2.wav");
+    loadInto (0, first);
+    const StallingReader stalling (stalled);
+    controller.readFile = stalling.reader();
+
+    const std::array<std::function<void()>, 3> ways {
+        [&] { header().filesDropped (juce::StringArray (stalled.getFullPathName()), 0, 0); },
+        [&] { slot_clipboard::paste (slot (0), "mvl_lp_1_f-l-a-g_" + stalled.getFullPathName()); },
+        [&] { mouse::click (inRow (0, 205, 70)); }
+    };
+
+    for (int way = 0; way < static_cast<int> (ways.size()); ++way)
+    {
+        ways[static_cast<std::size_t> (way)]();
+        ASSERT_TRUE (pumpUntil ([&] { return stalling.stalledReads() == way + 1; })) << way;
+
+        bool posted = false;
+        juce::MessageManager::callAsync ([&] { posted = true; });
+        EXPECT_TRUE (pumpUntil ([&] { return posted; })) << way;
+        EXPECT_EQ (slot (0).file(), first) << way;
+    }
+
+    stalling.letGo();
+    awaitLoads();
+    EXPECT_EQ (slot (0).file(), stalled);
+    EXPECT_EQ (stalling.overlongStalls(), 0) << "the message thread waited on a read";
 }
 
 TEST_F (SlotRow, RowsArePaintedInTheirSlotsColourAndFadeWhileOff)

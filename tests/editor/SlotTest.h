@@ -19,11 +19,24 @@ protected:
     /** The screen position of a point in a slot's row. */
     juce::Point<int> inRow (int index, int x, int y) const { return at (417 + x, 51 + 93 * index + y); }
 
+    /** Loads a file into a slot as the editor does, and waits until the load is made. */
+    void loadInto (int index, const juce::File& file)
+    {
+        slot (index).load (file);
+        awaitLoads();
+    }
+
+    /** Waits for the IR loads that the editor asked for, whose files are read on threads of their own. */
+    void awaitLoads()
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return processor.getController().backgroundLoadsUnderway() == 0; }));
+    }
+
     /** Loads the first slots, and forgets the gestures and undo steps that this took. */
     void loadSlots (int count)
     {
         for (int index = 0; index < count; ++index)
-            slot (index).load (writeIr ("Cab " + juce::String (index + 1) + ".wav"));
+            loadInto (index, writeIr ("Cab " + juce::String (index + 1) + ".wav"));
 
         forgetEdits();
     }
@@ -35,7 +48,7 @@ protected:
         files.sort();
 
         for (int index = 0; index < numCabSlots; ++index)
-            slot (index).load (files[index]);
+            loadInto (index, files[index]);
     }
 
     void forgetEdits()

@@ -26,8 +26,10 @@ struct CabSlot
     /** The frequency response of the shaped IR in decibels, from low to high; empty without an IR. */
     std::vector<float> displayCurve() const;
 
-    /** The controller tells the user of any problem. */
-    void load (const juce::File& irFile) const { processor.getController().loadCabinetIr (index, irFile); }
+    /** Reads the file on a thread of its own and loads it here once it is in, so that a file that never delivers holds
+        up nothing. The controller tells the user of any problem.
+    */
+    void load (const juce::File& irFile) const { processor.getController().loadCabinetIrInBackground (index, irFile); }
 
     /** Asks for a file to load, through the editor in which the widget lies. */
     void chooseIr (const juce::Component& widget) const;

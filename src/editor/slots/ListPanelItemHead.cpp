@@ -171,7 +171,7 @@ void ListPanelItemHead::checkSourceFile()
 void ListPanelItemHead::fileRenamed (const juce::File& oldFile, const juce::File& newFile)
 {
     if (slot.file() == oldFile && isIrPath (newFile.getFullPathName()) && newFile.existsAsFile())
-        slot.processor.getController().loadCabinetIr (slot.index, newFile, MvlController::SlotPower::keep);
+        slot.processor.getController().loadCabinetIrInBackground (slot.index, newFile, MvlController::SlotPower::keep);
 }
 
 //==============================================================================
