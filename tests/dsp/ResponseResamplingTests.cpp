@@ -70,6 +70,7 @@ struct Figures
     double heardAtHz = 0;    // where that is
     double delay = 0;        // the largest delay of a band up to 8 kHz, in samples of the new rate
     double aboveNyquist = 0; // the energy above the file's Nyquist
+    double heardEdgeHz = 0;  // the upper edge of the highest band in heardDb
 };
 
 struct Measured
@@ -103,15 +104,22 @@ Measured resampled (const test::Signal& ir, double fileRate, double sessionRate)
 
 constexpr std::size_t spectrumSize = 1 << 17;
 
-double energyAbove (const test::Signal& response, double hz, double sessionRate)
+/** The energy of a signal from `lowHz` up to `highHz`, or to the Nyquist. */
+double energyBetween (const test::Signal& signal, double sessionRate, double lowHz, double highHz = 1.0e9)
 {
-    const auto y = spectrumOf (response, 0, spectrumSize);
+    const auto y = spectrumOf (signal, 0, spectrumSize);
     double energy = 0;
 
-    for (auto k = static_cast<std::size_t> (std::ceil (hz / sessionRate * spectrumSize)); k <= spectrumSize / 2; ++k)
+    for (auto k = static_cast<std::size_t> (std::ceil (lowHz / sessionRate * spectrumSize));
+         k <= spectrumSize / 2 && static_cast<double> (k) < highHz / sessionRate * spectrumSize; ++k)
         energy += std::norm (y[k]);
 
     return energy;
+}
+
+double energyAbove (const test::Signal& response, double hz, double sessionRate)
+{
+    return energyBetween (response, sessionRate, hz);
 }
 
 Figures measure (const Measured& m, double fileRate, double sessionRate)
@@ -143,6 +151,7 @@ Figures measure (const Measured& m, double fileRate, double sessionRate)
 
         bands.push_back (
             { hz, 10 * std::log10 (energy / referenceEnergy), -std::arg (cross) / (twoPi * hz) * sessionRate });
+        f.heardEdgeHz = hz * std::pow (2.0, 1.0 / 12);
     }
 
     const auto low = std::ranges::partition_point (bands, [] (const Band& band) { return band.hz < 8001; });
@@ -342,6 +351,20 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                 {
                     EXPECT_LE (f.aboveNyquist, energyAbove (band, fileRate / 2, sessionRate) * (1 + agreement))
                         << where;
+                }
+
+                // Between the heard band and the lower Nyquist, where the error feeds the nonlinear stage just as
+                // well, at most about ten times what the fold of 80 % of the band puts there, or the band-limited copy
+                // has: the worst is 10.4 times, a dark cabinet from 88.2 to 44.1 kHz. A fold that does not weigh this
+                // gap puts up to 1645 times as much there (a smooth cabinet from 44.1 to 192 kHz).
+                if (const double gapTop = std::min (fileRate, sessionRate) / 2; gapTop > f.heardEdgeHz)
+                {
+                    constexpr double maxGapRatio = 12;
+                    const double gap = energyBetween (measured.response, sessionRate, f.heardEdgeHz, gapTop);
+                    const double ceiling =
+                        std::max (energyBetween (band, sessionRate, f.heardEdgeHz, gapTop),
+                                  energyBetween (measured.reference, sessionRate, f.heardEdgeHz, gapTop));
+                    EXPECT_LE (gap, ceiling * maxGapRatio) << where;
                 }
             }
         }

@@ -187,6 +187,18 @@ std::vector<double> aboveCorrelation (double w, int lags)
     return R;
 }
 
+/** R (x) for a weight of 1 from w1 to w2 radians and 0 elsewhere: (sin (w2 x) - sin (w1 x)) / (pi x). */
+std::vector<double> betweenCorrelation (double w1, double w2, int lags)
+{
+    std::vector<double> R (static_cast<std::size_t> (lags));
+
+    for (int x = 0; x < lags; ++x)
+        R[static_cast<std::size_t> (x)] =
+            x == 0 ? (w2 - w1) / std::numbers::pi : (std::sin (w2 * x) - std::sin (w1 * x)) / (std::numbers::pi * x);
+
+    return R;
+}
+
 /** The energy of a row in every bin of a transform `fft` that holds it. */
 std::vector<double> powerSpectrum (FFTKernel<double>& fft, const double* samples, int length)
 {
@@ -351,28 +363,32 @@ std::vector<double> folded (const Row& row, const std::vector<double>& fold)
     return y;
 }
 
-/** The part of a row above the file's Nyquist. */
-std::vector<double> aboveNyquistPart (FFTKernel<double>& fft, const std::vector<double>& y, const FoldBands& bands)
+/** The part of a row from `lowHz` to `highHz`. */
+std::vector<double> partBetween (FFTKernel<double>& fft, const std::vector<double>& y, double lowHz, double highHz,
+                                 double rate)
 {
     const int size = fft.size();
     std::vector<double> re (static_cast<std::size_t> (size / 2 + 1)), im (re.size()),
         part (static_cast<std::size_t> (size));
     const int analysed = std::min (static_cast<int> (y.size()), size);
     fft.forwardRawSplit (re.data(), im.data(), AudioBufferView<const double>::ofRow (y.data(), analysed));
-    const auto firstAbove = static_cast<std::size_t> (std::ceil (bands.fileNyquist * size / bands.targetRate));
-    std::fill_n (re.begin(), std::min (firstAbove, re.size()), 0.0);
-    std::fill_n (im.begin(), std::min (firstAbove, im.size()), 0.0);
+    const auto first = std::min (static_cast<std::size_t> (std::ceil (lowHz * size / rate)), re.size());
+    const auto end = std::clamp (static_cast<std::size_t> (std::ceil (highHz * size / rate)), first, re.size());
+    std::fill_n (re.begin(), first, 0.0);
+    std::fill_n (im.begin(), first, 0.0);
+    std::fill (re.begin() + static_cast<std::ptrdiff_t> (end), re.end(), 0.0);
+    std::fill (im.begin() + static_cast<std::ptrdiff_t> (end), im.end(), 0.0);
     fft.inverseRawSplit (part.data(), re.data(), im.data());
     part.resize (static_cast<std::size_t> (analysed));
     return part;
 }
 
-/** How much more energy `to` has above the file's Nyquist than `from`, where the two differ only in their first
-    samples: with P the projection above the Nyquist and c = to - from, 2 (P from) . c + c . P c, where P (m, n) is
-    `above` (m - n) and `fromAbove` is P from.
+/** How much more energy `to` has in a band than `from`, where the two differ only in their first samples: with P the
+    projection on the band and c = to - from, 2 (P from) . c + c . P c, where P (m, n) is `above` (m - n) and
+    `fromAbove` is P from.
 */
-double addedAboveNyquist (const std::vector<double>& from, const std::vector<double>& to,
-                          const std::vector<double>& fromAbove, const std::vector<double>& above, int numChanged)
+double addedEnergy (const std::vector<double>& from, const std::vector<double>& to,
+                    const std::vector<double>& fromAbove, const std::vector<double>& above, int numChanged)
 {
     std::vector<double> c (static_cast<std::size_t> (numChanged));
 
@@ -397,7 +413,9 @@ double addedAboveNyquist (const std::vector<double>& from, const std::vector<dou
 /** The fold of one row, by weighted least squares (the normal equations are Toeplitz). The wide fold holds the
     response over the whole heard band. Where it would raise the first sample above the band fold's, it keeps the band
     fold's first sample; and it weighs the energy above the file's Nyquist more and more until it puts no more there
-    than the band fold does. If no weight does, the row keeps the band fold. Where a heard band still misses, the
+    than the band fold does. If no weight does, the row keeps the band fold. Between the top of the heard band and the
+    lower Nyquist it weighs the energy more, in a few steps, until it puts no more there than the band fold does, or to
+    the heaviest step. Where a heard band still misses, the
     bands above the timing band weigh more, in steps, and the fold that misses least is kept. `fft` holds the row.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
@@ -423,16 +441,36 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     const bool hasAbove = bands.targetRate / 2 > bands.fileNyquist;
     const auto above = hasAbove ? aboveCorrelation (2 * std::numbers::pi * bands.fileNyquist / bands.targetRate, lags)
                                 : std::vector<double> (lags);
-    const auto bandAbove = hasAbove ? aboveNyquistPart (fft, band, bands) : std::vector<double>();
+    const auto bandAbove = hasAbove ? partBetween (fft, band, bands.fileNyquist, bands.targetRate, bands.targetRate)
+                                    : std::vector<double>();
 
     // The wide fold for one weight of the top bands, if a weight above the Nyquist keeps it within the band fold's.
     // The weights are linear in that of the top bands, and so are their correlations.
     const auto baseR = weightedCorrelation (foldWeights (power, binHz, bands, parts, 0), lags);
     std::vector<double> heardR;
 
-    const auto wideFold = [&] (double heardWeight) -> std::optional<std::vector<double>>
+    // Between the heard band and the lower Nyquist the fold may put no more than the band fold does, or than the
+    // response ringing ahead of time zero has there.
+    const double gapTop = std::min (bands.fileNyquist, bands.targetRate / 2);
+    const bool hasGap = gapTop > bands.fitTop;
+    const int numChanged = std::max (numFolded, bandFolded);
+    const auto gap = hasGap ? betweenCorrelation (2 * std::numbers::pi * bands.fitTop / bands.targetRate,
+                                                  2 * std::numbers::pi * gapTop / bands.targetRate, lags)
+                            : std::vector<double> (lags);
+    const auto energyBetween = [&] (const std::vector<double>& y)
+    {
+        const auto part = partBetween (fft, y, bands.fitTop, gapTop, bands.targetRate);
+        return std::inner_product (part.begin(), part.end(), part.begin(), 0.0);
+    };
+    constexpr double gapMargin = 0.98;
+    const double gapCeiling = hasGap ? gapMargin * energyBetween (band) : 0.0;
+
+    const auto wideFoldAt = [&] (double heardWeight, double gapWeight) -> std::optional<std::vector<double>>
     {
         auto R = baseR;
+
+        for (std::size_t x = 0; x < R.size(); ++x)
+            R[x] += gapWeight * gap[x];
 
         if (heardWeight != 0)
         {
@@ -458,11 +496,35 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
 
             auto wide = folded (row, fold);
 
-            if (!hasAbove || addedAboveNyquist (band, wide, bandAbove, above, std::max (numFolded, bandFolded)) <= 0)
+            if (!hasAbove || addedEnergy (band, wide, bandAbove, above, numChanged) <= 0)
                 return wide;
         }
 
         return {};
+    };
+
+    // The gap weighs more, in steps, until the fold puts no more there than its ceiling, or up to the heaviest step,
+    // which still keeps every heard band, the level, the shape and the timing: heavier, the gap takes the fold's error
+    // back into the timing of the brightest responses at 176.4 and 192 kHz. There the gap holds up to some ten times
+    // the band fold's energy, where a fold that did not weigh it put over a thousand times as much.
+    constexpr std::array gapWeights { 0.0, 1.0e-4, 3.0e-4, 1.0e-3, 2.0e-3, 3.0e-3 };
+
+    const auto wideFold = [&] (double heardWeight) -> std::optional<std::vector<double>>
+    {
+        std::optional<std::vector<double>> heaviest;
+
+        for (const double gapWeight : gapWeights)
+        {
+            if (auto wide = wideFoldAt (heardWeight, gapWeight))
+            {
+                if (!hasGap || energyBetween (*wide) <= gapCeiling)
+                    return wide;
+
+                heaviest = std::move (wide);
+            }
+        }
+
+        return heaviest;
     };
 
     // The top bands weigh more, in steps, while a heard band still misses by more than this; the least miss wins.
