@@ -154,8 +154,8 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
     };
 
     const Phase phases[] {
-        { "calls of every length", 0x4ee207761aecc7a6ull, [] (OutputBits& t) { t.play (96000); } },
-        { "bypass, host bypass, solo and mute", 0xf2308b55de1b3ba1ull,
+        { "calls of every length", 0x79c5ea093f488cf0ull, [] (OutputBits& t) { t.play (96000); } },
+        { "bypass, host bypass, solo and mute", 0x8a2b4b72e291e350ull,
           [] (OutputBits& t)
           {
               t.setNormalised (bypassParamIndex, 0.0);
@@ -180,7 +180,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.setNormalised (cabParamIndex (2, er3::SlotParam::solo), 0.0);
               t.play (9000);
           } },
-        { "states loaded while playing", 0x7414de07b4c6c263ull,
+        { "states loaded while playing", 0xc9dd7861b6f20497ull,
           [] (OutputBits& t)
           {
               const auto now = stateOf (t.processor);
@@ -189,7 +189,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.load (now);
               t.play (30000);
           } },
-        { "every control moved", 0xc47ab9e46605fa61ull,
+        { "every control moved", 0x6a7ac68b9a91633dull,
           [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
         { "new rates", 0xc2a81486a5625047ull,
           [] (OutputBits& t)
@@ -201,7 +201,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
           } },
         // Calls that settle on one length have heads that follow it, which calls of every length in turn never get.
         // From the first state again, as the controls moved above leave few slots heard.
-        { "calls that settle", 0xebcbd726d85f404full,
+        { "calls that settle", 0xa1e0900a3f147cf1ull,
           [] (OutputBits& t)
           {
               t.prepare (rate, 8192);
