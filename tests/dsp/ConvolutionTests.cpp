@@ -62,7 +62,7 @@ ABuffer<T> convolved (const Signal& input, const Signal& ir, int blockSize, bool
 {
     IRConvolver<T> convolver;
     convolver.setNoiseShaping (noise);
-    convolver.setBlockSize (1, blockSize);
+    convolver.setInputs (1);
     convolver.setPlannedCalls (blockSize);
     convolver.setImpulse (channelsOf<double> ({ ir }));
 
@@ -106,7 +106,7 @@ TEST (IRConvolver, ResizedToAnyLengthGivesTheDirectSumOfItsNewRows)
     {
         IRConvolver<double> convolver;
         convolver.setNoiseShaping (false);
-        convolver.setBlockSize (1, 256);
+        convolver.setInputs (1);
         convolver.setIRSize (1, first);
         const auto old = unitEnergyIR (first, 22), ir = unitEnergyIR (second, 23);
         convolver.setIRRows (0, AudioBufferView<const double>::ofRow (old.data(), first));
@@ -181,7 +181,7 @@ TEST (IRConvolver, MatchesTheDirectSumForCallsOfEveryLength)
             IRConvolver<double> convolver;
             convolver.setNoiseShaping (false);
             convolver.setStepPhase (phase);
-            convolver.setBlockSize (1, announced);
+            convolver.setInputs (1);
             convolver.setPlannedCalls (announced);
             convolver.setImpulse (channelsOf<double> ({ ir }));
             auto signal = channelsOf<double> ({ input });
@@ -265,7 +265,7 @@ struct SideBySide
     void setUp (std::size_t i, double stepPhase, int inputs, const Rows<double>& ir, int length)
     {
         convolvers[i].setStepPhase (stepPhase);
-        convolvers[i].setBlockSize (inputs, 512);
+        convolvers[i].setInputs (inputs);
         convolvers[i].setImpulse (channelsOf<double> (ir));
         outputs[i].resize (convolvers[i].outputChannels(), length);
     }
@@ -315,7 +315,7 @@ TEST (IRConvolver, SharingTheInputsTransformsChangesNoBit)
             [&] (IRConvolver<double>& convolver)
             {
                 convolver.setStepPhase (listener.phase);
-                convolver.setBlockSize (1, 512);
+                convolver.setInputs (1);
                 convolver.setImpulse (channelsOf<double> ({ unitEnergyIR (listener.taps, 7) }));
             },
             channelsOf<double> ({ test::noise (total, listener.inputSeed) }));
@@ -386,7 +386,7 @@ TEST (IRConvolver, SharingTheNoiseSumsChangesNoBit)
             [&] (IRConvolver<double>& convolver)
             {
                 convolver.setStepPhase (listener.stepPhase);
-                convolver.setBlockSize (1, 512);
+                convolver.setInputs (1);
                 convolver.setImpulse (channelsOf<double> (ir));
                 if (listener.heardBefore > 0)
                 {
@@ -477,7 +477,7 @@ TEST (IRConvolver, ConvolversOutOfStepWithTheirSharedLanesStillGiveTheirOwnBits)
             for (auto* convolvers : { &sharing, &alone })
             {
                 auto& convolver = *convolvers->emplace_back (std::make_unique<IRConvolver<double>>());
-                convolver.setBlockSize (1, 512);
+                convolver.setInputs (1);
                 convolver.setImpulse (channelsOf<double> ({ unitEnergyIR (listener.taps, 7) }));
                 (convolvers == &sharing ? sharedOut : aloneOut).push_back (channelsOf<double> ({ input }));
             }
@@ -562,7 +562,7 @@ TEST_P (IRConvolverAtLevel, MatchesTheDirectSumForCallsOfEachLengthUpTo8192)
         IRConvolver<double> convolver;
         convolver.setNoiseShaping (false);
         convolver.setStepPhase (phase);
-        convolver.setBlockSize (channels, announced);
+        convolver.setInputs (channels);
         convolver.setPlannedCalls (announced);
         convolver.setImpulse (channelsOf<double> (irs));
 
@@ -621,7 +621,7 @@ TEST (IRConvolver, AConvolverHeardForAWhileGivesThoseSamplesExactly)
                 for (auto& convolver : convolvers)
                 {
                     convolver.setStepPhase (phase);
-                    convolver.setBlockSize (1, 512);
+                    convolver.setInputs (1);
                     convolver.setImpulse (channelsOf<double> ({ ir }));
                 }
 
@@ -897,7 +897,7 @@ TEST (IRConvolver, ABusyStretchMovesStepsOutOfItAndChangesNoBit)
                 for (auto& convolver : convolvers)
                 {
                     convolver.setStepPhase (phase);
-                    convolver.setBlockSize (1, 64);
+                    convolver.setInputs (1);
                     convolver.setImpulse (channelsOf<double> ({ ir }));
                 }
 
@@ -948,7 +948,7 @@ TEST (IRConvolver, AnOutputBackOnAnywhereInItsPeriodsSoundsAsIfNeverOff)
                 {
                     convolver.setNoiseShaping (false);
                     convolver.setStepPhase (phase);
-                    convolver.setBlockSize (1, 64);
+                    convolver.setInputs (1);
                     convolver.setImpulse (ir);
                 }
 
@@ -992,7 +992,7 @@ TEST (IRConvolver, ConvolversWithPhasesApartMakeTheirResultsInDifferentBlocks)
         const double share = i * 0.6180339887498949;
         auto& convolver = *convolvers.emplace_back (std::make_unique<IRConvolver<double>>());
         convolver.setStepPhase (share - std::floor (share));
-        convolver.setBlockSize (1, blockSize);
+        convolver.setInputs (1);
         convolver.setImpulse (ir);
     }
 
@@ -1041,7 +1041,7 @@ TEST (IRConvolver, TheLaterStepsOfConvolversSideBySideFallEvenlyOnTheBlocks)
             const double share = (i + 5) * 0.6180339887498949;
             auto& convolver = *convolvers.emplace_back (std::make_unique<IRConvolver<double>>());
             convolver.setStepPhase (share - std::floor (share));
-            convolver.setBlockSize (2, blockSize);
+            convolver.setInputs (2);
             convolver.setPlannedCalls (blockSize);
             convolver.setImpulse (ir);
         }
@@ -1100,7 +1100,7 @@ TEST (IRConvolver, ConvolversSharingTheirInputPutOffTheStepsThatABlockHasNoRoomF
     {
         twins[i] = std::make_unique<IRConvolver<double>>();
         twins[i]->setStepPhase (0.3);
-        twins[i]->setBlockSize (1, blockSize);
+        twins[i]->setInputs (1);
         twins[i]->setPlannedCalls (blockSize);
         twins[i]->setImpulse (ir);
         outputs[i].resize (2, blocks * blockSize);
@@ -1154,7 +1154,7 @@ TEST (IRConvolver, ConvolversSharingTheirInputMakeEachTransformOnce)
             const double share = (i + 2) * 0.6180339887498949;
             auto& convolver = *convolvers.emplace_back (std::make_unique<IRConvolver<double>>());
             convolver.setStepPhase (share - std::floor (share));
-            convolver.setBlockSize (2, blockSize);
+            convolver.setInputs (2);
             convolver.setPlannedCalls (blockSize);
             convolver.setImpulse (ir);
         }
@@ -1213,7 +1213,7 @@ TEST (IRConvolver, AConvolverResetAtAnyPositionGivesTheDirectSumOfWhatItHearsSin
                 IRConvolver<double> convolver;
                 convolver.setNoiseShaping (false);
                 convolver.setStepPhase (phase);
-                convolver.setBlockSize (1, 64);
+                convolver.setInputs (1);
                 convolver.setImpulse (channelsOf<double> ({ ir }));
 
                 auto earlier = channelsOf<double> ({ before });
@@ -1232,7 +1232,7 @@ TEST (IRConvolver, PassesInputThroughWithoutAnIRAndForgetsItOnReset)
 {
     IRConvolver<double> convolver;
     convolver.setNoiseShaping (false);
-    convolver.setBlockSize (1, 64);
+    convolver.setInputs (1);
     auto out = bufferOf<double> ({ { 9, 9 }, { 9, 9 } });
     convolver.process (out, bufferOf<double> ({ { 1, 2 } }));
     EXPECT_EQ (rowsOf (out), (Rows<double> { { 1, 2 }, { 0, 0 } }));

@@ -35,7 +35,7 @@ TEST (IRConvolver, AConvolverResetAtAPositionTakesItsStepsInTheCallsOfOneThatCou
         for (auto& convolver : convolvers)
         {
             convolver.setStepPhase (0.4);
-            convolver.setBlockSize (1, 64);
+            convolver.setInputs (1);
             convolver.setImpulse (ir);
         }
 

@@ -85,7 +85,7 @@ TEST_P (SharedFrameTransformsAtLevel, ConvolversThatAreSwitchedResizedAndMovedSt
         {
             auto& convolver = *convolvers->emplace_back (std::make_unique<IRConvolver<double>>());
             convolver.setStepPhase (0.17 * c);
-            convolver.setBlockSize (1, 512);
+            convolver.setInputs (1);
             convolver.setImpulse (channelsOf<double> ({ responseOf (length, 1), responseOf (length, 2) }));
         }
 
@@ -190,7 +190,7 @@ TEST (SharedFrameTransforms, AConvolverMovedInTheMiddleOfATransformInPassesGives
 
         for (auto* convolver : { &moved, &alone, &other })
         {
-            convolver->setBlockSize (1, blockSize);
+            convolver->setInputs (1);
             convolver->setPlannedCalls (blockSize);
             convolver->setImpulse (ir);
         }

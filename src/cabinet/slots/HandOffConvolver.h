@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cabinet/slots/CallLengths.h"
 #include "cabinet/slots/InputHistory.h"
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/HandOff.h"
@@ -50,10 +51,8 @@ public:
     */
     static int heardSamples (double sampleRate) noexcept;
 
-    /** Calls in a row that want a shorter head than the calls have settled on, after which they settle on the
-        shortest of them at once.
-    */
-    static constexpr int callsThatDrop = 8;
+    /** See CallLengths. */
+    static constexpr int callsThatDrop = CallLengths::callsThatDrop;
 
     /** `slot`: its place in its group, from 0, which sets where in their periods its engines take their steps. */
     explicit HandOffConvolver (int slot = 0);
@@ -125,25 +124,6 @@ public:
     long long transformsMade() const noexcept { return transforms; }
 
 private:
-    /** The lengths of the audio thread's calls, watched in windows of `window` samples: two windows in a row whose
-        shortest calls want the same head settle the calls on that length, and so do `callsThatDrop` calls in a row
-        that want a shorter head. The audio thread writes, any thread reads.
-    */
-    class CallLengths
-    {
-    public:
-        static constexpr int window = 1 << 14;
-
-        void hear (int length) noexcept;
-        int settled() const noexcept { return settledLength.load (std::memory_order_relaxed); }
-        void forget() noexcept;
-
-    private:
-        std::atomic<int> settledLength { dsp1d::PartitionPlan::defaultCalls };
-        int shortest = 0, heard = 0, lastWindow = 0;
-        int shortInARow = 0, shortestInARow = 0;
-    };
-
     static int historyChannels (const dsp1d::ProcessSpec&) noexcept;
     void takeOffer (std::int64_t blockStart, SlotGroupInput* group) noexcept;
     /** True if the incoming engine has caught up and waits for the fade to end, to hear this block too. */

@@ -29,7 +29,7 @@ public:
 
         convolver.setChannelMapping (miniwl::makeRef<dsp1d::ParallelFIRChannelMapping>());
         convolver.setStepPhase (stepPhase);
-        convolver.setBlockSize (inputs, format.blockSize);
+        convolver.setInputs (inputs);
         convolver.setPlannedCalls (callLength);
         convolver.setSpectraReadBeside (readBeside);
         convolver.setImpulse (ir);

@@ -27,7 +27,7 @@ void GuitarCabinetRoomReverb::onPrepare (const ProcessSpec& spec)
     const auto played = ir.slice (0, std::min (ir.length, maxIrSamples));
 
     work.resize (spec.getNumChannels(), spec.blockSize);
-    convolver.setBlockSize (spec.getNumChannels(), spec.blockSizePow2);
+    convolver.setInputs (spec.getNumChannels());
     convolver.setImpulse (played);
     roomRinging.store (std::max (dsp1d::ringingLength (played), 1), std::memory_order_relaxed);
 }

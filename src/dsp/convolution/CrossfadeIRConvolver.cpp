@@ -25,7 +25,7 @@ void CrossfadeIRConvolver::setIRSize (int irChannelsPerSlot, int length)
 void CrossfadeIRConvolver::prepare (double newSampleRate, int channels, int maxBlockSize)
 {
     blockSize = std::max (maxBlockSize, 1);
-    convolver.setBlockSize (channels, blockSize);
+    convolver.setInputs (channels);
     resizeOutput();
     sampleRate = newSampleRate;
     setCrossfadeMs (fadeMs);

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "dsp/buffers/ABuffer.h"
+#include "dsp/convolution/ConvolutionCall.h"
+#include "dsp/convolution/StageKernel.h"
+
+#include <cstdint>
+
+namespace dsp1d
+{
+/** The steps that later stages have taken, counted the same on any machine: `first` are those that make a frame's
+    result (its transforms and its newest partition), `older` the rest.
+*/
+struct StageStepCounts
+{
+    long long first = 0, older = 0;
+};
+
+/** Taps from twice its partition on, up to where the next stage begins.
+
+    A frame is handed to the kernel `offset` samples into the period after it was heard. Its first steps, which
+    make the result played in the period after that, end within the period; the older partitions' steps, which
+    belong to the next frame, wrap into the next period's first `offset` samples, while the samples heard
+    meanwhile wait here.
+*/
+template <typename T>
+class LateStage
+{
+public:
+    using Call = ConvolutionCall<T>;
+
+    /** Replans the kernel for a new partition, once it has a format. */
+    void setPeriod (int partition);
+    void setPhase (double share) noexcept { phase = share; }
+    StageKernel<T> kernel;
+
+    void setInputs (int channels);
+    void resizeBuffers();
+    bool isReady() const noexcept { return kernel.isReady() && playing.rows() == kernel.outputChannels(); }
+    bool isIREmpty() const noexcept { return kernel.isIREmpty(); }
+    int samplesLeftInPeriod() const noexcept { return period - fill; }
+    StageStepCounts stepsTaken() const noexcept { return steps; }
+
+    /** Before the head writes `out`, which may be `in`. */
+    void collect (AudioBufferView<const T> in) noexcept;
+
+    /** Adds this period's output, which begins at `position`, and takes the steps that are due. Never crosses the
+        end of a period.
+    */
+    void play (AudioBufferView<T> out, std::int64_t position, const Call& call) noexcept;
+
+    void setOutputEnabled (int output, bool enabled) noexcept;
+    long long transformsMade() const noexcept { return kernel.transformsMade(); }
+    void reset() noexcept;
+
+    /** After reset(): the period began `position` samples ago, and all of it so far was silence. */
+    void startAt (std::int64_t position) noexcept;
+
+private:
+    static constexpr int catchUpPace = 2;
+
+    /** Those that the time after `busy` samples more, at the pace of catching up, leaves no room for. */
+    int stepsThatCannotWait (int sinceHandOver, int busy) const noexcept;
+    int stepsCaughtUp() const noexcept;
+    int firstSteps() const noexcept;
+    int stepsHeard() const noexcept;
+    typename StageKernel<T>::FrameWork workHeard() const noexcept;
+    void followWindows (std::int64_t start, std::int64_t end, const Call& call) noexcept;
+    void takeStepsUpTo (int step) noexcept;
+    void takeStepsDue() noexcept;
+    /** The steps to take up to, of those `due`: as far as the block has room for them, and at least those that
+        cannot wait. Counts the ones it returns in the ledger.
+    */
+    int stepsWithin (StepLedger& ledger, int due, int sinceHandOver, bool resultDue) const noexcept;
+    void handOver() noexcept;
+    void endPeriod() noexcept;
+
+    int period = 0, fill = 0;
+    int offset = 0;            // Into each period, where the frame heard in the one before is handed over.
+    bool waitingFrame = false; // A frame is heard whole and not yet handed over.
+    int silentPeriods = 0;     // After a reset: this one, and the next, whose result was being built.
+    // From the end of the samples played so far, as the call's windows say.
+    int heardFor = -1;                          // Samples still heard, or -1 for as long as it plays.
+    int unheardFor = 0;                         // Samples still to come before it is first heard.
+    int busyFor = 0;                            // Samples left in which only the steps that cannot wait are taken.
+    std::int64_t busyUntil = Call::never;       // The busy stretch last followed.
+    SharedFrameTransforms<T>* shared = nullptr; // The call's, while it plays.
+    double frameCost = 0.0;                     // Of all the steps of a frame, as ConvolutionCosts models it.
+    bool catchingUp = false;         // Behind the even pace since the busy samples, until the next hand-over.
+    int caughtUpFrom = 0;            // The steps done when the busy samples ended,
+    std::int64_t catchingUpFrom = 0; // where they ended,
+    int sinceBusy = 0;               // and the samples played since.
+    double phase = 0.0;
+    int stepsDone = 0; // Of the frame in the kernel.
+    StageStepCounts steps;
+    ABuffer<T> playing; // The result of the period before last, played during this one.
+    ABuffer<T> result;  // The result of the last period, built during this one.
+    ABuffer<T> waiting; // What this period heard before the hand-over.
+};
+} // namespace dsp1d
