@@ -3,9 +3,9 @@
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/ConvolutionNoise.h"
 #include "dsp/convolution/FIRChannelMapping.h"
+#include "dsp/convolution/FrameSeats.h"
 #include "dsp/convolution/FrameSteps.h"
 #include "dsp/convolution/PartitionPlan.h"
-#include "dsp/convolution/SharedFrameTransforms.h"
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/fft/RealFFTInPasses.h"
 #include "dsp/math/VectorKernels.h"
@@ -98,7 +98,7 @@ protected:
     ~ConvolutionCore() = default;
 
     using Spectra = ABuffer<T>; // Rows of numBins() real parts and then as many imaginary parts.
-    using LaneReach = typename SharedFrameTransforms<T>::Reach;
+    using LaneReach = dsp1d::LaneReach<T>;
     using Bins = FrameSteps::Bins;
 
     static constexpr int allOutputs = -1;
@@ -199,9 +199,9 @@ protected:
     std::vector<Route> routes;
     RealFFTInPasses<T> inPasses; // Where the transforms are cut into passes.
     int passes = 1;
-    std::int64_t framesBegun = 0;                   // Counts the turns of the delay line, never reset.
-    typename SharedFrameTransforms<T>::Seats lanes; // Entered during a call that shares them.
-    ABuffer<T> inputFrame;                          // Two frames long; the second stays zero.
+    std::int64_t framesBegun = 0; // Counts the turns of the delay line, never reset.
+    FrameSeats<T> lanes;          // Entered during a call that shares them.
+    ABuffer<T> inputFrame;        // Two frames long; the second stays zero.
     Spectra accOlder, accTotal;
     ABuffer<T> ifftOut, overlap;
 
