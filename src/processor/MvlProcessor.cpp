@@ -55,7 +55,10 @@ class TailWatch final : private juce::Timer
 {
 public:
     /** The road must outlive the watch. */
-    explicit TailWatch (const MvlAudioRoad& watched) : road (watched) { startTimer (lookMs); }
+    explicit TailWatch (const MvlAudioRoad& watched) : road (watched), shortestSinceTold (road.ringingLength())
+    {
+        startTimer (lookMs);
+    }
 
     ~TailWatch() override { stopTimer(); }
 
@@ -79,7 +82,8 @@ private:
     }
 
     const MvlAudioRoad& road;
-    int shortestSinceTold = 0;
+    // What a host reads before it is first told.
+    int shortestSinceTold;
 };
 
 struct MvlProcessor::Guts

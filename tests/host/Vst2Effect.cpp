@@ -4,9 +4,17 @@
 
 #include <array>
 #include <dlfcn.h>
+#include <mutex>
 
 namespace test
 {
+namespace
+{
+// The plug-in may call the host from a thread of its own as soon as it is made, before the host has marked it as its
+// own, and the host reads the mark there.
+std::mutex marking;
+} // namespace
+
 Vst2Effect::Vst2Effect (HostCall answers)
     : onHostCall (std::move (answers)), module (dlopen (modulePath (Format::vst2).c_str(), RTLD_NOW))
 {
@@ -22,7 +30,10 @@ Vst2Effect::Vst2Effect (HostCall answers)
     }
 
     // The field is the host's own.
-    effect->user = this;
+    {
+        const std::scoped_lock lock (marking);
+        effect->user = this;
+    }
     dispatch (vst2::effOpen);
 }
 
@@ -71,7 +82,12 @@ std::intptr_t Vst2Effect::answer (vst2::AEffect* effect, int opcode, int, std::i
     if (opcode == vst2::audioMasterVersion)
         return 2400;
 
-    const auto* host = effect == nullptr ? nullptr : static_cast<const Vst2Effect*> (effect->user);
+    const Vst2Effect* host = nullptr;
+    if (effect != nullptr)
+    {
+        const std::scoped_lock lock (marking);
+        host = static_cast<const Vst2Effect*> (effect->user);
+    }
     return host != nullptr && host->onHostCall ? host->onHostCall (opcode) : 0;
 }
 } // namespace test
