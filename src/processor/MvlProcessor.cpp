@@ -512,7 +512,9 @@ juce::StringArray MvlProcessor::Guts::describe (const StateLoad& load) const
         switch (part)
         {
             case Part::otherSlot:
-                lines.add ("A/B: the other slot could not be read, and is now a copy of this one");
+                lines.add (name.isEmpty() ? "A/B: the other slot could not be read, and is now a copy of this one"
+                                          : "A/B: the other slot's setting " + name
+                                                + " could not be read, and is at its default there");
                 break;
             case Part::activeSlot: lines.add ("A/B: which slot was active could not be read, and A is active"); break;
             case Part::extra:

@@ -539,8 +539,9 @@ protected:
                                inOtherSlot (nth (
                                    0, [] (const DumpObj& o) { return o.containsKey ("ABIsA"); },
                                    [=] (DumpObj& back) { back.setDouble ("Master Gain", number); })),
-                               { otherSlot },
-                               under ("/BackState") });
+                               { "A/B: the other slot's setting Master Gain could not be read, and is at its default "
+                                 "there" },
+                               under ("/BackState/Master Gain") });
 
         kinds.push_back ({ "the other slot with the matcher's rate at 1",
                            inOtherSlot (nth (0, isSpectrum, atRate (1.0f))),

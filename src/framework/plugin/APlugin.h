@@ -233,7 +233,8 @@ private:
         std::vector<AParam*> damaged, missing;
         std::optional<bool> isStateA;
         std::optional<DumpObj> backState;
-        bool backStateDamaged = false;
+        std::vector<AParam*> backStateLost; ///< Its settings that are at their defaults in `backState`.
+        bool backStateDamaged = false;      ///< Nothing of it could be used.
     };
 
     CheckedState checkState (const DumpObj& state, bool compareAB, bool withAB);

@@ -65,6 +65,20 @@ auto APlugin<Sample, n>::checkState (const DumpObj& state, bool compareAB, bool 
     if (withAB && state.containsKey (backStateKey))
     {
         succeeds ([&] { checked.backState = state.getObject (backStateKey); });
+
+        // A setting of it that cannot be read is at its default there, and the rest of it comes through.
+        if (checked.backState.has_value())
+        {
+            CheckedState back;
+            readParamValues (*checked.backState, false, back);
+
+            for (auto* param : back.damaged)
+            {
+                checked.backState->setDouble (param->getName(), param->getDefaultNormalised());
+                checked.backStateLost.push_back (param);
+            }
+        }
+
         checked.backStateDamaged = !checked.backState.has_value() || !readsWhole (*checked.backState);
 
         if (checked.backStateDamaged)
@@ -128,6 +142,9 @@ void APlugin<Sample, n>::commitState (const DumpObj& state, CheckedState checked
 
         if (checked.backStateDamaged)
             load.lose (StateLoad::Part::otherSlot);
+        else
+            for (const auto* param : checked.backStateLost)
+                load.lose (StateLoad::Part::otherSlot, param->getName());
 
         stateIsA = checked.isStateA.value_or (true);
         backState = checked.backState.has_value() ? std::move (*checked.backState) : captureAsOtherSlot();

@@ -34,7 +34,7 @@ public:
 
     enum class Part
     {
-        otherSlot,  ///< The A/B slot that is not active.
+        otherSlot,  ///< The A/B slot that is not active; with a `name`, only that setting of it.
         activeSlot, ///< Which of A and B is active.
         extra,      ///< An entry that the plug-in adds; `name` is its key.
         moduleData, ///< A module's own data, beside its parameters.
