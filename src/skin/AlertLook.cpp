@@ -52,6 +52,18 @@ AlertLook::~AlertLook()
     clearSingletonInstance();
 }
 
+void AlertLook::useForEveryAlert()
+{
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync (&AlertLook::useForEveryAlert);
+        return;
+    }
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != getInstanceWithoutCreating())
+        juce::LookAndFeel::setDefaultLookAndFeel (getInstance());
+}
+
 void AlertLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
                               juce::TextLayout& text)
 {

@@ -228,8 +228,7 @@ void SkinResources::useEditorFont()
     const auto font = agui::Fonts::getMediumFont();
     agui::Fonts::setDefaultFont (font, editorFontSize, editorFontOffset);
 
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() != AlertLook::getInstanceWithoutCreating())
-        juce::LookAndFeel::setDefaultLookAndFeel (AlertLook::getInstance());
+    AlertLook::useForEveryAlert();
 
     // A typeface copies its megabytes of font, so each look-and-feel is given one only once.
     static juce::WeakReference<juce::LookAndFeel> served;

@@ -1,13 +1,17 @@
 #include "app/WarningBox.h"
+#include "skin/AlertLook.h"
 #include "skin/dialogs/ColorSelectorWindow.h"
 #include "skin/dialogs/FilenameEditDialogWindow.h"
 #include "skin/dialogs/MessageDialogs.h"
 #include "skin/dialogs/TagEditDialogWindow.h"
 #include "support/ComponentSearch.h"
 #include "support/InputDriver.h"
+#include "support/MessagePump.h"
 #include "support/Screenshots.h"
 
 #include <gmock/gmock.h>
+
+#include <thread>
 
 using testing::ElementsAre;
 
@@ -154,13 +158,24 @@ TEST_F (Dialogs, ATagFollowsTheColourSelectorAndKeepsItsLastColour)
     EXPECT_EQ (body.getColour(), chosen);
     EXPECT_EQ (body.getName(), "Vintage");
 }
+/** Checks that the icon of the alert in front lies whole inside its box, in the column kept for it, at its size. */
+void expectTheIconInsideTheBox (juce::AlertWindow& alert)
+{
+    constexpr int outline = 2, smallestIcon = 40, iconColumn = 80;
+    const auto isIcon = [] (juce::Colour colour)
+    { return colour.getSaturation() > 0.6f && colour.getBrightness() > 0.3f; };
+    const auto image = snapshot (alert);
+    const auto icon = inkBounds (image, isIcon);
+
+    EXPECT_TRUE (image.getBounds().reduced (outline).contains (icon)) << icon.toString();
+    EXPECT_GE (icon.getWidth(), smallestIcon);
+    EXPECT_LE (icon.getRight(), iconColumn);
+}
+
 // The framework's alert boxes, which the warnings of the processor and of the settings use.
 TEST_F (Dialogs, TheIconOfEveryAlertLiesWholeInsideItsBox)
 {
     using Type = juce::MessageBoxIconType;
-    constexpr int outline = 2, smallestIcon = 40, iconColumn = 80;
-    const auto isIcon = [] (juce::Colour colour)
-    { return colour.getSaturation() > 0.6f && colour.getBrightness() > 0.3f; };
 
     const struct
     {
@@ -179,17 +194,35 @@ TEST_F (Dialogs, TheIconOfEveryAlertLiesWholeInsideItsBox)
         SCOPED_TRACE (title);
         juce::AlertWindow::showMessageBoxAsync (type, title, message);
         auto& alert = awaitModal<juce::AlertWindow>();
-        const auto image = snapshot (alert);
-        const auto icon = inkBounds (image, isIcon);
 
         if (type == Type::WarningIcon && juce::String (title).startsWith ("Session"))
             saveScreenshot (snapshot (alert, 2.0f), "alert-warning");
 
-        EXPECT_TRUE (image.getBounds().reduced (outline).contains (icon)) << icon.toString();
-        EXPECT_GE (icon.getWidth(), smallestIcon);
-        EXPECT_LE (icon.getRight(), iconColumn);
+        expectTheIconInsideTheBox (alert);
         keyboard::press ("Return");
         ASSERT_TRUE (awaitNoModal());
     }
+}
+
+// A warning of a processor whose editor never opened, as the plug-in's entry sets the look up for it: with JUCE's
+// own default look, the icon was cut off at the box's top and left edges.
+TEST (AlertsBeforeAnyEditor, DrawTheirIconWholeInsideTheBox)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    AlertLook::useForEveryAlert();
+
+    unst::showWarningBox ("Error", "The settings file could not be read, so the defaults are used.");
+    expectTheIconInsideTheBox (awaitModal<juce::AlertWindow>());
+    keyboard::press ("Return");
+    EXPECT_TRUE (awaitNoModal());
+}
+
+// The plug-in's entry may be called off the message thread; the look follows there as soon as that thread runs.
+TEST (AlertsBeforeAnyEditor, TakeTheLookSetUpFromAnotherThread)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    std::thread (&AlertLook::useForEveryAlert).join();
+    EXPECT_TRUE (
+        pumpUntil ([] { return dynamic_cast<AlertLook*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr; }));
 }
 } // namespace test
