@@ -28,6 +28,8 @@ juce::String machineAsShown()
 {
     juce::ChildProcess uname;
     const auto machine = uname.start ("uname -m") ? uname.readAllProcessOutput().trim() : juce::String();
+    // Reaped here, or a later test that counts this process's unreaped children would count it.
+    uname.waitForProcessToFinish (5000);
     const std::map<juce::String, juce::String> names { { "x86_64", "x86-64" },
                                                        { "i686", "x86" },
                                                        { "aarch64", "ARM64" } };
@@ -365,6 +367,8 @@ int unreapedChildren()
 
 TEST_F (TopBarTest, ALinkThatNothingOpensSaysWhereItPointsAndNoOpenerIsLeft)
 {
+    // What other tests of this process started and left unreaped is not the openers' to answer for.
+    const auto leftBefore = unreapedChildren();
     const std::string realPath = std::getenv ("PATH");
     const StubPrograms programs;
     const ScopedEnvironment stubsFirst { "PATH", std::getenv ("PATH") + (":" + realPath) };
@@ -387,7 +391,7 @@ TEST_F (TopBarTest, ALinkThatNothingOpensSaysWhereItPointsAndNoOpenerIsLeft)
         EXPECT_THAT (programs.takeArguments ("xdg-open"), ElementsAre (address[0]));
     }
 
-    EXPECT_TRUE (pumpUntil ([] { return unreapedChildren() == 0; }, std::chrono::seconds (5)));
+    EXPECT_TRUE (pumpUntil ([&] { return unreapedChildren() == leftBefore; }, std::chrono::seconds (5)));
     pumpFor (std::chrono::milliseconds (200));
     EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
 }
