@@ -1,5 +1,7 @@
 #include "skin/AlertLook.h"
 
+#include "gui/windows/OwnerStacking.h"
+
 JUCE_IMPLEMENT_SINGLETON (AlertLook)
 
 namespace
@@ -62,6 +64,19 @@ void AlertLook::useForEveryAlert()
 
     if (&juce::LookAndFeel::getDefaultLookAndFeel() != getInstanceWithoutCreating())
         juce::LookAndFeel::setDefaultLookAndFeel (getInstance());
+}
+
+juce::AlertWindow* AlertLook::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                 const juce::String& button1, const juce::String& button2,
+                                                 const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                 int numButtons, juce::Component* associatedComponent)
+{
+    // Found before the alert is, which is then not yet modal: it would find itself.
+    auto* owner = associatedComponent != nullptr ? associatedComponent : agui::windowInFront();
+    auto* alert = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons,
+                                                     associatedComponent);
+    agui::keepAboveOwner (*alert, owner);
+    return alert;
 }
 
 void AlertLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,

@@ -22,6 +22,13 @@ public:
         soon as the message thread gets to it. */
     static void useForEveryAlert();
 
+    /** The framework's alert, marked as a dialog of the window it covers (see OwnerStacking.h), so that it stays above
+        that one. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+
     void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
                        juce::TextLayout& text) override;
 

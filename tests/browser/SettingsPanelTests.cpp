@@ -1,9 +1,11 @@
+#include "app/WarningBox.h"
 #include "browser/BrowserTest.h"
 #include "browser/settings/SettingsFileBrowserPage.h"
 #include "browser/settings/SettingsPanel.h"
 #include "browser/settings/SettingsThemesPage.h"
 #include "browser/settings/widgets/NumberEditors.h"
 #include "gui/colours/ColorGradientEditor.h"
+#include "skin/AlertLook.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedChooser.h"
 
@@ -373,5 +375,17 @@ TEST_F (AddPathTest, AQuestionOverTheSettingsStaysInFront)
 
     expectStackedInOrder (question);
     answerDialog ("Factory Reset Settings", "Cancel");
+}
+
+// The framework's own alert box, with which the settings and the processor warn, as the plug-in's entry sets it up.
+TEST_F (AddPathTest, AWarningOverTheSettingsStaysInFront)
+{
+    AlertLook::useForEveryAlert();
+    unst::showWarningBox ("Error", "The settings could not be saved.");
+    auto& warning = awaitModal<juce::AlertWindow>();
+
+    expectStackedInOrder (warning);
+    keyboard::press ("Return");
+    EXPECT_EQ (&awaitModal<agui::DialogWindow>(), panel.getTopLevelComponent());
 }
 } // namespace test
