@@ -1,5 +1,5 @@
 #include "editor/MvlUI.h"
-#include "plugin/Vst3TailNotice.h"
+#include "plugin/ProcessorMadeHere.h"
 #include "processor/MvlProcessor.h"
 #include "skin/AlertLook.h"
 
@@ -10,6 +10,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     AlertLook::useForEveryAlert();
     const auto createEditor = [] (MvlProcessor& processor) { return std::make_unique<MvlUI> (processor); };
     auto processor = std::make_unique<MvlProcessor> (createEditor);
-    vst3tail::madeOnThisThread (processor.get());
+    processorMadeHere::record (processor.get());
     return processor.release();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/ProcessorMadeHere.h"
 #include "plugin/Vst3Forwarding.h"
 #include "plugin/Vst3TailNotice.h"
 
@@ -93,7 +94,7 @@ private:
     vst3forwarding::Counted<Steinberg::Vst::IProcessContextRequirements> contextRequirements;
 
     // JUCE's component has made the processor on this thread just now; this ends before JUCE's component does.
-    vst3tail::Sender tail { vst3tail::takeProcessorMadeHere() };
+    vst3tail::Sender tail { processorMadeHere::take() };
 
     // Held while JUCE's wrapper changes what a process call uses; the audio thread only tries it. Recursive, since
     // JUCE calls the host inside such a change, and the host may answer with another call.

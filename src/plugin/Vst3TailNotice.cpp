@@ -58,21 +58,10 @@ private:
     NoAttributes attributes;
 };
 
-thread_local MvlProcessor* madeHere = nullptr;
 } // namespace
 
 namespace vst3tail
 {
-void madeOnThisThread (MvlProcessor* processor) noexcept
-{
-    madeHere = processor;
-}
-
-MvlProcessor* takeProcessorMadeHere() noexcept
-{
-    return std::exchange (madeHere, nullptr);
-}
-
 Sender::Sender (MvlProcessor* watched) : processor (watched)
 {
     if (processor != nullptr)

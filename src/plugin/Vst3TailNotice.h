@@ -14,13 +14,6 @@ class MvlProcessor;
     connection between them, as the two are meant to talk. */
 namespace vst3tail
 {
-/** For the one link from the wrappers to the product, on the thread that makes the processor. */
-void madeOnThisThread (MvlProcessor*) noexcept;
-
-/** The processor that the format wrapper made last on this thread, which the component made meanwhile holds; then
-    forgets it. Null if none was made. */
-MvlProcessor* takeProcessorMadeHere() noexcept;
-
 /** The component's side: sends the notice to the controller that it is connected to, on the message thread, each time
     the processor says so. Made and ended on any thread, while the processor lives. */
 class Sender final : private juce::ChangeListener

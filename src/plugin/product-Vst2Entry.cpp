@@ -44,7 +44,7 @@
 #include "platform/Threads.h"
 #include "plugin/HostSetUp.h"
 #include "plugin/KeptMachinery.h"
-#include "plugin/Vst3TailNotice.h"
+#include "plugin/ProcessorMadeHere.h"
 #include "processor/MvlProcessor.h"
 
 #include <algorithm>
@@ -549,7 +549,7 @@ extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain
     static const KeptMachinery machinery;
 
     auto* const effect = juceVSTPluginMain (host);
-    auto* const processor = vst3tail::takeProcessorMadeHere();
+    auto* const processor = processorMadeHere::take();
     if (effect == nullptr)
         return nullptr;
 
