@@ -31,11 +31,6 @@
 //   KeptMachinery).
 // - JUCE's wrapper tells the host that the effect is silent once its input stops, should it have no tail when it is
 //   made, and never takes that back. A state or a load brings responses that ring later, so the flag is cleared.
-// - JUCE's wrapper tells the host of a new latency, on the message thread, with the same call by which a VST2 host
-//   reads the effect's figures again, but writes the effect's latency there while the host may read it, and has no
-//   word for a new tail. So the entry tells the host itself, with the call alone, when the tail grows, on the message
-//   thread as JUCE does; a close takes the message thread's lock, as JUCE's does, so that no notice meets it or
-//   follows it.
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -44,8 +39,6 @@
 #include "platform/Threads.h"
 #include "plugin/HostSetUp.h"
 #include "plugin/KeptMachinery.h"
-#include "plugin/ProcessorMadeHere.h"
-#include "processor/MvlProcessor.h"
 
 #include <algorithm>
 #include <array>
@@ -114,39 +107,6 @@ struct Scratch
     Sample* row (int index) noexcept { return samples.data() + static_cast<std::size_t> (index * frames); }
 };
 
-/** Tells the host, on the message thread, each time the processor's tail grows. */
-class TailNotice final : private juce::ChangeListener
-{
-public:
-    /** The processor must outlive the notice. */
-    TailNotice (MvlProcessor& watched, Vst2::AEffect* told, Vst2::audioMasterCallback toldBy)
-        : processor (watched), effect (told), host (toldBy)
-    {
-        const juce::MessageManagerLock lock;
-        processor.getTailBroadcaster().addChangeListener (this);
-    }
-
-    /** Once it has returned, the host hears no more. */
-    ~TailNotice() override
-    {
-        const juce::MessageManagerLock lock;
-        processor.getTailBroadcaster().removeChangeListener (this);
-    }
-
-    TailNotice (const TailNotice&) = delete;
-    TailNotice& operator= (const TailNotice&) = delete;
-
-private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override
-    {
-        host (effect, Vst2::audioMasterIOChanged, 0, 0, nullptr, 0.0f);
-    }
-
-    MvlProcessor& processor;
-    Vst2::AEffect* const effect;
-    const Vst2::audioMasterCallback host;
-};
-
 /** What the entry keeps for one effect. */
 class Instance
 {
@@ -157,9 +117,6 @@ public:
     // loaded, only handed to the next effect.
     const std::unique_ptr<Instance> next;
     std::atomic<Vst2::AEffect*> effect = nullptr;
-
-    // Made and ended by the thread that holds the registering lock; none while the record serves no effect.
-    std::unique_ptr<TailNotice> tailNotice;
 
     t_fstPtrInt reconfigure (int opcode, int index, t_fstPtrInt value, void* pointer, float number);
     t_fstPtrInt getChunk (int index, void* pointer);
@@ -272,21 +229,15 @@ Instance* find (const Vst2::AEffect* effect) noexcept
     return nullptr;
 }
 
-void adopt (Vst2::AEffect* effect, std::unique_ptr<TailNotice> tailNotice)
+void adopt (Vst2::AEffect* effect)
 {
     const std::scoped_lock lock (registering);
-    const auto take = [&] (Instance& record)
-    {
-        record.serve (effect);
-        record.tailNotice = std::move (tailNotice);
-    };
-
     for (auto* record = records.get(); record != nullptr; record = record->next.get())
         if (record->effect.load() == nullptr)
-            return take (*record);
+            return record->serve (effect);
 
     records = std::make_unique<Instance> (std::move (records));
-    take (*records);
+    records->serve (effect);
     firstRecord.store (records.get(), std::memory_order_release);
 }
 
@@ -519,13 +470,10 @@ t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt 
         case Vst2::effClose:
         {
             // JUCE's wrapper deletes itself, and another effect may then be made at the same address.
-            std::unique_ptr<TailNotice> ended;
             {
                 const std::scoped_lock lock (registering);
-                ended = std::move (instance->tailNotice);
                 instance->serve (nullptr);
             }
-            ended.reset();
             return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
         }
 
@@ -549,7 +497,6 @@ extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain
     static const KeptMachinery machinery;
 
     auto* const effect = juceVSTPluginMain (host);
-    auto* const processor = processorMadeHere::take();
     if (effect == nullptr)
         return nullptr;
 
@@ -557,13 +504,7 @@ extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain
     juceProcess = effect->processReplacing;
     juceProcessDouble = effect->processDoubleReplacing;
 
-    const auto told = [&]
-    {
-        auto notice = processor != nullptr ? std::make_unique<TailNotice> (*processor, effect, host) : nullptr;
-        adopt (effect, std::move (notice));
-    };
-
-    if (!miniwl::succeeds (told))
+    if (!miniwl::succeeds ([&] { adopt (effect); }))
     {
         juceDispatcher.load() (effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
         return nullptr;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <optional>
+#include <thread>
 
 TEST (DetachableReadThreads, AReadThatNeverEndsHoldsUpNeitherItsOwnerNorAnythingAfterIt)
 {
@@ -27,6 +29,10 @@ TEST (DetachableReadThreads, AReadThatNeverEndsHoldsUpNeitherItsOwnerNorAnything
     std::promise<void> quickHandedOn;
     reads->start ([] {}, [&quickHandedOn] { quickHandedOn.set_value(); });
     quickHandedOn.get_future().wait();
+    // It hands on before its thread ends, so it may still count for a moment.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (reads->running() > 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_EQ (reads->running(), 1);
 
     // The owner goes while the first read stalls, and once it ends that read hands nothing on.
