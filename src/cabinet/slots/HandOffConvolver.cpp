@@ -1,17 +1,12 @@
 #include "cabinet/slots/HandOffConvolver.h"
 
 #include "cabinet/slots/HeardInput.h"
-#include "cabinet/slots/SlotEngine.h"
 #include "cabinet/slots/SlotGroupInput.h"
-#include "dsp/convolution/IRConvolver.h"
 #include "dsp/convolution/Ringing.h"
-#include "framework/plugin/SessionLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 #include <utility>
 
 namespace er3
@@ -22,15 +17,6 @@ namespace
 {
 constexpr double crossfadeMs = 40.0;
 constexpr int maxChannels = 2;
-
-// The thread that builds an engine may fall a second behind the audio thread, more as the history is rounded up to a
-// power of two, before the history it reads is gone. Twice what it hears would be 128 MB at 768 kHz where 64 do.
-int historyCapacity (double sampleRate) noexcept
-{
-    constexpr double behindSeconds = 1.0;
-    return HandOffConvolver::heardSamples (sampleRate)
-           + static_cast<int> (std::ceil (behindSeconds * std::clamp (sampleRate, 0.0, maxSessionRate)));
-}
 
 /** A response of absurd level overflows, in shaping or while it plays, and the filters that follow never recover. */
 ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
@@ -52,19 +38,17 @@ ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
 }
 } // namespace
 
-HandOffConvolver::HandOffConvolver (int slotInGroup) : slot (slotInGroup) {}
+HandOffConvolver::HandOffConvolver (int slotInGroup) : builder (slotInGroup) {}
 
 HandOffConvolver::~HandOffConvolver()
 {
-    freeRetired();
-    const std::unique_ptr<SlotEngine> unheard (offered.exchange (nullptr));
+    exchange.clear();
     countSpectraRead (nullptr, 0);
 }
 
 void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* group)
 {
-    freeRetired();
-    const std::unique_ptr<SlotEngine> unheard (offered.exchange (nullptr));
+    exchange.clear();
 
     for (auto* engine : { &playing, &outgoing, &incoming })
         engine->reset();
@@ -87,26 +71,10 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* grou
     preparedGroup = group;
     handOff.setFadeLength (std::max (msToSamples (crossfadeMs, spec.sampleRate), 1));
     outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
-    history = std::make_unique<HeardInput> (historyChannels (spec), historyCapacity (spec.sampleRate),
+    history = std::make_unique<HeardInput> (EngineBuilder::historyChannels (spec),
+                                            EngineBuilder::historyCapacity (spec.sampleRate),
                                             group != nullptr ? &group->history() : nullptr);
-}
-
-int HandOffConvolver::historyChannels (const ProcessSpec& format) noexcept
-{
-    return std::min (format.getNumChannels(), maxChannels);
-}
-
-int HandOffConvolver::heardSamples (double sampleRate) noexcept
-{
-    // With a longest period to spare, for the frame that hearing starts at, and for the resampler's rounding.
-    constexpr int fewest = 1 << 16, spare = IRConvolver<double>::longestPeriod;
-    const double longest = std::ceil (longestResponseSeconds * std::clamp (sampleRate, 0.0, maxSessionRate));
-    return std::max (fewest, static_cast<int> (longest) + spare);
-}
-
-void HandOffConvolver::prepareShared (InputHistory& shared, const ProcessSpec& format)
-{
-    shared.prepare (historyChannels (format), historyCapacity (format.sampleRate));
+    builder.prepare (spec, *history);
 }
 
 void HandOffConvolver::setIR (AudioBufferView<const float> ir, bool stereo)
@@ -126,7 +94,7 @@ void HandOffConvolver::setIR (AudioBufferView<const float> ir, bool stereo)
     if (isLatest())
     {
         // Once its engine is taken, the response played before it is needed no longer.
-        if (offerMayWait && offered.load (std::memory_order_acquire) == nullptr)
+        if (offerMayWait && !exchange.isOffered())
         {
             taken = latest;
             offerMayWait = false;
@@ -188,9 +156,7 @@ void HandOffConvolver::takeBackOffer() noexcept
     if (!std::exchange (offerMayWait, false))
         return;
 
-    const std::unique_ptr<SlotEngine> unheard (offered.exchange (nullptr, std::memory_order_acq_rel));
-
-    if (unheard == nullptr)
+    if (exchange.takeBack() == nullptr)
     {
         // The audio thread has taken it, and plays it.
         taken = latest;
@@ -207,7 +173,7 @@ void HandOffConvolver::takeBackOffer() noexcept
 
 void HandOffConvolver::offer (std::shared_ptr<const ABuffer<double>> ir, int inputs, int callLength)
 {
-    freeRetired();
+    exchange.freeRetired();
 
     // Before the next one is built, so that two engines of a slot that never plays never exist at once.
     takeBackOffer();
@@ -216,17 +182,14 @@ void HandOffConvolver::offer (std::shared_ptr<const ABuffer<double>> ir, int inp
     // The slots of a group, and the two engines of a slot that a fade plays together, take their steps in different
     // blocks: each engine sits in the seat that the one it follows does not.
     const int seat = 1 - latest.seat;
-    auto engine =
-        std::make_unique<SlotEngine> (spec, inputs, *ir, callLength, readBeside,
-                                      PartitionPlan::stepPhaseOf (2 * slot + seat), heardSamples (spec.sampleRate));
-    engine->listen (*history);
+    auto engine = builder.build (*ir, inputs, callLength, readBeside, seat);
     const int ringing = ir->isEmpty() ? 1 : dsp1d::ringingLength (ir->view());
     setLatest ({ std::move (ir), inputs, callLength, engine->spectraRead(), seat, ringing });
     countSpectraRead (countedIn, latest.spectra);
     plannedHead.store (PartitionPlan::headPartitionFor (callLength), std::memory_order_relaxed);
 
     // Nothing is offered now: only this thread offers, and it has taken back what the audio thread had not taken.
-    offered.store (engine.release(), std::memory_order_release);
+    exchange.offer (std::move (engine));
     offerMayWait = true;
 }
 
@@ -246,21 +209,6 @@ void HandOffConvolver::countSpectraRead (SlotGroupInput* group, std::int64_t byt
 
     if (countedIn != nullptr)
         countedIn->addSpectraRead (spectraRead);
-}
-
-void HandOffConvolver::freeRetired() noexcept
-{
-    const std::unique_ptr<SlotEngine> finished (retired.exchange (nullptr, std::memory_order_acquire));
-}
-
-void HandOffConvolver::retire (std::unique_ptr<SlotEngine>& engine) noexcept
-{
-    if (engine == nullptr)
-        return;
-
-    // The audio thread is the only one that adds to the list, so nothing comes between these two.
-    engine->nextRetired.reset (retired.exchange (nullptr, std::memory_order_acquire));
-    retired.store (engine.release(), std::memory_order_release);
 }
 
 void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<const double> in,
@@ -298,16 +246,12 @@ void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<con
 
 void HandOffConvolver::takeOffer (std::int64_t blockStart, SlotGroupInput* group) noexcept
 {
-    // Most blocks find nothing, and a plain look costs them none of the fence that an exchange is.
-    if (offered.load (std::memory_order_relaxed) == nullptr)
-        return;
-
-    std::unique_ptr<SlotEngine> engine (offered.exchange (nullptr, std::memory_order_acq_rel));
+    auto engine = exchange.take();
 
     if (engine == nullptr)
         return;
 
-    retire (incoming);
+    exchange.retire (incoming);
     incoming = std::move (engine);
     handle (HandOff::Event::offer, blockStart, group != nullptr ? &group->turns() : nullptr);
 }
@@ -359,7 +303,7 @@ void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart, Fad
             break;
         case Action::takeOver:
             // Nothing heard since the reset, so nothing fades out, and the history before it is silence.
-            retire (playing);
+            exchange.retire (playing);
             playing = std::move (incoming);
             playing->restartAt (blockStart);
             break;
@@ -369,7 +313,7 @@ void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart, Fad
             break;
         case Action::waitForFade: incoming->waitUnheardUntil (blockStart + handOff.fadeRemaining()); break;
         case Action::beginFade:
-            retire (outgoing);
+            exchange.retire (outgoing);
             outgoing = std::move (playing);
             playing = std::move (incoming);
 
@@ -382,13 +326,13 @@ void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart, Fad
                     playing->shareBlocksFor (handOff.fadeRemaining());
             }
             break;
-        case Action::endFade: retire (outgoing); break;
+        case Action::endFade: exchange.retire (outgoing); break;
         case Action::restartWithIncoming:
-            retire (playing);
+            exchange.retire (playing);
             playing = std::move (incoming);
             [[fallthrough]];
         case Action::restart:
-            retire (outgoing);
+            exchange.retire (outgoing);
 
             if (playing != nullptr)
                 playing->reset();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cabinet/slots/CallLengths.h"
+#include "cabinet/slots/EngineBuilder.h"
+#include "cabinet/slots/EngineExchange.h"
 #include "cabinet/slots/InputHistory.h"
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/HandOff.h"
@@ -22,19 +24,17 @@ namespace er3
 {
 class FadeTurns;
 class HeardInput;
-class SlotEngine;
 class SlotGroupInput;
 
 /** A slot's convolver, which one other thread can give a new impulse response while the audio thread plays it.
 
-    Every new response, of any shape, gets an engine of its own, built by the thread that sets it: that thread
-    transforms the response and lets the engine hear the recent input, so that it enters ringing as if it had played
-    all along. The audio thread takes the engine over, catches it up on the few samples that came meanwhile, and
-    crossfades to it over 40 ms, also to and from an empty response, which passes the input through. The slots of a
-    group hear the group's input (see SlotGroupInput), share its transforms and take new engines over in turn. One set
-    during a crossfade waits for it to end, unheard, doing only the work that what it plays afterwards needs; a later
-    one replaces it. It neither waits nor allocates. Only a change after a reset, before anything has played, takes
-    over at once.
+    Every new response, of any shape, gets an engine of its own, built by the thread that sets it (see EngineBuilder)
+    and handed to the audio thread without a lock (see EngineExchange). The audio thread takes the engine over, catches
+   it up on the few samples that came meanwhile, and crossfades to it over 40 ms, also to and from an empty response,
+   which passes the input through. The slots of a group hear the group's input (see SlotGroupInput), share its
+   transforms and take new engines over in turn. One set during a crossfade waits for it to end, unheard, doing only the
+   work that what it plays afterwards needs; a later one replaces it. It neither waits nor allocates. Only a change
+   after a reset, before anything has played, takes over at once.
 
     The engines' partitions follow the calls the host makes (see PartitionPlan). When the calls settle on lengths that
     another plan fits better, replan() builds an engine of the same response with that plan, which takes over in the
@@ -43,14 +43,6 @@ class SlotGroupInput;
 class HandOffConvolver
 {
 public:
-    /** The longest response that a slot plays, in seconds at the session's rate, however long it was at its own. */
-    static constexpr double longestResponseSeconds = 3.0;
-
-    /** How much of the recent input a new engine hears at `sampleRate`, at most: enough for the longest response that
-        a slot plays there, so that it enters with the whole ringing of the input before it. At least 65536 samples.
-    */
-    static int heardSamples (double sampleRate) noexcept;
-
     /** See CallLengths. */
     static constexpr int callsThatDrop = CallLengths::callsThatDrop;
 
@@ -112,9 +104,6 @@ public:
     */
     int ringingLength() const noexcept { return latestRinging.load (std::memory_order_relaxed); }
 
-    /** Sizes the history that the slots of a group hear. */
-    static void prepareShared (InputHistory&, const dsp1d::ProcessSpec&);
-
     /** Forgets the input so far. Must not overlap process(). */
     void reset() noexcept;
 
@@ -124,7 +113,6 @@ public:
     long long transformsMade() const noexcept { return transforms; }
 
 private:
-    static int historyChannels (const dsp1d::ProcessSpec&) noexcept;
     void takeOffer (std::int64_t blockStart, SlotGroupInput* group) noexcept;
     /** True if the incoming engine has caught up and waits for the fade to end, to hear this block too. */
     bool catchUpIncoming (int blockLength) noexcept;
@@ -135,8 +123,6 @@ private:
                  dsp1d::SharedFrameTransforms<double>* shared) noexcept;
     void run (SlotEngine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
               dsp1d::SharedFrameTransforms<double>* shared) noexcept;
-    void retire (std::unique_ptr<SlotEngine>&) noexcept;
-    void freeRetired() noexcept;
     /** A response given to an engine, which the engine does not keep. */
     struct Response
     {
@@ -158,7 +144,6 @@ private:
     /** Counts `bytesPerSample` for this slot in `group`, and no longer in the one before. */
     void countSpectraRead (SlotGroupInput* group, std::int64_t bytesPerSample) noexcept;
 
-    const int slot;
     dsp1d::ProcessSpec spec;
     SlotGroupInput* preparedGroup = nullptr; // What the slots of its group share in a block; see process().
     std::unique_ptr<HeardInput> history;
@@ -166,6 +151,7 @@ private:
     // On the threads that set responses or replan, one at a time: the response of the engine offered last, or of the
     // one the audio thread took last, and while an offer may be waiting, that of the one taken before it.
     std::mutex building;
+    EngineBuilder builder;
     Response latest, taken, beforePrepare;
     bool offerMayWait = false;
     SlotGroupInput* countedIn = nullptr; // The group that counts the spectra its slots read,
@@ -175,7 +161,7 @@ private:
     CallLengths calls;
 
     // Handed from that thread to the audio thread, and back once played out.
-    std::atomic<SlotEngine*> offered { nullptr }, retired { nullptr };
+    EngineExchange exchange;
 
     // The audio thread's. No engine means the input passes through.
     dsp1d::HandOff handOff { dsp1d::HandOff::Shape::ramp };

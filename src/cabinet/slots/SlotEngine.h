@@ -11,18 +11,17 @@
 
 namespace er3
 {
-/** A convolver for one response and one number of inputs, ready to play when constructed. An empty response passes
-    the input through.
+/** A convolver for one response and one number of inputs, in the count of samples of the history it hears. An empty
+    response passes the input through. EngineBuilder makes one and has it hear the recent input; the slot's hand-off
+    then catches it up and plays it.
 */
 class SlotEngine
 {
 public:
-    /** `readBeside`: the bytes of IR spectra that the other slots of its group read for each sample. `heardBefore`:
-        how much of the history it hears, at most, before it plays.
-    */
+    /** `readBeside`: the bytes of IR spectra that the other slots of its group read for each sample. */
     SlotEngine (const dsp1d::ProcessSpec& format, int inputCount, dsp1d::AudioBufferView<const double> ir,
-                int callLength, std::int64_t readBeside, double stepPhase, int heardBefore)
-        : inputs (inputCount), passesThrough (ir.isEmpty()), heardAtMost (heardBefore)
+                int callLength, std::int64_t readBeside, double stepPhase)
+        : inputs (inputCount), passesThrough (ir.isEmpty())
     {
         if (passesThrough)
             return;
@@ -35,45 +34,6 @@ public:
         convolver.setImpulse (ir);
         output.resize (convolver.outputChannels(), std::max (format.blockSize, hearingChunk));
         heardInput.resize (inputs, hearingChunk);
-    }
-
-    /** On the thread that builds it: hears as much of the history as the response is long, then what came meanwhile.
-     */
-    void listen (const HeardInput& history)
-    {
-        // What is heard here is never played, so it needs no noise against denormals, which would cost a fifth more.
-        convolver.setNoiseShaping (false);
-        hearHistory (history);
-        convolver.setNoiseShaping (true);
-    }
-
-    void hearHistory (const HeardInput& history)
-    {
-        const int length = passesThrough ? 0 : std::min (convolver.irLength(), heardAtMost);
-        constexpr int attempts = 3, roundsToCatchUp = 8, closeEnough = 32;
-
-        for (int attempt = 0; attempt < attempts; ++attempt)
-        {
-            // Silence is what a convolver that starts afresh hears anyway, as after a new format: that costs nothing.
-            reset();
-            // Engines whose frames begin at the same multiples of the longest period share their input's transforms:
-            // the slots of a group with each other, and an outgoing engine with the one that replaces it.
-            heard = dsp1d::PartitionPlan::frameStartAtOrBefore (
-                std::max (history.playedEnd() - length, history.silentUntil()), dsp1d::PartitionPlan::longestPeriod);
-
-            if (!hear (history, history.playedEnd(), heardAtMost))
-                continue;
-
-            // Hearing took time, in which the input went on.
-            for (int round = 0; round < roundsToCatchUp && history.playedEnd() - heard > closeEnough; ++round)
-                hear (history, history.playedEnd(), heardAtMost);
-
-            return;
-        }
-
-        // Held up for longer than the history lasts: it enters without it.
-        convolver.reset();
-        heard = history.playedEnd();
     }
 
     /** Hears the history up to `until`, at most `most` samples of it, sharing the input's transforms if it is in step
@@ -107,6 +67,15 @@ public:
     }
 
     bool hasHeard (std::int64_t until) const noexcept { return heard >= until; }
+
+    /** The position of the next sample it hears. */
+    std::int64_t heardUntil() const noexcept { return heard; }
+
+    /** The taps of its response; 0 while the input passes through. */
+    int irLength() const noexcept { return passesThrough ? 0 : convolver.irLength(); }
+
+    /** Noise against denormals, which what is never played does without. */
+    void setNoiseShaping (bool on) noexcept { convolver.setNoiseShaping (on); }
 
     std::int64_t spectraRead() const noexcept { return passesThrough ? 0 : convolver.spectraReadPerSample(); }
 
@@ -196,7 +165,6 @@ private:
 
     const int inputs;
     const bool passesThrough;
-    const int heardAtMost; // Of the history, before it plays.
     dsp1d::IRConvolver<double> convolver;
     dsp1d::ABuffer<double> output, heardInput;
     std::int64_t heard = 0;                   // The position, in the count of the history, of the next sample it hears.
