@@ -887,6 +887,67 @@ TEST (HandOffConvolver, AGroupCountsTheSpectraThatItsSlotsLatestResponsesReadFor
     EXPECT_EQ (group.spectraRead(), 0);
 }
 
+// A slot's engines have heard its group's input, in that group's count, and share that group's frames and turns: a
+// block handed with another group, or with none where it has one, or with one where it has none, is not theirs to
+// place. It plays silence, and the slot plays on from the next block as if that block had never come.
+TEST (HandOffConvolver, ABlockHandedWithAnotherGroupThanItsOwnIsSilenceAndLeavesTheSlotPlayingOn)
+{
+    const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
+    constexpr int blocks = 40, refused = 16, total = blocks * blockSize;
+    const auto input = noise (total, 11);
+    auto ir = decayingNoise (700, 12);
+    // In single precision, as responses come.
+    std::ranges::transform (ir, ir.begin(), [] (double x) { return static_cast<float> (x); });
+
+    // What the slot hears: the input without the refused block.
+    Signal heard (input.begin(), input.begin() + refused * blockSize);
+    heard.insert (heard.end(), input.begin() + (refused + 1) * blockSize, input.end());
+    const auto direct = convolve (heard, ir);
+
+    er3::SlotGroupInput own, other;
+    enum class Prepared
+    {
+        withOwn,
+        alone
+    };
+    const struct
+    {
+        const char* name;
+        Prepared prepared;
+        er3::SlotGroupInput* handed;
+    } cases[] { { "another group", Prepared::withOwn, &other },
+                { "no group", Prepared::withOwn, nullptr },
+                { "a group to a slot without", Prepared::alone, &own } };
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.name);
+        own.prepare (spec);
+        other.prepare (spec);
+        er3::HandOffConvolver convolver;
+        auto* const group = test.prepared == Prepared::withOwn ? &own : nullptr;
+        convolver.prepare (spec, group);
+        setIR (convolver, ir);
+        Signal output (total, 1.0);
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            const auto in = AudioBufferView<const double>::ofRow (input.data() + block * blockSize, blockSize);
+            own.write (in);
+            other.write (in);
+            convolver.process (AudioBufferView<double>::ofRow (output.data() + block * blockSize, blockSize), in,
+                               block == refused ? test.handed : group);
+        }
+
+        const auto at = [] (auto& signal, int block, int count)
+        { return std::span (signal).subspan (block * blockSize, count); };
+        EXPECT_EQ (maxDifference (at (output, refused, blockSize), Signal (blockSize, 0.0)), 0.0);
+        EXPECT_LT (maxDifference (at (output, 0, refused * blockSize), at (direct, 0, refused * blockSize)), 1e-7);
+        const int after = (blocks - refused - 1) * blockSize;
+        EXPECT_LT (maxDifference (at (output, refused + 1, after), at (direct, refused, after)), 1e-7);
+    }
+}
+
 // A slot that is not played, as when a host loads state after state while stopped, holds one engine at a time: each
 // response that has not played gives way to the next before that one's engine is built.
 TEST (HandOffConvolver, ResponsesSetWhileNothingPlaysHoldOneEngineAtATime)

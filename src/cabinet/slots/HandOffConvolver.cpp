@@ -43,10 +43,10 @@ HandOffConvolver::HandOffConvolver (int slotInGroup) : builder (slotInGroup) {}
 HandOffConvolver::~HandOffConvolver()
 {
     exchange.clear();
-    countSpectraRead (nullptr, 0);
+    countSpectraRead (0);
 }
 
-void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* group)
+void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* newGroup)
 {
     exchange.clear();
 
@@ -59,7 +59,9 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* grou
         setLatest ({});
         taken = {};
         offerMayWait = false;
-        countSpectraRead (group, 0);
+        // Counted no longer in the group before.
+        countSpectraRead (0);
+        group = newGroup;
     }
 
     calls.forget();
@@ -68,7 +70,6 @@ void HandOffConvolver::prepare (const ProcessSpec& newSpec, SlotGroupInput* grou
     handOff.on (HandOff::Event::reset);
 
     spec = newSpec;
-    preparedGroup = group;
     handOff.setFadeLength (std::max (msToSamples (crossfadeMs, spec.sampleRate), 1));
     outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
     history = std::make_unique<HeardInput> (EngineBuilder::historyChannels (spec),
@@ -165,7 +166,7 @@ void HandOffConvolver::takeBackOffer() noexcept
 
     // What the audio thread plays stays the latest, should the engine that replaces this one fail to be built.
     setLatest (taken);
-    countSpectraRead (countedIn, latest.spectra);
+    countSpectraRead (latest.spectra);
 
     if (!latest.isEmpty())
         plannedHead.store (PartitionPlan::headPartitionFor (latest.calls), std::memory_order_relaxed);
@@ -178,14 +179,14 @@ void HandOffConvolver::offer (std::shared_ptr<const ABuffer<double>> ir, int inp
     // Before the next one is built, so that two engines of a slot that never plays never exist at once.
     takeBackOffer();
 
-    const auto readBeside = countedIn != nullptr ? countedIn->spectraRead() - spectraRead : 0;
+    const auto readBeside = group != nullptr ? group->spectraRead() - spectraRead : 0;
     // The slots of a group, and the two engines of a slot that a fade plays together, take their steps in different
     // blocks: each engine sits in the seat that the one it follows does not.
     const int seat = 1 - latest.seat;
     auto engine = builder.build (*ir, inputs, callLength, readBeside, seat);
     const int ringing = ir->isEmpty() ? 1 : dsp1d::ringingLength (ir->view());
     setLatest ({ std::move (ir), inputs, callLength, engine->spectraRead(), seat, ringing });
-    countSpectraRead (countedIn, latest.spectra);
+    countSpectraRead (latest.spectra);
     plannedHead.store (PartitionPlan::headPartitionFor (callLength), std::memory_order_relaxed);
 
     // Nothing is offered now: only this thread offers, and it has taken back what the audio thread had not taken.
@@ -199,52 +200,61 @@ void HandOffConvolver::setLatest (Response response) noexcept
     latestRinging.store (latest.ringing, std::memory_order_relaxed);
 }
 
-void HandOffConvolver::countSpectraRead (SlotGroupInput* group, std::int64_t bytesPerSample) noexcept
+void HandOffConvolver::countSpectraRead (std::int64_t bytesPerSample) noexcept
 {
-    if (countedIn != nullptr)
-        countedIn->addSpectraRead (-spectraRead);
+    if (group == nullptr)
+        return;
 
-    countedIn = group;
-    spectraRead = group != nullptr ? bytesPerSample : 0;
-
-    if (countedIn != nullptr)
-        countedIn->addSpectraRead (spectraRead);
+    group->addSpectraRead (bytesPerSample - spectraRead);
+    spectraRead = bytesPerSample;
 }
 
 void HandOffConvolver::process (AudioBufferView<double> out, AudioBufferView<const double> in,
-                                SlotGroupInput* group) noexcept
+                                SlotGroupInput* handed) noexcept
 {
     if (history == nullptr)
         return out.copyFrom (in);
 
-    // In the group's count, its engines' frames are the other slots' frames, whose transforms they share. Another
-    // group's input is not what they hear, so with it they play as if alone.
-    const bool inGroup = group != nullptr && group == preparedGroup && history->isShared();
-    auto* const shared = inGroup ? &group->transforms() : nullptr;
+    // Its engines have heard the group it was prepared with, in that group's count: another group's input is not
+    // what they heard, nor are that group's frames and turns theirs. A block it cannot place is silence.
+    if (handed != group)
+    {
+        jassertfalse;
+        return out.clear();
+    }
 
     calls.hear (in.length);
     // Nothing has played since the reset, so this block is the first one heard.
     const bool restart = handOff.state() == HandOff::State::fresh;
-    const auto blockStart = history->hear (in, restart);
+    const auto block = blockOf (in, history->hear (in, restart));
 
-    takeOffer (blockStart, inGroup ? group : nullptr);
-    const bool waits = catchUpIncoming (in.length);
-    handle (HandOff::Event::played, blockStart);
-    render (out, in, shared);
+    takeOffer (block);
+    const bool waits = catchUpIncoming (block);
+    handle (HandOff::Event::played, block);
+    render (out, block);
 
     // Waiting for a fade to end, it hears this block too, in step with the engines that play it and after them, so
     // that the frames they complete are transformed once for all.
     if (waits)
     {
         const auto transformsBefore = incoming->transformsMade();
-        incoming->hear (*history, history->end(), in.length, shared);
+        incoming->hearAlong (*history, block);
         transforms += incoming->transformsMade() - transformsBefore;
     }
 
     history->markPlayed();
 }
 
-void HandOffConvolver::takeOffer (std::int64_t blockStart, SlotGroupInput* group) noexcept
+GroupBlock HandOffConvolver::blockOf (AudioBufferView<const double> in, std::int64_t start) noexcept
+{
+    // In the group's count, its engines' frames are the other slots' frames, whose transforms they share.
+    if (group != nullptr && history->isShared())
+        return group->blockOf (in, start);
+
+    return { in, start };
+}
+
+void HandOffConvolver::takeOffer (const GroupBlock& block) noexcept
 {
     auto engine = exchange.take();
 
@@ -253,42 +263,40 @@ void HandOffConvolver::takeOffer (std::int64_t blockStart, SlotGroupInput* group
 
     exchange.retire (incoming);
     incoming = std::move (engine);
-    handle (HandOff::Event::offer, blockStart, group != nullptr ? &group->turns() : nullptr);
+    handle (HandOff::Event::offer, block);
 }
 
-bool HandOffConvolver::catchUpIncoming (int blockLength) noexcept
+bool HandOffConvolver::catchUpIncoming (const GroupBlock& block) noexcept
 {
     if (incoming == nullptr)
         return false;
 
-    // Up to this block, and then at twice the pace of the input, so that even a long wait is made up in time.
-    const auto blockStart = history->end() - blockLength;
-
     if (handOff.state() == HandOff::State::waitingForTurn)
     {
-        if (history->end() <= turn)
+        if (block.end() <= turn)
             return false;
 
-        handle (HandOff::Event::turn);
+        handle (HandOff::Event::turn, block);
     }
 
+    // Up to this block, and then at twice the pace of the input, so that even a long wait is made up in time.
     const auto transformsBefore = incoming->transformsMade();
-    incoming->catchUp (*history, blockStart, 2 * std::max (blockLength, 64));
+    incoming->catchUp (*history, block.start, 2 * std::max (block.input.length, 64));
     transforms += incoming->transformsMade() - transformsBefore;
 
-    if (!incoming->hasHeard (blockStart))
+    if (!incoming->hasHeard (block.start))
         return false;
 
-    handle (HandOff::Event::caughtUp);
+    handle (HandOff::Event::caughtUp, block);
     return handOff.state() == HandOff::State::fadingWithNext;
 }
 
-void HandOffConvolver::handle (HandOff::Event event, std::int64_t blockStart, FadeTurns* turns) noexcept
+void HandOffConvolver::handle (HandOff::Event event, const GroupBlock& block) noexcept
 {
-    act (handOff.on (event), blockStart, turns);
+    act (handOff.on (event), block);
 }
 
-void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart, FadeTurns* turns) noexcept
+void HandOffConvolver::act (HandOff::Action action, const GroupBlock& block) noexcept
 {
     using Action = HandOff::Action;
 
@@ -299,19 +307,19 @@ void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart, Fad
         case Action::startFromSilence:
             // Its frames go on where the other slots' are.
             if (playing != nullptr)
-                playing->restartAt (blockStart);
+                playing->restartAt (block.start);
             break;
         case Action::takeOver:
             // Nothing heard since the reset, so nothing fades out, and the history before it is silence.
             exchange.retire (playing);
             playing = std::move (incoming);
-            playing->restartAt (blockStart);
+            playing->restartAt (block.start);
             break;
         case Action::takeTurn:
             // Catching up from its turn on, it hears what came meanwhile in blocks where other slots do not.
-            turn = turns != nullptr ? turns->take (blockStart) : blockStart;
+            turn = block.turns != nullptr ? block.turns->take (block.start) : block.start;
             break;
-        case Action::waitForFade: incoming->waitUnheardUntil (blockStart + handOff.fadeRemaining()); break;
+        case Action::waitForFade: incoming->waitUnheardUntil (block.start + handOff.fadeRemaining()); break;
         case Action::beginFade:
             exchange.retire (outgoing);
             outgoing = std::move (playing);
@@ -340,27 +348,25 @@ void HandOffConvolver::act (HandOff::Action action, std::int64_t blockStart, Fad
     }
 }
 
-void HandOffConvolver::run (SlotEngine* engine, AudioBufferView<double> out, AudioBufferView<const double> in,
-                            SharedFrameTransforms<double>* shared) noexcept
+void HandOffConvolver::run (SlotEngine* engine, AudioBufferView<double> out, const GroupBlock& block) noexcept
 {
     if (engine == nullptr)
-        return out.copyFrom (in);
+        return out.copyFrom (block.input);
 
     const auto transformsBefore = engine->transformsMade();
-    engine->process (out, in, shared);
+    engine->process (out, block);
     transforms += engine->transformsMade() - transformsBefore;
 }
 
-void HandOffConvolver::render (AudioBufferView<double> out, AudioBufferView<const double> in,
-                               SharedFrameTransforms<double>* shared) noexcept
+void HandOffConvolver::render (AudioBufferView<double> out, const GroupBlock& block) noexcept
 {
     if (!handOff.isFading())
-        return run (playing.get(), out, in, shared);
+        return run (playing.get(), out, block);
 
-    const auto old = outgoingBlock.slice (0, in.length);
-    run (outgoing.get(), old, in, shared);
-    run (playing.get(), out, in, shared);
-    act (handOff.crossfade (out, old), 0);
+    const auto old = outgoingBlock.slice (0, block.input.length);
+    run (outgoing.get(), old, block);
+    run (playing.get(), out, block);
+    act (handOff.crossfade (out, old), block);
 }
 
 void HandOffConvolver::reset() noexcept
@@ -370,6 +376,6 @@ void HandOffConvolver::reset() noexcept
 
     // The next block, which the history may already hold, is the first one heard. Nothing has played since, so the
     // latest response takes over at once.
-    handle (HandOff::Event::reset);
+    handle (HandOff::Event::reset, {});
 }
 } // namespace er3

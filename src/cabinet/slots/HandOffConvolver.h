@@ -3,6 +3,7 @@
 #include "cabinet/slots/CallLengths.h"
 #include "cabinet/slots/EngineBuilder.h"
 #include "cabinet/slots/EngineExchange.h"
+#include "cabinet/slots/GroupBlock.h"
 #include "cabinet/slots/InputHistory.h"
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/HandOff.h"
@@ -14,15 +15,8 @@
 #include <memory>
 #include <mutex>
 
-namespace dsp1d
-{
-template <typename T>
-class SharedFrameTransforms;
-}
-
 namespace er3
 {
-class FadeTurns;
 class HeardInput;
 class SlotGroupInput;
 
@@ -91,9 +85,9 @@ public:
         return dsp1d::PartitionPlan::headPartitionFor (calls.settled()) != plannedHead.load (std::memory_order_relaxed);
     }
 
-    /** Audio thread. The block is no longer than prepared. `out` may be `in`. `group` is the one given to prepare(),
-        which its owner has written this block to already, or null for a convolver without a group; with any other, it
-        shares nothing and takes no turns.
+    /** Audio thread. The block is no longer than prepared. `out` may be `in`. `group` must be the one given to
+        prepare(), which its owner has written this block to already, or null for a convolver without a group. Handed
+        any other, it asserts in a debug build, and plays nothing and hears nothing of the block.
     */
     void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
                   SlotGroupInput* group = nullptr) noexcept;
@@ -113,16 +107,17 @@ public:
     long long transformsMade() const noexcept { return transforms; }
 
 private:
-    void takeOffer (std::int64_t blockStart, SlotGroupInput* group) noexcept;
+    /** The block `in`, which starts at `start`, with what it shares in it: the group's, if it hears the group's count.
+     */
+    GroupBlock blockOf (dsp1d::AudioBufferView<const double> in, std::int64_t start) noexcept;
+    void takeOffer (const GroupBlock&) noexcept;
     /** True if the incoming engine has caught up and waits for the fade to end, to hear this block too. */
-    bool catchUpIncoming (int blockLength) noexcept;
+    bool catchUpIncoming (const GroupBlock&) noexcept;
     /** Moves the hand-off on by `event`, and does with the engines what its transition asks. */
-    void handle (dsp1d::HandOff::Event, std::int64_t blockStart = 0, FadeTurns* turns = nullptr) noexcept;
-    void act (dsp1d::HandOff::Action, std::int64_t blockStart, FadeTurns* turns = nullptr) noexcept;
-    void render (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
-                 dsp1d::SharedFrameTransforms<double>* shared) noexcept;
-    void run (SlotEngine*, dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
-              dsp1d::SharedFrameTransforms<double>* shared) noexcept;
+    void handle (dsp1d::HandOff::Event, const GroupBlock&) noexcept;
+    void act (dsp1d::HandOff::Action, const GroupBlock&) noexcept;
+    void render (dsp1d::AudioBufferView<double> out, const GroupBlock&) noexcept;
+    void run (SlotEngine*, dsp1d::AudioBufferView<double> out, const GroupBlock&) noexcept;
     /** A response given to an engine, which the engine does not keep. */
     struct Response
     {
@@ -141,11 +136,11 @@ private:
     void setLatest (Response) noexcept;
     /** Takes back an engine offered and not yet taken, which is then never heard. */
     void takeBackOffer() noexcept;
-    /** Counts `bytesPerSample` for this slot in `group`, and no longer in the one before. */
-    void countSpectraRead (SlotGroupInput* group, std::int64_t bytesPerSample) noexcept;
+    /** Counts `bytesPerSample` for this slot in its group, in place of what it counted there before. */
+    void countSpectraRead (std::int64_t bytesPerSample) noexcept;
 
     dsp1d::ProcessSpec spec;
-    SlotGroupInput* preparedGroup = nullptr; // What the slots of its group share in a block; see process().
+    SlotGroupInput* group = nullptr; // Set by prepare(), which no other call overlaps.
     std::unique_ptr<HeardInput> history;
 
     // On the threads that set responses or replan, one at a time: the response of the engine offered last, or of the
@@ -154,8 +149,7 @@ private:
     EngineBuilder builder;
     Response latest, taken, beforePrepare;
     bool offerMayWait = false;
-    SlotGroupInput* countedIn = nullptr; // The group that counts the spectra its slots read,
-    std::int64_t spectraRead = 0;        // and what the latest engine reads there.
+    std::int64_t spectraRead = 0; // What the latest engine reads, as its group counts it.
     std::atomic<int> latestRinging { 1 };
     std::atomic<int> plannedHead { dsp1d::PartitionPlan::headPartitionFor (dsp1d::PartitionPlan::defaultCalls) };
     CallLengths calls;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cabinet/slots/GroupBlock.h"
 #include "cabinet/slots/HeardInput.h"
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/IRConvolver.h"
@@ -36,34 +37,20 @@ public:
         heardInput.resize (inputs, hearingChunk);
     }
 
-    /** Hears the history up to `until`, at most `most` samples of it, sharing the input's transforms if it is in step
-        with those who share them. False, and deaf to what it missed, if the history no longer holds it.
+    /** Hears the history up to `until`, at most `most` samples of it. False, and deaf to what it missed, if the
+        history no longer holds it.
     */
-    bool hear (const HeardInput& history, std::int64_t until, int most,
-               dsp1d::SharedFrameTransforms<double>* shared = nullptr) noexcept
+    bool hear (const HeardInput& history, std::int64_t until, int most) noexcept
     {
-        if (passesThrough)
-            heard = until;
+        return hearSharing (history, until, most, nullptr);
+    }
 
-        for (const auto last = std::min (until, heard + most); heard < last;)
-        {
-            const int count = static_cast<int> (std::min<std::int64_t> (last - heard, hearingChunk));
-            const auto samples = heardInput.slice (0, count);
-
-            if (!history.read (heard, samples))
-            {
-                // What it heard so far would otherwise be followed by what comes next, as if nothing lay between:
-                // it starts from silence where it hears again.
-                convolver.reset();
-                heard = until;
-                return false;
-            }
-
-            convolver.process (output.slice (0, count), samples, callAt (shared));
-            heard += count;
-        }
-
-        return true;
+    /** Hears `block` from the history once the engines that play it have, sharing the transforms of its frames with
+        them if it is in step with them.
+    */
+    void hearAlong (const HeardInput& history, const GroupBlock& block) noexcept
+    {
+        hearSharing (history, block.end(), block.input.length, block.transforms);
     }
 
     bool hasHeard (std::int64_t until) const noexcept { return heard >= until; }
@@ -90,10 +77,11 @@ public:
         hear (history, until, most);
     }
 
-    void process (dsp1d::AudioBufferView<double> out, dsp1d::AudioBufferView<const double> in,
-                  dsp1d::SharedFrameTransforms<double>* shared) noexcept
+    /** Plays `block` into `out`, which may be its input. */
+    void process (dsp1d::AudioBufferView<double> out, const GroupBlock& block) noexcept
     {
-        const auto call = callAt (shared);
+        const auto in = block.input;
+        const auto call = callAt (block.transforms);
         heard += in.length;
 
         if (passesThrough)
@@ -112,9 +100,9 @@ public:
             return out.sliceRows (1, out.rows - 1).copyFrom (out.sliceRows (0, 1));
         }
 
-        const auto block = output.slice (0, in.length);
-        convolver.process (block, heardRows, call);
-        out.copyFrom (block);
+        const auto made = output.slice (0, in.length);
+        convolver.process (made, heardRows, call);
+        out.copyFrom (made);
     }
 
     /** Forgets the input; the next sample it hears places its frames. */
@@ -153,6 +141,34 @@ public:
 private:
     // Samples heard in one call while an engine catches up.
     static constexpr int hearingChunk = 4096;
+
+    /** As hear(), sharing the input's transforms in `shared` if it is in step with those who share them. */
+    bool hearSharing (const HeardInput& history, std::int64_t until, int most,
+                      dsp1d::SharedFrameTransforms<double>* shared) noexcept
+    {
+        if (passesThrough)
+            heard = until;
+
+        for (const auto last = std::min (until, heard + most); heard < last;)
+        {
+            const int count = static_cast<int> (std::min<std::int64_t> (last - heard, hearingChunk));
+            const auto samples = heardInput.slice (0, count);
+
+            if (!history.read (heard, samples))
+            {
+                // What it heard so far would otherwise be followed by what comes next, as if nothing lay between:
+                // it starts from silence where it hears again.
+                convolver.reset();
+                heard = until;
+                return false;
+            }
+
+            convolver.process (output.slice (0, count), samples, callAt (shared));
+            heard += count;
+        }
+
+        return true;
+    }
 
     /** The next call of the convolver, from where it has heard up to. */
     dsp1d::IRConvolver<double>::Call callAt (dsp1d::SharedFrameTransforms<double>* shared) const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cabinet/slots/FadeTurns.h"
+#include "cabinet/slots/GroupBlock.h"
 #include "cabinet/slots/InputHistory.h"
 #include "dsp/convolution/SharedFrameTransforms.h"
 #include "framework/chain/ProcessSpec.h"
@@ -15,7 +16,7 @@ namespace er3
     over. One count of samples since prepare() places all of it.
 
     The group prepares it before its slots, writes each block to it before any slot plays that block, and hands it to
-    each slot's process(). The slots play on one thread.
+    each slot's process(), which takes what it shares in that block from blockOf(). The slots play on one thread.
 */
 class SlotGroupInput
 {
@@ -42,9 +43,13 @@ public:
         spectraReadBySlots.fetch_add (bytesPerSample, std::memory_order_relaxed);
     }
 
-    /** The audio thread's, while the slots play. */
-    dsp1d::SharedFrameTransforms<double>& transforms() noexcept { return frameTransforms; }
-    FadeTurns& turns() noexcept { return fadeTurns; }
+    /** Audio thread: a slot's block `input`, which starts at `start` in this input's count, with what the slots share
+        in it.
+    */
+    GroupBlock blockOf (dsp1d::AudioBufferView<const double> input, std::int64_t start) noexcept
+    {
+        return { input, start, &frameTransforms, &fadeTurns };
+    }
 
 private:
     InputHistory heard;
