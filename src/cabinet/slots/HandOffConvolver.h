@@ -4,7 +4,6 @@
 #include "cabinet/slots/EngineBuilder.h"
 #include "cabinet/slots/EngineExchange.h"
 #include "cabinet/slots/GroupBlock.h"
-#include "cabinet/slots/InputHistory.h"
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/HandOff.h"
 #include "dsp/convolution/PartitionPlan.h"
@@ -17,7 +16,6 @@
 
 namespace er3
 {
-class HeardInput;
 class SlotGroupInput;
 
 /** A slot's convolver, which one other thread can give a new impulse response while the audio thread plays it.
