@@ -31,6 +31,11 @@
 //   KeptMachinery).
 // - JUCE's wrapper tells the host that the effect is silent once its input stops, should it have no tail when it is
 //   made, and never takes that back. A state or a load brings responses that ring later, so the flag is cleared.
+// - JUCE's wrapper has no word for a new tail, and tells the host of a new latency from its own message thread, where
+//   the host may be using the effect meanwhile. So the entry tells the host itself (the call by which a VST2 host reads
+//   the effect's figures again) when the tail has grown past the one the host last read, and only from inside a call
+//   that the host makes to the effect on a thread where it talks to it: an idle call, or any call but a
+//   reconfiguration or a close from the thread that made the effect. Never from a block.
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -122,11 +127,21 @@ public:
     t_fstPtrInt getChunk (int index, void* pointer);
     t_fstPtrInt setChunk (int index, t_fstPtrInt value, void* pointer, float number);
 
+    /** The tail that the wrapper reports, which the host then holds. */
+    t_fstPtrInt readTail();
+
+    /** Tells the host that the effect's figures changed if the tail has grown past the one that it holds. On a thread
+        where the host talks to the effect, outside every lock of the record, since the host answers with calls. */
+    void tellOfLongerTail();
+
+    /** The thread that the host made the effect on. */
+    std::thread::id madeOn() const noexcept { return hostThread.load (std::memory_order_relaxed); }
+
     /** Keeps the host's bypass for the next block that plays. */
     t_fstPtrInt requestBypass (bool bypassed) noexcept;
 
-    /** Hands the record to another effect, or to none. */
-    void serve (Vst2::AEffect*);
+    /** Hands the record to another effect, made on this thread, or to none. */
+    void serve (Vst2::AEffect*, Vst2::audioMasterCallback host = nullptr);
 
     /** Plays the block for the effect that called, or gives silence. */
     template <typename Sample>
@@ -166,6 +181,13 @@ private:
     int numInputs = 0, numOutputs = 0, pieceFrames = 0;
     Scratch<float> floats;
     Scratch<double> doubles;
+
+    // Read without a lock by calls that a careless host makes while it closes the effect elsewhere.
+    std::atomic<Vst2::audioMasterCallback> hostCallback = nullptr;
+    std::atomic<std::thread::id> hostThread;
+
+    // The longest tail that the host may hold: the last it read, or the one it was last told of.
+    std::atomic<t_fstPtrInt> tailHeld = 0;
 
     // What the host asked for, from any thread, and what the wrapper has been told, on the audio thread.
     std::atomic<bool> bypassWanted = false;
@@ -229,21 +251,26 @@ Instance* find (const Vst2::AEffect* effect) noexcept
     return nullptr;
 }
 
-void adopt (Vst2::AEffect* effect)
+void adopt (Vst2::AEffect* effect, Vst2::audioMasterCallback host)
 {
     const std::scoped_lock lock (registering);
     for (auto* record = records.get(); record != nullptr; record = record->next.get())
         if (record->effect.load() == nullptr)
-            return record->serve (effect);
+            return record->serve (effect, host);
 
     records = std::make_unique<Instance> (std::move (records));
-    records->serve (effect);
+    records->serve (effect, host);
     firstRecord.store (records.get(), std::memory_order_release);
 }
 
-void Instance::serve (Vst2::AEffect* newEffect)
+void Instance::serve (Vst2::AEffect* newEffect, Vst2::audioMasterCallback host)
 {
     const std::scoped_lock lock (reconfiguring, chunkTurns);
+    hostCallback = host;
+    hostThread = std::this_thread::get_id();
+
+    // A host that has not read the tail yet is not told of the one that the effect starts with.
+    tailHeld = newEffect != nullptr ? juceDispatcher.load() (newEffect, Vst2::effGetTailSize, 0, 0, nullptr, 0.0f) : 0;
     resumed = false;
     bypassWanted = bypassApplied = false;
     blockSize = juceFirstBlockSize;
@@ -362,6 +389,28 @@ std::vector<char>& Instance::chunkOfThisThread()
     return found->bytes;
 }
 
+t_fstPtrInt Instance::readTail()
+{
+    const auto tail = forward (Vst2::effGetTailSize, 0, 0, nullptr, 0.0f);
+    tailHeld = tail;
+    return tail;
+}
+
+void Instance::tellOfLongerTail()
+{
+    const auto tail = forward (Vst2::effGetTailSize, 0, 0, nullptr, 0.0f);
+    auto held = tailHeld.load();
+
+    // Of two threads that find the same longer tail, one tells; a host that reads it inside the call holds it anyway.
+    while (tail > held)
+        if (tailHeld.compare_exchange_weak (held, tail))
+        {
+            if (const auto host = hostCallback.load())
+                host (effect.load(), Vst2::audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+            return;
+        }
+}
+
 t_fstPtrInt Instance::requestBypass (bool bypassed) noexcept
 {
     bypassWanted = bypassed;
@@ -443,42 +492,78 @@ void Instance::playPiece (Sample** inputs, Sample** outputs, int start, int fram
         juceProcessDouble.load() (effectServed, in.data(), out.data(), frames);
 }
 
-t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt value, void* pointer, float number)
+/** Whether the host may be told of a longer tail once the call has been answered: not after a close, nor inside a
+    reconfiguration, to which a host that is told may answer with another, nor after calls that hosts make from their
+    audio threads. The tail read is the host's own look at it. */
+bool mayTellAfter (int opcode) noexcept
 {
-    auto* const instance = find (effect);
-    if (instance == nullptr)
-        return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
+    switch (opcode)
+    {
+        case Vst2::effClose:
+        case Vst2::effSetSampleRate:
+        case Vst2::effSetBlockSize:
+        case Vst2::effMainsChanged:
+        case Vst2::effSetSpeakerArrangement:
+        case Vst2::effSetProcessPrecision:
+        case Vst2::effSetBypass:
+        case Vst2::effProcessEvents:
+        case Vst2::effStartProcess:
+        case Vst2::effStopProcess:
+        case Vst2::effSetTotalSampleToProcess:
+        case Vst2::effGetTailSize: return false;
 
+        default: return true;
+    }
+}
+
+t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt value, void* pointer,
+                    float number)
+{
     switch (opcode)
     {
         case Vst2::effSetSpeakerArrangement:
             if (isRefused (reinterpret_cast<const Vst2::VstSpeakerArrangement*> (value))
                 || isRefused (static_cast<const Vst2::VstSpeakerArrangement*> (pointer)))
                 return 0;
-            return instance->reconfigure (opcode, index, value, pointer, number);
+            return instance.reconfigure (opcode, index, value, pointer, number);
 
         case Vst2::effSetSampleRate:
         case Vst2::effSetBlockSize:
         case Vst2::effMainsChanged:
-        case Vst2::effSetProcessPrecision: return instance->reconfigure (opcode, index, value, pointer, number);
+        case Vst2::effSetProcessPrecision: return instance.reconfigure (opcode, index, value, pointer, number);
 
-        case Vst2::effSetBypass: return instance->requestBypass (value != 0);
+        case Vst2::effSetBypass: return instance.requestBypass (value != 0);
 
-        case Vst2::effGetChunk: return instance->getChunk (index, pointer);
-        case Vst2::effSetChunk: return instance->setChunk (index, value, pointer, number);
+        case Vst2::effGetChunk: return instance.getChunk (index, pointer);
+        case Vst2::effSetChunk: return instance.setChunk (index, value, pointer, number);
+        case Vst2::effGetTailSize: return instance.readTail();
 
         case Vst2::effClose:
         {
             // JUCE's wrapper deletes itself, and another effect may then be made at the same address.
             {
                 const std::scoped_lock lock (registering);
-                instance->serve (nullptr);
+                instance.serve (nullptr);
             }
             return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
         }
 
         default: return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
     }
+}
+
+t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt value, void* pointer, float number)
+{
+    auto* const instance = find (effect);
+    if (instance == nullptr)
+        return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
+
+    const auto result = answer (*instance, effect, opcode, index, value, pointer, number);
+    const bool idle = opcode == Vst2::effEditIdle || opcode == Vst2::effIdle;
+    if (mayTellAfter (opcode) && (idle || std::this_thread::get_id() == instance->madeOn()))
+        instance->tellOfLongerTail();
+
+    return result;
 }
 
 template <typename Sample>
@@ -504,7 +589,7 @@ extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain
     juceProcess = effect->processReplacing;
     juceProcessDouble = effect->processDoubleReplacing;
 
-    if (!miniwl::succeeds ([&] { adopt (effect); }))
+    if (!miniwl::succeeds ([&] { adopt (effect, host); }))
     {
         juceDispatcher.load() (effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
         return nullptr;

@@ -7,6 +7,7 @@
 // FST knows these names but not their numbers.
 constexpr auto mvlEffSetBypass = t_fstPluginOpcode (44);
 constexpr auto mvlEffGetTailSize = t_fstPluginOpcode (52);
+constexpr auto mvlEffIdle = t_fstPluginOpcode (53);
 constexpr auto mvlAudioMasterIOChanged = t_fstHostOpcode (13);
 constexpr auto mvlAudioMasterUpdateDisplay = t_fstHostOpcode (42);
 constexpr int mvlPinIsActive = 1;
@@ -14,6 +15,7 @@ constexpr int mvlPinIsStereo = 2;
 
 #define effSetBypass mvlEffSetBypass
 #define effGetTailSize mvlEffGetTailSize
+#define effIdle mvlEffIdle
 #define audioMasterIOChanged mvlAudioMasterIOChanged
 #define audioMasterUpdateDisplay mvlAudioMasterUpdateDisplay
 #define kVstPinIsActive mvlPinIsActive
