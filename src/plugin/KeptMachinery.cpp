@@ -1,5 +1,7 @@
 #include "plugin/KeptMachinery.h"
 
+#include "platform/System.h"
+
 #include <juce_core/system/juce_TargetPlatform.h>
 
 // The message thread opens JUCE's connection to the display, whose class comes only with the X headers.
@@ -40,7 +42,8 @@ public:
     So the broken connection of JUCE's display is left to the exit handler here, which returns; other displays go on
     to the handler that the host had. Once the display is marked as broken, every call on it returns at once, JUCE's
     close at unloading among them. Only JUCE's message thread still waits on the connection, and would find it
-    readable for good, so it stops watching it.
+    readable for good, so it stops watching it. A handler that another module sets later hands on to this one what is
+    not its own, for as long as that module lives; the plug-in's file then stays loaded when it is unloaded.
 
     Made and ended on one thread at a time, after the display has been opened and after it has been closed. */
 class DisplayLossGuard
@@ -62,14 +65,37 @@ public:
         if (guarded == nullptr)
             return;
 
-        // A handler that the host set after this one stays; it must not be taken away.
+        // A handler that another module set after this one stays; it must not be taken away.
         if (const auto current = XSetIOErrorHandler (hostsHandler); current != onBrokenConnection)
+        {
             XSetIOErrorHandler (current);
+            keepModuleLoaded();
+        }
 
         guarded = nullptr;
     }
 
+    /** Keeps the module loaded for good if another module has set a handler since this one. */
+    void keepModuleIfHandedOn() const
+    {
+        if (guarded == nullptr)
+            return;
+
+        // Xlib only tells by setting: this one is set for as long as it takes to read the other.
+        if (const auto current = XSetIOErrorHandler (onBrokenConnection); current != onBrokenConnection)
+        {
+            XSetIOErrorHandler (current);
+            keepModuleLoaded();
+        }
+    }
+
 private:
+    // Handlers hand the connections that are not theirs on to the one they replaced, so a later one may call this code
+    // after the module has been unloaded. The module stays loaded instead, and this code then hands every connection on
+    // to the host's handler. The loader unloads a module whose end has begun whatever it is asked then, so this is done
+    // before: at the module's exit call, or where the host may unload it next.
+    static void keepModuleLoaded() { platform::keepModuleLoaded(); }
+
     static int onBrokenConnection (::Display* display)
     {
         const auto before = hostsHandler.load();
@@ -106,6 +132,8 @@ public:
     // An instance that a host failed to end still needs the machinery.
     ~Parts() { machinery.deleteAtEnd = messageThread.getReferenceCount() == 1; }
 
+    void keepModuleIfHandedOn() const { displayLoss.keepModuleIfHandedOn(); }
+
 private:
     // First, so that it lets go of the handlers after the display is closed.
     DisplayLossGuard displayLoss;
@@ -118,3 +146,8 @@ private:
 KeptMachinery::KeptMachinery() : parts (std::make_unique<Parts>()) {}
 
 KeptMachinery::~KeptMachinery() = default;
+
+void KeptMachinery::keepModuleIfHandedOn() const
+{
+    parts->keepModuleIfHandedOn();
+}

@@ -29,6 +29,11 @@ public:
     KeptMachinery (const KeptMachinery&) = delete;
     KeptMachinery& operator= (const KeptMachinery&) = delete;
 
+    /** Keeps the module loaded until the process ends if a handler of a broken X connection that another module has
+        set since the machinery's own may hand connections on to it. For the last call that a format has before the
+        host may unload the module; the machinery's end does it too, should that come before the unloading. */
+    void keepModuleIfHandedOn() const;
+
 private:
     class Parts;
     std::unique_ptr<Parts> parts;

@@ -492,6 +492,13 @@ void Instance::playPiece (Sample** inputs, Sample** outputs, int start, int fram
         juceProcessDouble.load() (effectServed, in.data(), out.data(), frames);
 }
 
+/** Made by the first effect; ends when the module is unloaded. */
+const KeptMachinery& keptMachinery()
+{
+    static const KeptMachinery machinery;
+    return machinery;
+}
+
 /** Whether the host may be told of a longer tail once the call has been answered: not after a close, nor inside a
     reconfiguration, to which a host that is told may answer with another, nor after calls that hosts make from their
     audio threads. The tail read is the host's own look at it. */
@@ -540,6 +547,9 @@ t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int i
 
         case Vst2::effClose:
         {
+            // VST2 has no call before the module is unloaded, and the machinery's end comes too late then.
+            keptMachinery().keepModuleIfHandedOn();
+
             // JUCE's wrapper deletes itself, and another effect may then be made at the same address.
             {
                 const std::scoped_lock lock (registering);
@@ -578,8 +588,7 @@ void process (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, int fram
 
 extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host)
 {
-    // Ends when the module is unloaded.
-    static const KeptMachinery machinery;
+    keptMachinery();
 
     auto* const effect = juceVSTPluginMain (host);
     if (effect == nullptr)

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +132,28 @@ private:
     Vst3Host::Block block { 256 };
 };
 
+/** What the child of the test below reached when its own connection broke: one handler hands it on to the next. */
+XIOErrorHandler handedOnBy = nullptr;
+bool hostsHandlerReached = false;
+
+int hostsHandler (Display*)
+{
+    hostsHandlerReached = true;
+    return 0;
+}
+
+// Another module's, set after the plug-in's, which hands on what is not its own.
+int latersHandler (Display* display)
+{
+    return handedOnBy (display);
+}
+
+// After the handlers, Xlib ends the process unless this does.
+void endChild (Display*, void*)
+{
+    _exit (hostsHandlerReached ? 0 : 3);
+}
+
 using DisplayLoss = testing::TestWithParam<Format>;
 INSTANTIATE_TEST_SUITE_P (, DisplayLoss, testing::Values (Format::vst2, Format::vst3));
 } // namespace
@@ -168,5 +191,46 @@ TEST_P (DisplayLoss, TheHostPlaysOnAndUnloadsWhenTheXServerGoesAway)
     ASSERT_EQ (read (ready[0], &c, 1), 1);
     server.stop();
     ASSERT_EQ (write (gone[1], "g", 1), 1);
+    EXPECT_EQ (statusOf (host, std::chrono::seconds (30)), 0);
+}
+
+// A module that sets its handler after the plug-in's and outlives the plug-in still hands a broken connection on,
+// through the plug-in's handler, to the host's.
+TEST_P (DisplayLoss, AHandlerThatHandsOnToThePluginsReachesTheHostsOnceThePluginIsUnloaded)
+{
+    XServer server;
+    ASSERT_NE (server.display, ":");
+
+    int ready[2];
+    ASSERT_EQ (pipe (ready), 0);
+
+    const pid_t host = fork();
+    if (host == 0)
+    {
+        setenv ("DISPLAY", server.display.c_str(), 1);
+        Display* const own = XOpenDisplay (nullptr);
+        if (own == nullptr)
+            _exit (4);
+        XSetIOErrorHandler (hostsHandler);
+        XSetIOErrorExitHandler (own, endChild, nullptr);
+
+        {
+            const auto playing = GetParam() == Format::vst2 ? std::unique_ptr<Playing> (new PlayingVst2)
+                                                            : std::unique_ptr<Playing> (new PlayingVst3);
+            playing->playFor (std::chrono::milliseconds (100));
+            handedOnBy = XSetIOErrorHandler (latersHandler);
+        }
+
+        (void) !write (ready[1], "r", 1);
+        for (;;)
+        {
+            XNoOp (own);
+            XSync (own, False);
+        }
+    }
+
+    char c;
+    ASSERT_EQ (read (ready[0], &c, 1), 1);
+    server.stop();
     EXPECT_EQ (statusOf (host, std::chrono::seconds (30)), 0);
 }
