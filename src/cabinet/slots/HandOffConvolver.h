@@ -1,18 +1,15 @@
 #pragma once
 
 #include "cabinet/slots/CallLengths.h"
-#include "cabinet/slots/EngineBuilder.h"
 #include "cabinet/slots/EngineExchange.h"
 #include "cabinet/slots/GroupBlock.h"
+#include "cabinet/slots/ResponseOffers.h"
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/HandOff.h"
-#include "dsp/convolution/PartitionPlan.h"
 #include "framework/chain/ProcessSpec.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace er3
 {
@@ -20,13 +17,14 @@ class SlotGroupInput;
 
 /** A slot's convolver, which one other thread can give a new impulse response while the audio thread plays it.
 
-    Every new response, of any shape, gets an engine of its own, built by the thread that sets it (see EngineBuilder)
-    and handed to the audio thread without a lock (see EngineExchange). The audio thread takes the engine over, catches
-   it up on the few samples that came meanwhile, and crossfades to it over 40 ms, also to and from an empty response,
-   which passes the input through. The slots of a group hear the group's input (see SlotGroupInput), share its
-   transforms and take new engines over in turn. One set during a crossfade waits for it to end, unheard, doing only the
-   work that what it plays afterwards needs; a later one replaces it. It neither waits nor allocates. Only a change
-   after a reset, before anything has played, takes over at once.
+    Every new response, of any shape, gets an engine of its own, built by the thread that sets it (see
+    ResponseOffers and EngineBuilder) and handed to the audio thread without a lock (see EngineExchange). The audio
+    thread takes the engine over, catches it up on the few samples that came meanwhile, and crossfades to it over
+    40 ms, also to and from an empty response, which passes the input through. The slots of a group hear the group's
+    input (see SlotGroupInput), share its transforms and take new engines over in turn (see GroupBlock). One set
+    during a crossfade waits for it to end, unheard, doing only the work that what it plays afterwards needs; a later
+    one replaces it. It neither waits nor allocates. Only a change after a reset, before anything has played, takes
+    over at once. Every step of that is a transition of dsp1d::HandOff.
 
     The engines' partitions follow the calls the host makes (see PartitionPlan). When the calls settle on lengths that
     another plan fits better, replan() builds an engine of the same response with that plan, which takes over in the
@@ -78,10 +76,7 @@ public:
     /** Any thread, without waiting: whether replan() may find a plan to build, as it does when the settled calls want
         another head than the latest engine's. False only when it would not.
     */
-    bool mayReplan() const noexcept
-    {
-        return dsp1d::PartitionPlan::headPartitionFor (calls.settled()) != plannedHead.load (std::memory_order_relaxed);
-    }
+    bool mayReplan() const noexcept { return offers.mayReplan(); }
 
     /** Audio thread. The block is no longer than prepared. `out` may be `in`. `group` must be the one given to
         prepare(), which its owner has written this block to already, or null for a convolver without a group. Handed
@@ -94,7 +89,7 @@ public:
         session's rate; 1 while the input passes through. What the slot plays meets it once the latest response has
         taken over.
     */
-    int ringingLength() const noexcept { return latestRinging.load (std::memory_order_relaxed); }
+    int ringingLength() const noexcept { return offers.ringingLength(); }
 
     /** Forgets the input so far. Must not overlap process(). */
     void reset() noexcept;
@@ -116,44 +111,15 @@ private:
     void act (dsp1d::HandOff::Action, const GroupBlock&) noexcept;
     void render (dsp1d::AudioBufferView<double> out, const GroupBlock&) noexcept;
     void run (SlotEngine*, dsp1d::AudioBufferView<double> out, const GroupBlock&) noexcept;
-    /** A response given to an engine, which the engine does not keep. */
-    struct Response
-    {
-        std::shared_ptr<const dsp1d::ABuffer<double>> samples;
-        int inputs = 0;
-        int calls = 0;            // That its engine's plan fits.
-        std::int64_t spectra = 0; // The bytes of spectra its engine reads for each sample.
-        int seat = 1;             // Of the slot's two, for its engine's step phase; the first engine takes 0.
-        int ringing = 1;          // An empty response passes the input.
 
-        bool isEmpty() const noexcept { return samples == nullptr || samples->isEmpty(); }
-    };
-
-    void offer (std::shared_ptr<const dsp1d::ABuffer<double>> ir, int inputs, int callLength);
-    /** Makes this the latest response. */
-    void setLatest (Response) noexcept;
-    /** Takes back an engine offered and not yet taken, which is then never heard. */
-    void takeBackOffer() noexcept;
-    /** Counts `bytesPerSample` for this slot in its group, in place of what it counted there before. */
-    void countSpectraRead (std::int64_t bytesPerSample) noexcept;
-
-    dsp1d::ProcessSpec spec;
     SlotGroupInput* group = nullptr; // Set by prepare(), which no other call overlaps.
     std::unique_ptr<HeardInput> history;
-
-    // On the threads that set responses or replan, one at a time: the response of the engine offered last, or of the
-    // one the audio thread took last, and while an offer may be waiting, that of the one taken before it.
-    std::mutex building;
-    EngineBuilder builder;
-    Response latest, taken, beforePrepare;
-    bool offerMayWait = false;
-    std::int64_t spectraRead = 0; // What the latest engine reads, as its group counts it.
-    std::atomic<int> latestRinging { 1 };
-    std::atomic<int> plannedHead { dsp1d::PartitionPlan::headPartitionFor (dsp1d::PartitionPlan::defaultCalls) };
     CallLengths calls;
 
-    // Handed from that thread to the audio thread, and back once played out.
+    // The threads that set responses or replan build engines and offer them here, and the audio thread hands them
+    // back here once played out.
     EngineExchange exchange;
+    ResponseOffers offers;
 
     // The audio thread's. No engine means the input passes through.
     dsp1d::HandOff handOff { dsp1d::HandOff::Shape::ramp };
