@@ -20,8 +20,7 @@ int EngineBuilder::heardSamples (double sampleRate) noexcept
 
 int EngineBuilder::historyChannels (const ProcessSpec& format) noexcept
 {
-    constexpr int widestResponse = 2;
-    return std::min (format.getNumChannels(), widestResponse);
+    return std::min (format.getNumChannels(), maxInputs);
 }
 
 int EngineBuilder::historyCapacity (double sampleRate) noexcept

@@ -28,7 +28,10 @@ public:
     */
     static int heardSamples (double sampleRate) noexcept;
 
-    /** The input channels that a history keeps for `format`: what the widest response, a stereo one, hears. */
+    /** The inputs of the widest response, a stereo one, and the rows of a response that count. */
+    static constexpr int maxInputs = 2;
+
+    /** The input channels that a history keeps for `format`: what the widest response hears. */
     static int historyChannels (const dsp1d::ProcessSpec& format) noexcept;
 
     /** The samples that a history keeps at `sampleRate`: what an engine hears, and a second more for the building

@@ -14,7 +14,7 @@ using namespace dsp1d;
 
 namespace
 {
-constexpr int maxChannels = 2;
+constexpr int maxChannels = EngineBuilder::maxInputs;
 
 /** A response of absurd level overflows, in shaping or while it plays, and the filters that follow never recover. */
 ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)
