@@ -1,31 +1,12 @@
 #include "processor/ProcessorFixture.h"
+#include "support/BitHash.h"
 
-#include <bit>
 #include <cstdio>
 #include <functional>
 
 namespace
 {
 using namespace test;
-
-/** FNV-1a over the bits of every sample. */
-class BitHash
-{
-public:
-    void add (const juce::AudioBuffer<double>& block)
-    {
-        for (int channel = 0; channel < block.getNumChannels(); ++channel)
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                for (int byte = 0; byte < 8; ++byte)
-                    hash = (hash ^ ((std::bit_cast<std::uint64_t> (block.getSample (channel, i)) >> (8 * byte)) & 0xff))
-                           * 1099511628211ull;
-    }
-
-    std::uint64_t value() const noexcept { return hash; }
-
-private:
-    std::uint64_t hash = 14695981039346656037ull;
-};
 
 /** Calls of every length a host makes, from 1 to the largest it may, in an order that meets each after each. */
 constexpr int callLengths[] { 1, 128, 7, 1024, 64, 8192, 31, 1025, 2, 257, 4096, 100, 3, 1000, 333 };
@@ -104,7 +85,8 @@ public:
             else
                 processor.processBlock (block, noMidi);
 
-            hash.add (block);
+            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                hash.add (dsp1d::AudioBufferView<const double>::ofRow (block.getReadPointer (channel), length));
             frame += length;
             done += length;
         }
