@@ -126,7 +126,6 @@ void HeadKernel<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in
         return clearRowsFrom (out, in.rows);
     }
 
-    int unheardFor = ConvolutionCall<T>::samplesBetween (call.position, call.unheardUntil);
     lanes.enter (call.shared, frameLength);
     const int total = std::min (in.length, out.length);
     const typename ConvolutionNoise<T>::Sharing sharing (noise, lanes.noiseSums());
@@ -134,18 +133,16 @@ void HeadKernel<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in
     for (int done = 0; done < total;)
     {
         const int count = std::min (frameLength - fill, total - done);
+        const auto frameStart = call.position + done - fill;
 
         // Neither this frame's output nor the overlap it leaves for the next one is heard.
-        if (unheardFor >= 2 * frameLength - fill)
+        if (frameStart + 2 * frameLength <= call.unheardUntil)
         {
-            unheardFor -= count;
-            keepUnheard (in.slice (done, count), unheardFor);
+            keepUnheard (in.slice (done, count), call.unheardUntil < frameStart + 3 * frameLength);
             out.slice (done, count).clear();
         }
         else
         {
-            unheardFor = 0;
-
             if (sumsNewestDirectly (count))
                 playNewestDirectly (out.slice (done, count), in.slice (done, count));
             else
@@ -272,7 +269,7 @@ void HeadKernel<T>::transformInputs (int filled) noexcept
 // What a frame that is not heard keeps: its input's transform, which the delay line holds for later frames, and the
 // older sums of the next frame if that one is heard or leaves an overlap that is.
 template <typename T>
-void HeadKernel<T>::keepUnheard (AudioBufferView<const T> in, int unheardAfter) noexcept
+void HeadKernel<T>::keepUnheard (AudioBufferView<const T> in, bool nextFrameHeard) noexcept
 {
     writeFrame (in);
     fill += in.length;
@@ -286,7 +283,7 @@ void HeadKernel<T>::keepUnheard (AudioBufferView<const T> in, int unheardAfter) 
     fill = 0;
     olderInTime = false;
 
-    if (unheardAfter < 2 * frameLength)
+    if (nextFrameHeard)
         return finishOlderSums();
 
     advanceRing();

@@ -102,7 +102,10 @@ private:
     /** Brings the older frames' share back to samples, with the noise that the first partition would add. */
     void synthesiseOlder() noexcept;
     void transformInputs (int filled) noexcept;
-    void keepUnheard (AudioBufferView<const T> in, int unheardAfter) noexcept;
+    /** Keeps the transform of an unheard frame; once it is whole, makes the older sums only for a next frame that
+        is heard.
+    */
+    void keepUnheard (AudioBufferView<const T> in, bool nextFrameHeard) noexcept;
 
     /** Copies `in` into the frame from `fill` on, with zeros after it. */
     void writeFrame (AudioBufferView<const T> in) noexcept;
