@@ -36,12 +36,6 @@ struct ConvolutionCall
     */
     std::int64_t unheardUntil = never;
 
-    /** The samples before this come in blocks that carry other work, as a fade does: the later stages take only the
-        steps that cannot wait, and make up for them afterwards at up to twice their pace. The output is the same. A
-        new value starts a new busy stretch.
-    */
-    std::int64_t busyUntil = never;
-
     /** The input's transforms, shared with other convolvers that hear the same input in the same frames, or null.
         Those who share them also keep one StepLedger, by which their later stages put off the steps that a block has
         no room for once the others have filled it.

@@ -48,11 +48,7 @@ void LateStage<T>::reset() noexcept
     kernel.reset();
     fill = 0;
     silentPeriods = 2;
-    heardFor = -1;
-    unheardFor = 0;
-    busyFor = 0;
-    busyUntil = Call::never;
-    catchingUp = false;
+    now = {};
     waitingFrame = false;
     stepsDone = kernel.stepsPerFrame();
     frameCost = ConvolutionCosts::ofFrame (kernel.frameSteps(), kernel.stepsPerFrame());
@@ -81,11 +77,10 @@ void LateStage<T>::play (AudioBufferView<T> out, std::int64_t position, const Ca
         out.addFrom (playing.slice (fill, out.length));
 
     fill += out.length;
-    shared = call.shared;
-    followWindows (position, position + out.length, call);
+    now = call.from (position + out.length);
 
-    if (shared != nullptr)
-        shared->stepLedger().allow (frameCost * out.length / period);
+    if (now.shared != nullptr)
+        now.shared->stepLedger().allow (frameCost * out.length / period);
 
     if (waitingFrame && fill >= offset)
         handOver();
@@ -95,33 +90,7 @@ void LateStage<T>::play (AudioBufferView<T> out, std::int64_t position, const Ca
     if (fill == period)
         endPeriod();
 
-    shared = nullptr;
-}
-
-template <typename T>
-void LateStage<T>::followWindows (std::int64_t start, std::int64_t end, const Call& call) noexcept
-{
-    heardFor = call.heardUntil == Call::forever ? -1 : Call::samplesBetween (end, call.heardUntil);
-    unheardFor = Call::samplesBetween (end, call.unheardUntil);
-
-    // A new busy stretch starts over, even if one was being made up for.
-    if (call.busyUntil != busyUntil)
-    {
-        busyUntil = call.busyUntil;
-        catchingUp = false;
-    }
-
-    const bool wasBusy = Call::samplesBetween (start, busyUntil) > 0;
-    busyFor = Call::samplesBetween (end, busyUntil);
-
-    if (wasBusy && busyFor == 0)
-    {
-        catchingUp = true;
-        caughtUpFrom = stepsDone;
-        catchingUpFrom = end;
-    }
-
-    sinceBusy = catchingUp ? static_cast<int> (end - catchingUpFrom) : 0;
+    now = {};
 }
 
 template <typename T>
@@ -129,8 +98,10 @@ int LateStage<T>::stepsHeard() const noexcept
 {
     const int all = kernel.stepsPerFrame();
 
-    if (heardFor < 0)
+    if (now.heardUntil == Call::forever)
         return all;
+
+    const int heardFor = Call::samplesBetween (now.position, now.heardUntil);
 
     // The first steps make what plays from the period after the hand-over's, the older ones what plays a period later.
     const int untilNextPeriod = period - fill;
@@ -149,6 +120,7 @@ typename StageKernel<T>::FrameWork LateStage<T>::workHeard() const noexcept
     // For the frame handed over now: its result plays from the next period on, and the overlap it leaves for the next
     // frame's result in the period after, up to here; the older sums it makes are that next frame's.
     const int untilNextResultEnds = period - fill + 2 * period;
+    const int unheardFor = Call::samplesBetween (now.position, now.unheardUntil);
     return unheardFor < untilNextResultEnds            ? Work::all
            : unheardFor < untilNextResultEnds + period ? Work::olderSums
                                                        : Work::transformOnly;
@@ -167,7 +139,7 @@ void LateStage<T>::takeStepsUpTo (int step) noexcept
         if (kernel.stepWorks (next))
             ++(next < firstSteps() ? steps.first : steps.older);
 
-    kernel.takeSteps (last, result, shared);
+    kernel.takeSteps (last, result, now.shared);
     stepsDone = last;
 }
 
@@ -183,11 +155,6 @@ void LateStage<T>::takeStepsDue() noexcept
     const int stepsPerFrame = kernel.stepsPerFrame();
     int due = static_cast<int> (static_cast<long long> (stepsPerFrame) * sinceHandOver / period);
 
-    if (busyFor > 0)
-        due = std::min (due, stepsThatCannotWait (sinceHandOver, busyFor));
-    else if (catchingUp)
-        due = std::min (due, stepsCaughtUp());
-
     // Whatever the rounding, the result is made before it plays.
     const bool resultDue = fill == period && !waitingFrame;
 
@@ -196,7 +163,7 @@ void LateStage<T>::takeStepsDue() noexcept
 
     due = std::min (due, stepsHeard());
 
-    takeStepsUpTo (shared == nullptr ? due : stepsWithin (shared->stepLedger(), due, sinceHandOver, resultDue));
+    takeStepsUpTo (now.shared == nullptr ? due : stepsWithin (now.shared->stepLedger(), due, sinceHandOver, resultDue));
 }
 
 template <typename T>
@@ -213,7 +180,7 @@ int LateStage<T>::stepsWithin (StepLedger& ledger, int due, int sinceHandOver, b
         if (cost > 0.0 && !ledger.admits (cost))
         {
             if (floor < 0)
-                floor = std::max (stepsThatCannotWait (sinceHandOver, 0), resultDue ? firstSteps() : 0);
+                floor = std::max (stepsThatCannotWait (sinceHandOver), resultDue ? firstSteps() : 0);
 
             if (next >= floor)
                 return next;
@@ -226,29 +193,21 @@ int LateStage<T>::stepsWithin (StepLedger& ledger, int due, int sinceHandOver, b
 }
 
 template <typename T>
-int LateStage<T>::stepsThatCannotWait (int sinceHandOver, int busy) const noexcept
+int LateStage<T>::stepsThatCannotWait (int sinceHandOver) const noexcept
 {
     // All steps before the next hand-over, the first ones before the period ends.
-    const auto roomAfterBusy = [this, busy] (int until) noexcept
+    const auto roomUntil = [this] (int until) noexcept
     {
-        const auto after = static_cast<long long> (std::max (until - busy, 0));
+        const auto after = static_cast<long long> (std::max (until, 0));
         return static_cast<int> (catchUpPace * kernel.stepsPerFrame() * after / period);
     };
 
-    int steps = kernel.stepsPerFrame() - roomAfterBusy (period - sinceHandOver);
+    int steps = kernel.stepsPerFrame() - roomUntil (period - sinceHandOver);
 
     if (!waitingFrame)
-        steps = std::max (steps, firstSteps() - roomAfterBusy (period - fill));
+        steps = std::max (steps, firstSteps() - roomUntil (period - fill));
 
     return std::max (steps, 0);
-}
-
-template <typename T>
-int LateStage<T>::stepsCaughtUp() const noexcept
-{
-    // Stages that were busy together catch up in different blocks, as they take their steps.
-    const double pace = static_cast<double> (catchUpPace * kernel.stepsPerFrame()) / period;
-    return caughtUpFrom + static_cast<int> (pace * sinceBusy + phase);
 }
 
 template <typename T>
@@ -260,7 +219,6 @@ void LateStage<T>::handOver() noexcept
     stepsDone = 0;
     kernel.frameToFill().slice (0, fill).copyFrom (waiting.slice (0, fill));
     waitingFrame = false;
-    catchingUp = false;
 }
 
 template <typename T>

@@ -57,15 +57,16 @@ public:
     void startAt (std::int64_t position) noexcept;
 
 private:
+    /** How much faster than the even pace a stage may take the steps it put off (see StepLedger), so that it still
+        ends them in time.
+    */
     static constexpr int catchUpPace = 2;
 
-    /** Those that the time after `busy` samples more, at the pace of catching up, leaves no room for. */
-    int stepsThatCannotWait (int sinceHandOver, int busy) const noexcept;
-    int stepsCaughtUp() const noexcept;
+    /** Those that the time left, at the pace of catching up, has no room for. */
+    int stepsThatCannotWait (int sinceHandOver) const noexcept;
     int firstSteps() const noexcept;
     int stepsHeard() const noexcept;
     typename StageKernel<T>::FrameWork workHeard() const noexcept;
-    void followWindows (std::int64_t start, std::int64_t end, const Call& call) noexcept;
     void takeStepsUpTo (int step) noexcept;
     void takeStepsDue() noexcept;
     /** The steps to take up to, of those `due`: as far as the block has room for them, and at least those that
@@ -79,17 +80,10 @@ private:
     int offset = 0;            // Into each period, where the frame heard in the one before is handed over.
     bool waitingFrame = false; // A frame is heard whole and not yet handed over.
     int silentPeriods = 0;     // After a reset: this one, and the next, whose result was being built.
-    // From the end of the samples played so far, as the call's windows say.
-    int heardFor = -1;                          // Samples still heard, or -1 for as long as it plays.
-    int unheardFor = 0;                         // Samples still to come before it is first heard.
-    int busyFor = 0;                            // Samples left in which only the steps that cannot wait are taken.
-    std::int64_t busyUntil = Call::never;       // The busy stretch last followed.
-    SharedFrameTransforms<T>* shared = nullptr; // The call's, while it plays.
-    double frameCost = 0.0;                     // Of all the steps of a frame, as ConvolutionCosts models it.
-    bool catchingUp = false;         // Behind the even pace since the busy samples, until the next hand-over.
-    int caughtUpFrom = 0;            // The steps done when the busy samples ended,
-    std::int64_t catchingUpFrom = 0; // where they ended,
-    int sinceBusy = 0;               // and the samples played since.
+    // During play(): the call, from the end of the samples played so far. Its windows say which steps are heard, and
+    // it shares nothing outside play().
+    Call now;
+    double frameCost = 0.0; // Of all the steps of a frame, as ConvolutionCosts models it.
     double phase = 0.0;
     int stepsDone = 0; // Of the frame in the kernel.
     StageStepCounts steps;
