@@ -13,7 +13,17 @@ namespace dsp1d
     transform their frames in some blocks and not in others: where the heavy ones meet, a block carries far more than
     its share, at the same place in every cycle. A stage whose next step would take the block beyond its share puts
     that step off, if it can wait, so that a heavy step of one convolver, or a heavy head, pushes the others' steps to
-    the blocks after it instead of meeting them. Which block a step falls on changes no output. Audio thread only.
+    the blocks after it instead of meeting them. A step can wait while the stage, at twice its even pace, would still
+    take all of its frame's steps before the next hand-over and those of the result before it plays. Which block a
+    step falls on changes no output. Audio thread only.
+
+    The second of the three ways of spreading the work (see IRConvolver::setStepPhase), and the one that also spreads
+    a slot's new engine, which plays beside the one it fades out from: in the blocks of a fade, twice the work meets,
+    and the new engine's steps that find the block full wait until after it. Measured on eight slots of 65,536-tap
+    stereo responses, medians of runs: without the ledger, the slowest place in the longest period at 192 kHz in
+    blocks of 32 costs 1.75 times the median block instead of 1.5; the slowest block while a host loads presets one
+    after the other, in blocks of 64 at 48 kHz, 0.35 of the block's duration instead of 0.20, up to 0.78 in one run;
+    the slowest block after a host's calls drop from 1024 to 32 samples, 0.34 instead of 0.22.
 */
 class StepLedger
 {
