@@ -80,18 +80,18 @@ void addConvolution (T* out, const T* samples, const T* paddedTaps, int taps, in
 template <typename T>
 void HeadKernel<T>::planOwn (int)
 {
-    firstPartition.resize (ir.rows(), frameLength + 2 * (directTile - 1));
+    firstPartition.resize (this->ir.rows(), this->frameLength + 2 * (directTile - 1));
     firstPartition.clear();
-    accAhead.resize (static_cast<int> (routes.size()), 2 * numBins());
+    accAhead.resize (static_cast<int> (this->routes.size()), 2 * this->numBins());
 }
 
 template <typename T>
 void HeadKernel<T>::irRowsTransformed (int firstRow, int rowCount) noexcept
 {
-    const int taps = std::min (frameLength, ir.length());
+    const int taps = std::min (this->frameLength, this->ir.length());
 
     for (int row = firstRow; row < std::min (firstRow + rowCount, firstPartition.rows()); ++row)
-        std::copy_n (ir[row], taps, firstPartition[row] + directTile - 1);
+        std::copy_n (this->ir[row], taps, firstPartition[row] + directTile - 1);
 }
 
 template <typename T>
@@ -103,8 +103,8 @@ void HeadKernel<T>::irRowsReplaced() noexcept
         return sumOlderPartitions();
 
     const Bins ahead { 0, aheadBins };
-    clearBins (accAhead, ahead);
-    accumulate (accAhead, 2, laterAheadPartitions(), -1, allOutputs, ahead, false);
+    this->clearBins (accAhead, ahead);
+    this->accumulate (accAhead, 2, laterAheadPartitions(), -1, this->allOutputs, ahead, false);
 }
 
 template <typename T>
@@ -120,25 +120,25 @@ template <typename T>
 void HeadKernel<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in,
                              const ConvolutionCall<T>& call) noexcept
 {
-    if (!planned || ir.isEmpty())
+    if (!this->planned || this->ir.isEmpty())
     {
         out.sliceRows (0, std::min (in.rows, out.rows)).copyFrom (in);
         return clearRowsFrom (out, in.rows);
     }
 
-    lanes.enter (call.shared, frameLength);
+    this->lanes.enter (call.shared, this->frameLength);
     const int total = std::min (in.length, out.length);
-    const typename ConvolutionNoise<T>::Sharing sharing (noise, lanes.noiseSums());
+    const typename ConvolutionNoise<T>::Sharing sharing (this->noise, this->lanes.noiseSums());
 
     for (int done = 0; done < total;)
     {
-        const int count = std::min (frameLength - fill, total - done);
+        const int count = std::min (this->frameLength - fill, total - done);
         const auto frameStart = call.position + done - fill;
 
         // Neither this frame's output nor the overlap it leaves for the next one is heard.
-        if (frameStart + 2 * frameLength <= call.unheardUntil)
+        if (frameStart + 2 * this->frameLength <= call.unheardUntil)
         {
-            keepUnheard (in.slice (done, count), call.unheardUntil < frameStart + 3 * frameLength);
+            keepUnheard (in.slice (done, count), call.unheardUntil < frameStart + 3 * this->frameLength);
             out.slice (done, count).clear();
         }
         else
@@ -157,7 +157,7 @@ void HeadKernel<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in
         done += count;
     }
 
-    lanes.leave();
+    this->lanes.leave();
     out.slice (total, out.length - total).clear();
 }
 
@@ -166,16 +166,16 @@ void HeadKernel<T>::analyse (AudioBufferView<const T> in) noexcept
 {
     // A whole frame in one call is compared with the shared transforms as it comes, and copied only to be transformed
     // here. Otherwise, from here on only the copy is read, which is what lets `out` be `in`.
-    if (fill == 0 && in.length == frameLength && lanes.isIn())
-        for (int row = 0; row < inputCount; ++row)
-            transformFrame (row, frameLength, in.row (in.rows == inputCount ? row : 0));
+    if (fill == 0 && in.length == this->frameLength && this->lanes.isIn())
+        for (int row = 0; row < this->inputCount; ++row)
+            this->transformFrame (row, this->frameLength, in.row (in.rows == this->inputCount ? row : 0));
     else
     {
         writeFrame (in);
         transformInputs (fill + in.length);
     }
 
-    sumCurrentPartition (fill + in.length < frameLength);
+    this->sumCurrentPartition (fill + in.length < this->frameLength);
 }
 
 template <typename T>
@@ -185,19 +185,19 @@ void HeadKernel<T>::writeFrame (AudioBufferView<const T> in) noexcept
     // call leaves some: calls of whole frames never clear it.
     const int end = fill + in.length;
 
-    if (end < frameLength && !restOfFrameClear)
+    if (end < this->frameLength && !restOfFrameClear)
     {
-        inputFrame.slice (end, frameLength - end).clear();
+        this->inputFrame.slice (end, this->frameLength - end).clear();
         restOfFrameClear = true;
     }
 
-    inputFrame.slice (fill, in.length).copyFrom (in);
+    this->inputFrame.slice (fill, in.length).copyFrom (in);
 }
 
 template <typename T>
 bool HeadKernel<T>::sumsNewestDirectly (int count) const noexcept
 {
-    return ConvolutionCosts::sumsNewestDirectly (frameLength, fill, count);
+    return ConvolutionCosts::sumsNewestDirectly (this->frameLength, fill, count);
 }
 
 // The output is the older frames' share and the overlap, as in any call, and the first partition's sum over the frame
@@ -211,21 +211,21 @@ void HeadKernel<T>::playNewestDirectly (AudioBufferView<T> out, AudioBufferView<
         synthesiseOlder();
 
     // The noise moves on as if the first partition were summed in spectra.
-    passOver (0, 1);
+    this->passOver (0, 1);
 
-    const int taps = std::min (frameLength, ir.length());
+    const int taps = std::min (this->frameLength, this->ir.length());
 
     for (int o = 0; o < out.rows; ++o)
     {
-        if (o >= this->outputChannels() || !isEnabled (o))
+        if (o >= this->outputChannels() || !this->isEnabled (o))
         {
             out.rowView (o).clear();
             continue;
         }
 
-        const auto& route = routes[static_cast<std::size_t> (o)];
-        addVectors (out[o], ifftOut[o] + fill, overlap[o] + fill, out.length);
-        addConvolution<directTile> (out[o], inputFrame[route.input], firstPartition[route.irChannel], taps, fill,
+        const auto& route = this->routes[static_cast<std::size_t> (o)];
+        addVectors (out[o], this->ifftOut[o] + fill, this->overlap[o] + fill, out.length);
+        addConvolution<directTile> (out[o], this->inputFrame[route.input], firstPartition[route.irChannel], taps, fill,
                                     out.length);
     }
 
@@ -237,23 +237,24 @@ void HeadKernel<T>::synthesiseOlder() noexcept
 {
     // One generation of the noise, which a call that sums the first partition in spectra adds too, keeps the output
     // as far from denormal numbers here.
-    const T* const noiseSum = noise.isOn() ? noise.sumAhead (0, numBins(), partitionsHeard (0, 1, 0)) : nullptr;
+    const T* const noiseSum =
+        this->noise.isOn() ? this->noise.sumAhead (0, this->numBins(), this->partitionsHeard (0, 1, 0)) : nullptr;
 
     for (int o = 0; o < this->outputChannels(); ++o)
     {
-        if (!isEnabled (o))
+        if (!this->isEnabled (o))
             continue;
 
         if (noiseSum == nullptr)
         {
-            inverseSplit (o, accOlder[o]);
+            this->inverseSplit (o, this->accOlder[o]);
             continue;
         }
 
-        for (const int part : { 0, numBins() })
-            addVectors (accTotal[o] + part, accOlder[o] + part, noiseSum, numBins());
+        for (const int part : { 0, this->numBins() })
+            addVectors (this->accTotal[o] + part, this->accOlder[o] + part, noiseSum, this->numBins());
 
-        inverseSplit (o, accTotal[o]);
+        this->inverseSplit (o, this->accTotal[o]);
     }
 
     olderInTime = true;
@@ -262,8 +263,8 @@ void HeadKernel<T>::synthesiseOlder() noexcept
 template <typename T>
 void HeadKernel<T>::transformInputs (int filled) noexcept
 {
-    for (int row = 0; row < inputCount; ++row)
-        transformFrame (row, filled);
+    for (int row = 0; row < this->inputCount; ++row)
+        this->transformFrame (row, filled);
 }
 
 // What a frame that is not heard keeps: its input's transform, which the delay line holds for later frames, and the
@@ -273,12 +274,12 @@ void HeadKernel<T>::keepUnheard (AudioBufferView<const T> in, bool nextFrameHear
 {
     writeFrame (in);
     fill += in.length;
-    passOver (0, 1);
+    this->passOver (0, 1);
 
-    if (fill < frameLength)
+    if (fill < this->frameLength)
         return;
 
-    transformInputs (frameLength);
+    transformInputs (this->frameLength);
     restOfFrameClear = false;
     fill = 0;
     olderInTime = false;
@@ -286,16 +287,16 @@ void HeadKernel<T>::keepUnheard (AudioBufferView<const T> in, bool nextFrameHear
     if (nextFrameHeard)
         return finishOlderSums();
 
-    advanceRing();
+    this->advanceRing();
     aheadBins = 0;
-    passOver (1, partitionCount() - 1);
+    this->passOver (1, this->partitionCount() - 1);
 }
 
 template <typename T>
 void HeadKernel<T>::sumOlderPartitions() noexcept
 {
-    accOlder.clear();
-    accumulateAll (accOlder, 1, partitionCount() - 1);
+    this->accOlder.clear();
+    this->accumulateAll (this->accOlder, 1, this->partitionCount() - 1);
 }
 
 template <typename T>
@@ -304,20 +305,20 @@ void HeadKernel<T>::synthesise (AudioBufferView<T> out) noexcept
     olderInTime = false;
 
     for (int o = 0; o < this->outputChannels(); ++o)
-        if (isEnabled (o))
-            inverseSplit (o, accTotal[o]);
+        if (this->isEnabled (o))
+            this->inverseSplit (o, this->accTotal[o]);
 
     for (int o = 0; o < out.rows; ++o)
     {
-        if (o < this->outputChannels() && isEnabled (o))
-            addVectors (out[o], ifftOut[o] + fill, overlap[o] + fill, out.length);
+        if (o < this->outputChannels() && this->isEnabled (o))
+            addVectors (out[o], this->ifftOut[o] + fill, this->overlap[o] + fill, out.length);
         else
             out.rowView (o).clear();
     }
 
     fill += out.length;
 
-    if (fill == frameLength)
+    if (fill == this->frameLength)
         finishFrame();
 }
 
@@ -325,8 +326,8 @@ template <typename T>
 void HeadKernel<T>::finishFrame() noexcept
 {
     for (int o = 0; o < this->outputChannels(); ++o)
-        if (isEnabled (o))
-            keepOverlap (o);
+        if (this->isEnabled (o))
+            this->keepOverlap (o);
 
     restOfFrameClear = false;
     fill = 0;
@@ -347,7 +348,7 @@ void HeadKernel<T>::sumAheadSoFar() noexcept
         return;
 
     // In 64 bits: for a long partition the product outgrows an int.
-    const auto share = static_cast<std::int64_t> (fill) * numBins() / frameLength;
+    const auto share = static_cast<std::int64_t> (fill) * this->numBins() / this->frameLength;
 
     // The sums ahead are cut at whole vectors of the noise.
     constexpr int vector = PartitionPlan::binsPerNoiseVector;
@@ -362,31 +363,31 @@ void HeadKernel<T>::sumAheadUpTo (int bins) noexcept
 
     // Their noise comes with the first older partition's, so it does not depend on when the shares were made.
     const Bins share { aheadBins, bins - aheadBins };
-    accumulate (accAhead, 2, laterAheadPartitions(), -1, allOutputs, share, false, 0, Into::replacing);
+    this->accumulate (accAhead, 2, laterAheadPartitions(), -1, this->allOutputs, share, false, 0, Into::replacing);
     aheadBins = bins;
 }
 
 template <typename T>
 void HeadKernel<T>::finishOlderSums() noexcept
 {
-    sumAheadUpTo (numBins());
+    sumAheadUpTo (this->numBins());
 
     // The frame just finished, still the newest in the delay line, is the first older partition's input. The noise of
     // all the older partitions comes with it, as one sum. Without later ones, nothing was summed ahead, and it starts
     // the sums.
-    const bool withNoise = noise.isOn();
-    const int heardAhead = partitionsHeard (2, laterAheadPartitions(), -1);
+    const bool withNoise = this->noise.isOn();
+    const int heardAhead = this->partitionsHeard (2, laterAheadPartitions(), -1);
     const auto into = laterAheadPartitions() == 0 ? Into::replacing : Into::adding;
-    const int heard = accumulate (accAhead, 1, std::min (partitionCount() - 1, 1), -1, allOutputs, { 0, numBins() },
-                                  withNoise, heardAhead, into);
+    const int heard = this->accumulate (accAhead, 1, std::min (this->partitionCount() - 1, 1), -1, this->allOutputs,
+                                        { 0, this->numBins() }, withNoise, heardAhead, into);
 
     if (withNoise)
-        noise.skip (heard + heardAhead);
+        this->noise.skip (heard + heardAhead);
 
-    accOlder.swap (accAhead);
+    this->accOlder.swap (accAhead);
     aheadBins = 0;
     olderInTime = false;
-    advanceRing();
+    this->advanceRing();
 }
 
 template <typename T>
@@ -394,26 +395,26 @@ void HeadKernel<T>::rebuild (int output) noexcept
 {
     if (fill == 0)
     {
-        recomputeFrame (output, 1);
-        keepOverlap (output);
-        return recomputeOlder (output, 0);
+        this->recomputeFrame (output, 1);
+        this->keepOverlap (output);
+        return this->recomputeOlder (output, 0);
     }
 
     // Within a frame the other outputs have their older sums, the current partial frame and the shares of the next
     // frame's older sums so far, and this one must catch up.
-    recomputeFrame (output, 1);
-    keepOverlap (output);
-    recomputeOlder (output, 0);
+    this->recomputeFrame (output, 1);
+    this->keepOverlap (output);
+    this->recomputeOlder (output, 0);
 
     // The next call that transforms the frame sums its newest partition anew; one that sums it directly reads the
     // older share in time.
     if (olderInTime)
-        inverseSplit (output, accOlder[output]);
+        this->inverseSplit (output, this->accOlder[output]);
 
-    for (T* const part : { accAhead[output], accAhead[output] + numBins() })
+    for (T* const part : { accAhead[output], accAhead[output] + this->numBins() })
         std::fill_n (part, aheadBins, T {});
 
-    accumulate (accAhead, 2, laterAheadPartitions(), -1, output, { 0, aheadBins }, false);
+    this->accumulate (accAhead, 2, laterAheadPartitions(), -1, output, { 0, aheadBins }, false);
 }
 
 template class HeadKernel<float>;

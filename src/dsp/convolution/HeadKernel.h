@@ -44,37 +44,6 @@ public:
 
 private:
     using Core = ConvolutionCore<T>;
-    using Core::accOlder;
-    using Core::accTotal;
-    using Core::accumulate;
-    using Core::accumulateAll;
-    using Core::advanceRing;
-    using Core::allOutputs;
-    using Core::clearBins;
-    using Core::frameLength;
-    using Core::ifftOut;
-    using Core::inputCount;
-    using Core::inputFrame;
-    using Core::inverseSplit;
-    using Core::ir;
-    using Core::isEnabled;
-    using Core::keepOverlap;
-    using Core::lanes;
-    using Core::noise;
-    using Core::numBins;
-    using Core::overlap;
-    using Core::partitionCount;
-    using Core::partitionsHeard;
-    using Core::passes;
-    using Core::passOver;
-    using Core::planned;
-    using Core::recomputeFrame;
-    using Core::recomputeOlder;
-    using Core::routes;
-    using Core::sumCurrentPartition;
-    using Core::summed;
-    using Core::transformFrame;
-    using Core::transforms;
     using typename Core::Bins;
     using typename Core::Into;
 
@@ -119,7 +88,7 @@ private:
     void finishOlderSums() noexcept;
 
     /** The older partitions after the first, which a frame sums ahead for the next. */
-    int laterAheadPartitions() const noexcept { return std::max (partitionCount() - 2, 0); }
+    int laterAheadPartitions() const noexcept { return std::max (this->partitionCount() - 2, 0); }
     void sumOlderPartitions() noexcept;
 
     /** Rebuilds an output enabled again from the delay line, so that it goes on as if it had never been off, with the

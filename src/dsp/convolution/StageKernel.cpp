@@ -7,8 +7,8 @@ namespace dsp1d
 template <typename T>
 void StageKernel<T>::planOwn (int partitions)
 {
-    steps = { stepLayout(), inputCount, static_cast<int> (routes.size()), partitions, frameLength };
-    nextFrame.resize (inputCount, 2 * frameLength);
+    steps = { stepLayout(), this->inputCount, static_cast<int> (this->routes.size()), partitions, this->frameLength };
+    nextFrame.resize (this->inputCount, 2 * this->frameLength);
 }
 
 template <typename T>
@@ -25,10 +25,10 @@ void StageKernel<T>::resetOwn() noexcept
 template <typename T>
 void StageKernel<T>::beginSteps (AudioBufferView<const T> frame) noexcept
 {
-    if (!planned || frame.length != frameLength)
+    if (!this->planned || frame.length != this->frameLength)
         return;
 
-    inputFrame.slice (0, frameLength).copyFrom (frame);
+    this->inputFrame.slice (0, this->frameLength).copyFrom (frame);
     nextStep = 0;
     frameWork = FrameWork::all;
 }
@@ -36,11 +36,11 @@ void StageKernel<T>::beginSteps (AudioBufferView<const T> frame) noexcept
 template <typename T>
 void StageKernel<T>::beginFilledSteps (FrameWork work) noexcept
 {
-    if (!planned || !nextFrame.hasShape (inputFrame.rows(), inputFrame.length()))
+    if (!this->planned || !nextFrame.hasShape (this->inputFrame.rows(), this->inputFrame.length()))
         return;
 
     // Both halves after the first frame stay zero, so the two may trade places.
-    inputFrame.swap (nextFrame);
+    this->inputFrame.swap (nextFrame);
     nextStep = 0;
     frameWork = work;
 }
@@ -69,13 +69,13 @@ bool StageKernel<T>::works (FrameSteps::Step step) const noexcept
 template <typename T>
 void StageKernel<T>::takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* shared) noexcept
 {
-    lanes.enter (planned ? shared : nullptr, frameLength);
-    const typename ConvolutionNoise<T>::Sharing sharing (noise, lanes.noiseSums());
+    this->lanes.enter (this->planned ? shared : nullptr, this->frameLength);
+    const typename ConvolutionNoise<T>::Sharing sharing (this->noise, this->lanes.noiseSums());
 
     for (const int last = std::min (step, stepsPerFrame()); nextStep < last; ++nextStep)
         takeStep (nextStep, result);
 
-    lanes.leave();
+    this->lanes.leave();
 }
 
 template <typename T>
@@ -93,11 +93,11 @@ void StageKernel<T>::takeStep (int index, AudioBufferView<T> result) noexcept
         case Kind::newest: return newestStep (step.index);
         case Kind::inverse: return inverseStep (step, result);
         case Kind::turn:
-            advanceRing();
+            this->advanceRing();
 
             // The next frame takes these over, and without older partitions no step makes them.
-            if (partitionCount() == 1)
-                accOlder.clear();
+            if (this->partitionCount() == 1)
+                this->accOlder.clear();
 
             return;
         case Kind::older: return takeOlderStep (step.index);
@@ -109,9 +109,10 @@ template <typename T>
 void StageKernel<T>::passOverStep (FrameSteps::Step step) noexcept
 {
     if (step.kind == Kind::newest)
-        noise.passShare (step.index, steps.shares, partitionsHeard (0, 1, 0));
+        this->noise.passShare (step.index, steps.shares, this->partitionsHeard (0, 1, 0));
     else if (step.kind == Kind::older)
-        noise.passShare (step.index, steps.olderSteps(), partitionsHeard (1, partitionCount() - 1, 0));
+        this->noise.passShare (step.index, steps.olderSteps(),
+                               this->partitionsHeard (1, this->partitionCount() - 1, 0));
 }
 
 // The older sums are complete, and the newest partition is added to them share by share.
@@ -119,24 +120,25 @@ template <typename T>
 void StageKernel<T>::newestStep (int share) noexcept
 {
     if (steps.shares == 1)
-        return sumCurrentPartition (false);
+        return this->sumCurrentPartition (false);
 
     if (share == 0)
-        accTotal.swap (accOlder);
+        this->accTotal.swap (this->accOlder);
 
-    const bool withNoise = noise.share (share);
-    const int heard = accumulate (accTotal, 0, 1, 0, allOutputs, steps.newestBins (share, numBins()), withNoise);
-    noise.afterShare (share, steps.shares, heard);
+    const bool withNoise = this->noise.share (share);
+    const int heard = this->accumulate (this->accTotal, 0, 1, 0, this->allOutputs,
+                                        steps.newestBins (share, this->numBins()), withNoise);
+    this->noise.afterShare (share, steps.shares, heard);
 }
 
 template <typename T>
 void StageKernel<T>::takeOlderStep (int olderStep) noexcept
 {
-    const auto bins = steps.olderBins (olderStep, numBins());
-    const bool withNoise = noise.share (olderStep);
-    const int heard =
-        accumulate (accOlder, 1, partitionCount() - 1, 0, allOutputs, bins, withNoise, 0, Into::replacing);
-    noise.afterShare (olderStep, steps.olderSteps(), heard);
+    const auto bins = steps.olderBins (olderStep, this->numBins());
+    const bool withNoise = this->noise.share (olderStep);
+    const int heard = this->accumulate (this->accOlder, 1, this->partitionCount() - 1, 0, this->allOutputs, bins,
+                                        withNoise, 0, Into::replacing);
+    this->noise.afterShare (olderStep, steps.olderSteps(), heard);
 }
 
 // A transform cut into passes is made with the others that hear the same frame, if the call shares them.
@@ -146,15 +148,15 @@ void StageKernel<T>::forwardStep (FrameSteps::Step step) noexcept
     const int row = step.index;
 
     if (steps.passes == 1)
-        return transformFrame (row, frameLength);
+        return this->transformFrame (row, this->frameLength);
 
-    T* const spectrum = inputSpectrum (0)[row];
+    T* const spectrum = this->inputSpectrum (0)[row];
     const auto makePass = [&] (int pass)
-    { inPasses.forwardPass (pass, spectrum, spectrum + numBins(), inputFrame[row]); };
+    { this->inPasses.forwardPass (pass, spectrum, spectrum + this->numBins(), this->inputFrame[row]); };
 
-    if (lanes.takePass (row, framesBegun, step.pass, steps.passes, inputFrame[row], frameLength, spectrum,
-                        2 * numBins(), makePass))
-        ++transforms;
+    if (this->lanes.takePass (row, this->framesBegun, step.pass, steps.passes, this->inputFrame[row], this->frameLength,
+                              spectrum, 2 * this->numBins(), makePass))
+        ++this->transforms;
 }
 
 template <typename T>
@@ -165,21 +167,22 @@ void StageKernel<T>::inverseStep (FrameSteps::Step step, AudioBufferView<T> resu
 
     if (!steps.isLastPass (step))
     {
-        if (step.index < result.rows && isEnabled (step.index))
-            inPasses.inversePass (step.pass, ifftOut[step.index], accTotal[step.index],
-                                  accTotal[step.index] + numBins());
+        if (step.index < result.rows && this->isEnabled (step.index))
+            this->inPasses.inversePass (step.pass, this->ifftOut[step.index], this->accTotal[step.index],
+                                        this->accTotal[step.index] + this->numBins());
         return;
     }
 
     if (step.index >= result.rows)
         return;
 
-    if (!isEnabled (step.index))
+    if (!this->isEnabled (step.index))
         return result.rowView (step.index).clear();
 
-    inPasses.inversePass (step.pass, ifftOut[step.index], accTotal[step.index], accTotal[step.index] + numBins());
-    ++transforms;
-    overlapAdd (step.index, result);
+    this->inPasses.inversePass (step.pass, this->ifftOut[step.index], this->accTotal[step.index],
+                                this->accTotal[step.index] + this->numBins());
+    ++this->transforms;
+    this->overlapAdd (step.index, result);
 }
 
 template <typename T>
@@ -188,27 +191,28 @@ void StageKernel<T>::synthesiseOutput (int output, AudioBufferView<T> result) no
     if (output >= result.rows)
         return;
 
-    if (!isEnabled (output))
+    if (!this->isEnabled (output))
         return result.rowView (output).clear();
 
-    inverseSplit (output, accTotal[output]);
-    overlapAdd (output, result);
+    this->inverseSplit (output, this->accTotal[output]);
+    this->overlapAdd (output, result);
 }
 
 template <typename T>
 void StageKernel<T>::rebuildLate (int output, AudioBufferView<T> playing, AudioBufferView<T> result) noexcept
 {
-    if (output < 0 || output >= this->outputChannels() || !isEnabled (output) || hasStepsLeft() || ir.isEmpty())
+    if (output < 0 || output >= this->outputChannels() || !this->isEnabled (output) || hasStepsLeft()
+        || this->ir.isEmpty())
         return;
 
     // The delay line has turned: the frame just finished is one back, the one being played two.
-    recomputeFrame (output, 3);
-    keepOverlap (output);
-    recomputeFrame (output, 2);
-    overlapAdd (output, playing);
-    recomputeFrame (output, 1);
-    overlapAdd (output, result);
-    recomputeOlder (output, 0);
+    this->recomputeFrame (output, 3);
+    this->keepOverlap (output);
+    this->recomputeFrame (output, 2);
+    this->overlapAdd (output, playing);
+    this->recomputeFrame (output, 1);
+    this->overlapAdd (output, result);
+    this->recomputeOlder (output, 0);
 }
 
 template class StageKernel<float>;

@@ -17,7 +17,7 @@ class StageKernel : public ConvolutionCore<T>
 public:
     StageKernel() = default;
 
-    int stepsPerFrame() const noexcept { return planned ? steps.count() : 0; }
+    int stepsPerFrame() const noexcept { return this->planned ? steps.count() : 0; }
 
     /** What each of those steps does. */
     const FrameSteps& frameSteps() const noexcept { return steps; }
@@ -36,7 +36,7 @@ public:
     void beginSteps (AudioBufferView<const T> frame) noexcept;
 
     /** The frame to fill for beginFilledSteps(), a frame long. What it holds at first is undefined. */
-    AudioBufferView<T> frameToFill() noexcept { return nextFrame.view().slice (0, frameLength); }
+    AudioBufferView<T> frameToFill() noexcept { return nextFrame.view().slice (0, this->frameLength); }
 
     /** As beginSteps(), with the frame filled in frameToFill(), which is then free for the next one. A frame that is
         not wanted for `all` leaves `result` as it was and keeps no overlap, so the result of the frame after it is not
@@ -60,42 +60,10 @@ public:
 
 private:
     using Core = ConvolutionCore<T>;
-    using Core::accOlder;
-    using Core::accTotal;
-    using Core::accumulate;
-    using Core::advanceRing;
-    using Core::allOutputs;
-    using Core::frameLength;
-    using Core::framesBegun;
-    using Core::ifftOut;
-    using Core::inPasses;
-    using Core::inputCount;
-    using Core::inputFrame;
-    using Core::inputSpectrum;
-    using Core::inverseSplit;
-    using Core::ir;
-    using Core::isEnabled;
-    using Core::keepOverlap;
-    using Core::lanes;
-    using Core::noise;
-    using Core::numBins;
-    using Core::overlap;
-    using Core::overlapAdd;
-    using Core::partitionCount;
-    using Core::partitionsHeard;
-    using Core::passes;
-    using Core::planned;
-    using Core::recomputeFrame;
-    using Core::recomputeOlder;
-    using Core::routes;
-    using Core::sumCurrentPartition;
-    using Core::summed;
-    using Core::transformFrame;
-    using Core::transforms;
     using typename Core::Into;
     using Kind = FrameSteps::Kind;
 
-    PartitionPlan::Steps stepLayout() const noexcept override { return PartitionPlan::stepsFor (frameLength); }
+    PartitionPlan::Steps stepLayout() const noexcept override { return PartitionPlan::stepsFor (this->frameLength); }
     void planOwn (int partitions) override;
     void irRowsTransformed (int, int) noexcept override {}
     void irCleared() noexcept override {}
