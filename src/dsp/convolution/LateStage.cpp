@@ -48,7 +48,6 @@ void LateStage<T>::reset() noexcept
     kernel.reset();
     fill = 0;
     silentPeriods = 2;
-    now = {};
     waitingFrame = false;
     stepsDone = kernel.stepsPerFrame();
     frameCost = ConvolutionCosts::ofFrame (kernel.frameSteps(), kernel.stepsPerFrame());
@@ -77,24 +76,22 @@ void LateStage<T>::play (AudioBufferView<T> out, std::int64_t position, const Ca
         out.addFrom (playing.slice (fill, out.length));
 
     fill += out.length;
-    now = call.from (position + out.length);
+    const auto now = call.from (position + out.length);
 
     if (now.shared != nullptr)
         now.shared->stepLedger().allow (frameCost * out.length / period);
 
     if (waitingFrame && fill >= offset)
-        handOver();
+        handOver (now);
 
-    takeStepsDue();
+    takeStepsDue (now);
 
     if (fill == period)
-        endPeriod();
-
-    now = {};
+        endPeriod (now);
 }
 
 template <typename T>
-int LateStage<T>::stepsHeard() const noexcept
+int LateStage<T>::stepsHeard (const Call& now) const noexcept
 {
     const int all = kernel.stepsPerFrame();
 
@@ -113,7 +110,7 @@ int LateStage<T>::stepsHeard() const noexcept
 }
 
 template <typename T>
-typename StageKernel<T>::FrameWork LateStage<T>::workHeard() const noexcept
+typename StageKernel<T>::FrameWork LateStage<T>::workHeard (const Call& now) const noexcept
 {
     using Work = typename StageKernel<T>::FrameWork;
 
@@ -127,7 +124,7 @@ typename StageKernel<T>::FrameWork LateStage<T>::workHeard() const noexcept
 }
 
 template <typename T>
-void LateStage<T>::takeStepsUpTo (int step) noexcept
+void LateStage<T>::takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept
 {
     const int last = std::min (step, kernel.stepsPerFrame());
 
@@ -139,12 +136,12 @@ void LateStage<T>::takeStepsUpTo (int step) noexcept
         if (kernel.stepWorks (next))
             ++(next < firstSteps() ? steps.first : steps.older);
 
-    kernel.takeSteps (last, result, now.shared);
+    kernel.takeSteps (last, result, shared);
     stepsDone = last;
 }
 
 template <typename T>
-void LateStage<T>::takeStepsDue() noexcept
+void LateStage<T>::takeStepsDue (const Call& now) noexcept
 {
     // At an even pace from the hand-over, so that the last step falls a period after it, or before.
     const int sinceHandOver = waitingFrame ? fill + period - offset : fill - offset;
@@ -161,9 +158,12 @@ void LateStage<T>::takeStepsDue() noexcept
     if (resultDue)
         due = std::max (due, firstSteps());
 
-    due = std::min (due, stepsHeard());
+    due = std::min (due, stepsHeard (now));
 
-    takeStepsUpTo (now.shared == nullptr ? due : stepsWithin (now.shared->stepLedger(), due, sinceHandOver, resultDue));
+    if (now.shared != nullptr)
+        due = stepsWithin (now.shared->stepLedger(), due, sinceHandOver, resultDue);
+
+    takeStepsUpTo (due, now.shared);
 }
 
 template <typename T>
@@ -211,18 +211,18 @@ int LateStage<T>::stepsThatCannotWait (int sinceHandOver) const noexcept
 }
 
 template <typename T>
-void LateStage<T>::handOver() noexcept
+void LateStage<T>::handOver (const Call& now) noexcept
 {
     // The older partitions of the frame before are summed before the newest one of this frame is added to them.
-    takeStepsUpTo (stepsHeard());
-    kernel.beginFilledSteps (workHeard());
+    takeStepsUpTo (stepsHeard (now), now.shared);
+    kernel.beginFilledSteps (workHeard (now));
     stepsDone = 0;
     kernel.frameToFill().slice (0, fill).copyFrom (waiting.slice (0, fill));
     waitingFrame = false;
 }
 
 template <typename T>
-void LateStage<T>::endPeriod() noexcept
+void LateStage<T>::endPeriod (const Call& now) noexcept
 {
     playing.swap (result);
     fill = 0;
@@ -230,7 +230,7 @@ void LateStage<T>::endPeriod() noexcept
     waitingFrame = true;
 
     if (offset == 0)
-        handOver();
+        handOver (now);
 }
 
 template <typename T>
@@ -241,7 +241,7 @@ void LateStage<T>::setOutputEnabled (int output, bool enabled) noexcept
 
     // The steps left are taken now, so that the rebuild starts from a finished frame. Before the hand-over, that frame
     // is the one being played.
-    takeStepsUpTo (kernel.stepsPerFrame());
+    takeStepsUpTo (kernel.stepsPerFrame(), nullptr);
     kernel.setOutputEnabled (output, enabled);
 
     if (waitingFrame)

@@ -65,25 +65,24 @@ private:
     /** Those that the time left, at the pace of catching up, has no room for. */
     int stepsThatCannotWait (int sinceHandOver) const noexcept;
     int firstSteps() const noexcept;
-    int stepsHeard() const noexcept;
-    typename StageKernel<T>::FrameWork workHeard() const noexcept;
-    void takeStepsUpTo (int step) noexcept;
-    void takeStepsDue() noexcept;
+    // `now` is the call being played, from the end of the samples played so far: its windows say which steps and
+    // which work are heard, and it shares its transforms.
+    int stepsHeard (const Call& now) const noexcept;
+    typename StageKernel<T>::FrameWork workHeard (const Call& now) const noexcept;
+    void takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept;
+    void takeStepsDue (const Call& now) noexcept;
     /** The steps to take up to, of those `due`: as far as the block has room for them, and at least those that
         cannot wait. Counts the ones it returns in the ledger.
     */
     int stepsWithin (StepLedger& ledger, int due, int sinceHandOver, bool resultDue) const noexcept;
-    void handOver() noexcept;
-    void endPeriod() noexcept;
+    void handOver (const Call& now) noexcept;
+    void endPeriod (const Call& now) noexcept;
 
     int period = 0, fill = 0;
     int offset = 0;            // Into each period, where the frame heard in the one before is handed over.
     bool waitingFrame = false; // A frame is heard whole and not yet handed over.
     int silentPeriods = 0;     // After a reset: this one, and the next, whose result was being built.
-    // During play(): the call, from the end of the samples played so far. Its windows say which steps are heard, and
-    // it shares nothing outside play().
-    Call now;
-    double frameCost = 0.0; // Of all the steps of a frame, as ConvolutionCosts models it.
+    double frameCost = 0.0;    // Of all the steps of a frame, as ConvolutionCosts models it.
     double phase = 0.0;
     int stepsDone = 0; // Of the frame in the kernel.
     StageStepCounts steps;
