@@ -149,6 +149,7 @@ struct MvlProcessor::Guts
 
     juce::String describeModule (const SignalChainModule<double>*) const;
     juce::StringArray describe (const StateLoad&) const;
+    juce::StringArray describe (const std::vector<StateLoad::Loss>&, bool inOtherSlot) const;
 
     std::unordered_map<const AParam*, HostParam::RestoredBy> restoreMap;
     DumpObj factoryState;
@@ -414,6 +415,25 @@ void loadModule (Module& module, const DumpObj& state, const juce::String& key, 
     module.resetState();
 }
 
+/** What loadModule() would make of the record, put in its place. */
+void repairModule (const Module& module, DumpObj& state, const juce::String& key, StateLoad& load)
+{
+    if (!state.containsKey (key))
+        return;
+
+    std::optional<DumpObj> record;
+
+    if (!miniwl::succeeds ([&] { record = state.getObject (key); }))
+    {
+        load.lose (Part::extra, key);
+        state.setDumpObj (key, module.defaultState());
+    }
+    else if (const auto repaired = module.repairState (*record, load))
+    {
+        state.setDumpObj (key, *repaired);
+    }
+}
+
 bool moduleReadsWhole (const Module& module, const DumpObj& state, const juce::String& key)
 {
     std::optional<DumpObj> record;
@@ -452,6 +472,18 @@ bool MvlProcessor::stateExtrasReadWhole (const DumpObj& state) const
     return moduleReadsWhole (guts->road.cabinets, state, cabinetsKey)
            && moduleReadsWhole (guts->road.matcher, state, matcherKey)
            && (!state.containsKey (matcherPresetsKey) || readPropertySet (state, matcherPresetsKey).has_value());
+}
+
+void MvlProcessor::repairStateExtras (DumpObj& state, StateLoad& load) const
+{
+    repairModule (guts->road.cabinets, state, cabinetsKey, load);
+    repairModule (guts->road.matcher, state, matcherKey, load);
+
+    if (state.containsKey (matcherPresetsKey) && !readPropertySet (state, matcherPresetsKey).has_value())
+    {
+        load.lose (Part::extra, matcherPresetsKey);
+        state.set (matcherPresetsKey, guts->defaultMatcherPresets);
+    }
 }
 
 bool MvlProcessor::acceptParamFromState (AParam* param, bool)
@@ -504,36 +536,51 @@ juce::String MvlProcessor::Guts::describeModule (const Module* module) const
 
 juce::StringArray MvlProcessor::Guts::describe (const StateLoad& load) const
 {
+    const auto losses = load.getLosses();
+    auto lines = describe (losses, false);
+    lines.addArray (describe (losses, true));
+    return lines;
+}
+
+juce::StringArray MvlProcessor::Guts::describe (const std::vector<StateLoad::Loss>& losses, bool inOtherSlot) const
+{
     juce::StringArray lines;
     std::vector<std::pair<juce::String, juce::StringArray>> settingsByPart;
 
-    for (const auto& [part, name, module] : load.getLosses())
+    // Each line begins with the part it is about, and the other slot's with the part there.
+    const auto at = [inOtherSlot] (const juce::String& where)
+    { return where + (inOtherSlot ? " in the other A/B slot: " : ": "); };
+
+    for (const auto& loss : losses)
     {
+        if (loss.inOtherSlot != inOtherSlot)
+            continue;
+
+        const auto& [part, name, module, _] = loss;
+
         switch (part)
         {
             case Part::otherSlot:
-                lines.add (name.isEmpty() ? "A/B: the other slot could not be read, and is now a copy of this one"
-                                          : "A/B: the other slot's setting " + name
-                                                + " could not be read, and is at its default there");
+                lines.add ("A/B: the other slot could not be read, and is now a copy of this one");
                 break;
             case Part::activeSlot: lines.add ("A/B: which slot was active could not be read, and A is active"); break;
             case Part::extra:
                 if (name == matcherPresetsKey)
-                    lines.add ("EQ Match: the reference and preset choices could not be read");
+                    lines.add (at ("EQ Match") + "the reference and preset choices could not be read");
                 else if (name == cabinetsKey)
-                    lines.add ("Cabinets: nothing of them could be read");
+                    lines.add (at ("Cabinets") + "nothing of them could be read");
                 else
-                    lines.add ("EQ Match: nothing of it could be read");
+                    lines.add (at ("EQ Match") + "nothing of it could be read");
                 break;
             case Part::moduleData:
                 if (module == &road.cabinets)
-                    lines.add ("Cabinets: the IRs could not be read");
+                    lines.add (at ("Cabinets") + "the IRs could not be read");
                 else if (module == &road.matcher)
-                    lines.add ("EQ Match: the captured spectra could not be read");
+                    lines.add (at ("EQ Match") + "the captured spectra could not be read");
                 else if (dynamic_cast<const er3::GuitarIRLoader*> (module) != nullptr)
-                    lines.add (describeModule (module) + ": the IR could not be read");
+                    lines.add (at (describeModule (module)) + "the IR could not be read");
                 else
-                    lines.add (describeModule (module) + ": the IR and the stages could not be read");
+                    lines.add (at (describeModule (module)) + "the IR and the stages could not be read");
                 break;
             case Part::parameter:
             {
@@ -558,8 +605,7 @@ juce::StringArray MvlProcessor::Guts::describe (const StateLoad& load) const
         if (names.size() > numNamed)
             named << " and " << (names.size() - numNamed) << " more";
 
-        lines.add (where + ": " + (names.size() == 1 ? "the setting " : "the settings ") + named
-                   + " could not be read");
+        lines.add (at (where) + (names.size() == 1 ? "the setting " : "the settings ") + named + " could not be read");
     }
 
     return lines;

@@ -103,6 +103,7 @@ private:
     void addStateExtras (dsp1d::DumpObj&, bool external, bool withBackState) override;
     void applyStateExtras (const dsp1d::DumpObj&, bool withAB, dsp1d::StateLoad&) override;
     bool stateExtrasReadWhole (const dsp1d::DumpObj&) const override;
+    void repairStateExtras (dsp1d::DumpObj&, dsp1d::StateLoad&) const override;
     void stateLoaded (const dsp1d::StateLoad&) override;
     bool acceptParamFromState (dsp1d::AParam*, bool withAB) override;
 

@@ -91,6 +91,25 @@ Damage nth (int n, std::function<bool (const DumpObj&)> pick, std::function<void
     };
 }
 
+/** The cabinets' list of members, the room and eight slots, without its last. */
+Damage groupOneMemberShort()
+{
+    return nth (
+        0,
+        [] (const DumpObj& o) {
+            return o.has<miniwl::MArray<DumpObj>> ("all_modules")
+                   && o.get<miniwl::MArray<DumpObj>> ("all_modules").size() > 8;
+        },
+        [] (DumpObj& group)
+        {
+            auto members = group.get<miniwl::MArray<DumpObj>> ("all_modules");
+            miniwl::MArray<DumpObj> shorter;
+            for (int i = 0; i < members.size() - 1; ++i)
+                shorter.add (members[i]);
+            group.set ("all_modules", shorter);
+        });
+}
+
 bool isLoadedIR (const DumpObj& object)
 {
     return object.has<dsp1d::ABuffer<float>> ("mRawData") && !object.get<dsp1d::ABuffer<float>> ("mRawData").isEmpty();
@@ -140,10 +159,15 @@ Part named (std::string key)
 }
 
 /** A slot's IR: the group's members are the room and then the slots, and a slot's first member is its loader. */
+std::string irPathOfSlot (int slot)
+{
+    return "/cabinets/additional_info/all_modules[" + std::to_string (slot + 1)
+           + "]/additional_info/all_modules[0]/additional_info/mIRs";
+}
+
 Part irOfSlot (int slot)
 {
-    return under ("/cabinets/additional_info/all_modules[" + std::to_string (slot + 1)
-                  + "]/additional_info/all_modules[0]/additional_info/mIRs");
+    return under (irPathOfSlot (slot));
 }
 
 const Part anyIR = [] (const std::string& path)
@@ -183,7 +207,13 @@ protected:
         set ("Master Gain", 3.0);
         setChoice ("EQ Band13 Type", "VT Atten");
         processor.copyToOtherSlot();
+
+        // The live slot then differs from the other one in every kind of part.
         set ("Nonlinear", 0.7);
+        for (const auto* name : { "Room", "Cab IR5 Pan", "EQMatch Depth" })
+            set (name, 0.6);
+        controller.loadCabinetIr (0, writeIR ("e.wav", { decayingNoise (450, 7) }));
+        processor.getEqMatcher().setSourceFromAudio (floatRows ({ noise (16384, 10) }), (float) rate);
         const auto newImage = stateOf (processor);
         newState.loadFromBinary ({ newImage.getData(), (int) newImage.getSize() });
 
@@ -235,20 +265,7 @@ protected:
                            { "Slot 1: the IR could not be read" },
                            irOfSlot (0) });
         kinds.push_back ({ "a list of modules one short",
-                           damaged (nth (
-                               0,
-                               [] (const DumpObj& o) {
-                                   return o.has<miniwl::MArray<DumpObj>> ("all_modules")
-                                          && o.get<miniwl::MArray<DumpObj>> ("all_modules").size() > 8;
-                               },
-                               [] (DumpObj& group)
-                               {
-                                   auto members = group.get<miniwl::MArray<DumpObj>> ("all_modules");
-                                   miniwl::MArray<DumpObj> shorter;
-                                   for (int i = 0; i < members.size() - 1; ++i)
-                                       shorter.add (members[i]);
-                                   group.set ("all_modules", shorter);
-                               })),
+                           damaged (groupOneMemberShort()),
                            { "Cabinets: the IRs could not be read" },
                            anyIR });
         kinds.push_back ({ "the matcher's spectrum one bin short",
@@ -415,13 +432,6 @@ protected:
             state.setDumpObj ("BackState", back);
             return state;
         };
-        const auto inOtherSlot = [this] (const Damage& damage)
-        {
-            auto back = newState.getObject ("BackState"), state = newState;
-            EXPECT_TRUE (damageTree (back, damage));
-            state.setDumpObj ("BackState", back);
-            return state;
-        };
         const auto isSpectrum = [] (const DumpObj& o) { return o.containsKey ("mSpecDB"); };
         const auto atRate = [] (float fs) { return [=] (DumpObj& spectrum) { spectrum.set ("mFS", fs); }; };
         const auto withSample = [] (float sample)
@@ -435,7 +445,6 @@ protected:
         };
         const auto setting = [] (const char* where, const char* param)
         { return std::string (where) + ": the setting " + param + " could not be read"; };
-        const auto otherSlot = "A/B: the other slot could not be read, and is now a copy of this one";
         const double inf = INFINITY, justOutside = 1e-5, justInside = 1e-7;
         const std::vector<double> outside { NAN, inf, -inf, 1e300, -1e300, 1.5, -7.0, 1.0 + justOutside, -justOutside };
 
@@ -533,31 +542,167 @@ protected:
               { "Slot 1: the IR could not be read" },
               irOfSlot (0) });
 
-        // The same in the other slot, which swapping would apply.
-        for (const double number : { (double) NAN, 1e300, -7.0 })
-            kinds.push_back ({ "the other slot with Master Gain at " + textOf (number),
-                               inOtherSlot (nth (
-                                   0, [] (const DumpObj& o) { return o.containsKey ("ABIsA"); },
-                                   [=] (DumpObj& back) { back.setDouble ("Master Gain", number); })),
-                               { "A/B: the other slot's setting Master Gain could not be read, and is at its default "
-                                 "there" },
-                               under ("/BackState/Master Gain") });
+        for (auto& kind : inTheOtherSlot())
+            kinds.push_back (std::move (kind));
+        return kinds;
+    }
 
-        kinds.push_back ({ "the other slot with the matcher's rate at 1",
-                           inOtherSlot (nth (0, isSpectrum, atRate (1.0f))),
-                           { otherSlot },
-                           under ("/BackState") });
-        kinds.push_back ({ "the other slot with a sample of 3e38 in an IR",
-                           inOtherSlot (nth (0, isLoadedIR, withSample (3e38f))),
-                           { otherSlot },
-                           under ("/BackState") });
+    /** The same damage in the other slot, which swapping would apply: it costs that part there, and no more. */
+    std::vector<DamageKind> inTheOtherSlot() const
+    {
+        const auto inOtherSlot = [this] (const Damage& damage)
+        {
+            auto back = newState.getObject ("BackState"), state = newState;
+            EXPECT_TRUE (damageTree (back, damage));
+            state.setDumpObj ("BackState", back);
+            return state;
+        };
+        const auto isBack = [] (const DumpObj& o) { return o.containsKey ("ABIsA"); };
+        const auto isSpectrum = [] (const DumpObj& o) { return o.containsKey ("mSpecDB"); };
+        const auto inBack = [] (const std::string& where, const std::string& what)
+        { return where + " in the other A/B slot: " + what; };
+        const auto spectra = inBack ("EQ Match", "the captured spectra could not be read");
+        const auto setting = [&] (const std::string& where, const std::string& param)
+        { return inBack (where, "the setting " + param + " could not be read"); };
+        const auto inSpectrum = [] (int bin, float value)
+        {
+            return [=] (DumpObj& spectrum)
+            {
+                auto db = spectrum.get<dsp1d::ABuffer<float>> ("mSpecDB");
+                db[0][bin] = value;
+                spectrum.setFloatBuffer ("mSpecDB", db);
+            };
+        };
+        const auto withSample = [] (float sample)
+        {
+            return [=] (DumpObj& ir)
+            {
+                auto samples = ir.get<dsp1d::ABuffer<float>> ("mRawData");
+                samples[0][3] = sample;
+                ir.setFloatBuffer ("mRawData", samples);
+            };
+        };
+        const auto withRecord = [] (const juce::String& key, const juce::String& typeName, const juce::String& text)
+        {
+            return [=] (DumpObj& back)
+            {
+                auto records = recordsOf (back);
+                for (auto& each : records)
+                    if (each.key == key)
+                        each.bytes = recordOf (typeName, miniwl::ByteArray (text));
+                back = objectOf (records);
+            };
+        };
+
+        std::vector<DamageKind> kinds;
+
+        for (const double number : { (double) NAN, 1e300, -7.0 })
+            kinds.push_back (
+                { "the other slot with Master Gain at " + textOf (number),
+                  inOtherSlot (nth (0, isBack, [=] (DumpObj& back) { back.setDouble ("Master Gain", number); })),
+                  { setting ("Settings", "Master Gain") },
+                  under ("/BackState/Master Gain") });
+
+        for (const float fs : { 0.0f, 1.0f, 499.0f, 7999.0f, 768001.0f, 1e30f, NAN, (float) INFINITY })
+            kinds.push_back ({ "the other slot with the matcher's rate at " + textOf (fs),
+                               inOtherSlot (nth (1, isSpectrum, [=] (DumpObj& spectrum) { spectrum.set ("mFS", fs); })),
+                               { spectra },
+                               under ("/BackState/eq-match/additional_info") });
+
+        for (const float fs : { 8000.0f, 768000.0f })
+            kinds.push_back ({ "the other slot with the matcher's rate at " + textOf (fs),
+                               inOtherSlot (nth (1, isSpectrum, [=] (DumpObj& spectrum) { spectrum.set ("mFS", fs); })),
+                               {},
+                               under ("/BackState/eq-match/additional_info/mTargetAudioRecorder/mFS") });
+
+        for (const float magnitude : { (float) NAN, (float) INFINITY, -1.0f, 1e21f })
+            kinds.push_back ({ "the other slot with a magnitude of " + textOf (magnitude) + " in a spectrum",
+                               inOtherSlot (nth (0, isSpectrum, inSpectrum (100, magnitude))),
+                               { spectra },
+                               under ("/BackState/eq-match/additional_info") });
+
+        for (const float sample : { (float) NAN, 3e38f, 1e20f, -10001.0f, 10001.0f })
+            kinds.push_back ({ "the other slot with a sample of " + textOf (sample) + " in slot 1's IR",
+                               inOtherSlot (nth (0, isLoadedIR, withSample (sample))),
+                               { inBack ("Slot 1", "the IR could not be read") },
+                               under ("/BackState" + irPathOfSlot (0)) });
+
+        kinds.push_back ({ "the other slot with a sample of 10000 in slot 1's IR",
+                           inOtherSlot (nth (0, isLoadedIR, withSample (10000.0f))),
+                           {},
+                           under ("/BackState" + irPathOfSlot (0)) });
+
+        // Parameters of a module's record, and the records themselves.
+        for (const double number : { (double) NAN, 1e300, -7.0 })
+            kinds.push_back (
+                { "the other slot with EQMatch Depth in the matcher at " + textOf (number),
+                  inOtherSlot (nth (
+                      0, [] (const DumpObj& o) { return o.containsKey ("EQMatch Depth") && !o.containsKey ("ABIsA"); },
+                      [=] (DumpObj& values) { values.setDouble ("EQMatch Depth", number); })),
+                  { setting ("EQ Match", "EQMatch Depth") },
+                  under ("/BackState/eq-match/Params/EQMatch Depth") });
+
+        {
+            // At every level that stores it, which takes its default; one level that reads is enough.
+            const auto holdsPan = [] (const DumpObj& o) {
+                return !o.containsKey ("ABIsA") && o.has<double> ("Cab IR5 Pan")
+                       && o.get<double> ("Cab IR5 Pan") <= 1.0;
+            };
+            auto back = newState.getObject ("BackState"), state = newState;
+            auto once = back;
+            damageTree (once, nth (0, holdsPan, [] (DumpObj& values) { values.setDouble ("Cab IR5 Pan", NAN); }));
+            while (
+                damageTree (back, nth (0, holdsPan, [] (DumpObj& values) { values.setDouble ("Cab IR5 Pan", 2.0); })))
+                continue;
+            const Part pans = [] (const std::string& path)
+            { return path.starts_with ("/BackState/cabinets/") && path.ends_with ("/Cab IR5 Pan"); };
+            state.setDumpObj ("BackState", back);
+            kinds.push_back ({ "the other slot with Cab IR5 Pan at 2 in every module",
+                               state,
+                               { setting ("Cabinets", "Cab IR5 Pan") },
+                               pans });
+            state.setDumpObj ("BackState", once);
+            kinds.push_back ({ "the other slot with Cab IR5 Pan not a number in the group alone", state, {}, pans });
+        }
+
         kinds.push_back (
-            { "the other slot with EQMatch Depth in the matcher at 1e300",
-              inOtherSlot (nth (
-                  0, [] (const DumpObj& o) { return o.containsKey ("EQMatch Depth") && !o.containsKey ("ABIsA"); },
-                  [] (DumpObj& values) { values.setDouble ("EQMatch Depth", 1e300); })),
-              { otherSlot },
-              under ("/BackState") });
+            { "the other slot with the room's parameters stored as another type",
+              inOtherSlot (nth (0, isRoomModule, [] (DumpObj& room) { room.setString ("Params", "0.5"); })),
+              {},
+              under ("/BackState/cabinets/additional_info/all_modules[0]/Params") });
+        const struct
+        {
+            const char *key, *typeName, *text, *where, *what;
+        } records[] { { "cabinets", "MString", "8 slots", "Cabinets", "nothing of them could be read" },
+                      { "eq-match", "MString", "on", "EQ Match", "nothing of it could be read" },
+                      { "eq-match-ctrl", "APropertySet", "{ not json", "EQ Match",
+                        "the reference and preset choices could not be read" } };
+
+        for (const auto& [key, typeName, text, where, what] : records)
+            kinds.push_back ({ "the other slot with " + std::string (key) + " as " + typeName + " " + text,
+                               inOtherSlot (nth (0, isBack, withRecord (key, typeName, text))),
+                               { inBack (where, what) },
+                               [at = "/BackState/" + std::string (key)] (const std::string& path)
+                               { return path == at || path.starts_with (at + "/"); } });
+        kinds.push_back ({ "the other slot with a list of modules one short",
+                           inOtherSlot (groupOneMemberShort()),
+                           { inBack ("Cabinets", "the IRs could not be read") },
+                           under ("/BackState/cabinets/additional_info") });
+
+        // Each slot names its own losses, the live one first.
+        {
+            auto state = inOtherSlot (nth (1, isSpectrum, [] (DumpObj& spectrum) { spectrum.set ("mFS", 1.0f); }));
+            auto live = without (state, "BackState");
+            damageTree (live, nth (0, isLoadedIR, withSample (NAN)));
+            live.setDumpObj ("BackState", state.getObject ("BackState"));
+            kinds.push_back ({ "the other slot's matcher rate and slot 1's IR",
+                               live,
+                               { "Slot 1: the IR could not be read", spectra },
+                               [] (const std::string& path) {
+                                   return path.starts_with (irPathOfSlot (0))
+                                          || path.starts_with ("/BackState/eq-match/additional_info");
+                               } });
+        }
         return kinds;
     }
 
@@ -651,10 +796,11 @@ DumpObj stateIn (const juce::MemoryBlock& image)
     return DumpObj (image.getData(), (int) image.getSize());
 }
 
+using Leaves = std::map<std::string, miniwl::ByteArray>;
+
 /** The paths of the records that are not the same in both. */
-std::vector<std::string> differingRecords (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+std::vector<std::string> differingRecords (const Leaves& left, const Leaves& right)
 {
-    auto left = leavesOf (stateIn (a)), right = leavesOf (stateIn (b));
     std::vector<std::string> paths;
     for (const auto& [path, record] : left)
         if (!right.contains (path) || right.at (path) != record)
@@ -663,6 +809,11 @@ std::vector<std::string> differingRecords (const juce::MemoryBlock& a, const juc
         if (!left.contains (path))
             paths.push_back (path);
     return paths;
+}
+
+std::vector<std::string> differingRecords (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return differingRecords (leavesOf (stateIn (a)), leavesOf (stateIn (b)));
 }
 
 TEST_F (StateIntegrity, EachKindOfDamageCostsItsPartAloneWhichTakesItsDefaultAndIsNamed)
@@ -691,6 +842,63 @@ TEST_F (StateIntegrity, EachKindOfDamageCostsItsPartAloneWhichTakesItsDefaultAnd
     EXPECT_EQ (leavesOf (stateIn (overOld)), good);
     EXPECT_EQ (overOld, fresh);
     EXPECT_THAT (lostParts(), testing::IsEmpty());
+}
+
+/** The settings of the slot that plays, without the other slot and the letter. */
+Leaves liveSlotOf (const juce::MemoryBlock& image)
+{
+    return leavesOf (without (without (stateIn (image), "BackState"), "ABIsA"));
+}
+
+TEST_F (StateIntegrity, TheOtherSlotSwappedInAfterADamagedLoadPlaysAsTheSameDamageLoadedLive)
+{
+    const auto withSample = [] (float sample)
+    {
+        return [=] (DumpObj& ir)
+        {
+            auto samples = ir.get<dsp1d::ABuffer<float>> ("mRawData");
+            samples[0][3] = sample;
+            ir.setFloatBuffer ("mRawData", samples);
+        };
+    };
+    const auto isSlot = [] (const DumpObj& o) { return o.containsKey ("ABIsA"); };
+    const auto isSpectrum = [] (const DumpObj& o) { return o.containsKey ("mSpecDB"); };
+    const auto isMatcherParams = [] (const DumpObj& o)
+    { return o.containsKey ("EQMatch Depth") && !o.containsKey ("ABIsA"); };
+
+    const std::vector<std::pair<std::string, Damage>> damages {
+        { "a sample of 3e38 in slot 2's IR", nth (1, isLoadedIR, withSample (3e38f)) },
+        { "the matcher's rate at 1", nth (1, isSpectrum, [] (DumpObj& spectrum) { spectrum.set ("mFS", 1.0f); }) },
+        { "EQMatch Depth at 1e300 in the matcher",
+          nth (0, isMatcherParams, [] (DumpObj& values) { values.setDouble ("EQMatch Depth", 1e300); }) },
+        { "the room's parameters as text",
+          nth (0, isRoomModule, [] (DumpObj& room) { room.setString ("Params", "0.5"); }) },
+        { "the cabinets as text", nth (0, isSlot, [] (DumpObj& slot) { slot.setString ("cabinets", "8 slots"); }) },
+        { "the matcher as text", nth (0, isSlot, [] (DumpObj& slot) { slot.setString ("eq-match", "on"); }) },
+    };
+
+    const auto live = without (newState, "BackState");
+    const bool liveIsA = newState.get<bool> ("ABIsA");
+
+    for (const auto& [name, damage] : damages)
+    {
+        auto damagedSlot = live;
+        ASSERT_TRUE (damageTree (damagedSlot, damage)) << name;
+
+        auto loadedLive = damagedSlot;
+        loadedLive.setDumpObj ("BackState", newState.getObject ("BackState"));
+        restore (processor, loadedLive.toMemoryBlock());
+        const auto expected = liveSlotOf (stateOf (processor));
+
+        auto asOtherSlot = newState;
+        damagedSlot.setBool ("ABIsA", !liveIsA);
+        asOtherSlot.setDumpObj ("BackState", damagedSlot);
+        restore (processor, asOtherSlot.toMemoryBlock());
+        processor.swapAB();
+        const auto swapped = liveSlotOf (stateOf (processor));
+
+        EXPECT_THAT (differingRecords (swapped, expected), testing::IsEmpty()) << name;
+    }
 }
 
 TEST_F (StateIntegrity, AStateCutShortAtAnyRecordAPartNeedsLoadsAsItWouldIntoANewInstance)

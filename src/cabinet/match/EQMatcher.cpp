@@ -159,6 +159,17 @@ DumpObj EQMatcher::getAdditionalState()
     return state;
 }
 
+DumpObj EQMatcher::defaultAdditionalState() const
+{
+    DumpObj state;
+    for (const auto* side : { &source, &target })
+    {
+        state.setDumpObj (side->analyserKey, side->analyser.writeEmptyState());
+        state.setBool (side->recordedKey, false);
+    }
+    return state;
+}
+
 auto EQMatcher::readSides (const DumpObj& state) const -> std::array<StoredSide, 2>
 {
     const auto read = [&state] (const Side& side)

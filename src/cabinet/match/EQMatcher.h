@@ -112,6 +112,7 @@ public:
 
     /** A new matcher's: both sides empty. */
     void resetAdditionalState() override;
+    dsp1d::DumpObj defaultAdditionalState() const override;
 
 private:
     enum class SideState

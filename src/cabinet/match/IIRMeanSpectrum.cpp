@@ -207,6 +207,16 @@ DumpObj IIRMeanSpectrum<float>::writeState() const
     return state;
 }
 
+DumpObj IIRMeanSpectrum<float>::writeEmptyState() const
+{
+    const ABuffer<float> empty (1, getNumBins());
+    DumpObj state;
+    state.setFloatBuffer (averageKey, empty);
+    state.setFloatBuffer (readerCopyKey, empty);
+    state.set (rateKey, rate.load());
+    return state;
+}
+
 auto IIRMeanSpectrum<float>::readStoredSpectrum (const DumpObj& state) const -> Spectrum
 {
     auto stored = state.get<ABuffer<float>> (averageKey);

@@ -59,6 +59,9 @@ public:
 
     DumpObj writeState() const;
 
+    /** What writeState() gives after clear(). */
+    DumpObj writeEmptyState() const;
+
     /** Reads and checks a state without changing anything. Throws as setSpectrumDb() and DumpObj::get() do, and
         the integer 3 for a magnitude that no average comes to: negative, not a number, or beyond 1e20. */
     Spectrum readStoredSpectrum (const DumpObj&) const;

@@ -306,6 +306,16 @@ DumpObj GuitarIRLoader::getAdditionalState()
     return state;
 }
 
+DumpObj GuitarIRLoader::defaultAdditionalState() const
+{
+    // A cleared response is saved without a rate, unlike one that never held any.
+    ImpulseResponse cleared;
+    cleared.clear();
+    DumpObj state;
+    state.setDumpObj (irKey, cleared.toDumpObj (withFile, withParams));
+    return state;
+}
+
 void GuitarIRLoader::setAdditionalState (const DumpObj& state)
 {
     restoreIR (state.getObject (irKey));

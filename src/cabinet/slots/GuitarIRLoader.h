@@ -81,6 +81,7 @@ public:
 
     /** A new loader's: no IR. */
     void resetAdditionalState() override { clearIR(); }
+    dsp1d::DumpObj defaultAdditionalState() const override;
 
     /** In mono mode, the default, only the left input is convolved. */
     void setStereo (bool on);

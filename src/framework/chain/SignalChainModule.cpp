@@ -493,6 +493,93 @@ bool Module::additionalStateReadsWhole (const DumpObj& info) const
     return miniwl::succeeds ([&] { checkAdditionalState (info); });
 }
 
+std::optional<DumpObj> Module::repairState (const DumpObj& state, StateLoad& load) const
+{
+    auto repaired = state;
+    bool changed = false;
+
+    if (saveParams && state.containsKey (paramsKey))
+    {
+        auto values = readObject (state, paramsKey);
+        bool valuesChanged = false;
+
+        for (const auto& param : getStateParams())
+        {
+            if (param->isStateExcluded() || (values.has_value() && !values->containsKey (param->getName())))
+                continue;
+
+            if (values.has_value() && AParam::readStored (*values, param->getName()).has_value())
+            {
+                load.noteRead (*param);
+                continue;
+            }
+
+            load.noteUnread (*param, this);
+
+            if (values.has_value())
+                valuesChanged = values->remove (param->getName()) || valuesChanged;
+        }
+
+        // Without the group, each parameter takes what another level gives it, as when it is damaged.
+        if (!values.has_value())
+        {
+            changed = repaired.remove (paramsKey);
+        }
+        else if (valuesChanged)
+        {
+            repaired.setDumpObj (paramsKey, *values);
+            changed = true;
+        }
+    }
+
+    if (saveAdditionalInfo)
+    {
+        if (const auto info = readObject (state, additionalInfoKey); !info.has_value())
+        {
+            load.lose (StateLoad::Part::moduleData, {}, this);
+            repaired.setDumpObj (additionalInfoKey, defaultAdditionalState());
+            changed = true;
+        }
+        else if (const auto repairedInfo = repairAdditionalState (*info, load))
+        {
+            repaired.setDumpObj (additionalInfoKey, *repairedInfo);
+            changed = true;
+        }
+    }
+
+    return changed ? std::optional (std::move (repaired)) : std::nullopt;
+}
+
+std::optional<DumpObj> Module::repairAdditionalState (const DumpObj& info, StateLoad& load) const
+{
+    if (additionalStateReadsWhole (info))
+        return std::nullopt;
+
+    load.lose (StateLoad::Part::moduleData, {}, this);
+    return defaultAdditionalState();
+}
+
+DumpObj Module::defaultState (bool withParams) const
+{
+    DumpObj state;
+
+    if (saveParams && withParams)
+    {
+        DumpObj values;
+
+        for (const auto& param : getStateParams())
+            if (!param->isStateExcluded())
+                values.setDouble (param->getName(), param->getDefaultNormalised());
+
+        state.setDumpObj (paramsKey, values);
+    }
+
+    if (saveAdditionalInfo)
+        state.setDumpObj (additionalInfoKey, defaultAdditionalState());
+
+    return state;
+}
+
 void Module::resetState()
 {
     for (const auto& param : getStateParams())

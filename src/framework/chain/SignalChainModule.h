@@ -10,6 +10,7 @@
 #include "framework/state/StateLoad.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -141,6 +142,16 @@ public:
     /** The data that a new module has under "additional_info". */
     virtual void resetAdditionalState() {}
 
+    /** For a state that is kept to be loaded later, as the other A/B slot is: the state with each part that
+        loadState() would put to its default put there, and named in `load` as loadState() names it; nothing when
+        every part reads. A parameter's entry that does not read is dropped, so that the load gives the parameter the
+        value of another level of the state, or its default. Changes nothing of the module.
+    */
+    std::optional<DumpObj> repairState (const DumpObj&, StateLoad& load) const;
+
+    /** What saveState() writes after resetState(), without "Params" if `withParams` is false. */
+    DumpObj defaultState (bool withParams = true) const;
+
     //==============================================================================
     const SharedCriticalSection& getLock() const noexcept { return moduleLock; }
 
@@ -187,6 +198,13 @@ protected:
     /** Sets the data if it reads, or resets it. A module made of modules lets each of them lose its own parts. */
     virtual void loadAdditionalState (const DumpObj&, StateLoad&);
     virtual bool additionalStateReadsWhole (const DumpObj&) const;
+
+    /** What getAdditionalState() writes after resetAdditionalState(). */
+    virtual DumpObj defaultAdditionalState() const { return {}; }
+
+    /** The data with what loadAdditionalState() would reset put to that, as repairState() does; nothing when it all
+        reads. */
+    virtual std::optional<DumpObj> repairAdditionalState (const DumpObj&, StateLoad&) const;
     virtual void shareLockWithChildren() {}
 
     /** Saves the parameter with the module, under its name, and caches its value per block. */

@@ -291,6 +291,47 @@ bool Surface::additionalStateReadsWhole (const DumpObj& state) const
     return true;
 }
 
+DumpObj Surface::defaultAdditionalState() const
+{
+    miniwl::MArray<DumpObj> memberStates;
+
+    for (const auto& member : members)
+        memberStates.add (member->defaultState (false));
+
+    DumpObj state;
+    state.set (membersKey, memberStates);
+    return state;
+}
+
+std::optional<DumpObj> Surface::repairAdditionalState (const DumpObj& state, StateLoad& load) const
+{
+    miniwl::MArray<DumpObj> memberStates;
+
+    if (!miniwl::succeeds ([&] { memberStates = readMemberStates (state); }))
+    {
+        load.lose (StateLoad::Part::moduleData, {}, this);
+        return defaultAdditionalState();
+    }
+
+    bool changed = false;
+
+    for (int i = 0; i < getNumModules(); ++i)
+    {
+        if (auto repaired = getModule (i).repairState (memberStates[i], load))
+        {
+            memberStates[i] = std::move (*repaired);
+            changed = true;
+        }
+    }
+
+    if (!changed)
+        return std::nullopt;
+
+    auto repaired = state;
+    repaired.set (membersKey, memberStates);
+    return repaired;
+}
+
 void Surface::resetAdditionalState()
 {
     for (const auto& member : members)

@@ -76,6 +76,10 @@ protected:
         its own damaged parts. */
     void loadAdditionalState (const DumpObj&, StateLoad&) override;
     bool additionalStateReadsWhole (const DumpObj&) const override;
+
+    /** Each member's record holds only its data, so that its parameters take what the surface's record gives them. */
+    DumpObj defaultAdditionalState() const override;
+    std::optional<DumpObj> repairAdditionalState (const DumpObj&, StateLoad&) const override;
     void shareLockWithChildren() override;
 
 private:

@@ -203,6 +203,11 @@ protected:
     /** Whether applyStateExtras() would find nothing damaged. Changes nothing. */
     virtual bool stateExtrasReadWhole (const DumpObj&) const { return true; }
 
+    /** For the other A/B slot, which is kept as a state until it is swapped in: puts each part of the extras that
+        applyStateExtras() would put to its default to that default in the state itself, and names it in `load` as
+        applyStateExtras() does. Changes nothing else. */
+    virtual void repairStateExtras (DumpObj&, StateLoad&) const {}
+
     /** After a state or a preset has been applied, with what it lost. */
     virtual void stateLoaded (const StateLoad&) {}
     virtual bool acceptParamFromState (AParam*, bool /*withAB*/) { return true; }
@@ -233,11 +238,12 @@ private:
         std::vector<AParam*> damaged, missing;
         std::optional<bool> isStateA;
         std::optional<DumpObj> backState;
-        std::vector<AParam*> backStateLost; ///< Its settings that are at their defaults in `backState`.
-        bool backStateDamaged = false;      ///< Nothing of it could be used.
+        StateLoad backStateLost;       ///< The parts of it that are at their defaults in `backState`.
+        bool backStateDamaged = false; ///< Nothing of it could be used.
     };
 
     CheckedState checkState (const DumpObj& state, bool compareAB, bool withAB);
+    void repairBackState (DumpObj& back, StateLoad& lost);
     void readParamValues (const DumpObj& state, bool withAB, CheckedState& checked);
     bool readsWhole (const DumpObj& state);
     void commitState (const DumpObj& state, CheckedState checked, bool compareAB, bool withAB, StateLoad& load);

@@ -66,18 +66,8 @@ auto APlugin<Sample, n>::checkState (const DumpObj& state, bool compareAB, bool 
     {
         succeeds ([&] { checked.backState = state.getObject (backStateKey); });
 
-        // A setting of it that cannot be read is at its default there, and the rest of it comes through.
         if (checked.backState.has_value())
-        {
-            CheckedState back;
-            readParamValues (*checked.backState, false, back);
-
-            for (auto* param : back.damaged)
-            {
-                checked.backState->setDouble (param->getName(), param->getDefaultNormalised());
-                checked.backStateLost.push_back (param);
-            }
-        }
+            repairBackState (*checked.backState, checked.backStateLost);
 
         checked.backStateDamaged = !checked.backState.has_value() || !readsWhole (*checked.backState);
 
@@ -86,6 +76,28 @@ auto APlugin<Sample, n>::checkState (const DumpObj& state, bool compareAB, bool 
     }
 
     return checked;
+}
+
+// A part of the other slot that cannot be read is at its default there, and the rest of it comes through.
+template <typename Sample, int n>
+void APlugin<Sample, n>::repairBackState (DumpObj& back, StateLoad& lost)
+{
+    CheckedState read;
+    readParamValues (back, false, read);
+
+    for (auto* param : read.damaged)
+    {
+        back.setDouble (param->getName(), param->getDefaultNormalised());
+        lost.noteUnread (*param);
+    }
+
+    // Entries that the slot takes from elsewhere are never read, but would be saved on as they are.
+    for (const auto& param : params)
+        if (back.containsKey (param->getName()) && !acceptParamFromState (param.get(), false)
+            && !AParam::readStored (back, param->getName()).has_value())
+            back.setDouble (param->getName(), param->getDefaultNormalised());
+
+    repairStateExtras (back, lost);
 }
 
 template <typename Sample, int n>
@@ -143,8 +155,7 @@ void APlugin<Sample, n>::commitState (const DumpObj& state, CheckedState checked
         if (checked.backStateDamaged)
             load.lose (StateLoad::Part::otherSlot);
         else
-            for (const auto* param : checked.backStateLost)
-                load.lose (StateLoad::Part::otherSlot, param->getName());
+            load.loseInOtherSlot (checked.backStateLost);
 
         stateIsA = checked.isStateA.value_or (true);
         backState = checked.backState.has_value() ? std::move (*checked.backState) : captureAsOtherSlot();

@@ -105,6 +105,9 @@ public:
 
     bool hasDumpObj (const juce::String& key) const { return has<DumpObj> (key); }
     bool containsKey (const juce::String& key) const noexcept { return entries.contains (key); }
+
+    /** Returns whether the key was there. */
+    bool remove (const juce::String& key) noexcept { return entries.remove (key); }
     const Entry& getEntry (const juce::String& key) const { return entries.at (key); }
 
     /** In the order of the image: ascending code points, whatever order the keys came in. */

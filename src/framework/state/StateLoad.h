@@ -34,7 +34,7 @@ public:
 
     enum class Part
     {
-        otherSlot,  ///< The A/B slot that is not active; with a `name`, only that setting of it.
+        otherSlot,  ///< The A/B slot that is not active, all of it.
         activeSlot, ///< Which of A and B is active.
         extra,      ///< An entry that the plug-in adds; `name` is its key.
         moduleData, ///< A module's own data, beside its parameters.
@@ -46,34 +46,62 @@ public:
         Part part;
         juce::String name;
         const SignalChainModule<double>* module = nullptr;
+        bool inOtherSlot = false; ///< Lost from the other A/B slot, which took its default there.
 
         bool operator== (const Loss&) const = default;
     };
 
     void lose (Part part, const juce::String& name = {}, const SignalChainModule<double>* module = nullptr)
     {
-        if (std::ranges::count (losses, Loss { part, name, module }) == 0)
-            losses.push_back ({ part, name, module });
+        lose ({ part, name, module });
+    }
+
+    void lose (const Loss& loss)
+    {
+        if (std::ranges::count (losses, loss) == 0)
+            losses.push_back (loss);
     }
 
     /** Sets the parameter from a value that read. */
     void restore (AParam& param, double normalised)
     {
         param.setNormalised (normalised);
-        restored.push_back (&param);
-        std::erase_if (damaged, [&] (const DamagedParam& entry) { return entry.param == &param; });
+        noteRead (param);
     }
 
     /** Puts the parameter to its default, unless another level of the state has given it a value. */
     void loseParam (AParam& param, const SignalChainModule<double>* module = nullptr)
     {
-        if (std::ranges::count (restored, &param) != 0)
-            return;
+        if (std::ranges::count (restored, &param) == 0)
+            param.revertToDefault();
 
-        param.revertToDefault();
+        noteUnread (param, module);
+    }
 
-        if (std::ranges::count (damaged, &param, &DamagedParam::param) == 0)
+    /** For a state that is repaired to be applied later, such as the other A/B slot: a stored value of the parameter
+        that reads, which the parameter is not set to. */
+    void noteRead (const AParam& param)
+    {
+        restored.push_back (&param);
+        std::erase_if (damaged, [&] (const DamagedParam& entry) { return entry.param == &param; });
+    }
+
+    /** The same for a stored value that does not read, and is named unless another level of the state reads. */
+    void noteUnread (const AParam& param, const SignalChainModule<double>* module = nullptr)
+    {
+        if (std::ranges::count (restored, &param) == 0
+            && std::ranges::count (damaged, &param, &DamagedParam::param) == 0)
             damaged.push_back ({ &param, module });
+    }
+
+    /** Adds what the other A/B slot lost when it was repaired, each marked as lost there. */
+    void loseInOtherSlot (const StateLoad& otherSlot)
+    {
+        for (auto loss : otherSlot.getLosses())
+        {
+            loss.inOtherSlot = true;
+            lose (loss);
+        }
     }
 
     /** For a parameter that the state lacks: with Missing::takeDefault, its default unless another level of the state
@@ -100,13 +128,13 @@ public:
 private:
     struct DamagedParam
     {
-        AParam* param;
+        const AParam* param;
         const SignalChainModule<double>* module;
     };
 
     Missing missing;
     std::vector<Loss> losses;
-    std::vector<AParam*> restored;
+    std::vector<const AParam*> restored;
     std::vector<DamagedParam> damaged;
 };
 } // namespace dsp1d
