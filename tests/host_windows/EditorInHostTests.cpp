@@ -1,13 +1,20 @@
+#include "framework/state/DumpObj.h"
+#include "framework/wav/WavFile.h"
 #include "host/HostedPlugin.h"
 
 #include "support/InputDriver.h"
 #include "support/MessagePump.h"
 #include "support/Screenshots.h"
+#include "support/StalledFolder.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <dlfcn.h>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -141,4 +148,145 @@ TEST (EditorInHostModule, IsUnloadedWhenTheHostClosesItAfterItsEditorHasDrawnTex
         };
         EXPECT_TRUE (pumpUntil (unloaded));
     }
+}
+
+namespace
+{
+bool isLoaded (Format format)
+{
+    // A module that is still there is counted once more by this look, so that count is given back.
+    auto* const module = dlopen (modulePath (format).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module != nullptr)
+        dlclose (module);
+    return module != nullptr;
+}
+
+/** The state image with an IR in the slot that names `file` as its source. */
+juce::MemoryBlock withIrFrom (const juce::MemoryBlock& image, int slot, const juce::File& file)
+{
+    using dsp1d::DumpObj;
+    DumpObj state (image.getData(), (int) image.getSize());
+
+    // The group's members are the room and then the slots; a slot's first member is its loader.
+    auto cabinets = state.getObject ("cabinets");
+    auto cabinetsInfo = cabinets.getObject ("additional_info");
+    auto slots = cabinetsInfo.get<miniwl::MArray<DumpObj>> ("all_modules");
+    auto slotInfo = slots[slot + 1].getObject ("additional_info");
+    auto members = slotInfo.get<miniwl::MArray<DumpObj>> ("all_modules");
+    auto loaderInfo = members[0].getObject ("additional_info");
+    auto ir = loaderInfo.getObject ("mIRs");
+
+    dsp1d::ABuffer<float> samples (1, 64);
+    for (int i = 0; i < samples.length(); ++i)
+        samples[0][i] = std::pow (0.8f, (float) i);
+    ir.setString ("mFile", file.getFullPathName());
+    ir.setFloatBuffer ("mRawData", samples);
+    ir.setDouble ("mRawFs", 48000.0);
+
+    loaderInfo.setDumpObj ("mIRs", ir);
+    members[0].setDumpObj ("additional_info", loaderInfo);
+    slotInfo.set ("all_modules", members);
+    slots[slot + 1].setDumpObj ("additional_info", slotInfo);
+    cabinetsInfo.set ("all_modules", slots);
+    cabinets.setDumpObj ("additional_info", cabinetsInfo);
+    state.setDumpObj ("cabinets", cabinets);
+    return state.toMemoryBlock();
+}
+
+/** Lets the folder go if the test has not said that it is done within a bound, so that a test that would hang on a
+    stalled read fails instead. */
+class StallBound
+{
+public:
+    explicit StallBound (test::StalledFolder& folder)
+        : watch (
+            [this, &folder]
+            {
+                std::unique_lock lock (mutex);
+                if (!ended.wait_for (lock, std::chrono::seconds (60), [this] { return done; }))
+                {
+                    overrun = true;
+                    folder.letGo();
+                }
+            })
+    {}
+
+    ~StallBound() { end(); }
+
+    /** Whether the bound had run out by now. */
+    bool end()
+    {
+        {
+            const std::scoped_lock lock (mutex);
+            done = true;
+        }
+        ended.notify_all();
+        if (watch.joinable())
+            watch.join();
+        return overrun;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::atomic<bool> overrun = false;
+    std::thread watch;
+};
+} // namespace
+
+// A network folder that stops answering in the middle of a slot's read: the host closes the editor and the instance,
+// and unloads the module, without waiting for the read. The module stays mapped for the read's thread, which comes
+// back into it whenever the read ends, and ends there. (JUCE's VST3 host keeps its modules until its own end, so the
+// VST2 module is the one that is unloaded here.)
+TEST (EditorInHostModule, ClosesAndUnloadsAtOnceWhileASlotsReadStallsAndTheReadEndsInTheModuleLater)
+{
+    const TemporaryFolder data;
+    std::optional<StalledFolder> network;
+
+    try
+    {
+        network.emplace (data.path());
+    }
+    catch (const std::system_error& refused)
+    {
+        GTEST_SKIP() << "This system does not let the test mount a file system: " << refused.what();
+    }
+
+    // Two responses of one folder; stepping from the first to the next reads the second, which stalls.
+    const auto wav = data.file ("ir.wav");
+    dsp1d::ABuffer<float> samples (1, 256);
+    samples[0][0] = 1.0f;
+    dsp1d::writeWavFile (wav, samples, 48000.0, 24);
+    juce::MemoryBlock contents;
+    ASSERT_TRUE (wav.loadFileAsData (contents));
+    const std::string wavBytes (static_cast<const char*> (contents.getData()), contents.getSize());
+    network->addFile ("a.wav", wavBytes, false);
+    network->addFile ("b.wav", wavBytes, true);
+    const auto first = juce::File (network->path().string()).getChildFile ("a.wav");
+
+    const auto format = Format::vst2;
+    StallBound bound (*network);
+    {
+        HostedPlugin plugin (format);
+        plugin.prepare (48000.0, 256);
+        plugin.loadStateImage (withIrFrom (plugin.stateImage(), 0, first));
+
+        const EditorWindow window (plugin);
+        ASSERT_TRUE (pumpUntil ([&] { return window.colourAt (414, 400) == juce::Colour (0xff101010); }));
+
+        // The right end of slot 1's field steps to the next file of its folder.
+        mouse::click (pointIn (*window.editor, 625, 105));
+        ASSERT_TRUE (pumpUntil ([&] { return network->stalledReads() == 1; }));
+    }
+
+    EXPECT_FALSE (bound.end()) << "closing waited for the stalled read";
+    EXPECT_TRUE (isLoaded (format));
+    ASSERT_EQ (network->stalledThreads().size(), 1u);
+    const auto reader = std::filesystem::path ("/proc/self/task") / std::to_string (network->stalledThreads()[0]);
+    EXPECT_TRUE (std::filesystem::exists (reader));
+
+    network->letGo();
+    EXPECT_TRUE (pumpUntil ([&] { return !std::filesystem::exists (reader); }));
+    EXPECT_TRUE (isLoaded (format));
 }
