@@ -57,11 +57,17 @@ void MvlAudioRoad::prepare (double sampleRate, int maxBlockSize, int numInputs, 
     wholeBypass.prepare (sampleRate, maxBlockSize, numOutputs);
 }
 
-// The nonlinear model is not counted.
+// The nonlinear model is not counted. Each stage's tail is lifted by the boosts of the gains that come after it, and
+// by those that come before, which raise what it rings with.
 int MvlAudioRoad::ringingLength() const noexcept
 {
-    const int eqRinging = eq.getParam (ZEQKernel::bypassId)->isOn() ? 1 : eq.ringingLength();
-    const int beforeEq = ringingInSeries (cabinets.ringingLength(), matcher.ringingLength());
+    const bool eqIsOn = !eq.getParam (ZEQKernel::bypassId)->isOn();
+    const double master = std::max (masterGain->getValue(), 0.0), slots = cabinets.boostDb();
+    const double eqBoost = eqIsOn ? eq.boostDb() : 0.0;
+
+    const int eqRinging = eqIsOn ? eq.ringingLength (slots + master) : 1;
+    const int beforeEq =
+        ringingInSeries (cabinets.ringingLength (eqBoost + master), matcher.ringingLength (slots + eqBoost + master));
     return ringingInSeries (ringingInSeries (beforeEq, eqRinging), doubler.ringingLength());
 }
 

@@ -75,11 +75,14 @@ public:
     */
     dsp1d::ABuffer<double> renderImpulseResponse (float sampleRate, int length, int numChannels);
 
-    /** How many samples the road rings for after an impulse on its input, at the prepared rate, counted until its
-        response falls below -100 dB (`dsp1d::ringingFloorDb`): the longest slot that is heard, after its delay, then
-        the room, the matcher's filter, the EQ's bands as they were last designed in a call, and the doubler where
-        they are on. Gains and the input leave it as it is, so a render of a fixed state may take it as its length. 0
-        while no slot is heard, 1 for an impulse that only passes. Any thread, without waiting.
+    /** How many samples the road rings for after a full-scale impulse on its input, at the prepared rate, counted
+        until its output falls below -100 dBFS (`dsp1d::ringingFloorDb`): the longest slot that is heard, after its
+        delay, then the room, the matcher's filter, the EQ's bands as they were last designed in a call, and the
+        doubler where they are on. Gains above 0 dB (a slot's, the EQ's bands', the master gain) lift the tails of the
+        stages around them, and are counted up to `dsp1d::maxRingingLiftDb`; cuts are not, so a render of a fixed
+        state may take it as its length at any lower level. The nonlinear model is not counted, nor the faint noise
+        that the convolutions add against denormals, which is there whatever the input. 0 while no slot is heard, 1 for
+        an impulse that only passes. Any thread, without waiting.
     */
     int ringingLength() const noexcept;
 

@@ -1,4 +1,5 @@
 #include "framework/wav/WavHeader.h"
+#include "processor/HostParams.h"
 #include "processor/ProcessorFixture.h"
 #include "support/Folders.h"
 
@@ -50,8 +51,9 @@ TEST_F (OfflineDriver, RendersAFileFromItsFirstSampleToTheEndOfItsTail)
     EXPECT_LT (relativeError (output (1), expected), 1e-4);
 }
 
-/** The output ends where the processor's tail does, and not where it sinks below some level: as long at every gain,
-    with a long response at a high rate as with a short one, and never seconds past the end. */
+/** The output ends where the processor's tail does, and not where it sinks below some level: as long at every cut,
+    longer by what a boost lifts the tail, with a long response at a high rate as with a short one, and never seconds
+    past the end. */
 TEST_F (OfflineDriver, EndsWhereTheProcessorsTailDoesAtEveryGain)
 {
     for (const double sampleRate : { 48000.0, 96000.0 })
@@ -68,16 +70,23 @@ TEST_F (OfflineDriver, EndsWhereTheProcessorsTailDoesAtEveryGain)
                 param->setNormalised (1.0);
 
         reference.prepareToPlay (sampleRate, 512);
-        const auto tail = reference.ringingLength() - 1;
+        const auto tailAt = [&] (double gainDb)
+        {
+            reference.getParam (masterGainParamIndex)->setValue (gainDb);
+            return reference.ringingLength() - 1;
+        };
+        const auto tail = tailAt (0.0);
         EXPECT_GE (tail, 65536 - 1);
+        EXPECT_GT (tailAt (12.0), tail);
 
-        for (const auto* gain : { "-24", "-6", "0", "+12" })
+        for (const double gain : { -24.0, -6.0, 0.0, 12.0 })
         {
             ASSERT_EQ (run (from, { "--ir", longIr.getFullPathName(), "--ir", irPath, "--set", "Room Enabled=on",
-                                    "--set", "Room=Wet", "--set", juce::String ("Master Gain=") + gain }),
+                                    "--set", "Room=Wet", "--set",
+                                    "Master Gain=" + juce::String (gain > 0 ? "+" : "") + juce::String (gain) }),
                        0)
                 << printed;
-            EXPECT_EQ (std::ssize (output (0)), std::ssize (input) + tail) << gain;
+            EXPECT_EQ (std::ssize (output (0)), std::ssize (input) + tailAt (std::max (gain, 0.0))) << gain;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "cabinet/stages/GuitarCabinetRoomReverb.h"
 #include "eq/design/EQFilterType.h"
+#include "processor/HostParams.h"
 #include "processor/ProcessorFixture.h"
 #include "support/MessagePump.h"
 
@@ -23,14 +24,29 @@ Signal cutResponse (int length, unsigned seed)
     return signal;
 }
 
-/** One past the last sample of either side at or above -100 dB: how long the road really rings. */
+/** One past the last sample of either side at or above -100 dB after a full-scale impulse: how long the road really
+    rings. The impulse is played 100 dB louder and the output taken as much quieter, so that the faint noise that the
+    convolutions add against denormals, which is there whatever the input and which boosts lift too, sinks out of the
+    count; the road is linear without its nonlinear model, which the figure leaves out. */
 int measuredRinging (MvlProcessor& processor, double sampleRate, int length)
 {
-    const auto response = processor.renderImpulseResponse ((float) sampleRate, length, 2);
+    constexpr double louder = 1e5;
+    const bool wasNonlinear = processor.getParam (nonlinearEnableParamIndex)->isOn();
+    processor.getParam (nonlinearEnableParamIndex)->setBool (false);
+    processor.prepareToPlay (sampleRate, hostBlock);
+    processor.reset();
+
+    // Whatever rang before has died away by the impulse.
+    const int lead = (int) (2 * sampleRate);
+    auto input = silence (lead + length);
+    input.left[(std::size_t) lead] = input.right[(std::size_t) lead] = louder;
+    const auto output = play (processor, input, hostBlock);
+    processor.getParam (nonlinearEnableParamIndex)->setBool (wasNonlinear);
+
     int end = 0;
-    for (int row = 0; row < 2; ++row)
+    for (const auto* side : { &output.left, &output.right })
         for (int i = end; i < length; ++i)
-            if (std::abs (response[row][i]) >= 1e-5)
+            if (std::abs ((*side)[(std::size_t) (lead + i)]) / louder >= 1e-5)
                 end = i + 1;
     return end;
 }
@@ -62,6 +78,13 @@ TEST_F (Tail, CountsTheBandsOfTheEqWhileItIsOn)
     EXPECT_GE (figure, measured);
     EXPECT_LE (figure, measured + measured / 4);
 
+    // Gains before and after the EQ lift the bands' tail, which then rings above the floor for longer.
+    set ("Master Gain", 24.0);
+    processor.getIrSlotParam (0, er3::SlotParam::gain)->setValue (24.0);
+    const auto [boostedMeasured, boostedFigure] = measuredAndFigure();
+    EXPECT_GT (boostedMeasured, measured);
+    EXPECT_GE (boostedFigure, boostedMeasured);
+
     set ("EQ Band1 Enabled", 0);
     EXPECT_EQ (measuredAndFigure().second, cabinetFigure);
 }
@@ -69,34 +92,74 @@ TEST_F (Tail, CountsTheBandsOfTheEqWhileItIsOn)
 class EightSlots : public Tail
 {
 protected:
-    /** Eight responses from 0.15 to 1.2 s at 48 kHz. The fourth goes on for 1.3 s, but below -100 dB after 0.6 s, so
-        that it is the longest file and not the longest ringing. */
+    /** Eight responses from 0.15 to 1.2 s at 48 kHz. The fourth goes on for 1.3 s, but 40 dB below -100 dB after
+        0.6 s, so that it is the longest file and not the longest ringing until gains lift it by more than that. */
     void loadEight()
     {
         for (int slot = 0; slot < 8; ++slot)
         {
             auto ir = cutResponse ((int) (0.15 * (slot + 1) * rate), (unsigned) slot + 1);
             if (slot == 3)
-                for (const double faint : noise ((int) (0.7 * rate), 99, 1e-9))
+                for (const double faint : noise ((int) (0.7 * rate), 99, 1e-4))
                     ir.push_back (faint);
             controller.loadCabinetIr (slot, writeIR ("ir" + juce::String (slot) + ".wav", { ir }));
         }
     }
 };
 
-TEST_F (EightSlots, RingWithinABlockOfTheFigureAtEveryRate)
+// The boosts of every slot's gain and of the master gain lift the fourth response's faint end above the floor.
+TEST_F (EightSlots, RingWithinABlockOfTheFigureAtEveryRateAlsoWithBoosts)
 {
     loadEight();
-    for (const double sampleRate : { 48000.0, 192000.0 })
+    for (const double boostDb : { 0.0, 24.0 })
     {
-        processor.prepareToPlay (sampleRate, hostBlock);
-        const int figure = processor.ringingLength();
-        const int measured = measuredRinging (processor, sampleRate, (int) (1.5 * sampleRate));
+        for (int slot = 0; slot < 8; ++slot)
+            processor.getIrSlotParam (slot, er3::SlotParam::gain)->setValue (boostDb);
+        set ("Master Gain", boostDb);
 
-        EXPECT_NEAR (figure / sampleRate, 1.2, 0.01) << sampleRate;
-        EXPECT_GE (figure, measured) << sampleRate;
-        EXPECT_LE (figure, measured + hostBlock) << sampleRate;
-        EXPECT_NEAR (processor.getTailLengthSeconds() * sampleRate, figure - 1, 1.0) << sampleRate;
+        for (const double sampleRate : { 48000.0, 192000.0 })
+        {
+            processor.prepareToPlay (sampleRate, hostBlock);
+            const int figure = processor.ringingLength();
+            const int measured = measuredRinging (processor, sampleRate, (int) (1.5 * sampleRate));
+
+            EXPECT_NEAR (figure / sampleRate, boostDb > 0 ? 1.3 : 1.2, 0.01) << sampleRate << " Hz, " << boostDb;
+            EXPECT_GE (figure, measured) << sampleRate << " Hz, " << boostDb;
+            EXPECT_LE (figure, measured + hostBlock) << sampleRate << " Hz, " << boostDb;
+            EXPECT_NEAR (processor.getTailLengthSeconds() * sampleRate, figure - 1, 1.0) << sampleRate;
+        }
+    }
+}
+
+// A response that dies away smoothly rings above the floor for as long as gains lift it: by 200 dB a second, the
+// figure follows every boost, counted in steps of 3 dB, and no cut.
+TEST_F (Tail, FollowsTheBoostsThatLiftASmoothlyDyingResponse)
+{
+    auto ir = noise ((int) rate, 5);
+    for (std::size_t n = 0; n < ir.size(); ++n)
+        ir[n] *= std::pow (10.0, -10.0 * (double) n / rate);
+    controller.loadCabinetIr (0, writeIR ("dying.wav", { ir }));
+    const auto slotGain = processor.getIrSlotParam (0, er3::SlotParam::gain);
+
+    struct Gains
+    {
+        double slot, master;
+        int withinSamples;
+    };
+
+    // A lift between two steps may give the figure of the next: 3 dB more, 15 ms more at 200 dB a second. A cut of
+    // 24 dB leaves the figure as it is at unity, where the response rings for 0.12 s more.
+    for (const auto [slot, master, within] :
+         { Gains { 0, 0, hostBlock }, Gains { 12, 0, hostBlock }, Gains { 24, 24, hostBlock },
+           Gains { 10, 0, (int) (0.015 * rate) }, Gains { 0, -24, (int) (0.12 * rate) + hostBlock } })
+    {
+        slotGain->setValue (slot);
+        set ("Master Gain", master);
+        const int measured = measuredRinging (processor, rate, (int) rate);
+        const int figure = processor.ringingLength();
+
+        EXPECT_GE (figure, measured) << slot << ", " << master;
+        EXPECT_LE (figure, measured + within) << slot << ", " << master;
     }
 }
 
@@ -129,8 +192,9 @@ TEST_F (EightSlots, FollowTheSlotsThatAreHeard)
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
 }
 
-// The room, the matcher and the doubler add their own ringing, as filters in a row do; gains change nothing.
-TEST_F (EightSlots, AddTheRoomTheMatcherAndTheDoublerWhereTheyAreOnButNotTheGains)
+// The room, the matcher and the doubler add their own ringing, as filters in a row do. Cuts change nothing, nor does
+// a boost of responses that stop before they fall below the floor.
+TEST_F (EightSlots, AddTheRoomTheMatcherAndTheDoublerWhereTheyAreOn)
 {
     loadEight();
     processor.prepareToPlay (rate, hostBlock);

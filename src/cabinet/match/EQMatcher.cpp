@@ -351,12 +351,12 @@ void EQMatcher::publishFir()
     const std::scoped_lock lock (firLock);
     fir.copyFrom (designed);
     firIsNew = true;
-    firRinging.store (std::max (dsp1d::ringingLength (designed), 1), std::memory_order_relaxed);
+    firRinging.store (dsp1d::RingingLadder::lengthsOf (designed, 1));
 }
 
-int EQMatcher::ringingLength() const noexcept
+int EQMatcher::ringingLength (double liftDb) const noexcept
 {
-    return getParam (Param::enabled)->isOn() ? firRinging.load (std::memory_order_relaxed) : 1;
+    return getParam (Param::enabled)->isOn() ? firRinging.lengthFor (liftDb) : 1;
 }
 
 //==============================================================================

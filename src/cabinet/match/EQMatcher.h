@@ -3,6 +3,7 @@
 #include "cabinet/match/EQMatchKernel.h"
 #include "cabinet/match/IIRMeanSpectrum.h"
 #include "dsp/convolution/CrossfadeIRConvolver.h"
+#include "dsp/convolution/Ringing.h"
 #include "framework/chain/SignalChainModule.h"
 #include "framework/params/EditLock.h"
 
@@ -98,9 +99,10 @@ public:
     void writeSourceSpectrumWav (const juce::File& file) const { writeSpectrumWav (source, file); }
     void writeTargetSpectrumWav (const juce::File& file) const { writeSpectrumWav (target, file); }
 
-    /** Any thread, without waiting: how many samples the filter rings for (see `dsp1d::ringingLength`) while "Enabled"
-        is on, or else 1, as it passes the input. It follows the filter designed last. */
-    int ringingLength() const noexcept;
+    /** Any thread, without waiting: how many samples the filter rings for (see `dsp1d::ringingLength`), with its tail
+        lifted by `liftDb` (see `dsp1d::RingingLadder`), while "Enabled" is on, or else 1, as it passes the input. It
+        follows the filter designed last. */
+    int ringingLength (double liftDb = 0.0) const noexcept;
 
     int getLatencySamples() override { return getParam (Param::linearPhase)->isOn() ? firLength / 2 : 0; }
 
@@ -181,7 +183,7 @@ private:
     BackoffSpinLock firLock;
     dsp1d::ABuffer<double> fir { 1, firLength };
     std::atomic<bool> firIsNew { true };
-    std::atomic<int> firRinging { 1 };
+    dsp1d::RingingLadder firRinging;
     dsp1d::CrossfadeIRConvolver convolver;
 
     BackoffSpinLock listenerLock;

@@ -93,7 +93,7 @@ public:
 
     /** Any thread, without waiting: how many samples the latest response rings for at the session's rate, as shaped;
         see HandOffConvolver::ringingLength(). */
-    int ringingLength() const noexcept { return convolver.ringingLength(); }
+    int ringingLength (double liftDb = 0.0) const noexcept { return convolver.ringingLength (liftDb); }
 
     /** Any thread, without waiting: false if replanConvolution() would do nothing. */
     bool mayReplanConvolution() const noexcept { return convolver.mayReplan(); }

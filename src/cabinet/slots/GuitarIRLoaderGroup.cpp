@@ -179,28 +179,61 @@ GuitarCabinetSpaceMixer& GuitarIRLoaderGroup::getSpaceMixer() const noexcept
     return guts->mixer;
 }
 
-int GuitarIRLoaderGroup::ringingLength() const noexcept
+namespace
 {
-    const auto isOn = [] (const auto& slot, SlotParam type) { return slot->getParam (type)->isOn(); };
-    const bool anySoloed =
-        std::ranges::any_of (guts->slots, [&] (const auto& slot) { return isOn (slot, SlotParam::solo); });
+bool isOn (const auto& slot, SlotParam type)
+{
+    return slot->getParam (type)->isOn();
+}
+
+/** Whether any of `slots` is soloed, and whether one of them is then heard. */
+bool anySoloed (const auto& slots)
+{
+    return std::ranges::any_of (slots, [] (const auto& slot) { return isOn (slot, SlotParam::solo); });
+}
+
+bool isHeard (const auto& slot, bool soloing)
+{
+    return isOn (slot, SlotParam::enabled) && (soloing ? isOn (slot, SlotParam::solo) : !isOn (slot, SlotParam::mute));
+}
+
+// A slot's gain comes after its response, and lifts its tail where it boosts.
+double boostOf (const auto& slot)
+{
+    return std::max (slot->getParam (SlotParam::gain)->getValue(), 0.0);
+}
+} // namespace
+
+int GuitarIRLoaderGroup::ringingLength (double liftDb) const noexcept
+{
+    const bool soloing = anySoloed (guts->slots);
     const double samplesPerMs = guts->sampleRate.load (std::memory_order_relaxed) / 1000.0;
     int longest = 0;
 
     for (const auto& slot : guts->slots)
     {
-        const bool heard = isOn (slot, SlotParam::enabled)
-                           && (anySoloed ? isOn (slot, SlotParam::solo) : !isOn (slot, SlotParam::mute));
-
         // A delay between two samples reads the later one too.
         const double delay = std::ceil (slot->getParam (SlotParam::phaseTime)->getValue() * samplesPerMs);
         const int delayRinging = static_cast<int> (delay) + 1;
 
-        if (heard)
-            longest = std::max (longest, ringingInSeries (slot->getLoader().ringingLength(), delayRinging));
+        if (isHeard (slot, soloing))
+            longest = std::max (
+                longest, ringingInSeries (slot->getLoader().ringingLength (liftDb + boostOf (slot)), delayRinging));
     }
 
-    return ringingInSeries (longest, guts->room->ringingLength());
+    return ringingInSeries (longest, guts->room->ringingLength (liftDb + boostDb()));
+}
+
+double GuitarIRLoaderGroup::boostDb() const noexcept
+{
+    const bool soloing = anySoloed (guts->slots);
+    double loudest = 0.0;
+
+    for (const auto& slot : guts->slots)
+        if (isHeard (slot, soloing))
+            loudest = std::max (loudest, boostOf (slot));
+
+    return loudest;
 }
 
 //==============================================================================

@@ -57,8 +57,13 @@ public:
 
     /** Any thread, without waiting: how many samples the cabinets ring for after an impulse, at the session's rate.
         That is the longest of the slots that are heard, each its response after its delay, and then the room; 0 while
-        no slot is heard. Gains leave it as it is, so that one state rings as long at every level. */
-    int ringingLength() const noexcept;
+        no slot is heard. Each response is counted until it falls below the floor with its tail lifted by `liftDb`,
+        the gains after the cabinets, and by the boosts of the slots' gains that follow it (see
+        `dsp1d::RingingLadder`); cuts are not counted, so that a quieter slot never rings for less. */
+    int ringingLength (double liftDb = 0.0) const noexcept;
+
+    /** Any thread, without waiting: the largest gain above 0 dB of a slot that is heard, in decibels, or 0. */
+    double boostDb() const noexcept;
 
     /** Rebuilds at once the slots' convolution that the group's own thread would rebuild at its next look, for the
         calls heard so far. Not on the audio thread. Returns how many slots it rebuilt.

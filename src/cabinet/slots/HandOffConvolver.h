@@ -86,10 +86,10 @@ public:
                   SlotGroupInput* group = nullptr) noexcept;
 
     /** Any thread, without waiting: how many samples the latest response rings for (see `dsp1d::ringingLength`) at the
-        session's rate; 1 while the input passes through. What the slot plays meets it once the latest response has
-        taken over.
+        session's rate, with its tail lifted by `liftDb` (see `dsp1d::RingingLadder`); 1 while the input passes
+        through. What the slot plays meets it once the latest response has taken over.
     */
-    int ringingLength() const noexcept { return offers.ringingLength(); }
+    int ringingLength (double liftDb = 0.0) const noexcept { return offers.ringingLength (liftDb); }
 
     /** Forgets the input so far. Must not overlap process(). */
     void reset() noexcept;

@@ -166,7 +166,7 @@ void ResponseOffers::offer (std::shared_ptr<const ABuffer<double>> ir, int input
     // blocks: each engine sits in the seat that the one it follows does not.
     const int seat = 1 - latest.seat;
     auto engine = builder.build (*ir, inputs, callLength, readBeside, seat);
-    const int ringing = ir->isEmpty() ? 1 : dsp1d::ringingLength (ir->view());
+    const auto ringing = ir->isEmpty() ? RingingLadder::uniform (1) : RingingLadder::lengthsOf (ir->view());
     setLatest ({ std::move (ir), inputs, callLength, engine->spectraRead(), seat, ringing });
     countSpectraRead (latest.spectra);
     plannedHead.store (PartitionPlan::headPartitionFor (callLength), std::memory_order_relaxed);
@@ -179,7 +179,7 @@ void ResponseOffers::offer (std::shared_ptr<const ABuffer<double>> ir, int input
 void ResponseOffers::setLatest (Response response) noexcept
 {
     latest = std::move (response);
-    latestRinging.store (latest.ringing, std::memory_order_relaxed);
+    latestRinging.store (latest.ringing);
 }
 
 void ResponseOffers::countSpectraRead (std::int64_t bytesPerSample) noexcept

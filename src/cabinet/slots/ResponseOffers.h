@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/convolution/Ringing.h"
+
 #include "cabinet/slots/CallLengths.h"
 #include "cabinet/slots/EngineBuilder.h"
 #include "cabinet/slots/EngineExchange.h"
@@ -52,8 +54,9 @@ public:
         return dsp1d::PartitionPlan::headPartitionFor (calls.settled()) != plannedHead.load (std::memory_order_relaxed);
     }
 
-    /** Any thread, without waiting: how many samples the latest response rings for; 1 while the input passes. */
-    int ringingLength() const noexcept { return latestRinging.load (std::memory_order_relaxed); }
+    /** Any thread, without waiting: how many samples the latest response rings for with its tail lifted by `liftDb`
+        (see `dsp1d::RingingLadder`); 1 while the input passes. */
+    int ringingLength (double liftDb = 0.0) const noexcept { return latestRinging.lengthFor (liftDb); }
 
 private:
     /** A response given to an engine, which the engine does not keep. */
@@ -64,7 +67,8 @@ private:
         int calls = 0;            // That its engine's plan fits.
         std::int64_t spectra = 0; // The bytes of spectra its engine reads for each sample.
         int seat = 1;             // Of the slot's two, for its engine's step phase; the first engine takes 0.
-        int ringing = 1;          // An empty response passes the input.
+        // An empty response passes the input.
+        dsp1d::RingingLadder::Lengths ringing = dsp1d::RingingLadder::uniform (1);
 
         bool isEmpty() const noexcept { return samples == nullptr || samples->isEmpty(); }
     };
@@ -90,7 +94,7 @@ private:
     Response latest, taken, beforePrepare;
     bool offerMayWait = false;
     std::int64_t spectraRead = 0; // What the latest engine reads, as its group counts it.
-    std::atomic<int> latestRinging { 1 };
+    dsp1d::RingingLadder latestRinging;
     std::atomic<int> plannedHead { dsp1d::PartitionPlan::headPartitionFor (dsp1d::PartitionPlan::defaultCalls) };
 };
 } // namespace er3

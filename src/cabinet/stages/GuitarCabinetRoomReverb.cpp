@@ -29,13 +29,13 @@ void GuitarCabinetRoomReverb::onPrepare (const ProcessSpec& spec)
     work.resize (spec.getNumChannels(), spec.blockSize);
     convolver.setInputs (spec.getNumChannels());
     convolver.setImpulse (played);
-    roomRinging.store (std::max (dsp1d::ringingLength (played), 1), std::memory_order_relaxed);
+    roomRinging.store (dsp1d::RingingLadder::lengthsOf (played, 1));
 }
 
-int GuitarCabinetRoomReverb::ringingLength() const noexcept
+int GuitarCabinetRoomReverb::ringingLength (double liftDb) const noexcept
 {
     const bool heard = getEnabledParam()->isOn() && mixParam->getValue() > 0.0;
-    return heard ? roomRinging.load (std::memory_order_relaxed) : 1;
+    return heard ? roomRinging.lengthFor (liftDb) : 1;
 }
 
 void GuitarCabinetRoomReverb::process (const SignalChainContext& context)

@@ -2,6 +2,7 @@
 
 #include "cabinet/data/BuiltInIR.h"
 #include "dsp/convolution/IRConvolver.h"
+#include "dsp/convolution/Ringing.h"
 #include "framework/chain/SignalChainModule.h"
 
 #include <atomic>
@@ -23,8 +24,9 @@ public:
     const dsp1d::AParam::Ptr& getMixParam() const noexcept { return mixParam; }
 
     /** Any thread, without waiting: how many samples the room rings for at the prepared rate (see
-        `dsp1d::ringingLength`) while it is on and holds some reflections, or else 1: it passes the input. */
-    int ringingLength() const noexcept;
+        `dsp1d::ringingLength`), with its tail lifted by `liftDb` (see `dsp1d::RingingLadder`), while it is on and holds
+        some reflections, or else 1: it passes the input. */
+    int ringingLength (double liftDb = 0.0) const noexcept;
 
 private:
     void onPrepare (const dsp1d::ProcessSpec&) override;
@@ -36,6 +38,6 @@ private:
     BuiltInIR room { "/GuitarCabinets/ROOM.wav" };
     dsp1d::IRConvolver<float> convolver;
     dsp1d::ABuffer<float> work;
-    std::atomic<int> roomRinging { 1 };
+    dsp1d::RingingLadder roomRinging;
 };
 } // namespace er3

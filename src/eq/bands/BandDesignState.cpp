@@ -20,7 +20,7 @@ void BandDesignState::design (const BandSettings& s, bool jump)
     {
         designBand (digital, analog, s.type, s.slope, s.frequency, s.q, s.gainDb, s.digitalGainDb, context.sampleRate);
         band->setSections (digital);
-        ringing.store (dsp1d::ringingLength (digital), std::memory_order_relaxed);
+        ringing.store (ringingLadder (digital));
         designed = s;
     }
 
@@ -38,7 +38,7 @@ void BandDesignState::setFlat() noexcept
     analog.clear();
     digital.clear();
     band->setSections (digital);
-    ringing.store (1, std::memory_order_relaxed);
+    ringing.store (RingingLadder::uniform (1));
 }
 
 void BandDesignState::setChannels (int channels)

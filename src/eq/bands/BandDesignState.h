@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/convolution/Ringing.h"
 #include "eq/bands/KernelContext.h"
 #include "eq/cascade/TDF2Band.h"
 #include "eq/design/EQFilterType.h"
@@ -64,15 +65,15 @@ public:
     const SectionCascade& getAnalog() const noexcept { return analog; }
     const SectionCascade& getDigital() const noexcept { return digital; }
 
-    /** Any thread, without waiting: how many samples the last design rings for (see `dsp1d::ringingLength`), or 1 while
-        flat. */
-    int ringingLength() const noexcept { return ringing.load (std::memory_order_relaxed); }
+    /** Any thread, without waiting: how many samples the last design rings for (see `dsp1d::ringingLength`) with its
+        tail lifted by `liftDb` (see `dsp1d::RingingLadder`), or 1 while flat. */
+    int ringingLength (double liftDb = 0.0) const noexcept { return ringing.lengthFor (liftDb); }
 
 private:
     const KernelContext& context;
     std::unique_ptr<TDF2BandBase> band;
     std::optional<BandSettings> designed;
     SectionCascade analog, digital;
-    std::atomic<int> ringing { 1 };
+    RingingLadder ringing;
 };
 } // namespace dsp1d

@@ -168,9 +168,9 @@ void ZEQBandSlot::process (AudioBufferView<double> io, AudioBufferView<const dou
     placement.endBand();
 }
 
-int ZEQBandSlot::ringingLength() const noexcept
+int ZEQBandSlot::ringingLength (double liftDb) const noexcept
 {
-    return params.isActive() ? std::max (getDesign().ringingLength(), dynamic.ringingLength()) : 1;
+    return params.isActive() ? std::max (getDesign().ringingLength (liftDb), dynamic.ringingLength (liftDb)) : 1;
 }
 
 void ZEQBandSlot::multiplyPassResponse (ChannelPass pass, ResponseView values, const double* frequencies) const

@@ -87,8 +87,9 @@ public:
     const BandDesignState& getDesign() const noexcept { return band.getDesign(); }
 
     /** Any thread, without waiting: how many samples the band's filters ring for after an impulse, as last designed:
-        the static one and, while it is dynamic, those at the ends of its range. 1 while the band is off. */
-    int ringingLength() const noexcept;
+        the static one and, while it is dynamic, those at the ends of its range, with their tails lifted by `liftDb`
+        (see `dsp1d::RingingLadder`). 1 while the band is off. */
+    int ringingLength (double liftDb = 0.0) const noexcept;
 
     /** Multiply by the running filter's analog response, or divide by its digital one, if the band is in this pass.
         The frequencies are in cycles per sample.

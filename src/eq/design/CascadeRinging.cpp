@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <span>
+#include <utility>
 
 namespace dsp1d
 {
@@ -13,20 +15,39 @@ namespace
 {
 using Complex = std::complex<double>;
 
-/** The first n from which c·rⁿ⁻¹ stays below `floor`. */
-double decayedFrom (double c, double r, double floor) noexcept
+/** A level, and its natural logarithm. */
+struct Floor
 {
-    if (c < floor)
-        return 1.0;
+    double level, log;
 
-    if (r == 0.0)
-        return 2.0;
+    explicit Floor (double value) : level (value), log (std::log (value)) {}
+};
 
-    return r >= 1.0 ? maxCascadeRinging : 2.0 + std::floor (std::log (c / floor) / -std::log (r));
-}
+/** c·rⁿ⁻¹, with what a floor needs of it worked out once. */
+class Geometric
+{
+public:
+    Geometric (double c, double r) noexcept : c (c), r (r), logC (std::log (c)), decay (-std::log (r)) {}
 
-/** The first n from which (a + c·(n - 1))·ρⁿ⁻¹ stays below `floor`: past its peak, by bisection. */
-double decayedFrom (double a, double c, double rho, double floor) noexcept
+    /** The first n from which it stays below `floor`. */
+    double decayedFrom (const Floor& floor) const noexcept
+    {
+        if (c < floor.level)
+            return 1.0;
+
+        if (r == 0.0)
+            return 2.0;
+
+        return r >= 1.0 ? maxCascadeRinging : 2.0 + std::floor ((logC - floor.log) / decay);
+    }
+
+private:
+    double c, r, logC, decay;
+};
+
+/** The first n from which (a + c·(n - 1))·ρⁿ⁻¹ stays below `floor`: past its peak, by bisection. `from` is where it
+    is known to be above the floor still, if anywhere: a higher floor's answer, less one. */
+double decayedFrom (double a, double c, double rho, double floor, double from = 0.0) noexcept
 {
     if (rho >= 1.0)
         return maxCascadeRinging;
@@ -37,10 +58,11 @@ double decayedFrom (double a, double c, double rho, double floor) noexcept
     if (bound (peak) < floor)
         return 1.0;
 
-    double low = peak, high = peak + 1.0;
+    const double start = std::max (peak, from - 2.0);
+    double low = start, high = start + 1.0;
 
     while (bound (high) >= floor && high < maxCascadeRinging)
-        high = peak + 2.0 * (high - peak);
+        high = start + 2.0 * (high - start);
 
     while (high - low > 1.0)
     {
@@ -68,40 +90,53 @@ Complex numeratorAt (const SmallPoly& b, int order, Complex z) noexcept
     return sum;
 }
 
-double sectionRinging (const FilterSection& section, double floor) noexcept
+/** The section's ringing at each of `floors`, into `lengths`: what does not depend on the floor is worked out once. */
+void sectionRinging (const FilterSection& section, std::span<const Floor> floors, std::span<double> lengths) noexcept
 {
     const auto& [b, a] = section;
     const int order = section.length() - 1;
     const std::array<double, 3> beta { coefficient (b, 0), coefficient (b, 1), coefficient (b, 2) };
     const double a1 = coefficient (a, 1), a2 = coefficient (a, 2);
+    const auto each = [&] (auto&& lengthAt)
+    {
+        for (std::size_t k = 0; k < floors.size(); ++k)
+            lengths[k] = lengthAt (floors[k]);
+    };
 
     if (order <= 0)
-        return 1.0;
+        return each ([] (const Floor&) { return 1.0; });
 
     if (order == 1)
     {
         const Complex pole = -a1;
-        return decayedFrom (std::abs (numeratorAt (b, 1, pole)), std::abs (pole), floor);
+        const Geometric term (std::abs (numeratorAt (b, 1, pole)), std::abs (pole));
+        return each ([&] (const Floor& floor) { return term.decayedFrom (floor); });
     }
 
     if (a1 == 0.0 && a2 == 0.0)
-        return std::abs (beta[2]) >= floor ? 3.0 : std::abs (beta[1]) >= floor ? 2.0 : 1.0;
+        return each (
+            [&] (const Floor& floor) {
+                return std::abs (beta[2]) >= floor.level ? 3.0 : std::abs (beta[1]) >= floor.level ? 2.0 : 1.0;
+            });
 
     // h[n] = Σ N(pᵢ)·pᵢⁿ⁻¹ / (pᵢ - pⱼ) for n ≥ 1: each term below floor/2 is enough.
     const auto poles = FilterDesign::quadraticRoots (1.0, a1, a2);
     const Complex apart = poles[0] - poles[1];
-    double byFractions = maxCascadeRinging;
-
-    if (std::abs (apart) > 0.0)
+    const auto fraction = [&] (int i)
     {
-        byFractions = 1.0;
+        const double weight =
+            std::abs (apart) > 0.0 ? 2.0 * std::abs (numeratorAt (b, 2, poles[i]) / (i == 0 ? apart : -apart)) : 0.0;
+        return Geometric (weight, std::abs (poles[i]));
+    };
+    const std::array terms { fraction (0), fraction (1) };
 
-        for (int i = 0; i < 2; ++i)
-        {
-            const double weight = 2.0 * std::abs (numeratorAt (b, 2, poles[i]) / (i == 0 ? apart : -apart));
-            byFractions = std::max (byFractions, decayedFrom (weight, std::abs (poles[i]), floor));
-        }
-    }
+    const auto byFractions = [&] (const Floor& floor)
+    {
+        if (std::abs (apart) == 0.0)
+            return (double) maxCascadeRinging;
+
+        return std::max ({ 1.0, terms[0].decayedFrom (floor), terms[1].decayedFrom (floor) });
+    };
 
     // The same sum is the divided difference of N(p)·pⁿ⁻¹ between the poles, so no more than its derivative on the
     // segment between them: (|N'| + |N|·(n - 1)/ρ)·ρⁿ⁻¹, with both magnitudes bounded on the disc of radius ρ. That
@@ -109,25 +144,53 @@ double sectionRinging (const FilterSection& section, double floor) noexcept
     const double rho = std::max (std::abs (poles[0]), std::abs (poles[1]));
 
     if (std::abs (apart) >= 1.0 - rho)
-        return byFractions;
+        return each (byFractions);
 
     const double numerator = std::abs (beta[0]) * rho * rho + std::abs (beta[1]) * rho + std::abs (beta[2]);
     const double slope = 2.0 * std::abs (beta[0]) * rho + std::abs (beta[1]);
-    const double bySegment = decayedFrom (slope, numerator / rho, rho, floor);
+    // Each floor is below the one before, so its search starts where that one ended.
+    double segment = 0.0;
+    each (
+        [&] (const Floor& floor)
+        {
+            segment = decayedFrom (slope, numerator / rho, rho, floor.level, segment);
+            return std::min (byFractions (floor), segment);
+        });
+}
 
-    return std::min (byFractions, bySegment);
+/** The cascade's ringing at each of `floors`, the sections in series. */
+template <std::size_t count>
+std::array<int, count> cascadeRinging (const SectionCascade& digital, const std::array<Floor, count>& floors) noexcept
+{
+    std::array<int, count> lengths;
+    lengths.fill (1);
+    std::array<double, count> section;
+
+    for (const auto& each : digital)
+    {
+        sectionRinging (each, floors, section);
+        for (std::size_t k = 0; k < count; ++k)
+            lengths[k] = std::min (ringingInSeries (lengths[k], static_cast<int> (section[k])), maxCascadeRinging);
+    }
+
+    return lengths;
 }
 } // namespace
 
 int ringingLength (const SectionCascade& digital, double floorDb) noexcept
 {
-    const double floor = std::pow (10.0, floorDb / 20.0);
-    int length = 1;
+    return cascadeRinging (digital, std::array { Floor (std::pow (10.0, floorDb / 20.0)) })[0];
+}
 
-    for (const auto& section : digital)
-        length =
-            std::min (ringingInSeries (length, static_cast<int> (sectionRinging (section, floor))), maxCascadeRinging);
+RingingLadder::Lengths ringingLadder (const SectionCascade& digital) noexcept
+{
+    static const auto floors = []<std::size_t... step> (std::index_sequence<step...>)
+    {
+        return std::array { Floor (
+            std::pow (10.0, (ringingFloorDb - (double) step * RingingLadder::stepDb) / 20.0))... };
+    }
+    (std::make_index_sequence<RingingLadder::steps>());
 
-    return length;
+    return cascadeRinging (digital, floors);
 }
 } // namespace dsp1d

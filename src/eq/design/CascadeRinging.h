@@ -16,4 +16,7 @@ inline constexpr int maxCascadeRinging = 1 << 24;
     locks nor allocates. 1 for an empty cascade, which passes the input.
 */
 int ringingLength (const SectionCascade& digital, double floorDb = ringingFloorDb) noexcept;
+
+/** The same at every floor of a `RingingLadder`, for little more than the cost of one. */
+RingingLadder::Lengths ringingLadder (const SectionCascade& digital) noexcept;
 } // namespace dsp1d

@@ -101,9 +101,9 @@ DynamicSmoothedEQ::Gains DynamicSmoothedEQ::getGains() const
 }
 
 //==============================================================================
-int DynamicSmoothedEQ::ringingLength() const noexcept
+int DynamicSmoothedEQ::ringingLength (double liftDb) const noexcept
 {
-    return isSwitchedOn() ? std::max (aboveDesign.ringingLength(), belowDesign.ringingLength()) : 1;
+    return isSwitchedOn() ? std::max (aboveDesign.ringingLength (liftDb), belowDesign.ringingLength (liftDb)) : 1;
 }
 
 bool DynamicSmoothedEQ::process (AudioBufferView<double> io, AudioBufferView<const double> detectorSource,

@@ -32,8 +32,8 @@ public:
                   AudioBufferView<const double> relationSource);
 
     /** Any thread, without waiting: how many samples the longer of the designs at the two ends rings for while the band
-        is dynamic (see BandDesignState::ringingLength()), or else 1. */
-    int ringingLength() const noexcept;
+        is dynamic (see BandDesignState::ringingLength()), with their tails lifted by `liftDb`, or else 1. */
+    int ringingLength (double liftDb = 0.0) const noexcept;
 
     /** Whether the last process() returned true. */
     bool isRunning() const noexcept { return running; }

@@ -215,14 +215,35 @@ void ZEQKernel::process (AudioBufferView<double> io, AudioBufferView<double> sid
     }
 }
 
-int ZEQKernel::ringingLength() const noexcept
+namespace
 {
+double boostOf (const ZEQBandSlot& band)
+{
+    return band.getParams().isActive() ? std::max (band.getParam (BandParamId::gain)->getValue(), 0.0) : 0.0;
+}
+} // namespace
+
+// A band's own gain is in its design already; the others' raise what it rings with.
+int ZEQKernel::ringingLength (double liftDb) const noexcept
+{
+    const double boost = boostDb();
     int length = 1;
 
     for (const auto& band : bands)
-        length = std::min (ringingInSeries (length, band->ringingLength()), maxCascadeRinging);
+        length = std::min (ringingInSeries (length, band->ringingLength (liftDb + boost - boostOf (*band))),
+                           maxCascadeRinging);
 
     return length;
+}
+
+double ZEQKernel::boostDb() const noexcept
+{
+    double boost = 0.0;
+
+    for (const auto& band : bands)
+        boost += boostOf (*band);
+
+    return boost;
 }
 
 void ZEQKernel::processBlock (AudioBufferView<double> io, AudioBufferView<double> sideChain, bool wait)

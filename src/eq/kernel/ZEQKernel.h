@@ -77,9 +77,14 @@ public:
 
     /** Any thread, without waiting: how many samples the bands ring for after an impulse, in a row, as they were last
         designed on the audio thread (see ZEQBandSlot::ringingLength()); 1 while none is on. The FIRs of the phase modes
-        and the lookahead, which the product leaves at "Minimum" and off, are not counted.
+        and the lookahead, which the product leaves at "Minimum" and off, are not counted. Their tails lifted by
+        `liftDb`, each band's also by the boosts of the others (see `dsp1d::RingingLadder`).
     */
-    int ringingLength() const noexcept;
+    int ringingLength (double liftDb = 0.0) const noexcept;
+
+    /** Any thread, without waiting: a bound on how much the bands that are on raise any frequency, in decibels: the
+        sum of their gains above 0 dB. */
+    double boostDb() const noexcept;
 
     const Lookahead<double>& getLookahead() const noexcept { return lookahead; }
     const StereoWidth<double>& getStereoWidth() const noexcept { return width; }
