@@ -65,13 +65,15 @@ struct GuitarIRLoaderGroup::Guts
     const AParam::Ptr stereoMode = AParam::create ("Enable Stereo Mode", ParamInfo::makeEnableSwitch (false));
     const GuitarIRLoaderSurface::SoloGroup soloGroup = makeRef<ModuleSoloMute<double>::Manager>();
     const miniwl::RefPtr<GuitarCabinetRoomReverb> room = makeRef<GuitarCabinetRoomReverb>();
+
+    // Every slot hears the group's input, so one history and one transform of it serve them all, and a preset that
+    // changes every slot has their new responses take over in turn. It outlives the slots, which count the spectra
+    // they read in it until they are gone.
+    SlotGroupInput input;
+
     std::vector<miniwl::RefPtr<GuitarIRLoaderSurface>> slots;
     GuitarCabinetSpaceMixer mixer;
     ParallelIRAlignment alignment;
-
-    // Every slot hears the group's input, so one history and one transform of it serve them all, and a preset that
-    // changes every slot has their new responses take over in turn.
-    SlotGroupInput input;
 
     // Held by a pass of the replanning thread, and while the group is prepared, which it must not overlap even where
     // the edit lock locks nothing.
