@@ -298,27 +298,23 @@ test::Signal fewTaps (double rate)
     return ir;
 }
 
-/** The bounds of a fixture. A bare impulse has a flat spectrum: all of its ringing ahead lies at the top of the band,
-    and holding its top band while it puts no more above the file's Nyquist than before costs a little of its level. A
-    few taps cost more. */
-struct Bounds
-{
-    double heardDb, levelDb, shapeDb, delay;
-};
-
 TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatStartAtFullLevelAtEveryRatePair)
 {
-    constexpr Bounds cabinet { 1.0, 0.005, 0.12, 0.6 }, impulse { 1.0, 0.03, 0.12, 0.6 }, taps { 1.0, 0.3, 0.3, 0.6 };
-    const std::tuple<const char*, test::Signal (*) (double), Bounds> fixtures[] {
-        { "a bright response", startingAtItsPeak, cabinet },
-        { "a cabinet cut at its peak", cutCabinet, cabinet },
-        { "a smooth cabinet", smoothCabinet, cabinet },
-        { "a dark cabinet", darkCabinet, cabinet },
-        { "an impulse", [] (double rate) { return test::impulse (static_cast<int> (0.01 * rate)); }, impulse },
-        { "a few taps", fewTaps, taps }
+    // The worst of the fixtures below: 0.79 dB in a heard band (a few taps from 96 to 176.4 kHz), 0.0001 dB of level,
+    // and 0.095 dB of shape and 0.17 samples of timing (a few taps from 96 to 44.1 kHz). A fold that does not hold the
+    // level loses up to 0.25 dB of it (a few taps), and one that weighs the timing of the lowest bands no more than
+    // the rest is up to 0.46 samples late there (a bright response from 88.2 to 192 kHz).
+    constexpr double heardDb = 1.0, levelDb = 0.002, shapeDb = 0.12, delay = 0.25;
+    const std::tuple<const char*, test::Signal (*) (double)> fixtures[] {
+        { "a bright response", startingAtItsPeak },
+        { "a cabinet cut at its peak", cutCabinet },
+        { "a smooth cabinet", smoothCabinet },
+        { "a dark cabinet", darkCabinet },
+        { "an impulse", [] (double rate) { return test::impulse (static_cast<int> (0.01 * rate)); } },
+        { "a few taps", fewTaps }
     };
 
-    for (const auto& [name, make, bounds] : fixtures)
+    for (const auto& [name, make] : fixtures)
     {
         for (const double fileRate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
         {
@@ -338,10 +334,10 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                 EXPECT_EQ (measured.response.size(), static_cast<std::size_t> (std::ceil (
                                                          static_cast<double> (ir.size()) * sessionRate / fileRate)))
                     << where;
-                EXPECT_LT (f.heardDb, bounds.heardDb) << where;
-                EXPECT_LT (std::abs (f.levelDb), bounds.levelDb) << where;
-                EXPECT_LT (f.shapeDb, bounds.shapeDb) << where;
-                EXPECT_LT (f.delay, bounds.delay) << where;
+                EXPECT_LT (f.heardDb, heardDb) << where;
+                EXPECT_LT (std::abs (f.levelDb), levelDb) << where;
+                EXPECT_LT (f.shapeDb, shapeDb) << where;
+                EXPECT_LT (f.delay, delay) << where;
 
                 // The two folds of 80 % of the band agree to the rounding of their different solvers.
                 constexpr double agreement = 1.0e-3;
@@ -354,17 +350,14 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                 }
 
                 // Between the heard band and the lower Nyquist, where the error feeds the nonlinear stage just as
-                // well, at most about ten times what the fold of 80 % of the band puts there, or the band-limited copy
-                // has: the worst is 10.4 times, a dark cabinet from 88.2 to 44.1 kHz. A fold that does not weigh this
-                // gap puts up to 1645 times as much there (a smooth cabinet from 44.1 to 192 kHz).
+                // well, no more than the fold of 80 % of the band puts there. A fold that weighs this gap only lightly
+                // puts up to ten times as much there (a dark cabinet from 88.2 to 44.1 kHz), and one that does not
+                // weigh it at all up to 1645 times (a smooth cabinet from 44.1 to 192 kHz).
                 if (const double gapTop = std::min (fileRate, sessionRate) / 2; gapTop > f.heardEdgeHz)
                 {
-                    constexpr double maxGapRatio = 12;
-                    const double gap = energyBetween (measured.response, sessionRate, f.heardEdgeHz, gapTop);
-                    const double ceiling =
-                        std::max (energyBetween (band, sessionRate, f.heardEdgeHz, gapTop),
-                                  energyBetween (measured.reference, sessionRate, f.heardEdgeHz, gapTop));
-                    EXPECT_LE (gap, ceiling * maxGapRatio) << where;
+                    EXPECT_LE (energyBetween (measured.response, sessionRate, f.heardEdgeHz, gapTop),
+                               energyBetween (band, sessionRate, f.heardEdgeHz, gapTop) * (1 + agreement))
+                        << where;
                 }
             }
         }

@@ -13,6 +13,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <vector>
 
 namespace dsp1d
@@ -43,29 +44,35 @@ void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
     }
 }
 
-/** Solves T x = y for the symmetric positive definite Toeplitz matrix T (m, k) = t (|m - k|), by Levinson's recursion.
- */
-std::vector<double> solveToeplitz (const std::vector<double>& t, const std::vector<double>& y)
+/** Solves T x = y for the symmetric positive definite Toeplitz matrix T (m, k) = t (|m - k|), by Levinson's recursion,
+    for every y of `ys` (all of one size) at once.
+*/
+std::vector<std::vector<double>> solveToeplitz (const std::vector<double>& t,
+                                                const std::vector<std::vector<double>>& ys)
 {
-    const auto M = y.size();
-    std::vector<double> x (M), f (M), next (M);
+    const auto M = ys.front().size();
+    std::vector<std::vector<double>> xs (ys.size(), std::vector<double> (M));
+    std::vector<double> f (M), next (M), misses (ys.size());
 
     if (M == 0)
-        return x;
+        return xs;
 
     f[0] = 1.0 / t[0];
-    x[0] = y[0] / t[0];
+
+    for (std::size_t j = 0; j < ys.size(); ++j)
+        xs[j][0] = ys[j][0] / t[0];
+
+    // t reversed, so that the sums over t (n - k) run forwards.
+    const std::vector<double> reversed (t.rbegin() + static_cast<std::ptrdiff_t> (t.size() - M), t.rend());
 
     for (std::size_t n = 1; n < M; ++n)
     {
-        // How far the forward vector and the solution of order n miss on the new row.
-        double ef = 0, ex = 0;
+        // How far the forward vector and the solutions of order n miss on the new row.
+        const double* row = reversed.data() + (M - 1 - n);
+        const double ef = std::inner_product (f.begin(), f.begin() + static_cast<std::ptrdiff_t> (n), row, 0.0);
 
-        for (std::size_t k = 0; k < n; ++k)
-        {
-            ef += t[n - k] * f[k];
-            ex += t[n - k] * x[k];
-        }
+        for (std::size_t j = 0; j < ys.size(); ++j)
+            misses[j] = std::inner_product (xs[j].begin(), xs[j].begin() + static_cast<std::ptrdiff_t> (n), row, 0.0);
 
         // T is symmetric, so the backward vector is the forward one reversed, with the same miss.
         const double scale = 1.0 / (1.0 - ef * ef);
@@ -75,39 +82,87 @@ std::vector<double> solveToeplitz (const std::vector<double>& t, const std::vect
 
         std::copy_n (next.begin(), n + 1, f.begin());
 
-        for (std::size_t k = 0; k <= n; ++k)
-            x[k] += (y[n] - ex) * f[n - k];
+        for (std::size_t j = 0; j < ys.size(); ++j)
+            for (std::size_t k = 0; k <= n; ++k)
+                xs[j][k] += (ys[j][n] - misses[j]) * f[n - k];
     }
 
-    return x;
+    return xs;
 }
 
-/** The samples d[0 .. M) whose response comes closest, in the least-squares sense with weight W (omega), to that of
-    the samples p[-P .. -1] ahead of them. The normal equations have the entries R (m - k), with R (x) the integral of
-    W (omega) cos (x omega), and `R` holds R (0 .. P + M - 1). A given `first` holds d[0] to it.
-*/
-std::vector<double> foldAhead (const float* ahead, int numAhead, int numSamples, const std::vector<double>& R,
-                               std::optional<double> first = {})
+/** The samples of a fold, and the change of them that raises its level by one at the least cost. */
+struct Fold
 {
-    const int start = first.has_value() ? 1 : 0;
-    std::vector<double> rhs (static_cast<std::size_t> (numSamples - start));
+    std::vector<double> samples, levelChange;
+};
 
-    for (int m = start; m < numSamples; ++m)
+/** The normal equations of a fold of the samples p[-P .. -1] ahead of time zero into d[0 .. M), for one weight W
+    (omega): `R` holds R (0 .. P + M - 1), with R (x) the integral of W (omega) cos (x omega), and `ahead` the sums
+    of p[n] R (m - n) over n, for m in [0, M). Both are linear in the weight, so that the equations for a sum of
+    weights are the sum of theirs.
+*/
+struct NormalEquations
+{
+    std::vector<double> R, ahead;
+
+    NormalEquations (std::vector<double> correlation, const float* samplesAhead, int numAhead, int numSamples)
+        : R (std::move (correlation)), ahead (static_cast<std::size_t> (numSamples))
     {
-        double sum = first.has_value() ? -R[static_cast<std::size_t> (m)] * *first : 0.0;
-
-        for (int n = -numAhead; n < 0; ++n)
-            sum += ahead[n + numAhead] * R[static_cast<std::size_t> (m - n)];
-
-        rhs[static_cast<std::size_t> (m - start)] = sum;
+        for (int m = 0; m < numSamples; ++m)
+            for (int n = -numAhead; n < 0; ++n)
+                ahead[static_cast<std::size_t> (m)] += samplesAhead[n + numAhead] * R[static_cast<std::size_t> (m - n)];
     }
 
-    auto d = solveToeplitz (R, rhs);
+    void add (double scale, const NormalEquations& other)
+    {
+        for (std::size_t x = 0; x < R.size(); ++x)
+            R[x] += scale * other.R[x];
+
+        for (std::size_t m = 0; m < ahead.size(); ++m)
+            ahead[m] += scale * other.ahead[m];
+    }
+};
+
+/** The samples d[0 .. M) whose response comes closest, in the least-squares sense with the weight of `normal`, to that
+    of the samples ahead of them. A given `first` holds d[0] to it. With `levelWeights` (see levelWeights()), the fold
+    also has the change c of least cost c . T c, with T (m, k) = R (|m - k|), under which the sum of levelWeights[m]
+    c[m] is 1, with d[0] held where `first` holds it.
+*/
+Fold foldAhead (const NormalEquations& normal, std::optional<double> first = {},
+                const std::vector<double>* levelWeights = nullptr)
+{
+    const auto& R = normal.R;
+    const int numSamples = static_cast<int> (normal.ahead.size());
+    const int start = first.has_value() ? 1 : 0;
+    std::vector<std::vector<double>> rhs { std::vector<double> (static_cast<std::size_t> (numSamples - start)) };
+
+    for (int m = start; m < numSamples; ++m)
+        rhs[0][static_cast<std::size_t> (m - start)] =
+            normal.ahead[static_cast<std::size_t> (m)]
+            - (first.has_value() ? R[static_cast<std::size_t> (m)] * *first : 0.0);
+
+    if (levelWeights != nullptr)
+        rhs.emplace_back (levelWeights->begin() + start, levelWeights->begin() + numSamples);
+
+    auto solved = solveToeplitz (R, rhs);
+    Fold fold { std::move (solved[0]), {} };
+
+    if (levelWeights != nullptr)
+    {
+        fold.levelChange = std::move (solved[1]);
+        const double along = std::inner_product (rhs[1].begin(), rhs[1].end(), fold.levelChange.begin(), 0.0);
+
+        for (auto& sample : fold.levelChange)
+            sample = along > 0 ? sample / along : 0.0;
+
+        if (first.has_value())
+            fold.levelChange.insert (fold.levelChange.begin(), 0.0);
+    }
 
     if (first.has_value())
-        d.insert (d.begin(), *first);
+        fold.samples.insert (fold.samples.begin(), *first);
 
-    return d;
+    return fold;
 }
 
 /** R (x) for the band fold: W = 1 from 0 to w radians, and a touch of ridge that keeps the samples small where the
@@ -247,7 +302,7 @@ struct FoldBands
 std::vector<double> foldWeights (const std::vector<double>& power, double binHz, const FoldBands& bands, int parts,
                                  double heardWeight)
 {
-    constexpr double timingWeight = 1000, faintWeight = 1.0e-3, faintestShare = 1.0e-5;
+    constexpr double timingWeight = 1000, timedLowHz = 1000, faintWeight = 1.0e-3, faintestShare = 1.0e-5;
     constexpr double gapWeight = 1.0e-6;
 
     std::vector<double> cumulative (power.size() + 1);
@@ -277,7 +332,9 @@ std::vector<double> foldWeights (const std::vector<double>& power, double binHz,
         auto& weight = W[static_cast<std::size_t> (k)];
 
         if (hz <= bands.fitTop)
-            weight = 1 + (hz < bands.timingTop ? timingWeight : heardWeight)
+            weight = 1
+                     + (hz < bands.timingTop ? timingWeight * std::max (1.0, (timedLowHz / hz) * (timedLowHz / hz))
+                                             : heardWeight)
                      + faintWeight * level / std::max (smoothed (hz), faintestShare * level);
         else
             weight = hz <= bands.fileNyquist ? gapWeight : 0;
@@ -300,11 +357,17 @@ std::vector<double> heardBandWeights (const FoldBands& bands, int parts)
     return W;
 }
 
-/** The largest difference, in dB, between the energies of two responses in any sixth-octave band that is heard, each
-    relative to its own mean from 80 Hz to 8 kHz. `reference` and `response` are their energies in bins of `binHz`.
-*/
-double worstBandDb (const std::vector<double>& reference, const std::vector<double>& response, double binHz,
-                    const FoldBands& bands)
+/** How two responses differ in their sixth-octave bands, each relative to its own mean from 80 Hz to 8 kHz, in dB. */
+struct BandMiss
+{
+    double heardDb = 0; // the largest difference in any band that is heard
+    double levelDb = 0; // the mean difference from 80 Hz to 8 kHz
+    double shapeDb = 0; // the largest difference from that mean, 80 Hz to 8 kHz
+};
+
+/** How `response` misses `reference` in the bands that are heard; both are energies in bins of `binHz`. */
+BandMiss bandMiss (const std::vector<double>& reference, const std::vector<double>& response, double binHz,
+                   const FoldBands& bands)
 {
     constexpr double lowestHz = 80, levelTopHz = 8001;
     const auto last = static_cast<int> (reference.size()) - 1;
@@ -336,12 +399,19 @@ double worstBandDb (const std::vector<double>& reference, const std::vector<doub
         }
     }
 
-    double worst = 0;
+    BandMiss miss;
+    miss.levelDb = count > 0 ? level / count : 0;
 
-    for (const double difference : differences)
-        worst = std::max (worst, std::abs (difference - (count > 0 ? level / count : 0)));
+    for (std::size_t band = 0; band < differences.size(); ++band)
+    {
+        const double difference = std::abs (differences[band] - miss.levelDb);
+        miss.heardDb = std::max (miss.heardDb, difference);
 
-    return worst;
+        if (band < static_cast<std::size_t> (count))
+            miss.shapeDb = std::max (miss.shapeDb, difference);
+    }
+
+    return miss;
 }
 
 /** A response's row: `numAhead` samples ahead of time zero, then `length` samples. */
@@ -383,6 +453,21 @@ std::vector<double> partBetween (FFTKernel<double>& fft, const std::vector<doubl
     return part;
 }
 
+/** The energy of a row from `lowHz` to `highHz`, from a transform `fine` that holds it many times over, so that the
+    edges of the band fall close to where they are. */
+double energyBetween (FFTKernel<double>& fine, const double* y, int length, double lowHz, double highHz, double rate)
+{
+    const int size = fine.size();
+    const auto power = powerSpectrum (fine, y, length);
+    double energy = 0;
+
+    for (auto k = static_cast<std::size_t> (std::ceil (lowHz * size / rate));
+         k < power.size() && static_cast<double> (k) < highHz * size / rate; ++k)
+        energy += power[k] * (k == 0 || k == power.size() - 1 ? 1 : 2);
+
+    return energy / size;
+}
+
 /** How much more energy `to` has in a band than `from`, where the two differ only in their first samples: with P the
     projection on the band and c = to - from, 2 (P from) . c + c . P c, where P (m, n) is `above` (m - n) and
     `fromAbove` is P from.
@@ -410,32 +495,200 @@ double addedEnergy (const std::vector<double>& from, const std::vector<double>& 
     return added;
 }
 
+/** A row with its samples ahead of time zero wrapped to the end of `size` samples, so that its transform has time zero
+    at the start, as that of a fold of it has. */
+std::vector<double> aheadWrapped (const Row& row, int size)
+{
+    std::vector<double> wrapped (static_cast<std::size_t> (size));
+    const int kept = std::min (row.length, size - row.numAhead);
+    std::copy_n (row.kept(), kept, wrapped.begin());
+    std::copy_n (row.samples, row.numAhead, wrapped.end() - row.numAhead);
+    return wrapped;
+}
+
+/** The largest delay, in samples, of a fold `y` against the response `reference` (from aheadWrapped()) in any
+    sixth-octave band from 80 Hz to 8 kHz, from the phase of their cross spectrum in it. */
+double worstDelay (FFTKernel<double>& fft, const std::vector<double>& y, int length,
+                   const std::vector<double>& reference, const FoldBands& bands)
+{
+    constexpr double lowestHz = 80, timedTopHz = 8001;
+    const int size = fft.size();
+    const auto bins = static_cast<std::size_t> (size / 2 + 1);
+    std::vector<double> yRe (bins), yIm (bins), re (bins), im (bins);
+    fft.forwardRawSplit (yRe.data(), yIm.data(), AudioBufferView<const double>::ofRow (y.data(), length));
+    fft.forwardRawSplit (re.data(), im.data(), AudioBufferView<const double>::ofRow (reference.data(), size));
+    const double binHz = bands.targetRate / size;
+    double worst = 0;
+
+    for (double hz = lowestHz; hz < timedTopHz && hz <= bands.heardTop; hz *= FoldBands::sixth)
+    {
+        const auto lo = static_cast<std::size_t> (std::ceil (hz / FoldBands::halfSixth / binHz));
+        const auto hi = std::min (static_cast<std::size_t> (hz * FoldBands::halfSixth / binHz), bins - 1);
+        double crossRe = 0, crossIm = 0;
+
+        for (auto k = lo; k <= hi; ++k)
+        {
+            crossRe += yRe[k] * re[k] + yIm[k] * im[k];
+            crossIm += yIm[k] * re[k] - yRe[k] * im[k];
+        }
+
+        worst =
+            std::max (worst, std::abs (std::atan2 (crossIm, crossRe)) / (2 * std::numbers::pi * hz / bands.targetRate));
+    }
+
+    return worst;
+}
+
+/** The condition that holds a fold's level from 80 Hz to 8 kHz, as bandMiss() finds it, to that of `reference` (from
+    aheadWrapped()), to first order: with Y, B and K the transforms of the folded row, of the reference and of the row
+    from time zero on, the sum over those bands of Re (conj (B) (Y - B)) / (the band's energy of B) is 0. */
+std::vector<double> levelWeights (FFTKernel<double>& fft, const std::vector<double>& reference, const FoldBands& bands,
+                                  int numFolded)
+{
+    constexpr double lowestHz = 80, levelTopHz = 8001;
+    const int size = fft.size();
+    const auto bins = static_cast<std::size_t> (size / 2 + 1);
+    std::vector<double> re (bins), im (bins), weightedRe (bins), weightedIm (bins);
+    fft.forwardRawSplit (re.data(), im.data(), AudioBufferView<const double>::ofRow (reference.data(), size));
+    const double binHz = bands.targetRate / size;
+
+    for (double hz = lowestHz; hz < levelTopHz && hz <= bands.heardTop; hz *= FoldBands::sixth)
+    {
+        const auto lo = static_cast<std::size_t> (std::ceil (hz / FoldBands::halfSixth / binHz));
+        const auto hi = std::min (static_cast<std::size_t> (hz * FoldBands::halfSixth / binHz), bins - 2);
+        double energy = 0;
+
+        for (auto k = lo; k <= hi; ++k)
+            energy += re[k] * re[k] + im[k] * im[k];
+
+        if (energy <= 0)
+            continue;
+
+        for (auto k = lo; k <= hi; ++k)
+        {
+            weightedRe[k] = re[k] / energy;
+            weightedIm[k] = im[k] / energy;
+        }
+    }
+
+    // The weight of d[m] is Re (the sum of conj (B) exp (-i theta m) / energy), which is half the size times the
+    // inverse transform of B / energy.
+    std::vector<double> inverse (static_cast<std::size_t> (size));
+    fft.inverseRawSplit (inverse.data(), weightedRe.data(), weightedIm.data());
+    std::vector<double> weights (static_cast<std::size_t> (numFolded));
+
+    for (std::size_t m = 0; m < weights.size(); ++m)
+        weights[m] = inverse[m] * size / 2;
+
+    return weights;
+}
+
+/** How far along `change` a fold `y` must go for its level from 80 Hz to 8 kHz, as bandMiss() finds it against the
+    energies `power` of the reference, to be the reference's: by Newton's method on the energies of its bands, which
+    are quadratic in the step. */
+double levelStep (FFTKernel<double>& fft, const std::vector<double>& y, int length, const std::vector<double>& change,
+                  const std::vector<double>& power, const FoldBands& bands)
+{
+    constexpr double lowestHz = 80, levelTopHz = 8001;
+    constexpr int iterations = 6;
+    const int size = fft.size();
+    const auto bins = static_cast<std::size_t> (size / 2 + 1);
+    std::vector<double> yRe (bins), yIm (bins), cRe (bins), cIm (bins);
+    fft.forwardRawSplit (yRe.data(), yIm.data(), AudioBufferView<const double>::ofRow (y.data(), length));
+    fft.forwardRawSplit (cRe.data(), cIm.data(),
+                         AudioBufferView<const double>::ofRow (change.data(), static_cast<int> (change.size())));
+    const double binHz = bands.targetRate / size;
+
+    // Per band, the reference's energy and the fold's as a + 2 b step + c step^2.
+    struct Band
+    {
+        double reference, a, b, c;
+    };
+
+    std::vector<Band> levelBands;
+
+    for (double hz = lowestHz; hz < levelTopHz && hz <= bands.heardTop; hz *= FoldBands::sixth)
+    {
+        const auto lo = static_cast<std::size_t> (std::ceil (hz / FoldBands::halfSixth / binHz));
+        const auto hi = std::min (static_cast<std::size_t> (hz * FoldBands::halfSixth / binHz), bins - 1);
+        Band band {};
+
+        for (auto k = lo; k <= hi; ++k)
+        {
+            band.reference += power[k];
+            band.a += yRe[k] * yRe[k] + yIm[k] * yIm[k];
+            band.b += yRe[k] * cRe[k] + yIm[k] * cIm[k];
+            band.c += cRe[k] * cRe[k] + cIm[k] * cIm[k];
+        }
+
+        if (band.reference > 0 && band.a > 0)
+            levelBands.push_back (band);
+    }
+
+    if (levelBands.empty())
+        return 0;
+
+    const auto count = static_cast<double> (levelBands.size());
+    double step = 0;
+
+    for (int i = 0; i < iterations; ++i)
+    {
+        double level = 0, slope = 0;
+
+        for (const auto& band : levelBands)
+        {
+            const double energy = band.a + step * (2 * band.b + step * band.c);
+
+            if (!(energy > 0))
+                return 0;
+
+            level += std::log (energy / band.reference);
+            slope += 2 * (band.b + step * band.c) / energy;
+        }
+
+        if (slope == 0)
+            break;
+
+        step -= (level / count) / (slope / count);
+    }
+
+    return std::isfinite (step) ? step : 0;
+}
+
 /** The fold of one row, by weighted least squares (the normal equations are Toeplitz). The wide fold holds the
-    response over the whole heard band. Where it would raise the first sample above the band fold's, it keeps the band
-    fold's first sample; and it weighs the energy above the file's Nyquist more and more until it puts no more there
-    than the band fold does. If no weight does, the row keeps the band fold. Between the top of the heard band and the
-    lower Nyquist it weighs the energy more, in a few steps, until it puts no more there than the band fold does, or to
-    the heaviest step. Where a heard band still misses, the
-    bands above the timing band weigh more, in steps, and the fold that misses least is kept. `fft` holds the row.
+    response over the whole heard band, and its level from 80 Hz to 8 kHz. Where it would raise the first sample above
+    the band fold's, it keeps the band fold's first sample; and it weighs the energy above the file's Nyquist more and
+    more until it puts no more there than the band fold does. Between the top of the heard band and the lower Nyquist
+    it weighs the energy more, in steps, until it puts less there than the band fold does, as long as the heard bands,
+    the level, the shape and the timing hold; where a heard band misses, the bands above the timing band weigh more.
+    If no fold keeps the energy above the Nyquist, the row keeps the band fold. `fft` holds the row.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
-    constexpr int foldSamplesAt44k = 256, parts = 8192, bandFoldSamples = 32;
-    constexpr double ridge = 1.0e-8, firstAboveWeight = 1.0e-3, aboveWeightStep = 2, lastAboveWeight = 100;
-    const int numFolded = std::min (static_cast<int> (foldSamplesAt44k * bands.targetRate / 44100), row.length);
+    constexpr int foldSamplesAt44k = 256, parts = 8192, bandFoldSamples = 32, aboveHalvings = 2;
+    constexpr double ridge = 1.0e-8, firstAboveWeight = 1.0e-3, aboveWeightStep = 2, heaviestAboveWeight = 100;
+    constexpr double longestFoldRate = 192000;
+    // The fold spans 5.8 ms, up to as many samples as that is at 192 kHz: higher rates, whose bands above the heard
+    // band are wide, need no longer a fold, and its cost grows with the square of its length.
+    const int numFolded = std::min (
+        static_cast<int> (foldSamplesAt44k * std::min (bands.targetRate, longestFoldRate) / 44100), row.length);
     const int bandFolded = std::min (bandFoldSamples, row.length);
     const int rowLength = row.numAhead + row.length;
     const int lags = numFolded + row.numAhead;
 
     const int size = fft.size();
-    const auto band = folded (row, foldAhead (row.samples, row.numAhead, bandFolded,
-                                              bandCorrelation (2 * std::numbers::pi * bandEdge / bands.targetRate,
-                                                               bandFolded + row.numAhead)));
+    const auto band = folded (row, foldAhead ({ bandCorrelation (2 * std::numbers::pi * bandEdge / bands.targetRate,
+                                                                 bandFolded + row.numAhead),
+                                                row.samples, row.numAhead, bandFolded })
+                                       .samples);
 
     // The fold changes only the first samples, so the spectra that weigh and judge it need only the start of a long
     // response: as much of it as the transform holds.
     const int analysed = std::min (rowLength, size);
     const std::vector<double> samples (row.samples, row.samples + analysed);
+
+    // A fold is judged on its row up to where the response analysed ends, so that only the fold tells them apart.
+    const int judged = analysed - row.numAhead;
     const auto power = powerSpectrum (fft, samples.data(), analysed);
     const double binHz = bands.targetRate / size;
     const bool hasAbove = bands.targetRate / 2 > bands.fileNyquist;
@@ -444,114 +697,233 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     const auto bandAbove = hasAbove ? partBetween (fft, band, bands.fileNyquist, bands.targetRate, bands.targetRate)
                                     : std::vector<double>();
 
-    // The wide fold for one weight of the top bands, if a weight above the Nyquist keeps it within the band fold's.
-    // The weights are linear in that of the top bands, and so are their correlations.
-    const auto baseR = weightedCorrelation (foldWeights (power, binHz, bands, parts, 0), lags);
-    std::vector<double> heardR;
+    // The weights are linear in those of the top bands and of the gap, and so are their correlations.
+    const NormalEquations base (weightedCorrelation (foldWeights (power, binHz, bands, parts, 0), lags), row.samples,
+                                row.numAhead, numFolded);
+    const NormalEquations aboveEquations (above, row.samples, row.numAhead, numFolded);
+    std::optional<NormalEquations> heard;
 
-    // Between the heard band and the lower Nyquist the fold may put no more than the band fold does, or than the
-    // response ringing ahead of time zero has there.
+    // Between the heard band and the lower Nyquist the fold may put no more than the band fold does.
     const double gapTop = std::min (bands.fileNyquist, bands.targetRate / 2);
     const bool hasGap = gapTop > bands.fitTop;
     const int numChanged = std::max (numFolded, bandFolded);
     const auto gap = hasGap ? betweenCorrelation (2 * std::numbers::pi * bands.fitTop / bands.targetRate,
                                                   2 * std::numbers::pi * gapTop / bands.targetRate, lags)
                             : std::vector<double> (lags);
-    const auto energyBetween = [&] (const std::vector<double>& y)
-    {
-        const auto part = partBetween (fft, y, bands.fitTop, gapTop, bands.targetRate);
-        return std::inner_product (part.begin(), part.end(), part.begin(), 0.0);
-    };
-    constexpr double gapMargin = 0.98;
-    const double gapCeiling = hasGap ? gapMargin * energyBetween (band) : 0.0;
+    const NormalEquations gapEquations (gap, row.samples, row.numAhead, numFolded);
 
+    // The energy a fold puts into the gap, as a share of what the band fold puts there (none where it puts none).
+    constexpr int fineBinsPerSample = 8, fewestFineBins = 1 << 17;
+    int fineSize = fewestFineBins;
+
+    while (hasGap && fineSize < fineBinsPerSample * judged)
+        fineSize *= 2;
+
+    std::optional<FFTKernel<double>> fine;
+
+    if (hasGap)
+        fine.emplace (fineSize);
+
+    const auto gapEnergy = [&] (const double* y)
+    { return energyBetween (*fine, y, judged, bands.fitTop, gapTop, bands.targetRate); };
+    const double bandGapEnergy = hasGap ? gapEnergy (band.data()) : 0.0;
+    const auto gapShare = [&] (const double* y) { return bandGapEnergy > 0 ? gapEnergy (y) / bandGapEnergy : 0.0; };
+
+    // How far a fold can move that share at all: as far as the band fold moved it from the response left unfolded.
+    // Where the gap holds mostly the response's own energy, that is little, and so is the margin asked for.
+    const std::vector<double> unfolded (row.kept(), row.kept() + judged);
+    const double gapReach = hasGap ? std::abs (1 - gapShare (unfolded.data())) : 0.0;
+
+    const auto reference = aheadWrapped (row, size);
+    const auto levelWeighted = levelWeights (fft, reference, bands, numFolded);
+
+    // The fold for weights of the top bands, of the gap and above the Nyquist, moved along its cheapest change of
+    // level until it keeps the level, and whether it puts no more above the Nyquist than the band fold.
+    const auto foldAt = [&] (const NormalEquations& equations,
+                             double aboveWeight) -> std::pair<std::vector<double>, bool>
+    {
+        auto weighted = equations;
+        weighted.add (aboveWeight, aboveEquations);
+        weighted.R[0] *= 1 + ridge;
+
+        const auto levelHeld = [&] (Fold fold)
+        {
+            const double step = levelStep (fft, folded (row, fold.samples), judged, fold.levelChange, power, bands);
+
+            for (std::size_t m = 0; m < fold.samples.size(); ++m)
+                fold.samples[m] += step * fold.levelChange[m];
+
+            return std::move (fold.samples);
+        };
+
+        auto fold = levelHeld (foldAhead (weighted, {}, &levelWeighted));
+
+        if (std::abs (row.kept()[0] + fold[0]) > std::abs (band[0]))
+            fold = levelHeld (foldAhead (weighted, band[0] - row.kept()[0], &levelWeighted));
+
+        auto wide = folded (row, fold);
+        const bool within = !hasAbove || addedEnergy (band, wide, bandAbove, above, numChanged) <= 0;
+        return { std::move (wide), within };
+    };
+
+    // The wide fold for one weight of the top bands and of the gap, at the lightest weight above the Nyquist that
+    // keeps it within the band fold's there: found in steps of a factor, then by halving the last step a few times,
+    // so that the fold moves smoothly with the other weights.
+    double lastAboveWeight = firstAboveWeight;
     const auto wideFoldAt = [&] (double heardWeight, double gapWeight) -> std::optional<std::vector<double>>
     {
-        auto R = baseR;
-
-        for (std::size_t x = 0; x < R.size(); ++x)
-            R[x] += gapWeight * gap[x];
+        auto equations = base;
+        equations.add (gapWeight, gapEquations);
 
         if (heardWeight != 0)
         {
-            if (heardR.empty())
-                heardR = weightedCorrelation (heardBandWeights (bands, parts), lags);
+            if (!heard)
+                heard.emplace (weightedCorrelation (heardBandWeights (bands, parts), lags), row.samples, row.numAhead,
+                               numFolded);
 
-            for (std::size_t x = 0; x < R.size(); ++x)
-                R[x] += heardWeight * heardR[x];
+            equations.add (heardWeight, *heard);
         }
 
-        for (double aboveWeight = firstAboveWeight; aboveWeight <= lastAboveWeight; aboveWeight *= aboveWeightStep)
+        // The weight needed moves little from one fold to the next, so the search starts a step below the last one.
+        double aboveWeight = std::max (firstAboveWeight, lastAboveWeight / aboveWeightStep);
+        auto [wide, within] = foldAt (equations, aboveWeight);
+
+        while (within && aboveWeight > firstAboveWeight)
         {
-            auto weighted = R;
+            auto [lighter, alsoWithin] = foldAt (equations, aboveWeight / aboveWeightStep);
 
-            for (std::size_t x = 0; x < weighted.size(); ++x)
-                weighted[x] += aboveWeight * above[x];
+            if (!alsoWithin)
+                break;
 
-            weighted[0] *= 1 + ridge;
-            auto fold = foldAhead (row.samples, row.numAhead, numFolded, weighted);
-
-            if (std::abs (row.kept()[0] + fold[0]) > std::abs (band[0]))
-                fold = foldAhead (row.samples, row.numAhead, numFolded, weighted, band[0] - row.kept()[0]);
-
-            auto wide = folded (row, fold);
-
-            if (!hasAbove || addedEnergy (band, wide, bandAbove, above, numChanged) <= 0)
-                return wide;
+            wide = std::move (lighter);
+            aboveWeight /= aboveWeightStep;
         }
 
-        return {};
-    };
-
-    // The gap weighs more, in steps, until the fold puts no more there than its ceiling, or up to the heaviest step,
-    // which still keeps every heard band, the level, the shape and the timing: heavier, the gap takes the fold's error
-    // back into the timing of the brightest responses at 176.4 and 192 kHz. There the gap holds up to some ten times
-    // the band fold's energy, where a fold that did not weigh it put over a thousand times as much.
-    constexpr std::array gapWeights { 0.0, 1.0e-4, 3.0e-4, 1.0e-3, 2.0e-3, 3.0e-3 };
-
-    const auto wideFold = [&] (double heardWeight) -> std::optional<std::vector<double>>
-    {
-        std::optional<std::vector<double>> heaviest;
-
-        for (const double gapWeight : gapWeights)
+        while (!within && aboveWeight * aboveWeightStep <= heaviestAboveWeight)
         {
-            if (auto wide = wideFoldAt (heardWeight, gapWeight))
+            aboveWeight *= aboveWeightStep;
+            std::tie (wide, within) = foldAt (equations, aboveWeight);
+        }
+
+        if (!within)
+            return {};
+
+        double light = aboveWeight / aboveWeightStep, heavy = aboveWeight;
+
+        for (int i = 0; i < aboveHalvings && heavy > firstAboveWeight; ++i)
+        {
+            const double middle = std::sqrt (light * heavy);
+
+            if (auto [lighter, alsoWithin] = foldAt (equations, middle); alsoWithin)
             {
-                if (!hasGap || energyBetween (*wide) <= gapCeiling)
-                    return wide;
-
-                heaviest = std::move (wide);
+                wide = std::move (lighter);
+                heavy = middle;
+            }
+            else
+            {
+                light = middle;
             }
         }
 
-        return heaviest;
+        lastAboveWeight = heavy;
+        return wide;
     };
 
-    // The top bands weigh more, in steps, while a heard band still misses by more than this; the least miss wins.
-    constexpr double heardBoundDb = 0.8;
-    constexpr std::array heardWeights { 0.0, 10.0, 30.0, 100.0, 300.0 };
-    const auto missDb = [&] (const std::vector<double>& y)
-    { return worstBandDb (power, powerSpectrum (fft, y.data(), std::min (row.length, size)), binHz, bands); };
+    // The bounds that a heavier gap must keep, unless the lightest already misses them: the heard bands in dB, the
+    // level and the shape below 8 kHz in dB, and the timing below 8 kHz in samples.
+    constexpr BandMiss bounds { .heardDb = 0.8, .levelDb = 0.004, .shapeDb = 0.1 };
+    constexpr double delayBound = 0.4;
 
-    auto best = wideFold (heardWeights.front()).value_or (band);
-    double bestDb = missDb (best);
+    // The top bands weigh more, in steps, while a heard band misses; the gap weighs more, in steps, until the fold
+    // puts less there than the band fold, by a margin of this share of what a fold can move there.
+    constexpr std::array heardWeights { 0.0, 10.0, 30.0, 100.0, 300.0, 1000.0, 3000.0, 10000.0 };
+    constexpr std::array gapWeights { 0.0, 1.0e-4, 3.0e-4, 1.0e-3, 3.0e-3, 1.0e-2, 3.0e-2, 0.1, 0.3, 1.0, 3.0, 10.0 };
+    constexpr double gapMargin = 0.05;
 
-    for (const double heardWeight : std::span (heardWeights).subspan (1))
+    struct Candidate
     {
-        if (bestDb <= heardBoundDb)
+        std::vector<double> y;
+        BandMiss miss;
+        double delay = 0, gap = 0;
+    };
+
+    const auto missOf = [&] (const std::vector<double>& y)
+    { return bandMiss (power, powerSpectrum (fft, y.data(), judged), binHz, bands); };
+
+    // For one weight of the gap, the fold of the lightest weight of the top bands from `heardStep` on that keeps
+    // every heard band within its bound, or else the one that misses least; `heardStep` moves to the weight taken,
+    // since a heavier gap needs the top bands held at least as hard.
+    const auto wideFold = [&] (double gapWeight, std::size_t& heardStep) -> std::optional<Candidate>
+    {
+        std::optional<Candidate> least;
+        std::size_t leastStep = heardStep;
+
+        for (auto step = heardStep; step < heardWeights.size(); ++step)
+        {
+            auto wide = wideFoldAt (heardWeights[step], gapWeight);
+
+            if (!wide)
+                continue;
+
+            const auto miss = missOf (*wide);
+
+            // A heavier weight that misses no less will not help.
+            if (least && miss.heardDb >= least->miss.heardDb)
+                break;
+
+            least = Candidate { .y = std::move (*wide), .miss = miss };
+            leastStep = step;
+
+            if (miss.heardDb <= bounds.heardDb)
+                break;
+        }
+
+        if (least)
+        {
+            heardStep = leastStep;
+            least->delay = worstDelay (fft, least->y, judged, reference, bands);
+            least->gap = hasGap ? gapShare (least->y.data()) : 0;
+        }
+
+        return least;
+    };
+
+    const double gapCeiling = 1 - gapMargin * std::min (1.0, gapReach);
+
+    // Of the steps of the gap that keep the bounds, the one that puts least there; a heavy gap takes the fold's error
+    // back into the heard bands, the shape and the timing of the brightest responses.
+    std::size_t heardStep = 0;
+    std::optional<Candidate> kept;
+    BandMiss allowed;
+    double allowedDelay = 0;
+
+    for (const double gapWeight : gapWeights)
+    {
+        auto wide = wideFold (gapWeight, heardStep);
+
+        if (!wide)
+            continue;
+
+        if (!kept)
+        {
+            allowed = { .heardDb = std::max (bounds.heardDb, wide->miss.heardDb),
+                        .levelDb = std::max (bounds.levelDb, std::abs (wide->miss.levelDb)),
+                        .shapeDb = std::max (bounds.shapeDb, wide->miss.shapeDb) };
+            allowedDelay = std::max (delayBound, wide->delay);
+        }
+        else if (wide->miss.heardDb > allowed.heardDb || std::abs (wide->miss.levelDb) > allowed.levelDb
+                 || wide->miss.shapeDb > allowed.shapeDb || wide->delay > allowedDelay || wide->gap >= kept->gap)
+        {
+            continue;
+        }
+
+        kept = std::move (wide);
+
+        if (!hasGap || kept->gap <= gapCeiling)
             break;
-
-        if (auto wide = wideFold (heardWeight))
-        {
-            if (const double miss = missDb (*wide); miss < bestDb)
-            {
-                best = std::move (*wide);
-                bestDb = miss;
-            }
-        }
     }
 
-    return best;
+    return kept ? std::move (kept->y) : band;
 }
 } // namespace
 
@@ -598,12 +970,14 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     ABuffer<float> result (source.rows, length);
 
     // One transform serves every row's fold: of a power of two that holds a row and its samples ahead, or the first
-    // 85 ms of it, where the fold's own ringing has long died away.
+    // 85 ms of it, where the fold's own ringing has long died away, and at least as many samples after time zero as
+    // ahead of it.
     constexpr int smallestTransform = 1 << 14;
     constexpr double analysedSeconds = 0.085;
     int transformSize = smallestTransform;
 
-    while (transformSize < numAhead + length && transformSize < analysedSeconds * targetRate)
+    while (transformSize < numAhead + length
+           && (transformSize < analysedSeconds * targetRate || transformSize < 2 * numAhead))
         transformSize *= 2;
 
     FFTKernel<double> fft (transformSize);

@@ -19,11 +19,12 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     that both rates and the cutoff let through. Its samples are scaled by sourceRate / targetRate, and what the
     interpolation rings ahead of the first sample is folded into the samples after it, so that nothing comes earlier.
     The fold holds the level of every sixth-octave band to 20 kHz (or to 0.95 of the source's Nyquist where that is
-    lower) and the timing of the band below, and puts its error between the top band and the cutoff and above the
-    source's Nyquist; it never raises the first sample, nor the energy above the source's Nyquist, above what a fold
-    of the lower 80 % of the band gives. Where a response's top bands still miss, as those of an impulse or of a few
-    taps at full level do, it holds them harder, at some cost to their level below 8 kHz. As long as resampleArray()
-    makes it.
+    lower), the mean level from 80 Hz to 8 kHz and the timing of the bands below, and puts its error above the top band
+    and above the source's Nyquist; it never raises the first sample, nor the energy above the source's Nyquist, above
+    what a fold of the lower 80 % of the band gives, and puts less than that fold between the top band and the lower
+    Nyquist as far as the heard bands, the shape and the timing allow.
+    Where a response's top bands still miss, as those of an impulse or of a few taps at full level do, it holds them
+    harder, at some cost to their shape below 8 kHz. As long as resampleArray() makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
