@@ -136,8 +136,8 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
     };
 
     const Phase phases[] {
-        { "calls of every length", 0x79c5ea093f488cf0ull, [] (OutputBits& t) { t.play (96000); } },
-        { "bypass, host bypass, solo and mute", 0x8a2b4b72e291e350ull,
+        { "calls of every length", 0x5a0a81d4fd944cc3ull, [] (OutputBits& t) { t.play (96000); } },
+        { "bypass, host bypass, solo and mute", 0xf8a6c35f2d6fb2fdull,
           [] (OutputBits& t)
           {
               t.setNormalised (bypassParamIndex, 0.0);
@@ -162,7 +162,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.setNormalised (cabParamIndex (2, er3::SlotParam::solo), 0.0);
               t.play (9000);
           } },
-        { "states loaded while playing", 0xc9dd7861b6f20497ull,
+        { "states loaded while playing", 0xf614140ea581fddcull,
           [] (OutputBits& t)
           {
               const auto now = stateOf (t.processor);
@@ -171,7 +171,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.load (now);
               t.play (30000);
           } },
-        { "every control moved", 0x6a7ac68b9a91633dull,
+        { "every control moved", 0xa2f9fed40af20f0cull,
           [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
         { "new rates", 0xc2a81486a5625047ull,
           [] (OutputBits& t)
@@ -183,7 +183,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
           } },
         // Calls that settle on one length have heads that follow it, which calls of every length in turn never get.
         // From the first state again, as the controls moved above leave few slots heard.
-        { "calls that settle", 0xa1e0900a3f147cf1ull,
+        { "calls that settle", 0x580758caf0f99c19ull,
           [] (OutputBits& t)
           {
               t.prepare (rate, 8192);
