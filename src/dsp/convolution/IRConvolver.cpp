@@ -242,15 +242,12 @@ void IRConvolver<T>::reset() noexcept
     for (auto& stage : stages)
         stage.reset();
 
-    framesPlaced = false;
-    nextPosition = 0;
+    nextPosition.reset();
 }
 
 template <typename T>
 void IRConvolver<T>::placeFramesAt (std::int64_t position) noexcept
 {
-    framesPlaced = true;
-
     if (!isReady())
         return;
 
@@ -284,7 +281,7 @@ void IRConvolver<T>::prepareShared (SharedFrameTransforms<T>& shared, int channe
 template <typename T>
 void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in, const Call& call) noexcept
 {
-    if (!framesPlaced)
+    if (!nextPosition)
         placeFramesAt (call.position);
 
     const int total = std::min (in.length, out.length);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace dsp1d
@@ -115,14 +116,14 @@ public:
     */
     void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
     {
-        process (out, in, Call { .position = nextPosition });
+        process (out, in, Call { .position = nextPosition.value_or (0) });
     }
 
     /** As process(), sharing the input's transforms with other convolvers that hear the same input in the same frames.
      */
     void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept
     {
-        process (out, in, Call { .position = nextPosition, .shared = shared });
+        process (out, in, Call { .position = nextPosition.value_or (0), .shared = shared });
     }
 
     /** As process(), at the position and with the windows that `call` gives. */
@@ -165,8 +166,9 @@ private:
     PartitionPlan plan;
     int plannedCalls = PartitionPlan::defaultCalls;
     std::int64_t spectraBeside = 0;
-    int activeStages = 0;          // Those with taps, which come first.
-    bool framesPlaced = false;     // Since the last reset.
-    std::int64_t nextPosition = 0; // Where the next call of the count that starts with each reset begins.
+    int activeStages = 0; // Those with taps, which come first.
+    // Where the next call begins, in the count that starts with each reset; none before the first, whose position
+    // places the frames.
+    std::optional<std::int64_t> nextPosition;
 };
 } // namespace dsp1d
