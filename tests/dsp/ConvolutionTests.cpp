@@ -754,7 +754,7 @@ TEST (IRConvolver, AConvolverUnheardForAWhileGivesTheSamplesAfterExactly)
 }
 
 // What a convolver gives once it is heard again does not depend on what changed while it waited: noise switched, an
-// output turned off and on, an end of hearing across the wait, a reset to a shared position, an IR
+// output turned off and on, a busy stretch or an end of hearing across the wait, a reset to a shared position, an IR
 // held whole in the head or reaching into the second layout, one or two outputs, calls of any length. A neighbour
 // that shares lanes with it gives the bits of a twin that shares nothing, and no call allocates.
 TEST (IRConvolver, WhatChangesWhileUnheardLeavesTheSamplesAfterExact)
@@ -765,6 +765,7 @@ TEST (IRConvolver, WhatChangesWhileUnheardLeavesTheSamplesAfterExact)
         noiseOff,
         noiseOn,
         outputOff,
+        busyAcross,
         heardAcross,
         resetAt,
     };
@@ -780,12 +781,12 @@ TEST (IRConvolver, WhatChangesWhileUnheardLeavesTheSamplesAfterExact)
         { 2049, 2, 2, 63, Event::noiseOff },
         { 2049, 1, 2, 65, Event::noiseOn },
         { 20000, 2, 2, 127, Event::outputOff },
-        { 20000, 1, 2, 1, Event::none },
+        { 20000, 1, 2, 1, Event::busyAcross },
         { 20000, 2, 2, 8192, Event::heardAcross },
         { 20000, 1, 1, -300, Event::resetAt },
         { longLayoutTaps, 2, 2, 64, Event::noiseOn },
         { longLayoutTaps, 1, 2, -4096, Event::outputOff },
-        { longLayoutTaps, 2, 2, 7, Event::none },
+        { longLayoutTaps, 2, 2, 7, Event::busyAcross },
         { longLayoutTaps, 1, 1, 4096, Event::noiseOff },
         { longLayoutTaps, 2, 2, -900, Event::heardAcross },
     };
@@ -831,6 +832,8 @@ TEST (IRConvolver, WhatChangesWhileUnheardLeavesTheSamplesAfterExact)
                 {
                     auto& convolver = convolvers[i];
 
+                    if (done == start && i < 2 && event == Event::busyAcross)
+                        calls[i].busyUntil = start + unheard + 3000;
                     if (done == start && i < 2 && event == Event::heardAcross)
                         calls[i].heardUntil = start + unheard + 5000;
                     if (done == at && i < 2 && (event == Event::noiseOff || event == Event::noiseOn))
@@ -872,6 +875,58 @@ TEST (IRConvolver, WhatChangesWhileUnheardLeavesTheSamplesAfterExact)
             EXPECT_TRUE (outputs[2] == outputs[3]) << what();
             EXPECT_EQ (heapCalls, 0) << what();
         }
+}
+
+// A convolver that leaves the steps that can wait until after a busy stretch gives the same bits. A stretch that begins
+// just after the longest stage has taken a frame over, and is shorter than its period, holds fewer steps.
+TEST (IRConvolver, ABusyStretchMovesStepsOutOfItAndChangesNoBit)
+{
+    constexpr int start = 2 * 4096 + 64, total = 470 * 64;
+    const auto input = test::noise (total, 14);
+
+    for (const int taps : { 40000, longLayoutTaps })
+        for (const double phase : { 0.0, 0.3, 0.9 })
+            for (const int busy : { 1920, 3000, 8192 })
+            {
+                const auto ir = unitEnergyIR (taps, 13);
+                std::array<ABuffer<double>, 2> signals { channelsOf<double> ({ input }),
+                                                         channelsOf<double> ({ input }) };
+                std::array<IRConvolver<double>, 2> convolvers;
+                std::array<long long, 2> inBusy {};
+
+                for (auto& convolver : convolvers)
+                {
+                    convolver.setStepPhase (phase);
+                    convolver.setInputs (1);
+                    convolver.setImpulse (channelsOf<double> ({ ir }));
+                }
+
+                const auto stepsOf = [] (const IRConvolver<double>& convolver)
+                { return convolver.stepsTaken().first + convolver.stepsTaken().older; };
+
+                for (int done = 0; done < total; done += 64)
+                {
+                    for (std::size_t i = 0; i < 2; ++i)
+                    {
+                        const auto before = stepsOf (convolvers[i]);
+                        const auto call = signals[i].view().slice (done, 64);
+                        convolvers[i].process (
+                            call, call,
+                            { .position = done,
+                              .busyUntil = i == 1 ? start + busy : IRConvolver<double>::Call::never });
+
+                        if (done >= start && done < start + busy)
+                            inBusy[i] += stepsOf (convolvers[i]) - before;
+                    }
+                }
+
+                EXPECT_TRUE (signals[1] == signals[0]) << "phase " << phase << ", busy for " << busy << ", " << taps;
+
+                if (busy < 4096)
+                {
+                    EXPECT_LT (inBusy[1], inBusy[0]) << "phase " << phase << ", busy for " << busy << ", " << taps;
+                }
+            }
 }
 
 // Switched on again before its later stages' frames are handed over within their periods, after, or across periods, an

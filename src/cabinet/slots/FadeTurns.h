@@ -10,11 +10,11 @@ namespace er3
     fade in one after the other over a few blocks, instead of one block right after the change doing all their work
     at once, with caches that the change has left cold. Audio thread only.
 
-    The third of the three ways in which the convolution's work is spread over the blocks (see
-    dsp1d::IRConvolver::setStepPhase and dsp1d::StepLedger), and the only one that spreads what a new engine does before
-    its steps: catching up on the input that came while it was built, and its first transforms. Measured on eight
-    slots of 65,536-tap stereo responses in blocks of 64 at 48 kHz, switched all at once by a state every 100 blocks:
-    the slowest block takes 0.29 to 0.41 of the block's duration with the turns, and 0.49 to 0.53 without.
+    The last of the four ways in which the convolution's work is spread over the blocks (see
+    dsp1d::IRConvolver::setStepPhase), and the only one that spreads what a new engine does before its steps: catching
+   up on the input that came while it was built, and its first transforms. Measured on eight slots of 65,536-tap stereo
+   responses in blocks of 64 at 48 kHz, switched all at once by a state every 100 blocks: the slowest block takes 0.29
+   to 0.41 of the block's duration with the turns, and 0.49 to 0.53 without.
 */
 class FadeTurns
 {

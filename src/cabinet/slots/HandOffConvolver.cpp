@@ -169,8 +169,14 @@ void HandOffConvolver::act (HandOff::Action action, const GroupBlock& block) noe
             outgoing = std::move (playing);
             playing = std::move (incoming);
 
+            // Both play during the fade, so the incoming one leaves what can wait until after it.
             if (outgoing != nullptr)
+            {
                 outgoing->fadeOutOver (handOff.fadeRemaining());
+
+                if (playing != nullptr)
+                    playing->shareBlocksFor (handOff.fadeRemaining());
+            }
             break;
         case Action::endFade: exchange.retire (outgoing); break;
         case Action::restartWithIncoming:

@@ -115,6 +115,9 @@ public:
     /** It fades out over the next `samples` samples, and is not heard after them. */
     void fadeOutOver (int samples) noexcept { windows.heardUntil = heard + samples; }
 
+    /** The next `samples` samples carry another engine's work too. */
+    void shareBlocksFor (int samples) noexcept { windows.busyUntil = heard + samples; }
+
     /** Its output is played from `position` on at the earliest, and until then it only keeps up with the input. A
         later call that names an earlier position, as catching up does while it waits for a fade, changes nothing.
     */
@@ -181,6 +184,6 @@ private:
     dsp1d::IRConvolver<double> convolver;
     dsp1d::ABuffer<double> output, heardInput;
     std::int64_t heard = 0;                   // The position, in the count of the history, of the next sample it hears.
-    dsp1d::IRConvolver<double>::Call windows; // In that count: when it is heard.
+    dsp1d::IRConvolver<double>::Call windows; // In that count: when it is heard, and when its blocks are busy.
 };
 } // namespace er3

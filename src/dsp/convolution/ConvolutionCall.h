@@ -36,6 +36,18 @@ struct ConvolutionCall
     */
     std::int64_t unheardUntil = never;
 
+    /** The samples before this come in blocks that carry other work, as a fade does: the later stages take only the
+        steps that cannot wait, and make up for them afterwards at up to twice their pace. The output is the same. A
+        new value starts a new busy stretch.
+
+        The third of the four ways of spreading the work (see IRConvolver::setStepPhase): while a slot's new engine
+        fades in, the one it replaces plays its own steps beside it, and the StepLedger, which shares out the steps of
+        both, lets each block carry the steps of two. Measured on eight slots of 65,536-tap stereo responses in blocks
+        of 64 at 48 kHz, switched all at once by a state every 100 blocks, medians of six runs: the slowest block takes
+        0.37 of the block's duration with busy stretches, and 0.44 without, over the limit of 0.5 in two runs of six.
+    */
+    std::int64_t busyUntil = never;
+
     /** The input's transforms, shared with other convolvers that hear the same input in the same frames, or null.
         Those who share them also keep one StepLedger, by which their later stages put off the steps that a block has
         no room for once the others have filled it.

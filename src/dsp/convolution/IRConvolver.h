@@ -78,8 +78,9 @@ public:
     void setNoiseShaping (bool on) noexcept;
 
     /** Where in their periods the later stages take their steps, as a share (0..1) of the room a period leaves: the
-        first of the three ways in which the work of many convolvers is spread over the blocks, beside the StepLedger
-        and a slot group's fade turns, none of which changes a sample.
+        first of the four ways in which the work of many convolvers is spread over the blocks, beside the StepLedger,
+        the busy stretches of a fade (ConvolutionCall::busyUntil) and a slot group's fade turns, none of which changes
+        a sample.
 
         Convolvers that hear one input begin their frames together, so that they can share the frames' transforms;
         without phases, every stage of every one of them would hand its frame over at the same sample and take its

@@ -48,6 +48,8 @@ void LateStage<T>::reset() noexcept
     kernel.reset();
     fill = 0;
     silentPeriods = 2;
+    busyUntil = Call::never;
+    catchingUp = false;
     waitingFrame = false;
     stepsDone = kernel.stepsPerFrame();
     frameCost = ConvolutionCosts::ofFrame (kernel.frameSteps(), kernel.stepsPerFrame());
@@ -77,6 +79,7 @@ void LateStage<T>::play (AudioBufferView<T> out, std::int64_t position, const Ca
 
     fill += out.length;
     const auto now = call.from (position + out.length);
+    followBusy (position, now.position, call.busyUntil);
 
     if (now.shared != nullptr)
         now.shared->stepLedger().allow (frameCost * out.length / period);
@@ -88,6 +91,24 @@ void LateStage<T>::play (AudioBufferView<T> out, std::int64_t position, const Ca
 
     if (fill == period)
         endPeriod (now);
+}
+
+template <typename T>
+void LateStage<T>::followBusy (std::int64_t start, std::int64_t end, std::int64_t until) noexcept
+{
+    // A new busy stretch starts over, even if one was being made up for.
+    if (until != busyUntil)
+    {
+        busyUntil = until;
+        catchingUp = false;
+    }
+
+    if (start < busyUntil && busyUntil <= end)
+    {
+        catchingUp = true;
+        caughtUpFrom = stepsDone;
+        catchingUpFrom = end;
+    }
 }
 
 template <typename T>
@@ -152,6 +173,11 @@ void LateStage<T>::takeStepsDue (const Call& now) noexcept
     const int stepsPerFrame = kernel.stepsPerFrame();
     int due = static_cast<int> (static_cast<long long> (stepsPerFrame) * sinceHandOver / period);
 
+    if (const int busy = Call::samplesBetween (now.position, busyUntil); busy > 0)
+        due = std::min (due, stepsThatCannotWait (sinceHandOver, busy));
+    else if (catchingUp)
+        due = std::min (due, stepsCaughtUp (now.position));
+
     // Whatever the rounding, the result is made before it plays.
     const bool resultDue = fill == period && !waitingFrame;
 
@@ -180,7 +206,7 @@ int LateStage<T>::stepsWithin (StepLedger& ledger, int due, int sinceHandOver, b
         if (cost > 0.0 && !ledger.admits (cost))
         {
             if (floor < 0)
-                floor = std::max (stepsThatCannotWait (sinceHandOver), resultDue ? firstSteps() : 0);
+                floor = std::max (stepsThatCannotWait (sinceHandOver, 0), resultDue ? firstSteps() : 0);
 
             if (next >= floor)
                 return next;
@@ -193,12 +219,12 @@ int LateStage<T>::stepsWithin (StepLedger& ledger, int due, int sinceHandOver, b
 }
 
 template <typename T>
-int LateStage<T>::stepsThatCannotWait (int sinceHandOver) const noexcept
+int LateStage<T>::stepsThatCannotWait (int sinceHandOver, int busy) const noexcept
 {
     // All steps before the next hand-over, the first ones before the period ends.
-    const auto roomUntil = [this] (int until) noexcept
+    const auto roomUntil = [this, busy] (int until) noexcept
     {
-        const auto after = static_cast<long long> (std::max (until, 0));
+        const auto after = static_cast<long long> (std::max (until - busy, 0));
         return static_cast<int> (catchUpPace * kernel.stepsPerFrame() * after / period);
     };
 
@@ -211,6 +237,14 @@ int LateStage<T>::stepsThatCannotWait (int sinceHandOver) const noexcept
 }
 
 template <typename T>
+int LateStage<T>::stepsCaughtUp (std::int64_t now) const noexcept
+{
+    // Stages that were busy together catch up in different blocks, as they take their steps.
+    const double pace = static_cast<double> (catchUpPace * kernel.stepsPerFrame()) / period;
+    return caughtUpFrom + static_cast<int> (pace * static_cast<double> (now - catchingUpFrom) + phase);
+}
+
+template <typename T>
 void LateStage<T>::handOver (const Call& now) noexcept
 {
     // The older partitions of the frame before are summed before the newest one of this frame is added to them.
@@ -219,6 +253,7 @@ void LateStage<T>::handOver (const Call& now) noexcept
     stepsDone = 0;
     kernel.frameToFill().slice (0, fill).copyFrom (waiting.slice (0, fill));
     waitingFrame = false;
+    catchingUp = false;
 }
 
 template <typename T>

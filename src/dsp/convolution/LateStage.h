@@ -57,14 +57,17 @@ public:
     void startAt (std::int64_t position) noexcept;
 
 private:
-    /** How much faster than the even pace a stage may take the steps it put off (see StepLedger), so that it still
-        ends them in time.
+    /** How much faster than the even pace a stage may take the steps it put off, after a busy stretch or when the
+        StepLedger found no room for them, so that it still ends them in time.
     */
     static constexpr int catchUpPace = 2;
 
-    /** Those that the time left, at the pace of catching up, has no room for. */
-    int stepsThatCannotWait (int sinceHandOver) const noexcept;
+    /** Those that the time after `busy` samples more, at the pace of catching up, leaves no room for. */
+    int stepsThatCannotWait (int sinceHandOver, int busy) const noexcept;
+    int stepsCaughtUp (std::int64_t now) const noexcept;
     int firstSteps() const noexcept;
+    /** Follows the call's busy stretch, `until`, over the samples from `start` to `end`. */
+    void followBusy (std::int64_t start, std::int64_t end, std::int64_t until) noexcept;
     // `now` is the call being played, from the end of the samples played so far: its windows say which steps and
     // which work are heard, and it shares its transforms.
     int stepsHeard (const Call& now) const noexcept;
@@ -83,6 +86,12 @@ private:
     bool waitingFrame = false; // A frame is heard whole and not yet handed over.
     int silentPeriods = 0;     // After a reset: this one, and the next, whose result was being built.
     double frameCost = 0.0;    // Of all the steps of a frame, as ConvolutionCosts models it.
+    // The busy stretch last followed (see ConvolutionCall::busyUntil), and after it: whether the stage is catching up,
+    // behind the even pace until the next hand-over, from the steps done where the stretch ended.
+    std::int64_t busyUntil = Call::never;
+    bool catchingUp = false;
+    int caughtUpFrom = 0;
+    std::int64_t catchingUpFrom = 0;
     double phase = 0.0;
     int stepsDone = 0; // Of the frame in the kernel.
     StageStepCounts steps;

@@ -17,11 +17,9 @@ namespace dsp1d
     take all of its frame's steps before the next hand-over and those of the result before it plays. Which block a
     step falls on changes no output. Audio thread only.
 
-    The second of the three ways of spreading the work (see IRConvolver::setStepPhase), and the one that also spreads
-    the steps of a slot's new engine, which plays beside the one it fades out from: those of its steps that find a
-    block of the fade full wait for a later block, as any other stage's do. Measured on eight slots of 65,536-tap
-    stereo responses, medians of runs: without the ledger, the slowest place in the longest period at 192 kHz in
-    blocks of 32 costs 1.75 times the median block instead of 1.5; the slowest block while a host loads presets one
+    The second of the four ways of spreading the work (see IRConvolver::setStepPhase). Measured on eight slots of
+   65,536-tap stereo responses, medians of runs: without the ledger, the slowest place in the longest period at 192 kHz
+   in blocks of 32 costs 1.75 times the median block instead of 1.5; the slowest block while a host loads presets one
     after the other, in blocks of 64 at 48 kHz, 0.35 of the block's duration instead of 0.20, up to 0.78 in one run;
     the slowest block after a host's calls drop from 1024 to 32 samples, 0.34 instead of 0.22.
 */
