@@ -1,6 +1,7 @@
 #include "cabinet/slots/HandOffConvolver.h"
 #include "cabinet/slots/SlotGroupInput.h"
 #include "support/BitHash.h"
+#include "support/RecordInput.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,7 @@ using namespace test;
 
 namespace
 {
-/** Calls of every length a host makes, in an order that meets each after each. */
-constexpr int callLengths[] { 1, 128, 7, 1024, 64, 8192, 31, 1025, 2, 257, 4096, 100, 3, 1000, 333 };
 constexpr int largestCall = 8192;
-
-/** A tone with noise on the left and noise on the right, with rests, whose samples do not depend on the calls. */
-double inputAt (int channel, std::int64_t frame, double rate)
-{
-    if (frame % static_cast<std::int64_t> (rate) > static_cast<std::int64_t> (0.7 * rate))
-        return 0.0;
-
-    auto bits = static_cast<std::uint64_t> (frame) * 6364136223846793005ull + 1442695040888963407ull * (channel + 1u);
-    bits ^= bits >> 29;
-    const double noise = static_cast<double> (bits >> 11) * 0x1p-53 - 0.5;
-    const double tone = std::sin (2.0 * std::numbers::pi * 98.0 * static_cast<double> (frame) / rate);
-    return channel == 0 ? 0.6 * tone + 0.05 * noise : 0.4 * noise;
-}
 
 ABuffer<float> response (int taps, int rows, unsigned seed)
 {
@@ -84,12 +70,12 @@ public:
 
             alone.replan();
 
-            const int length = steady > 0 ? steady : callLengths[call % std::size (callLengths)];
+            const int length = steady > 0 ? steady : recordCallLengths[call % std::size (recordCallLengths)];
             ABuffer<double> in (2, length), out (2, length);
 
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < length; ++i)
-                    in[channel][i] = inputAt (channel, frame + i, rate);
+                    in[channel][i] = recordInputAt (channel, frame + i, rate);
 
             group.write (in);
 

@@ -1,5 +1,6 @@
 #include "processor/ProcessorFixture.h"
 #include "support/BitHash.h"
+#include "support/RecordInput.h"
 
 #include <cstdio>
 #include <functional>
@@ -7,26 +8,6 @@
 namespace
 {
 using namespace test;
-
-/** Calls of every length a host makes, from 1 to the largest it may, in an order that meets each after each. */
-constexpr int callLengths[] { 1, 128, 7, 1024, 64, 8192, 31, 1025, 2, 257, 4096, 100, 3, 1000, 333 };
-
-/** A guitar-like input, a tone with noise on the left and noise on the right, with rests in which the nonlinear
-    model's gain comes to hold still and onsets inside calls.
-*/
-double inputAt (int channel, long frame, double rate)
-{
-    const long cycle = frame % static_cast<long> (rate);
-    if (cycle > static_cast<long> (0.7 * rate))
-        return 0.0;
-
-    // A cheap noise whose samples do not depend on the call lengths.
-    auto bits = static_cast<std::uint64_t> (frame) * 6364136223846793005ull + 1442695040888963407ull * (channel + 1u);
-    bits ^= bits >> 29;
-    const double noise = static_cast<double> (bits >> 11) * 0x1p-53 - 0.5;
-    const double tone = std::sin (2.0 * std::numbers::pi * 98.0 * static_cast<double> (frame) / rate);
-    return channel == 0 ? 0.6 * tone + 0.05 * noise : 0.4 * noise;
-}
 
 /** Plays the processor through a session and hashes what comes out, phase by phase. */
 class OutputBits : public ProcessorFixture
@@ -67,13 +48,13 @@ public:
             // looks; here it is rebuilt before every call, so that each plan takes over in the same call in every run.
             processor.getIrGroup().replanNow();
 
-            const int length =
-                std::min (steadyCall > 0 ? steadyCall : callLengths[call % std::size (callLengths)], largestCall);
+            const int length = std::min (
+                steadyCall > 0 ? steadyCall : recordCallLengths[call % std::size (recordCallLengths)], largestCall);
             juce::AudioBuffer<double> block (2, length);
 
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < length; ++i)
-                    block.setSample (channel, i, inputAt (channel, frame + i, sessionRate));
+                    block.setSample (channel, i, recordInputAt (channel, frame + i, sessionRate));
 
             // Its own thread would otherwise rebuild in the middle of a call, as soon as the call's first samples
             // settle the calls, and hear only part of it. It takes the edit lock first, which the audio road never
