@@ -66,6 +66,7 @@ struct Figures
 {
     double levelDb = 0;      // the mean difference from 80 Hz to 8 kHz
     double shapeDb = 0;      // the largest difference from that mean, 80 Hz to 8 kHz
+    double wideShapeDb = 0;  // the same to 16 kHz, or to 0.75 x the file's Nyquist where that is lower
     double heardDb = 0;      // the same over every band to 20 kHz, or to 0.95 x the file's Nyquist where that is lower
     double heardAtHz = 0;    // where that is
     double delay = 0;        // the largest delay of a band up to 8 kHz, in samples of the new rate
@@ -162,6 +163,9 @@ Figures measure (const Measured& m, double fileRate, double sessionRate)
     for (auto band = bands.begin(); band != bands.end(); ++band)
     {
         const double difference = std::abs (band->differenceDb - f.levelDb);
+
+        if (band->hz < std::min (16001.0, 0.75 * fileRate / 2))
+            f.wideShapeDb = std::max (f.wideShapeDb, difference);
 
         if (band < low)
         {
@@ -301,10 +305,12 @@ test::Signal fewTaps (double rate)
 TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatStartAtFullLevelAtEveryRatePair)
 {
     // The worst of the fixtures below: 0.79 dB in a heard band (a few taps from 96 to 176.4 kHz), 0.0001 dB of level,
-    // and 0.095 dB of shape and 0.17 samples of timing (a few taps from 96 to 44.1 kHz). A fold that does not hold the
-    // level loses up to 0.25 dB of it (a few taps), and one that weighs the timing of the lowest bands no more than
-    // the rest is up to 0.46 samples late there (a bright response from 88.2 to 192 kHz).
-    constexpr double heardDb = 1.0, levelDb = 0.002, shapeDb = 0.12, delay = 0.25;
+    // and 0.095 dB of shape to 8 kHz, 0.25 dB to 16 kHz and 0.17 samples of timing (a few taps from 96 to 44.1 kHz).
+    // A fold that does not hold the level loses up to 0.25 dB of it (a few taps), one that weighs the timing of the
+    // lowest bands no more than the rest is up to 0.46 samples late there (a bright response from 88.2 to 192 kHz),
+    // and one that does not judge the shape to 16 kHz misses it by up to 0.33 dB (a smooth cabinet from 96 to
+    // 44.1 kHz).
+    constexpr double heardDb = 1.0, levelDb = 0.002, shapeDb = 0.12, wideShapeDb = 0.3, delay = 0.25;
     const std::tuple<const char*, test::Signal (*) (double)> fixtures[] {
         { "a bright response", startingAtItsPeak },
         { "a cabinet cut at its peak", cutCabinet },
@@ -337,6 +343,7 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                 EXPECT_LT (f.heardDb, heardDb) << where;
                 EXPECT_LT (std::abs (f.levelDb), levelDb) << where;
                 EXPECT_LT (f.shapeDb, shapeDb) << where;
+                EXPECT_LT (f.wideShapeDb, wideShapeDb) << where;
                 EXPECT_LT (f.delay, delay) << where;
 
                 // The two folds of 80 % of the band agree to the rounding of their different solvers.

@@ -360,18 +360,19 @@ std::vector<double> heardBandWeights (const FoldBands& bands, int parts)
 /** How two responses differ in their sixth-octave bands, each relative to its own mean from 80 Hz to 8 kHz, in dB. */
 struct BandMiss
 {
-    double heardDb = 0; // the largest difference in any band that is heard
-    double levelDb = 0; // the mean difference from 80 Hz to 8 kHz
-    double shapeDb = 0; // the largest difference from that mean, 80 Hz to 8 kHz
+    double heardDb = 0;     // the largest difference in any band that is heard
+    double levelDb = 0;     // the mean difference from 80 Hz to 8 kHz
+    double shapeDb = 0;     // the largest difference from that mean, 80 Hz to 8 kHz
+    double wideShapeDb = 0; // the same from 80 Hz to 16 kHz, or to where the timing is held where that is lower
 };
 
 /** How `response` misses `reference` in the bands that are heard; both are energies in bins of `binHz`. */
 BandMiss bandMiss (const std::vector<double>& reference, const std::vector<double>& response, double binHz,
                    const FoldBands& bands)
 {
-    constexpr double lowestHz = 80, levelTopHz = 8001;
+    constexpr double lowestHz = 80, levelTopHz = 8001, wideShapeTopHz = 16001;
     const auto last = static_cast<int> (reference.size()) - 1;
-    std::vector<double> differences;
+    std::vector<double> differences, centres;
     double level = 0;
     int count = 0;
 
@@ -391,6 +392,7 @@ BandMiss bandMiss (const std::vector<double>& reference, const std::vector<doubl
             continue;
 
         differences.push_back (10 * std::log10 (ofResponse / ofReference));
+        centres.push_back (hz);
 
         if (hz < levelTopHz)
         {
@@ -409,6 +411,9 @@ BandMiss bandMiss (const std::vector<double>& reference, const std::vector<doubl
 
         if (band < static_cast<std::size_t> (count))
             miss.shapeDb = std::max (miss.shapeDb, difference);
+
+        if (centres[band] < std::min (wideShapeTopHz, bands.timingTop))
+            miss.wideShapeDb = std::max (miss.wideShapeDb, difference);
     }
 
     return miss;
@@ -830,8 +835,10 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     };
 
     // The bounds that a heavier gap must keep, unless the lightest already misses them: the heard bands in dB, the
-    // level and the shape below 8 kHz in dB, and the timing below 8 kHz in samples.
-    constexpr BandMiss bounds { .heardDb = 0.8, .levelDb = 0.004, .shapeDb = 0.1 };
+    // level and the shape below 8 kHz and the shape below 16 kHz in dB, and the timing below 8 kHz in samples. At
+    // 44.1 and 48 kHz a heavy gap takes the fold's error into the bands from 8 to 16 kHz of smooth cabinets: held to
+    // 0.2 dB there, a smooth cabinet from 176.4 kHz keeps 17 times the band fold's energy in the gap.
+    constexpr BandMiss bounds { .heardDb = 0.8, .levelDb = 0.004, .shapeDb = 0.1, .wideShapeDb = 0.3 };
     constexpr double delayBound = 0.4;
 
     // The top bands weigh more, in steps, while a heard band misses; the gap weighs more, in steps, until the fold
@@ -908,11 +915,13 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         {
             allowed = { .heardDb = std::max (bounds.heardDb, wide->miss.heardDb),
                         .levelDb = std::max (bounds.levelDb, std::abs (wide->miss.levelDb)),
-                        .shapeDb = std::max (bounds.shapeDb, wide->miss.shapeDb) };
+                        .shapeDb = std::max (bounds.shapeDb, wide->miss.shapeDb),
+                        .wideShapeDb = std::max (bounds.wideShapeDb, wide->miss.wideShapeDb) };
             allowedDelay = std::max (delayBound, wide->delay);
         }
         else if (wide->miss.heardDb > allowed.heardDb || std::abs (wide->miss.levelDb) > allowed.levelDb
-                 || wide->miss.shapeDb > allowed.shapeDb || wide->delay > allowedDelay || wide->gap >= kept->gap)
+                 || wide->miss.shapeDb > allowed.shapeDb || wide->miss.wideShapeDb > allowed.wideShapeDb
+                 || wide->delay > allowedDelay || wide->gap >= kept->gap)
         {
             continue;
         }
