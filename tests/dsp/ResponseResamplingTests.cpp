@@ -105,27 +105,22 @@ Measured resampled (const test::Signal& ir, double fileRate, double sessionRate)
 
 constexpr std::size_t spectrumSize = 1 << 17;
 
-/** The energy of a signal from `lowHz` up to `highHz`, or to the Nyquist. */
-double energyBetween (const test::Signal& signal, double sessionRate, double lowHz, double highHz = 1.0e9)
+/** The energy of a signal from `lowHz` up to `highHz`, or to the Nyquist, from its transform on `spectrumSize` bins. */
+double energyBetween (const Spectrum& bins, double sessionRate, double lowHz, double highHz = 1.0e9)
 {
-    const auto y = spectrumOf (signal, 0, spectrumSize);
     double energy = 0;
 
     for (auto k = static_cast<std::size_t> (std::ceil (lowHz / sessionRate * spectrumSize));
          k <= spectrumSize / 2 && static_cast<double> (k) < highHz / sessionRate * spectrumSize; ++k)
-        energy += std::norm (y[k]);
+        energy += std::norm (bins[k]);
 
     return energy;
 }
 
-double energyAbove (const test::Signal& response, double hz, double sessionRate)
+/** `y` is the transform of the response. */
+Figures measure (const Measured& m, const Spectrum& y, double fileRate, double sessionRate)
 {
-    return energyBetween (response, sessionRate, hz);
-}
-
-Figures measure (const Measured& m, double fileRate, double sessionRate)
-{
-    const auto y = spectrumOf (m.response, 0, spectrumSize), b = spectrumOf (m.reference, m.origin, spectrumSize);
+    const auto b = spectrumOf (m.reference, m.origin, spectrumSize);
     const double binHz = sessionRate / spectrumSize;
     const double heardTop = std::min (20000.0, 0.95 * fileRate / 2);
     Figures f;
@@ -180,7 +175,7 @@ Figures measure (const Measured& m, double fileRate, double sessionRate)
         }
     }
 
-    f.aboveNyquist = energyAbove (m.response, fileRate / 2, sessionRate);
+    f.aboveNyquist = energyBetween (y, sessionRate, fileRate / 2);
     return f;
 }
 
@@ -331,8 +326,10 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
 
                 const auto ir = make (fileRate);
                 const auto measured = resampled (ir, fileRate, sessionRate);
-                const auto f = measure (measured, fileRate, sessionRate);
+                const auto responseBins = spectrumOf (measured.response, 0, spectrumSize);
+                const auto f = measure (measured, responseBins, fileRate, sessionRate);
                 const auto band = bandFolded (measured, fileRate, sessionRate);
+                const auto bandBins = spectrumOf (band, 0, spectrumSize);
                 const auto where = std::string (name) + " from " + std::to_string (std::lround (fileRate)) + " to "
                                    + std::to_string (std::lround (sessionRate)) + ", worst band at "
                                    + std::to_string (std::lround (f.heardAtHz)) + " Hz";
@@ -352,7 +349,7 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
 
                 if (sessionRate > fileRate)
                 {
-                    EXPECT_LE (f.aboveNyquist, energyAbove (band, fileRate / 2, sessionRate) * (1 + agreement))
+                    EXPECT_LE (f.aboveNyquist, energyBetween (bandBins, sessionRate, fileRate / 2) * (1 + agreement))
                         << where;
                 }
 
@@ -362,8 +359,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                 // weigh it at all up to 1645 times (a smooth cabinet from 44.1 to 192 kHz).
                 if (const double gapTop = std::min (fileRate, sessionRate) / 2; gapTop > f.heardEdgeHz)
                 {
-                    EXPECT_LE (energyBetween (measured.response, sessionRate, f.heardEdgeHz, gapTop),
-                               energyBetween (band, sessionRate, f.heardEdgeHz, gapTop) * (1 + agreement))
+                    EXPECT_LE (energyBetween (responseBins, sessionRate, f.heardEdgeHz, gapTop),
+                               energyBetween (bandBins, sessionRate, f.heardEdgeHz, gapTop) * (1 + agreement))
                         << where;
                 }
             }
