@@ -62,7 +62,8 @@ public:
     }
 
 private:
-    // Above the even share, for the steps that come whole.
+    // Above the even share, for the steps that come whole. From 1 to 1.25 the slowest place in the longest period at
+    // 192 kHz in blocks of 32 measures 1.5 times the median block; at 1.6, 1.66 times, as more heavy steps meet.
     static constexpr double headroom = 1.25;
 
     std::int64_t blockStart = -1;
