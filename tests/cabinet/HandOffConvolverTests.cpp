@@ -889,20 +889,16 @@ TEST (HandOffConvolver, AGroupCountsTheSpectraThatItsSlotsLatestResponsesReadFor
 
 // A slot's engines have heard its group's input, in that group's count, and share that group's frames and turns: a
 // block handed with another group, or with none where it has one, or with one where it has none, is not theirs to
-// place. It plays silence, and the slot plays on from the next block as if that block had never come.
+// place. It plays silence, and the slot plays on from the next block as if that block had never come, at any call
+// length, through its later stages too; the other slots of its group play on as if nothing had happened.
 TEST (HandOffConvolver, ABlockHandedWithAnotherGroupThanItsOwnIsSilenceAndLeavesTheSlotPlayingOn)
 {
-    const ProcessSpec spec { rate, blockSize, blockSize, ChannelLayout (ChannelLayout::mono) };
-    constexpr int blocks = 40, refused = 16, total = blocks * blockSize;
+    constexpr int total = 40000, refusedAt = 16000;
     const auto input = noise (total, 11);
-    auto ir = decayingNoise (700, 12);
+    auto ir = decayingNoise (9000, 12);
     // In single precision, as responses come.
     std::ranges::transform (ir, ir.begin(), [] (double x) { return static_cast<float> (x); });
-
-    // What the slot hears: the input without the refused block.
-    Signal heard (input.begin(), input.begin() + refused * blockSize);
-    heard.insert (heard.end(), input.begin() + (refused + 1) * blockSize, input.end());
-    const auto direct = convolve (heard, ir);
+    const auto whole = convolve (input, ir);
 
     er3::SlotGroupInput own, other;
     enum class Prepared
@@ -915,36 +911,52 @@ TEST (HandOffConvolver, ABlockHandedWithAnotherGroupThanItsOwnIsSilenceAndLeaves
         const char* name;
         Prepared prepared;
         er3::SlotGroupInput* handed;
-    } cases[] { { "another group", Prepared::withOwn, &other },
-                { "no group", Prepared::withOwn, nullptr },
-                { "a group to a slot without", Prepared::alone, &own } };
+        int callLength;
+    } cases[] { { "another group", Prepared::withOwn, &other, 64 },
+                { "no group", Prepared::withOwn, nullptr, 64 },
+                { "a group to a slot without", Prepared::alone, &own, 64 },
+                { "another group, calls of 1", Prepared::withOwn, &other, 1 },
+                { "another group, calls of 7", Prepared::withOwn, &other, 7 },
+                { "another group, calls of 1000", Prepared::withOwn, &other, 1000 },
+                { "another group, calls of 8192", Prepared::withOwn, &other, 8192 } };
 
     for (const auto& test : cases)
     {
         SCOPED_TRACE (test.name);
+        const int length = test.callLength, blocks = (total + length - 1) / length, refused = refusedAt / length;
+        const ProcessSpec spec { rate, length, length, ChannelLayout (ChannelLayout::mono) };
         own.prepare (spec);
         other.prepare (spec);
-        er3::HandOffConvolver convolver;
         auto* const group = test.prepared == Prepared::withOwn ? &own : nullptr;
+        // The slot that is handed the wrong group, and one beside it in its group that is handed its own.
+        er3::HandOffConvolver convolver, beside (1);
         convolver.prepare (spec, group);
+        beside.prepare (spec, group);
         setIR (convolver, ir);
-        Signal output (total, 1.0);
+        setIR (beside, ir);
+        Signal output (total, 1.0), besideOutput (total, 1.0);
 
         for (int block = 0; block < blocks; ++block)
         {
-            const auto in = AudioBufferView<const double>::ofRow (input.data() + block * blockSize, blockSize);
+            const int start = block * length, count = std::min (length, total - start);
+            const auto in = AudioBufferView<const double>::ofRow (input.data() + start, count);
             own.write (in);
             other.write (in);
-            convolver.process (AudioBufferView<double>::ofRow (output.data() + block * blockSize, blockSize), in,
+            convolver.process (AudioBufferView<double>::ofRow (output.data() + start, count), in,
                                block == refused ? test.handed : group);
+            beside.process (AudioBufferView<double>::ofRow (besideOutput.data() + start, count), in, group);
         }
 
-        const auto at = [] (auto& signal, int block, int count)
-        { return std::span (signal).subspan (block * blockSize, count); };
-        EXPECT_EQ (maxDifference (at (output, refused, blockSize), Signal (blockSize, 0.0)), 0.0);
-        EXPECT_LT (maxDifference (at (output, 0, refused * blockSize), at (direct, 0, refused * blockSize)), 1e-7);
-        const int after = (blocks - refused - 1) * blockSize;
-        EXPECT_LT (maxDifference (at (output, refused + 1, after), at (direct, refused, after)), 1e-7);
+        // What the slot hears: the input without the refused block.
+        const int from = refused * length, to = std::min (from + length, total);
+        Signal heard (input.begin(), input.begin() + from);
+        heard.insert (heard.end(), input.begin() + to, input.end());
+        const auto direct = convolve (heard, ir);
+        const auto part = [] (auto& signal, int start, int count) { return std::span (signal).subspan (start, count); };
+        EXPECT_EQ (maxDifference (part (output, from, to - from), Signal (to - from, 0.0)), 0.0);
+        EXPECT_LT (maxDifference (part (output, 0, from), part (direct, 0, from)), 1e-7);
+        EXPECT_LT (maxDifference (part (output, to, total - to), part (direct, from, total - to)), 1e-7);
+        EXPECT_LT (maxDifference (besideOutput, part (whole, 0, total)), 1e-7);
     }
 }
 
