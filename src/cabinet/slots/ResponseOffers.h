@@ -1,12 +1,11 @@
 #pragma once
 
-#include "dsp/convolution/Ringing.h"
-
 #include "cabinet/slots/CallLengths.h"
 #include "cabinet/slots/EngineBuilder.h"
 #include "cabinet/slots/EngineExchange.h"
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/PartitionPlan.h"
+#include "dsp/convolution/Ringing.h"
 #include "framework/chain/ProcessSpec.h"
 
 #include <atomic>
@@ -55,7 +54,8 @@ public:
     }
 
     /** Any thread, without waiting: how many samples the latest response rings for with its tail lifted by `liftDb`
-        (see `dsp1d::RingingLadder`); 1 while the input passes. */
+        (see `dsp1d::RingingLadder`); 1 while the input passes.
+    */
     int ringingLength (double liftDb = 0.0) const noexcept { return latestRinging.lengthFor (liftDb); }
 
 private:
