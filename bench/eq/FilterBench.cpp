@@ -1,8 +1,11 @@
 #include "eq/cascade/TDF2Band.h"
 #include "eq/design/BandDesign.h"
+#include "eq/design/CascadeRinging.h"
 #include "support/Targets.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace dsp1d
 {
@@ -32,6 +35,53 @@ BENCHMARK_CAPTURE (design, steepHighPass, highPass, 16.0);
 BENCHMARK_CAPTURE (design, sword, sword, 2.0);
 BENCHMARK_CAPTURE (design, fittedCurve, bell250, 2.0);
 BENCHMARK_CAPTURE (design, wall, wallLp, 2.0);
+
+/** What a band's design costs the audio thread with what it keeps of its ringing for the tail, timed in turns with
+    the same design alone and with its ringing worked out at the single floor of -100 dB, as the tail once counted it.
+    A dynamic band designs its filters at both ends of its range as well. Each turn moves the band, so that every design
+    is new. */
+void designWithRinging (benchmark::State& state, EQFilterType type, double slope, bool dynamic)
+{
+    using Clock = std::chrono::steady_clock;
+    SectionCascade digital, analog;
+    RingingLadder kept;
+    Clock::duration alone {}, oneFloor {}, keeping {};
+    int turn = 0;
+
+    const auto designs = [&] (auto&& ringing)
+    {
+        const auto start = Clock::now();
+        for (const double gainDb : { 6.0, 12.0, 0.0 })
+        {
+            const double frequency = 1000.0 + (++turn % 64);
+            designBand (digital, analog, type, slope, frequency, 1.0, gainDb, gainDb, sampleRate);
+            ringing();
+            benchmark::DoNotOptimize (digital);
+
+            if (!dynamic)
+                break;
+        }
+        return Clock::now() - start;
+    };
+
+    for (auto _ : state)
+    {
+        alone += designs ([] {});
+        oneFloor += designs ([&] { benchmark::DoNotOptimize (ringingLength (digital)); });
+        keeping += designs ([&] { kept.store (ringingLadder (digital)); });
+    }
+
+    const auto us = [&] (Clock::duration total)
+    { return std::chrono::duration<double, std::micro> (total).count() / (double) state.iterations(); };
+    state.counters["designUs"] = us (alone);
+    state.counters["oneFloorUs"] = us (oneFloor - alone);
+    state.counters["keptUs"] = us (keeping - alone);
+    state.counters["ratio"] = us (keeping) / us (oneFloor);
+}
+
+BENCHMARK_CAPTURE (designWithRinging, bell, bell, 2.0, false);
+BENCHMARK_CAPTURE (designWithRinging, highPass8, highPass, 8.0, false);
+BENCHMARK_CAPTURE (designWithRinging, dynamicBell, bell, 2.0, true);
 
 /** Times `filter` on a stereo block, refilled every time. */
 void timeBlocks (benchmark::State& state, auto filter)
@@ -97,9 +147,9 @@ BENCHMARK_CAPTURE (section, fading, 5000.0, false, true);
 BENCHMARK_CAPTURE (section, doubleDouble, 5000.0, true, false);
 
 const bench::Target targets[] {
-    { "section/direct", "textbookBiquad", 2.0 },
-    { "section/transposed", "textbookBiquad", 2.0 },
-    { "design/bell", "textbookBiquad", 1.0 },
+    { "section/direct", "textbookBiquad", 2.0 }, { "section/transposed", "textbookBiquad", 2.0 },
+    { "design/bell", "textbookBiquad", 1.0 },    { "designWithRinging/bell:ratio", "" },
+    { "designWithRinging/highPass8:ratio", "" }, { "designWithRinging/dynamicBell:ratio", "" },
 };
 } // namespace
 } // namespace dsp1d
