@@ -44,7 +44,7 @@ void designWithRinging (benchmark::State& state, EQFilterType type, double slope
 {
     using Clock = std::chrono::steady_clock;
     SectionCascade digital, analog;
-    RingingLadder kept;
+    KeptRinging kept;
     Clock::duration alone {}, oneFloor {}, keeping {};
     int turn = 0;
 
@@ -68,7 +68,7 @@ void designWithRinging (benchmark::State& state, EQFilterType type, double slope
     {
         alone += designs ([] {});
         oneFloor += designs ([&] { benchmark::DoNotOptimize (ringingLength (digital)); });
-        keeping += designs ([&] { kept.store (ringingLadder (digital)); });
+        keeping += designs ([&] { kept.store (digital); });
     }
 
     const auto us = [&] (Clock::duration total)
@@ -147,9 +147,13 @@ BENCHMARK_CAPTURE (section, fading, 5000.0, false, true);
 BENCHMARK_CAPTURE (section, doubleDouble, 5000.0, true, false);
 
 const bench::Target targets[] {
-    { "section/direct", "textbookBiquad", 2.0 }, { "section/transposed", "textbookBiquad", 2.0 },
-    { "design/bell", "textbookBiquad", 1.0 },    { "designWithRinging/bell:ratio", "" },
-    { "designWithRinging/highPass8:ratio", "" }, { "designWithRinging/dynamicBell:ratio", "" },
+    { "section/direct", "textbookBiquad", 2.0 },
+    { "section/transposed", "textbookBiquad", 2.0 },
+    { "design/bell", "textbookBiquad", 1.0 },
+    // A design with what it keeps of its ringing costs the audio thread no more than one with its ringing at one floor.
+    { "designWithRinging/bell:ratio", "", 1.0 },
+    { "designWithRinging/highPass8:ratio", "", 1.0 },
+    { "designWithRinging/dynamicBell:ratio", "", 1.0 },
 };
 } // namespace
 } // namespace dsp1d

@@ -90,11 +90,19 @@ public:
             rungs[(std::size_t) step].store (lengths[(std::size_t) step], std::memory_order_relaxed);
     }
 
+    /** The step that counts a lift of `liftDb`: the one at or above it, but none below 0 or beyond the last. */
+    static int stepFor (double liftDb) noexcept
+    {
+        return std::clamp (static_cast<int> (std::ceil (liftDb / stepDb)), 0, steps - 1);
+    }
+
+    /** The floor that a lift of `liftDb` counts at, in decibels. */
+    static double floorDbFor (double liftDb) noexcept { return ringingFloorDb - stepFor (liftDb) * stepDb; }
+
     /** With the tail lifted by `liftDb`; a lift of 0 dB or less gives what `ringingLength` counts. */
     int lengthFor (double liftDb) const noexcept
     {
-        const int step = std::clamp (static_cast<int> (std::ceil (liftDb / stepDb)), 0, steps - 1);
-        return rungs[(std::size_t) step].load (std::memory_order_relaxed);
+        return rungs[(std::size_t) stepFor (liftDb)].load (std::memory_order_relaxed);
     }
 
 private:

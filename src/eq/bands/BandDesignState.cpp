@@ -1,7 +1,6 @@
 #include "eq/bands/BandDesignState.h"
 
 #include "eq/design/BandDesign.h"
-#include "eq/design/CascadeRinging.h"
 
 namespace dsp1d
 {
@@ -20,7 +19,7 @@ void BandDesignState::design (const BandSettings& s, bool jump)
     {
         designBand (digital, analog, s.type, s.slope, s.frequency, s.q, s.gainDb, s.digitalGainDb, context.sampleRate);
         band->setSections (digital);
-        ringing.store (ringingLadder (digital));
+        ringing.store (digital);
         designed = s;
     }
 
@@ -38,7 +37,7 @@ void BandDesignState::setFlat() noexcept
     analog.clear();
     digital.clear();
     band->setSections (digital);
-    ringing.store (RingingLadder::uniform (1));
+    ringing.store (digital);
 }
 
 void BandDesignState::setChannels (int channels)

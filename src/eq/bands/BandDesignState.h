@@ -1,11 +1,10 @@
 #pragma once
 
-#include "dsp/convolution/Ringing.h"
 #include "eq/bands/KernelContext.h"
 #include "eq/cascade/TDF2Band.h"
+#include "eq/design/CascadeRinging.h"
 #include "eq/design/EQFilterType.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -66,7 +65,8 @@ public:
     const SectionCascade& getDigital() const noexcept { return digital; }
 
     /** Any thread, without waiting: how many samples the last design rings for (see `dsp1d::ringingLength`) with its
-        tail lifted by `liftDb` (see `dsp1d::RingingLadder`), or 1 while flat. */
+        tail lifted by `liftDb` (see `dsp1d::RingingLadder`), or 1 while flat. Worked out by the thread that asks (see
+        `KeptRinging`). */
     int ringingLength (double liftDb = 0.0) const noexcept { return ringing.lengthFor (liftDb); }
 
 private:
@@ -74,6 +74,6 @@ private:
     std::unique_ptr<TDF2BandBase> band;
     std::optional<BandSettings> designed;
     SectionCascade analog, digital;
-    RingingLadder ringing;
+    KeptRinging ringing;
 };
 } // namespace dsp1d

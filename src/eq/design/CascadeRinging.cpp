@@ -6,8 +6,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <span>
-#include <utility>
+#include <thread>
 
 namespace dsp1d
 {
@@ -15,39 +14,20 @@ namespace
 {
 using Complex = std::complex<double>;
 
-/** A level, and its natural logarithm. */
-struct Floor
+/** The first n from which c·rⁿ⁻¹ stays below `floor`. */
+double decayedFrom (double c, double r, double floor) noexcept
 {
-    double level, log;
+    if (c < floor)
+        return 1.0;
 
-    explicit Floor (double value) : level (value), log (std::log (value)) {}
-};
+    if (r == 0.0)
+        return 2.0;
 
-/** c·rⁿ⁻¹, with what a floor needs of it worked out once. */
-class Geometric
-{
-public:
-    Geometric (double c, double r) noexcept : c (c), r (r), logC (std::log (c)), decay (-std::log (r)) {}
+    return r >= 1.0 ? maxCascadeRinging : 2.0 + std::floor (std::log (c / floor) / -std::log (r));
+}
 
-    /** The first n from which it stays below `floor`. */
-    double decayedFrom (const Floor& floor) const noexcept
-    {
-        if (c < floor.level)
-            return 1.0;
-
-        if (r == 0.0)
-            return 2.0;
-
-        return r >= 1.0 ? maxCascadeRinging : 2.0 + std::floor ((logC - floor.log) / decay);
-    }
-
-private:
-    double c, r, logC, decay;
-};
-
-/** The first n from which (a + c·(n - 1))·ρⁿ⁻¹ stays below `floor`: past its peak, by bisection. `from` is where it
-    is known to be above the floor still, if anywhere: a higher floor's answer, less one. */
-double decayedFrom (double a, double c, double rho, double floor, double from = 0.0) noexcept
+/** The first n from which (a + c·(n - 1))·ρⁿ⁻¹ stays below `floor`: past its peak, by bisection. */
+double decayedFrom (double a, double c, double rho, double floor) noexcept
 {
     if (rho >= 1.0)
         return maxCascadeRinging;
@@ -58,11 +38,10 @@ double decayedFrom (double a, double c, double rho, double floor, double from = 
     if (bound (peak) < floor)
         return 1.0;
 
-    const double start = std::max (peak, from - 2.0);
-    double low = start, high = start + 1.0;
+    double low = peak, high = peak + 1.0;
 
     while (bound (high) >= floor && high < maxCascadeRinging)
-        high = start + 2.0 * (high - start);
+        high = peak + 2.0 * (high - peak);
 
     while (high - low > 1.0)
     {
@@ -90,53 +69,40 @@ Complex numeratorAt (const SmallPoly& b, int order, Complex z) noexcept
     return sum;
 }
 
-/** The section's ringing at each of `floors`, into `lengths`: what does not depend on the floor is worked out once. */
-void sectionRinging (const FilterSection& section, std::span<const Floor> floors, std::span<double> lengths) noexcept
+double sectionRinging (const FilterSection& section, double floor) noexcept
 {
     const auto& [b, a] = section;
     const int order = section.length() - 1;
     const std::array<double, 3> beta { coefficient (b, 0), coefficient (b, 1), coefficient (b, 2) };
     const double a1 = coefficient (a, 1), a2 = coefficient (a, 2);
-    const auto each = [&] (auto&& lengthAt)
-    {
-        for (std::size_t k = 0; k < floors.size(); ++k)
-            lengths[k] = lengthAt (floors[k]);
-    };
 
     if (order <= 0)
-        return each ([] (const Floor&) { return 1.0; });
+        return 1.0;
 
     if (order == 1)
     {
         const Complex pole = -a1;
-        const Geometric term (std::abs (numeratorAt (b, 1, pole)), std::abs (pole));
-        return each ([&] (const Floor& floor) { return term.decayedFrom (floor); });
+        return decayedFrom (std::abs (numeratorAt (b, 1, pole)), std::abs (pole), floor);
     }
 
     if (a1 == 0.0 && a2 == 0.0)
-        return each (
-            [&] (const Floor& floor) {
-                return std::abs (beta[2]) >= floor.level ? 3.0 : std::abs (beta[1]) >= floor.level ? 2.0 : 1.0;
-            });
+        return std::abs (beta[2]) >= floor ? 3.0 : std::abs (beta[1]) >= floor ? 2.0 : 1.0;
 
     // h[n] = Σ N(pᵢ)·pᵢⁿ⁻¹ / (pᵢ - pⱼ) for n ≥ 1: each term below floor/2 is enough.
     const auto poles = FilterDesign::quadraticRoots (1.0, a1, a2);
     const Complex apart = poles[0] - poles[1];
-    const auto fraction = [&] (int i)
-    {
-        const double weight =
-            std::abs (apart) > 0.0 ? 2.0 * std::abs (numeratorAt (b, 2, poles[i]) / (i == 0 ? apart : -apart)) : 0.0;
-        return Geometric (weight, std::abs (poles[i]));
-    };
-    const std::array terms { fraction (0), fraction (1) };
+    double byFractions = maxCascadeRinging;
 
-    const auto byFractions = [&] (const Floor& floor)
+    if (std::abs (apart) > 0.0)
     {
-        if (std::abs (apart) == 0.0)
-            return (double) maxCascadeRinging;
+        byFractions = 1.0;
 
-        return std::max ({ 1.0, terms[0].decayedFrom (floor), terms[1].decayedFrom (floor) });
-    };
+        for (int i = 0; i < 2; ++i)
+        {
+            const double weight = 2.0 * std::abs (numeratorAt (b, 2, poles[i]) / (i == 0 ? apart : -apart));
+            byFractions = std::max (byFractions, decayedFrom (weight, std::abs (poles[i]), floor));
+        }
+    }
 
     // The same sum is the divided difference of N(p)·pⁿ⁻¹ between the poles, so no more than its derivative on the
     // segment between them: (|N'| + |N|·(n - 1)/ρ)·ρⁿ⁻¹, with both magnitudes bounded on the disc of radius ρ. That
@@ -144,53 +110,107 @@ void sectionRinging (const FilterSection& section, std::span<const Floor> floors
     const double rho = std::max (std::abs (poles[0]), std::abs (poles[1]));
 
     if (std::abs (apart) >= 1.0 - rho)
-        return each (byFractions);
+        return byFractions;
 
     const double numerator = std::abs (beta[0]) * rho * rho + std::abs (beta[1]) * rho + std::abs (beta[2]);
     const double slope = 2.0 * std::abs (beta[0]) * rho + std::abs (beta[1]);
-    // Each floor is below the one before, so its search starts where that one ended.
-    double segment = 0.0;
-    each (
-        [&] (const Floor& floor)
-        {
-            segment = decayedFrom (slope, numerator / rho, rho, floor.level, segment);
-            return std::min (byFractions (floor), segment);
-        });
-}
+    const double bySegment = decayedFrom (slope, numerator / rho, rho, floor);
 
-/** The cascade's ringing at each of `floors`, the sections in series. */
-template <std::size_t count>
-std::array<int, count> cascadeRinging (const SectionCascade& digital, const std::array<Floor, count>& floors) noexcept
-{
-    std::array<int, count> lengths;
-    lengths.fill (1);
-    std::array<double, count> section;
-
-    for (const auto& each : digital)
-    {
-        sectionRinging (each, floors, section);
-        for (std::size_t k = 0; k < count; ++k)
-            lengths[k] = std::min (ringingInSeries (lengths[k], static_cast<int> (section[k])), maxCascadeRinging);
-    }
-
-    return lengths;
+    return std::min (byFractions, bySegment);
 }
 } // namespace
 
 int ringingLength (const SectionCascade& digital, double floorDb) noexcept
 {
-    return cascadeRinging (digital, std::array { Floor (std::pow (10.0, floorDb / 20.0)) })[0];
+    const double floor = std::pow (10.0, floorDb / 20.0);
+    int length = 1;
+
+    for (const auto& section : digital)
+        length =
+            std::min (ringingInSeries (length, static_cast<int> (sectionRinging (section, floor))), maxCascadeRinging);
+
+    return length;
 }
 
-RingingLadder::Lengths ringingLadder (const SectionCascade& digital) noexcept
+void KeptRinging::store (const SectionCascade& digital) noexcept
 {
-    static const auto floors = []<std::size_t... step> (std::index_sequence<step...>)
-    {
-        return std::array { Floor (
-            std::pow (10.0, (ringingFloorDb - (double) step * RingingLadder::stepDb) / 20.0))... };
-    }
-    (std::make_index_sequence<RingingLadder::steps>());
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto before = version.load (relaxed);
+    version.store (before + 1, relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
 
-    return cascadeRinging (digital, floors);
+    used.store (digital.count(), relaxed);
+    for (int i = 0; i < digital.count(); ++i)
+    {
+        const auto& [b, a] = digital.section (i);
+        auto& kept = sections[(std::size_t) i];
+        kept.numeratorCount.store (b.count(), relaxed);
+        kept.denominatorCount.store (a.count(), relaxed);
+
+        for (int k = 0; k < SmallPoly::capacity; ++k)
+        {
+            kept.numerator[(std::size_t) k].store (b[k], relaxed);
+            kept.denominator[(std::size_t) k].store (a[k], relaxed);
+        }
+    }
+
+    version.store (before + 2, std::memory_order_release);
+}
+
+SectionCascade KeptRinging::load (std::uint32_t& storedAt) const noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    for (;;)
+    {
+        storedAt = version.load (std::memory_order_acquire);
+        if (storedAt % 2 != 0)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+
+        // What a store overlapping the read leaves may be torn, but stays within the capacities.
+        SectionCascade cascade;
+        const int count = std::clamp (used.load (relaxed), 0, SectionCascade::capacity);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& kept = sections[(std::size_t) i];
+            const auto polynomial = [&] (const auto& values, const std::atomic<int>& size)
+            {
+                std::array<double, SmallPoly::capacity> read;
+                for (std::size_t k = 0; k < read.size(); ++k)
+                    read[k] = values[k].load (relaxed);
+
+                SmallPoly p;
+                p.assign (
+                    std::span (read).first ((std::size_t) std::clamp (size.load (relaxed), 0, SmallPoly::capacity)));
+                return p;
+            };
+            cascade.append (FilterSection::fromPolys (polynomial (kept.numerator, kept.numeratorCount),
+                                                      polynomial (kept.denominator, kept.denominatorCount)));
+        }
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (version.load (relaxed) == storedAt)
+            return cascade;
+    }
+}
+
+int KeptRinging::lengthFor (double liftDb) const noexcept
+{
+    const auto step = (std::uint64_t) RingingLadder::stepFor (liftDb);
+    const auto lengthMask = (std::uint64_t { 1 } << lengthBits) - 1;
+    const auto key = [&] (std::uint32_t at) { return (std::uint64_t { at } << 32) | (step << lengthBits); };
+
+    const auto last = lastRead.load (std::memory_order_relaxed);
+    if ((last & ~lengthMask) == key (version.load (std::memory_order_acquire)))
+        return static_cast<int> (last & lengthMask);
+
+    std::uint32_t storedAt = 0;
+    const int length = ringingLength (load (storedAt), RingingLadder::floorDbFor (liftDb));
+    lastRead.store (key (storedAt) | (std::uint64_t) length, std::memory_order_relaxed);
+    return length;
 }
 } // namespace dsp1d

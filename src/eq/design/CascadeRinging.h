@@ -3,6 +3,10 @@
 #include "dsp/convolution/Ringing.h"
 #include "eq/design/SectionCascade.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+
 namespace dsp1d
 {
 /** The most that one recursive filter is said to ring for: about 87 s at 192 kHz. Only a filter whose poles touch the
@@ -17,6 +21,47 @@ inline constexpr int maxCascadeRinging = 1 << 24;
 */
 int ringingLength (const SectionCascade& digital, double floorDb = ringingFloorDb) noexcept;
 
-/** The same at every floor of a `RingingLadder`, for little more than the cost of one. */
-RingingLadder::Lengths ringingLadder (const SectionCascade& digital) noexcept;
+/** How long a cascade rings for with its tail lifted, kept where it is designed at the cost of a copy of its
+    coefficients, and worked out where it is read, at the one floor that the lift counts at (see `RingingLadder`). A
+    design on the audio thread, made in every block while a band moves, so pays for its ringing no more than a copy;
+    the thread that asks for the tail pays one `ringingLength`, or next to nothing when the cascade and the step are
+    those of the read before.
+
+    One thread stores at a time. Any thread reads: a read takes no lock and is never waited for, and takes its copy
+    again if a store overlapped it. Neither locks nor allocates.
+*/
+class KeptRinging
+{
+public:
+    /** An empty cascade, which passes the input. */
+    KeptRinging() = default;
+
+    void store (const SectionCascade& digital) noexcept;
+
+    /** How many samples the last cascade stored rings for with its tail lifted by `liftDb`, as
+        `RingingLadder::lengthFor` counts a lift: `ringingLength` at `RingingLadder::floorDbFor (liftDb)`. */
+    int lengthFor (double liftDb) const noexcept;
+
+private:
+    struct Section
+    {
+        std::atomic<int> numeratorCount, denominatorCount;
+        std::array<std::atomic<double>, SmallPoly::capacity> numerator, denominator;
+    };
+
+    /** The cascade as stored at `storedAt`, a version that no store was running at. */
+    SectionCascade load (std::uint32_t& storedAt) const noexcept;
+
+    // Odd while a store runs.
+    std::atomic<std::uint32_t> version { 0 };
+    std::atomic<int> used { 0 };
+    std::array<Section, SectionCascade::capacity> sections;
+
+    // The last read's version, step and length in one word, so that a read takes all three at once; `noRead` matches no
+    // version and step.
+    static constexpr int lengthBits = 25, stepBits = 6;
+    static_assert (maxCascadeRinging < 1 << lengthBits && RingingLadder::steps < 1 << stepBits);
+    static constexpr std::uint64_t noRead = ~std::uint64_t { 0 };
+    mutable std::atomic<std::uint64_t> lastRead { noRead };
+};
 } // namespace dsp1d
