@@ -123,7 +123,7 @@ TEST (KeptRinging, BoundsTheRingingOfTheLastCascadeStoredAtEveryLift)
 
 /** Reads beside stores that alternate between a cascade of eight sections and one of one each give the figure of one
     of them, never that of a cascade torn between the two; the reads go on until they have seen both many times. */
-TEST (KeptRinging, ReadsBesideStoresGiveTheFigureOfACascadeThatWasStored)
+TEST (KeptRingingThreads, ReadsBesideStoresGiveTheFigureOfACascadeThatWasStored)
 {
     const std::array cascades { everyKind[4].digital (48000.0), everyKind[2].digital (48000.0) };
     ASSERT_EQ (cascades[0].count(), 8);
