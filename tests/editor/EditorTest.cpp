@@ -27,10 +27,26 @@ void EditorTest::openEditor()
     window = std::make_unique<TestWindow> (*editor, juce::Point (100, 100));
 }
 
+bool EditorTest::editorPaintsOn()
+{
+    if (paintCounter.getParentComponent() != editor.get())
+    {
+        editor->addAndMakeVisible (paintCounter);
+        paintCounter.setBounds (0, 0, 10, 10);
+    }
+
+    const int paintsBefore = paintCounter.count;
+    paintCounter.repaint();
+    return pumpUntil ([&] { return paintCounter.count > paintsBefore; });
+}
+
 void EditorTest::closeEditor()
 {
     if (editor != nullptr)
+    {
+        editor->removeChildComponent (&paintCounter);
         processor.editorBeingDeleted (editor.get());
+    }
 
     editor.reset();
     window.reset();

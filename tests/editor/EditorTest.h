@@ -55,6 +55,9 @@ protected:
     /** Saves what the screen shows at the editor's place, dialogs included, as screenshots/NAME.png. */
     juce::Image screenshot (const juce::String& name);
 
+    /** Whether the message thread goes on painting: a small component on the editor paints again when asked. */
+    bool editorPaintsOn();
+
     TemporaryDataFolder data;
     const ScriptedChooser chooser; ///< answers every file dialog
     Gestures gestures;
@@ -62,5 +65,12 @@ protected:
     MvlController& controller = processor.getController();
     std::unique_ptr<MvlUI> editor;
     std::unique_ptr<TestWindow> window;
+
+private:
+    struct PaintCounter final : juce::Component
+    {
+        void paint (juce::Graphics&) override { ++count; }
+        int count = 0;
+    } paintCounter;
 };
 } // namespace test

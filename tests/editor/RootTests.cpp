@@ -234,23 +234,13 @@ TEST_F (EditorRoot, TheEditorPaintsOnWhileAnIrFileDoesNotDeliver)
     const StallingReader stalling (stalledFile);
     processor.getController().readFile = stalling.reader();
 
-    struct Painted final : juce::Component
-    {
-        void paint (juce::Graphics&) override { ++count; }
-        int count = 0;
-    } painted;
-    editor->addAndMakeVisible (painted);
-    painted.setBounds (0, 0, 10, 10);
-
     for (const auto& file : { stalledFile, pipe })
     {
         chooser.willChoose (file);
         editor->openLoadIrChooser (file == pipe ? 3 : 2, {});
         chooser.takeRequest();
         ASSERT_TRUE (pumpUntil ([&] { return file == pipe || stalling.stalledReads() == 1; }));
-        const int paintsBefore = painted.count;
-        painted.repaint();
-        EXPECT_TRUE (pumpUntil ([&] { return painted.count > paintsBefore; })) << file.getFileName();
+        EXPECT_TRUE (editorPaintsOn()) << file.getFileName();
     }
 
     // The pipe is named at once, and the stalled file loads once it delivers.
@@ -262,7 +252,6 @@ TEST_F (EditorRoot, TheEditorPaintsOnWhileAnIrFileDoesNotDeliver)
     stalling.letGo();
     EXPECT_TRUE (
         pumpUntil ([&] { return processor.getIrGroup().getLoader (2)->irProcessorChain().getFile() == stalledFile; }));
-    editor->removeChildComponent (&painted);
     EXPECT_EQ (stalling.overlongStalls(), 0) << "the message thread waited on the read";
 }
 

@@ -8,6 +8,7 @@
 #include "gui/windows/DialogWindow.h"
 #include "skin/SlotColours.h"
 #include "support/ScriptedChooser.h"
+#include "support/StalledFolder.h"
 #include "support/StallingReader.h"
 
 namespace test
@@ -171,12 +172,54 @@ TEST_F (SlotRow, TheIrOfAMissingFileCanBeSavedOrRemoved)
     EXPECT_FALSE (warning().isVisible());
 }
 
+TEST_F (SlotRow, ASourceFileInAFolderThatHasStoppedAnsweringIsCheckedWithoutHoldingUpTheEditor)
+{
+    // An IR whose file is there at its size, so that only reading all of it can tell whether it is the same.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (writeIr ("Cab.wav").loadFileAsData (bytes));
+    std::optional<StalledFolder> network;
+
+    try
+    {
+        network.emplace (
+            data.path(),
+            std::vector<StalledFolder::File> {
+                { "Cab.wav", std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), true } });
+    }
+    catch (const std::system_error& refused)
+    {
+        GTEST_SKIP() << "This system does not let the test mount a file system: " << refused.what();
+    }
+
+    const auto file = juce::File (network->path().string()).getChildFile ("Cab.wav");
+
+    dsp1d::ABuffer<float> samples (1, 64);
+    samples[0][0] = 1.0f;
+    dsp1d::DumpObj ir;
+    ir.setString ("mFile", file.getFullPathName());
+    ir.setFloatBuffer ("mRawData", samples);
+    ir.setDouble ("mRawFs", 48000.0);
+    ir.setByteArray ("mFileMD5", miniwl::ByteArray ("0123456789abcdef", 16));
+    ir.set ("mFileSize", (juce::int64) bytes.getSize());
+    processor.getIrGroup().getLoader (0)->restoreIR (ir);
+    ASSERT_TRUE (pumpUntil ([&] { return network->stalledReads() == 1; }));
+
+    EXPECT_TRUE (editorPaintsOn());
+    EXPECT_FALSE (warning().isVisible());
+
+    // A file that cannot be read counts as changed.
+    network->letGo();
+    EXPECT_TRUE (pumpUntil ([&] { return warning().isVisible(); }));
+    EXPECT_EQ (network->overlongStalls(), 0);
+}
+
 TEST_F (SlotRow, TheWarningsDialogClosesWithTheEditor)
 {
     loadSlots (1);
     slot (0).file().deleteFile();
     openEditor();
 
+    ASSERT_TRUE (pumpUntil ([&] { return warning().isVisible(); }));
     mouse::click (warning());
     awaitModal<agui::DialogWindow>();
     closeEditor();

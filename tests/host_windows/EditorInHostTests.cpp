@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <dlfcn.h>
 #include <filesystem>
 #include <optional>
@@ -161,6 +160,13 @@ bool isLoaded (Format format)
     return module != nullptr;
 }
 
+std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return { static_cast<const char*> (bytes.getData()), bytes.getSize() };
+}
+
 /** The state image with an IR in the slot that names `file` as its source. */
 juce::MemoryBlock withIrFrom (const juce::MemoryBlock& image, int slot, const juce::File& file)
 {
@@ -193,46 +199,6 @@ juce::MemoryBlock withIrFrom (const juce::MemoryBlock& image, int slot, const ju
     return state.toMemoryBlock();
 }
 
-/** Lets the folder go if the test has not said that it is done within a bound, so that a test that would hang on a
-    stalled read fails instead. */
-class StallBound
-{
-public:
-    explicit StallBound (test::StalledFolder& folder)
-        : watch (
-            [this, &folder]
-            {
-                std::unique_lock lock (mutex);
-                if (!ended.wait_for (lock, std::chrono::seconds (60), [this] { return done; }))
-                {
-                    overrun = true;
-                    folder.letGo();
-                }
-            })
-    {}
-
-    ~StallBound() { end(); }
-
-    /** Whether the bound had run out by now. */
-    bool end()
-    {
-        {
-            const std::scoped_lock lock (mutex);
-            done = true;
-        }
-        ended.notify_all();
-        if (watch.joinable())
-            watch.join();
-        return overrun;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::atomic<bool> overrun = false;
-    std::thread watch;
-};
 } // namespace
 
 // A network folder that stops answering in the middle of a slot's read: the host closes the editor and the instance,
@@ -242,31 +208,27 @@ private:
 TEST (EditorInHostModule, ClosesAndUnloadsAtOnceWhileASlotsReadStallsAndTheReadEndsInTheModuleLater)
 {
     const TemporaryFolder data;
-    std::optional<StalledFolder> network;
-
-    try
-    {
-        network.emplace (data.path());
-    }
-    catch (const std::system_error& refused)
-    {
-        GTEST_SKIP() << "This system does not let the test mount a file system: " << refused.what();
-    }
 
     // Two responses of one folder; stepping from the first to the next reads the second, which stalls.
     const auto wav = data.file ("ir.wav");
     dsp1d::ABuffer<float> samples (1, 256);
     samples[0][0] = 1.0f;
     dsp1d::writeWavFile (wav, samples, 48000.0, 24);
-    juce::MemoryBlock contents;
-    ASSERT_TRUE (wav.loadFileAsData (contents));
-    const std::string wavBytes (static_cast<const char*> (contents.getData()), contents.getSize());
-    network->addFile ("a.wav", wavBytes, false);
-    network->addFile ("b.wav", wavBytes, true);
+    std::optional<StalledFolder> network;
+
+    try
+    {
+        network.emplace (data.path(), std::vector<StalledFolder::File> { { "a.wav", bytesOf (wav), false },
+                                                                         { "b.wav", bytesOf (wav), true } });
+    }
+    catch (const std::system_error& refused)
+    {
+        GTEST_SKIP() << "This system does not let the test mount a file system: " << refused.what();
+    }
+
     const auto first = juce::File (network->path().string()).getChildFile ("a.wav");
 
     const auto format = Format::vst2;
-    StallBound bound (*network);
     {
         HostedPlugin plugin (format);
         plugin.prepare (48000.0, 256);
@@ -280,7 +242,7 @@ TEST (EditorInHostModule, ClosesAndUnloadsAtOnceWhileASlotsReadStallsAndTheReadE
         ASSERT_TRUE (pumpUntil ([&] { return network->stalledReads() == 1; }));
     }
 
-    EXPECT_FALSE (bound.end()) << "closing waited for the stalled read";
+    EXPECT_EQ (network->overlongStalls(), 0) << "closing waited for the stalled read";
     EXPECT_TRUE (isLoaded (format));
     ASSERT_EQ (network->stalledThreads().size(), 1u);
     const auto reader = std::filesystem::path ("/proc/self/task") / std::to_string (network->stalledThreads()[0]);

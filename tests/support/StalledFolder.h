@@ -1,25 +1,33 @@
 #pragma once
 
-#include <cstdint>
+#include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <sys/types.h>
 #include <vector>
 
 namespace test
 {
-/** A folder on a file system of the test's own, served from this process through the kernel's FUSE device, in which
-    the reads of chosen files stall as in a network folder that has stopped answering: the reader waits in the kernel
-    until the folder lets go. Everything else (listing, looking up, opening) answers at once. Mounting needs the right
-    to, which root has. The thread that makes the folder, and those it starts later, see it; others may not.
+/** A folder on a file system of the test's own, served through the kernel's FUSE device, in which the reads of chosen
+    files stall as in a network folder that has stopped answering: the reader waits in the kernel until the folder
+    lets go. Everything else (listing, looking up, opening) answers at once. Mounting needs the right to, which root
+    has. The thread that makes the folder, and those that it starts later, see it; others may not.
+
+    A process of its own serves the folder, so that a test that dies while one of its threads waits on a read still
+    ends: the server fails every read that has waited for `maxStall`, and ends with the test.
 */
 class StalledFolder
 {
 public:
-    /** Mounts the folder, empty, at a new folder inside `parent`. Throws std::system_error where mounting is refused.
-     */
-    explicit StalledFolder (const std::filesystem::path& parent);
+    struct File
+    {
+        std::string name, contents;
+        bool stalls; ///< Its reads wait; it has the size of `contents` all the same.
+    };
+
+    /** Mounts the folder with these files at a new folder inside `parent`. Throws std::system_error where mounting is
+        refused. */
+    StalledFolder (const std::filesystem::path& parent, std::vector<File> files);
 
     /** Lets go and unmounts. */
     ~StalledFolder();
@@ -29,39 +37,29 @@ public:
 
     const std::filesystem::path& path() const noexcept { return mountPoint; }
 
-    /** A file that reads as `contents`, or whose reads stall if `stalls`; it has the size of `contents` either way. */
-    void addFile (const std::string& name, const std::string& contents, bool stalls);
-
     /** How many reads are waiting now. */
     int stalledReads() const;
 
     /** The ids of the threads whose reads have stalled, in the order they came, also those let go since. */
     std::vector<int> stalledThreads() const;
 
+    /** How many reads failed by themselves, with an I/O error, after `maxStall` without `letGo`. */
+    int overlongStalls() const;
+
+    static constexpr std::chrono::seconds maxStall { 60 };
+
     /** Every read that waits, and every later one of a file that stalls, fails with an I/O error. */
     void letGo();
 
 private:
-    struct File
-    {
-        std::string name, contents;
-        bool stalls;
-    };
+    struct Shared;
 
-    void serve();
-    void answer (const void* request, std::size_t length);
-    void reply (std::uint64_t unique, int error, const void* body = nullptr, std::size_t size = 0);
-    const File* fileOf (std::uint64_t node) const;
+    void wakeServer() const;
 
     std::filesystem::path mountPoint;
-    int device = -1, wake = -1;
-
-    mutable std::mutex mutex;
     std::vector<File> files;
-    std::vector<std::uint64_t> waiting;
-    std::vector<int> readers;
-    bool free = false;
-
-    std::thread server;
+    Shared* shared = nullptr;
+    int wake = -1;
+    pid_t server = -1;
 };
 } // namespace test

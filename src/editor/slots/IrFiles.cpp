@@ -3,6 +3,8 @@
 #include "core/Succeeds.h"
 #include "framework/ir/ImpulseResponse.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 
 namespace
@@ -61,23 +63,94 @@ std::optional<juce::File> IrFolderStepper::findInList (const juce::File& current
     return neighbour != current ? std::optional (neighbour) : std::nullopt;
 }
 
-bool SourceFileCheck::isMissingOrChanged (const dsp1d::ImpulseResponse& response)
+/** What the looks remember, which only the one that runs touches. */
+struct SourceFileCheck::Looks
 {
-    const auto file = response.getFile();
-
-    if (file == juce::File())
-        return false;
-
-    Question question { file, file.getSize(), modificationTime (file), response.getSourceDigest() };
-
-    if (question != answered)
+    struct Question
     {
+        juce::File file;
+        juce::int64 size;
+        std::filesystem::file_time_type time;
+        miniwl::ByteArray loadedDigest;
+
+        bool operator== (const Question&) const = default;
+    };
+
+    /** May wait on the disk for ever. */
+    bool look (const dsp1d::ImpulseResponse::Source& loaded, bool responseIsEmpty)
+    {
+        Question question { loaded.file, loaded.file.getSize(), modificationTime (loaded.file), loaded.md5 };
+
+        if (question == answered)
+            return answer;
+
         // A failure to read may pass without the file changing, so it is not remembered.
-        if (!miniwl::succeeds ([&] { differs = response.differsFromSourceFile(); }))
+        bool differs = true;
+        if (!miniwl::succeeds ([&] { differs = dsp1d::ImpulseResponse::differsFromFile (loaded, responseIsEmpty); }))
             return true;
 
         answered = std::move (question);
+        return answer = differs;
     }
 
+    std::optional<Question> answered;
+    bool answer = false;
+};
+
+namespace
+{
+bool sameSource (const dsp1d::ImpulseResponse::Source& a, const dsp1d::ImpulseResponse::Source& b)
+{
+    return a.file == b.file && a.md5 == b.md5 && a.size == b.size;
+}
+} // namespace
+
+SourceFileCheck::SourceFileCheck (std::function<void()> onAnswerChanged)
+    : answerChanged (std::move (onAnswerChanged)), looks (std::make_shared<Looks>())
+{}
+
+SourceFileCheck::~SourceFileCheck() = default;
+
+bool SourceFileCheck::isMissingOrChanged (const dsp1d::ImpulseResponse& response)
+{
+    const auto& loaded = response.getSource();
+
+    // An answer about another file says nothing of this one.
+    if (loaded.file != lookedAt.file)
+        differs = false;
+
+    lookedAt = loaded;
+
+    if (loaded.file == juce::File())
+        return false;
+
+    if (lookUnderway)
+        return differs;
+
+    lookUnderway = true;
+    auto found = std::make_shared<bool> (false);
+
+    threads.start ([looks = looks, loaded, empty = response.isEmpty(), found] { *found = looks->look (loaded, empty); },
+                   [this, found, loaded, alive = std::weak_ptr (alive)]
+                   {
+                       juce::MessageManager::callAsync (
+                           [this, found, loaded, alive]
+                           {
+                               if (alive.lock() == nullptr)
+                                   return;
+
+                               lookUnderway = false;
+
+                               // The response changed while it was looked at: the owner asks again.
+                               if (!sameSource (loaded, lookedAt))
+                                   return answerChanged();
+
+                               if (*found != differs)
+                               {
+                                   differs = *found;
+                                   answerChanged();
+                               }
+                           });
+                   });
     return differs;
 }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "core/memory/ByteArray.h"
+#include "framework/ir/ImpulseResponse.h"
+#include "processor/DetachableReads.h"
 
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
-
-namespace dsp1d
-{
-class ImpulseResponse;
-}
 
 /** True for an absolute path that ends in ".wav" or ".cwav", in either case. The disk is not asked. */
 bool isIrPath (const juce::String& path);
@@ -38,25 +36,36 @@ private:
     juce::Array<juce::File> files;
 };
 
-/** Tells whether the file that an IR was loaded from still holds that IR. Cheap enough to ask often: the file is
-    hashed again only when its size or its time has changed, or another IR has been loaded. */
+/** Tells whether the file that an IR was loaded from still holds that IR, without waiting on the disk: each look at
+    the file runs on a thread of its own, and its answer comes back on the message thread. The file is hashed again
+    only when its size or its time has changed, or another IR has been loaded. A look at a folder that has stopped
+    answering holds up only the looks after it. Message thread only.
+*/
 class SourceFileCheck
 {
 public:
-    /** False for an IR without a source file. A file that can't be read counts as changed. */
+    /** `answerChanged` runs on the message thread when a look ends with another answer than the one before. */
+    explicit SourceFileCheck (std::function<void()> answerChanged);
+    ~SourceFileCheck();
+
+    SourceFileCheck (const SourceFileCheck&) = delete;
+    SourceFileCheck& operator= (const SourceFileCheck&) = delete;
+
+    /** The answer of the last look that has ended at this response's file, false before there is one, and false for an
+        IR without a source file; a file that can't be read counts as changed. Starts another look unless one is
+        underway.
+    */
     bool isMissingOrChanged (const dsp1d::ImpulseResponse& response);
 
 private:
-    struct Question
-    {
-        juce::File file;
-        juce::int64 size;
-        std::filesystem::file_time_type time;
-        miniwl::ByteArray loadedDigest;
+    struct Looks;
 
-        bool operator== (const Question&) const = default;
-    };
+    std::function<void()> answerChanged;
+    const std::shared_ptr<Looks> looks;
+    const std::shared_ptr<int> alive = std::make_shared<int>();
+    dsp1d::ImpulseResponse::Source lookedAt;
+    bool lookUnderway = false, differs = false;
 
-    std::optional<Question> answered;
-    bool differs = false;
+    // Last, so that no answer is handed on once the rest is going.
+    DetachableReads threads;
 };

@@ -51,7 +51,7 @@ private:
     agui::FreeTypeLabel numberLabel, dropHintLabel, clickHintLabel, autoGainBadge;
     agui::ITagButton missingButton, prevButton, nextButton;
     IrFolderStepper stepper;
-    SourceFileCheck sourceCheck;
+    SourceFileCheck sourceCheck { [this] { checkSourceFile(); } };
     agui::TimerFun fileCheckTimer { fileCheckIntervalMs, [this] (agui::TimerFun&) { checkSourceFile(); } };
     agui::ParamFollower shapingFollower;
 };

@@ -297,11 +297,16 @@ void ImpulseResponse::clear()
 
 bool ImpulseResponse::differsFromSourceFile() const
 {
-    if (!sourceFileExists())
-        return !isEmpty();
+    return differsFromFile (source, isEmpty());
+}
 
-    return source.file.getSize() != source.size
-           || describeSource (source.file, readContents (source.file)).md5 != source.md5;
+bool ImpulseResponse::differsFromFile (const Source& loaded, bool responseIsEmpty)
+{
+    if (!loaded.file.existsAsFile())
+        return !responseIsEmpty;
+
+    return loaded.file.getSize() != loaded.size
+           || describeSource (loaded.file, readContents (loaded.file)).md5 != loaded.md5;
 }
 
 DumpObj ImpulseResponse::toDumpObj (bool withFile, bool withParams) const

@@ -120,6 +120,20 @@ public:
     /** True if the file was changed or is gone. Reads and hashes all of it, and throws if it can't. */
     bool differsFromSourceFile() const;
 
+    /** The source file as it was loaded or saved. */
+    struct Source
+    {
+        juce::File file;
+        miniwl::ByteArray md5;
+        juce::int64 size = 0;
+    };
+
+    const Source& getSource() const noexcept { return source; }
+
+    /** differsFromSourceFile() for a copy of the source, which any thread may look at, of a response that is empty or
+        not. */
+    static bool differsFromFile (const Source& loaded, bool responseIsEmpty);
+
     // State. `withFile` covers the raw samples and their source, `withParams` the offline parameters.
 
     DumpObj toDumpObj (bool withFile, bool withParams) const;
@@ -137,13 +151,6 @@ public:
     static void checkRawData (View samples, double sampleRate);
 
 private:
-    struct Source
-    {
-        juce::File file;
-        miniwl::ByteArray md5;
-        juce::int64 size = 0;
-    };
-
     /** The file part of a state, read and checked. */
     struct Stored
     {
