@@ -123,7 +123,7 @@ void ConvolutionCore<T>::planBuffers()
     noise.resize (fftSize);
     const int bins = fft.numBins();
     resizeAll (irSpectra, partitions, ir.rows(), 2 * bins);
-    resizeAll (inputSpectra, partitions + spareSpectra, inputCount, 2 * bins);
+    resizeAll (inputSpectra, partitions + PartitionPlan::spareFrames, inputCount, 2 * bins);
     inputFrame.resize (inputCount, fftSize);
     accOlder.resize (outputs, 2 * bins);
     accTotal.resize (outputs, 2 * bins);
@@ -210,7 +210,7 @@ void ConvolutionCore<T>::sumCurrentPartition (bool olderSumsNeededAgain) noexcep
 template <typename T>
 void ConvolutionCore<T>::advanceRing() noexcept
 {
-    const int ringLength = partitionCount() + spareSpectra;
+    const auto ringLength = static_cast<int> (inputSpectra.size());
     ringIndex = (ringIndex == 0 ? ringLength : ringIndex) - 1;
     ++framesBegun;
     heardFrames = std::min (heardFrames + 1, ringLength);

@@ -103,9 +103,6 @@ protected:
 
     static constexpr int allOutputs = -1;
 
-    // A rebuild looks up to three frames further back than processing does.
-    static constexpr int spareSpectra = 3;
-
     /** Whether accumulate() adds to what the sums hold, or replaces it, as adding to cleared bins would. */
     enum class Into
     {

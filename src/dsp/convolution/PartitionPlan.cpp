@@ -80,8 +80,6 @@ double PartitionPlan::stepPhaseOf (int seat) noexcept
 
 std::vector<PartitionPlan::Lane> PartitionPlan::lanesForAnyPlan (int longestIR)
 {
-    // Some frames to spare for a stream that is a frame ahead.
-    constexpr int spareFrames = 3;
     std::vector<Lane> lanes;
 
     const auto need = [&] (int partition, int firstTap, int end)

@@ -154,6 +154,12 @@ struct PartitionPlan
     /** The longest call whose frames convolvers sharing them all find. */
     static constexpr int longestSharedCall = longestPeriod;
 
+    /** The input spectra that a delay line keeps beyond one for each partition: a rebuild looks up to this many frames
+        further back than processing does. A shared lane keeps as many more, so that a kernel in step with it finds
+        there all that it keeps.
+    */
+    static constexpr int spareFrames = 3;
+
     std::span<const Stage> activeStages() const noexcept
     {
         return std::span (stages).first (static_cast<std::size_t> (stageCount));
