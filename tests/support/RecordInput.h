@@ -6,8 +6,8 @@
 
 namespace test
 {
-/** Calls of every length a host makes, from 1 to 8192, in an order that meets each after each: the calls in which the
-    bit records play.
+/** The calls in which the bit records play, over and over: lengths from 1 to 8192, odd and even, powers of two and
+    their neighbours, each after one much shorter or much longer. The direct-sum tests meet every length on its own.
 */
 inline constexpr int recordCallLengths[] { 1, 128, 7, 1024, 64, 8192, 31, 1025, 2, 257, 4096, 100, 3, 1000, 333 };
 
