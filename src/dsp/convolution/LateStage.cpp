@@ -116,18 +116,13 @@ int LateStage<T>::stepsHeard (const Call& now) const noexcept
 {
     const int all = kernel.stepsPerFrame();
 
-    if (now.heardUntil == Call::forever)
-        return all;
-
-    const int heardFor = Call::samplesBetween (now.position, now.heardUntil);
-
     // The first steps make what plays from the period after the hand-over's, the older ones what plays a period later.
-    const int untilNextPeriod = period - fill;
+    const auto periodEnds = now.position + (period - fill);
 
     if (waitingFrame)
-        return heardFor > untilNextPeriod ? all : firstSteps();
+        return now.heardUntil > periodEnds ? all : firstSteps();
 
-    return heardFor > untilNextPeriod + period ? all : heardFor > untilNextPeriod ? firstSteps() : 0;
+    return now.heardUntil > periodEnds + period ? all : now.heardUntil > periodEnds ? firstSteps() : 0;
 }
 
 template <typename T>
@@ -137,11 +132,10 @@ typename StageKernel<T>::FrameWork LateStage<T>::workHeard (const Call& now) con
 
     // For the frame handed over now: its result plays from the next period on, and the overlap it leaves for the next
     // frame's result in the period after, up to here; the older sums it makes are that next frame's.
-    const int untilNextResultEnds = period - fill + 2 * period;
-    const int unheardFor = Call::samplesBetween (now.position, now.unheardUntil);
-    return unheardFor < untilNextResultEnds            ? Work::all
-           : unheardFor < untilNextResultEnds + period ? Work::olderSums
-                                                       : Work::transformOnly;
+    const auto nextResultEnds = now.position + (period - fill) + 2 * period;
+    return now.unheardUntil < nextResultEnds            ? Work::all
+           : now.unheardUntil < nextResultEnds + period ? Work::olderSums
+                                                        : Work::transformOnly;
 }
 
 template <typename T>
