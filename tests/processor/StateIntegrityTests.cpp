@@ -901,7 +901,16 @@ TEST_F (StateIntegrity, TheOtherSlotSwappedInAfterADamagedLoadPlaysAsTheSameDama
     }
 }
 
-TEST_F (StateIntegrity, AStateCutShortAtAnyRecordAPartNeedsLoadsAsItWouldIntoANewInstance)
+/** The cuts are many and each costs four loads, so they are played in shares, each a test of its own: share n takes
+    every cut whose index leaves n over when divided by the number of shares.
+*/
+class StateCutShort : public StateIntegrity, public testing::WithParamInterface<int>
+{
+public:
+    static constexpr int shares = 8;
+};
+
+TEST_P (StateCutShort, AtAnyRecordAPartNeedsLoadsAsItWouldIntoANewInstance)
 {
     const auto cut = truncations();
     ASSERT_GT (cut.size(), 100u);
@@ -912,7 +921,7 @@ TEST_F (StateIntegrity, AStateCutShortAtAnyRecordAPartNeedsLoadsAsItWouldIntoANe
     const auto freshImage = stateOf (fresh);
     std::vector<int> differing;
 
-    for (int i = 0; i < (int) cut.size(); ++i)
+    for (int i = GetParam(); i < (int) cut.size(); i += shares)
     {
         restore (processor, oldImage);
         restore (processor, cut[(size_t) i].toMemoryBlock());
@@ -926,6 +935,8 @@ TEST_F (StateIntegrity, AStateCutShortAtAnyRecordAPartNeedsLoadsAsItWouldIntoANe
     EXPECT_THAT (differing, testing::IsEmpty()) << "of " << cut.size();
     RecordProperty ("truncations", (int) cut.size());
 }
+
+INSTANTIATE_TEST_SUITE_P (Shares, StateCutShort, testing::Range (0, StateCutShort::shares));
 
 TEST_F (StateIntegrity, AnImageThatCannotBeParsedLeavesThePluginExactlyAsItWas)
 {
