@@ -35,7 +35,8 @@
 //   the host may be using the effect meanwhile. So the entry tells the host itself (the call by which a VST2 host reads
 //   the effect's figures again) when the tail has grown past the one the host last read, and only from inside a call
 //   that the host makes to the effect on a thread where it talks to it: an idle call, or any call but a
-//   reconfiguration or a close from the thread that made the effect. Never from a block.
+//   reconfiguration or a close from the thread that made the effect. Never from a block, nor from a call that the
+//   host makes while it answers one of the effect's own, which may come from inside a reconfiguration.
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -101,6 +102,16 @@ void silence (Sample** outputs, int numOutputs, int frames) noexcept
         if (outputs[channel] != nullptr)
             std::fill_n (outputs[channel], frames, Sample {});
 }
+
+/** One level deeper in a depth for as long as it lives. */
+struct Depth
+{
+    int& depth;
+    explicit Depth (int& d) noexcept : depth (++d) {}
+    ~Depth() { --depth; }
+    Depth (const Depth&) = delete;
+    Depth& operator= (const Depth&) = delete;
+};
 
 /** Rows of one piece for inputs that must be copied, outputs that are dropped, and one of silence. */
 template <typename Sample>
@@ -288,12 +299,7 @@ void Instance::serve (Vst2::AEffect* newEffect, Vst2::audioMasterCallback host)
 t_fstPtrInt Instance::reconfigure (int opcode, int index, t_fstPtrInt value, void* pointer, float number)
 {
     const std::scoped_lock lock (reconfiguring);
-    const struct Depth
-    {
-        int& depth;
-        explicit Depth (int& d) : depth (++d) {}
-        ~Depth() { --depth; }
-    } inChange (changing);
+    const Depth inChange (changing);
 
     const auto result = opcode == Vst2::effSetBlockSize || opcode == Vst2::effSetSampleRate
                             ? changeSetting (opcode, index, value, pointer, number)
@@ -562,15 +568,21 @@ t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int i
     }
 }
 
+// How many calls of the host to the effects this thread is in. The effects call the host inside theirs, and a host may
+// call an effect again while it answers; such a call comes from inside the first one, whatever that is.
+thread_local int callsIn = 0;
+
 t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt value, void* pointer, float number)
 {
     auto* const instance = find (effect);
     if (instance == nullptr)
         return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
 
+    const Depth inCall (callsIn);
+
     const auto result = answer (*instance, effect, opcode, index, value, pointer, number);
     const bool idle = opcode == Vst2::effEditIdle || opcode == Vst2::effIdle;
-    if (mayTellAfter (opcode) && (idle || std::this_thread::get_id() == instance->madeOn()))
+    if (callsIn == 1 && mayTellAfter (opcode) && (idle || std::this_thread::get_id() == instance->madeOn()))
         instance->tellOfLongerTail();
 
     return result;

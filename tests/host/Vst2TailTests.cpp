@@ -203,3 +203,124 @@ TEST (Vst2TailThreads, ATailThatGrowsElsewhereIsToldAtTheHostsNextCallOnItsOwnTh
     EXPECT_EQ (host.told, 3);
     EXPECT_TRUE (host.toldElsewhere);
 }
+
+// The effect asks the host about the processing while it resumes, and a host may look at the effect again while it
+// answers. A notice there would come inside the resume, which a host that is told may answer with another.
+TEST (Vst2TailThreads, NoNoticeComesInsideAReconfigurationThroughACallThatTheHostMakesWhileItAnswers)
+{
+    std::atomic<bool> resuming = false, toldWhileResuming = false;
+    std::atomic<int> told = 0;
+    const Vst2Effect* effect = nullptr;
+    const Vst2Effect made (
+        [&] (int opcode) -> std::intptr_t
+        {
+            if (opcode == vst2::audioMasterIOChanged)
+            {
+                ++told;
+                toldWhileResuming = toldWhileResuming || resuming;
+                return 1;
+            }
+
+            // A look at the effect while it answers a question that the effect asked.
+            if (resuming && effect != nullptr && opcode != vst2::audioMasterIOChanged)
+                effect->dispatch (vst2::effGetProgram);
+            return 0;
+        });
+    effect = &made;
+
+    made.start (48000.0f, blockSize);
+    ASSERT_EQ (made.dispatch (vst2::effGetTailSize), 0);
+    made.dispatch (vst2::effMainsChanged, 0, 0);
+    made.setParameter (made.findParam ("Doubler Enable"), 1.0f);
+
+    resuming = true;
+    made.dispatch (vst2::effMainsChanged, 0, 1);
+    resuming = false;
+    EXPECT_FALSE (toldWhileResuming);
+
+    // Told at the next call instead.
+    made.dispatch (vst2::effEditIdle);
+    EXPECT_EQ (told, 1);
+}
+
+// Two effects, each playing on an audio thread of its own while another thread loads states that ring for longer and
+// shorter in turn, and the host's idle thread makes idle calls to both: each host is told only on the idle thread, of
+// its own effect, and only of a tail longer than the one it holds, which it reads inside each notice.
+TEST (Vst2TailThreads, IdleCallsBesideBlocksAndLoadsTellEachHostOnlyOfItsOwnLongerTail)
+{
+    constexpr int loads = 40;
+    const States states;
+    std::atomic<std::thread::id> idleThread;
+
+    struct Watched
+    {
+        std::atomic<int> told = 0, toldShort = 0;
+        std::atomic<bool> toldOffIdle = false;
+        std::unique_ptr<Vst2Effect> effect;
+    };
+
+    std::array<Watched, 2> watched;
+    for (auto& each : watched)
+    {
+        each.effect = std::make_unique<Vst2Effect> (
+            [&each, &idleThread] (int opcode) -> std::intptr_t
+            {
+                if (opcode != vst2::audioMasterIOChanged)
+                    return 0;
+
+                ++each.told;
+                each.toldOffIdle = each.toldOffIdle || std::this_thread::get_id() != idleThread.load();
+                if (each.effect->dispatch (vst2::effGetTailSize) < doublerTail48k)
+                    ++each.toldShort;
+                return 1;
+            });
+        each.effect->start (48000.0f, blockSize);
+        ASSERT_EQ (each.effect->dispatch (vst2::effGetTailSize), 0);
+    }
+
+    {
+        std::atomic<int> loaded = 0, idleDuringLoads = 0;
+        std::atomic<bool> idling = false;
+        std::array audio { std::make_unique<AudioThread> (*watched[0].effect),
+                           std::make_unique<AudioThread> (*watched[1].effect) };
+        std::vector<std::jthread> threads;
+        for (auto& each : watched)
+            threads.emplace_back (
+                [&, &effect = *each.effect]
+                {
+                    while (!idling)
+                        std::this_thread::yield();
+
+                    for (int i = 0; i < loads; ++i)
+                    {
+                        const auto& image = i % 2 == 0 ? states.long_ : states.short_;
+                        effect.dispatch (vst2::effSetChunk, 0, (std::intptr_t) image.size(), (void*) image.data());
+                        ++loaded;
+                    }
+                });
+        threads.emplace_back (
+            [&]
+            {
+                idleThread = std::this_thread::get_id();
+                for (bool last = false; !last;)
+                {
+                    last = loaded == 2 * loads;
+                    for (auto& each : watched)
+                        each.effect->dispatch (vst2::effEditIdle);
+                    idling = true;
+                    if (!last && loaded > 0)
+                        ++idleDuringLoads;
+                }
+            });
+        threads.clear();
+        EXPECT_GT (idleDuringLoads, 0) << "no idle call met the loads";
+    }
+
+    for (auto& each : watched)
+    {
+        EXPECT_FALSE (each.toldOffIdle);
+        EXPECT_GE (each.told, 1);
+        EXPECT_LE (each.told, 1 + each.toldShort) << "told of a tail that the host held";
+        each.effect.reset();
+    }
+}
