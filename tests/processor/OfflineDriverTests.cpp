@@ -53,42 +53,46 @@ TEST_F (OfflineDriver, RendersAFileFromItsFirstSampleToTheEndOfItsTail)
 
 /** The output ends where the processor's tail does, and not where it sinks below some level: as long at every cut,
     longer by what a boost lifts the tail, with a long response at a high rate as with a short one, and never seconds
-    past the end. */
+    past the end. In the room, whose reflections add up what rings into them, the response counts to its end. */
 TEST_F (OfflineDriver, EndsWhereTheProcessorsTailDoesAtEveryGain)
 {
     for (const double sampleRate : { 48000.0, 96000.0 })
-    {
-        SCOPED_TRACE (sampleRate);
-        const auto from = writeIR ("at.wav", { input }, sampleRate);
-        const auto longIr = writeIR ("long.wav", { decayingNoise (65536, 3) }, sampleRate);
-
-        MvlProcessor reference;
-        reference.getController().loadCabinetIr (0, longIr);
-        reference.getController().loadCabinetIr (1, juce::File (irPath));
-        for (const auto& param : reference.getParams())
-            if (param->getName() == "Room Enabled" || param->getName() == "Room")
-                param->setNormalised (1.0);
-
-        reference.prepareToPlay (sampleRate, 512);
-        const auto tailAt = [&] (double gainDb)
+        for (const bool room : { true, false })
         {
-            reference.getParam (masterGainParamIndex)->setValue (gainDb);
-            return reference.ringingLength() - 1;
-        };
-        const auto tail = tailAt (0.0);
-        EXPECT_GE (tail, 65536 - 1);
-        EXPECT_GT (tailAt (12.0), tail);
+            SCOPED_TRACE (juce::String (sampleRate) + (room ? " Hz in the room" : " Hz"));
+            const auto from = writeIR ("at.wav", { input }, sampleRate);
+            const auto longIr = writeIR ("long.wav", { decayingNoise (65536, 3) }, sampleRate);
 
-        for (const double gain : { -24.0, -6.0, 0.0, 12.0 })
-        {
-            ASSERT_EQ (run (from, { "--ir", longIr.getFullPathName(), "--ir", irPath, "--set", "Room Enabled=on",
-                                    "--set", "Room=Wet", "--set",
-                                    "Master Gain=" + juce::String (gain > 0 ? "+" : "") + juce::String (gain) }),
-                       0)
-                << printed;
-            EXPECT_EQ (std::ssize (output (0)), std::ssize (input) + tailAt (std::max (gain, 0.0))) << gain;
+            MvlProcessor reference;
+            reference.getController().loadCabinetIr (0, longIr);
+            reference.getController().loadCabinetIr (1, juce::File (irPath));
+            for (const auto& param : reference.getParams())
+                if (param->getName() == "Room Enabled" || param->getName() == "Room")
+                    param->setNormalised (room ? 1.0 : 0.0);
+
+            reference.prepareToPlay (sampleRate, 512);
+            const auto tailAt = [&] (double gainDb)
+            {
+                reference.getParam (masterGainParamIndex)->setValue (gainDb);
+                return reference.ringingLength() - 1;
+            };
+            const auto tail = tailAt (0.0);
+            EXPECT_GE (tail, room ? 65536 - 1 : 0);
+            if (!room)
+            {
+                EXPECT_GT (tailAt (12.0), tail);
+            }
+
+            for (const double gain : { -24.0, -6.0, 0.0, 12.0 })
+            {
+                ASSERT_EQ (run (from, { "--ir", longIr.getFullPathName(), "--ir", irPath, "--set",
+                                        room ? "Room Enabled=on" : "Room Enabled=off", "--set", "Room=Wet", "--set",
+                                        "Master Gain=" + juce::String (gain > 0 ? "+" : "") + juce::String (gain) }),
+                           0)
+                    << printed;
+                EXPECT_EQ (std::ssize (output (0)), std::ssize (input) + tailAt (std::max (gain, 0.0))) << gain;
+            }
         }
-    }
 }
 
 /** A narrow boost of the EQ deep in the bass rings for seconds after the cabinet is quiet, and the output holds it

@@ -163,6 +163,43 @@ TEST_F (Tail, FollowsTheBoostsThatLiftASmoothlyDyingResponse)
     }
 }
 
+// Responses that die away smoothly, by 130 dB over their lengths, ring on in the room after they fall below the floor:
+// the reflections add up what rings into them, most at high rates, where the room is shortest against a response's
+// slope. The longest alone is heard, as the mixer leaves it whole. The figure holds what the road rings for at every
+// rate and boost, and passes it by no more than the reflections' sum (some 30 dB) could lift the response's end.
+TEST_F (EightSlots, RingNoLongerThanTheFigureThroughTheRoomWhenTheyDieAwaySmoothly)
+{
+    constexpr double decayDb = 130.0, reflectionsSumDb = 30.0;
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        auto ir = noise ((int) (0.15 * (slot + 1) * rate), (unsigned) slot + 1);
+        for (std::size_t n = 0; n < ir.size(); ++n)
+            ir[n] *= std::pow (10.0, -decayDb / 20.0 * (double) n / (double) ir.size());
+        controller.loadCabinetIr (slot, writeIR ("dying" + juce::String (slot) + ".wav", { ir }));
+        processor.getIrSlotParam (slot, er3::SlotParam::enabled)->setBool (slot == 7);
+    }
+    set ("Room Enabled", 1);
+    set ("Room", 1.0);
+
+    for (const double boostDb : { 0.0, 24.0 })
+    {
+        processor.getIrSlotParam (7, er3::SlotParam::gain)->setValue (boostDb);
+        set ("Master Gain", boostDb);
+
+        for (const double sampleRate : { 48000.0, 192000.0 })
+        {
+            processor.prepareToPlay (sampleRate, hostBlock);
+            const int figure = processor.ringingLength();
+            const int measured = measuredRinging (processor, sampleRate, figure + (int) (0.5 * sampleRate));
+            const int lifted = (int) (reflectionsSumDb / decayDb * 1.2 * sampleRate);
+
+            EXPECT_GE (figure, measured) << sampleRate << " Hz, " << boostDb;
+            EXPECT_LE (figure, measured + lifted + er3::GuitarCabinetRoomReverb::maxIrSamples)
+                << sampleRate << " Hz, " << boostDb;
+        }
+    }
+}
+
 TEST_F (EightSlots, FollowTheSlotsThatAreHeard)
 {
     loadEight();
@@ -193,7 +230,8 @@ TEST_F (EightSlots, FollowTheSlotsThatAreHeard)
 }
 
 // The room, the matcher and the doubler add their own ringing, as filters in a row do. Cuts change nothing, nor does
-// a boost of responses that stop before they fall below the floor.
+// a boost of responses that stop before they fall below the floor. The room's reflections add up what rings into
+// them, which may lift the fourth response's faint end above the floor, but no further than that end.
 TEST_F (EightSlots, AddTheRoomTheMatcherAndTheDoublerWhereTheyAreOn)
 {
     loadEight();
@@ -208,7 +246,7 @@ TEST_F (EightSlots, AddTheRoomTheMatcherAndTheDoublerWhereTheyAreOn)
     set ("Room", 0.5);
     const int withRoom = processor.ringingLength();
     EXPECT_GT (withRoom, slots);
-    EXPECT_LE (withRoom, slots + er3::GuitarCabinetRoomReverb::maxIrSamples);
+    EXPECT_LE (withRoom, (int) (1.3 * rate) + er3::GuitarCabinetRoomReverb::maxIrSamples);
 
     set ("Doubler Enable", 1);
     EXPECT_EQ (processor.ringingLength(), withRoom + (int) (0.015 * rate));

@@ -210,6 +210,8 @@ int GuitarIRLoaderGroup::ringingLength (double liftDb) const noexcept
 {
     const bool soloing = anySoloed (guts->slots);
     const double samplesPerMs = guts->sampleRate.load (std::memory_order_relaxed) / 1000.0;
+    // The room's reflections add up what rings into them.
+    const double room = guts->room->liftDb();
     int longest = 0;
 
     for (const auto& slot : guts->slots)
@@ -219,8 +221,9 @@ int GuitarIRLoaderGroup::ringingLength (double liftDb) const noexcept
         const int delayRinging = static_cast<int> (delay) + 1;
 
         if (isHeard (slot, soloing))
-            longest = std::max (
-                longest, ringingInSeries (slot->getLoader().ringingLength (liftDb + boostOf (slot)), delayRinging));
+            longest =
+                std::max (longest, ringingInSeries (slot->getLoader().ringingLength (liftDb + boostOf (slot) + room),
+                                                    delayRinging));
     }
 
     return ringingInSeries (longest, guts->room->ringingLength (liftDb + boostDb()));

@@ -59,7 +59,8 @@ public:
         That is the longest of the slots that are heard, each its response after its delay, and then the room; 0 while
         no slot is heard. Each response is counted until it falls below the floor with its tail lifted by `liftDb`,
         the gains after the cabinets, and by the boosts of the slots' gains that follow it (see
-        `dsp1d::RingingLadder`); cuts are not counted, so that a quieter slot never rings for less. */
+        `dsp1d::RingingLadder`), and, while the room is heard, by as much as the room's reflections may add up (see
+        GuitarCabinetRoomReverb::liftDb()); cuts are not counted, so that a quieter slot never rings for less. */
     int ringingLength (double liftDb = 0.0) const noexcept;
 
     /** Any thread, without waiting: the largest gain above 0 dB of a slot that is heard, in decibels, or 0. */

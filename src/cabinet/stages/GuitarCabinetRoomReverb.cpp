@@ -4,6 +4,7 @@
 #include "framework/stages/ModuleDryWetEffect.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace er3
 {
@@ -30,12 +31,27 @@ void GuitarCabinetRoomReverb::onPrepare (const ProcessSpec& spec)
     convolver.setInputs (spec.getNumChannels());
     convolver.setImpulse (played);
     roomRinging.store (dsp1d::RingingLadder::lengthsOf (played, 1));
+    reflectionsSum.store (dsp1d::magnitudeSum (played), std::memory_order_relaxed);
+}
+
+bool GuitarCabinetRoomReverb::isHeard() const noexcept
+{
+    return getEnabledParam()->isOn() && mixParam->getValue() > 0.0;
 }
 
 int GuitarCabinetRoomReverb::ringingLength (double liftDb) const noexcept
 {
-    const bool heard = getEnabledParam()->isOn() && mixParam->getValue() > 0.0;
-    return heard ? roomRinging.lengthFor (liftDb) : 1;
+    return isHeard() ? roomRinging.lengthFor (liftDb) : 1;
+}
+
+double GuitarCabinetRoomReverb::liftDb() const noexcept
+{
+    if (!isHeard())
+        return 0.0;
+
+    const double wet = mixParam->getNormalised();
+    const double sum = (1.0 - wet) + wet * reflectionsSum.load (std::memory_order_relaxed);
+    return std::max (20.0 * std::log10 (sum), 0.0);
 }
 
 void GuitarCabinetRoomReverb::process (const SignalChainContext& context)

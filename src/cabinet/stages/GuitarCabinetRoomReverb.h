@@ -28,7 +28,13 @@ public:
         some reflections, or else 1: it passes the input. */
     int ringingLength (double liftDb = 0.0) const noexcept;
 
+    /** Any thread, without waiting: by how much the room may raise the tail of what it is given (see
+        `dsp1d::magnitudeSum`), in decibels, as it blends the input with the reflections: 0 while it passes the
+        input. What it is given then rings on in it for as long as the reflections last, which its ringing counts. */
+    double liftDb() const noexcept;
+
 private:
+    bool isHeard() const noexcept;
     void onPrepare (const dsp1d::ProcessSpec&) override;
     void onReset (bool) override { convolver.reset(); }
     void snapSmoothing() override { convolver.reset(); }
@@ -39,5 +45,6 @@ private:
     dsp1d::IRConvolver<float> convolver;
     dsp1d::ABuffer<float> work;
     dsp1d::RingingLadder roomRinging;
+    std::atomic<double> reflectionsSum { 0.0 }; // Of the reflections' magnitudes, on the row where it is largest.
 };
 } // namespace er3

@@ -35,6 +35,28 @@ int ringingLength (AudioBufferView<T> response, double floorDb = ringingFloorDb)
     return length;
 }
 
+/** By how much a response may raise the tail of a signal that it is convolved with, as a factor: each sample of the
+    result is at most the sum of the response's magnitudes times the largest sample of the signal that it meets, so a
+    signal that stays below a floor from some sample on gives a result that stays below the floor times this, from as
+    many samples later as the response is long. The largest sum of the rows; 0 for an empty response. Neither locks
+    nor allocates.
+*/
+template <typename T>
+double magnitudeSum (AudioBufferView<T> response) noexcept
+{
+    double largest = 0.0;
+
+    for (int row = 0; row < response.rows; ++row)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < response.length; ++i)
+            sum += std::abs ((double) response[row][i]);
+        largest = std::max (largest, sum);
+    }
+
+    return largest;
+}
+
 /** How far gains may lift a response's tail that is followed: gains of more count as this much. The road limits its
     input to +120 dBFS, so a larger lift only makes louder what is clipped already. */
 inline constexpr double maxRingingLiftDb = 120.0;
