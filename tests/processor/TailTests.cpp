@@ -131,6 +131,48 @@ TEST_F (EightSlots, RingWithinABlockOfTheFigureAtEveryRateAlsoWithBoosts)
     }
 }
 
+// The room and the matcher are counted as filters in a row that a full-scale sound reaches, and the cabinets' ends come
+// to them far quieter than that, so the figure passes what the road rings for by up to some of their own lengths. It
+// must never fall short of it: a host that trusts the figure would cut the end of a render.
+TEST_F (EightSlots, RingNoLongerThanTheFigureThroughTheRoomAndTheMatcherAtEveryRateAlsoWithBoosts)
+{
+    loadEight();
+    matchNoises();
+    pumpFor (200ms);
+
+    struct Stages
+    {
+        bool room, matcher;
+    };
+
+    for (const auto [room, matcher] : { Stages { true, false }, Stages { false, true }, Stages { true, true } })
+        for (const double boostDb : { 0.0, 24.0 })
+        {
+            set ("Room Enabled", room ? 1 : 0);
+            set ("Room", 0.5);
+            processor.getEqMatchParam (er3::EQMatcher::Param::enabled)->setBool (matcher);
+            for (int slot = 0; slot < 8; ++slot)
+                processor.getIrSlotParam (slot, er3::SlotParam::gain)->setValue (boostDb);
+            set ("Master Gain", boostDb);
+
+            for (const double sampleRate : { 48000.0, 192000.0 })
+            {
+                processor.prepareToPlay (sampleRate, hostBlock);
+                pumpFor (200ms);
+                const int figure = processor.ringingLength();
+                const int measured = measuredRinging (processor, sampleRate, figure + (int) (0.5 * sampleRate));
+                const int longestFile = (int) (1.3 * sampleRate);
+                const auto trace = juce::String (sampleRate) + " Hz, " + juce::String (boostDb) + " dB"
+                                   + (room ? ", room" : "") + (matcher ? ", matcher" : "");
+
+                EXPECT_GE (figure, measured) << trace;
+                EXPECT_LE (figure, longestFile + (room ? er3::GuitarCabinetRoomReverb::maxIrSamples : 0)
+                                       + (matcher ? er3::EQMatcher::firLength : 0))
+                    << trace;
+            }
+        }
+}
+
 // A response that dies away smoothly rings above the floor for as long as gains lift it: by 200 dB a second, the
 // figure follows every boost, counted in steps of 3 dB, and no cut.
 TEST_F (Tail, FollowsTheBoostsThatLiftASmoothlyDyingResponse)
