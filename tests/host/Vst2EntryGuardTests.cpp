@@ -146,7 +146,8 @@ TEST (Vst2Entry, SharedAndMissingOutputsAllocateNothingAtAnyAnnouncedSize)
 }
 
 // JUCE's wrapper, and the product behind it, take a block size as an int, and a larger one would wrap round to a
-// small one, or to none. Each piece that the entry plays asks the host for its time once.
+// small one, or to none. Each piece that the entry plays asks the host for its time once, and it plays what an effect
+// announced the longest plays.
 TEST (Vst2Entry, ABlockAsLongAsAnnouncedOrAsTheLongestPreparedPlaysInOnePiece)
 {
     int timesAsked = 0;
@@ -157,6 +158,15 @@ TEST (Vst2Entry, ABlockAsLongAsAnnouncedOrAsTheLongestPreparedPlaysInOnePiece)
             return 0;
         });
     constexpr int longest = 8192;
+    const Vst2Effect announcedTheLongest;
+    const auto announce = [] (const Vst2Effect& announcing, std::intptr_t size)
+    {
+        announcing.dispatch (vst2::effMainsChanged, 0, 0);
+        announcing.dispatch (vst2::effSetSampleRate, 0, 0, nullptr, sampleRate);
+        announcing.dispatch (vst2::effSetBlockSize, 0, size);
+        announcing.dispatch (vst2::effMainsChanged, 0, 1);
+    };
+
     for (const auto& [size, pieces] : { std::pair<std::intptr_t, int> { 512, longest / 512 },
                                         { longest, 1 },
                                         { longest + 1, 1 },
@@ -165,17 +175,18 @@ TEST (Vst2Entry, ABlockAsLongAsAnnouncedOrAsTheLongestPreparedPlaysInOnePiece)
                                         { (std::intptr_t { 1 } << 32) + 64, 1 },
                                         { std::numeric_limits<std::intptr_t>::max(), 1 } })
     {
-        effect.dispatch (vst2::effMainsChanged, 0, 0);
-        effect.dispatch (vst2::effSetSampleRate, 0, 0, nullptr, sampleRate);
-        effect.dispatch (vst2::effSetBlockSize, 0, size);
-        effect.dispatch (vst2::effMainsChanged, 0, 1);
+        announce (effect, size);
+        announce (announcedTheLongest, longest);
 
-        Channels<float> block (longest);
+        Channels<float> block (longest), expected (longest);
         timesAsked = 0;
         inProcessCall = true;
         effect.process (block.inputs.data(), block.outputs.data(), longest);
         inProcessCall = false;
         EXPECT_EQ (timesAsked, pieces) << size;
+
+        announcedTheLongest.process (expected.inputs.data(), expected.outputs.data(), longest);
+        EXPECT_EQ (block.samples[numInputs], expected.samples[numInputs]) << size;
     }
 }
 
