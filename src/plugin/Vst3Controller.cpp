@@ -48,9 +48,22 @@ tresult PLUGIN_API Vst3Controller::setParamNormalized (Vst::ParamID id, Vst::Par
     return !std::isfinite (value) ? kResultOk : edits->setParamNormalized (id, value);
 }
 
+tresult PLUGIN_API Vst3Controller::getParameterInfo (int32 index, Vst::ParameterInfo& info)
+{
+    return index < 0 || index >= edits->getParameterCount() ? kInvalidArgument : edits->getParameterInfo (index, info);
+}
+
 tresult PLUGIN_API Vst3Controller::getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 text)
 {
+    if (text == nullptr)
+        return kInvalidArgument;
+
     return edits->getParamStringByValue (id, !std::isfinite (value) ? edits->getParamNormalized (id) : value, text);
+}
+
+tresult PLUGIN_API Vst3Controller::getParamValueByString (Vst::ParamID id, Vst::TChar* text, Vst::ParamValue& value)
+{
+    return text == nullptr ? kInvalidArgument : edits->getParamValueByString (id, text, value);
 }
 
 Vst::ParamValue PLUGIN_API Vst3Controller::normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue value)

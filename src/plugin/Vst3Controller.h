@@ -10,9 +10,10 @@
 #include <atomic>
 
 /** The edit controller that a VST3 host gets: JUCE's, except that a parameter value that is not a finite number is
-   taken as the parameter's current value, as the processor takes it. JUCE's controller stores a value that is not a
-   number, and reads it back to the host and to the editor; it takes an infinite one as an end of the range. Message
-   thread, as the rules say for a controller. */
+   taken as the parameter's current value, as the processor takes it, and that a parameter's index outside the
+   parameters, or a text asked for into no buffer or read from none, is refused (kInvalidArgument). JUCE's controller
+   stores a value that is not a number, and reads it back to the host and to the editor; it takes an infinite one as an
+   end of the range. Message thread, as the rules say for a controller. */
 class Vst3Controller final : public Steinberg::Vst::IEditController,
                              public Steinberg::Vst::IEditController2,
                              public Steinberg::Vst::IMidiMapping,
@@ -42,17 +43,11 @@ public:
     Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override { return edits->getState (state); }
     Steinberg::int32 PLUGIN_API getParameterCount() override { return edits->getParameterCount(); }
     Steinberg::tresult PLUGIN_API getParameterInfo (Steinberg::int32 index,
-                                                    Steinberg::Vst::ParameterInfo& info) override
-    {
-        return edits->getParameterInfo (index, info);
-    }
+                                                    Steinberg::Vst::ParameterInfo& info) override;
     Steinberg::tresult PLUGIN_API getParamStringByValue (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value,
                                                          Steinberg::Vst::String128 text) override;
     Steinberg::tresult PLUGIN_API getParamValueByString (Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* text,
-                                                         Steinberg::Vst::ParamValue& value) override
-    {
-        return edits->getParamValueByString (id, text, value);
-    }
+                                                         Steinberg::Vst::ParamValue& value) override;
     Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain (Steinberg::Vst::ParamID id,
                                                                   Steinberg::Vst::ParamValue value) override;
     Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized (Steinberg::Vst::ParamID id,

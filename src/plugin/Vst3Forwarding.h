@@ -5,8 +5,9 @@
 
 #include <utility>
 
-/** The interfaces that the entry's component and controller hand on to JUCE's as they are. Each keeps a counted
-    reference to the interface of JUCE's object that it calls; its own count of users is the final class's. */
+/** The interfaces that the entry's component and controller hand on to JUCE's, as they are but for a program's name
+    asked into no buffer, which JUCE's would write through, and which is refused. Each keeps a counted reference to the
+   interface of JUCE's object that it calls; its own count of users is the final class's. */
 namespace vst3forwarding
 {
 /** A counted reference to one interface of another object. */
@@ -56,7 +57,7 @@ public:
     Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID list, Steinberg::int32 program,
                                                   Steinberg::Vst::String128 name) override
     {
-        return units->getProgramName (list, program, name);
+        return name == nullptr ? Steinberg::kInvalidArgument : units->getProgramName (list, program, name);
     }
     Steinberg::tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID list, Steinberg::int32 program,
                                                   Steinberg::Vst::CString attribute,

@@ -28,6 +28,9 @@
 // - Its controller stores a parameter value that is not a number, and hands it back, and takes an infinite one as an
 //   end of the range, where the processor keeps the value it has. So a value that is not a finite number is taken as
 //   the parameter's current value (see Vst3Controller).
+// - Its controller reads a parameter's description at whatever index it is asked for, throwing out of the call past
+//   the last, and writes a value's text or a program's name into whatever buffer it is handed, none included. So an
+//   index outside the parameters and a missing buffer are refused.
 
 #include "plugin/KeptMachinery.h"
 #include "plugin/Vst3Component.h"

@@ -4,6 +4,7 @@
 #include "host/Vst3Host.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <algorithm>
@@ -353,6 +354,75 @@ TEST (Vst3CarelessHost, AParameterValueThatIsNotAFiniteNumberLeavesTheParameterA
             controller.setParamNormalized (info.id, value);
             EXPECT_EQ (controller.getParamNormalized (info.id), before) << value << " " << index;
         }
+    expectPlaysAsAFreshInstance (host);
+}
+
+namespace
+{
+/** One call of the controller's that reads past its tables or writes where there is nothing, and its name. */
+struct ControllerMisuse
+{
+    const char* name;
+    tresult (*call) (Vst3Host&);
+};
+
+Vst::IUnitInfo& unitsOf (FUnknown& object)
+{
+    Vst::IUnitInfo* units = nullptr;
+    if (object.queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)) != kResultOk)
+        throw std::runtime_error ("no unit information");
+    units->release();
+    return *units;
+}
+
+Vst::ProgramListID programList (Vst3Host& host)
+{
+    Vst::ProgramListInfo info {};
+    if (unitsOf (host.controller()).getProgramListInfo (0, info) != kResultOk)
+        throw std::runtime_error ("no program list");
+    return info.id;
+}
+
+const ControllerMisuse controllerMisuses[] = {
+    { "ParameterInfoBelowNone",
+      [] (Vst3Host& host)
+      {
+          Vst::ParameterInfo info {};
+          return host.controller().getParameterInfo (-1, info);
+      } },
+    { "ParameterInfoPastTheLast",
+      [] (Vst3Host& host)
+      {
+          Vst::ParameterInfo info {};
+          return host.controller().getParameterInfo (host.controller().getParameterCount(), info);
+      } },
+    { "ValueAsTextIntoNothing", [] (Vst3Host& host)
+      { return host.controller().getParamStringByValue (host.parameterId (u"Room"), 0.5, nullptr); } },
+    { "ValueFromNoText",
+      [] (Vst3Host& host)
+      {
+          Vst::ParamValue value = 0.5;
+          return host.controller().getParamValueByString (host.parameterId (u"Room"), nullptr, value);
+      } },
+    { "ProgramNameIntoNothing",
+      [] (Vst3Host& host) { return unitsOf (host.controller()).getProgramName (programList (host), 0, nullptr); } },
+    { "ComponentProgramNameIntoNothing",
+      [] (Vst3Host& host) { return unitsOf (host.component()).getProgramName (programList (host), 0, nullptr); } },
+};
+
+class Vst3ControllerMisuse : public testing::TestWithParam<ControllerMisuse>
+{};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (, Vst3ControllerMisuse, testing::ValuesIn (controllerMisuses),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// JUCE's controller reads its tables at any index that a host asks for, and writes texts wherever it is told; it
+// would throw out of the call, or write through a null pointer.
+TEST_P (Vst3ControllerMisuse, IsRefusedAndTheInstancePlaysOn)
+{
+    Vst3Host host;
+    EXPECT_EQ (GetParam().call (host), kInvalidArgument);
     expectPlaysAsAFreshInstance (host);
 }
 
