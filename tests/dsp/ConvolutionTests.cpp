@@ -1,4 +1,5 @@
 #include "Rows.h"
+#include "SharedBeside.h"
 
 #include "dsp/convolution/ConvolveArrays.h"
 #include "dsp/convolution/CrossfadeIRConvolver.h"
@@ -205,8 +206,6 @@ namespace
 class SharingAndAlone
 {
 public:
-    SharingAndAlone() { IRConvolver<double>::prepareShared (shared, 1); }
-
     /** A pair, each set up by `setUp`, with the signal that it turns into its output. */
     template <typename SetUp>
     void add (SetUp setUp, const ABuffer<double>& signal)
@@ -235,12 +234,13 @@ public:
         if (inStep)
         {
             sharing[pair]->process (call (sharedOut[pair]), call (sharedOut[pair]),
-                                    { .position = start, .shared = &shared });
+                                    shared.with ({ .position = start }));
             alone[pair]->process (call (aloneOut[pair]), call (aloneOut[pair]), { .position = start });
             return;
         }
 
-        sharing[pair]->process (call (sharedOut[pair]), call (sharedOut[pair]), &shared);
+        sharing[pair]->process (call (sharedOut[pair]), call (sharedOut[pair]),
+                                shared.with (sharing[pair]->nextCall()));
         alone[pair]->process (call (aloneOut[pair]), call (aloneOut[pair]));
     }
 
@@ -251,7 +251,7 @@ public:
     }
 
 private:
-    SharedFrameTransforms<double> shared;
+    SharedBeside shared { 1 };
     std::vector<std::unique_ptr<IRConvolver<double>>> sharing, alone;
     std::vector<ABuffer<double>> sharedOut, aloneOut;
 };
@@ -260,7 +260,7 @@ private:
 template <std::size_t count>
 struct SideBySide
 {
-    explicit SideBySide (int inputs) { IRConvolver<double>::prepareShared (shared, inputs); }
+    explicit SideBySide (int inputs) : shared (inputs) {}
 
     void setUp (std::size_t i, double stepPhase, int inputs, const Rows<double>& ir, int length)
     {
@@ -280,7 +280,7 @@ struct SideBySide
 
     std::array<IRConvolver<double>, count> convolvers;
     std::array<ABuffer<double>, count> outputs;
-    SharedFrameTransforms<double> shared;
+    SharedBeside shared;
 };
 } // namespace
 
@@ -456,15 +456,17 @@ TEST (IRConvolver, ConvolversOutOfStepWithTheirSharedLanesStillGiveTheirOwnBits)
     const auto& later = PartitionPlan::laterStagePartitions[1];
     const int partitions[] { PartitionPlan::defaultCalls, PartitionPlan::firstStagePartition, later[0], later[1] };
     const int fewFrames[] { 2, 3, 2, 2 };
-    const std::function<void (SharedFrameTransforms<double>&)> laneSetups[] {
-        [] (auto& shared) { IRConvolver<double>::prepareShared (shared, 1); },
-        [&] (auto& shared) { shared.resize (2, partitions, fewFrames); },
-        [&] (auto& shared) { shared.resize (8, partitions, fewFrames); },
+    const std::function<void (SharedBeside&)> laneSetups[] {
+        [] (auto& shared) { IRConvolver<double>::prepareShared (shared.transforms, shared.noiseSums, 1); },
+        [&] (auto& shared)
+        { shared.transforms.resize (2, partitions, fewFrames), shared.noiseSums.resize (partitions); },
+        [&] (auto& shared)
+        { shared.transforms.resize (8, partitions, fewFrames), shared.noiseSums.resize (partitions); },
     };
 
     for (std::size_t setup = 0; setup < std::size (laneSetups); ++setup)
     {
-        SharedFrameTransforms<double> shared;
+        SharedBeside shared { 1 };
         laneSetups[setup](shared);
         std::vector<std::unique_ptr<IRConvolver<double>>> sharing, alone;
         std::vector<ABuffer<double>> sharedOut, aloneOut;
@@ -507,7 +509,8 @@ TEST (IRConvolver, ConvolversOutOfStepWithTheirSharedLanesStillGiveTheirOwnBits)
 
                 const auto call = [&] (ABuffer<double>& signal) { return signal.view().slice (done, count); };
                 const bool shares = !within (done, listener.aloneFrom, listener.aloneFor);
-                sharing[i]->process (call (sharedOut[i]), call (sharedOut[i]), shares ? &shared : nullptr);
+                sharing[i]->process (call (sharedOut[i]), call (sharedOut[i]),
+                                     shared.with (sharing[i]->nextCall(), shares));
                 alone[i]->process (call (aloneOut[i]), call (aloneOut[i]));
             }
 
@@ -720,7 +723,7 @@ TEST (IRConvolver, AConvolverUnheardForAWhileGivesTheSamplesAfterExactly)
                     }
 
                     calls[i].position = done;
-                    calls[i].shared = shares && i != 1 ? &shared : nullptr;
+                    calls[i] = shared.with (calls[i], shares && i != 1);
                     const auto before = convolvers[i].transformsMade();
                     convolvers[i].process (outputs[i].view().slice (done, count), in.view().slice (done, count),
                                            calls[i]);
@@ -849,7 +852,7 @@ TEST (IRConvolver, WhatChangesWhileUnheardLeavesTheSamplesAfterExact)
                     }
 
                     calls[i].position = done;
-                    calls[i].shared = i == 0 || i == 2 ? &shared : nullptr;
+                    calls[i] = shared.with (calls[i], i == 0 || i == 2);
                     heapCalls += heapCallsOf (
                         [&] {
                             convolver.process (outputs[i].view().slice (done, count), in.view().slice (done, count),
@@ -1091,8 +1094,7 @@ TEST (IRConvolver, ConvolversSharingTheirInputPutOffTheStepsThatABlockHasNoRoomF
     const auto ir = channelsOf<double> ({ unitEnergyIR (longLayoutTaps, 21), unitEnergyIR (longLayoutTaps, 22) });
     const auto input = test::noise (blocks * blockSize, 23);
     const auto in = AudioBufferView<const double>::ofRow (input.data(), blocks * blockSize);
-    SharedFrameTransforms<double> shared;
-    IRConvolver<double>::prepareShared (shared, 2);
+    SharedBeside shared { 2 };
     std::array<std::unique_ptr<IRConvolver<double>>, 2> twins;
     std::array<ABuffer<double>, 2> outputs;
 
@@ -1118,7 +1120,7 @@ TEST (IRConvolver, ConvolversSharingTheirInputPutOffTheStepsThatABlockHasNoRoomF
         {
             const auto before = stepsOf (*twins[i]);
             twins[i]->process (outputs[i].view().slice (b * blockSize, blockSize), in.slice (b * blockSize, blockSize),
-                               { .position = b * blockSize, .shared = &shared });
+                               shared.with ({ .position = b * blockSize }));
             taken[i] = stepsOf (*twins[i]) - before;
         }
 
@@ -1144,8 +1146,7 @@ TEST (IRConvolver, ConvolversSharingTheirInputMakeEachTransformOnce)
 
     for (const int blockSize : { 32, 4096, cycle })
     {
-        SharedFrameTransforms<double> shared;
-        IRConvolver<double>::prepareShared (shared, 2);
+        SharedBeside shared { 2 };
         std::vector<std::unique_ptr<IRConvolver<double>>> convolvers;
 
         // The last hears alone.
@@ -1175,7 +1176,7 @@ TEST (IRConvolver, ConvolversSharingTheirInputMakeEachTransformOnce)
                     for (int n = 0; n < blockSize; ++n)
                         block[row][n] = input[static_cast<std::size_t> ((b * 3 + n + row * 5) % (2 * blockSize))];
 
-                convolvers[i]->process (block, block, i < convolverCount ? &shared : nullptr);
+                convolvers[i]->process (block, block, shared.with (convolvers[i]->nextCall(), i < convolverCount));
             }
         }
 

@@ -1,4 +1,5 @@
 #include "Rows.h"
+#include "SharedBeside.h"
 
 #include "dsp/convolution/IRConvolver.h"
 #include "dsp/convolution/NoiseSumMemo.h"
@@ -6,6 +7,7 @@
 #include "support/Signals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -61,9 +63,7 @@ INSTANTIATE_TEST_SUITE_P (LowestAndHighestLevel, SharedFrameTransformsAtLevel,
 TEST_P (SharedFrameTransformsAtLevel, ConvolversThatAreSwitchedResizedAndMovedStillGiveTheirOwnBits)
 {
     constexpr int convolverCount = 6, total = 150000;
-    SharedFrameTransforms<double> sharedA, sharedB;
-    IRConvolver<double>::prepareShared (sharedA, 1);
-    IRConvolver<double>::prepareShared (sharedB, 1);
+    SharedBeside sharedA { 1 }, sharedB { 1 };
 
     // Zeros of both signs and tiny numbers as well as noise, so that frames agree bit for bit or only in value.
     auto input = test::noise (total, 3);
@@ -155,8 +155,7 @@ TEST_P (SharedFrameTransformsAtLevel, ConvolversThatAreSwitchedResizedAndMovedSt
             auto* const shared = onB[c] ? &sharedB : &sharedA;
             allocations += heapCallsOf (
                 [&] {
-                    sharing[c]->process (call (sharedOut[c]), call (sharedOut[c]),
-                                         { .position = done, .shared = shared });
+                    sharing[c]->process (call (sharedOut[c]), call (sharedOut[c]), shared->with ({ .position = done }));
                 });
             alone[c]->process (call (aloneOut[c]), call (aloneOut[c]), { .position = done });
         }
@@ -183,9 +182,7 @@ TEST (SharedFrameTransforms, AConvolverMovedInTheMiddleOfATransformInPassesGives
     // Into the first passes of a frame handed over at the start of a period.
     for (const int movedAt : { 2 * period + 320, 2 * period + 640 })
     {
-        SharedFrameTransforms<double> sharedA, sharedB;
-        IRConvolver<double>::prepareShared (sharedA, 1);
-        IRConvolver<double>::prepareShared (sharedB, 1);
+        SharedBeside sharedA { 1 }, sharedB { 1 };
         IRConvolver<double> moved, alone, other;
 
         for (auto* convolver : { &moved, &alone, &other })
@@ -201,9 +198,9 @@ TEST (SharedFrameTransforms, AConvolverMovedInTheMiddleOfATransformInPassesGives
         for (int done = 0; done < total; done += blockSize)
         {
             const auto call = [&] (ABuffer<double>& signal) { return signal.view().slice (done, blockSize); };
-            other.process (call (otherOut), call (otherOut), { .position = done, .shared = &sharedB });
+            other.process (call (otherOut), call (otherOut), sharedB.with ({ .position = done }));
             moved.process (call (movedOut), call (movedOut),
-                           { .position = done, .shared = done < movedAt ? &sharedA : &sharedB });
+                           (done < movedAt ? sharedA : sharedB).with ({ .position = done }));
             alone.process (call (aloneOut), call (aloneOut), { .position = done });
         }
 
@@ -212,10 +209,11 @@ TEST (SharedFrameTransforms, AConvolverMovedInTheMiddleOfATransformInPassesGives
 }
 
 // Sums asked for in stretches that lie inside, straddle, precede, follow or stand apart from those made before are, bit
-// for bit, what the noise makes when asked alone; those of another number of partitions or state are not mixed in.
+// for bit, what the noise makes when asked alone; those of another number of partitions, state or partition length are
+// not mixed in, and a length it was not sized for finds nothing.
 TEST (NoiseSumMemo, GivesTheSumsTheNoiseMakesForAnyStretchesInAnyOrder)
 {
-    constexpr int partition = 512, bins = partition + 1;
+    constexpr int partitions[] { 512, 1024 };
     struct Ask
     {
         int first, count, partitions, skipBefore;
@@ -223,23 +221,38 @@ TEST (NoiseSumMemo, GivesTheSumsTheNoiseMakesForAnyStretchesInAnyOrder)
 
     constexpr Ask asks[] { { 200, 64, 9, 0 }, { 100, 40, 9, 0 },  { 120, 120, 9, 0 }, { 96, 200, 9, 0 },
                            { 90, 50, 9, 0 },  { 400, 113, 9, 0 }, { 0, 16, 9, 0 },    { 8, 400, 9, 0 },
-                           { 0, bins, 9, 0 }, { 50, 30, 8, 0 },   { 40, 60, 9, 1 },   { 0, bins, 1, 0 },
+                           { 0, 513, 9, 0 },  { 50, 30, 8, 0 },   { 40, 60, 9, 1 },   { 0, 513, 1, 0 },
                            { 30, 90, 9, 0 } };
 
-    RandFFTNoiseShaping<double> noise;
-    noise.resize (2 * partition);
-    noise.skip (3);
+    // The same state at each length, so that only the length tells their sums apart.
+    std::array<RandFFTNoiseShaping<double>, std::size (partitions)> noises;
+    for (std::size_t n = 0; n < noises.size(); ++n)
+    {
+        noises[n].resize (2 * partitions[n]);
+        noises[n].skip (3);
+    }
+
     NoiseSumMemo<double> memo;
-    memo.resize (partition);
-    std::vector<double> expected (bins);
+    memo.resize (partitions);
+    std::vector<double> expected (1025);
 
     for (const auto& ask : asks)
-    {
-        noise.skip (ask.skipBefore);
-        const double* found = memo.sumAhead (noise, ask.first, ask.count, ask.partitions);
-        noise.sumAhead (expected.data(), ask.first, ask.count, ask.partitions);
-        ASSERT_NE (found, nullptr);
-        EXPECT_EQ (std::memcmp (found, expected.data(), static_cast<std::size_t> (ask.count) * sizeof (double)), 0)
-            << "bins from " << ask.first << ", " << ask.count << " of them, " << ask.partitions << " partitions";
-    }
+        for (std::size_t n = 0; n < noises.size(); ++n)
+        {
+            // The same stretches of the spectrum at each length.
+            const int scale = partitions[n] / partitions[0], first = scale * ask.first;
+            const int count = std::min (scale * ask.count, partitions[n] + 1 - first);
+            auto& noise = noises[n];
+            noise.skip (ask.skipBefore);
+            const double* found = memo.sumAhead (noise, first, count, ask.partitions);
+            noise.sumAhead (expected.data(), first, count, ask.partitions);
+            ASSERT_NE (found, nullptr);
+            EXPECT_EQ (std::memcmp (found, expected.data(), static_cast<std::size_t> (count) * sizeof (double)), 0)
+                << "bins from " << first << ", " << count << " of them, " << ask.partitions << " partitions of "
+                << partitions[n];
+        }
+
+    RandFFTNoiseShaping<double> unsized;
+    unsized.resize (2 * 256);
+    EXPECT_EQ (memo.sumAhead (unsized, 0, 16, 9), nullptr);
 }

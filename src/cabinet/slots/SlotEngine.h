@@ -50,7 +50,7 @@ public:
     */
     void hearAlong (const HeardInput& history, const GroupBlock& block) noexcept
     {
-        hearSharing (history, block.end(), block.input.length, block.transforms);
+        hearSharing (history, block.end(), block.input.length, &block);
     }
 
     bool hasHeard (std::int64_t until) const noexcept { return heard >= until; }
@@ -81,7 +81,7 @@ public:
     void process (dsp1d::AudioBufferView<double> out, const GroupBlock& block) noexcept
     {
         const auto in = block.input;
-        const auto call = callAt (block.transforms);
+        const auto call = callAt (&block);
         heard += in.length;
 
         if (passesThrough)
@@ -142,9 +142,8 @@ private:
     // Samples heard in one call while an engine catches up.
     static constexpr int hearingChunk = 4096;
 
-    /** As hear(), sharing the input's transforms in `shared` if it is in step with those who share them. */
-    bool hearSharing (const HeardInput& history, std::int64_t until, int most,
-                      dsp1d::SharedFrameTransforms<double>* shared) noexcept
+    /** As hear(), sharing what the slots of the group share in `block`, if there is one. */
+    bool hearSharing (const HeardInput& history, std::int64_t until, int most, const GroupBlock* block) noexcept
     {
         if (passesThrough)
             heard = until;
@@ -163,19 +162,28 @@ private:
                 return false;
             }
 
-            convolver.process (output.slice (0, count), samples, callAt (shared));
+            convolver.process (output.slice (0, count), samples, callAt (block));
             heard += count;
         }
 
         return true;
     }
 
-    /** The next call of the convolver, from where it has heard up to. */
-    dsp1d::IRConvolver<double>::Call callAt (dsp1d::SharedFrameTransforms<double>* shared) const noexcept
+    /** The next call of the convolver, from where it has heard up to, sharing what the group shares in `block`, if
+        there is one.
+    */
+    dsp1d::IRConvolver<double>::Call callAt (const GroupBlock* block) const noexcept
     {
         auto call = windows;
         call.position = heard;
-        call.shared = shared;
+
+        if (block != nullptr)
+        {
+            call.transforms = block->transforms;
+            call.ledger = block->ledger;
+            call.noiseSums = block->noiseSums;
+        }
+
         return call;
     }
 

@@ -8,7 +8,7 @@ namespace er3
 SlotGroupInput::SlotGroupInput()
 {
     // Stereo slots hear two inputs.
-    dsp1d::IRConvolver<double>::prepareShared (frameTransforms, 2);
+    dsp1d::IRConvolver<double>::prepareShared (frameTransforms, noiseSums, 2);
 }
 
 void SlotGroupInput::prepare (const dsp1d::ProcessSpec& spec)

@@ -3,7 +3,9 @@
 #include "cabinet/slots/FadeTurns.h"
 #include "cabinet/slots/GroupBlock.h"
 #include "cabinet/slots/InputHistory.h"
+#include "dsp/convolution/NoiseSumMemo.h"
 #include "dsp/convolution/SharedFrameTransforms.h"
+#include "dsp/convolution/StepLedger.h"
 #include "framework/chain/ProcessSpec.h"
 
 #include <atomic>
@@ -12,8 +14,9 @@
 namespace er3
 {
 /** The input that the slots of a group hear alike, which the group owns: its history, which new engines hear; the
-    transforms of its frames, which the engines that play it share; and the turns at which the slots take new engines
-    over. One count of samples since prepare() places all of it.
+    transforms of its frames, the ledger of the work of each block and the noise sums, which the engines that play it
+    share; and the turns at which the slots take new engines over. One count of samples since prepare() places all of
+    it.
 
     The group prepares it before its slots, writes each block to it before any slot plays that block, and hands it to
     each slot's process(), which takes what it shares in that block from blockOf(). The slots play on one thread.
@@ -48,12 +51,14 @@ public:
     */
     GroupBlock blockOf (dsp1d::AudioBufferView<const double> input, std::int64_t start) noexcept
     {
-        return { input, start, &frameTransforms, &fadeTurns };
+        return { input, start, &frameTransforms, &stepLedger, &noiseSums, &fadeTurns };
     }
 
 private:
     InputHistory heard;
     dsp1d::SharedFrameTransforms<double> frameTransforms;
+    dsp1d::StepLedger stepLedger;
+    dsp1d::NoiseSumMemo<double> noiseSums;
     FadeTurns fadeTurns;
     std::atomic<std::int64_t> spectraReadBySlots { 0 };
 };

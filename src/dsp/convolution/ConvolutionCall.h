@@ -6,11 +6,15 @@
 
 namespace dsp1d
 {
+class StepLedger;
 template <typename T>
 class SharedFrameTransforms;
+template <typename T>
+class NoiseSumMemo;
 
 /** Where a call of a convolution stands in a count of samples, which of its output is heard, as positions in that
-    count, and what it shares with the other convolutions that hear the same input in the same call.
+    count, and what it shares with the other convolutions that hear the same input on the same thread in the same
+    call: their input's transforms, their step ledger and their noise sums, each or none.
 
     Convolvers that share their input's transforms follow one count alike. After a reset, the position of the first
     call places the frames, so that those reset at different times still begin their frames together; each later call
@@ -48,11 +52,18 @@ struct ConvolutionCall
     */
     std::int64_t busyUntil = never;
 
-    /** The input's transforms, shared with other convolvers that hear the same input in the same frames, or null.
-        Those who share them also keep one StepLedger, by which their later stages put off the steps that a block has
-        no room for once the others have filled it.
+    /** The input's transforms, shared with other convolvers that hear the same input in the same frames, or null. */
+    SharedFrameTransforms<T>* transforms = nullptr;
+
+    /** The ledger of the work that the convolvers playing side by side do in a block, by which their later stages put
+        off the steps that the block has no room for once the others have filled it (see StepLedger), or null.
     */
-    SharedFrameTransforms<T>* shared = nullptr;
+    StepLedger* ledger = nullptr;
+
+    /** The noise sums that the kernels of convolvers playing side by side have made lately, to take instead of making
+        them again, or null.
+    */
+    NoiseSumMemo<T>* noiseSums = nullptr;
 
     /** The same call from `newPosition` on. */
     ConvolutionCall from (std::int64_t newPosition) const noexcept

@@ -13,7 +13,6 @@ void FrameLanes<T>::resize (int laneCount, int partition, int frames)
     partitionLength = partition;
     uses = 0;
     lanes.resize (static_cast<std::size_t> (laneCount));
-    sums.resize (partition);
 
     for (auto& lane : lanes)
         lane.resize (std::max (frames, 1), partition);

@@ -2,7 +2,6 @@
 
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/FrameLane.h"
-#include "dsp/convolution/NoiseSumMemo.h"
 #include "dsp/fft/RealFFTInPasses.h"
 
 #include <cstdint>
@@ -32,11 +31,20 @@ struct PassTicket
     bool isValid() const noexcept { return index >= 0; }
 };
 
-/** The lanes of one partition length, each following one stream of input, and beside them the noise sums that kernels
-    of that length made lately. A kernel compares its frame's samples with a lane's and takes the transform instead of
-    making it again, also when the kernels before it heard calls of several frames and the lane has moved on; while it
-    stays in step with a lane frame after frame, it reads its older spectra there rather than in its own copies, so
-    that kernels of one stream read each spectrum from one place. One thread at a time; only resize() allocates.
+/** The lanes of one partition length, each following one stream of input. A kernel compares its frame's samples with
+    a lane's and takes the transform instead of making it again, also when the kernels before it heard calls of several
+    frames and the lane has moved on; while it stays in step with a lane frame after frame, it reads its older spectra
+    there rather than in its own copies, so that kernels of one stream read each spectrum from one place. One thread at
+    a time; only resize() allocates.
+
+    Why the samples are compared rather than the frames' positions alone: kernels that place their frames at the same
+    position in one count do not always hold the same samples there. A slot that wakes up hears its own input, faded
+    in, for its first blocks, beside slots that hear the group's; a convolver reset inside a frame holds silence up to
+    where it was reset, where the others hold the input; and a convolver handed these lanes may hear another input
+    altogether, which costs it only the transforms it makes itself. A key by position would have to carry all of that,
+    and a key that is wrong once plays another slot's sound. The compare is bit for bit, and costs one pass over the
+    samples that a transform would read several times; the lane's serials number the frames of whichever stream it
+    follows now.
 */
 template <typename T>
 class FrameLanes
@@ -75,8 +83,6 @@ public:
 
     /** For a kernel at frame `frameNumber` of its count that keeps `framesKept` frames of its own. */
     LaneReach<T> reach (const FrameSeat& seat, std::int64_t frameNumber, int framesKept) const noexcept;
-
-    NoiseSumMemo<T>& noiseSums() noexcept { return sums; }
 
     /** For a kernel that cuts its transforms into passes: a share in the one of `frame`, two partitions long and zero
         beyond `filled`, that others make or have made, or in a new one. None if the lanes keep no such transforms.
@@ -127,6 +133,5 @@ private:
     std::uint64_t uses = 0, claims = 0;
     std::vector<FrameLane<T>> lanes;
     std::vector<InPasses> inPasses; // As many as lanes, for a partition whose transforms kernels cut.
-    NoiseSumMemo<T> sums;
 };
 } // namespace dsp1d

@@ -31,9 +31,6 @@ public:
     void leave() noexcept { lanes = nullptr; }
     bool isIn() const noexcept { return lanes != nullptr; }
 
-    /** Those of the lanes entered, or null. */
-    NoiseSumMemo<T>* noiseSums() noexcept { return lanes != nullptr ? &lanes->noiseSums() : nullptr; }
-
     /** FrameLanes::transform() for input row `row`, in the lanes entered. */
     template <typename Make>
     bool transform (int row, std::int64_t frameNumber, const T* samples, int filled, T* spectrum, int spectrumLength,

@@ -126,9 +126,9 @@ void HeadKernel<T>::process (AudioBufferView<T> out, AudioBufferView<const T> in
         return clearRowsFrom (out, in.rows);
     }
 
-    this->lanes.enter (call.shared, this->frameLength);
+    this->lanes.enter (call.transforms, this->frameLength);
     const int total = std::min (in.length, out.length);
-    const typename ConvolutionNoise<T>::Sharing sharing (this->noise, this->lanes.noiseSums());
+    const typename ConvolutionNoise<T>::Sharing sharing (this->noise, call.noiseSums);
 
     for (int done = 0; done < total;)
     {

@@ -30,10 +30,10 @@ public:
         process (out, in, ConvolutionCall<T> {});
     }
 
-    /** As process(), for a call at `call.position`. The input's transforms are taken from `call.shared` where they are
-        there already, and left there for others; while in step with those others, the older spectra are read there
-        too. The kernel keeps its own copies all the same, so a call without them, or one out of step, hears the same.
-        Lengths that they have no room for are ignored.
+    /** As process(), for a call at `call.position`. The input's transforms are taken from `call.transforms` where
+        they are there already, and left there for others, and the noise's sums from `call.noiseSums`; while in step
+       with those others, the older spectra are read there too. The kernel keeps its own copies all the same, so a call
+       without them, or one out of step, hears the same. Lengths that they have no room for are ignored.
 
         The output before `call.unheardUntil` is not heard, as before a fade in: a frame whose output and the overlap
         it leaves fall before it costs only the transform of its input once it is whole, and plays silence. From the

@@ -1,6 +1,9 @@
 #include "dsp/convolution/IRConvolver.h"
 
 #include "dsp/convolution/ConvolutionCosts.h"
+#include "dsp/convolution/NoiseSumMemo.h"
+#include "dsp/convolution/SharedFrameTransforms.h"
+#include "dsp/convolution/StepLedger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -263,7 +266,7 @@ void IRConvolver<T>::placeFramesAt (std::int64_t position) noexcept
 }
 
 template <typename T>
-void IRConvolver<T>::prepareShared (SharedFrameTransforms<T>& shared, int channels)
+void IRConvolver<T>::prepareShared (SharedFrameTransforms<T>& transforms, NoiseSumMemo<T>& noiseSums, int channels)
 {
     // A stage's lanes keep the frames it reads for an IR of up to `longestSharedIR` taps, in any plan; a longer IR
     // reads the rest from its own. Two streams for each input, as the engines of a crossfade need not be in step.
@@ -275,7 +278,8 @@ void IRConvolver<T>::prepareShared (SharedFrameTransforms<T>& shared, int channe
         frames.push_back (lane.frames);
     }
 
-    shared.resize (2 * channels, partitions, frames);
+    transforms.resize (2 * channels, partitions, frames);
+    noiseSums.resize (partitions);
 }
 
 template <typename T>
@@ -287,8 +291,8 @@ void IRConvolver<T>::process (AudioBufferView<T> out, AudioBufferView<const T> i
     const int total = std::min (in.length, out.length);
     nextPosition = call.position + total;
 
-    if (call.shared != nullptr)
-        call.shared->stepLedger().enter (call.position);
+    if (call.ledger != nullptr)
+        call.ledger->enter (call.position);
 
     if (activeStages == 0 || !isReady())
         return head.process (out, in, call);
@@ -315,8 +319,8 @@ void IRConvolver<T>::processChunk (AudioBufferView<T> out, AudioBufferView<const
 
     head.process (out, in, call.from (position));
 
-    if (call.shared != nullptr)
-        countHeadCall (call.shared->stepLedger(), position, in.length);
+    if (call.ledger != nullptr)
+        countHeadCall (*call.ledger, position, in.length);
 
     const auto outputs = out.sliceRows (0, std::min (out.rows, outputChannels()));
 

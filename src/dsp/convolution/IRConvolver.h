@@ -115,23 +115,18 @@ public:
     /** `out` may be `in`. Without an IR the input passes through. Each call follows on from the last, in a count that
         starts at 0 with each reset, and its output is heard whole.
     */
-    void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept
-    {
-        process (out, in, Call { .position = nextPosition.value_or (0) });
-    }
+    void process (AudioBufferView<T> out, AudioBufferView<const T> in) noexcept { process (out, in, nextCall()); }
 
-    /** As process(), sharing the input's transforms with other convolvers that hear the same input in the same frames.
-     */
-    void process (AudioBufferView<T> out, AudioBufferView<const T> in, SharedFrameTransforms<T>* shared) noexcept
-    {
-        process (out, in, Call { .position = nextPosition.value_or (0), .shared = shared });
-    }
-
-    /** As process(), at the position and with the windows that `call` gives. */
+    /** As process(), at the position and with the windows that `call` gives, sharing what it shares. */
     void process (AudioBufferView<T> out, AudioBufferView<const T> in, const Call& call) noexcept;
 
-    /** Sizes transforms that the heads of convolvers with `channels` inputs can share. */
-    static void prepareShared (SharedFrameTransforms<T>& shared, int channels);
+    /** The call that follows on from the last, heard whole and sharing nothing: at 0 after a reset. */
+    Call nextCall() const noexcept { return { .position = nextPosition.value_or (0) }; }
+
+    /** Sizes the transforms and the noise sums that the heads and the later stages of convolvers with `channels`
+        inputs can share, in any plan.
+    */
+    static void prepareShared (SharedFrameTransforms<T>& transforms, NoiseSumMemo<T>& noiseSums, int channels);
 
     /** Forgets the input so far. The next call's position places the frames. */
     void reset() noexcept;

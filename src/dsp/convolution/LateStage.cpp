@@ -2,6 +2,7 @@
 
 #include "dsp/convolution/ConvolutionCosts.h"
 #include "dsp/convolution/PartitionPlan.h"
+#include "dsp/convolution/StepLedger.h"
 
 #include <algorithm>
 
@@ -81,8 +82,8 @@ void LateStage<T>::play (AudioBufferView<T> out, std::int64_t position, const Ca
     const auto now = call.from (position + out.length);
     followBusy (position, now.position, call.busyUntil);
 
-    if (now.shared != nullptr)
-        now.shared->stepLedger().allow (frameCost * out.length / period);
+    if (now.ledger != nullptr)
+        now.ledger->allow (frameCost * out.length / period);
 
     if (waitingFrame && fill >= offset)
         handOver (now);
@@ -139,7 +140,7 @@ typename StageKernel<T>::FrameWork LateStage<T>::workHeard (const Call& now) con
 }
 
 template <typename T>
-void LateStage<T>::takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept
+void LateStage<T>::takeStepsUpTo (int step, const Call& now) noexcept
 {
     const int last = std::min (step, kernel.stepsPerFrame());
 
@@ -151,7 +152,7 @@ void LateStage<T>::takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) no
         if (kernel.stepWorks (next))
             ++(next < firstSteps() ? steps.first : steps.older);
 
-    kernel.takeSteps (last, result, shared);
+    kernel.takeSteps (last, result, now.transforms, now.noiseSums);
     stepsDone = last;
 }
 
@@ -180,10 +181,10 @@ void LateStage<T>::takeStepsDue (const Call& now) noexcept
 
     due = std::min (due, stepsHeard (now));
 
-    if (now.shared != nullptr)
-        due = stepsWithin (now.shared->stepLedger(), due, sinceHandOver, resultDue);
+    if (now.ledger != nullptr)
+        due = stepsWithin (*now.ledger, due, sinceHandOver, resultDue);
 
-    takeStepsUpTo (due, now.shared);
+    takeStepsUpTo (due, now);
 }
 
 template <typename T>
@@ -242,7 +243,7 @@ template <typename T>
 void LateStage<T>::handOver (const Call& now) noexcept
 {
     // The older partitions of the frame before are summed before the newest one of this frame is added to them.
-    takeStepsUpTo (stepsHeard (now), now.shared);
+    takeStepsUpTo (stepsHeard (now), now);
     kernel.beginFilledSteps (workHeard (now));
     stepsDone = 0;
     kernel.frameToFill().slice (0, fill).copyFrom (waiting.slice (0, fill));
@@ -270,7 +271,7 @@ void LateStage<T>::setOutputEnabled (int output, bool enabled) noexcept
 
     // The steps left are taken now, so that the rebuild starts from a finished frame. Before the hand-over, that frame
     // is the one being played.
-    takeStepsUpTo (kernel.stepsPerFrame(), nullptr);
+    takeStepsUpTo (kernel.stepsPerFrame(), Call {});
     kernel.setOutputEnabled (output, enabled);
 
     if (waitingFrame)

@@ -72,7 +72,8 @@ private:
     // which work are heard, and it shares its transforms.
     int stepsHeard (const Call& now) const noexcept;
     typename StageKernel<T>::FrameWork workHeard (const Call& now) const noexcept;
-    void takeStepsUpTo (int step, SharedFrameTransforms<T>* shared) noexcept;
+    /** Takes the steps up to `step`, sharing what `now` shares. */
+    void takeStepsUpTo (int step, const Call& now) noexcept;
     void takeStepsDue (const Call& now) noexcept;
     /** The steps to take up to, of those `due`: as far as the block has room for them, and at least those that
         cannot wait. Counts the ones it returns in the ledger.

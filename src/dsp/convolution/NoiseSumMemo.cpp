@@ -7,20 +7,30 @@
 namespace dsp1d
 {
 template <typename T>
-void NoiseSumMemo<T>::resize (int partition)
+void NoiseSumMemo<T>::resize (std::span<const int> partitions)
+{
+    lengths.resize (partitions.size());
+
+    for (std::size_t i = 0; i < partitions.size(); ++i)
+        lengths[i].resize (partitions[i]);
+}
+
+template <typename T>
+void NoiseSumMemo<T>::Length::resize (int partition)
 {
     // Each frame has the sum of its newest partition and that of its older ones, in one call or in steps.
     const int framesPerCall = PartitionPlan::partitionsOf (longestCall, partition);
     constexpr int states = 2, framesToSpare = 2;
 
+    bins = PartitionPlan::binsOf (partition);
     rows.assign (static_cast<std::size_t> (states * (2 * framesPerCall + framesToSpare)), {});
     seeds.assign (rows.size(), {});
-    sums.resize (static_cast<int> (rows.size()), PartitionPlan::binsOf (partition));
+    sums.resize (static_cast<int> (rows.size()), bins);
     newest = 0;
 }
 
 template <typename T>
-int NoiseSumMemo<T>::find (const State& state, int partitions) const noexcept
+int NoiseSumMemo<T>::Length::find (const State& state, int partitions) const noexcept
 {
     // The newest first, as the kernels of a group ask for the same sums one after the other.
     const auto size = static_cast<int> (rows.size());
@@ -39,21 +49,24 @@ int NoiseSumMemo<T>::find (const State& state, int partitions) const noexcept
 template <typename T>
 const T* NoiseSumMemo<T>::sumAhead (const RandFFTNoiseShaping<T>& noise, int first, int count, int partitions) noexcept
 {
-    if (rows.empty() || first < 0 || count <= 0 || first + count > sums.length())
+    const auto state = noise.state();
+    const auto length = std::ranges::find (lengths, state.bins, &Length::bins);
+
+    if (length == lengths.end() || length->rows.empty() || first < 0 || count <= 0 || first + count > length->bins)
         return nullptr;
 
-    const auto state = noise.state();
-    int at = find (state, partitions);
+    auto& kept = *length;
+    int at = kept.find (state, partitions);
 
     if (at < 0)
     {
-        newest = at = (newest + 1) % static_cast<int> (rows.size());
-        rows[static_cast<std::size_t> (at)] = { state, partitions, first, first };
-        seeds[static_cast<std::size_t> (at)] = state.seed;
+        kept.newest = at = (kept.newest + 1) % static_cast<int> (kept.rows.size());
+        kept.rows[static_cast<std::size_t> (at)] = { state, partitions, first, first };
+        kept.seeds[static_cast<std::size_t> (at)] = state.seed;
     }
 
-    auto& row = rows[static_cast<std::size_t> (at)];
-    T* const made = sums[at] + first;
+    auto& row = kept.rows[static_cast<std::size_t> (at)];
+    T* const made = kept.sums[at] + first;
 
     if (first >= row.from && first + count <= row.to)
         return made;

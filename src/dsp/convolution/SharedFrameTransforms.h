@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/convolution/FrameLanes.h"
-#include "dsp/convolution/StepLedger.h"
 
 #include <cstdint>
 #include <span>
@@ -11,8 +10,7 @@ namespace dsp1d
 {
 /** The forward transforms of the input frames that kernels made, for the other kernels that hear the same input in the
     same frames: per partition length a few lanes (see FrameLanes), which each kernel enters through its FrameSeats.
-    Beside them, the later stages' step ledger for the block being played. One thread at a time; only resize()
-    allocates.
+    One thread at a time; only resize() allocates.
 */
 template <typename T>
 class SharedFrameTransforms
@@ -32,15 +30,11 @@ public:
     /** Another for every resize of any of them, so that kernels know what they knew is gone. */
     std::uint64_t generation() const noexcept { return id; }
 
-    /** The later stages' steps in the block being played, by those who share the transforms. */
-    StepLedger& stepLedger() noexcept { return ledger; }
-
     /** Those for frames of `partition` samples, or null. */
     FrameLanes<T>* find (int partition) noexcept;
 
 private:
     std::vector<FrameLanes<T>> lengths;
     std::uint64_t id = 0;
-    StepLedger ledger;
 };
 } // namespace dsp1d

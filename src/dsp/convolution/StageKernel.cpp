@@ -67,10 +67,11 @@ bool StageKernel<T>::works (FrameSteps::Step step) const noexcept
 }
 
 template <typename T>
-void StageKernel<T>::takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* shared) noexcept
+void StageKernel<T>::takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* transforms,
+                                NoiseSumMemo<T>* noiseSums) noexcept
 {
-    this->lanes.enter (this->planned ? shared : nullptr, this->frameLength);
-    const typename ConvolutionNoise<T>::Sharing sharing (this->noise, this->lanes.noiseSums());
+    this->lanes.enter (this->planned ? transforms : nullptr, this->frameLength);
+    const typename ConvolutionNoise<T>::Sharing sharing (this->noise, noiseSums);
 
     for (const int last = std::min (step, stepsPerFrame()); nextStep < last; ++nextStep)
         takeStep (nextStep, result);

@@ -48,9 +48,11 @@ public:
     bool stepWorks (int step) const noexcept;
 
     /** Takes the steps that are left up to `step`. The frame's result goes into `result`, a frame long per output. The
-        input's transform is taken from `shared` if it is there, and left there for others.
+        input's transform is taken from `transforms` if it is there, and left there for others; the noise's sums from
+        `noiseSums` likewise. Either may be null.
     */
-    void takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* shared = nullptr) noexcept;
+    void takeSteps (int step, AudioBufferView<T> result, SharedFrameTransforms<T>* transforms = nullptr,
+                    NoiseSumMemo<T>* noiseSums = nullptr) noexcept;
     bool hasStepsLeft() const noexcept { return nextStep < stepsPerFrame(); }
 
     /** An output that is enabled again, with no steps left, sounds as if it had always been on once this has rebuilt
