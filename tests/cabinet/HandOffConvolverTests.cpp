@@ -1,4 +1,5 @@
 #include "cabinet/slots/HandOffConvolver.h"
+#include "cabinet/slots/HistorySize.h"
 #include "cabinet/slots/SlotGroupInput.h"
 #include "dsp/convolution/IRConvolver.h"
 #include "support/AllocationGuard.h"
@@ -997,7 +998,7 @@ TEST (HandOffConvolver, TheGroupsHistoryHoldsWhatANewEngineHearsAndASecondMore)
     {
         er3::SlotGroupInput group;
         group.prepare ({ sessionRate, blockSize, blockSize, ChannelLayout (ChannelLayout::stereo) });
-        const auto needed = er3::EngineBuilder::heardSamples (sessionRate) + static_cast<std::int64_t> (sessionRate);
+        const auto needed = er3::HistorySize::heardSamples (sessionRate) + static_cast<std::int64_t> (sessionRate);
 
         EXPECT_EQ (group.history().channels(), 2);
         EXPECT_GE (group.history().capacity(), needed) << sessionRate;

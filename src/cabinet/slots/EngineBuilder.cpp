@@ -1,42 +1,13 @@
 #include "cabinet/slots/EngineBuilder.h"
 
+#include "cabinet/slots/HistorySize.h"
 #include "dsp/convolution/PartitionPlan.h"
-#include "framework/plugin/SessionLimits.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace er3
 {
 using namespace dsp1d;
-
-int EngineBuilder::heardSamples (double sampleRate) noexcept
-{
-    // With a longest period to spare, for the frame that hearing starts at, and for the resampler's rounding.
-    constexpr int fewest = 1 << 16, spare = PartitionPlan::longestPeriod;
-    const double longest = std::ceil (longestResponseSeconds * std::clamp (sampleRate, 0.0, maxSessionRate));
-    return std::max (fewest, static_cast<int> (longest) + spare);
-}
-
-int EngineBuilder::historyChannels (const ProcessSpec& format) noexcept
-{
-    return std::min (format.getNumChannels(), maxInputs);
-}
-
-int EngineBuilder::historyCapacity (double sampleRate) noexcept
-{
-    // The thread that builds an engine may fall a second behind the audio thread, more as the history is rounded up
-    // to a power of two, before the history it reads is gone. Twice what it hears would be 128 MB at 768 kHz where
-    // 64 do.
-    constexpr double behindSeconds = 1.0;
-    return heardSamples (sampleRate)
-           + static_cast<int> (std::ceil (behindSeconds * std::clamp (sampleRate, 0.0, maxSessionRate)));
-}
-
-void EngineBuilder::prepareHistory (InputHistory& history, const ProcessSpec& format)
-{
-    history.prepare (historyChannels (format), historyCapacity (format.sampleRate));
-}
 
 std::unique_ptr<SlotEngine> EngineBuilder::build (AudioBufferView<const double> ir, int inputs, int callLength,
                                                   std::int64_t readBeside, int seat) const
@@ -54,7 +25,7 @@ std::unique_ptr<SlotEngine> EngineBuilder::build (AudioBufferView<const double> 
 void EngineBuilder::hearHistory (SlotEngine& engine) const noexcept
 {
     const auto& history = *heard;
-    const int most = heardSamples (spec.sampleRate), length = std::min (engine.irLength(), most);
+    const int most = HistorySize::heardSamples (spec.sampleRate), length = std::min (engine.irLength(), most);
     constexpr int attempts = 3, roundsToCatchUp = 8, closeEnough = 32;
 
     for (int attempt = 0; attempt < attempts; ++attempt)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cabinet/slots/HeardInput.h"
-#include "cabinet/slots/InputHistory.h"
 #include "cabinet/slots/SlotEngine.h"
 #include "dsp/buffers/AudioBufferView.h"
 #include "framework/chain/ProcessSpec.h"
@@ -13,35 +12,12 @@ namespace er3
 {
 /** Builds a slot's engines, on the thread that sets a response: each transforms its response, then hears as much of
     the slot's recent input as the response rings for, so that it enters the ringing of the input before it as if it
-    had played all along. The audio thread then only catches it up on the samples that came meanwhile.
-
-    Also the one place that knows how much input engines hear: the channels and the length of a history.
+    had played all along. The audio thread then only catches it up on the samples that came meanwhile. How much it
+    hears is HistorySize's.
 */
 class EngineBuilder
 {
 public:
-    /** The longest response that a slot plays, in seconds at the session's rate, however long it was at its own. */
-    static constexpr double longestResponseSeconds = 3.0;
-
-    /** How much of the recent input a new engine hears at `sampleRate`, at most: enough for the longest response that
-        a slot plays there, so that it enters with the whole ringing of the input before it. At least 65536 samples.
-    */
-    static int heardSamples (double sampleRate) noexcept;
-
-    /** The inputs of the widest response, a stereo one, and the rows of a response that count. */
-    static constexpr int maxInputs = 2;
-
-    /** The input channels that a history keeps for `format`: what the widest response hears. */
-    static int historyChannels (const dsp1d::ProcessSpec& format) noexcept;
-
-    /** The samples that a history keeps at `sampleRate`: what an engine hears, and a second more for the building
-        thread to fall behind the audio thread by.
-    */
-    static int historyCapacity (double sampleRate) noexcept;
-
-    /** Sizes the history that the slots of a group hear. Throws `std::bad_alloc`, and then leaves it as it was. */
-    static void prepareHistory (InputHistory&, const dsp1d::ProcessSpec&);
-
     /** `slot`: its place in its group, from 0, which sets where in their periods its engines take their steps. */
     explicit EngineBuilder (int slot) noexcept : slotInGroup (slot) {}
 

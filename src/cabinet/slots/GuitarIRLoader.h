@@ -3,6 +3,7 @@
 #include "cabinet/shaping/GuitarCabinetMutation.h"
 #include "cabinet/shaping/GuitarCabinetPosAndDis.h"
 #include "cabinet/slots/HandOffConvolver.h"
+#include "cabinet/slots/HistorySize.h"
 #include "framework/chain/SignalChainModule.h"
 #include "framework/ir/IRDisplayer.h"
 #include "framework/params/EditLock.h"
@@ -42,7 +43,7 @@ public:
         below 21846 Hz. The samples kept for saving stay whole.
     */
     static constexpr int maxIrSamples = 65536;
-    static constexpr double maxIrSeconds = EngineBuilder::longestResponseSeconds;
+    static constexpr double maxIrSeconds = HistorySize::longestResponseSeconds;
 
     /** The built-in IRs must outlive the loader, and be prepared for a new rate before it is. So must the input of
         the group that the loader plays in, if any, which its group writes each block to before the loader plays it;

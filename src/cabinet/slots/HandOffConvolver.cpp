@@ -1,6 +1,7 @@
 #include "cabinet/slots/HandOffConvolver.h"
 
 #include "cabinet/slots/HeardInput.h"
+#include "cabinet/slots/HistorySize.h"
 #include "cabinet/slots/SlotGroupInput.h"
 
 #include <algorithm>
@@ -32,8 +33,7 @@ void HandOffConvolver::prepare (const ProcessSpec& spec, SlotGroupInput* newGrou
     group = newGroup;
     handOff.setFadeLength (std::max (msToSamples (crossfadeMs, spec.sampleRate), 1));
     outgoingBlock.resize (spec.getNumChannels(), spec.blockSize);
-    history = std::make_unique<HeardInput> (EngineBuilder::historyChannels (spec),
-                                            EngineBuilder::historyCapacity (spec.sampleRate),
+    history = std::make_unique<HeardInput> (HistorySize::channels (spec), HistorySize::capacity (spec.sampleRate),
                                             group != nullptr ? &group->history() : nullptr);
     offers.prepare (spec, *history, group);
 }

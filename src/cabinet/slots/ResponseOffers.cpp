@@ -1,5 +1,6 @@
 #include "cabinet/slots/ResponseOffers.h"
 
+#include "cabinet/slots/HistorySize.h"
 #include "cabinet/slots/SlotGroupInput.h"
 #include "dsp/convolution/Ringing.h"
 
@@ -14,7 +15,7 @@ using namespace dsp1d;
 
 namespace
 {
-constexpr int maxChannels = EngineBuilder::maxInputs;
+constexpr int maxChannels = HistorySize::maxInputs;
 
 /** A response of absurd level overflows, in shaping or while it plays, and the filters that follow never recover. */
 ABuffer<double> toLimitedDoubles (AudioBufferView<const float> ir)

@@ -1,6 +1,6 @@
 #include "cabinet/slots/SlotGroupInput.h"
 
-#include "cabinet/slots/EngineBuilder.h"
+#include "cabinet/slots/HistorySize.h"
 #include "dsp/convolution/IRConvolver.h"
 
 namespace er3
@@ -13,7 +13,7 @@ SlotGroupInput::SlotGroupInput()
 
 void SlotGroupInput::prepare (const dsp1d::ProcessSpec& spec)
 {
-    EngineBuilder::prepareHistory (heard, spec);
+    HistorySize::prepare (heard, spec);
 
     // The turns given are positions in the count that ends here.
     fadeTurns = {};
