@@ -44,23 +44,50 @@ void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
     }
 }
 
-/** Solves T x = y for the symmetric positive definite Toeplitz matrix T (m, k) = t (|m - k|), by Levinson's recursion,
-    for every y of `ys` (all of one size) at once.
+/** The sum of a[i] b[i] over [0, n), in four sums side by side, so that they need not wait for each other. */
+double dot (const double* a, const double* b, std::size_t n)
+{
+    constexpr std::size_t lanes = 4;
+    std::array<double, lanes> sums {};
+    std::size_t i = 0;
+
+    for (; i + lanes <= n; i += lanes)
+        for (std::size_t j = 0; j < lanes; ++j)
+            sums[j] += a[i + j] * b[i + j];
+
+    double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+
+    for (; i < n; ++i)
+        sum += a[i] * b[i];
+
+    return sum;
+}
+
+/** The solutions x of T x = y for the symmetric positive definite Toeplitz matrix T (m, k) = t (|m - k|), for every y
+    of a set (all of one size), and the solution of T x = (1, 0, 0, ...), which Levinson's recursion finds on the way.
 */
-std::vector<std::vector<double>> solveToeplitz (const std::vector<double>& t,
-                                                const std::vector<std::vector<double>>& ys)
+struct ToeplitzSolutions
+{
+    std::vector<std::vector<double>> xs;
+    std::vector<double> firstColumn;
+};
+
+ToeplitzSolutions solveToeplitz (const std::vector<double>& t, const std::vector<std::vector<double>>& ys)
 {
     const auto M = ys.front().size();
     std::vector<std::vector<double>> xs (ys.size(), std::vector<double> (M));
-    std::vector<double> f (M), next (M), misses (ys.size());
+    std::vector<double> f (M), backward (M), misses (ys.size());
 
     if (M == 0)
-        return xs;
+        return { std::move (xs), std::move (f) };
 
     f[0] = 1.0 / t[0];
 
     for (std::size_t j = 0; j < ys.size(); ++j)
         xs[j][0] = ys[j][0] / t[0];
+
+    if (M > 1)
+        backward[1] = f[0];
 
     // t reversed, so that the sums over t (n - k) run forwards.
     const std::vector<double> reversed (t.rbegin() + static_cast<std::ptrdiff_t> (t.size() - M), t.rend());
@@ -69,31 +96,49 @@ std::vector<std::vector<double>> solveToeplitz (const std::vector<double>& t,
     {
         // How far the forward vector and the solutions of order n miss on the new row.
         const double* row = reversed.data() + (M - 1 - n);
-        const double ef = std::inner_product (f.begin(), f.begin() + static_cast<std::ptrdiff_t> (n), row, 0.0);
+        const double ef = dot (f.data(), row, n);
 
         for (std::size_t j = 0; j < ys.size(); ++j)
-            misses[j] = std::inner_product (xs[j].begin(), xs[j].begin() + static_cast<std::ptrdiff_t> (n), row, 0.0);
+            misses[j] = dot (xs[j].data(), row, n);
 
-        // T is symmetric, so the backward vector is the forward one reversed, with the same miss.
+        // T is symmetric, so the backward vector is the forward one reversed, with the same miss. `backward` holds it
+        // one sample later, as the next order needs it, so that every loop runs forwards.
         const double scale = 1.0 / (1.0 - ef * ef);
+        f[n] = 0;
 
         for (std::size_t k = 0; k <= n; ++k)
-            next[k] = scale * ((k < n ? f[k] : 0.0) - ef * (k > 0 ? f[n - k] : 0.0));
-
-        std::copy_n (next.begin(), n + 1, f.begin());
+        {
+            const double forward = f[k];
+            f[k] = scale * (forward - ef * backward[k]);
+            backward[k] = scale * (backward[k] - ef * forward);
+        }
 
         for (std::size_t j = 0; j < ys.size(); ++j)
+        {
+            const double miss = ys[j][n] - misses[j];
+
             for (std::size_t k = 0; k <= n; ++k)
-                xs[j][k] += (ys[j][n] - misses[j]) * f[n - k];
+                xs[j][k] += miss * backward[k];
+        }
+
+        if (n + 1 < M)
+        {
+            std::copy_backward (backward.begin(), backward.begin() + static_cast<std::ptrdiff_t> (n + 1),
+                                backward.begin() + static_cast<std::ptrdiff_t> (n + 2));
+            backward[0] = 0;
+        }
     }
 
-    return xs;
+    return { std::move (xs), std::move (f) };
 }
 
-/** The samples of a fold, and the change of them that raises its level by one at the least cost. */
+/** The samples of a fold, and the change of them that raises its level by one at the least cost. With them, what
+    holds its first sample: `firstColumn`, the change that moves d[0] by one at the least cost, times what that costs,
+    and `toLevel`, the change of level before it is held free of d[0] and scaled.
+*/
 struct Fold
 {
-    std::vector<double> samples, levelChange;
+    std::vector<double> samples, levelChange, firstColumn, toLevel;
 };
 
 /** The normal equations of a fold of the samples p[-P .. -1] ahead of time zero into d[0 .. M), for one weight W
@@ -124,43 +169,59 @@ struct NormalEquations
 };
 
 /** The samples d[0 .. M) whose response comes closest, in the least-squares sense with the weight of `normal`, to that
-    of the samples ahead of them. A given `first` holds d[0] to it. With `levelWeights` (see levelWeights()), the fold
-    also has the change c of least cost c . T c, with T (m, k) = R (|m - k|), under which the sum of levelWeights[m]
-    c[m] is 1, with d[0] held where `first` holds it.
+    of the samples ahead of them. With `levelWeights` (see levelWeights()), the fold also has the change c of least
+    cost c . T c, with T (m, k) = R (|m - k|), under which the sum of levelWeights[m] c[m] is 1.
 */
-Fold foldAhead (const NormalEquations& normal, std::optional<double> first = {},
-                const std::vector<double>* levelWeights = nullptr)
+Fold foldAhead (const NormalEquations& normal, const std::vector<double>* levelWeights = nullptr)
 {
-    const auto& R = normal.R;
-    const int numSamples = static_cast<int> (normal.ahead.size());
-    const int start = first.has_value() ? 1 : 0;
-    std::vector<std::vector<double>> rhs { std::vector<double> (static_cast<std::size_t> (numSamples - start)) };
-
-    for (int m = start; m < numSamples; ++m)
-        rhs[0][static_cast<std::size_t> (m - start)] =
-            normal.ahead[static_cast<std::size_t> (m)]
-            - (first.has_value() ? R[static_cast<std::size_t> (m)] * *first : 0.0);
+    std::vector<std::vector<double>> rhs { normal.ahead };
 
     if (levelWeights != nullptr)
-        rhs.emplace_back (levelWeights->begin() + start, levelWeights->begin() + numSamples);
+        rhs.emplace_back (levelWeights->begin(),
+                          levelWeights->begin() + static_cast<std::ptrdiff_t> (normal.ahead.size()));
 
-    auto solved = solveToeplitz (R, rhs);
-    Fold fold { std::move (solved[0]), {} };
+    auto [solved, firstColumn] = solveToeplitz (normal.R, rhs);
+    Fold fold {
+        .samples = std::move (solved[0]), .levelChange = {}, .firstColumn = std::move (firstColumn), .toLevel = {}
+    };
 
     if (levelWeights != nullptr)
     {
-        fold.levelChange = std::move (solved[1]);
-        const double along = std::inner_product (rhs[1].begin(), rhs[1].end(), fold.levelChange.begin(), 0.0);
+        fold.toLevel = std::move (solved[1]);
+        const double along = dot (rhs[1].data(), fold.toLevel.data(), fold.toLevel.size());
+        fold.levelChange = fold.toLevel;
 
         for (auto& sample : fold.levelChange)
             sample = along > 0 ? sample / along : 0.0;
-
-        if (first.has_value())
-            fold.levelChange.insert (fold.levelChange.begin(), 0.0);
     }
 
-    if (first.has_value())
-        fold.samples.insert (fold.samples.begin(), *first);
+    return fold;
+}
+
+/** The fold of least cost with d[0] held to `first`: the free fold moved along T^-1 (1, 0, 0, ...), which is how d[0]
+    moves at the least cost; and its change of level, held at d[0] = 0 the same way.
+*/
+Fold holdingFirst (Fold fold, double first, const std::vector<double>* levelWeights)
+{
+    const auto& f = fold.firstColumn;
+    const double move = (first - fold.samples[0]) / f[0];
+
+    for (std::size_t m = 0; m < fold.samples.size(); ++m)
+        fold.samples[m] += move * f[m];
+
+    fold.samples[0] = first;
+
+    if (levelWeights != nullptr)
+    {
+        // With z = T^-1 w, the change is a (z - (z[0] / f[0]) f), whose level w . z - z[0]^2 / f[0] is 1 / a.
+        const auto& z = fold.toLevel;
+        const double along = dot (levelWeights->data(), z.data(), z.size()) - z[0] * z[0] / f[0];
+
+        for (std::size_t m = 0; m < z.size(); ++m)
+            fold.levelChange[m] = along > 0 ? (z[m] - z[0] / f[0] * f[m]) / along : 0.0;
+
+        fold.levelChange[0] = 0;
+    }
 
     return fold;
 }
@@ -179,51 +240,39 @@ std::vector<double> bandCorrelation (double w, int lags)
     return R;
 }
 
-/** R (x) = the mean of W (theta) cos (x theta) over the midpoints theta of `W.size()` equal parts of [0, pi]. */
-std::vector<double> weightedCorrelation (const std::vector<double>& W, int lags)
+/** R (x) = the mean of W (theta) cos (x theta) over the midpoints theta of the N = `W.size()` equal parts of [0, pi]:
+    with S (x) the sum of W[k] exp (-i pi x k / N), which a transform `fft` of a multiple of 2 N samples holds, the
+    real part of exp (i pi x / (2 N)) conj (S (x)), over N. Beyond N, R (2 N - x) = -R (x) and R (x + 2 N) = -R (x).
+*/
+std::vector<double> weightedCorrelation (FFTKernel<double>& fft, const std::vector<double>& W, int lags)
 {
-    // cos ((x + 1) theta) = 2 cos (theta) cos (x theta) - cos ((x - 1) theta), run for a few angles side by side.
-    constexpr std::size_t lanes = 8;
-    const auto parts = static_cast<double> (W.size());
-    std::vector<double> sums (static_cast<std::size_t> (lags) * lanes);
-
-    for (std::size_t k0 = 0; k0 < W.size(); k0 += lanes)
-    {
-        // Above the file's Nyquist most of the weight is none at all.
-        if (std::all_of (W.begin() + static_cast<std::ptrdiff_t> (k0),
-                         W.begin() + static_cast<std::ptrdiff_t> (std::min (k0 + lanes, W.size())),
-                         [] (double weight) { return weight == 0; }))
-            continue;
-
-        std::array<double, lanes> weight {}, twoCos {}, previous {}, current {};
-
-        for (std::size_t j = 0; j < lanes && k0 + j < W.size(); ++j)
-        {
-            const double theta = std::numbers::pi * (static_cast<double> (k0 + j) + 0.5) / parts;
-            weight[j] = W[k0 + j];
-            twoCos[j] = 2 * std::cos (theta);
-            previous[j] = std::cos (theta);
-            current[j] = 1;
-        }
-
-        for (std::size_t x = 0; x < static_cast<std::size_t> (lags); ++x)
-        {
-            for (std::size_t j = 0; j < lanes; ++j)
-            {
-                sums[x * lanes + j] += weight[j] * current[j];
-                const double following = twoCos[j] * current[j] - previous[j];
-                previous[j] = current[j];
-                current[j] = following;
-            }
-        }
-    }
-
+    const auto parts = static_cast<int> (W.size());
+    const int spread = fft.size() / (2 * parts);
+    std::vector<double> re (static_cast<std::size_t> (fft.size() / 2 + 1)), im (re.size());
+    fft.forwardRawSplit (re.data(), im.data(), AudioBufferView<const double>::ofRow (W.data(), parts));
     std::vector<double> R (static_cast<std::size_t> (lags));
 
-    for (std::size_t x = 0; x < R.size(); ++x)
-        R[x] = std::accumulate (sums.begin() + static_cast<std::ptrdiff_t> (x * lanes),
-                                sums.begin() + static_cast<std::ptrdiff_t> ((x + 1) * lanes), 0.0)
-               / parts;
+    for (int x = 0; x < lags; ++x)
+    {
+        int lag = x % (4 * parts);
+        double sign = 1;
+
+        if (lag >= 2 * parts)
+        {
+            lag -= 2 * parts;
+            sign = -sign;
+        }
+
+        if (lag > parts)
+        {
+            lag = 2 * parts - lag;
+            sign = -sign;
+        }
+
+        const double phase = std::numbers::pi * lag / (2 * parts);
+        const auto bin = static_cast<std::size_t> (lag * spread);
+        R[static_cast<std::size_t> (x)] = sign * (std::cos (phase) * re[bin] + std::sin (phase) * im[bin]) / parts;
+    }
 
     return R;
 }
@@ -293,14 +342,15 @@ struct FoldBands
 };
 
 /** The weight of the wide fold on `parts` midpoints of [0, pi] of the new rate, for a response whose energy per bin
-    of `binHz` is `power`. Most on the band where the timing is heard; on the rest of the band, more where the
+    of `binHz` is `power`. Most on the band where the timing is heard, and with `lowestTimed` more still below 1 kHz,
+    where a sample of delay is the most phase; on the rest of the band, more where the
     response is faint, so that its error stays small against what is there, and `heardWeight` more above the timing
     band where a response needs its top bands held harder; almost none in the gap between the heard
     band and the cutoff, where the fold puts its error; and none above the file's Nyquist, which aboveCorrelation()
     weighs.
 */
 std::vector<double> foldWeights (const std::vector<double>& power, double binHz, const FoldBands& bands, int parts,
-                                 double heardWeight)
+                                 double heardWeight, bool lowestTimed)
 {
     constexpr double timingWeight = 1000, timedLowHz = 1000, faintWeight = 1.0e-3, faintestShare = 1.0e-5;
     constexpr double gapWeight = 1.0e-6;
@@ -333,8 +383,9 @@ std::vector<double> foldWeights (const std::vector<double>& power, double binHz,
 
         if (hz <= bands.fitTop)
             weight = 1
-                     + (hz < bands.timingTop ? timingWeight * std::max (1.0, (timedLowHz / hz) * (timedLowHz / hz))
-                                             : heardWeight)
+                     + (hz < bands.timingTop
+                            ? timingWeight * (lowestTimed ? std::max (1.0, (timedLowHz / hz) * (timedLowHz / hz)) : 1.0)
+                            : heardWeight)
                      + faintWeight * level / std::max (smoothed (hz), faintestShare * level);
         else
             weight = hz <= bands.fileNyquist ? gapWeight : 0;
@@ -428,9 +479,10 @@ struct Row
     const float* kept() const noexcept { return samples + numAhead; }
 };
 
-std::vector<double> folded (const Row& row, const std::vector<double>& fold)
+/** The first `length` samples of the row from time zero on, with a fold added to them. */
+std::vector<double> folded (const Row& row, const std::vector<double>& fold, int length)
 {
-    std::vector<double> y (row.kept(), row.kept() + row.length);
+    std::vector<double> y (row.kept(), row.kept() + length);
 
     for (std::size_t i = 0; i < std::min (fold.size(), y.size()); ++i)
         y[i] += fold[i];
@@ -458,77 +510,85 @@ std::vector<double> partBetween (FFTKernel<double>& fft, const std::vector<doubl
     return part;
 }
 
-/** The energy of a row from `lowHz` to `highHz`, from a transform `fine` that holds it many times over, so that the
-    edges of the band fall close to where they are. */
-double energyBetween (FFTKernel<double>& fine, const double* y, int length, double lowHz, double highHz, double rate)
-{
-    const int size = fine.size();
-    const auto power = powerSpectrum (fine, y, length);
-    double energy = 0;
-
-    for (auto k = static_cast<std::size_t> (std::ceil (lowHz * size / rate));
-         k < power.size() && static_cast<double> (k) < highHz * size / rate; ++k)
-        energy += power[k] * (k == 0 || k == power.size() - 1 ? 1 : 2);
-
-    return energy / size;
-}
-
 /** How much more energy `to` has in a band than `from`, where the two differ only in their first samples: with P the
-    projection on the band and c = to - from, 2 (P from) . c + c . P c, where P (m, n) is `above` (m - n) and
-    `fromAbove` is P from.
+    projection on the band and c = to - from, 2 (P from) . c + c . P c, where P (m, n) is `band` (|m - n|) and
+    `fromPart` is P from.
 */
-double addedEnergy (const std::vector<double>& from, const std::vector<double>& to,
-                    const std::vector<double>& fromAbove, const std::vector<double>& above, int numChanged)
+double addedEnergy (const std::vector<double>& from, const std::vector<double>& to, const std::vector<double>& fromPart,
+                    const std::vector<double>& band, int numChanged)
 {
-    std::vector<double> c (static_cast<std::size_t> (numChanged));
+    const auto M = static_cast<std::size_t> (numChanged);
+    std::vector<double> c (M), reversed (M);
 
-    for (std::size_t m = 0; m < c.size(); ++m)
+    for (std::size_t m = 0; m < M; ++m)
+    {
         c[m] = to[m] - from[m];
+        reversed[m] = band[M - 1 - m];
+    }
 
+    // P is symmetric: c . P c is the diagonal's sum and twice that of the part below it.
     double added = 0;
 
-    for (std::size_t m = 0; m < c.size(); ++m)
-    {
-        double Pc = 0;
-
-        for (std::size_t n = 0; n < c.size(); ++n)
-            Pc += above[m > n ? m - n : n - m] * c[n];
-
-        added += c[m] * (2 * fromAbove[m] + Pc);
-    }
+    for (std::size_t m = 0; m < M; ++m)
+        added += c[m] * (2 * fromPart[m] + band[0] * c[m] + 2 * dot (reversed.data() + (M - 1 - m), c.data(), m));
 
     return added;
 }
 
 /** A row with its samples ahead of time zero wrapped to the end of `size` samples, so that its transform has time zero
-    at the start, as that of a fold of it has. */
-std::vector<double> aheadWrapped (const Row& row, int size)
+    at the start, as that of a fold of it has, and its samples from time zero on up to `length`. */
+std::vector<double> aheadWrapped (const Row& row, int size, int length)
 {
     std::vector<double> wrapped (static_cast<std::size_t> (size));
-    const int kept = std::min (row.length, size - row.numAhead);
+    const int kept = std::min (length, size - row.numAhead);
     std::copy_n (row.kept(), kept, wrapped.begin());
     std::copy_n (row.samples, row.numAhead, wrapped.end() - row.numAhead);
     return wrapped;
 }
 
-/** The largest delay, in samples, of a fold `y` against the response `reference` (from aheadWrapped()) in any
-    sixth-octave band from 80 Hz to 8 kHz, from the phase of their cross spectrum in it. */
-double worstDelay (FFTKernel<double>& fft, const std::vector<double>& y, int length,
-                   const std::vector<double>& reference, const FoldBands& bands)
+/** The transform of a row on every bin of `fft`, as its real and imaginary parts. */
+struct Bins
+{
+    std::vector<double> re, im;
+
+    Bins (FFTKernel<double>& fft, const double* samples, int length)
+        : re (static_cast<std::size_t> (fft.size() / 2 + 1)), im (re.size())
+    {
+        fft.forwardRawSplit (re.data(), im.data(), AudioBufferView<const double>::ofRow (samples, length));
+    }
+};
+
+/** The energy in every bin of a transform. */
+std::vector<double> energies (const Bins& bins)
+{
+    std::vector<double> energy (bins.re.size());
+
+    for (std::size_t k = 0; k < energy.size(); ++k)
+        energy[k] = bins.re[k] * bins.re[k] + bins.im[k] * bins.im[k];
+
+    return energy;
+}
+
+/** The largest delay, in samples, of a fold whose transform is `ofFold` against the response whose transform is
+    `reference` (of aheadWrapped()) in any sixth-octave band from 80 Hz to 8 kHz, from the phase of their cross
+    spectrum in it. */
+double worstDelay (const Bins& ofFold, const Bins& reference, const FoldBands& bands)
 {
     constexpr double lowestHz = 80, timedTopHz = 8001;
-    const int size = fft.size();
-    const auto bins = static_cast<std::size_t> (size / 2 + 1);
-    std::vector<double> yRe (bins), yIm (bins), re (bins), im (bins);
-    fft.forwardRawSplit (yRe.data(), yIm.data(), AudioBufferView<const double>::ofRow (y.data(), length));
-    fft.forwardRawSplit (re.data(), im.data(), AudioBufferView<const double>::ofRow (reference.data(), size));
+    const auto bins = ofFold.re.size();
+    const auto size = static_cast<double> (2 * (bins - 1));
+    const auto& [yRe, yIm] = ofFold;
+    const auto& [re, im] = reference;
     const double binHz = bands.targetRate / size;
     double worst = 0;
 
     for (double hz = lowestHz; hz < timedTopHz && hz <= bands.heardTop; hz *= FoldBands::sixth)
     {
-        const auto lo = static_cast<std::size_t> (std::ceil (hz / FoldBands::halfSixth / binHz));
-        const auto hi = std::min (static_cast<std::size_t> (hz * FoldBands::halfSixth / binHz), bins - 1);
+        // A band narrower than a bin, as the lowest are at the highest rates, is timed at the bin nearest to it.
+        const auto nearest = static_cast<std::size_t> (std::lround (hz / binHz));
+        const auto lo = std::min (nearest, static_cast<std::size_t> (std::ceil (hz / FoldBands::halfSixth / binHz)));
+        const auto hi =
+            std::min (std::max (nearest, static_cast<std::size_t> (hz * FoldBands::halfSixth / binHz)), bins - 1);
         double crossRe = 0, crossIm = 0;
 
         for (auto k = lo; k <= hi; ++k)
@@ -542,6 +602,16 @@ double worstDelay (FFTKernel<double>& fft, const std::vector<double>& y, int len
     }
 
     return worst;
+}
+
+/** How a fold `y` misses the response in its bands, and its worst delay: on a transform `fft`, in which the response
+    has the energies `power` and the transform `reference` (of aheadWrapped()). */
+std::pair<BandMiss, double> judgedFold (FFTKernel<double>& fft, const std::vector<double>& y, int length,
+                                        const std::vector<double>& power, const Bins& reference, const FoldBands& bands)
+{
+    const Bins ofFold (fft, y.data(), length);
+    return { bandMiss (power, energies (ofFold), bands.targetRate / fft.size(), bands),
+             worstDelay (ofFold, reference, bands) };
 }
 
 /** The condition that holds a fold's level from 80 Hz to 8 kHz, as bandMiss() finds it, to that of `reference` (from
@@ -660,18 +730,48 @@ double levelStep (FFTKernel<double>& fft, const std::vector<double>& y, int leng
     return std::isfinite (step) ? step : 0;
 }
 
-/** The fold of one row, by weighted least squares (the normal equations are Toeplitz). The wide fold holds the
-    response over the whole heard band, and its level from 80 Hz to 8 kHz. Where it would raise the first sample above
-    the band fold's, it keeps the band fold's first sample; and it weighs the energy above the file's Nyquist more and
-    more until it puts no more there than the band fold does. Between the top of the heard band and the lower Nyquist
-    it weighs the energy more, in steps, until it puts less there than the band fold does, as long as the heard bands,
-    the level, the shape and the timing hold; where a heard band misses, the bands above the timing band weigh more.
-    If no fold keeps the energy above the Nyquist, the row keeps the band fold. `fft` holds the row.
+/** The lightest step of a ladder of `steps` for which `within` holds, if any, as if it held from some step on: found
+    from `start` by strides that double until they cross that step, then by halving them.
 */
-std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
+template <typename Within>
+std::optional<int> lightestStep (int steps, int start, Within&& within)
 {
-    constexpr int foldSamplesAt44k = 256, parts = 8192, bandFoldSamples = 32, aboveHalvings = 2;
-    constexpr double ridge = 1.0e-8, firstAboveWeight = 1.0e-3, aboveWeightStep = 2, heaviestAboveWeight = 100;
+    // The heaviest step known to miss, and the lightest known to hold.
+    int misses = -1, holds = steps;
+    (within (start) ? holds : misses) = start;
+
+    for (int stride = 1; holds == steps ? misses < steps - 1 : misses < 0 && holds > 0; stride *= 2)
+    {
+        const int step = holds == steps ? std::min (misses + stride, steps - 1) : std::max (holds - stride, 0);
+        (within (step) ? holds : misses) = step;
+    }
+
+    while (holds - misses > 1)
+    {
+        const int step = misses + (holds - misses) / 2;
+        (within (step) ? holds : misses) = step;
+    }
+
+    return holds < steps ? std::optional<int> (holds) : std::nullopt;
+}
+
+/** The fold of one row, by weighted least squares (the normal equations are Toeplitz). The wide fold holds the
+    response over the whole heard band. Where it would raise the first sample above the band fold's, it keeps the band
+    fold's first sample; and it weighs the energy above the file's Nyquist more and more until it puts no more there
+    than the band fold does. The plain fold, which weighs the timing band evenly and the gap between the top of the
+    heard band and the lower Nyquist lightly, bounds every other: a fold that holds the level from 80 Hz to 8 kHz,
+    weighs the timing below 1 kHz more and the gap more, in steps, replaces it only while it is no worse in any band
+    that is heard, in the level, in the shape to 8 and to 16 kHz, in the timing, in the first sample and above the
+    Nyquist, and then the one of those that puts least into the gap. Where a heard band misses, the bands above the
+    timing band weigh more. If no fold keeps the energy above the Nyquist, the row keeps the band fold. `fft` holds the
+    row; `fine`, which judges a fold again on more bins, is made to its size where it is not yet.
+*/
+std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
+                             FFTKernel<double>& fine)
+{
+    constexpr int foldSamplesAt44k = 256, parts = 8192, bandFoldSamples = 32;
+    constexpr double ridge = 1.0e-8, firstAboveWeight = 1.0e-3;
+    constexpr int aboveSteps = 17; // the weights above the Nyquist double from the first up to 65.5
     constexpr double longestFoldRate = 192000;
     // The fold spans 5.8 ms, up to as many samples as that is at 192 kHz: higher rates, whose bands above the heard
     // band are wide, need no longer a fold, and its cost grows with the square of its length.
@@ -682,19 +782,26 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     const int lags = numFolded + row.numAhead;
 
     const int size = fft.size();
-    const auto band = folded (row, foldAhead ({ bandCorrelation (2 * std::numbers::pi * bandEdge / bands.targetRate,
-                                                                 bandFolded + row.numAhead),
-                                                row.samples, row.numAhead, bandFolded })
-                                       .samples);
+    const auto band = folded (
+        row,
+        foldAhead ({ bandCorrelation (2 * std::numbers::pi * bandEdge / bands.targetRate, bandFolded + row.numAhead),
+                     row.samples, row.numAhead, bandFolded })
+            .samples,
+        row.length);
 
     // The fold changes only the first samples, so the spectra that weigh and judge it need only the start of a long
     // response: as much of it as the transform holds.
     const int analysed = std::min (rowLength, size);
-    const std::vector<double> samples (row.samples, row.samples + analysed);
 
     // A fold is judged on its row up to where the response analysed ends, so that only the fold tells them apart.
     const int judged = analysed - row.numAhead;
-    const auto power = powerSpectrum (fft, samples.data(), analysed);
+
+    // Until the final fold, a fold's row is kept only as far as the transform holds it.
+    const int shown = std::min (row.length, size);
+    // The response's transform with time zero at its start, and its energies, which do not depend on where it starts.
+    const auto wrapped = aheadWrapped (row, size, judged);
+    const Bins reference (fft, wrapped.data(), size);
+    const auto power = energies (reference);
     const double binHz = bands.targetRate / size;
     const bool hasAbove = bands.targetRate / 2 > bands.fileNyquist;
     const auto above = hasAbove ? aboveCorrelation (2 * std::numbers::pi * bands.fileNyquist / bands.targetRate, lags)
@@ -703,10 +810,20 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
                                     : std::vector<double>();
 
     // The weights are linear in those of the top bands and of the gap, and so are their correlations.
-    const NormalEquations base (weightedCorrelation (foldWeights (power, binHz, bands, parts, 0), lags), row.samples,
-                                row.numAhead, numFolded);
+    const NormalEquations evenlyTimed (
+        weightedCorrelation (fft, foldWeights (power, binHz, bands, parts, 0, false), lags), row.samples, row.numAhead,
+        numFolded);
     const NormalEquations aboveEquations (above, row.samples, row.numAhead, numFolded);
     std::optional<NormalEquations> heard;
+
+    const auto heardEquations = [&]() -> const NormalEquations&
+    {
+        if (!heard)
+            heard.emplace (weightedCorrelation (fft, heardBandWeights (bands, parts), lags), row.samples, row.numAhead,
+                           numFolded);
+
+        return *heard;
+    };
 
     // Between the heard band and the lower Nyquist the fold may put no more than the band fold does.
     const double gapTop = std::min (bands.fileNyquist, bands.targetRate / 2);
@@ -717,33 +834,11 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
                             : std::vector<double> (lags);
     const NormalEquations gapEquations (gap, row.samples, row.numAhead, numFolded);
 
-    // The energy a fold puts into the gap, as a share of what the band fold puts there (none where it puts none).
-    constexpr int fineBinsPerSample = 8, fewestFineBins = 1 << 17;
-    int fineSize = fewestFineBins;
-
-    while (hasGap && fineSize < fineBinsPerSample * judged)
-        fineSize *= 2;
-
-    std::optional<FFTKernel<double>> fine;
-
-    if (hasGap)
-        fine.emplace (fineSize);
-
-    const auto gapEnergy = [&] (const double* y)
-    { return energyBetween (*fine, y, judged, bands.fitTop, gapTop, bands.targetRate); };
-    const double bandGapEnergy = hasGap ? gapEnergy (band.data()) : 0.0;
-    const auto gapShare = [&] (const double* y) { return bandGapEnergy > 0 ? gapEnergy (y) / bandGapEnergy : 0.0; };
-
-    // How far a fold can move that share at all: as far as the band fold moved it from the response left unfolded.
-    // Where the gap holds mostly the response's own energy, that is little, and so is the margin asked for.
-    const std::vector<double> unfolded (row.kept(), row.kept() + judged);
-    const double gapReach = hasGap ? std::abs (1 - gapShare (unfolded.data())) : 0.0;
-
-    const auto reference = aheadWrapped (row, size);
-    const auto levelWeighted = levelWeights (fft, reference, bands, numFolded);
-
-    // The fold for weights of the top bands, of the gap and above the Nyquist, moved along its cheapest change of
-    // level until it keeps the level, and whether it puts no more above the Nyquist than the band fold.
+    // The fold for weights of the top bands, of the gap and above the Nyquist, and whether it puts no more above the
+    // Nyquist than the band fold, or than `addedBound` more. Its first sample is held to `firstBound` where it would
+    // be larger; with `levelWeighted`, it is moved along its cheapest change of level until it keeps the level.
+    double firstBound = band[0], addedBound = 0;
+    const std::vector<double>* levelWeighted = nullptr;
     const auto foldAt = [&] (const NormalEquations& equations,
                              double aboveWeight) -> std::pair<std::vector<double>, bool>
     {
@@ -753,7 +848,11 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
 
         const auto levelHeld = [&] (Fold fold)
         {
-            const double step = levelStep (fft, folded (row, fold.samples), judged, fold.levelChange, power, bands);
+            if (levelWeighted == nullptr)
+                return std::move (fold.samples);
+
+            const double step =
+                levelStep (fft, folded (row, fold.samples, judged), judged, fold.levelChange, power, bands);
 
             for (std::size_t m = 0; m < fold.samples.size(); ++m)
                 fold.samples[m] += step * fold.levelChange[m];
@@ -761,178 +860,259 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
             return std::move (fold.samples);
         };
 
-        auto fold = levelHeld (foldAhead (weighted, {}, &levelWeighted));
+        auto free = foldAhead (weighted, levelWeighted);
+        auto fold = levelHeld (free);
 
-        if (std::abs (row.kept()[0] + fold[0]) > std::abs (band[0]))
-            fold = levelHeld (foldAhead (weighted, band[0] - row.kept()[0], &levelWeighted));
+        if (std::abs (row.kept()[0] + fold[0]) > std::abs (firstBound))
+            fold = levelHeld (holdingFirst (std::move (free), firstBound - row.kept()[0], levelWeighted));
 
-        auto wide = folded (row, fold);
-        const bool within = !hasAbove || addedEnergy (band, wide, bandAbove, above, numChanged) <= 0;
+        auto wide = folded (row, fold, shown);
+        const bool within = !hasAbove || addedEnergy (band, wide, bandAbove, above, numChanged) <= addedBound;
         return { std::move (wide), within };
     };
 
-    // The wide fold for one weight of the top bands and of the gap, at the lightest weight above the Nyquist that
-    // keeps it within the band fold's there: found in steps of a factor, then by halving the last step a few times,
-    // so that the fold moves smoothly with the other weights.
-    double lastAboveWeight = firstAboveWeight;
-    const auto wideFoldAt = [&] (double heardWeight, double gapWeight) -> std::optional<std::vector<double>>
+    // The fold at the lightest weight above the Nyquist that keeps it within its bound there, searched from the step
+    // `start`, which moves to the step taken.
+    const auto lightestFold = [&] (const NormalEquations& equations, int& start) -> std::optional<std::vector<double>>
     {
-        auto equations = base;
-        equations.add (gapWeight, gapEquations);
+        std::vector<std::optional<std::vector<double>>> folds (aboveSteps);
+        const auto taken = lightestStep (aboveSteps, start,
+                                         [&] (int step)
+                                         {
+                                             auto [wide, within] =
+                                                 foldAt (equations, std::ldexp (firstAboveWeight, step));
 
-        if (heardWeight != 0)
-        {
-            if (!heard)
-                heard.emplace (weightedCorrelation (heardBandWeights (bands, parts), lags), row.samples, row.numAhead,
-                               numFolded);
+                                             if (within)
+                                                 folds[static_cast<std::size_t> (step)] = std::move (wide);
 
-            equations.add (heardWeight, *heard);
-        }
+                                             return within;
+                                         });
 
-        // The weight needed moves little from one fold to the next, so the search starts a step below the last one.
-        double aboveWeight = std::max (firstAboveWeight, lastAboveWeight / aboveWeightStep);
-        auto [wide, within] = foldAt (equations, aboveWeight);
-
-        while (within && aboveWeight > firstAboveWeight)
-        {
-            auto [lighter, alsoWithin] = foldAt (equations, aboveWeight / aboveWeightStep);
-
-            if (!alsoWithin)
-                break;
-
-            wide = std::move (lighter);
-            aboveWeight /= aboveWeightStep;
-        }
-
-        while (!within && aboveWeight * aboveWeightStep <= heaviestAboveWeight)
-        {
-            aboveWeight *= aboveWeightStep;
-            std::tie (wide, within) = foldAt (equations, aboveWeight);
-        }
-
-        if (!within)
+        if (!taken)
             return {};
 
-        double light = aboveWeight / aboveWeightStep, heavy = aboveWeight;
-
-        for (int i = 0; i < aboveHalvings && heavy > firstAboveWeight; ++i)
-        {
-            const double middle = std::sqrt (light * heavy);
-
-            if (auto [lighter, alsoWithin] = foldAt (equations, middle); alsoWithin)
-            {
-                wide = std::move (lighter);
-                heavy = middle;
-            }
-            else
-            {
-                light = middle;
-            }
-        }
-
-        lastAboveWeight = heavy;
-        return wide;
+        start = *taken;
+        return std::move (folds[static_cast<std::size_t> (*taken)]);
     };
 
-    // The bounds that a heavier gap must keep, unless the lightest already misses them: the heard bands in dB, the
-    // level and the shape below 8 kHz and the shape below 16 kHz in dB, and the timing below 8 kHz in samples. At
-    // 44.1 and 48 kHz a heavy gap takes the fold's error into the bands from 8 to 16 kHz of smooth cabinets: held to
-    // 0.2 dB there, a smooth cabinet from 176.4 kHz keeps 17 times the band fold's energy in the gap.
-    constexpr BandMiss bounds { .heardDb = 0.8, .levelDb = 0.004, .shapeDb = 0.1, .wideShapeDb = 0.3 };
-    constexpr double delayBound = 0.4;
-
-    // The top bands weigh more, in steps, while a heard band misses; the gap weighs more, in steps, until the fold
-    // puts less there than the band fold, by a margin of this share of what a fold can move there.
-    constexpr std::array heardWeights { 0.0, 10.0, 30.0, 100.0, 300.0, 1000.0, 3000.0, 10000.0 };
-    constexpr std::array gapWeights { 0.0, 1.0e-4, 3.0e-4, 1.0e-3, 3.0e-3, 1.0e-2, 3.0e-2, 0.1, 0.3, 1.0, 3.0, 10.0 };
-    constexpr double gapMargin = 0.05;
+    constexpr double heardBoundDb = 0.8;
 
     struct Candidate
     {
         std::vector<double> y;
         BandMiss miss;
-        double delay = 0, gap = 0;
+        double delay = 0;
     };
 
     const auto missOf = [&] (const std::vector<double>& y)
     { return bandMiss (power, powerSpectrum (fft, y.data(), judged), binHz, bands); };
 
-    // For one weight of the gap, the fold of the lightest weight of the top bands from `heardStep` on that keeps
-    // every heard band within its bound, or else the one that misses least; `heardStep` moves to the weight taken,
-    // since a heavier gap needs the top bands held at least as hard.
-    const auto wideFold = [&] (double gapWeight, std::size_t& heardStep) -> std::optional<Candidate>
+    // The plain fold, which every other must match or beat: the timing band weighed evenly, the level left where the
+    // fold puts it, the energy above the Nyquist at the first weight of a doubling one that keeps it within the band
+    // fold's, and the gap weighed in a few light steps until it holds no more than the band fold there; the top bands
+    // weigh more, in steps, while a heard band misses. The weight of its top bands and of the energy above the
+    // Nyquist come with it.
+    struct Plain
     {
-        std::optional<Candidate> least;
-        std::size_t leastStep = heardStep;
-
-        for (auto step = heardStep; step < heardWeights.size(); ++step)
-        {
-            auto wide = wideFoldAt (heardWeights[step], gapWeight);
-
-            if (!wide)
-                continue;
-
-            const auto miss = missOf (*wide);
-
-            // A heavier weight that misses no less will not help.
-            if (least && miss.heardDb >= least->miss.heardDb)
-                break;
-
-            least = Candidate { .y = std::move (*wide), .miss = miss };
-            leastStep = step;
-
-            if (miss.heardDb <= bounds.heardDb)
-                break;
-        }
-
-        if (least)
-        {
-            heardStep = leastStep;
-            least->delay = worstDelay (fft, least->y, judged, reference, bands);
-            least->gap = hasGap ? gapShare (least->y.data()) : 0;
-        }
-
-        return least;
+        Candidate fold;
+        double heardWeight;
+        int aboveStep;
     };
 
-    const double gapCeiling = 1 - gapMargin * std::min (1.0, gapReach);
-
-    // Of the steps of the gap that keep the bounds, the one that puts least there; a heavy gap takes the fold's error
-    // back into the heard bands, the shape and the timing of the brightest responses.
-    std::size_t heardStep = 0;
-    std::optional<Candidate> kept;
-    BandMiss allowed;
-    double allowedDelay = 0;
-
-    for (const double gapWeight : gapWeights)
+    auto plain = [&]() -> std::optional<Plain>
     {
-        auto wide = wideFold (gapWeight, heardStep);
+        constexpr std::array plainGapWeights { 0.0, 1.0e-4, 3.0e-4, 1.0e-3, 2.0e-3, 3.0e-3 };
+        constexpr std::array plainHeardWeights { 0.0, 10.0, 30.0, 100.0, 300.0 };
+        constexpr double plainGapCeiling = 0.98;
+
+        const auto plainAt = [&] (double heardWeight, double gapWeight) -> std::optional<Plain>
+        {
+            auto equations = evenlyTimed;
+            equations.add (gapWeight, gapEquations);
+
+            if (heardWeight != 0)
+                equations.add (heardWeight, heardEquations());
+
+            int aboveStep = 0;
+
+            if (auto wide = lightestFold (equations, aboveStep))
+                return Plain { .fold = { .y = std::move (*wide), .miss = {} },
+                               .heardWeight = heardWeight,
+                               .aboveStep = aboveStep };
+
+            return {};
+        };
+
+        // The gap's energy as the part of a row there, from the transform that holds the row.
+        const auto partEnergy = [&] (const std::vector<double>& y)
+        {
+            const auto part = partBetween (fft, y, bands.fitTop, gapTop, bands.targetRate);
+            return std::inner_product (part.begin(), part.end(), part.begin(), 0.0);
+        };
+        const double plainGapEnergy = hasGap ? plainGapCeiling * partEnergy (band) : 0.0;
+
+        const auto plainFold = [&] (double heardWeight) -> std::optional<Plain>
+        {
+            std::optional<Plain> heaviest;
+
+            for (const double gapWeight : plainGapWeights)
+            {
+                if (auto wide = plainAt (heardWeight, gapWeight))
+                {
+                    if (!hasGap || partEnergy (wide->fold.y) <= plainGapEnergy)
+                        return wide;
+
+                    heaviest = std::move (wide);
+                }
+            }
+
+            return heaviest;
+        };
+
+        std::optional<Plain> best = plainFold (plainHeardWeights.front());
+
+        if (!best)
+            return best;
+
+        best->fold.miss = missOf (best->fold.y);
+
+        for (const double heardWeight : std::span (plainHeardWeights).subspan (1))
+        {
+            if (best->fold.miss.heardDb <= heardBoundDb)
+                break;
+
+            if (auto wide = plainFold (heardWeight))
+            {
+                wide->fold.miss = missOf (wide->fold.y);
+
+                if (wide->fold.miss.heardDb < best->fold.miss.heardDb)
+                    best = std::move (wide);
+            }
+        }
+
+        return best;
+    }();
+
+    // A fold's row, continued to the row's end.
+    const auto extended = [&] (std::vector<double> y)
+    {
+        y.insert (y.end(), row.kept() + y.size(), row.kept() + row.length);
+        return y;
+    };
+
+    // Without a plain fold that keeps the energy above the Nyquist, the row keeps the band fold.
+    if (!plain)
+        return band;
+
+    // Where there is no gap, nothing can put less there.
+    if (!hasGap)
+        return extended (std::move (plain->fold.y));
+
+    auto& bound = plain->fold;
+    std::tie (bound.miss, bound.delay) = judgedFold (fft, bound.y, judged, power, reference, bands);
+
+    // Every other fold keeps the plain fold's first sample and puts no more above the Nyquist than it does; what it
+    // puts into the gap is told from the plain fold's, by the form of addedEnergy().
+    firstBound = bound.y[0];
+    addedBound = hasAbove ? addedEnergy (band, bound.y, bandAbove, above, numChanged) : 0.0;
+    const auto boundGap = partBetween (fft, bound.y, bands.fitTop, gapTop, bands.targetRate);
+
+    const auto keeps = [&] (const Candidate& c)
+    {
+        return c.miss.heardDb <= std::max (heardBoundDb, bound.miss.heardDb)
+               && std::abs (c.miss.levelDb) <= std::abs (bound.miss.levelDb) && c.miss.shapeDb <= bound.miss.shapeDb
+               && c.miss.wideShapeDb <= bound.miss.wideShapeDb && c.delay <= bound.delay;
+    };
+
+    // The folds of held level that weigh the timing below 1 kHz more and the gap more, in steps, at the plain fold's
+    // weight of the top bands: each puts less into the gap than the one before, and takes more of the fold's error
+    // into the heard bands, so the heaviest step that is no worse than the plain fold is found by halving the steps
+    // between the lightest that is and the heaviest.
+    const NormalEquations lowestTimed (
+        weightedCorrelation (fft, foldWeights (power, binHz, bands, parts, 0, true), lags), row.samples, row.numAhead,
+        numFolded);
+    const auto levelWeightsOfRow = levelWeights (fft, wrapped, bands, numFolded);
+    levelWeighted = &levelWeightsOfRow;
+
+    constexpr std::array gapWeights { 0.0, 1.0e-3, 3.0e-3, 1.0e-2, 3.0e-2, 0.1, 0.3, 1.0 };
+    constexpr auto numGapSteps = static_cast<int> (gapWeights.size());
+
+    // The folds that keep the plain fold's figures and put less into the gap, with how much less.
+    std::vector<std::pair<double, std::vector<double>>> keeping;
+    int aboveStep = plain->aboveStep;
+
+    const auto keepsAt = [&] (int step)
+    {
+        auto equations = lowestTimed;
+        equations.add (gapWeights[static_cast<std::size_t> (step)], gapEquations);
+
+        if (plain->heardWeight != 0)
+            equations.add (plain->heardWeight, heardEquations());
+
+        auto wide = lightestFold (equations, aboveStep);
 
         if (!wide)
-            continue;
+            return false;
 
-        if (!kept)
+        Candidate candidate { .y = std::move (*wide), .miss = {} };
+        std::tie (candidate.miss, candidate.delay) = judgedFold (fft, candidate.y, judged, power, reference, bands);
+
+        if (!keeps (candidate))
+            return false;
+
+        if (const double added = addedEnergy (bound.y, candidate.y, boundGap, gap, numChanged); added < 0)
+            keeping.emplace_back (added, std::move (candidate.y));
+
+        return true;
+    };
+
+    if (keepsAt (0))
+    {
+        int holds = 0, misses = numGapSteps;
+
+        while (misses - holds > 1)
         {
-            allowed = { .heardDb = std::max (bounds.heardDb, wide->miss.heardDb),
-                        .levelDb = std::max (bounds.levelDb, std::abs (wide->miss.levelDb)),
-                        .shapeDb = std::max (bounds.shapeDb, wide->miss.shapeDb),
-                        .wideShapeDb = std::max (bounds.wideShapeDb, wide->miss.wideShapeDb) };
-            allowedDelay = std::max (delayBound, wide->delay);
+            const int step = holds + (misses - holds) / 2;
+            (keepsAt (step) ? holds : misses) = step;
         }
-        else if (wide->miss.heardDb > allowed.heardDb || std::abs (wide->miss.levelDb) > allowed.levelDb
-                 || wide->miss.shapeDb > allowed.shapeDb || wide->miss.wideShapeDb > allowed.wideShapeDb
-                 || wide->delay > allowedDelay || wide->gap >= kept->gap)
-        {
-            continue;
-        }
-
-        kept = std::move (wide);
-
-        if (!hasGap || kept->gap <= gapCeiling)
-            break;
     }
 
-    return kept ? std::move (kept->y) : band;
+    // The least in the gap last.
+    std::ranges::sort (keeping, std::greater {}, [] (const auto& kept) { return kept.first; });
+
+    if (keeping.empty())
+        return extended (std::move (bound.y));
+
+    // The transform that weighs the folds spans only two or three bins in the lowest bands of the highest rates, so
+    // the fold that puts least into the gap is judged again against the plain fold on one of four times as many bins
+    // or more, and the one before it if it is not as good there.
+    constexpr int fineBinsPerSample = 4, fewestFineBins = 1 << 16, finelyJudged = 2;
+    int fineSize = fewestFineBins;
+
+    while (fineSize < fineBinsPerSample * analysed)
+        fineSize *= 2;
+
+    if (fine.size() != fineSize)
+        fine.init (fineSize, WindowType::rectangular);
+
+    const auto fineWrapped = aheadWrapped (row, fineSize, judged);
+    const Bins fineReference (fine, fineWrapped.data(), fineSize);
+    const auto finePower = energies (fineReference);
+    const auto judgeFinely = [&] (Candidate& c)
+    { std::tie (c.miss, c.delay) = judgedFold (fine, c.y, judged, finePower, fineReference, bands); };
+
+    judgeFinely (bound);
+
+    for (int tried = 0; tried < finelyJudged && !keeping.empty(); ++tried, keeping.pop_back())
+    {
+        Candidate candidate { .y = std::move (keeping.back().second), .miss = {} };
+        judgeFinely (candidate);
+
+        if (keeps (candidate))
+            return extended (std::move (candidate.y));
+    }
+
+    return extended (std::move (bound.y));
 }
 } // namespace
 
@@ -991,9 +1171,12 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
 
     FFTKernel<double> fft (transformSize);
 
+    // The finer transform that judges a fold again, made for the first row that needs it.
+    FFTKernel<double> fine;
+
     for (int row = 0; row < source.rows; ++row)
     {
-        const auto y = foldRow ({ resampled[row], numAhead, length }, bands, bandEdge, fft);
+        const auto y = foldRow ({ resampled[row], numAhead, length }, bands, bandEdge, fft, fine);
 
         for (int i = 0; i < length; ++i)
             result[row][i] = static_cast<float> (y[static_cast<std::size_t> (i)] * ratio);
