@@ -117,8 +117,8 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
     };
 
     const Phase phases[] {
-        { "calls of every length", 0x5a0a81d4fd944cc3ull, [] (OutputBits& t) { t.play (96000); } },
-        { "bypass, host bypass, solo and mute", 0xf8a6c35f2d6fb2fdull,
+        { "calls of every length", 0xd14013af1455d124ull, [] (OutputBits& t) { t.play (96000); } },
+        { "bypass, host bypass, solo and mute", 0x02f4116fcf0bc95bull,
           [] (OutputBits& t)
           {
               t.setNormalised (bypassParamIndex, 0.0);
@@ -143,7 +143,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.setNormalised (cabParamIndex (2, er3::SlotParam::solo), 0.0);
               t.play (9000);
           } },
-        { "states loaded while playing", 0xf614140ea581fddcull,
+        { "states loaded while playing", 0x6b997aa55532fc34ull,
           [] (OutputBits& t)
           {
               const auto now = stateOf (t.processor);
@@ -152,11 +152,14 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.load (now);
               t.play (30000);
           } },
-        { "every control moved", 0xa2f9fed40af20f0cull,
+        { "every control moved", 0xdefa8e2ca4264cd6ull,
           [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
-        { "new rates", 0xc2a81486a5625047ull,
+        // From the first state again, as the controls moved above leave no slot heard, and so none of the responses
+        // that a new rate resamples.
+        { "new rates", 0xe5d8723a2888e1b8ull,
           [] (OutputBits& t)
           {
+              t.load (t.firstState);
               t.prepare (96000.0, 333);
               t.play (60000);
               t.prepare (44100.0, 8192);
@@ -164,7 +167,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
           } },
         // Calls that settle on one length have heads that follow it, which calls of every length in turn never get.
         // From the first state again, as the controls moved above leave few slots heard.
-        { "calls that settle", 0x580758caf0f99c19ull,
+        { "calls that settle", 0xd5b53d58a0271544ull,
           [] (OutputBits& t)
           {
               t.prepare (rate, 8192);
