@@ -37,6 +37,8 @@
 //   that the host makes to the effect on a thread where it talks to it: an idle call, or any call but a
 //   reconfiguration or a close from the thread that made the effect. Never from a block, nor from a call that the
 //   host makes while it answers one of the effect's own, which may come from inside a reconfiguration.
+// - JUCE's wrapper writes the editor's rectangle and a pin's description, and reads a capability's name, through the
+//   host's pointer without asking whether there is one. So such a call without its pointer is answered 0 here.
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -529,9 +531,26 @@ bool mayTellAfter (int opcode) noexcept
     }
 }
 
+/** The calls through whose pointer JUCE's wrapper reads or writes, whether or not it is there. */
+bool needsItsPointer (int opcode) noexcept
+{
+    switch (opcode)
+    {
+        case Vst2::effEditGetRect:
+        case Vst2::effGetInputProperties:
+        case Vst2::effGetOutputProperties:
+        case Vst2::effCanDo: return true;
+
+        default: return false;
+    }
+}
+
 t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt value, void* pointer,
                     float number)
 {
+    if (pointer == nullptr && needsItsPointer (opcode))
+        return 0;
+
     switch (opcode)
     {
         case Vst2::effSetSpeakerArrangement:

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -188,6 +190,24 @@ TEST (Vst2Entry, ABlockAsLongAsAnnouncedOrAsTheLongestPreparedPlaysInOnePiece)
         announcedTheLongest.process (expected.inputs.data(), expected.outputs.data(), longest);
         EXPECT_EQ (block.samples[numInputs], expected.samples[numInputs]) << size;
     }
+}
+
+// JUCE's wrapper would write the editor's rectangle or a pin's description through a null pointer, and read the name
+// of a capability from one.
+TEST (Vst2Entry, ACallWithoutThePointerItNeedsIsAnsweredNoAndTheEffectPlaysOn)
+{
+    const Vst2Effect effect;
+    effect.start (sampleRate, 512);
+    for (const int opcode :
+         { vst2::effEditGetRect, vst2::effGetInputProperties, vst2::effGetOutputProperties, vst2::effCanDo })
+        for (const int index : { 0, 1 })
+            EXPECT_EQ (effect.dispatch (opcode, index, 0, nullptr), 0) << opcode << " " << index;
+
+    Channels<float> block (512);
+    effect.process (block.inputs.data(), block.outputs.data(), 512);
+    effect.process (block.inputs.data(), block.outputs.data(), 512);
+    const auto& left = block.samples[numInputs];
+    EXPECT_TRUE (std::ranges::any_of (left, [] (float x) { return std::abs (x) > 1e-3f; }));
 }
 
 // The processor keeps its last good rate by itself; JUCE's wrapper keeps the host's word for it, and counts the
