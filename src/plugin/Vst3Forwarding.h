@@ -5,9 +5,10 @@
 
 #include <utility>
 
-/** The interfaces that the entry's component and controller hand on to JUCE's, as they are but for a program's name
-    asked into no buffer, which JUCE's would write through, and which is refused. Each keeps a counted reference to the
-   interface of JUCE's object that it calls; its own count of users is the final class's. */
+/** The interfaces that the entry's component and controller hand on to JUCE's as they are, but for a program's name
+    asked for into no buffer and a message without a list of attributes, which JUCE's would write or read through:
+    those are refused. Each keeps a counted reference to the interface of JUCE's object that it calls; its own count
+    of users is the final class's. */
 namespace vst3forwarding
 {
 /** A counted reference to one interface of another object. */
@@ -102,7 +103,8 @@ public:
     Steinberg::tresult PLUGIN_API disconnect (IConnectionPoint* other) override { return point->disconnect (other); }
     Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override
     {
-        return point->notify (message);
+        return message != nullptr && message->getAttributes() == nullptr ? Steinberg::kInvalidArgument
+                                                                         : point->notify (message);
     }
 
 private:

@@ -31,6 +31,8 @@
 // - Its controller reads a parameter's description at whatever index it is asked for, throwing out of the call past
 //   the last, and writes a value's text or a program's name into whatever buffer it is handed, none included. So an
 //   index outside the parameters and a missing buffer are refused.
+// - Both halves read a message's attributes through whatever the message gives, none included. So a message without
+//   a list of attributes is refused.
 
 #include "plugin/KeptMachinery.h"
 #include "plugin/Vst3Component.h"

@@ -4,6 +4,7 @@
 #include "host/Vst3Host.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
@@ -359,21 +360,54 @@ TEST (Vst3CarelessHost, AParameterValueThatIsNotAFiniteNumberLeavesTheParameterA
 
 namespace
 {
-/** One call of the controller's that reads past its tables or writes where there is nothing, and its name. */
-struct ControllerMisuse
+/** One call that reads past a table or through a pointer to nothing, and its name. */
+struct Misuse
 {
     const char* name;
     tresult (*call) (Vst3Host&);
 };
 
+/** One of the object's interfaces, which the object itself keeps alive. */
+template <typename Interface>
+Interface& interfaceOf (FUnknown& object)
+{
+    Interface* found = nullptr;
+    if (object.queryInterface (Interface::iid, reinterpret_cast<void**> (&found)) != kResultOk)
+        throw std::runtime_error ("an interface is missing");
+    found->release();
+    return *found;
+}
+
 Vst::IUnitInfo& unitsOf (FUnknown& object)
 {
-    Vst::IUnitInfo* units = nullptr;
-    if (object.queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)) != kResultOk)
-        throw std::runtime_error ("no unit information");
-    units->release();
-    return *units;
+    return interfaceOf<Vst::IUnitInfo> (object);
 }
+
+Vst::IConnectionPoint& connectionOf (FUnknown& object)
+{
+    return interfaceOf<Vst::IConnectionPoint> (object);
+}
+
+/** A message as a careless host makes one, with no list of attributes. */
+class MessageWithoutAttributes final : public Vst::IMessage
+{
+public:
+    explicit MessageWithoutAttributes (FIDString messageId) : id (messageId) {}
+
+    tresult PLUGIN_API queryInterface (const TUID, void** object) override
+    {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    FIDString PLUGIN_API getMessageID() override { return id; }
+    void PLUGIN_API setMessageID (FIDString) override {}
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return nullptr; }
+
+private:
+    FIDString id;
+};
 
 Vst::ProgramListID programList (Vst3Host& host)
 {
@@ -383,7 +417,7 @@ Vst::ProgramListID programList (Vst3Host& host)
     return info.id;
 }
 
-const ControllerMisuse controllerMisuses[] = {
+const Misuse misuses[] = {
     { "ParameterInfoBelowNone",
       [] (Vst3Host& host)
       {
@@ -408,18 +442,35 @@ const ControllerMisuse controllerMisuses[] = {
       [] (Vst3Host& host) { return unitsOf (host.controller()).getProgramName (programList (host), 0, nullptr); } },
     { "ComponentProgramNameIntoNothing",
       [] (Vst3Host& host) { return unitsOf (host.component()).getProgramName (programList (host), 0, nullptr); } },
+    { "MessageWithoutAttributesToTheController",
+      [] (Vst3Host& host)
+      {
+          MessageWithoutAttributes text ("TextMessage");
+          return connectionOf (host.controller()).notify (&text);
+      } },
+    { "MessageWithoutAttributesToTheComponentWhileDisconnected",
+      [] (Vst3Host& host)
+      {
+          auto &component = connectionOf (host.component()), &controller = connectionOf (host.controller());
+          component.disconnect (&controller);
+          MessageWithoutAttributes message ("any");
+          const auto result = component.notify (&message);
+          component.connect (&controller);
+          return result;
+      } },
 };
 
-class Vst3ControllerMisuse : public testing::TestWithParam<ControllerMisuse>
+class Vst3Misuse : public testing::TestWithParam<Misuse>
 {};
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (, Vst3ControllerMisuse, testing::ValuesIn (controllerMisuses),
+INSTANTIATE_TEST_SUITE_P (, Vst3Misuse, testing::ValuesIn (misuses),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // JUCE's controller reads its tables at any index that a host asks for, and writes texts wherever it is told; it
-// would throw out of the call, or write through a null pointer.
-TEST_P (Vst3ControllerMisuse, IsRefusedAndTheInstancePlaysOn)
+// would throw out of the call, or write through a null pointer. Both halves read a message's attributes through
+// whatever the message gives.
+TEST_P (Vst3Misuse, IsRefusedAndTheInstancePlaysOn)
 {
     Vst3Host host;
     EXPECT_EQ (GetParam().call (host), kInvalidArgument);
