@@ -126,12 +126,12 @@ TEST_F (SlotRow, TheEdgesStepThroughTheFolderInNaturalOrderAndWrap)
     {
         mouse::moveTo (inRow (0, 100, 60));
         mouse::click (inRow (0, x, y));
-        EXPECT_EQ (shownName(), name);
+        EXPECT_TRUE (pumpUntil ([&] { return shownName() == name; })) << name;
     }
 
     first.deleteFile();
     mouse::click (inRow (0, 8, 50));
-    EXPECT_EQ (shownName(), "IR 10");
+    EXPECT_TRUE (pumpUntil ([&] { return shownName() == "IR 10"; }));
 }
 
 TEST_F (SlotRow, OneChangedByteShowsTheWarningUntilTheFileIsReloaded)
@@ -210,6 +210,45 @@ TEST_F (SlotRow, ASourceFileInAFolderThatHasStoppedAnsweringIsCheckedWithoutHold
     // A file that cannot be read counts as changed.
     network->letGo();
     EXPECT_TRUE (pumpUntil ([&] { return warning().isVisible(); }));
+    EXPECT_EQ (network->overlongStalls(), 0);
+}
+
+TEST_F (SlotRow, StepsInAFolderThatHasStoppedAnsweringDoNotHoldUpTheEditor)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (writeIr ("Cab 1.wav").loadFileAsData (bytes));
+    std::optional<StalledFolder> network;
+
+    try
+    {
+        network.emplace (
+            data.path(),
+            std::vector<StalledFolder::File> {
+                { "Cab 1.wav", std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), false } },
+            true);
+    }
+    catch (const std::system_error& refused)
+    {
+        GTEST_SKIP() << "This system does not let the test mount a file system: " << refused.what();
+    }
+
+    loadInto (0, juce::File (network->path().string()).getChildFile ("Cab 1.wav"));
+    ASSERT_EQ (shownName(), "Cab 1");
+
+    for (const auto& [x, y] : { std::pair (205, 70), { 8, 70 } })
+    {
+        mouse::moveTo (inRow (0, 100, 60));
+        mouse::click (inRow (0, x, y));
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return network->stalledReads() >= 1; }));
+    EXPECT_TRUE (editorPaintsOn());
+
+    // A folder that cannot be listed has no neighbours.
+    network->letGo();
+    EXPECT_TRUE (pumpUntil ([&] { return network->stalledReads() == 0; }));
+    EXPECT_TRUE (editorPaintsOn());
+    EXPECT_EQ (shownName(), "Cab 1");
     EXPECT_EQ (network->overlongStalls(), 0);
 }
 

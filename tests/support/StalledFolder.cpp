@@ -48,11 +48,12 @@ public:
         std::chrono::steady_clock::time_point since;
     };
 
-    Server (int fuseDevice, int wakeEvent, const std::vector<File>& served, std::vector<char>& requestBuffer,
-            std::vector<char>& replyBuffer)
+    Server (int fuseDevice, int wakeEvent, const std::vector<File>& served, bool stallListing,
+            std::vector<char>& requestBuffer, std::vector<char>& replyBuffer)
         : device (fuseDevice),
           wake (wakeEvent),
           files (served),
+          listingStalls (stallListing),
           request (requestBuffer),
           entries (replyBuffer),
           parent (::getpid())
@@ -218,20 +219,7 @@ private:
                     return reply (header.unique, -EBADF);
 
                 if (file->stalls)
-                {
-                    if (state.free || numWaiting == maxWaiting)
-                        return reply (header.unique, -EIO);
-
-                    // The kernel names the thread that asks.
-                    waiting[numWaiting++] = { header.unique, std::chrono::steady_clock::now() };
-                    state.waiting = numWaiting;
-                    if (const int n = state.numReaders; n < static_cast<int> (std::size (state.readers)))
-                    {
-                        state.readers[n] = static_cast<int> (header.pid);
-                        state.numReaders = n + 1;
-                    }
-                    return;
-                }
+                    return stall (state, header);
 
                 const auto start = std::min<std::size_t> (in.offset, file->contents.size());
                 const auto size = std::min<std::size_t> (in.size, file->contents.size() - start);
@@ -239,6 +227,9 @@ private:
             }
             case FUSE_READDIR:
             {
+                if (listingStalls)
+                    return stall (state, header);
+
                 const auto in = bodyOf<fuse_read_in> (body, bodyLength);
                 const auto room = std::min<std::size_t> (in.size, entries.size());
                 std::size_t used = 0;
@@ -281,6 +272,22 @@ private:
         }
     }
 
+    template <typename State>
+    void stall (State& state, const fuse_in_header& header)
+    {
+        if (state.free || numWaiting == maxWaiting)
+            return reply (header.unique, -EIO);
+
+        // The kernel names the thread that asks.
+        waiting[numWaiting++] = { header.unique, std::chrono::steady_clock::now() };
+        state.waiting = numWaiting;
+        if (const int n = state.numReaders; n < static_cast<int> (std::size (state.readers)))
+        {
+            state.readers[n] = static_cast<int> (header.pid);
+            state.numReaders = n + 1;
+        }
+    }
+
     void reply (std::uint64_t unique, int error, const void* body = nullptr, std::size_t size = 0) const
     {
         fuse_out_header header {};
@@ -296,6 +303,7 @@ private:
 
     const int device, wake;
     const std::vector<File>& files;
+    const bool listingStalls;
     std::vector<char>&request, &entries;
     const pid_t parent;
     Waiting waiting[maxWaiting] {};
@@ -311,8 +319,8 @@ struct StalledFolder::Shared
     std::atomic<bool> free { false }, stop { false };
 };
 
-StalledFolder::StalledFolder (const std::filesystem::path& parent, std::vector<File> served)
-    : mountPoint (parent / "stalled"), files (std::move (served))
+StalledFolder::StalledFolder (const std::filesystem::path& parent, std::vector<File> served, bool stallListing)
+    : mountPoint (parent / "stalled"), files (std::move (served)), listingStalls (stallListing)
 {
     // Where this thread may have a mount namespace of its own, the mount ends with the test however it ends.
     if (::unshare (CLONE_NEWNS) == 0)
@@ -340,7 +348,7 @@ StalledFolder::StalledFolder (const std::filesystem::path& parent, std::vector<F
 
     // Everything the server uses is made before the fork.
     std::vector<char> request (requestRoom), entries (requestRoom);
-    Server serving (device, wake, files, request, entries);
+    Server serving (device, wake, files, listingStalls, request, entries);
     server = ::fork();
 
     if (server == 0)

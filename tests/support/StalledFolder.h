@@ -10,8 +10,9 @@ namespace test
 {
 /** A folder on a file system of the test's own, served through the kernel's FUSE device, in which the reads of chosen
     files stall as in a network folder that has stopped answering: the reader waits in the kernel until the folder
-    lets go. Everything else (listing, looking up, opening) answers at once. Mounting needs the right to, which root
-    has. The thread that makes the folder, and those that it starts later, see it; others may not.
+    lets go. Everything else (looking up, opening, and listing unless asked otherwise) answers at once. Mounting needs
+    the right to, which root has. The thread that makes the folder, and those that it starts later, see it; others
+    may not.
 
     A process of its own serves the folder, so that a test that dies while one of its threads waits on a read still
     ends: the server fails every read that has waited for `maxStall`, and ends with the test.
@@ -25,9 +26,9 @@ public:
         bool stalls; ///< Its reads wait; it has the size of `contents` all the same.
     };
 
-    /** Mounts the folder with these files at a new folder inside `parent`. Throws std::system_error where mounting is
-        refused. */
-    StalledFolder (const std::filesystem::path& parent, std::vector<File> files);
+    /** Mounts the folder with these files at a new folder inside `parent`; with `listingStalls`, reading the folder's
+        list of files stalls as a read does. Throws std::system_error where mounting is refused. */
+    StalledFolder (const std::filesystem::path& parent, std::vector<File> files, bool listingStalls = false);
 
     /** Lets go and unmounts. */
     ~StalledFolder();
@@ -58,6 +59,7 @@ private:
 
     std::filesystem::path mountPoint;
     std::vector<File> files;
+    bool listingStalls;
     Shared* shared = nullptr;
     int wake = -1;
     pid_t server = -1;

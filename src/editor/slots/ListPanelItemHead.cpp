@@ -198,8 +198,20 @@ std::optional<ListPanelItemHead::Direction> ListPanelItemHead::stepZoneAt (juce:
 
 void ListPanelItemHead::step (Direction direction)
 {
-    if (const auto neighbour = stepper.findNeighbour (slot.file(), direction))
-        slot.load (*neighbour);
+    const auto current = slot.file();
+    auto found = std::make_shared<std::optional<juce::File>>();
+
+    steps.start ([current, direction, found] { *found = IrFolderStepper().findNeighbour (current, direction); },
+                 [this, current, found, alive = std::weak_ptr (alive)]
+                 {
+                     juce::MessageManager::callAsync (
+                         [this, current, found, alive]
+                         {
+                             // A step that ends after the slot has moved on, by it or otherwise, is dropped.
+                             if (alive.lock() != nullptr && *found && slot.file() == current)
+                                 slot.load (**found);
+                         });
+                 });
 }
 
 void ListPanelItemHead::mouseMove (const juce::MouseEvent& event)

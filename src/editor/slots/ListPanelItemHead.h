@@ -6,7 +6,8 @@
 /** The left end of a slot's row: its bar and number above the IR's frequency response.
 
     An IR gets here by a drop, by a double click, through the menu, or by stepping through the folder at the left and
-    right edges. A warning appears while the IR's file is gone or changed. Message thread only.
+    right edges; a step reads the folder on a thread of its own, so that a folder that has stopped answering does not
+    hold up the editor. A warning appears while the IR's file is gone or changed. Message thread only.
 */
 class ListPanelItemHead final : public SlotBar, private MvlTreeViewModel::Listener
 {
@@ -50,8 +51,11 @@ private:
 
     agui::FreeTypeLabel numberLabel, dropHintLabel, clickHintLabel, autoGainBadge;
     agui::ITagButton missingButton, prevButton, nextButton;
-    IrFolderStepper stepper;
     SourceFileCheck sourceCheck { [this] { checkSourceFile(); } };
     agui::TimerFun fileCheckTimer { fileCheckIntervalMs, [this] (agui::TimerFun&) { checkSourceFile(); } };
     agui::ParamFollower shapingFollower;
+    const std::shared_ptr<int> alive = std::make_shared<int>();
+
+    // Last, so that no step is handed on once the rest is going.
+    DetachableReads steps;
 };
