@@ -596,12 +596,36 @@ protected:
 
         std::vector<DamageKind> kinds;
 
-        for (const double number : { (double) NAN, 1e300, -7.0 })
-            kinds.push_back (
-                { "the other slot with Master Gain at " + textOf (number),
-                  inOtherSlot (nth (0, isBack, [=] (DumpObj& back) { back.setDouble ("Master Gain", number); })),
-                  { setting ("Settings", "Master Gain") },
-                  under ("/BackState/Master Gain") });
+        // A continuous parameter, a choice, a stepped value and a switch, beside values just inside their bounds.
+        const double inf = INFINITY;
+        for (const auto* param : { "Master Gain", "EQ Band13 Type", "EQ Band13 Slope", "Nonlinear Enable" })
+        {
+            const auto withNumber = [=] (double number)
+            { return inOtherSlot (nth (0, isBack, [=] (DumpObj& back) { back.setDouble (param, number); })); };
+
+            for (const double number : { (double) NAN, inf, -inf, 1e300, -1e300, -7.0, 1.0 + 1e-5, -1e-5 })
+                kinds.push_back ({ "the other slot with " + std::string (param) + " at " + textOf (number),
+                                   withNumber (number),
+                                   { setting ("Settings", param) },
+                                   under ("/BackState/" + std::string (param)) });
+
+            for (const double number : { 1.0 + 1e-7, -1e-7 })
+                kinds.push_back ({ "the other slot with " + std::string (param) + " at " + textOf (number),
+                                   withNumber (number),
+                                   {},
+                                   under ("/BackState/" + std::string (param)) });
+        }
+
+        kinds.push_back ({ "the other slot with the matcher's spectrum one bin short",
+                           inOtherSlot (nth (0, isSpectrum,
+                                             [] (DumpObj& spectrum)
+                                             {
+                                                 auto db = spectrum.get<dsp1d::ABuffer<float>> ("mSpecDB");
+                                                 spectrum.setFloatBuffer (
+                                                     "mSpecDB", dsp1d::ABuffer<float> (db.slice (0, db.length() - 1)));
+                                             })),
+                           { spectra },
+                           under ("/BackState/eq-match/additional_info") });
 
         for (const float fs : { 0.0f, 1.0f, 499.0f, 7999.0f, 768001.0f, 1e30f, NAN, (float) INFINITY })
             kinds.push_back ({ "the other slot with the matcher's rate at " + textOf (fs),
@@ -866,7 +890,7 @@ TEST_F (StateIntegrity, TheOtherSlotSwappedInAfterADamagedLoadPlaysAsTheSameDama
     const auto isMatcherParams = [] (const DumpObj& o)
     { return o.containsKey ("EQMatch Depth") && !o.containsKey ("ABIsA"); };
 
-    const std::vector<std::pair<std::string, Damage>> damages {
+    std::vector<std::pair<std::string, Damage>> damages {
         { "a sample of 3e38 in slot 2's IR", nth (1, isLoadedIR, withSample (3e38f)) },
         { "the matcher's rate at 1", nth (1, isSpectrum, [] (DumpObj& spectrum) { spectrum.set ("mFS", 1.0f); }) },
         { "EQMatch Depth at 1e300 in the matcher",
@@ -876,6 +900,21 @@ TEST_F (StateIntegrity, TheOtherSlotSwappedInAfterADamagedLoadPlaysAsTheSameDama
         { "the cabinets as text", nth (0, isSlot, [] (DumpObj& slot) { slot.setString ("cabinets", "8 slots"); }) },
         { "the matcher as text", nth (0, isSlot, [] (DumpObj& slot) { slot.setString ("eq-match", "on"); }) },
     };
+    const auto atNumber = [&] (const char* param, double number)
+    { return nth (0, isSlot, [=] (DumpObj& slot) { slot.setDouble (param, number); }); };
+    for (const auto* param : { "Master Gain", "EQ Band13 Type", "EQ Band13 Slope", "Nonlinear Enable" })
+        for (const double number : { (double) NAN, (double) INFINITY, -1e300, 1.0 + 1e-5, 1.0 + 1e-7 })
+            damages.push_back ({ std::string (param) + " at " + textOf (number), atNumber (param, number) });
+    damages.push_back ({ "the matcher's spectrum one bin short",
+                         nth (0, isSpectrum,
+                              [] (DumpObj& spectrum)
+                              {
+                                  auto db = spectrum.get<dsp1d::ABuffer<float>> ("mSpecDB");
+                                  spectrum.setFloatBuffer ("mSpecDB",
+                                                           dsp1d::ABuffer<float> (db.slice (0, db.length() - 1)));
+                              }) });
+    damages.push_back (
+        { "slot 1's IR at a rate of 0", nth (0, isLoadedIR, [] (DumpObj& ir) { ir.setDouble ("mRawFs", 0.0); }) });
 
     const auto live = without (newState, "BackState");
     const bool liveIsA = newState.get<bool> ("ABIsA");
@@ -885,14 +924,17 @@ TEST_F (StateIntegrity, TheOtherSlotSwappedInAfterADamagedLoadPlaysAsTheSameDama
         auto damagedSlot = live;
         ASSERT_TRUE (damageTree (damagedSlot, damage)) << name;
 
+        // Each over the old session, whose settings differ, so that a default that follows another setting shows.
         auto loadedLive = damagedSlot;
         loadedLive.setDumpObj ("BackState", newState.getObject ("BackState"));
+        restore (processor, oldImage);
         restore (processor, loadedLive.toMemoryBlock());
         const auto expected = liveSlotOf (stateOf (processor));
 
         auto asOtherSlot = newState;
         damagedSlot.setBool ("ABIsA", !liveIsA);
         asOtherSlot.setDumpObj ("BackState", damagedSlot);
+        restore (processor, oldImage);
         restore (processor, asOtherSlot.toMemoryBlock());
         processor.swapAB();
         const auto swapped = liveSlotOf (stateOf (processor));

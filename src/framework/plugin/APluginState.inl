@@ -85,9 +85,11 @@ void APlugin<Sample, n>::repairBackState (DumpObj& back, StateLoad& lost)
     CheckedState read;
     readParamValues (back, false, read);
 
+    // Dropped rather than set: a default may follow another setting, which is the slot's own only once it is swapped
+    // in, where a setting that is missing takes its default after every other one has been set.
     for (auto* param : read.damaged)
     {
-        back.setDouble (param->getName(), param->getDefaultNormalised());
+        back.remove (param->getName());
         lost.noteUnread (*param);
     }
 
