@@ -5,7 +5,6 @@
 #include "framework/ir/ImpulseResponse.h"
 #include "framework/wav/WavFile.h"
 #include "framework/wav/WavHeader.h"
-#include "platform/FileHandle.h"
 #include "processor/CabinetWarnings.h"
 #include "processor/DetachableReads.h"
 #include "processor/MvlProcessor.h"
@@ -14,7 +13,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -131,30 +129,6 @@ juce::File asWavFile (const juce::File& chosen)
     return chosen.getSiblingFile (stem + ".wav").getNonexistentSibling();
 }
 } // namespace
-
-// Only a regular file is read: opening a pipe or a device could wait for ever.
-std::error_code MvlController::readRegularFile (const juce::File& file, miniwl::ByteArray& contents)
-{
-    platform::FileHandle handle;
-
-    if (const auto error = handle.open (file.getFullPathName().toStdString(), platform::FileHandle::Mode::readRegular))
-        return error;
-
-    const auto size = handle.size();
-
-    if (size < 0 || size > std::numeric_limits<int>::max())
-        return std::make_error_code (std::errc::file_too_large);
-
-    std::vector<char> bytes (static_cast<std::size_t> (size));
-    const auto transfer = handle.read (bytes.data(), bytes.size());
-
-    if (transfer.error)
-        return transfer.error;
-
-    // A file that shrank while it was read ends where it ended.
-    contents = miniwl::ByteArray (bytes.data(), static_cast<int> (transfer.bytes));
-    return {};
-}
 
 struct MvlController::Guts final : MvlProcessor::APluginChangeListener
 {

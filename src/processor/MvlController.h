@@ -84,11 +84,9 @@ public:
     /** Reads a whole file into `contents`, or says why not. Any thread. */
     using FileReader = std::function<std::error_code (const juce::File&, miniwl::ByteArray& contents)>;
 
-    /** Only a regular file is read, and one that is not (a pipe, a device, a socket) gives `not_supported` at once. */
-    static std::error_code readRegularFile (const juce::File&, miniwl::ByteArray& contents);
-
-    /** What the loads read their files with. */
-    FileReader readFile = readRegularFile;
+    /** What the loads read their files with: only a regular file is read, and one that is not (a pipe, a device, a
+        socket) gives `not_supported` at once. */
+    FileReader readFile = miniwl::ByteArray::readRegularFile;
 
     /** Unloads the IR and switches the slot off. Does nothing to an empty slot. */
     void clearCabSlot (int slot);

@@ -10,12 +10,16 @@
 #include "skin/dialogs/MessageDialogs.h"
 #include "support/StubPrograms.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
-#include <unistd.h>
-
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using testing::ElementsAre;
 using testing::Pair;
@@ -259,6 +263,24 @@ TEST_F (TopBarTest, APresetThatCannotBeReadIsNamedInTheEditorsOwnBoxAndChangesNo
     cwav.setDouble ("fs", 48000.0);
     cwav.saveToFile (response);
 
+    // Opening a pipe without a writer would wait for one. Should the load wait, a writer comes in the end and the
+    // test fails instead of hanging.
+    const auto pipe = data.file ("pipe.mvl");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    std::atomic<bool> pipeWaited { false };
+    const std::jthread writer (
+        [&] (std::stop_token stop)
+        {
+            std::mutex lock;
+            std::condition_variable_any stopped;
+            std::unique_lock held (lock);
+            if (stopped.wait_for (held, stop, std::chrono::seconds (20), [&] { return stop.stop_requested(); }))
+                return;
+            pipeWaited = true;
+            if (const int end = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); end >= 0)
+                ::close (end);
+        });
+
     controller.setParamBool (doubler, true);
     const auto params = [this]
     {
@@ -269,7 +291,7 @@ TEST_F (TopBarTest, APresetThatCannotBeReadIsNamedInTheEditorsOwnBoxAndChangesNo
     };
     const auto before = params();
 
-    for (const auto& file : { damaged, text, response })
+    for (const auto& file : { damaged, text, response, pipe })
     {
         chooser.willChoose (file);
         chooseFromFileMenu (1);
@@ -283,6 +305,7 @@ TEST_F (TopBarTest, APresetThatCannotBeReadIsNamedInTheEditorsOwnBoxAndChangesNo
         EXPECT_EQ (undoAll(), 1) << file.getFileName();
         controller.setParamBool (doubler, true);
     }
+    EXPECT_FALSE (pipeWaited);
 
     // Initialize reads the saved default the same way.
     damaged.copyFileTo (MvlProcessor::getDefaultPresetFile());

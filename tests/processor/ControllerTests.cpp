@@ -331,7 +331,7 @@ TEST_F (Controller, AFileThatDoesNotDeliverHoldsUpNothingAndOnlyTheLatestLoadOfA
             std::unique_lock lock (mutex);
             letGo.wait (lock, [&] { return !stalled; });
         }
-        return MvlController::readRegularFile (file, contents);
+        return miniwl::ByteArray::readRegularFile (file, contents);
     };
 
     controller.loadCabinetIrInBackground (2, first);
@@ -360,7 +360,7 @@ TEST_F (Controller, AFileThatDoesNotDeliverHoldsUpNothingAndOnlyTheLatestLoadOfA
     // A pipe is refused from the thread that reads, with the same words.
     const auto pipe = data.file ("irs/pipe.wav");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    controller.readFile = MvlController::readRegularFile;
+    controller.readFile = miniwl::ByteArray::readRegularFile;
     controller.loadCabinetIrInBackground (2, pipe);
     EXPECT_TRUE (pumpUntil ([&] { return !warningTitles.empty(); }));
     EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (" is no regular file")));

@@ -40,7 +40,7 @@ public:
                 if (!state->released.wait_for (lock, bound, [&] { return state->free; }))
                     ++state->overlongStalls;
             }
-            return MvlController::readRegularFile (file, contents);
+            return miniwl::ByteArray::readRegularFile (file, contents);
         };
     }
 

@@ -3,9 +3,12 @@
 #include "core/Exception.h"
 #include "core/files/SafeReplace.h"
 #include "core/text/UntrustedText.h"
+#include "platform/FileHandle.h"
 
 #include <cstdlib>
+#include <limits>
 #include <numeric>
+#include <vector>
 
 namespace miniwl
 {
@@ -87,12 +90,34 @@ void ByteArray::assignFromBase64 (const juce::String& text)
         clear();
 }
 
+// Only a regular file is read: opening a pipe or a device could wait for ever.
+std::error_code ByteArray::readRegularFile (const juce::File& file, ByteArray& contents)
+{
+    platform::FileHandle handle;
+
+    if (const auto error = handle.open (file.getFullPathName().toStdString(), platform::FileHandle::Mode::readRegular))
+        return error;
+
+    const auto size = handle.size();
+
+    if (size < 0 || size > std::numeric_limits<int>::max())
+        return std::make_error_code (std::errc::file_too_large);
+
+    std::vector<char> bytes (static_cast<std::size_t> (size));
+    const auto transfer = handle.read (bytes.data(), bytes.size());
+
+    if (transfer.error)
+        return transfer.error;
+
+    // A file that shrank while it was read ends where it ended.
+    contents.assign (bytes.data(), static_cast<int> (transfer.bytes));
+    return {};
+}
+
 void ByteArray::loadFromFile (const juce::File& file)
 {
-    juce::MemoryBlock block;
-    if (file.getSize() > std::numeric_limits<int>::max() || !file.loadFileAsData (block))
+    if (readRegularFile (file, *this))
         throw malformedData;
-    assign (block.getData(), static_cast<int> (block.getSize()));
 }
 
 void ByteArray::saveToFile (const juce::File& file) const

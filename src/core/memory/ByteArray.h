@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstring>
+#include <system_error>
 #include <type_traits>
 
 namespace miniwl
@@ -71,7 +72,11 @@ public:
     /** Text that is not of that form, or that claims more bytes than it holds, gives an empty array. */
     void assignFromBase64 (const juce::String& text);
 
-    /** Throws, and changes nothing, if the file cannot be read. */
+    /** Reads the whole of a regular file into `contents`, or says why not and leaves `contents` as it was. What is no
+        regular file (a pipe, a device, a socket) gives `not_supported` at once. Any thread. */
+    static std::error_code readRegularFile (const juce::File& file, ByteArray& contents);
+
+    /** readRegularFile() that throws, and changes nothing, if the file cannot be read. */
     void loadFromFile (const juce::File& file);
 
     /** An empty array deletes the file. Throws, and leaves the old file whole, if writing fails. */
