@@ -9,15 +9,11 @@
 #include "gui/windows/DialogWindow.h"
 #include "skin/dialogs/MessageDialogs.h"
 #include "support/StubPrograms.h"
+#include "support/UnansweredPipe.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -263,23 +259,8 @@ TEST_F (TopBarTest, APresetThatCannotBeReadIsNamedInTheEditorsOwnBoxAndChangesNo
     cwav.setDouble ("fs", 48000.0);
     cwav.saveToFile (response);
 
-    // Opening a pipe without a writer would wait for one. Should the load wait, a writer comes in the end and the
-    // test fails instead of hanging.
-    const auto pipe = data.file ("pipe.mvl");
-    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    std::atomic<bool> pipeWaited { false };
-    const std::jthread writer (
-        [&] (std::stop_token stop)
-        {
-            std::mutex lock;
-            std::condition_variable_any stopped;
-            std::unique_lock held (lock);
-            if (stopped.wait_for (held, stop, std::chrono::seconds (20), [&] { return stop.stop_requested(); }))
-                return;
-            pipeWaited = true;
-            if (const int end = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); end >= 0)
-                ::close (end);
-        });
+    // Opening a pipe without a writer would wait for one.
+    const UnansweredPipe pipe (data.file ("pipe.mvl"));
 
     controller.setParamBool (doubler, true);
     const auto params = [this]
@@ -291,7 +272,7 @@ TEST_F (TopBarTest, APresetThatCannotBeReadIsNamedInTheEditorsOwnBoxAndChangesNo
     };
     const auto before = params();
 
-    for (const auto& file : { damaged, text, response, pipe })
+    for (const auto& file : { damaged, text, response, pipe.file })
     {
         chooser.willChoose (file);
         chooseFromFileMenu (1);
@@ -305,7 +286,7 @@ TEST_F (TopBarTest, APresetThatCannotBeReadIsNamedInTheEditorsOwnBoxAndChangesNo
         EXPECT_EQ (undoAll(), 1) << file.getFileName();
         controller.setParamBool (doubler, true);
     }
-    EXPECT_FALSE (pipeWaited);
+    EXPECT_FALSE (pipe.wasWaitedFor());
 
     // Initialize reads the saved default the same way.
     damaged.copyFileTo (MvlProcessor::getDefaultPresetFile());

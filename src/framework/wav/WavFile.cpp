@@ -1,6 +1,7 @@
 #include "framework/wav/WavFile.h"
 
 #include "core/Exception.h"
+#include "core/streams/RegularFileStream.h"
 #include "core/files/SafeReplace.h"
 #include "framework/wav/WavChunks.h"
 
@@ -147,7 +148,7 @@ juce::MemoryBlock encode (AudioBufferView<const float> samples, double sampleRat
 
 ABuffer<float> readWavFile (const juce::File& file, float* sampleRate, WavReadLimits limits)
 {
-    return readWavStream (file.createInputStream(), sampleRate, limits);
+    return readWavStream (basekit::RegularFileStream::open (file), sampleRate, limits);
 }
 
 ABuffer<float> readWavMemory (const void* data, std::size_t numBytes, float* sampleRate, WavReadLimits limits)

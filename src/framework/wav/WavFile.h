@@ -17,7 +17,8 @@ struct WavReadLimits
     int maxLength = 0;
 };
 
-/** A file that is cut short gives the frames it holds. `sampleRate`, if not null, is set on success. */
+/** A file that is cut short gives the frames it holds. `sampleRate`, if not null, is set on success. What is no regular
+    file, such as a pipe, is refused at once. */
 ABuffer<float> readWavFile (const juce::File& file, float* sampleRate = nullptr, WavReadLimits = {});
 ABuffer<float> readWavMemory (const void* data, std::size_t numBytes, float* sampleRate = nullptr, WavReadLimits = {});
 ABuffer<float> readWavStream (std::unique_ptr<juce::InputStream>, float* sampleRate = nullptr, WavReadLimits = {});

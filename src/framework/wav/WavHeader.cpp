@@ -1,6 +1,7 @@
 #include "framework/wav/WavHeader.h"
 
 #include "core/Exception.h"
+#include "core/streams/RegularFileStream.h"
 #include "framework/wav/TzavHeader.h"
 #include "framework/wav/WavChunks.h"
 
@@ -53,7 +54,7 @@ WavHeaderInfo parseWavHeader (juce::InputStream& stream)
 
 WavHeaderInfo readWavHeader (const juce::File& file)
 {
-    const auto stream = file.createInputStream();
+    const auto stream = basekit::RegularFileStream::open (file);
 
     if (stream == nullptr)
         return {};

@@ -27,6 +27,6 @@ struct WavHeaderInfo
 */
 WavHeaderInfo parseWavHeader (juce::InputStream& stream);
 
-/** The same for a file. One that can't be opened gives an empty header. */
+/** The same for a file. One that can't be opened, or is no regular file, gives an empty header at once. */
 WavHeaderInfo readWavHeader (const juce::File& file);
 } // namespace dsp1d

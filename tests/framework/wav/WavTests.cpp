@@ -6,6 +6,7 @@
 #include "framework/wav/WavHeader.h"
 #include "support/Folders.h"
 #include "support/TemporaryFolder.h"
+#include "support/UnansweredPipe.h"
 
 #include <bit>
 #include <cmath>
@@ -247,6 +248,23 @@ TEST (WavFile, RefusesWhatItCannotDecode)
 
     EXPECT_THAT ([] { readWavFile ({}); }, throwsMalformed());
     EXPECT_FALSE (readWavHeader ({}).hasAudio());
+}
+
+TEST (WavFile, OpensNoFileThatIsNotARegularOne)
+{
+    // Opening a pipe without a writer, or reading a device, would wait or run for ever.
+    const test::TemporaryFolder folder;
+    const test::UnansweredPipe pipe (folder.file ("pipe.wav"));
+    const auto device = folder.file ("device.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, false));
+
+    for (const auto& file : { pipe.file, device })
+    {
+        EXPECT_THAT ([&] { readWavFile (file); }, throwsMalformed()) << file.getFileName();
+        EXPECT_FALSE (readWavHeader (file).hasAudio()) << file.getFileName();
+    }
+
+    EXPECT_FALSE (pipe.wasWaitedFor());
 }
 
 /** What a streaming writer, a careless one and the extensible format leave: every one decodes, so every one passes the
