@@ -441,10 +441,15 @@ bool moduleReadsWhole (const Module& module, const DumpObj& state, const juce::S
            || (miniwl::succeeds ([&] { record = state.getObject (key); }) && module.readsWhole (*record));
 }
 
-std::optional<APropertySet> readPropertySet (const DumpObj& state, const juce::String& key)
+/** The record of the tone matcher's preset lists, if it is one that a save gives. */
+std::optional<APropertySet> readMatcherPresets (const DumpObj& state)
 {
     std::optional<APropertySet> set;
-    miniwl::succeeds ([&] { set = state.get<APropertySet> (key); });
+    miniwl::succeeds ([&] { set = state.get<APropertySet> (matcherPresetsKey); });
+
+    if (set.has_value() && !eqmatchui::PresetFolders::isWholeState (*set))
+        set.reset();
+
     return set;
 }
 
@@ -460,7 +465,7 @@ void MvlProcessor::applyStateExtras (const DumpObj& state, bool, StateLoad& load
     if (!state.containsKey (matcherPresetsKey) && !load.missingTakesDefault())
         return;
 
-    if (const auto presets = readPropertySet (state, matcherPresetsKey))
+    if (const auto presets = readMatcherPresets (state))
         return guts->eqMatchPresets.setState (*presets);
 
     load.lose (Part::extra, matcherPresetsKey);
@@ -471,7 +476,7 @@ bool MvlProcessor::stateExtrasReadWhole (const DumpObj& state) const
 {
     return moduleReadsWhole (guts->road.cabinets, state, cabinetsKey)
            && moduleReadsWhole (guts->road.matcher, state, matcherKey)
-           && (!state.containsKey (matcherPresetsKey) || readPropertySet (state, matcherPresetsKey).has_value());
+           && (!state.containsKey (matcherPresetsKey) || readMatcherPresets (state).has_value());
 }
 
 void MvlProcessor::repairStateExtras (DumpObj& state, StateLoad& load) const
@@ -479,7 +484,7 @@ void MvlProcessor::repairStateExtras (DumpObj& state, StateLoad& load) const
     repairModule (guts->road.cabinets, state, cabinetsKey, load);
     repairModule (guts->road.matcher, state, matcherKey, load);
 
-    if (state.containsKey (matcherPresetsKey) && !readPropertySet (state, matcherPresetsKey).has_value())
+    if (state.containsKey (matcherPresetsKey) && !readMatcherPresets (state).has_value())
     {
         load.lose (Part::extra, matcherPresetsKey);
         state.set (matcherPresetsKey, guts->defaultMatcherPresets);

@@ -110,6 +110,13 @@ Damage groupOneMemberShort()
         });
 }
 
+/** A spectrum of the matcher without its last bin. */
+void cutOneBin (DumpObj& spectrum)
+{
+    const auto db = spectrum.get<dsp1d::ABuffer<float>> ("mSpecDB");
+    spectrum.setFloatBuffer ("mSpecDB", dsp1d::ABuffer<float> (db.slice (0, db.length() - 1)));
+}
+
 bool isLoadedIR (const DumpObj& object)
 {
     return object.has<dsp1d::ABuffer<float>> ("mRawData") && !object.get<dsp1d::ABuffer<float>> ("mRawData").isEmpty();
@@ -193,6 +200,7 @@ protected:
         set ("Master Gain", -2.0);
         for (const auto* name : { "Room", "Cab IR5 Pan", "EQMatch Depth", "EQ Band3 Gain" })
             set (name, 0.8);
+        chooseReference ("Old");
         processor.pushHistory();
         oldImage = stateOf (processor);
 
@@ -206,6 +214,7 @@ protected:
             set (name, 0.3);
         set ("Master Gain", 3.0);
         setChoice ("EQ Band13 Type", "VT Atten");
+        chooseReference ("New");
         processor.copyToOtherSlot();
 
         // The live slot then differs from the other one in every kind of part.
@@ -269,13 +278,7 @@ protected:
                            { "Cabinets: the IRs could not be read" },
                            anyIR });
         kinds.push_back ({ "the matcher's spectrum one bin short",
-                           damaged (nth (0, isSpectrum,
-                                         [] (DumpObj& spectrum)
-                                         {
-                                             auto db = spectrum.get<dsp1d::ABuffer<float>> ("mSpecDB");
-                                             spectrum.setFloatBuffer (
-                                                 "mSpecDB", dsp1d::ABuffer<float> (db.slice (0, db.length() - 1)));
-                                         })),
+                           damaged (nth (0, isSpectrum, cutOneBin)),
                            { spectra },
                            under ("/eq-match/additional_info") });
         kinds.push_back ({ "the matcher's rate at 0",
@@ -335,6 +338,25 @@ protected:
                                return !path.starts_with ("/BackState")
                                       && (path.starts_with ("/cabinets") || isParamOf (cabinetParams, path.substr (1)));
                            } });
+        // Choices that parse but are not of the shape that a save gives.
+        for (const auto& [what, json] : std::initializer_list<std::pair<const char*, const char*>> {
+                 { "empty", "{}" },
+                 { "without the matched state's list",
+                   R"({ "target_preset": { "preset_file": "a", "preset_change_status": false },
+                        "source_preset": { "preset_file": "b", "preset_change_status": false } })" },
+                 { "with a number for a file",
+                   R"({ "target_preset": { "preset_file": 7, "preset_change_status": false },
+                        "source_preset": { "preset_file": "b", "preset_change_status": false },
+                        "delta_preset": { "preset_file": "c", "preset_change_status": false } })" },
+                 { "with text for a flag",
+                   R"({ "target_preset": { "preset_file": "a", "preset_change_status": "yes" },
+                        "source_preset": { "preset_file": "b", "preset_change_status": false },
+                        "delta_preset": { "preset_file": "c", "preset_change_status": false } })" } })
+            kinds.push_back (
+                { std::string ("eq-match-ctrl ") + what,
+                  withRecord ("eq-match-ctrl", recordOf ("APropertySet", miniwl::ByteArray (juce::String (json)))),
+                  { "EQ Match: the reference and preset choices could not be read" },
+                  under ("/eq-match-ctrl") });
         kinds.push_back ({ "no eq-match-ctrl",
                            without (newState, "eq-match-ctrl"),
                            { "EQ Match: the reference and preset choices could not be read" },
@@ -617,13 +639,7 @@ protected:
         }
 
         kinds.push_back ({ "the other slot with the matcher's spectrum one bin short",
-                           inOtherSlot (nth (0, isSpectrum,
-                                             [] (DumpObj& spectrum)
-                                             {
-                                                 auto db = spectrum.get<dsp1d::ABuffer<float>> ("mSpecDB");
-                                                 spectrum.setFloatBuffer (
-                                                     "mSpecDB", dsp1d::ABuffer<float> (db.slice (0, db.length() - 1)));
-                                             })),
+                           inOtherSlot (nth (0, isSpectrum, cutOneBin)),
                            { spectra },
                            under ("/BackState/eq-match/additional_info") });
 
@@ -728,6 +744,12 @@ protected:
                                } });
         }
         return kinds;
+    }
+
+    void chooseReference (const juce::String& name)
+    {
+        auto& list = processor.getEqMatchPresets().referenceController (eqmatchui::Side::target);
+        list.setCurrentPreset (list.getPresetPath (name), false);
     }
 
     void setChoice (const juce::String& name, const juce::String& label)
@@ -905,14 +927,7 @@ TEST_F (StateIntegrity, TheOtherSlotSwappedInAfterADamagedLoadPlaysAsTheSameDama
     for (const auto* param : { "Master Gain", "EQ Band13 Type", "EQ Band13 Slope", "Nonlinear Enable" })
         for (const double number : { (double) NAN, (double) INFINITY, -1e300, 1.0 + 1e-5, 1.0 + 1e-7 })
             damages.push_back ({ std::string (param) + " at " + textOf (number), atNumber (param, number) });
-    damages.push_back ({ "the matcher's spectrum one bin short",
-                         nth (0, isSpectrum,
-                              [] (DumpObj& spectrum)
-                              {
-                                  auto db = spectrum.get<dsp1d::ABuffer<float>> ("mSpecDB");
-                                  spectrum.setFloatBuffer ("mSpecDB",
-                                                           dsp1d::ABuffer<float> (db.slice (0, db.length() - 1)));
-                              }) });
+    damages.push_back ({ "the matcher's spectrum one bin short", nth (0, isSpectrum, cutOneBin) });
     damages.push_back (
         { "slot 1's IR at a rate of 0", nth (0, isLoadedIR, [] (DumpObj& ir) { ir.setDouble ("mRawFs", 0.0); }) });
 

@@ -6,6 +6,9 @@
 #include "framework/wav/WavFile.h"
 #include "framework/wav/WavHeader.h"
 
+#include <algorithm>
+#include <array>
+
 namespace eqmatchui
 {
 using namespace dsp1d;
@@ -306,6 +309,16 @@ APropertySet PresetFolders::getState() const
     state.setPropertySet (sourceListKey, sourceList.getState());
     state.setPropertySet (matchedStateListKey, matchedStateList.getState());
     return state;
+}
+
+bool PresetFolders::isWholeState (const APropertySet& state)
+{
+    return std::ranges::all_of (std::array { targetListKey, sourceListKey, matchedStateListKey },
+                                [&] (const char* key)
+                                {
+                                    const auto list = state.getPropertySet (key);
+                                    return list.has_value() && agui::PresetController::isWholeState (*list);
+                                });
 }
 
 void PresetFolders::setState (const APropertySet& state)

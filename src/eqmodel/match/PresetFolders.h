@@ -90,6 +90,9 @@ public:
     dsp1d::APropertySet getState() const;
     void setState (const dsp1d::APropertySet&);
 
+    /** True for a state of the shape that getState() gives, with each list's state whole. */
+    static bool isWholeState (const dsp1d::APropertySet&);
+
 private:
     void setThreshold (MatcherParam, double hz);
     void forgetSpectrum (Side);

@@ -124,6 +124,11 @@ void PresetController::setState (const dsp1d::APropertySet& state)
         setChanged (isTruthy (*flag), true);
 }
 
+bool PresetController::isWholeState (const dsp1d::APropertySet& state)
+{
+    return state.getString (fileKey).has_value() && state.getBool (changedKey).has_value();
+}
+
 void PresetController::postToListeners (void (Listener::*notification)())
 {
     post ([this, notification] { callListeners<Listener> (notification); });

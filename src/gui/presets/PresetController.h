@@ -59,6 +59,9 @@ public:
     dsp1d::APropertySet getState() const;
     void setState (const dsp1d::APropertySet& state);
 
+    /** True for a state of the shape that getState() gives: the preset's path as a string and the flag as a boolean. */
+    static bool isWholeState (const dsp1d::APropertySet& state);
+
 private:
     void postToListeners (void (Listener::*notification)());
 
