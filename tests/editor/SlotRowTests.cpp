@@ -29,6 +29,31 @@ protected:
         mouse::click (find (dialog, button));
         ASSERT_TRUE (awaitNoModal());
     }
+
+    /** A folder that has stopped answering, which serves a copy of the IR file `name`, or none where mounting is
+        refused, and `refusal` then says why. */
+    std::optional<StalledFolder> serveStalled (const juce::String& name, bool readsStall, bool listingStalls = false)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (writeIr (name).loadFileAsData (bytes));
+
+        try
+        {
+            return std::optional<StalledFolder> (
+                std::in_place, data.path(),
+                std::vector<StalledFolder::File> {
+                    { name.toStdString(), std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()),
+                      readsStall } },
+                listingStalls);
+        }
+        catch (const std::system_error& refused)
+        {
+            refusal = refused.what();
+            return std::nullopt;
+        }
+    }
+
+    std::string refusal;
 };
 
 TEST_F (SlotRow, EachKnobEditsTheParameterOfItsCaptionInItsOwnSlot)
@@ -175,21 +200,9 @@ TEST_F (SlotRow, TheIrOfAMissingFileCanBeSavedOrRemoved)
 TEST_F (SlotRow, ASourceFileInAFolderThatHasStoppedAnsweringIsCheckedWithoutHoldingUpTheEditor)
 {
     // An IR whose file is there at its size, so that only reading all of it can tell whether it is the same.
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (writeIr ("Cab.wav").loadFileAsData (bytes));
-    std::optional<StalledFolder> network;
-
-    try
-    {
-        network.emplace (
-            data.path(),
-            std::vector<StalledFolder::File> {
-                { "Cab.wav", std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), true } });
-    }
-    catch (const std::system_error& refused)
-    {
-        GTEST_SKIP() << "This system does not let the test mount a file system: " << refused.what();
-    }
+    auto network = serveStalled ("Cab.wav", true);
+    if (!network.has_value())
+        GTEST_SKIP() << "This system does not let the test mount a file system: " << refusal;
 
     const auto file = juce::File (network->path().string()).getChildFile ("Cab.wav");
 
@@ -200,7 +213,7 @@ TEST_F (SlotRow, ASourceFileInAFolderThatHasStoppedAnsweringIsCheckedWithoutHold
     ir.setFloatBuffer ("mRawData", samples);
     ir.setDouble ("mRawFs", 48000.0);
     ir.setByteArray ("mFileMD5", miniwl::ByteArray ("0123456789abcdef", 16));
-    ir.set ("mFileSize", (juce::int64) bytes.getSize());
+    ir.set ("mFileSize", file.getSize());
     processor.getIrGroup().getLoader (0)->restoreIR (ir);
     ASSERT_TRUE (pumpUntil ([&] { return network->stalledReads() == 1; }));
 
@@ -215,22 +228,9 @@ TEST_F (SlotRow, ASourceFileInAFolderThatHasStoppedAnsweringIsCheckedWithoutHold
 
 TEST_F (SlotRow, StepsInAFolderThatHasStoppedAnsweringDoNotHoldUpTheEditor)
 {
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (writeIr ("Cab 1.wav").loadFileAsData (bytes));
-    std::optional<StalledFolder> network;
-
-    try
-    {
-        network.emplace (
-            data.path(),
-            std::vector<StalledFolder::File> {
-                { "Cab 1.wav", std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), false } },
-            true);
-    }
-    catch (const std::system_error& refused)
-    {
-        GTEST_SKIP() << "This system does not let the test mount a file system: " << refused.what();
-    }
+    auto network = serveStalled ("Cab 1.wav", false, true);
+    if (!network.has_value())
+        GTEST_SKIP() << "This system does not let the test mount a file system: " << refusal;
 
     loadInto (0, juce::File (network->path().string()).getChildFile ("Cab 1.wav"));
     ASSERT_EQ (shownName(), "Cab 1");
