@@ -25,13 +25,16 @@ public:
     Sender (const Sender&) = delete;
     Sender& operator= (const Sender&) = delete;
 
-    /** The peer is the host's, and must stay alive until it is disconnected; null disconnects. */
+    /** The peer is the host's, and must stay alive until it is disconnected; null disconnects. The host may call this
+        while it answers a notice. */
     void connect (Steinberg::Vst::IConnectionPoint* peer) noexcept;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    std::mutex sending;
+    // Held while the peer is told, so that no notice reaches a peer once it has been disconnected. Recursive, since the
+    // host may disconnect, or connect again, on the same thread while it answers the notice.
+    std::recursive_mutex sending;
     MvlProcessor* processor;
     Steinberg::Vst::IConnectionPoint* controller = nullptr;
 };

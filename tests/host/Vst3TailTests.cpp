@@ -2,10 +2,13 @@
 
 #include "host/Vst3Host.h"
 
+#include <pluginterfaces/vst/ivstmessage.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string_view>
 #include <thread>
 
@@ -35,6 +38,8 @@ public:
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
+        if (beforeCounting)
+            beforeCounting();
         restarts += (flags & Vst::kLatencyChanged) != 0;
         return kResultOk;
     }
@@ -49,6 +54,9 @@ public:
     }
 
     std::atomic<int> restarts = 0;
+
+    /** What the host does as it hears a request, before it counts it. */
+    std::function<void()> beforeCounting;
 };
 
 } // namespace
@@ -74,4 +82,35 @@ TEST (Vst3Tail, IsWhatTheSettingsRingForAndTheHostIsToldWhenItGrows)
     ASSERT_EQ (host.setUp (96000.0, 512), kResultOk);
     EXPECT_EQ (host.processor().getTailSamples(), 1440u);
     host.controller().setComponentHandler (nullptr);
+}
+
+// A host may answer the restart by taking the two halves apart and joining them again, on whatever thread it hears
+// the request: the notice must not hold what a disconnection waits for.
+TEST (Vst3Tail, AHostThatDisconnectsWhileItAnswersTheNoticeIsServed)
+{
+    Vst3Host host (48000.0, 512);
+    Vst::IConnectionPoint *component = nullptr, *controller = nullptr;
+    ASSERT_EQ (host.component().queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&component)),
+               kResultOk);
+    ASSERT_EQ (host.controller().queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controller)),
+               kResultOk);
+
+    CountingHandler handler;
+    handler.beforeCounting = [&]
+    {
+        component->disconnect (controller);
+        component->connect (controller);
+    };
+    host.controller().setComponentHandler (&handler);
+
+    HostParameterChanges changes;
+    changes.add (host.parameterId (u"Doubler Enable"), 1.0);
+    Vst3Host::Block block (512);
+    block.data.inputParameterChanges = &changes;
+    host.play (block);
+
+    EXPECT_TRUE (handler.restartedAfter (0));
+    host.controller().setComponentHandler (nullptr);
+    component->release();
+    controller->release();
 }
