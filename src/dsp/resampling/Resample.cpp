@@ -872,8 +872,10 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     };
 
     // The fold at the lightest weight above the Nyquist that keeps it within its bound there, searched from the step
-    // `start`, which moves to the step taken.
-    const auto lightestFold = [&] (const NormalEquations& equations, int& start) -> std::optional<std::vector<double>>
+    // `start`, which moves to the step taken, and then between that step and the one below by halving that step
+    // `halvings` times, so that the fold moves smoothly with the other weights.
+    const auto lightestFold = [&] (const NormalEquations& equations, int& start,
+                                   int halvings) -> std::optional<std::vector<double>>
     {
         std::vector<std::optional<std::vector<double>>> folds (aboveSteps);
         const auto taken = lightestStep (aboveSteps, start,
@@ -892,7 +894,25 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
             return {};
 
         start = *taken;
-        return std::move (folds[static_cast<std::size_t> (*taken)]);
+        auto lightest = std::move (*folds[static_cast<std::size_t> (*taken)]);
+        double light = std::ldexp (firstAboveWeight, *taken - 1), heavy = std::ldexp (firstAboveWeight, *taken);
+
+        for (int i = 0; i<halvings&& * taken> 0; ++i)
+        {
+            const double middle = std::sqrt (light * heavy);
+
+            if (auto [wide, within] = foldAt (equations, middle); within)
+            {
+                lightest = std::move (wide);
+                heavy = middle;
+            }
+            else
+            {
+                light = middle;
+            }
+        }
+
+        return lightest;
     };
 
     constexpr double heardBoundDb = 0.8;
@@ -935,7 +955,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
 
             int aboveStep = 0;
 
-            if (auto wide = lightestFold (equations, aboveStep))
+            if (auto wide = lightestFold (equations, aboveStep, 0))
                 return Plain { .fold = { .y = std::move (*wide), .miss = {} },
                                .heardWeight = heardWeight,
                                .aboveStep = aboveStep };
@@ -1049,7 +1069,8 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         if (plain->heardWeight != 0)
             equations.add (plain->heardWeight, heardEquations());
 
-        auto wide = lightestFold (equations, aboveStep);
+        constexpr int aboveHalvings = 2;
+        auto wide = lightestFold (equations, aboveStep, aboveHalvings);
 
         if (!wide)
             return false;
