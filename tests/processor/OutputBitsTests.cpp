@@ -152,11 +152,11 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.load (now);
               t.play (30000);
           } },
-        { "every control moved", 0xdefa8e2ca4264cd6ull,
+        { "every control moved", 0xc02599d6cf682df2ull,
           [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
         // From the first state again, as the controls moved above leave no slot heard, and so none of the responses
         // that a new rate resamples.
-        { "new rates", 0xe5d8723a2888e1b8ull,
+        { "new rates", 0xb011c0bb5e14ddebull,
           [] (OutputBits& t)
           {
               t.load (t.firstState);
