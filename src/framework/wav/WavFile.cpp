@@ -1,8 +1,8 @@
 #include "framework/wav/WavFile.h"
 
 #include "core/Exception.h"
-#include "core/streams/RegularFileStream.h"
 #include "core/files/SafeReplace.h"
+#include "core/streams/RegularFileStream.h"
 #include "framework/wav/WavChunks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
