@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/math/Trigonometry.h"
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -24,7 +26,7 @@ inline double recordInputAt (int channel, std::int64_t frame, double rate)
     auto bits = static_cast<std::uint64_t> (frame) * 6364136223846793005ull + 1442695040888963407ull * (channel + 1u);
     bits ^= bits >> 29;
     const double noise = static_cast<double> (bits >> 11) * 0x1p-53 - 0.5;
-    const double tone = std::sin (2.0 * std::numbers::pi * 98.0 * static_cast<double> (frame) / rate);
+    const double tone = platform::sine (2.0 * std::numbers::pi * 98.0 * static_cast<double> (frame) / rate);
     return channel == 0 ? 0.6 * tone + 0.05 * noise : 0.4 * noise;
 }
 } // namespace test

@@ -1,5 +1,7 @@
 #include "cabinet/match/MinPhaseDesigner.h"
 
+#include "platform/math/Trigonometry.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -27,7 +29,7 @@ dsp1d::MyComplex<double> fromComplexDb (dsp1d::MyComplex<double> db) noexcept
 {
     constexpr double nepersPerDb = std::numbers::ln10_v<float> / 20.0f;
     const auto magnitude = std::exp (nepersPerDb * db.re);
-    return { magnitude * std::cos (nepersPerDb * db.im), magnitude * std::sin (nepersPerDb * db.im) };
+    return { magnitude * platform::cosine (nepersPerDb * db.im), magnitude * platform::sine (nepersPerDb * db.im) };
 }
 } // namespace
 

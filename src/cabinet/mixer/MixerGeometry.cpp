@@ -1,6 +1,7 @@
 #include "cabinet/mixer/MixerGeometry.h"
 
 #include "core/Exception.h"
+#include "platform/math/Trigonometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,8 @@ void MixerGeometry::setNumCorners (int newCount)
         for (int k = 0; k < count; ++k)
         {
             const double angle = 2.0 * std::numbers::pi * k / count - std::numbers::pi / 2.0;
-            corners[static_cast<std::size_t> (k)] = centre + Point (std::cos (angle), std::sin (angle)) / 2.0;
+            corners[static_cast<std::size_t> (k)] =
+                centre + Point (platform::cosine (angle), platform::sine (angle)) / 2.0;
         }
     }
 

@@ -3,6 +3,7 @@
 #include "dsp/buffers/SampleStorage.h"
 #include "dsp/math/MyComplex.h"
 #include "dsp/math/VectorKernels.h"
+#include "platform/math/Trigonometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -452,7 +453,7 @@ private:
 
     static Real raisedCosineAt (int position, int rampLength) noexcept
     {
-        return static_cast<Real> ((1.0 - std::cos (std::numbers::pi * rampAt (position, rampLength))) / 2.0);
+        return static_cast<Real> ((1.0 - platform::cosine (std::numbers::pi * rampAt (position, rampLength))) / 2.0);
     }
 };
 } // namespace dsp1d

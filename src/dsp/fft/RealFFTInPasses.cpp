@@ -1,6 +1,7 @@
 #include "dsp/fft/RealFFTInPasses.h"
 
 #include "dsp/math/Dispatch.h"
+#include "platform/math/Trigonometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,8 +108,8 @@ void RealFFTInPasses<T>::init (int size, int longestPass)
             for (int k = 0; k <= size / c; ++k)
             {
                 const double angle = 2.0 * std::numbers::pi * (k * (c / 2)) / size;
-                newCosines[0][at + k] = static_cast<T> (std::cos (angle));
-                newSines[0][at + k] = static_cast<T> (std::sin (angle));
+                newCosines[0][at + k] = static_cast<T> (platform::cosine (angle));
+                newSines[0][at + k] = static_cast<T> (platform::sine (angle));
             }
 
         // At any level, s spectra of N / s points take N + 2 s values.

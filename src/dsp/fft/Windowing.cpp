@@ -1,5 +1,7 @@
 #include "dsp/fft/Windowing.h"
 
+#include "platform/math/Trigonometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -31,7 +33,7 @@ double cosineSum (int i, int n, std::initializer_list<double> coefficients) noex
     int harmonic = 0;
 
     for (const double a : coefficients)
-        sum += a * std::cos (phase * harmonic++);
+        sum += a * platform::cosine (phase * harmonic++);
 
     return sum;
 }
@@ -59,7 +61,7 @@ double triangle (int i, int n) noexcept
 double raisedCosine (int i, int n) noexcept
 {
     const int half = n / 2;
-    return 0.5 * (1.0 - std::cos (std::numbers::pi * i / half));
+    return 0.5 * (1.0 - platform::cosine (std::numbers::pi * i / half));
 }
 
 /** Point i, at or before the centre, of a window of n >= 2 points. */

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/singletons/ScopedSingleton.h"
 #include "dsp/fft/Windowing.h"
+#include "platform/math/Trigonometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +66,7 @@ SincTable buildTable (const SincParameters& p)
     {
         const double x = radiansPerPoint * i;
         const double window = kaiserWindowAt (i / (last + 1.0), beta);
-        coefficients[static_cast<std::size_t> (i)] = static_cast<float> (std::sin (x) / x * window);
+        coefficients[static_cast<std::size_t> (i)] = static_cast<float> (platform::sine (x) / x * window);
         windowSum += 2.0 * window;
     }
 

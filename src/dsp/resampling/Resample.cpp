@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/resampling/ResampleStream.h"
+#include "platform/math/Trigonometry.h"
 
 #include <algorithm>
 #include <array>
@@ -235,7 +236,7 @@ std::vector<double> bandCorrelation (double w, int lags)
     std::vector<double> R (static_cast<std::size_t> (lags));
 
     for (int x = 0; x < lags; ++x)
-        R[static_cast<std::size_t> (x)] = x == 0 ? w * (1 + ridge) : std::sin (w * x) / x;
+        R[static_cast<std::size_t> (x)] = x == 0 ? w * (1 + ridge) : platform::sine (w * x) / x;
 
     return R;
 }
@@ -271,7 +272,8 @@ std::vector<double> weightedCorrelation (FFTKernel<double>& fft, const std::vect
 
         const double phase = std::numbers::pi * lag / (2 * parts);
         const auto bin = static_cast<std::size_t> (lag * spread);
-        R[static_cast<std::size_t> (x)] = sign * (std::cos (phase) * re[bin] + std::sin (phase) * im[bin]) / parts;
+        R[static_cast<std::size_t> (x)] =
+            sign * (platform::cosine (phase) * re[bin] + platform::sine (phase) * im[bin]) / parts;
     }
 
     return R;
@@ -286,7 +288,7 @@ std::vector<double> aboveCorrelation (double w, int lags)
 
     for (int x = 0; x < lags; ++x)
         R[static_cast<std::size_t> (x)] =
-            x == 0 ? 1 - w / std::numbers::pi : -std::sin (w * x) / (std::numbers::pi * x);
+            x == 0 ? 1 - w / std::numbers::pi : -platform::sine (w * x) / (std::numbers::pi * x);
 
     return R;
 }
@@ -298,7 +300,8 @@ std::vector<double> betweenCorrelation (double w1, double w2, int lags)
 
     for (int x = 0; x < lags; ++x)
         R[static_cast<std::size_t> (x)] =
-            x == 0 ? (w2 - w1) / std::numbers::pi : (std::sin (w2 * x) - std::sin (w1 * x)) / (std::numbers::pi * x);
+            x == 0 ? (w2 - w1) / std::numbers::pi
+                   : (platform::sine (w2 * x) - platform::sine (w1 * x)) / (std::numbers::pi * x);
 
     return R;
 }

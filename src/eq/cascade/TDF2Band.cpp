@@ -1,5 +1,7 @@
 #include "eq/cascade/TDF2Band.h"
 
+#include "platform/math/Trigonometry.h"
+
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -97,7 +99,7 @@ namespace
 // input holds energy at every frequency, and a band boosted by 30 dB would ring with it.
 double fadeInAt (int position, int length) noexcept
 {
-    return (1.0 - std::cos (std::numbers::pi * std::min (position, length) / length)) / 2.0;
+    return (1.0 - platform::cosine (std::numbers::pi * std::min (position, length) / length)) / 2.0;
 }
 } // namespace
 

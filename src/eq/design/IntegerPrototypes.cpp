@@ -1,6 +1,7 @@
 #include "eq/design/IntegerPrototypes.h"
 
 #include "eq/design/DesignMaths.h"
+#include "platform/math/Trigonometry.h"
 
 namespace dsp1d::FilterDesign
 {
@@ -10,7 +11,7 @@ SectionCascade butterworthLowPass (int order, double q)
 
     for (int i = 1; i <= order / 2; ++i)
     {
-        const double damping = 2.0 * std::cos (pi * (0.5 - (2.0 * i - 1.0) / (2.0 * order)));
+        const double damping = 2.0 * platform::cosine (pi * (0.5 - (2.0 * i - 1.0) / (2.0 * order)));
         cascade.append ({ { 0.0, 0.0, 1.0 }, { 1.0, i == 1 ? damping / q : damping, 1.0 } });
     }
 

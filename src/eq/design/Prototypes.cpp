@@ -4,6 +4,7 @@
 #include "eq/design/EQShape.h"
 #include "eq/design/SlopeBlends.h"
 #include "eq/design/Transforms.h"
+#include "platform/math/Trigonometry.h"
 
 namespace dsp1d::FilterDesign
 {
@@ -56,7 +57,7 @@ double flatTopSpread (double peak, double q) noexcept
         const double angle = std::acos (std::clamp (h * std::pow (i, -1.5), -1.0, 1.0));
 
         for (const double turn : { 0.0, twoPi, -twoPi })
-            consider (-2.0 * std::sqrt (i) * std::cos ((angle + turn) / 3.0));
+            consider (-2.0 * std::sqrt (i) * platform::cosine ((angle + turn) / 3.0));
     }
     else
     {

@@ -1,5 +1,7 @@
 #include "eq/makeup/ChirpInverseDft.h"
 
+#include "platform/math/Trigonometry.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +21,7 @@ ChirpInverseDft::ChirpInverseDft (int length)
     for (std::int64_t m = 0; m < n; ++m)
     {
         const double phase = std::numbers::pi * static_cast<double> (m * m % (2 * n)) / n;
-        chirp.push_back ({ std::cos (phase), std::sin (phase) });
+        chirp.push_back ({ platform::cosine (phase), platform::sine (phase) });
     }
 
     for (int m = 1 - numBins; m < n; ++m)

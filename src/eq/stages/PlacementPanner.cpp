@@ -1,5 +1,7 @@
 #include "eq/stages/PlacementPanner.h"
 
+#include "platform/math/Trigonometry.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -22,7 +24,7 @@ std::array<double, 2> PlacementPanner::gainsAt (double p) const noexcept
 
     // A plain sine is 3 dB down at the centre.
     const auto gain = [this] (double nearness)
-    { return std::pow (std::sin (nearness * std::numbers::pi / 2.0), law / 3.0); };
+    { return std::pow (platform::sine (nearness * std::numbers::pi / 2.0), law / 3.0); };
     return { gain (1.0 - p), gain (p) };
 }
 

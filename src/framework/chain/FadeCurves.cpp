@@ -1,5 +1,7 @@
 #include "framework/chain/FadeCurves.h"
 
+#include "platform/math/Trigonometry.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -28,7 +30,7 @@ void FadeCurves::setLength (int frames)
     falling.resize (static_cast<std::size_t> (frames));
 
     for (int i = 0; i < frames; ++i)
-        falling[static_cast<std::size_t> (i)] = (std::cos (std::numbers::pi * i / frames) + 1.0) / 2.0;
+        falling[static_cast<std::size_t> (i)] = (platform::cosine (std::numbers::pi * i / frames) + 1.0) / 2.0;
 }
 
 void FadeCurves::fadeInFrom (const ChainBuffer& buffer, int position) const noexcept

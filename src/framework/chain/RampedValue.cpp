@@ -1,6 +1,7 @@
 #include "framework/chain/RampedValue.h"
 
 #include "dsp/math/FastMath.h"
+#include "platform/math/Trigonometry.h"
 
 #include <cmath>
 #include <numbers>
@@ -107,7 +108,7 @@ namespace
 {
 double easedAt (double t) noexcept
 {
-    return (1.0 - std::cos (std::numbers::pi * t)) / 2.0;
+    return (1.0 - platform::cosine (std::numbers::pi * t)) / 2.0;
 }
 
 double hermiteAt (double t) noexcept

@@ -1,6 +1,7 @@
 #include "platform/fft/RealFft.h"
 
 #include "platform/Cpu.h"
+#include "platform/math/Trigonometry.h"
 #include "platform/simd/InstructionSets.h"
 
 #include <fftw3.h>
@@ -410,8 +411,8 @@ public:
         for (std::size_t k = 0; k <= m / 2; ++k)
         {
             const double angle = std::numbers::pi * static_cast<double> (k) / static_cast<double> (m);
-            cosines.push_back (static_cast<T> (std::cos (angle)));
-            sines.push_back (static_cast<T> (std::sin (angle)));
+            cosines.push_back (static_cast<T> (platform::cosine (angle)));
+            sines.push_back (static_cast<T> (platform::sine (angle)));
         }
     }
 
