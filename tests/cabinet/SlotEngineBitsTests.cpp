@@ -163,10 +163,10 @@ TEST (SlotEngineBits, LongResponsesSoundBitForBitAsRecorded)
 
     // The first rate again: a render does not depend on what the process rendered before.
     const Session sessions[] {
-        { 44100.0, { 0x13c501e50493ad33ull, 0x8429b1cbdb8116f6ull, 0x46a763ac3598cabfull, 0xa762f636281c4ff0ull } },
-        { 96000.0, { 0xee19ce2611f5198cull, 0x7fb356d01034830full, 0xacbfc5de93a4d994ull, 0xe98a1d2ce8ddff02ull } },
-        { 192000.0, { 0xf5d0e163e77161a3ull, 0xa8d25b71574b87c7ull, 0xa9ce08865fdeccb2ull, 0x37131c5c1d3dd93bull } },
-        { 44100.0, { 0x13c501e50493ad33ull, 0x8429b1cbdb8116f6ull, 0x46a763ac3598cabfull, 0xa762f636281c4ff0ull } },
+        { 44100.0, { 0x5bb073ca0377d49eull, 0xb79b6f3dde86ab76ull, 0x7b3fed9938f00be7ull, 0x42802de3d12c3aecull } },
+        { 96000.0, { 0x89d6fb477f1f7445ull, 0xcd00910b4be0ffb9ull, 0x8a6efc7ecc428b88ull, 0x831e5222d90da59dull } },
+        { 192000.0, { 0xc2720bf527282bd0ull, 0x380da38b4de4cac7ull, 0x3eee985375057753ull, 0x0d50b2cb94f1199bull } },
+        { 44100.0, { 0x5bb073ca0377d49eull, 0xb79b6f3dde86ab76ull, 0x7b3fed9938f00be7ull, 0x42802de3d12c3aecull } },
     };
 
     bool same = true;

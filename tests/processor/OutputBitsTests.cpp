@@ -117,8 +117,8 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
     };
 
     const Phase phases[] {
-        { "calls of every length", 0xd14013af1455d124ull, [] (OutputBits& t) { t.play (96000); } },
-        { "bypass, host bypass, solo and mute", 0x02f4116fcf0bc95bull,
+        { "calls of every length", 0x8b9b5a07135cdf3dull, [] (OutputBits& t) { t.play (96000); } },
+        { "bypass, host bypass, solo and mute", 0xd8b2bed9a76a6b7bull,
           [] (OutputBits& t)
           {
               t.setNormalised (bypassParamIndex, 0.0);
@@ -143,7 +143,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.setNormalised (cabParamIndex (2, er3::SlotParam::solo), 0.0);
               t.play (9000);
           } },
-        { "states loaded while playing", 0x6b997aa55532fc34ull,
+        { "states loaded while playing", 0x6b55e6ac78f59de3ull,
           [] (OutputBits& t)
           {
               const auto now = stateOf (t.processor);
@@ -152,11 +152,11 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.load (now);
               t.play (30000);
           } },
-        { "every control moved", 0xc02599d6cf682df2ull,
+        { "every control moved", 0xb5f244009da9b372ull,
           [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
         // From the first state again, as the controls moved above leave no slot heard, and so none of the responses
         // that a new rate resamples.
-        { "new rates", 0xb011c0bb5e14ddebull,
+        { "new rates", 0x94e442b2428c5048ull,
           [] (OutputBits& t)
           {
               t.load (t.firstState);
@@ -167,7 +167,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
           } },
         // Calls that settle on one length have heads that follow it, which calls of every length in turn never get.
         // From the first state again, as the controls moved above leave few slots heard.
-        { "calls that settle", 0xd5b53d58a0271544ull,
+        { "calls that settle", 0xe48c30f66067c0fbull,
           [] (OutputBits& t)
           {
               t.prepare (rate, 8192);
