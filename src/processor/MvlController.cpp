@@ -458,8 +458,10 @@ void MvlController::dumpCabinetIr (int slot, const juce::File& chosenFile)
 
     const auto save = [&]
     {
-        dsp1d::writeWavFile (file, response.getRawView(), response.getRawSampleRate(), dumpBitsPerSample);
-        response.setSourceFile (file);
+        // The bytes written, rather than the file read back: a folder may take files that it does not give back.
+        const auto written =
+            dsp1d::writeWavFile (file, response.getRawView(), response.getRawSampleRate(), dumpBitsPerSample);
+        response.setSourceFile (file, miniwl::ByteArray (written.getData(), static_cast<int> (written.getSize())));
     };
 
     if (response.isEmpty() || !succeeds (save))

@@ -475,6 +475,19 @@ TEST_F (Controller, SavesTheRawIRAlwaysAsWavAndReplacesOnlyTheChosenFile)
     EXPECT_THAT (row.slots, ElementsAre (1, 0));
     EXPECT_FALSE (data.file ("empty.wav").exists());
     EXPECT_EQ (irIn (0).getFile(), data.file ("v1.2.wav"));
+
+    // Into a file that may be written but not read, as in a drop folder: the IR is the file's all the same.
+    const auto dropped = data.file ("drop.wav");
+    ASSERT_TRUE (dropped.create());
+    std::filesystem::permissions (dropped.getFullPathName().toStdString(), std::filesystem::perms::owner_write);
+    {
+        const ScopedPermissionChecks asAUser;
+        controller.dumpCabinetIr (0, dropped);
+    }
+    EXPECT_EQ (warningTitles.size(), 2u);
+    std::filesystem::permissions (dropped.getFullPathName().toStdString(), std::filesystem::perms::owner_all);
+    EXPECT_EQ (irIn (0).getFile(), dropped);
+    EXPECT_FALSE (irIn (0).differsFromSourceFile());
     EXPECT_EQ (countUndoSteps(), 2);
 }
 

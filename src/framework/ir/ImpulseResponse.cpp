@@ -279,7 +279,12 @@ void ImpulseResponse::loadFromDumpContents (const juce::File& file, const miniwl
 
 void ImpulseResponse::setSourceFile (const juce::File& file)
 {
-    source = describeSource (file, readContents (file));
+    setSourceFile (file, readContents (file));
+}
+
+void ImpulseResponse::setSourceFile (const juce::File& file, const miniwl::ByteArray& contents)
+{
+    source = describeSource (file, contents);
 }
 
 ImpulseResponse::Source ImpulseResponse::describeSource (const juce::File& file, const miniwl::ByteArray& contents)

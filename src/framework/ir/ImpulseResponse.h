@@ -104,6 +104,9 @@ public:
     /** Makes this file the source, after the samples were saved to it. */
     void setSourceFile (const juce::File& file);
 
+    /** The same for a file that has just been written with these bytes, which is not read again. */
+    void setSourceFile (const juce::File& file, const miniwl::ByteArray& contents);
+
     void clear();
 
     // The raw response and its source.

@@ -176,13 +176,15 @@ ABuffer<float> readWavStream (std::unique_ptr<juce::InputStream> stream, float* 
     return samples;
 }
 
-void writeWavFile (const juce::File& file, AudioBufferView<const float> samples, double sampleRate, int bitsPerSample)
+juce::MemoryBlock writeWavFile (const juce::File& file, AudioBufferView<const float> samples, double sampleRate,
+                                int bitsPerSample)
 {
     requireWellFormed (samples.rows > 0 && sampleRate >= 1.0 && sampleRate <= std::numeric_limits<int>::max());
     const auto image = encode (samples, sampleRate, bitsPerSample);
 
     requireWellFormed (file.getParentDirectory().createDirectory().wasOk());
     requireWellFormed (miniwl::replaceFileSafely (file, image.getData(), image.getSize()).wasOk());
+    return image;
 }
 
 void writeWavFileNamed (const juce::String& path, AudioBufferView<const float> samples, double sampleRate,

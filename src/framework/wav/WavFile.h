@@ -25,8 +25,9 @@ ABuffer<float> readWavStream (std::unique_ptr<juce::InputStream>, float* sampleR
 
 /** Writes a WAV file and creates its folder. 32 bits store floats, unclipped; fewer store integers. The file holds the
     format, the frame count if the samples are floats, and the samples: no metadata, which some readers warn of. After
-    a failure the old file is still there. */
-void writeWavFile (const juce::File& file, AudioBufferView<const float> samples, double sampleRate, int bitsPerSample);
+    a failure the old file is still there. Returns the bytes written. */
+juce::MemoryBlock writeWavFile (const juce::File& file, AudioBufferView<const float> samples, double sampleRate,
+                                int bitsPerSample);
 
 /** A relative path starts at the working directory. */
 void writeWavFileNamed (const juce::String& path, AudioBufferView<const float> samples, double sampleRate,
