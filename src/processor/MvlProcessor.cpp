@@ -415,12 +415,10 @@ void loadModule (Module& module, const DumpObj& state, const juce::String& key, 
     module.resetState();
 }
 
-/** What loadModule() would make of the record, put in its place. */
+/** What loadModule() would make of the record, put in its place, as a load that puts what a state lacks to its
+    default would: every state holds the record, so one without it has lost it. */
 void repairModule (const Module& module, DumpObj& state, const juce::String& key, StateLoad& load)
 {
-    if (!state.containsKey (key))
-        return;
-
     std::optional<DumpObj> record;
 
     if (!miniwl::succeeds ([&] { record = state.getObject (key); }))
@@ -484,7 +482,7 @@ void MvlProcessor::repairStateExtras (DumpObj& state, StateLoad& load) const
     repairModule (guts->road.cabinets, state, cabinetsKey, load);
     repairModule (guts->road.matcher, state, matcherKey, load);
 
-    if (state.containsKey (matcherPresetsKey) && !readMatcherPresets (state).has_value())
+    if (!readMatcherPresets (state).has_value())
     {
         load.lose (Part::extra, matcherPresetsKey);
         state.set (matcherPresetsKey, guts->defaultMatcherPresets);

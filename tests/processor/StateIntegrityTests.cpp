@@ -724,6 +724,15 @@ protected:
                                { inBack (where, what) },
                                [at = "/BackState/" + std::string (key)] (const std::string& path)
                                { return path == at || path.starts_with (at + "/"); } });
+        for (const auto& [key, where, what] :
+             { std::tuple { "cabinets", "Cabinets", "nothing of them could be read" },
+               { "eq-match", "EQ Match", "nothing of it could be read" },
+               { "eq-match-ctrl", "EQ Match", "the reference and preset choices could not be read" } })
+            kinds.push_back ({ "the other slot without " + std::string (key),
+                               inOtherSlot (nth (0, isBack, [key] (DumpObj& back) { back = without (back, key); })),
+                               { inBack (where, what) },
+                               [at = "/BackState/" + std::string (key)] (const std::string& path)
+                               { return path == at || path.starts_with (at + "/"); } });
         kinds.push_back ({ "the other slot with a list of modules one short",
                            inOtherSlot (groupOneMemberShort()),
                            { inBack ("Cabinets", "the IRs could not be read") },
