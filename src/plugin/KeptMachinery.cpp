@@ -43,7 +43,8 @@ public:
     to the handler that the host had. Once the display is marked as broken, every call on it returns at once, JUCE's
     close at unloading among them. Only JUCE's message thread still waits on the connection, and would find it
     readable for good, so it stops watching it. A handler that another module sets later hands on to this one what is
-    not its own, for as long as that module lives; the plug-in's file then stays loaded when it is unloaded.
+    not its own, for as long as that module lives; the plug-in's file then stays loaded when it is unloaded. No window
+    can be made on a broken connection, and the formats' entries open no editor once it has broken.
 
     Made and ended on one thread at a time, after the display has been opened and after it has been closed. */
 class DisplayLossGuard
@@ -89,6 +90,9 @@ public:
         }
     }
 
+    /** Any thread: whether the guarded display's connection has broken. */
+    static bool isLost() noexcept { return lost.load(); }
+
 private:
     // Handlers hand the connections that are not theirs on to the one they replaced, so a later one may call this code
     // after the module has been unloaded. The module stays loaded instead, and this code then hands every connection on
@@ -104,6 +108,7 @@ private:
 
     static void stopWatching (::Display* display, void*)
     {
+        lost = true;
         juce::LinuxEventLoop::unregisterFdCallback (ConnectionNumber (display));
 
         // Xlib leaves the display locked for this thread, as for a process that is about to end; the close at
@@ -115,6 +120,7 @@ private:
     // broken.
     static inline std::atomic<::Display*> guarded = nullptr;
     static inline std::atomic<XIOErrorHandler> hostsHandler = nullptr;
+    static inline std::atomic<bool> lost = false;
 };
 
 /** Its parts end in the reverse order. */
@@ -150,4 +156,9 @@ KeptMachinery::~KeptMachinery() = default;
 void KeptMachinery::keepModuleIfHandedOn() const
 {
     parts->keepModuleIfHandedOn();
+}
+
+bool KeptMachinery::displayIsLost() noexcept
+{
+    return DisplayLossGuard::isLost();
 }

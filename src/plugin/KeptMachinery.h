@@ -34,6 +34,10 @@ public:
         host may unload the module; the machinery's end does it too, should that come before the unloading. */
     void keepModuleIfHandedOn() const;
 
+    /** Any thread, without waiting: whether the connection of JUCE's display has broken, as when the X server goes
+        away. No window can be made on it then, and JUCE's attempt to make one brings the host down. */
+    static bool displayIsLost() noexcept;
+
 private:
     class Parts;
     std::unique_ptr<Parts> parts;

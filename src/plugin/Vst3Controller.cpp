@@ -1,5 +1,7 @@
 #include "plugin/Vst3Controller.h"
 
+#include "plugin/KeptMachinery.h"
+
 #include <cmath>
 
 using namespace Steinberg;
@@ -41,6 +43,11 @@ uint32 PLUGIN_API Vst3Controller::release()
     if (left == 0)
         delete this;
     return left;
+}
+
+IPlugView* PLUGIN_API Vst3Controller::createView (FIDString name)
+{
+    return KeptMachinery::displayIsLost() ? nullptr : edits->createView (name);
 }
 
 tresult PLUGIN_API Vst3Controller::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)

@@ -13,7 +13,8 @@
    taken as the parameter's current value, as the processor takes it, and that a parameter's index outside the
    parameters, or a text asked for into no buffer or read from none, is refused (kInvalidArgument). JUCE's controller
    stores a value that is not a number, and reads it back to the host and to the editor; it takes an infinite one as an
-   end of the range. Message thread, as the rules say for a controller. */
+   end of the range. Once the X server has gone away it makes no editor (see KeptMachinery::displayIsLost()). Message
+   thread, as the rules say for a controller. */
 class Vst3Controller final : public Steinberg::Vst::IEditController,
                              public Steinberg::Vst::IEditController2,
                              public Steinberg::Vst::IMidiMapping,
@@ -69,10 +70,7 @@ public:
     {
         return vst3tail::handle (message, host) ? Steinberg::kResultOk : ConnectionPoint::notify (message);
     }
-    Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override
-    {
-        return edits->createView (name);
-    }
+    Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override;
 
     Steinberg::tresult PLUGIN_API setKnobMode (Steinberg::Vst::KnobMode mode) override
     {

@@ -39,6 +39,8 @@
 //   host makes while it answers one of the effect's own, which may come from inside a reconfiguration.
 // - JUCE's wrapper writes the editor's rectangle and a pin's description, and reads a capability's name, through the
 //   host's pointer without asking whether there is one. So such a call without its pointer is answered 0 here.
+// - JUCE's wrapper makes the editor's window on its display's connection even once that has broken, as when the X
+//   server goes away, and the host goes down with it. So no editor is opened then.
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -569,6 +571,11 @@ t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int i
         case Vst2::effGetChunk: return instance.getChunk (index, pointer);
         case Vst2::effSetChunk: return instance.setChunk (index, value, pointer, number);
         case Vst2::effGetTailSize: return instance.readTail();
+
+        case Vst2::effEditOpen:
+            if (KeptMachinery::displayIsLost())
+                return 0;
+            return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
 
         case Vst2::effClose:
         {

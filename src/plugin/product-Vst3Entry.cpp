@@ -33,6 +33,8 @@
 //   index outside the parameters and a missing buffer are refused.
 // - Both halves read a message's attributes through whatever the message gives, none included. So a message without
 //   a list of attributes is refused.
+// - Its controller makes an editor, whose window is made on JUCE's display's connection even once that has broken, as
+//   when the X server goes away, and the host goes down with it. So no editor is made then.
 
 #include "plugin/KeptMachinery.h"
 #include "plugin/Vst3Component.h"

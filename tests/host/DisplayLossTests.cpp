@@ -6,18 +6,22 @@
 #include "host/Vst3Host.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/gui/iplugview.h>
 
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,8 +113,9 @@ public:
         return blocks;
     }
 
-private:
     const Vst2Effect effect;
+
+private:
     std::vector<std::vector<float>> samples = std::vector (6, std::vector<float> (256, 0.25f));
     std::array<float*, 4> inputs { samples[0].data(), samples[1].data(), samples[2].data(), samples[3].data() };
     std::array<float*, 2> outputs { samples[4].data(), samples[5].data() };
@@ -127,8 +132,9 @@ public:
         return blocks;
     }
 
-private:
     Vst3Host host { 48000.0, 256 };
+
+private:
     Vst3Host::Block block { 256 };
 };
 
@@ -156,42 +162,167 @@ void endChild (Display*, void*)
 
 using DisplayLoss = testing::TestWithParam<Format>;
 INSTANTIATE_TEST_SUITE_P (, DisplayLoss, testing::Values (Format::vst2, Format::vst3));
-} // namespace
 
-// The host lives on, its audio plays on, and the plug-in closes and unloads as it would have.
-TEST_P (DisplayLoss, TheHostPlaysOnAndUnloadsWhenTheXServerGoesAway)
+/** Runs the host's part in a process of its own on an X server of its own, and gives the exit status that the part
+    returns, -1 if it does not end, or -2 if it is not ready to lose the server within 30 s. The part is handed a call
+   that ends the server, as a server that dies does, and returns once it has. */
+int statusOfAHostThatLosesItsServer (const std::function<int (const std::function<void()>& loseTheServer)>& hostsPart)
 {
     XServer server;
-    ASSERT_NE (server.display, ":");
-
     int ready[2], gone[2];
-    ASSERT_EQ (pipe (ready), 0);
-    ASSERT_EQ (pipe (gone), 0);
+    if (server.display == ":" || pipe (ready) != 0 || pipe (gone) != 0)
+        throw std::runtime_error ("no X server for the host");
 
     const pid_t host = fork();
     if (host == 0)
     {
         setenv ("DISPLAY", server.display.c_str(), 1);
-        long blocks = 0;
+        _exit (hostsPart (
+            [&]
+            {
+                (void) !write (ready[1], "r", 1);
+                char c;
+                (void) !read (gone[0], &c, 1);
+            }));
+    }
+
+    // A host that ends or stalls before it is ready is no host that lost its server.
+    close (ready[1]);
+    close (gone[0]);
+    pollfd readiness { ready[0], POLLIN, 0 };
+    char c;
+    if (poll (&readiness, 1, 30'000) != 1 || read (ready[0], &c, 1) != 1)
+    {
+        statusOf (host, std::chrono::seconds (0));
+        return -2;
+    }
+
+    server.stop();
+    (void) !write (gone[1], "g", 1);
+    return statusOf (host, std::chrono::seconds (30));
+}
+} // namespace
+
+// The host lives on, its audio plays on, and the plug-in closes and unloads as it would have.
+TEST_P (DisplayLoss, TheHostPlaysOnAndUnloadsWhenTheXServerGoesAway)
+{
+    const auto status = statusOfAHostThatLosesItsServer (
+        [] (const auto& loseTheServer)
         {
             const auto playing = GetParam() == Format::vst2 ? std::unique_ptr<Playing> (new PlayingVst2)
                                                             : std::unique_ptr<Playing> (new PlayingVst3);
 
             // Long enough for the message thread to have met the server, and then to hear that it is gone.
             playing->playFor (std::chrono::milliseconds (500));
-            (void) !write (ready[1], "r", 1);
-            char c;
-            (void) !read (gone[0], &c, 1);
-            blocks = playing->playFor (std::chrono::milliseconds (1500));
+            loseTheServer();
+            return playing->playFor (std::chrono::milliseconds (1500)) > 100 ? 0 : 2;
+        });
+    EXPECT_EQ (status, 0);
+}
+
+namespace
+{
+/** A window of the host's on the server, which stays when the host's own connection to it closes. */
+unsigned long hostWindow()
+{
+    Display* const own = XOpenDisplay (nullptr);
+    if (own == nullptr)
+        _exit (4);
+    const auto window = XCreateSimpleWindow (own, DefaultRootWindow (own), 0, 0, 900, 700, 0, 0, 0);
+    XMapWindow (own, window);
+    XSetCloseDownMode (own, RetainPermanent);
+    XCloseDisplay (own);
+    return window;
+}
+
+/** Opens the editor in the host's window, and says whether it opened; closes it again. */
+class Editing
+{
+public:
+    virtual ~Editing() = default;
+    virtual bool open (unsigned long window) = 0;
+    virtual void close() = 0;
+};
+
+class EditingVst2 final : public Editing
+{
+public:
+    explicit EditingVst2 (const Vst2Effect& edited) : effect (edited) {}
+    bool open (unsigned long window) override
+    {
+        return effect.dispatch (vst2::effEditOpen, 0, 0, reinterpret_cast<void*> (window)) != 0;
+    }
+    void close() override { effect.dispatch (vst2::effEditClose); }
+
+private:
+    const Vst2Effect& effect;
+};
+
+class EditingVst3 final : public Editing
+{
+public:
+    explicit EditingVst3 (Vst3Host& edited) : host (edited) {}
+    ~EditingVst3() override { close(); }
+
+    bool open (unsigned long window) override
+    {
+        view = host.controller().createView (Steinberg::Vst::ViewType::kEditor);
+        return view != nullptr
+               && view->attached (reinterpret_cast<void*> (window), Steinberg::kPlatformTypeX11EmbedWindowID)
+                      == Steinberg::kResultTrue;
+    }
+    void close() override
+    {
+        if (view != nullptr)
+        {
+            view->removed();
+            view->release();
+            view = nullptr;
         }
-        _exit (blocks > 100 ? 0 : 2);
     }
 
-    char c;
-    ASSERT_EQ (read (ready[0], &c, 1), 1);
-    server.stop();
-    ASSERT_EQ (write (gone[1], "g", 1), 1);
-    EXPECT_EQ (statusOf (host, std::chrono::seconds (30)), 0);
+private:
+    Vst3Host& host;
+    Steinberg::IPlugView* view = nullptr;
+};
+} // namespace
+
+// JUCE would make a window anew on a connection that is broken, and the host would go down with it.
+TEST_P (DisplayLoss, OnceTheXServerHasGoneTheEditorStaysClosedAndTheHostPlaysOn)
+{
+    const auto status = statusOfAHostThatLosesItsServer (
+        [] (const auto& loseTheServer)
+        {
+            const auto window = hostWindow();
+            std::unique_ptr<Playing> playing;
+            std::unique_ptr<Editing> editing;
+            if (GetParam() == Format::vst2)
+            {
+                auto vst2 = std::make_unique<PlayingVst2>();
+                editing = std::make_unique<EditingVst2> (vst2->effect);
+                playing = std::move (vst2);
+            }
+            else
+            {
+                auto vst3 = std::make_unique<PlayingVst3>();
+                editing = std::make_unique<EditingVst3> (vst3->host);
+                playing = std::move (vst3);
+            }
+
+            int status = editing->open (window) ? 0 : 8;
+            playing->playFor (std::chrono::milliseconds (500));
+            loseTheServer();
+            playing->playFor (std::chrono::milliseconds (300));
+            editing->close();
+
+            status |= editing->open (window) ? 16 : 0;
+            editing->close();
+            status |= playing->playFor (std::chrono::milliseconds (500)) > 50 ? 0 : 2;
+            editing.reset();
+            playing.reset();
+            return status;
+        });
+    EXPECT_EQ (status, 0);
 }
 
 // A module that sets its handler after the plug-in's and outlives the plug-in still hands a broken connection on,
