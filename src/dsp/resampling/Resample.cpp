@@ -784,6 +784,10 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     const int rowLength = row.numAhead + row.length;
     const int lags = numFolded + row.numAhead;
 
+    // Where nothing rings ahead of time zero, as in a silent channel, there is nothing to fold.
+    if (std::all_of (row.samples, row.kept(), [] (float sample) { return sample == 0; }))
+        return { row.kept(), row.kept() + row.length };
+
     const int size = fft.size();
     const auto band = folded (
         row,
