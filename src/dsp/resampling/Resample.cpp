@@ -758,16 +758,17 @@ std::optional<int> lightestStep (int steps, int start, Within&& within)
     return holds < steps ? std::optional<int> (holds) : std::nullopt;
 }
 
-/** The fold of one row, by weighted least squares (the normal equations are Toeplitz). The wide fold holds the
-    response over the whole heard band. Where it would raise the first sample above the band fold's, it keeps the band
-    fold's first sample; and it weighs the energy above the file's Nyquist more and more until it puts no more there
-    than the band fold does. The plain fold, which weighs the timing band evenly and the gap between the top of the
-    heard band and the lower Nyquist lightly, bounds every other: a fold that holds the level from 80 Hz to 8 kHz,
-    weighs the timing below 1 kHz more and the gap more, in steps, replaces it only while it is no worse in any band
-    that is heard, in the level, in the shape to 8 and to 16 kHz, in the timing, in the first sample and above the
-    Nyquist, and then the one of those that puts least into the gap. Where a heard band misses, the bands above the
-    timing band weigh more. If no fold keeps the energy above the Nyquist, the row keeps the band fold. `fft` holds the
-    row; `fine`, which judges a fold again on more bins, is made to its size where it is not yet.
+/** The fold of one row, by weighted least squares (the normal equations are Toeplitz). The wide fold holds the response
+    over the whole heard band. Where it would raise the first sample above the band fold's, it keeps the band fold's
+    first sample; and it weighs the energy above the file's Nyquist more and more until it puts no more there than the
+    band fold does. The plain fold, which weighs the timing band evenly and the gap between the top of the heard band
+    and the lower Nyquist lightly, bounds every other: a fold that holds the level from 80 Hz to 8 kHz, weighs the
+    timing below 1 kHz more and the gap more, in steps, replaces it only while no heard band misses by more than 0.8 dB
+    or than the plain fold's worst, and it is no worse in the level, in the shape to 8 and to 16 kHz, in the timing, in
+    the first sample and above the Nyquist, and then the one of those that puts least into the gap. Where a heard band
+    misses, the bands above the timing band weigh more. If no fold keeps the energy above the Nyquist, the row keeps the
+    band fold; a row with nothing ahead of time zero keeps its samples. `fft` holds the row; `fine`, which judges a fold
+    again on more bins, is made to its size where it is not yet.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
                              FFTKernel<double>& fine)
