@@ -1,6 +1,7 @@
 #include "app/AppFixtures.h"
 #include "app/settings/MvlSettings.h"
 #include "support/TemporaryFolder.h"
+#include "support/UnansweredPipe.h"
 
 #include <gmock/gmock.h>
 
@@ -238,6 +239,13 @@ TEST_F (SettingsFile, DamagedTextAndMistypedMembersChangeNothing)
     EXPECT_EQ (settings.getColour (5), 0xffffffff);
     EXPECT_EQ (settings.getFloat (14), 3.0f);
     EXPECT_FALSE (settings.eqSettings().getBool (4));
+}
+
+TEST_F (SettingsFile, AThemeThatIsAPipeIsRefusedAtOnce)
+{
+    const test::UnansweredPipe pipe (data.file ("pipe.mvl_theme"));
+    EXPECT_FALSE (settings.loadFromFile (pipe.file, true));
+    EXPECT_FALSE (pipe.wasWaitedFor());
 }
 
 TEST_F (SettingsFile, TheFirstSaveMovesAsideOnceAFileThatHoldsWhatCantBeRead)

@@ -4,6 +4,7 @@
 #include "app/Json.h"
 #include "app/UnreadableFile.h"
 #include "core/files/SafeReplace.h"
+#include "core/memory/ByteArray.h"
 
 namespace
 {
@@ -13,7 +14,8 @@ constexpr const char* eqMatchMember = "eqmatch_settings";
 
 rapidjson::Document readRoot (const juce::File& file)
 {
-    return unst::json::parse (file.loadFileAsString().toRawUTF8());
+    // A file that cannot be read, or is no regular file, reads as no settings.
+    return unst::json::parse (miniwl::ByteArray::readRegularText (file).value_or ("").toRawUTF8());
 }
 
 void addSection (rapidjson::Document& root, const char* name, const unst::SettingsBase& section, bool themeOnly)

@@ -114,6 +114,17 @@ std::error_code ByteArray::readRegularFile (const juce::File& file, ByteArray& c
     return {};
 }
 
+std::optional<juce::String> ByteArray::readRegularText (const juce::File& file)
+{
+    ByteArray bytes;
+
+    if (readRegularFile (file, bytes))
+        return std::nullopt;
+
+    juce::MemoryInputStream stream (bytes.data(), static_cast<std::size_t> (bytes.size()), false);
+    return stream.readEntireStreamAsString();
+}
+
 void ByteArray::loadFromFile (const juce::File& file)
 {
     if (readRegularFile (file, *this))

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 
@@ -75,6 +76,10 @@ public:
     /** Reads the whole of a regular file into `contents`, or says why not and leaves `contents` as it was. What is no
         regular file (a pipe, a device, a socket) gives `not_supported` at once. Any thread. */
     static std::error_code readRegularFile (const juce::File& file, ByteArray& contents);
+
+    /** The text of a regular file, read as juce::File::loadFileAsString() reads it, or none, also at once for what is
+        no regular file. Any thread. */
+    static std::optional<juce::String> readRegularText (const juce::File& file);
 
     /** readRegularFile() that throws, and changes nothing, if the file cannot be read. */
     void loadFromFile (const juce::File& file);

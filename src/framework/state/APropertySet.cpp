@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/files/SafeReplace.h"
+#include "core/memory/ByteArray.h"
 #include "core/numbers/NumberText.h"
 #include "core/text/UntrustedText.h"
 
@@ -218,10 +219,12 @@ APropertySet APropertySet::fromString (const juce::String& json)
 
 APropertySet APropertySet::loadFromFile (const juce::File& file)
 {
-    if (!file.existsAsFile())
+    const auto text = miniwl::ByteArray::readRegularText (file);
+
+    if (!text.has_value())
         throw miniwl::malformedData;
 
-    return fromString (file.loadFileAsString());
+    return fromString (*text);
 }
 
 void APropertySet::saveToFile (const juce::File& file) const

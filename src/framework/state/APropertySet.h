@@ -67,7 +67,7 @@ public:
     /** Throws the C string "dump manager build failed from string". */
     static APropertySet fromString (const juce::String& json);
 
-    /** Throws the integer 3 if there is no such file, and what `fromString` throws. */
+    /** Throws the integer 3 if there is no such file, or it is no regular file, and what `fromString` throws. */
     static APropertySet loadFromFile (const juce::File&);
 
     /** Writes "\r\n" line ends and creates the folder. On failure it throws the integer 3, and the old file stays. */

@@ -1,6 +1,7 @@
 #include "framework/Throws.h"
 #include "framework/state/APropertySet.h"
 #include "support/TemporaryFolder.h"
+#include "support/UnansweredPipe.h"
 
 #include <future>
 
@@ -99,5 +100,13 @@ TEST (APropertySet, SavesWithCrlfAndKeepsTheOldFileWhenTheDiskIsFull)
 
     EXPECT_EQ (file.loadFileAsString(), juce::String (exampleJson).replace ("\n", "\r\n"));
     EXPECT_TRUE (APropertySet::loadFromFile (file) == makeExample());
+}
+
+TEST (APropertySet, ReadsNoFileThatIsNotARegularOne)
+{
+    const test::TemporaryFolder folder;
+    const test::UnansweredPipe pipe (folder.file ("pipe.json"));
+    EXPECT_THAT ([&] { APropertySet::loadFromFile (pipe.file); }, test::throwsMalformed());
+    EXPECT_FALSE (pipe.wasWaitedFor());
 }
 } // namespace
