@@ -91,7 +91,7 @@ public:
 private:
     RandFFTNoiseShaping<T> noise;
     ABuffer<T> sums;                   // One value a bin, for both parts.
-    NoiseSumMemo<T>* shared = nullptr; // Only during a call that shares frames.
+    NoiseSumMemo<T>* shared = nullptr; // Only during a call that shares its noise sums.
     bool sharesOn = false;
     std::atomic<bool> enabled { true };
 };
