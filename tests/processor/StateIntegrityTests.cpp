@@ -871,12 +871,29 @@ std::vector<std::string> differingRecords (const juce::MemoryBlock& a, const juc
     return differingRecords (leavesOf (stateIn (a)), leavesOf (stateIn (b)));
 }
 
-TEST_F (StateIntegrity, EachKindOfDamageCostsItsPartAloneWhichTakesItsDefaultAndIsNamed)
+/** The kinds of damage and the cuts are many and each costs a few loads, so they are played in shares, each a test
+    of its own: share n takes every case whose index leaves n over when divided by the number of shares.
+*/
+class StateInShares : public StateIntegrity, public testing::WithParamInterface<int>
+{
+public:
+    static constexpr int shares = 8;
+
+    bool isMine (std::size_t index) const { return static_cast<int> (index % shares) == GetParam(); }
+};
+
+TEST_P (StateInShares, EachKindOfDamageCostsItsPartAloneWhichTakesItsDefaultAndIsNamed)
 {
     const auto good = leavesOf (newState);
+    const auto kinds = damagedKinds();
+    ASSERT_GT (kinds.size(), (std::size_t) shares);
 
-    for (const auto& [kind, state, lostParts, damagedPart] : damagedKinds())
+    for (std::size_t index = 0; index < kinds.size(); ++index)
     {
+        if (!isMine (index))
+            continue;
+
+        const auto& [kind, state, lostParts, damagedPart] = kinds[index];
         const auto [overOld, fresh] = loadOverOldAndFresh (state);
         EXPECT_THAT (differingRecords (overOld, fresh), testing::IsEmpty()) << kind;
         EXPECT_EQ (overOld, fresh) << kind;
@@ -893,6 +910,9 @@ TEST_F (StateIntegrity, EachKindOfDamageCostsItsPartAloneWhichTakesItsDefaultAnd
     }
 
     // A good state still loads whole, and lists nothing.
+    if (!isMine (0))
+        return;
+
     const auto [overOld, fresh] = loadOverOldAndFresh (newState);
     EXPECT_EQ (leavesOf (stateIn (overOld)), good);
     EXPECT_EQ (overOld, fresh);
@@ -967,16 +987,7 @@ TEST_F (StateIntegrity, TheOtherSlotSwappedInAfterADamagedLoadPlaysAsTheSameDama
     }
 }
 
-/** The cuts are many and each costs four loads, so they are played in shares, each a test of its own: share n takes
-    every cut whose index leaves n over when divided by the number of shares.
-*/
-class StateCutShort : public StateIntegrity, public testing::WithParamInterface<int>
-{
-public:
-    static constexpr int shares = 8;
-};
-
-TEST_P (StateCutShort, AtAnyRecordAPartNeedsLoadsAsItWouldIntoANewInstance)
+TEST_P (StateInShares, AStateCutShortAtAnyRecordAPartNeedsLoadsAsItWouldIntoANewInstance)
 {
     const auto cut = truncations();
     ASSERT_GT (cut.size(), 100u);
@@ -987,8 +998,11 @@ TEST_P (StateCutShort, AtAnyRecordAPartNeedsLoadsAsItWouldIntoANewInstance)
     const auto freshImage = stateOf (fresh);
     std::vector<int> differing;
 
-    for (int i = GetParam(); i < (int) cut.size(); i += shares)
+    for (int i = 0; i < (int) cut.size(); ++i)
     {
+        if (!isMine ((std::size_t) i))
+            continue;
+
         restore (processor, oldImage);
         restore (processor, cut[(size_t) i].toMemoryBlock());
         restore (fresh, freshImage);
@@ -1001,8 +1015,6 @@ TEST_P (StateCutShort, AtAnyRecordAPartNeedsLoadsAsItWouldIntoANewInstance)
     EXPECT_THAT (differing, testing::IsEmpty()) << "of " << cut.size();
     RecordProperty ("truncations", (int) cut.size());
 }
-
-INSTANTIATE_TEST_SUITE_P (Shares, StateCutShort, testing::Range (0, StateCutShort::shares));
 
 TEST_F (StateIntegrity, AnImageThatCannotBeParsedLeavesThePluginExactlyAsItWas)
 {
@@ -1029,15 +1041,19 @@ TEST_F (StateIntegrity, AnImageThatCannotBeParsedLeavesThePluginExactlyAsItWas)
     }
 }
 
-TEST_F (StateIntegrity, APresetLosesOnlyItsDamagedPartAndUndoAndRedoGoOnWorking)
+TEST_P (StateInShares, APresetLosesOnlyItsDamagedPartAndUndoAndRedoGoOnWorking)
 {
     processor.pushHistory();
     const auto file = data.file ("presets/damaged.mvl");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const auto kinds = damagedKinds();
+    ASSERT_GT (kinds.size(), (std::size_t) shares);
 
-    for (const auto& [kind, state, lostParts, damagedPart] : damagedKinds())
+    for (std::size_t index = 0; index < kinds.size(); ++index)
     {
-        if (kind == "no ABIsA" || kind.starts_with ("the other slot"))
+        const auto& [kind, state, lostParts, damagedPart] = kinds[index];
+
+        if (!isMine (index) || kind == "no ABIsA" || kind.starts_with ("the other slot"))
             continue; // A preset reads neither the letter nor the other slot.
 
         without (state, "BackState").saveToFile (file);
@@ -1053,6 +1069,8 @@ TEST_F (StateIntegrity, APresetLosesOnlyItsDamagedPartAndUndoAndRedoGoOnWorking)
         EXPECT_TRUE (processor.undo()) << kind;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Shares, StateInShares, testing::Range (0, StateInShares::shares));
 } // namespace
 
 namespace
