@@ -594,8 +594,9 @@ t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int i
     }
 }
 
-// How many calls of the host to the effects this thread is in. The effects call the host inside theirs, and a host may
-// call an effect again while it answers; such a call comes from inside the first one, whatever that is.
+// How many calls of the host to the effects this thread is in, blocks among them. The effects call the host inside
+// theirs, and a host may call an effect again while it answers; such a call comes from inside the first one, whatever
+// that is.
 thread_local int callsIn = 0;
 
 t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt value, void* pointer, float number)
@@ -617,6 +618,7 @@ t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt 
 template <typename Sample>
 void process (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, int frames)
 {
+    const Depth inCall (callsIn);
     if (auto* const instance = find (effect))
         instance->process (*effect, inputs, outputs, frames);
     else

@@ -59,6 +59,35 @@ struct TellingHost
     const Vst2Effect effect;
 };
 
+/** A host that looks at the effect while it answers any question of the effect's inside one of its own calls, and
+    notes whether it was told of a longer tail there. */
+struct LookingHost
+{
+    LookingHost()
+        : effect (
+            [this] (int opcode) -> std::intptr_t
+            {
+                if (opcode == vst2::audioMasterIOChanged)
+                {
+                    ++told;
+                    toldInside = toldInside || inside;
+                    return 1;
+                }
+
+                if (inside)
+                {
+                    looked = true;
+                    effect.dispatch (vst2::effGetProgram);
+                }
+                return 0;
+            })
+    {}
+
+    std::atomic<bool> inside = false, looked = false, toldInside = false;
+    std::atomic<int> told = 0;
+    const Vst2Effect effect;
+};
+
 /** States of the default and with the doubler on. */
 struct States
 {
@@ -204,45 +233,6 @@ TEST (Vst2TailThreads, ATailThatGrowsElsewhereIsToldAtTheHostsNextCallOnItsOwnTh
     EXPECT_TRUE (host.toldElsewhere);
 }
 
-// The effect asks the host about the processing while it resumes, and a host may look at the effect again while it
-// answers. A notice there would come inside the resume, which a host that is told may answer with another.
-TEST (Vst2TailThreads, NoNoticeComesInsideAReconfigurationThroughACallThatTheHostMakesWhileItAnswers)
-{
-    std::atomic<bool> resuming = false, toldWhileResuming = false;
-    std::atomic<int> told = 0;
-    const Vst2Effect* effect = nullptr;
-    const Vst2Effect made (
-        [&] (int opcode) -> std::intptr_t
-        {
-            if (opcode == vst2::audioMasterIOChanged)
-            {
-                ++told;
-                toldWhileResuming = toldWhileResuming || resuming;
-                return 1;
-            }
-
-            // A look at the effect while it answers a question that the effect asked.
-            if (resuming && effect != nullptr && opcode != vst2::audioMasterIOChanged)
-                effect->dispatch (vst2::effGetProgram);
-            return 0;
-        });
-    effect = &made;
-
-    made.start (48000.0f, blockSize);
-    ASSERT_EQ (made.dispatch (vst2::effGetTailSize), 0);
-    made.dispatch (vst2::effMainsChanged, 0, 0);
-    made.setParameter (made.findParam ("Doubler Enable"), 1.0f);
-
-    resuming = true;
-    made.dispatch (vst2::effMainsChanged, 0, 1);
-    resuming = false;
-    EXPECT_FALSE (toldWhileResuming);
-
-    // Told at the next call instead.
-    made.dispatch (vst2::effEditIdle);
-    EXPECT_EQ (told, 1);
-}
-
 // Two effects, each playing on an audio thread of its own while another thread loads states that ring for longer and
 // shorter in turn, and the host's idle thread makes idle calls to both: each host is told only on the idle thread, of
 // its own effect, and only of a tail longer than the one it holds, which it reads inside each notice.
@@ -322,5 +312,41 @@ TEST (Vst2TailThreads, IdleCallsBesideBlocksAndLoadsTellEachHostOnlyOfItsOwnLong
         EXPECT_GE (each.told, 1);
         EXPECT_LE (each.told, 1 + each.toldShort) << "told of a tail that the host held";
         each.effect.reset();
+    }
+}
+
+// The effect asks the host about the processing while it resumes, and in each block, and a host may look at the effect
+// again while it answers, on the thread that made it, as a host that renders offline plays there. A notice then would
+// come inside the resume, which a host that is told may answer with another, or inside the block.
+TEST (Vst2TailThreads, NoNoticeComesInsideAResumeOrABlockThroughACallThatTheHostMakesWhileItAnswers)
+{
+    for (const bool inBlock : { false, true })
+    {
+        LookingHost host;
+        const auto& made = host.effect;
+        made.start (48000.0f, blockSize);
+        ASSERT_EQ (made.dispatch (vst2::effGetTailSize), 0);
+        made.dispatch (vst2::effMainsChanged, 0, 0);
+        made.setParameter (made.findParam ("Doubler Enable"), 1.0f);
+
+        host.inside = !inBlock;
+        made.dispatch (vst2::effMainsChanged, 0, 1);
+        host.inside = inBlock;
+        if (inBlock)
+        {
+            std::vector<float> samples (6 * blockSize);
+            std::array<float*, 4> in {};
+            std::array<float*, 2> out {};
+            for (std::size_t c = 0; c < 6; ++c)
+                (c < 4 ? in[c] : out[c - 4]) = samples.data() + c * blockSize;
+            made.process (in.data(), out.data(), blockSize);
+        }
+        host.inside = false;
+        ASSERT_TRUE (host.looked) << "the effect asked the host nothing, in a block: " << inBlock;
+        EXPECT_FALSE (host.toldInside) << "in a block: " << inBlock;
+
+        // Told at the next call instead.
+        made.dispatch (vst2::effEditIdle);
+        EXPECT_EQ (host.told, 1) << "in a block: " << inBlock;
     }
 }
