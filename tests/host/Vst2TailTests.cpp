@@ -269,7 +269,7 @@ TEST (Vst2TailThreads, IdleCallsBesideBlocksAndLoadsTellEachHostOnlyOfItsOwnLong
     }
 
     {
-        std::atomic<int> loaded = 0, idleDuringLoads = 0;
+        std::atomic<int> loaded = 0, idleDuringLoads = 0, passes = 0;
         std::atomic<bool> idling = false;
         std::array audio { std::make_unique<AudioThread> (*watched[0].effect),
                            std::make_unique<AudioThread> (*watched[1].effect) };
@@ -286,6 +286,10 @@ TEST (Vst2TailThreads, IdleCallsBesideBlocksAndLoadsTellEachHostOnlyOfItsOwnLong
                         const auto& image = i % 2 == 0 ? states.long_ : states.short_;
                         effect.dispatch (vst2::effSetChunk, 0, (std::intptr_t) image.size(), (void*) image.data());
                         ++loaded;
+
+                        // So that an idle call meets a longer tail at least once, however the threads are scheduled.
+                        for (const int seen = passes; i == 0 && passes < seen + 2;)
+                            std::this_thread::yield();
                     }
                 });
         threads.emplace_back (
@@ -298,6 +302,7 @@ TEST (Vst2TailThreads, IdleCallsBesideBlocksAndLoadsTellEachHostOnlyOfItsOwnLong
                     for (auto& each : watched)
                         each.effect->dispatch (vst2::effEditIdle);
                     idling = true;
+                    ++passes;
                     if (!last && loaded > 0)
                         ++idleDuringLoads;
                 }
