@@ -180,7 +180,7 @@ std::vector<MissingArray> missingArrays()
 {
     std::vector<MissingArray> cases;
     for (int missing = 0; missing <= (int) Missing::outputChannelsBelowNone; ++missing)
-        for (const int frames : { 0, 512 })
+        for (const int frames : { 0, 512, 4097 })
             cases.push_back ({ (Missing) missing, frames });
     return cases;
 }
