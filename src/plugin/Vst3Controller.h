@@ -68,7 +68,7 @@ public:
     // IConnectionPoint: the component's notice of a new tail is for the host.
     Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override
     {
-        return vst3tail::handle (message, host) ? Steinberg::kResultOk : ConnectionPoint::notify (message);
+        return vst3tail::handle (message, host.load()) ? Steinberg::kResultOk : ConnectionPoint::notify (message);
     }
     Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override;
 
@@ -105,6 +105,7 @@ private:
     vst3forwarding::Counted<Steinberg::Vst::IMidiMapping> midi;
     vst3forwarding::Counted<Steinberg::Vst::ChannelContext::IInfoListener> channelContext;
 
-    // The host's, which JUCE's controller keeps a reference to as long as this one could use it.
-    Steinberg::Vst::IComponentHandler* host = nullptr;
+    // The host's, which JUCE's controller keeps a reference to as long as this one could use it. The host hands it
+    // over on its own thread, and the notice of a new tail comes on the message thread.
+    std::atomic<Steinberg::Vst::IComponentHandler*> host = nullptr;
 };

@@ -59,6 +59,16 @@ public:
     std::function<void()> beforeCounting;
 };
 
+/** Plays a block that turns the doubler on, which holds the right side back by 15 ms. */
+void turnTheDoublerOn (Vst3Host& host)
+{
+    HostParameterChanges changes;
+    changes.add (host.parameterId (u"Doubler Enable"), 1.0);
+    Vst3Host::Block block (512);
+    block.data.inputParameterChanges = &changes;
+    host.play (block);
+}
+
 } // namespace
 
 TEST (Vst3Tail, IsWhatTheSettingsRingForAndTheHostIsToldWhenItGrows)
@@ -68,13 +78,9 @@ TEST (Vst3Tail, IsWhatTheSettingsRingForAndTheHostIsToldWhenItGrows)
     host.controller().setComponentHandler (&handler);
     EXPECT_EQ (host.processor().getTailSamples(), Vst::kNoTail);
 
-    // A slot of the default state passes its input, and the doubler holds the right side back by 15 ms.
-    HostParameterChanges changes;
-    changes.add (host.parameterId (u"Doubler Enable"), 1.0);
-    Vst3Host::Block block (512);
-    block.data.inputParameterChanges = &changes;
+    // A slot of the default state passes its input.
     const int before = handler.restarts;
-    host.play (block);
+    turnTheDoublerOn (host);
 
     EXPECT_TRUE (handler.restartedAfter (before));
     EXPECT_EQ (host.processor().getTailSamples(), 720u);
@@ -103,14 +109,43 @@ TEST (Vst3Tail, AHostThatDisconnectsWhileItAnswersTheNoticeIsServed)
     };
     host.controller().setComponentHandler (&handler);
 
-    HostParameterChanges changes;
-    changes.add (host.parameterId (u"Doubler Enable"), 1.0);
-    Vst3Host::Block block (512);
-    block.data.inputParameterChanges = &changes;
-    host.play (block);
+    turnTheDoublerOn (host);
 
     EXPECT_TRUE (handler.restartedAfter (0));
     host.controller().setComponentHandler (nullptr);
     component->release();
     controller->release();
+}
+
+// A host may hand the controller its handler again on its own thread while the controller tells it of a longer tail
+// on the plug-in's message thread.
+TEST (Vst3TailThreads, TheHandlerIsHandedOverOnAnotherThreadWhileTheHostIsTold)
+{
+    Vst3Host host (48000.0, 512);
+    CountingHandler handler;
+    host.controller().setComponentHandler (&handler);
+
+    std::atomic<bool> told = false;
+    std::atomic<int> handedOver = 0;
+    std::jthread hosts (
+        [&]
+        {
+            while (!told)
+            {
+                host.controller().setComponentHandler (&handler);
+                ++handedOver;
+            }
+        });
+    while (handedOver == 0)
+        std::this_thread::yield();
+
+    // Twice the rate doubles the samples that the doubler holds back.
+    turnTheDoublerOn (host);
+    EXPECT_TRUE (handler.restartedAfter (0));
+    ASSERT_EQ (host.setUp (96000.0, 512), kResultOk);
+    EXPECT_TRUE (handler.restartedAfter (1));
+
+    told = true;
+    hosts.join();
+    host.controller().setComponentHandler (nullptr);
 }
