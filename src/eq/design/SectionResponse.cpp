@@ -1,6 +1,7 @@
 #include "eq/design/SectionResponse.h"
 
 #include "eq/design/DesignMaths.h"
+#include "platform/math/Trigonometry.h"
 
 #include <algorithm>
 
@@ -65,7 +66,8 @@ std::complex<double> digitalFirstOrderResponse (double b0, double b1, double a1,
 std::complex<double> digitalSecondOrderResponse (double b0, double b1, double b2, double a1, double a2,
                                                  double nu) noexcept
 {
-    const auto delay = std::polar (1.0, -FilterDesign::twoPi * nu);
+    const double turn = -FilterDesign::twoPi * nu;
+    const std::complex delay (platform::cosine (turn), platform::sine (turn));
     const auto twoDelays = delay * delay;
     return divide (b0 + b1 * delay + b2 * twoDelays, 1.0 + a1 * delay + a2 * twoDelays);
 }

@@ -1,5 +1,6 @@
 #include "eq/design/SectionCascade.h"
 
+#include "platform/math/Trigonometry.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,19 @@ TEST (FilterSection, DigitalResponseMatchesTheDirectSum)
         EXPECT_LT (std::abs (section.responseAtNormalised (nu)
                              - test::responseAt (b, nu, 1.0) / test::responseAt (a, nu, 1.0)),
                    1e-13);
+}
+
+// The responses steer the designs, so they take the sine and cosine that are the same on every processor.
+TEST (FilterSection, DigitalResponseTurnsByTheSameSineOnEveryProcessor)
+{
+    const auto delay =
+        FilterSection::fromRanges (test::Signal { 0, 1, 0 }, test::Signal { 1, 0, 0 }, FilterDomain::digital);
+
+    for (int i = 0; i <= 4096; ++i)
+    {
+        const double nu = i / 8192.0 + 1e-7 * (i % 7), turn = -2 * std::numbers::pi * nu;
+        ASSERT_EQ (delay.responseAtNormalised (nu), Complex (platform::cosine (turn), platform::sine (turn))) << nu;
+    }
 }
 
 TEST (SectionCascade, BlendsEachSectionsResponseIntoAnArray)
