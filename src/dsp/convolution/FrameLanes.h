@@ -2,6 +2,9 @@
 
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/FrameLane.h"
+#include "dsp/convolution/FrameSeat.h"
+#include "dsp/convolution/LaneReach.h"
+#include "dsp/convolution/PassTicket.h"
 #include "dsp/fft/RealFFTInPasses.h"
 
 #include <cstdint>
@@ -10,27 +13,6 @@
 
 namespace dsp1d
 {
-/** The frames back, first ... end - 1, whose spectra of an input row are in its lane as they are in the kernel's own
-    ring; frame k back is the lane's number serialNow - k. Only whole frames: the current one may still grow, there as
-    here.
-*/
-template <typename T>
-struct LaneReach
-{
-    const FrameLane<T>* lane = nullptr;
-    std::int64_t serialNow = 0;
-    int first = 0, end = 0;
-};
-
-/** A kernel's share in a transform cut into passes that the kernels hearing the same frame make together. */
-struct PassTicket
-{
-    int index = -1;
-    std::uint64_t claim = 0;
-
-    bool isValid() const noexcept { return index >= 0; }
-};
-
 /** The lanes of one partition length, each following one stream of input. A kernel compares its frame's samples with
     a lane's and takes the transform instead of making it again, also when the kernels before it heard calls of several
     frames and the lane has moved on; while it stays in step with a lane frame after frame, it reads its older spectra

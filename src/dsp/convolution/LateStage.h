@@ -3,19 +3,12 @@
 #include "dsp/buffers/ABuffer.h"
 #include "dsp/convolution/ConvolutionCall.h"
 #include "dsp/convolution/StageKernel.h"
+#include "dsp/convolution/StageStepCounts.h"
 
 #include <cstdint>
 
 namespace dsp1d
 {
-/** The steps that later stages have taken, counted the same on any machine: `first` are those that make a frame's
-    result (its transforms and its newest partition), `older` the rest.
-*/
-struct StageStepCounts
-{
-    long long first = 0, older = 0;
-};
-
 /** Taps from twice its partition on, up to where the next stage begins.
 
     A frame is handed to the kernel `offset` samples into the period after it was heard. Its first steps, which
