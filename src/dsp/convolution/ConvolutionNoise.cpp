@@ -1,12 +1,14 @@
 #include "dsp/convolution/ConvolutionNoise.h"
 
+#include "dsp/convolution/PartitionPlan.h"
+
 namespace dsp1d
 {
 template <typename T>
 void ConvolutionNoise<T>::resize (int fftSize)
 {
     noise.resize (fftSize);
-    sums.resize (1, fftSize / 2 + 1);
+    sums.resize (1, PartitionPlan::binsOf (fftSize / 2));
 }
 
 template <typename T>
