@@ -1,4 +1,5 @@
 #include "core/Exception.h"
+#include "core/memory/ByteArray.h"
 #include "framework/Throws.h"
 #include "framework/ir/ImpulseResponse.h"
 #include "framework/wav/TzavHeader.h"
@@ -255,16 +256,32 @@ TEST (WavFile, OpensNoFileThatIsNotARegularOne)
     // Opening a pipe without a writer, or reading a device, would wait or run for ever.
     const test::TemporaryFolder folder;
     const test::UnansweredPipe pipe (folder.file ("pipe.wav"));
-    const auto device = folder.file ("device.wav");
+    const auto device = folder.file ("device.wav"), directory = folder.file ("folder.wav");
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, false));
+    ASSERT_TRUE (directory.createDirectory());
 
-    for (const auto& file : { pipe.file, device })
+    for (const auto& file : { pipe.file, device, directory })
     {
+        miniwl::ByteArray contents;
         EXPECT_THAT ([&] { readWavFile (file); }, throwsMalformed()) << file.getFileName();
         EXPECT_FALSE (readWavHeader (file).hasAudio()) << file.getFileName();
+        EXPECT_TRUE (miniwl::ByteArray::readRegularFile (file, contents)) << file.getFileName();
     }
 
     EXPECT_FALSE (pipe.wasWaitedFor());
+
+    // What a link leads to is what counts: a link to a regular file reads as the file.
+    const auto file = folder.file ("a.wav"), linked = folder.file ("linked.wav");
+    ABuffer<float> samples (1, 3);
+    samples[0][1] = 0.5f;
+    const auto written = writeWavFile (file, samples, 48000, 32);
+    ASSERT_TRUE (file.createSymbolicLink (linked, false));
+
+    miniwl::ByteArray contents;
+    EXPECT_FALSE (miniwl::ByteArray::readRegularFile (linked, contents));
+    EXPECT_EQ (contents, miniwl::ByteArray (written.getData(), static_cast<int> (written.getSize())));
+    EXPECT_EQ (readWavHeader (linked).numFrames, 3);
+    EXPECT_EQ (readWavFile (linked)[0][1], 0.5f);
 }
 
 /** What a streaming writer, a careless one and the extensible format leave: every one decodes, so every one passes the
