@@ -123,9 +123,9 @@ bool HandOffConvolver::catchUpIncoming (const GroupBlock& block) noexcept
         handle (HandOff::Event::turn, block);
     }
 
-    // Up to this block, and then at twice the pace of the input, so that even a long wait is made up in time.
+    // Up to this block, and then faster than the input, so that even a long wait is made up in time.
     const auto transformsBefore = incoming->transformsMade();
-    incoming->catchUp (*history, block.start, 2 * std::max (block.input.length, 64));
+    incoming->catchUp (*history, block.start, catchUpPace * std::max (block.input.length, leastCatchUpPerBlock));
     transforms += incoming->transformsMade() - transformsBefore;
 
     if (!incoming->hasHeard (block.start))

@@ -100,6 +100,11 @@ public:
     long long transformsMade() const noexcept { return transforms; }
 
 private:
+    /** An incoming engine makes up what it missed at this many times the pace of the input, and by at least this many
+        samples a block, so that calls of a few samples make up a long wait in time as well.
+    */
+    static constexpr int catchUpPace = 2, leastCatchUpPerBlock = 64;
+
     /** The block `in`, which starts at `start`, with what it shares in it: the group's, if it hears the group's count.
      */
     GroupBlock blockOf (dsp1d::AudioBufferView<const double> in, std::int64_t start) noexcept;
