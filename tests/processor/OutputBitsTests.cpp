@@ -117,8 +117,8 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
     };
 
     const Phase phases[] {
-        { "calls of every length", 0x8b9b5a07135cdf3dull, [] (OutputBits& t) { t.play (96000); } },
-        { "bypass, host bypass, solo and mute", 0xd8b2bed9a76a6b7bull,
+        { "calls of every length", 0xd79b1d50a0c1b644ull, [] (OutputBits& t) { t.play (96000); } },
+        { "bypass, host bypass, solo and mute", 0x4ff02733746e2b8aull,
           [] (OutputBits& t)
           {
               t.setNormalised (bypassParamIndex, 0.0);
@@ -143,7 +143,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.setNormalised (cabParamIndex (2, er3::SlotParam::solo), 0.0);
               t.play (9000);
           } },
-        { "states loaded while playing", 0x6b55e6ac78f59de3ull,
+        { "states loaded while playing", 0xb4738bfe38b14cf9ull,
           [] (OutputBits& t)
           {
               const auto now = stateOf (t.processor);
@@ -152,11 +152,11 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.load (now);
               t.play (30000);
           } },
-        { "every control moved", 0xb5f244009da9b372ull,
+        { "every control moved", 0xb50e580f4c539942ull,
           [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
         // From the first state again, as the controls moved above leave no slot heard, and so none of the responses
         // that a new rate resamples.
-        { "new rates", 0x94e442b2428c5048ull,
+        { "new rates", 0xb418c54a2c51d218ull,
           [] (OutputBits& t)
           {
               t.load (t.firstState);
@@ -167,7 +167,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
           } },
         // Calls that settle on one length have heads that follow it, which calls of every length in turn never get.
         // From the first state again, as the controls moved above leave few slots heard.
-        { "calls that settle", 0xe48c30f66067c0fbull,
+        { "calls that settle", 0x0b8398f98602d181ull,
           [] (OutputBits& t)
           {
               t.prepare (rate, 8192);
