@@ -322,13 +322,15 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
 {
     // Where every heard band of the band fold is within 1 dB, the fold is the band fold, and elsewhere it moves only
     // the bands above the timing band, so no fold may shape a response worse than the band fold does, at any rate
-    // pair. Only from 22.05 kHz to 44.1 and 48 kHz, where every band that may move lies within 2.8 kHz of both the
-    // timing band and the file's Nyquist, does holding the top bands cost more: the shape to 8.3 kHz of a smooth
-    // cabinet gives 0.024 dB where the band fold gives 0.018, that of an impulse 0.056 and 0.052 dB where it gives
-    // 0.016 and 0.017, and that of a few taps 0.022 and 0.017 dB where it gives 0.010 and 0.011; the impulse and the
-    // taps lose up to 0.009 of a sample of timing at 44.1 kHz, the taps 0.001 dB of level there, and both put 0.4 to
-    // 2.5 % more energy above the Nyquist. The figures below are rounded up to their last digit: to that, half a
-    // thousandth of a dB and two thousandths of a sample, and a ten-thousandth of the peak and of the energy.
+    // pair. Only from 22.05 kHz, where every band that may move lies within 2.8 kHz of both the timing band and the
+    // file's Nyquist, does holding the top bands of an impulse and of a few taps cost more, and there the more the
+    // closer the bands come to the response's: at 44.1 and 48 kHz the impulse's shape gives 0.019 and 0.020 dB where
+    // the band fold gives 0.016 and 0.017, the taps' shape to 8 kHz 0.016 and 0.015 dB where it gives 0.007 and 0.009
+    // and to 8.3 kHz 0.021 and 0.017 dB where it gives 0.010 and 0.011, and their level up to 0.002 dB more; at
+    // 44.1 kHz both lose up to 0.009 of a sample of timing; the two put 0.7 to 2.6 % more energy above the Nyquist;
+    // and at 88.2 kHz the taps' shape gives 0.0163 dB where the band fold gives 0.0154. The figures below are rounded
+    // up to their last digit: to that, half a thousandth of a dB and two thousandths of a sample, and a ten-thousandth
+    // of the peak and of the energy.
     constexpr double heardDb = 1.0, shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
     const Fixture fixtures[] {
         { "a bright response", startingAtItsPeak, { { { 0.0006, 0.0071, 0.0071, 0.0401, 1.00000, 1.0000 },
@@ -403,7 +405,7 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                                        { 0.0001, 0.0009, 0.0009, 0.0151, 1.00000, 0.0000 },
                                                        { 0.0002, 0.0016, 0.0016, 0.0333, 1.00000, 0.0000 },
                                                        { 0.0003, 0.0026, 0.0026, 0.0964, 0.99999, 0.0000 } } } },
-        { "a smooth cabinet", smoothCabinet, { { { 0.0009, 0.0184, 0.0243, 0.0275, 1.00000, 0.9983 },
+        { "a smooth cabinet", smoothCabinet, { { { 0.0004, 0.0184, 0.0184, 0.0275, 1.00000, 0.9992 },
                                                  { 0.0006, 0.0170, 0.0170, 0.0272, 0.99997, 0.9999 },
                                                  { 0.0007, 0.0207, 0.0207, 0.0616, 1.00000, 1.0000 },
                                                  { 0.0008, 0.0225, 0.0225, 0.0703, 0.99997, 1.0000 },
@@ -419,12 +421,12 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                                  { 0.0010, 0.0132, 0.0220, 0.0334, 1.00000, 1.0000 },
                                                  { 0.0012, 0.0153, 0.0264, 0.0736, 0.99997, 1.0000 },
                                                  { 0.0013, 0.0148, 0.0293, 0.0871, 1.00000, 1.0000 },
-                                                 { 0.0034, 0.0766, 0.0999, 0.0795, 1.00000, 0.0000 },
+                                                 { 0.0033, 0.0766, 0.0997, 0.0795, 1.00000, 0.0000 },
                                                  { 0.0017, 0.0405, 0.0494, 0.0465, 1.00000, 0.0000 },
                                                  { 0.0002, 0.0024, 0.0030, 0.0054, 0.99999, 1.0000 },
                                                  { 0.0003, 0.0072, 0.0075, 0.0298, 1.00000, 1.0000 },
                                                  { 0.0004, 0.0073, 0.0078, 0.0355, 0.99998, 1.0000 },
-                                                 { 0.0035, 0.0825, 0.1043, 0.0851, 1.00000, 0.0000 },
+                                                 { 0.0034, 0.0825, 0.1041, 0.0851, 1.00000, 0.0000 },
                                                  { 0.0018, 0.0445, 0.0522, 0.0507, 1.00000, 0.0000 },
                                                  { 0.0001, 0.0005, 0.0024, 0.0011, 0.99999, 0.0000 },
                                                  { 0.0003, 0.0066, 0.0067, 0.0266, 0.99999, 1.0000 },
@@ -450,33 +452,33 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                              { 0.0001, 0.0023, 0.0136, 0.0132, 0.99997, 0.9999 },
                                              { 0.0001, 0.0025, 0.0158, 0.0257, 1.00000, 1.0000 },
                                              { 0.0001, 0.0028, 0.0174, 0.0322, 0.99997, 1.0000 },
-                                             { 0.0001, 0.0010, 0.0103, 0.0074, 0.99999, 0.0000 },
+                                             { 0.0001, 0.0010, 0.0103, 0.0070, 0.99999, 0.0000 },
                                              { 0.0001, 0.0014, 0.0106, 0.0159, 0.99998, 1.0000 },
                                              { 0.0001, 0.0013, 0.0105, 0.0208, 1.00000, 1.0000 },
                                              { 0.0001, 0.0014, 0.0132, 0.0441, 0.99997, 1.0000 },
                                              { 0.0001, 0.0015, 0.0143, 0.0539, 1.00000, 1.0000 },
-                                             { 0.0002, 0.0101, 0.0611, 0.0569, 1.00000, 0.0000 },
+                                             { 0.0002, 0.0100, 0.0611, 0.0564, 1.00000, 0.0000 },
                                              { 0.0001, 0.0057, 0.0324, 0.0349, 1.00000, 0.0000 },
                                              { 0.0001, 0.0004, 0.0019, 0.0039, 0.99999, 1.0000 },
                                              { 0.0001, 0.0010, 0.0052, 0.0210, 1.00000, 1.0000 },
                                              { 0.0001, 0.0011, 0.0053, 0.0255, 0.99998, 1.0000 },
-                                             { 0.0004, 0.0200, 0.0855, 0.0700, 1.00000, 0.0000 },
+                                             { 0.0004, 0.0200, 0.0854, 0.0697, 1.00000, 0.0000 },
                                              { 0.0002, 0.0111, 0.0393, 0.0438, 1.00000, 0.0000 },
                                              { 0.0001, 0.0001, 0.0016, 0.0007, 0.99999, 0.0000 },
                                              { 0.0001, 0.0016, 0.0047, 0.0218, 0.99999, 1.0000 },
                                              { 0.0001, 0.0016, 0.0049, 0.0258, 1.00000, 1.0000 },
-                                             { 0.0004, 0.0202, 0.0593, 0.0705, 1.00000, 0.0000 },
+                                             { 0.0004, 0.0202, 0.0591, 0.0701, 1.00000, 0.0000 },
                                              { 0.0002, 0.0121, 0.0278, 0.0454, 1.00001, 0.0000 },
                                              { 0.0001, 0.0013, 0.0043, 0.0072, 1.00000, 0.0000 },
                                              { 0.0001, 0.0008, 0.0038, 0.0075, 1.00000, 0.0000 },
                                              { 0.0001, 0.0005, 0.0138, 0.0141, 0.99999, 1.0000 },
-                                             { 0.0008, 0.0233, 0.0890, 0.0587, 1.00000, 0.0000 },
+                                             { 0.0008, 0.0233, 0.0890, 0.0581, 1.00000, 0.0000 },
                                              { 0.0005, 0.0137, 0.0518, 0.0386, 1.00000, 0.0000 },
                                              { 0.0001, 0.0014, 0.0063, 0.0068, 1.00000, 0.0000 },
                                              { 0.0001, 0.0012, 0.0038, 0.0067, 1.00000, 0.0000 },
                                              { 0.0001, 0.0010, 0.0112, 0.0056, 0.99999, 0.0000 } } } },
-        { "an impulse", anImpulse, { { { 0.0055, 0.0167, 0.0563, 0.0081, 1.00000, 1.0087 },
-                                       { 0.0061, 0.0173, 0.0519, 0.0039, 0.99997, 1.0044 },
+        { "an impulse", anImpulse, { { { 0.0055, 0.0186, 0.0186, 0.0086, 1.00000, 1.0096 },
+                                       { 0.0061, 0.0201, 0.0201, 0.0035, 0.99997, 1.0074 },
                                        { 0.0086, 0.0213, 0.0213, 0.0079, 1.00000, 1.0000 },
                                        { 0.0088, 0.0216, 0.0216, 0.0088, 0.99997, 1.0000 },
                                        { 0.0079, 0.0230, 0.0230, 0.0209, 1.00000, 1.0000 },
@@ -511,10 +513,10 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                        { 0.0072, 0.0049, 0.0170, 0.0050, 1.00000, 0.0000 },
                                        { 0.0080, 0.0060, 0.0163, 0.0029, 1.00000, 0.0000 },
                                        { 0.0093, 0.0140, 0.0196, 0.0110, 1.00000, 0.0000 } } } },
-        { "a few taps", fewTaps, { { { 0.0052, 0.0162, 0.0217, 0.0127, 1.00000, 1.0251 },
-                                     { 0.0056, 0.0145, 0.0169, 0.0026, 0.99997, 1.0152 },
-                                     { 0.0117, 0.0154, 0.0174, 0.0123, 1.00000, 1.0005 },
-                                     { 0.0114, 0.0160, 0.0162, 0.0106, 0.99997, 1.0000 },
+        { "a few taps", fewTaps, { { { 0.0066, 0.0158, 0.0214, 0.0132, 1.00000, 1.0257 },
+                                     { 0.0066, 0.0151, 0.0168, 0.0027, 0.99997, 1.0158 },
+                                     { 0.0117, 0.0163, 0.0174, 0.0124, 1.00000, 1.0007 },
+                                     { 0.0114, 0.0162, 0.0162, 0.0106, 0.99997, 1.0002 },
                                      { 0.0114, 0.0158, 0.0158, 0.0144, 1.00000, 1.0000 },
                                      { 0.0129, 0.0183, 0.0183, 0.0252, 1.00013, 1.0003 },
                                      { 0.0033, 0.0014, 0.0058, 0.0016, 0.99999, 0.9998 },
@@ -537,7 +539,7 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                      { 0.0251, 0.0180, 0.0670, 0.0233, 0.99999, 0.0000 },
                                      { 0.0234, 0.0243, 0.0465, 0.0201, 0.99999, 1.0000 },
                                      { 0.0228, 0.0226, 0.0463, 0.0206, 1.00000, 1.0000 },
-                                     { 0.0887, 0.0766, 0.2679, 0.0252, 1.00000, 0.0000 },
+                                     { 0.0887, 0.0766, 0.2679, 0.0260, 1.00000, 0.0000 },
                                      { 0.0669, 0.0614, 0.1887, 0.0143, 1.00001, 0.0000 },
                                      { 0.0292, 0.0293, 0.0828, 0.0225, 1.00000, 0.0000 },
                                      { 0.0300, 0.0334, 0.0815, 0.0148, 1.00000, 0.0000 },

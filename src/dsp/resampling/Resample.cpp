@@ -144,6 +144,7 @@ struct FoldBands
     double timingTop; // below it the phase counts as much as the level
     double heardTop;  // the highest centre of a sixth-octave band that is heard may lie up to here
     double fitTop;    // the upper edge of the highest sixth-octave band that is heard
+    double shapedTop; // the upper edge of the highest band whose centre lies below the timing band's top
 
     FoldBands (double newRate, double nyquist) : targetRate (newRate), fileNyquist (nyquist)
     {
@@ -157,6 +158,11 @@ struct FoldBands
 
         fitTop = std::min (centre * halfSixth, fileNyquist);
         timingTop = std::min (shapeTopHz, timingNyquistShare * fileNyquist);
+
+        for (centre = lowestHz; centre * sixth < timingTop;)
+            centre *= sixth;
+
+        shapedTop = std::min (centre * halfSixth, fitTop);
     }
 };
 
@@ -366,12 +372,12 @@ struct Judged
 
 /** The fold of one row. The band fold holds the response over the lower 80 % of the band, from 32 samples; where every
     heard band keeps its level within a margin of 1 dB, it is the fold. Where one misses, a correction of the samples
-    after the first moves the bands above the timing band to the response's magnitude at the band fold's level, with
-    the phase the fold has there, by weighted least squares on the bins of `fft` (the normal equations are Toeplitz),
-    and a few times again with the phase that the correction leaves. Each bin weighs against the energy there: far more
-    below the top bands, where the correction may change nothing, and above the file's Nyquist, where it may add
-    nothing. It takes the lightest weight of the top bands, on a doubling ladder, under which every heard band is
-    within the margin and the level, the shapes to 8 and to 16 kHz, the timing and the energy above the Nyquist are
+    after the first moves the bands centred above the timing band to the response's magnitude at the band fold's level,
+    with the phase the fold has there, by weighted least squares on the bins of `fft` (the normal equations are
+    Toeplitz), and a few times again with the phase that the correction leaves. Each bin weighs against the energy
+    there: far more below the top bands, where the correction may change nothing, and above the file's Nyquist, where it
+    may add nothing. It takes the lightest weight of the top bands, on a doubling ladder, under which every heard band
+    is within the margin and the level, the shapes to 8 and to 16 kHz, the timing and the energy above the Nyquist are
     no worse than the band fold's; else the lightest under which the bands are. A row with nothing ahead of time zero
     keeps its samples.
 */
@@ -445,9 +451,9 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     for (std::size_t k = 0; k < bins; ++k)
     {
         const double hz = hzOf (k);
-        top[k] = hz >= bands.timingTop && hz <= bands.fitTop;
+        top[k] = hz >= bands.shapedTop && hz <= bands.fitTop;
 
-        if (hz < bands.timingTop)
+        if (hz < bands.shapedTop)
             weights[k] = lowWeight * level / std::max (responseMeans[k], floor);
         else if (top[k])
             weights[k] = level / std::max (responseMeans[k], floor);

@@ -21,11 +21,12 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     The band fold, of 32 samples, holds the response over the lower 80 % of the band. Where every sixth-octave band to
     20 kHz (or to 0.95 of the source's Nyquist where that is lower) then keeps its level within 1 dB, relative to the
     mean from 80 Hz to 8 kHz, that is the result. Where one misses, a correction of the samples after the first moves
-    the bands above 16 kHz (or above 0.75 of the source's Nyquist where that is lower) until every band is within 1 dB,
-    keeping the band fold's first sample (where it cannot, the band fold stays); then neither the level, the shape to 8
-    and to 16 kHz, the timing of the bands to 8 kHz nor the energy above the source's Nyquist is worse than the band
-    fold's, but for a response so short that the correction cannot fit between the timing band and the Nyquist (a few
-    taps from 22.05 kHz), where the bands are held at a small cost to the others. As long as resampleArray() makes it.
+    the heard bands centred above 16 kHz (or above 0.75 of the source's Nyquist where that is lower) until every band is
+    within 1 dB, keeping the band fold's first sample (where it cannot, the band fold stays); then neither the level,
+    the shape to 8 and to 16 kHz, the timing of the bands to 8 kHz nor the energy above the source's Nyquist is worse
+    than the band fold's, but for a response as bright and as short as an impulse from 22.05 kHz, whose top bands lie
+    too close to both the timing band and the Nyquist, where the bands are held at a small cost to the others. As long
+    as resampleArray() makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
