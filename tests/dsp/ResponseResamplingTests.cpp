@@ -321,16 +321,11 @@ struct Fixture
 TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatStartAtFullLevelAtEveryRatePair)
 {
     // Where every heard band of the band fold is within 1 dB, the fold is the band fold, and elsewhere it moves only
-    // the bands above the timing band, so no fold may shape a response worse than the band fold does, at any rate
-    // pair. Only from 22.05 kHz, where every band that may move lies within 2.8 kHz of both the timing band and the
-    // file's Nyquist, does holding the top bands of an impulse and of a few taps cost more, and there the more the
-    // closer the bands come to the response's: at 44.1 and 48 kHz the impulse's shape gives 0.019 and 0.020 dB where
-    // the band fold gives 0.016 and 0.017, the taps' shape to 8 kHz 0.016 and 0.015 dB where it gives 0.007 and 0.009
-    // and to 8.3 kHz 0.021 and 0.017 dB where it gives 0.010 and 0.011, and their level up to 0.002 dB more; at
-    // 44.1 kHz both lose up to 0.009 of a sample of timing; the two put 0.7 to 2.6 % more energy above the Nyquist;
-    // and at 88.2 kHz the taps' shape gives 0.0163 dB where the band fold gives 0.0154. The figures below are rounded
-    // up to their last digit: to that, half a thousandth of a dB and two thousandths of a sample, and a ten-thousandth
-    // of the peak and of the energy.
+    // the bands above those that judge the shape, so no fold may shape a response worse than the band fold does, at
+    // any rate pair. Only from 22.05 kHz, where the bands that move end within 180 Hz of the file's Nyquist, does
+    // holding them put more energy above it: 1.6 and 1.0 % more for an impulse at 44.1 and 48 kHz, and 4.4, 3.8, 0.4
+    // and 0.2 % more for a few taps at 44.1 to 96 kHz. The figures below are rounded up to their last digit: to that,
+    // half a thousandth of a dB and two thousandths of a sample, and a ten-thousandth of the peak and of the energy.
     constexpr double heardDb = 1.0, shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
     const Fixture fixtures[] {
         { "a bright response", startingAtItsPeak, { { { 0.0006, 0.0071, 0.0071, 0.0401, 1.00000, 1.0000 },
@@ -405,7 +400,7 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                                        { 0.0001, 0.0009, 0.0009, 0.0151, 1.00000, 0.0000 },
                                                        { 0.0002, 0.0016, 0.0016, 0.0333, 1.00000, 0.0000 },
                                                        { 0.0003, 0.0026, 0.0026, 0.0964, 0.99999, 0.0000 } } } },
-        { "a smooth cabinet", smoothCabinet, { { { 0.0004, 0.0184, 0.0184, 0.0275, 1.00000, 0.9992 },
+        { "a smooth cabinet", smoothCabinet, { { { 0.0004, 0.0184, 0.0184, 0.0275, 1.00000, 1.0003 },
                                                  { 0.0006, 0.0170, 0.0170, 0.0272, 0.99997, 0.9999 },
                                                  { 0.0007, 0.0207, 0.0207, 0.0616, 1.00000, 1.0000 },
                                                  { 0.0008, 0.0225, 0.0225, 0.0703, 0.99997, 1.0000 },
@@ -477,8 +472,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                              { 0.0001, 0.0014, 0.0063, 0.0068, 1.00000, 0.0000 },
                                              { 0.0001, 0.0012, 0.0038, 0.0067, 1.00000, 0.0000 },
                                              { 0.0001, 0.0010, 0.0112, 0.0056, 0.99999, 0.0000 } } } },
-        { "an impulse", anImpulse, { { { 0.0055, 0.0186, 0.0186, 0.0086, 1.00000, 1.0096 },
-                                       { 0.0061, 0.0201, 0.0201, 0.0035, 0.99997, 1.0074 },
+        { "an impulse", anImpulse, { { { 0.0055, 0.0160, 0.0160, 0.0060, 1.00000, 1.0163 },
+                                       { 0.0061, 0.0175, 0.0175, 0.0034, 0.99997, 1.0102 },
                                        { 0.0086, 0.0213, 0.0213, 0.0079, 1.00000, 1.0000 },
                                        { 0.0088, 0.0216, 0.0216, 0.0088, 0.99997, 1.0000 },
                                        { 0.0079, 0.0230, 0.0230, 0.0209, 1.00000, 1.0000 },
@@ -513,10 +508,10 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                        { 0.0072, 0.0049, 0.0170, 0.0050, 1.00000, 0.0000 },
                                        { 0.0080, 0.0060, 0.0163, 0.0029, 1.00000, 0.0000 },
                                        { 0.0093, 0.0140, 0.0196, 0.0110, 1.00000, 0.0000 } } } },
-        { "a few taps", fewTaps, { { { 0.0066, 0.0158, 0.0214, 0.0132, 1.00000, 1.0257 },
-                                     { 0.0066, 0.0151, 0.0168, 0.0027, 0.99997, 1.0158 },
-                                     { 0.0117, 0.0163, 0.0174, 0.0124, 1.00000, 1.0007 },
-                                     { 0.0114, 0.0162, 0.0162, 0.0106, 0.99997, 1.0002 },
+        { "a few taps", fewTaps, { { { 0.0044, 0.0074, 0.0099, 0.0042, 1.00000, 1.0439 },
+                                     { 0.0055, 0.0090, 0.0110, 0.0022, 0.99997, 1.0377 },
+                                     { 0.0117, 0.0155, 0.0174, 0.0123, 1.00000, 1.0037 },
+                                     { 0.0114, 0.0160, 0.0162, 0.0106, 0.99997, 1.0021 },
                                      { 0.0114, 0.0158, 0.0158, 0.0144, 1.00000, 1.0000 },
                                      { 0.0129, 0.0183, 0.0183, 0.0252, 1.00013, 1.0003 },
                                      { 0.0033, 0.0014, 0.0058, 0.0016, 0.99999, 0.9998 },

@@ -384,7 +384,7 @@ struct Judged
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
     constexpr int bandFoldSamples = 32, retargets = 3, topSteps = 30;
-    constexpr double heardBoundDb = 0.95, lowWeight = 1.0e5, gapWeight = 1.0e-3, aboveWeight = 1000;
+    constexpr double heardBoundDb = 0.95, lowWeight = 1.0e8, gapWeight = 1.0e-3, aboveWeight = 1000;
     constexpr double firstTopWeight = 1.0e-5, faintestShare = 1.0e-6, ridge = 1.0e-9, delayTolerance = 1.0e-3;
 
     // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
