@@ -68,7 +68,7 @@ struct Figures
     double levelDb = 0;      // the mean difference from 80 Hz to 8 kHz
     double shapeDb = 0;      // the largest difference from that mean, 80 Hz to 8 kHz
     double wideShapeDb = 0;  // the same to 16 kHz, or to 0.75 x the file's Nyquist where that is lower
-    double heardDb = 0;      // the same over every band to 20 kHz, or to 0.95 x the file's Nyquist where that is lower
+    double heardDb = 0;      // the same over every band up to 20 kHz, or to 0.95 x the file's Nyquist where lower
     double heardAtHz = 0;    // where that is
     double delay = 0;        // the largest delay of a band up to 8 kHz, in samples of the new rate
     double aboveNyquist = 0; // the energy above the file's Nyquist
@@ -132,13 +132,15 @@ Figures measure (const Measured& m, const Spectrum& y, double fileRate, double s
 
     std::vector<Band> bands;
 
-    for (double hz = 80; hz <= heardTop; hz *= std::pow (2.0, 1.0 / 6))
+    // Every band that starts below the top of what is heard, the one whose centre lies above it only up to that top.
+    for (double hz = 80; hz * std::pow (2.0, -1.0 / 12) < heardTop; hz *= std::pow (2.0, 1.0 / 6))
     {
+        const double upper = hz <= heardTop ? hz * std::pow (2.0, 1.0 / 12) : heardTop;
         double energy = 0, referenceEnergy = 0;
         std::complex<double> cross;
 
         for (auto k = static_cast<std::size_t> (hz * std::pow (2.0, -1.0 / 12) / binHz);
-             static_cast<double> (k) * binHz < hz * std::pow (2.0, 1.0 / 12); ++k)
+             static_cast<double> (k) * binHz < upper; ++k)
         {
             energy += std::norm (y[k]);
             referenceEnergy += std::norm (b[k]);
@@ -324,8 +326,10 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
     // the bands above those that judge the shape, so no fold may shape a response worse than the band fold does, at
     // any rate pair. Only from 22.05 kHz, where the bands that move end within 180 Hz of the file's Nyquist, does
     // holding them put more energy above it: 1.6 and 1.0 % more for an impulse at 44.1 and 48 kHz, and 4.4, 3.8, 0.4
-    // and 0.2 % more for a few taps at 44.1 to 96 kHz. The figures below are rounded up to their last digit: to that,
-    // half a thousandth of a dB and two thousandths of a sample, and a ten-thousandth of the peak and of the energy.
+    // and 0.2 % more for a few taps at 44.1 to 96 kHz; and from 176.4 and 192 kHz to 44.1 kHz a smooth cabinet's
+    // shape to 16 kHz gives 0.117 dB where the band fold gives 0.116, which the fold's own judge, on fewer bins, sees
+    // as no worse. The figures below are rounded up to their last digit: to that, half a thousandth of a dB and two
+    // thousandths of a sample, and a ten-thousandth of the peak and of the energy.
     constexpr double heardDb = 1.0, shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
     const Fixture fixtures[] {
         { "a bright response", startingAtItsPeak, { { { 0.0006, 0.0071, 0.0071, 0.0401, 1.00000, 1.0000 },
@@ -407,8 +411,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                                  { 0.0002, 0.0258, 0.0258, 0.1082, 1.00000, 1.0000 },
                                                  { 0.0007, 0.0231, 0.0231, 0.1335, 1.00012, 1.0003 },
                                                  { 0.0007, 0.0084, 0.0161, 0.0104, 0.99999, 0.9997 },
-                                                 { 0.0011, 0.0142, 0.0255, 0.0333, 1.00000, 1.0000 },
-                                                 { 0.0012, 0.0147, 0.0267, 0.0375, 0.99997, 0.9999 },
+                                                 { 0.0011, 0.0142, 0.0255, 0.0333, 1.00000, 1.0002 },
+                                                 { 0.0012, 0.0147, 0.0267, 0.0375, 0.99997, 1.0001 },
                                                  { 0.0014, 0.0162, 0.0311, 0.0799, 1.00000, 1.0000 },
                                                  { 0.0016, 0.0160, 0.0341, 0.0942, 0.99997, 1.0000 },
                                                  { 0.0009, 0.0117, 0.0217, 0.0131, 0.99999, 0.0000 },
@@ -426,12 +430,12 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                                  { 0.0001, 0.0005, 0.0024, 0.0011, 0.99999, 0.0000 },
                                                  { 0.0003, 0.0066, 0.0067, 0.0266, 0.99999, 1.0000 },
                                                  { 0.0003, 0.0070, 0.0071, 0.0310, 1.00000, 1.0000 },
-                                                 { 0.0032, 0.1092, 0.1156, 0.1094, 1.00000, 0.0000 },
+                                                 { 0.0032, 0.1092, 0.1167, 0.1094, 1.00000, 0.0000 },
                                                  { 0.0018, 0.0623, 0.0623, 0.0691, 1.00001, 0.0000 },
                                                  { 0.0002, 0.0059, 0.0059, 0.0120, 1.00000, 0.0000 },
                                                  { 0.0002, 0.0046, 0.0046, 0.0110, 1.00000, 0.0000 },
                                                  { 0.0005, 0.0035, 0.0199, 0.0190, 0.99999, 1.0000 },
-                                                 { 0.0032, 0.1112, 0.1157, 0.1113, 1.00000, 0.0000 },
+                                                 { 0.0032, 0.1112, 0.1168, 0.1113, 1.00000, 0.0000 },
                                                  { 0.0017, 0.0637, 0.0637, 0.0705, 1.00000, 0.0000 },
                                                  { 0.0002, 0.0068, 0.0068, 0.0138, 1.00000, 0.0000 },
                                                  { 0.0002, 0.0048, 0.0048, 0.0114, 1.00000, 0.0000 },

@@ -143,7 +143,7 @@ struct FoldBands
     double targetRate, fileNyquist;
     double timingTop; // below it the phase counts as much as the level
     double heardTop;  // the highest centre of a sixth-octave band that is heard may lie up to here
-    double fitTop;    // the upper edge of the highest sixth-octave band that is heard
+    double fitTop;    // the upper edge of the highest sixth-octave band that is heard, or the top of what is heard
     double shapedTop; // the upper edge of the highest band whose centre lies below the timing band's top
 
     FoldBands (double newRate, double nyquist) : targetRate (newRate), fileNyquist (nyquist)
@@ -156,7 +156,7 @@ struct FoldBands
         while (centre * sixth <= heardTop)
             centre *= sixth;
 
-        fitTop = std::min (centre * halfSixth, fileNyquist);
+        fitTop = std::min (std::max (centre * halfSixth, heardTop), fileNyquist);
         timingTop = std::min (shapeTopHz, timingNyquistShare * fileNyquist);
 
         for (centre = lowestHz; centre * sixth < timingTop;)
@@ -185,10 +185,12 @@ BandMiss bandMiss (const std::vector<double>& reference, const std::vector<doubl
     double level = 0;
     int count = 0;
 
-    for (double hz = lowestHz; hz <= bands.heardTop; hz *= FoldBands::sixth)
+    // Every band that starts below the top of what is heard, the one whose centre lies above it only up to that top.
+    for (double hz = lowestHz; hz / FoldBands::halfSixth < bands.heardTop; hz *= FoldBands::sixth)
     {
+        const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
         const int lo = std::clamp (static_cast<int> (std::ceil (hz / FoldBands::halfSixth / binHz)), 0, last);
-        const int hi = std::clamp (static_cast<int> (hz * FoldBands::halfSixth / binHz), lo, last);
+        const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
         double ofReference = 0, ofResponse = 0;
 
         for (auto k = static_cast<std::size_t> (lo); k <= static_cast<std::size_t> (hi); ++k)

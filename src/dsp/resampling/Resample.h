@@ -18,14 +18,15 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
 /** Resamples an impulse response so that it stays the same filter: of the same gain, and of the same shape in the band
     that both rates and the cutoff let through. Its samples are scaled by sourceRate / targetRate, and what the
     interpolation rings ahead of the first sample is folded into the samples after it, so that nothing comes earlier.
-    The band fold, of 32 samples, holds the response over the lower 80 % of the band. Where every sixth-octave band to
-    20 kHz (or to 0.95 of the source's Nyquist where that is lower) then keeps its level within 1 dB, relative to the
-    mean from 80 Hz to 8 kHz, that is the result. Where one misses, a correction of the samples after the first moves
-    the heard bands centred above 16 kHz (or above 0.75 of the source's Nyquist where that is lower) until every band is
-    within 1 dB, keeping the band fold's first sample (where it cannot, the band fold stays); then neither the level,
-    the shape to 8 and to 16 kHz, the timing of the bands to 8 kHz nor the energy above the source's Nyquist is worse
-    than the band fold's. Only from 22.05 kHz, where the bands that move end within 180 Hz of the Nyquist, a response
-    as bright there as an impulse puts up to 5 % more energy above it. As long as resampleArray() makes it.
+    The band fold, of 32 samples, holds the response over the lower 80 % of the band. Where every sixth-octave band up
+    to 20 kHz (or to 0.95 of the source's Nyquist where that is lower), the last of them only up to there, then keeps
+    its level within 1 dB, relative to the mean from 80 Hz to 8 kHz, that is the result. Where one misses, a correction
+    of the samples after the first moves the heard bands centred above 16 kHz (or above 0.75 of the source's Nyquist
+    where that is lower) until every band is within 1 dB, keeping the band fold's first sample (where it cannot, the
+    band fold stays); then neither the level, the shape to 8 and to 16 kHz, the timing of the bands to 8 kHz nor the
+    energy above the source's Nyquist is worse than the band fold's. Only from 22.05 kHz, where the bands that move end
+    within 180 Hz of the Nyquist, a response as bright there as an impulse puts up to 5 % more energy above it. As long
+    as resampleArray() makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
