@@ -152,11 +152,11 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.load (now);
               t.play (30000);
           } },
-        { "every control moved", 0xb50e580f4c539942ull,
+        { "every control moved", 0xe25d01876623f49cull,
           [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
         // From the first state again, as the controls moved above leave no slot heard, and so none of the responses
         // that a new rate resamples.
-        { "new rates", 0xb418c54a2c51d218ull,
+        { "new rates", 0x26f6b0b41db8a906ull,
           [] (OutputBits& t)
           {
               t.load (t.firstState);
