@@ -152,11 +152,11 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.load (now);
               t.play (30000);
           } },
-        { "every control moved", 0xe25d01876623f49cull,
+        { "every control moved", 0x7c1b74935a58e1cfull,
           [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
         // From the first state again, as the controls moved above leave no slot heard, and so none of the responses
         // that a new rate resamples.
-        { "new rates", 0x26f6b0b41db8a906ull,
+        { "new rates", 0x2630d8ca291fc794ull,
           [] (OutputBits& t)
           {
               t.load (t.firstState);

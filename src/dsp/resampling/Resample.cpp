@@ -61,19 +61,24 @@ double dot (const double* a, const double* b, std::size_t n)
     return sum;
 }
 
-/** The solution x of T x = y for the symmetric positive definite Toeplitz matrix T (m, k) = t (|m - k|), by Levinson's
-    recursion. Only t (0 .. M - 1) is read, M being the size of y.
+/** The solutions x of T x = y, for every y of `ys`, for the symmetric positive definite Toeplitz matrix
+    T (m, k) = t (|m - k|), by Levinson's recursion, which they share. Only t (0 .. M - 1) is read, M being the size of
+    each y.
 */
-std::vector<double> solveToeplitz (const std::vector<double>& t, const std::vector<double>& y)
+std::vector<std::vector<double>> solveToeplitz (const std::vector<double>& t,
+                                                const std::vector<std::vector<double>>& ys)
 {
-    const auto M = y.size();
-    std::vector<double> x (M), f (M), backward (M);
+    const auto M = ys.empty() ? std::size_t { 0 } : ys.front().size();
+    std::vector<std::vector<double>> xs (ys.size(), std::vector<double> (M));
+    std::vector<double> f (M), backward (M);
 
     if (M == 0)
-        return x;
+        return xs;
 
     f[0] = 1.0 / t[0];
-    x[0] = y[0] / t[0];
+
+    for (std::size_t j = 0; j < ys.size(); ++j)
+        xs[j][0] = ys[j][0] / t[0];
 
     if (M > 1)
         backward[1] = f[0];
@@ -86,7 +91,6 @@ std::vector<double> solveToeplitz (const std::vector<double>& t, const std::vect
         // How far the forward vector and the solution of order n miss on the new row.
         const double* row = reversed.data() + (M - 1 - n);
         const double ef = dot (f.data(), row, n);
-        const double miss = y[n] - dot (x.data(), row, n);
 
         // T is symmetric, so the backward vector is the forward one reversed, with the same miss. `backward` holds it
         // one sample later, as the next order needs it, so that every loop runs forwards.
@@ -100,8 +104,14 @@ std::vector<double> solveToeplitz (const std::vector<double>& t, const std::vect
             backward[k] = scale * (backward[k] - ef * forward);
         }
 
-        for (std::size_t k = 0; k <= n; ++k)
-            x[k] += miss * backward[k];
+        for (std::size_t j = 0; j < ys.size(); ++j)
+        {
+            auto& x = xs[j];
+            const double miss = ys[j][n] - dot (x.data(), row, n);
+
+            for (std::size_t k = 0; k <= n; ++k)
+                x[k] += miss * backward[k];
+        }
 
         if (n + 1 < M)
         {
@@ -111,7 +121,13 @@ std::vector<double> solveToeplitz (const std::vector<double>& t, const std::vect
         }
     }
 
-    return x;
+    return xs;
+}
+
+/** The solution x of T x = y for one y. */
+std::vector<double> solveToeplitz (const std::vector<double>& t, const std::vector<double>& y)
+{
+    return std::move (solveToeplitz (t, std::vector<std::vector<double>> { y }).front());
 }
 
 /** The samples d[0 .. M) whose response over the band [0, w] radians comes closest, in the least-squares sense, to that
@@ -363,6 +379,139 @@ std::vector<double> sixthOctaveMeans (const std::vector<double>& power, double b
     return means;
 }
 
+/** The constraint that holds the energy of the bins lo .. hi of a fold whose transform is `ofFold` under a correction
+    of its samples 1 .. M, to first order: the change of their energy is twice the sum over them of Re (conj (F) C),
+    C the correction's transform, so the row holds, for each corrected sample, the inverse transform of F over those
+    bins, scaled to unit length. None where they hold nothing.
+*/
+std::optional<std::vector<double>> heldRow (const Bins& ofFold, int lo, int hi, int M, FFTKernel<double>& fft)
+{
+    std::vector<double> re (ofFold.re.size()), im (re.size()), inverse (static_cast<std::size_t> (fft.size()));
+    std::copy (ofFold.re.begin() + lo, ofFold.re.begin() + hi + 1, re.begin() + lo);
+    std::copy (ofFold.im.begin() + lo, ofFold.im.begin() + hi + 1, im.begin() + lo);
+    fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+
+    std::vector<double> row (inverse.begin() + 1, inverse.begin() + 1 + M);
+    const double length = std::sqrt (dot (row.data(), row.data(), row.size()));
+
+    if (!(length > 0))
+        return std::nullopt;
+
+    for (auto& sample : row)
+        sample /= length;
+
+    return row;
+}
+
+/** The constraints that hold the energy of every sixth-octave band below `top`, as bandMiss() takes them. */
+std::vector<std::vector<double>> heldBandRows (const Bins& ofFold, double binHz, double top, int M,
+                                               FFTKernel<double>& fft)
+{
+    constexpr double lowestHz = 80;
+    const auto last = static_cast<int> (ofFold.re.size()) - 1;
+    std::vector<std::vector<double>> rows;
+
+    for (double hz = lowestHz; hz * FoldBands::halfSixth <= top; hz *= FoldBands::sixth)
+    {
+        const int lo = std::clamp (static_cast<int> (std::ceil (hz / FoldBands::halfSixth / binHz)), 0, last);
+        const int hi = std::clamp (static_cast<int> (hz * FoldBands::halfSixth / binHz), lo, last);
+
+        if (auto row = heldRow (ofFold, lo, hi, M, fft))
+            rows.push_back (std::move (*row));
+    }
+
+    return rows;
+}
+
+/** The least-squares correction with the normal equations R c = b, R Toeplitz, under the constraints A c = 0 of
+    heldBandRows(): by Lagrange's multipliers, c = R^-1 b + Q l with Q = R^-1 A' and (A Q) l = -A R^-1 b. A Q is
+    positive definite where the rows are independent; the lowest bands are nearly alike to a correction this short, so
+    a ridge of a share of its mean diagonal keeps its factor sound, and leaves those bands held to within that share.
+*/
+class HeldCorrection
+{
+public:
+    HeldCorrection (const std::vector<double>& normal, const std::vector<std::vector<double>>& constraints)
+        : R (normal), A (constraints), Q (solveToeplitz (R, A)), K (A.size()), factor (K * K)
+    {
+        constexpr double ridgeShare = 1.0e-8;
+        double trace = 0;
+
+        for (std::size_t i = 0; i < K; ++i)
+            for (std::size_t j = 0; j <= i; ++j)
+            {
+                factor[i * K + j] = dot (A[i].data(), Q[j].data(), A[i].size());
+                trace += i == j ? factor[i * K + j] : 0.0;
+            }
+
+        for (std::size_t i = 0; i < K; ++i)
+            factor[i * K + i] += ridgeShare * trace / static_cast<double> (K);
+
+        // Cholesky's factor, in the lower triangle.
+        for (std::size_t j = 0; j < K && sound; ++j)
+        {
+            double pivot = factor[j * K + j];
+
+            for (std::size_t k = 0; k < j; ++k)
+                pivot -= factor[j * K + k] * factor[j * K + k];
+
+            sound = pivot > 0 && std::isfinite (pivot);
+            factor[j * K + j] = std::sqrt (std::max (pivot, 0.0));
+
+            for (std::size_t i = j + 1; i < K && sound; ++i)
+            {
+                double entry = factor[i * K + j];
+
+                for (std::size_t k = 0; k < j; ++k)
+                    entry -= factor[i * K + k] * factor[j * K + k];
+
+                factor[i * K + j] = entry / factor[j * K + j];
+            }
+        }
+    }
+
+    /** Whether the constraints could be factored; if not, no correction is found. */
+    bool isSound() const noexcept { return sound; }
+
+    std::vector<double> solve (const std::vector<double>& b) const
+    {
+        auto c = solveToeplitz (R, b);
+        std::vector<double> l (K);
+
+        for (std::size_t i = 0; i < K; ++i)
+        {
+            l[i] = -dot (A[i].data(), c.data(), c.size());
+
+            for (std::size_t k = 0; k < i; ++k)
+                l[i] -= factor[i * K + k] * l[k];
+
+            l[i] /= factor[i * K + i];
+        }
+
+        for (std::size_t i = K; i-- > 0;)
+        {
+            for (std::size_t k = i + 1; k < K; ++k)
+                l[i] -= factor[k * K + i] * l[k];
+
+            l[i] /= factor[i * K + i];
+        }
+
+        for (std::size_t i = 0; i < K; ++i)
+            for (std::size_t m = 0; m < c.size(); ++m)
+                c[m] += l[i] * Q[i][m];
+
+        return c;
+    }
+
+private:
+    const std::vector<double>& R;
+    const std::vector<std::vector<double>>& A;
+    std::vector<std::vector<double>> Q;
+    std::size_t K;
+    std::vector<double> factor;
+    bool sound = true;
+};
+
 /** What a fold of a row gives: its samples from time zero on, how its bands miss the response's, its worst delay to
     8 kHz and its energy above the file's Nyquist. */
 struct Judged
@@ -378,16 +527,18 @@ struct Judged
     with the phase the fold has there, by weighted least squares on the bins of `fft` (the normal equations are
     Toeplitz), and a few times again with the phase that the correction leaves. Each bin weighs against the energy
     there: far more below the top bands, where the correction may change nothing, and above the file's Nyquist, where it
-    may add nothing. It takes the lightest weight of the top bands, on a doubling ladder, under which every heard band
-    is within the margin and the level, the shapes to 8 and to 16 kHz, the timing and the energy above the Nyquist are
-    no worse than the band fold's; else the lightest under which the bands are. A row with nothing ahead of time zero
-    keeps its samples.
+    may add nothing. Weights alone trade the top bands against the level and shape below them, so the correction is
+    also held to leave the energy of every band below the top ones as it is, to first order (heldBandRows()). It takes
+   the lightest weight of the top bands, on a doubling ladder, under which every heard band is within the margin and the
+   level, the shapes to 8 and to 16 kHz, the timing and the energy above the Nyquist are no worse than the band fold's;
+   else the lightest under which the bands are. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
     constexpr int bandFoldSamples = 32, retargets = 3, topSteps = 30;
     constexpr double heardBoundDb = 0.95, lowWeight = 1.0e8, gapWeight = 1.0e-3, aboveWeight = 1000;
     constexpr double firstTopWeight = 1.0e-5, faintestShare = 1.0e-6, ridge = 1.0e-9, delayTolerance = 1.0e-3;
+    constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6;
 
     // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
     // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move.
@@ -469,7 +620,20 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     // equations of the correction have the sums over the bins of W cos (x theta) and of W Re (T exp (i m theta)), the
     // inverse transforms of W and of W T.
     std::vector<double> re (bins), im (bins), inverse (static_cast<std::size_t> (size));
-    const auto correctedAt = [&] (double topWeight)
+    // The bands below the top ones are held at their energy; so, first, is all above the file's Nyquist, but where
+    // that keeps the top bands from their level, as for bright responses from files of the lowest rates, it is not.
+    std::vector<std::vector<std::vector<double>>> heldSets { heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected,
+                                                                           fft) };
+    const auto firstAbove = static_cast<int> (std::ceil (bands.fileNyquist / binHz));
+
+    if (firstAbove < static_cast<int> (bins))
+        if (auto row = heldRow (ofBand, firstAbove, static_cast<int> (bins) - 1, numCorrected, fft))
+        {
+            heldSets.insert (heldSets.begin(), heldSets.front());
+            heldSets.front().push_back (std::move (*row));
+        }
+
+    const auto correctedAt = [&] (double topWeight, const std::vector<std::vector<double>>& heldRows)
     {
         for (std::size_t k = 0; k < bins; ++k)
         {
@@ -480,8 +644,12 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         fft.inverseRawSplit (inverse.data(), re.data(), im.data());
         std::vector<double> R (inverse.begin(), inverse.begin() + numCorrected);
         R[0] *= 1 + ridge;
+        const HeldCorrection held (R, heldRows);
         auto y = band;
         Bins ofFold = ofBand;
+
+        if (!held.isSound())
+            return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
 
         for (int pass = 0; pass < retargets; ++pass)
         {
@@ -500,7 +668,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
 
             fft.inverseRawSplit (inverse.data(), re.data(), im.data());
             const auto correction =
-                solveToeplitz (R, std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + numCorrected));
+                held.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + numCorrected));
             y = band;
 
             for (int m = 0; m < numCorrected; ++m)
@@ -509,34 +677,41 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
             ofFold = Bins (fft, y.data(), judged);
         }
 
+        if (!std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); }))
+            return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
+
         return judge (std::move (y), ofFold);
     };
 
     // Each step's fold is found once, for both searches.
-    std::vector<std::optional<Judged>> tried (topSteps);
-    const auto at = [&] (int step) -> const Judged&
+    std::vector<std::vector<std::optional<Judged>>> tried (heldSets.size(),
+                                                           std::vector<std::optional<Judged>> (topSteps));
+    const auto at = [&] (std::size_t set, int step) -> const Judged&
     {
-        auto& fold = tried[static_cast<std::size_t> (step)];
+        auto& fold = tried[set][static_cast<std::size_t> (step)];
 
         if (!fold)
-            fold = correctedAt (std::ldexp (firstTopWeight, step));
+            fold = correctedAt (std::ldexp (firstTopWeight, step), heldSets[set]);
 
         return *fold;
     };
-    const auto heard = [&] (int step) { return at (step).miss.heardDb <= heardBoundDb; };
-    const auto keeps = [&] (int step)
+    const auto heard = [&] (std::size_t set, int step) { return at (set, step).miss.heardDb <= heardBoundDb; };
+    const auto keeps = [&] (std::size_t set, int step)
     {
-        const auto& [y, miss, delay, above] = at (step);
-        return heard (step) && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb)
-               && miss.shapeDb <= byBand.miss.shapeDb && miss.wideShapeDb <= byBand.miss.wideShapeDb
-               && delay <= byBand.delay + delayTolerance && above <= byBand.above;
+        // The held figures come back to within the rounding of the solve, a millionth of a dB or of the energy.
+        const auto& [y, miss, delay, above] = at (set, step);
+        return heard (set, step) && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
+               && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
+               && miss.wideShapeDb <= byBand.miss.wideShapeDb + heldToleranceDb
+               && delay <= byBand.delay + delayTolerance && above <= byBand.above * (1 + heldToleranceShare);
     };
 
-    if (const auto step = lightestStep (topSteps, 0, keeps))
-        return std::move (tried[static_cast<std::size_t> (*step)]->y);
-
-    if (const auto step = lightestStep (topSteps, 0, heard))
-        return std::move (tried[static_cast<std::size_t> (*step)]->y);
+    // The first fold that keeps every figure, of the sets in turn; else the first whose bands are within the margin.
+    for (const bool keepsAll : { true, false })
+        for (std::size_t set = 0; set < heldSets.size(); ++set)
+            if (const auto step = lightestStep (
+                    topSteps, 0, [&] (int step) { return keepsAll ? keeps (set, step) : heard (set, step); }))
+                return std::move (tried[set][static_cast<std::size_t> (*step)]->y);
 
     return band;
 }
