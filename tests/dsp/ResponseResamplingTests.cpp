@@ -326,8 +326,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
     // the bands above those that judge the shape and holds the energy of each band below them, so no fold may shape a
     // response worse than the band fold does, at any rate pair. Only from 22.05 kHz, where the bands that move end
     // within 180 Hz of the file's Nyquist, does holding them put more energy above it, and only for the brightest
-    // responses: 0.55 and 0.22 % more for an impulse at 44.1 and 48 kHz, and 4.4, 3.8 and 0.03 % more for a few taps
-    // at 44.1, 48 and 88.2 kHz. The figures below are rounded up to their last digit: to that, half a thousandth of a
+    // responses: 0.08 % more for an impulse at 44.1 kHz, and 0.43, 0.18 and 0.002 % more for a few taps at 44.1, 48
+    // and 88.2 kHz. The figures below are rounded up to their last digit: to that, half a thousandth of a
     // dB and two thousandths of a sample, and a ten-thousandth of the peak and of the energy.
     constexpr double heardDb = 1.0, shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
     const Fixture fixtures[] {
@@ -410,7 +410,7 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                                  { 0.0002, 0.0258, 0.0258, 0.1082, 1.00000, 1.0000 },
                                                  { 0.0007, 0.0231, 0.0231, 0.1334, 1.00012, 1.0003 },
                                                  { 0.0007, 0.0084, 0.0161, 0.0104, 0.99999, 0.9997 },
-                                                 { 0.0011, 0.0142, 0.0255, 0.0333, 1.00000, 1.0001 },
+                                                 { 0.0011, 0.0142, 0.0255, 0.0333, 1.00000, 1.0000 },
                                                  { 0.0012, 0.0147, 0.0267, 0.0375, 0.99997, 0.9999 },
                                                  { 0.0014, 0.0162, 0.0311, 0.0799, 1.00000, 1.0000 },
                                                  { 0.0016, 0.0160, 0.0341, 0.0942, 0.99997, 1.0000 },
@@ -475,8 +475,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                              { 0.0001, 0.0014, 0.0063, 0.0068, 1.00000, 0.0000 },
                                              { 0.0001, 0.0012, 0.0038, 0.0067, 1.00000, 0.0000 },
                                              { 0.0001, 0.0010, 0.0112, 0.0056, 0.99999, 0.0000 } } } },
-        { "an impulse", anImpulse, { { { 0.0055, 0.0157, 0.0157, 0.0060, 1.00000, 1.0055 },
-                                       { 0.0061, 0.0173, 0.0173, 0.0034, 0.99997, 1.0023 },
+        { "an impulse", anImpulse, { { { 0.0055, 0.0157, 0.0157, 0.0060, 1.00000, 1.0008 },
+                                       { 0.0061, 0.0173, 0.0173, 0.0034, 0.99997, 1.0000 },
                                        { 0.0086, 0.0213, 0.0213, 0.0079, 1.00000, 1.0000 },
                                        { 0.0088, 0.0216, 0.0216, 0.0088, 0.99997, 1.0000 },
                                        { 0.0079, 0.0230, 0.0230, 0.0209, 1.00000, 1.0000 },
@@ -511,9 +511,9 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                        { 0.0072, 0.0049, 0.0170, 0.0050, 1.00000, 0.0000 },
                                        { 0.0080, 0.0060, 0.0163, 0.0029, 1.00000, 0.0000 },
                                        { 0.0093, 0.0140, 0.0196, 0.0110, 1.00000, 0.0000 } } } },
-        { "a few taps", fewTaps, { { { 0.0043, 0.0070, 0.0096, 0.0039, 1.00000, 1.0439 },
-                                     { 0.0055, 0.0088, 0.0108, 0.0021, 0.99997, 1.0375 },
-                                     { 0.0117, 0.0154, 0.0174, 0.0123, 1.00000, 1.0003 },
+        { "a few taps", fewTaps, { { { 0.0043, 0.0070, 0.0096, 0.0039, 1.00000, 1.0044 },
+                                     { 0.0055, 0.0088, 0.0108, 0.0021, 0.99997, 1.0019 },
+                                     { 0.0117, 0.0154, 0.0174, 0.0123, 1.00000, 1.0001 },
                                      { 0.0114, 0.0160, 0.0162, 0.0106, 0.99997, 1.0000 },
                                      { 0.0114, 0.0158, 0.0158, 0.0144, 1.00000, 1.0000 },
                                      { 0.0129, 0.0183, 0.0183, 0.0250, 1.00013, 1.0003 },

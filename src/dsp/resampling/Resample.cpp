@@ -528,10 +528,12 @@ struct Judged
     Toeplitz), and a few times again with the phase that the correction leaves. Each bin weighs against the energy
     there: far more below the top bands, where the correction may change nothing, and above the file's Nyquist, where it
     may add nothing. Weights alone trade the top bands against the level and shape below them, so the correction is
-    also held to leave the energy of every band below the top ones as it is, to first order (heldBandRows()). It takes
-   the lightest weight of the top bands, on a doubling ladder, under which every heard band is within the margin and the
-   level, the shapes to 8 and to 16 kHz, the timing and the energy above the Nyquist are no worse than the band fold's;
-   else the lightest under which the bands are. A row with nothing ahead of time zero keeps its samples.
+    also held to leave the energy of every band below the top ones as it is, to first order (heldBandRows()), and at
+    first that above the file's Nyquist too. For each set of constraints in turn it takes the lightest weight of the top
+    bands, on a doubling ladder, under which every heard band is within the margin and the level, the shapes to 8 and
+    to 16 kHz, the timing and the energy above the Nyquist are no worse than the band fold's; else, of the lightest of
+    each set under which the bands are, the one with the least energy above the Nyquist. A row with nothing ahead of
+    time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -620,21 +622,34 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     // equations of the correction have the sums over the bins of W cos (x theta) and of W Re (T exp (i m theta)), the
     // inverse transforms of W and of W T.
     std::vector<double> re (bins), im (bins), inverse (static_cast<std::size_t> (size));
-    // The bands below the top ones are held at their energy; so, first, is all above the file's Nyquist, but where
-    // that keeps the top bands from their level, as for bright responses from files of the lowest rates, it is not.
-    std::vector<std::vector<std::vector<double>>> heldSets { heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected,
-                                                                           fft) };
+    // The samples a correction spans, and the constraints it keeps. The bands below the top ones are always held at
+    // their energy; so, first, is all above the file's Nyquist, from a correction of the usual span and then of twice
+    // it. Where that keeps the top bands from their level, as for the brightest responses from files of the lowest
+    // rates, all above the Nyquist is left free.
+    struct Held
+    {
+        int numCorrected;
+        std::vector<std::vector<double>> rows;
+    };
+
+    std::vector<Held> heldSets;
     const auto firstAbove = static_cast<int> (std::ceil (bands.fileNyquist / binHz));
 
-    if (firstAbove < static_cast<int> (bins))
-        if (auto row = heldRow (ofBand, firstAbove, static_cast<int> (bins) - 1, numCorrected, fft))
-        {
-            heldSets.insert (heldSets.begin(), heldSets.front());
-            heldSets.front().push_back (std::move (*row));
-        }
+    for (const int span : { numCorrected, std::min (2 * numCorrected, judged - 1) })
+        if (heldSets.empty() || span > heldSets.back().numCorrected)
+            if (firstAbove < static_cast<int> (bins))
+                if (auto row = heldRow (ofBand, firstAbove, static_cast<int> (bins) - 1, span, fft))
+                {
+                    heldSets.push_back ({ span, heldBandRows (ofBand, binHz, bands.shapedTop, span, fft) });
+                    heldSets.back().rows.push_back (std::move (*row));
+                }
 
-    const auto correctedAt = [&] (double topWeight, const std::vector<std::vector<double>>& heldRows)
+    heldSets.push_back ({ numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) });
+
+    const auto correctedAt = [&] (double topWeight, const Held& held)
     {
+        const int span = held.numCorrected;
+
         for (std::size_t k = 0; k < bins; ++k)
         {
             re[k] = weights[k] * (top[k] ? topWeight : 1);
@@ -642,13 +657,13 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         }
 
         fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-        std::vector<double> R (inverse.begin(), inverse.begin() + numCorrected);
+        std::vector<double> R (inverse.begin(), inverse.begin() + span);
         R[0] *= 1 + ridge;
-        const HeldCorrection held (R, heldRows);
+        const HeldCorrection correction (R, held.rows);
         auto y = band;
         Bins ofFold = ofBand;
 
-        if (!held.isSound())
+        if (!correction.isSound())
             return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
 
         for (int pass = 0; pass < retargets; ++pass)
@@ -667,12 +682,12 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
             }
 
             fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-            const auto correction =
-                held.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + numCorrected));
+            const auto change =
+                correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span));
             y = band;
 
-            for (int m = 0; m < numCorrected; ++m)
-                y[static_cast<std::size_t> (m + 1)] += correction[static_cast<std::size_t> (m)];
+            for (int m = 0; m < span; ++m)
+                y[static_cast<std::size_t> (m + 1)] += change[static_cast<std::size_t> (m)];
 
             ofFold = Bins (fft, y.data(), judged);
         }
@@ -706,12 +721,22 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
                && delay <= byBand.delay + delayTolerance && above <= byBand.above * (1 + heldToleranceShare);
     };
 
-    // The first fold that keeps every figure, of the sets in turn; else the first whose bands are within the margin.
-    for (const bool keepsAll : { true, false })
-        for (std::size_t set = 0; set < heldSets.size(); ++set)
-            if (const auto step = lightestStep (
-                    topSteps, 0, [&] (int step) { return keepsAll ? keeps (set, step) : heard (set, step); }))
-                return std::move (tried[set][static_cast<std::size_t> (*step)]->y);
+    // The first fold that keeps every figure, of the sets in turn; else, of the lightest folds of each set whose bands
+    // are within the margin, the one with the least energy above the file's Nyquist.
+    for (std::size_t set = 0; set < heldSets.size(); ++set)
+        if (const auto step = lightestStep (topSteps, 0, [&] (int step) { return keeps (set, step); }))
+            return std::move (tried[set][static_cast<std::size_t> (*step)]->y);
+
+    std::optional<Judged>* least = nullptr;
+
+    for (std::size_t set = 0; set < heldSets.size(); ++set)
+        if (const auto step = lightestStep (topSteps, 0, [&] (int step) { return heard (set, step); }))
+            if (auto& fold = tried[set][static_cast<std::size_t> (*step)];
+                least == nullptr || fold->above < (*least)->above)
+                least = &fold;
+
+    if (least != nullptr)
+        return std::move ((*least)->y);
 
     return band;
 }
