@@ -527,13 +527,13 @@ struct Judged
     with the phase the fold has there, by weighted least squares on the bins of `fft` (the normal equations are
     Toeplitz), and a few times again with the phase that the correction leaves. Each bin weighs against the energy
     there: far more below the top bands, where the correction may change nothing, and above the file's Nyquist, where it
-    may add nothing. Weights alone trade the top bands against the level and shape below them, so the correction is
-    also held to leave the energy of every band below the top ones as it is, to first order (heldBandRows()), and at
-    first that above the file's Nyquist too. For each set of constraints in turn it takes the lightest weight of the top
-    bands, on a doubling ladder, under which every heard band is within the margin and the level, the shapes to 8 and
-    to 16 kHz, the timing and the energy above the Nyquist are no worse than the band fold's; else, of the lightest of
-    each set under which the bands are, the one with the least energy above the Nyquist. A row with nothing ahead of
-    time zero keeps its samples.
+    may add nothing. Weights alone trade the top bands against the level and shape below them, so the correction is also
+    held to leave the energy of every band below the top ones as it is, to first order (heldBandRows()), and at first
+    that above the file's Nyquist too, with the usual span and then twice it. For each set of constraints in turn it
+    takes the lightest weight of the top bands, on a doubling ladder, under which every heard band is within the margin
+    and the level, the shapes to 8 and to 16 kHz, the timing and the energy above the Nyquist are no worse than the band
+    fold's; else, of the lightest of each set under which the bands are, the one with the least energy above the
+    Nyquist. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -543,7 +543,8 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6;
 
     // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
-    // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move.
+    // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
+    // holds all above the file's Nyquist too may span twice as many, where fewer cannot move the top bands so far.
     constexpr double correctionSeconds = 256 / 44100.0, longestCorrectionRate = 48000;
 
     // Where nothing rings ahead of time zero, as in a silent channel, there is nothing to fold.
