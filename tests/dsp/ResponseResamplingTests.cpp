@@ -325,10 +325,10 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
     // Where every heard band of the band fold is within 1 dB, the fold is the band fold, and elsewhere it moves only
     // the bands above those that judge the shape and holds the energy of each band below them, so no fold may shape a
     // response worse than the band fold does, at any rate pair. Only from 22.05 kHz, where the bands that move end
-    // within 180 Hz of the file's Nyquist, does holding them put more energy above it, and only for the brightest
-    // responses: 0.08 % more for an impulse at 44.1 kHz, and 0.43, 0.18 and 0.002 % more for a few taps at 44.1, 48
-    // and 88.2 kHz. The figures below are rounded up to their last digit: to that, half a thousandth of a
-    // dB and two thousandths of a sample, and a ten-thousandth of the peak and of the energy.
+    // within 180 Hz of the file's Nyquist, does holding them put more energy above it, and only for a bare impulse at
+    // 44.1 kHz: 0.003 % more; a few taps from there put up to 0.13 % less. The figures below are rounded up to their
+    // last digit: to that, half a thousandth of a dB and two thousandths of a sample, and a ten-thousandth of the peak
+    // and of the energy.
     constexpr double heardDb = 1.0, shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
     const Fixture fixtures[] {
         { "a bright response", startingAtItsPeak, { { { 0.0006, 0.0071, 0.0071, 0.0401, 1.00000, 1.0000 },
@@ -403,7 +403,7 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                                        { 0.0001, 0.0009, 0.0009, 0.0151, 1.00000, 0.0000 },
                                                        { 0.0002, 0.0016, 0.0016, 0.0333, 1.00000, 0.0000 },
                                                        { 0.0003, 0.0026, 0.0026, 0.0963, 0.99999, 0.0000 } } } },
-        { "a smooth cabinet", smoothCabinet, { { { 0.0004, 0.0184, 0.0184, 0.0275, 1.00000, 1.0001 },
+        { "a smooth cabinet", smoothCabinet, { { { 0.0004, 0.0184, 0.0184, 0.0275, 1.00000, 1.0000 },
                                                  { 0.0006, 0.0170, 0.0170, 0.0272, 0.99997, 0.9999 },
                                                  { 0.0007, 0.0207, 0.0207, 0.0616, 1.00000, 1.0000 },
                                                  { 0.0008, 0.0225, 0.0225, 0.0703, 0.99997, 1.0000 },
@@ -475,8 +475,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                              { 0.0001, 0.0014, 0.0063, 0.0068, 1.00000, 0.0000 },
                                              { 0.0001, 0.0012, 0.0038, 0.0067, 1.00000, 0.0000 },
                                              { 0.0001, 0.0010, 0.0112, 0.0056, 0.99999, 0.0000 } } } },
-        { "an impulse", anImpulse, { { { 0.0055, 0.0157, 0.0157, 0.0060, 1.00000, 1.0008 },
-                                       { 0.0061, 0.0173, 0.0173, 0.0034, 0.99997, 1.0000 },
+        { "an impulse", anImpulse, { { { 0.0055, 0.0157, 0.0157, 0.0060, 1.00000, 1.0001 },
+                                       { 0.0061, 0.0173, 0.0173, 0.0034, 0.99997, 0.9999 },
                                        { 0.0086, 0.0213, 0.0213, 0.0079, 1.00000, 1.0000 },
                                        { 0.0088, 0.0216, 0.0216, 0.0088, 0.99997, 1.0000 },
                                        { 0.0079, 0.0230, 0.0230, 0.0209, 1.00000, 1.0000 },
@@ -511,9 +511,9 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                                        { 0.0072, 0.0049, 0.0170, 0.0050, 1.00000, 0.0000 },
                                        { 0.0080, 0.0060, 0.0163, 0.0029, 1.00000, 0.0000 },
                                        { 0.0093, 0.0140, 0.0196, 0.0110, 1.00000, 0.0000 } } } },
-        { "a few taps", fewTaps, { { { 0.0043, 0.0070, 0.0096, 0.0039, 1.00000, 1.0044 },
-                                     { 0.0055, 0.0088, 0.0108, 0.0021, 0.99997, 1.0019 },
-                                     { 0.0117, 0.0154, 0.0174, 0.0123, 1.00000, 1.0001 },
+        { "a few taps", fewTaps, { { { 0.0043, 0.0070, 0.0096, 0.0039, 1.00000, 0.9987 },
+                                     { 0.0055, 0.0088, 0.0108, 0.0021, 0.99997, 0.9996 },
+                                     { 0.0117, 0.0154, 0.0174, 0.0123, 1.00000, 0.9998 },
                                      { 0.0114, 0.0160, 0.0162, 0.0106, 0.99997, 1.0000 },
                                      { 0.0114, 0.0158, 0.0158, 0.0144, 1.00000, 1.0000 },
                                      { 0.0129, 0.0183, 0.0183, 0.0250, 1.00013, 1.0003 },
@@ -589,6 +589,44 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                         << where;
                 }
             }
+        }
+    }
+}
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightResponsesFrom22kHz)
+{
+    // A response this short gives the correction no more samples than its own to move the top bands with, too few to
+    // hold all above the file's Nyquist for the brightest: the energy there as shares of the band fold's, rounded up
+    // to their last digit, for a bare impulse and a few taps. Held to second order it takes back what the correction
+    // puts there; where that keeps the top bands from their level, held to first order it may keep a share.
+    struct Case
+    {
+        int length;
+        double sessionRate, ofImpulse, ofTaps;
+    };
+
+    constexpr double fileRate = 22050, shareResolution = 1.0e-4;
+    constexpr Case cases[] { { 100, 44100, 1.0234, 1.0592 }, { 100, 48000, 1.0043, 1.0402 },
+                             { 100, 88200, 1.0000, 1.0000 }, { 100, 96000, 1.0000, 0.9999 },
+                             { 150, 44100, 1.0000, 1.0440 }, { 150, 48000, 1.0000, 1.0084 },
+                             { 150, 88200, 1.0000, 0.9998 }, { 150, 96000, 1.0000, 1.0000 } };
+
+    for (const auto& [length, sessionRate, ofImpulse, ofTaps] : cases)
+    {
+        for (const bool taps : { false, true })
+        {
+            auto ir = taps ? fewTaps (fileRate) : anImpulse (fileRate);
+            ir.resize (static_cast<std::size_t> (length));
+            const auto measured = resampled (ir, fileRate, sessionRate);
+            const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
+            const auto bandBins = spectrumOf (bandFolded (measured, fileRate, sessionRate), 0, spectrumSize);
+            const auto where = std::string (taps ? "a few taps" : "an impulse") + " of " + std::to_string (length)
+                               + " samples to " + std::to_string (std::lround (sessionRate));
+
+            EXPECT_LT (f.heardDb, 1.0) << where;
+            EXPECT_LE (f.aboveNyquist, energyBetween (bandBins, sessionRate, fileRate / 2)
+                                           * ((taps ? ofTaps : ofImpulse) + shareResolution))
+                << where;
         }
     }
 }

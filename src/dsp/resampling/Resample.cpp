@@ -403,6 +403,21 @@ std::optional<std::vector<double>> heldRow (const Bins& ofFold, int lo, int hi, 
     return row;
 }
 
+/** The energy of the bins from `lo` on of a fold whose transform is `ofFold`, changed to first order by a correction
+    of its samples 1 .. M that is `row`: twice the sum over them of Re (conj (F) C), C the row's transform. */
+double energySlope (const Bins& ofFold, const std::vector<double>& row, int lo, int length, FFTKernel<double>& fft)
+{
+    std::vector<double> correction (static_cast<std::size_t> (length));
+    std::copy (row.begin(), row.end(), correction.begin() + 1);
+    const Bins ofCorrection (fft, correction.data(), length);
+    double slope = 0;
+
+    for (auto k = static_cast<std::size_t> (lo); k < ofFold.re.size(); ++k)
+        slope += 2 * (ofFold.re[k] * ofCorrection.re[k] + ofFold.im[k] * ofCorrection.im[k]);
+
+    return slope;
+}
+
 /** The constraints that hold the energy of every sixth-octave band below `top`, as bandMiss() takes them. */
 std::vector<std::vector<double>> heldBandRows (const Bins& ofFold, double binHz, double top, int M,
                                                FFTKernel<double>& fft)
@@ -423,10 +438,11 @@ std::vector<std::vector<double>> heldBandRows (const Bins& ofFold, double binHz,
     return rows;
 }
 
-/** The least-squares correction with the normal equations R c = b, R Toeplitz, under the constraints A c = 0 of
-    heldBandRows(): by Lagrange's multipliers, c = R^-1 b + Q l with Q = R^-1 A' and (A Q) l = -A R^-1 b. A Q is
-    positive definite where the rows are independent; the lowest bands are nearly alike to a correction this short, so
-    a ridge of a share of its mean diagonal keeps its factor sound, and leaves those bands held to within that share.
+/** The least-squares correction with the normal equations R c = b, R Toeplitz, under the constraints A c = t of
+    heldBandRows() and heldRow(): by Lagrange's multipliers, c = R^-1 b + Q l with Q = R^-1 A' and
+    (A Q) l = t - A R^-1 b. A Q is positive definite where the rows are independent; the lowest bands are nearly alike
+    to a correction this short, so a ridge of a share of its mean diagonal keeps its factor sound, and leaves those
+    bands held to within that share.
 */
 class HeldCorrection
 {
@@ -473,14 +489,14 @@ public:
     /** Whether the constraints could be factored; if not, no correction is found. */
     bool isSound() const noexcept { return sound; }
 
-    std::vector<double> solve (const std::vector<double>& b) const
+    std::vector<double> solve (const std::vector<double>& b, const std::vector<double>& targets) const
     {
         auto c = solveToeplitz (R, b);
         std::vector<double> l (K);
 
         for (std::size_t i = 0; i < K; ++i)
         {
-            l[i] = -dot (A[i].data(), c.data(), c.size());
+            l[i] = targets[i] - dot (A[i].data(), c.data(), c.size());
 
             for (std::size_t k = 0; k < i; ++k)
                 l[i] -= factor[i * K + k] * l[k];
@@ -529,11 +545,11 @@ struct Judged
     there: far more below the top bands, where the correction may change nothing, and above the file's Nyquist, where it
     may add nothing. Weights alone trade the top bands against the level and shape below them, so the correction is also
     held to leave the energy of every band below the top ones as it is, to first order (heldBandRows()), and at first
-    that above the file's Nyquist too, with the usual span and then twice it. For each set of constraints in turn it
-    takes the lightest weight of the top bands, on a doubling ladder, under which every heard band is within the margin
-    and the level, the shapes to 8 and to 16 kHz, the timing and the energy above the Nyquist are no worse than the band
-    fold's; else, of the lightest of each set under which the bands are, the one with the least energy above the
-    Nyquist. A row with nothing ahead of time zero keeps its samples.
+    that above the file's Nyquist too, to second order and then to first, with the usual span and then twice it. For
+    each set of constraints in turn it takes the lightest weight of the top bands, on a doubling ladder, under which
+    every heard band is within the margin and the level, the shapes to 8 and to 16 kHz, the timing and the energy above
+    the Nyquist are no worse than the band fold's; else, of the lightest of each set under which the bands are, the one
+    with the least energy above the Nyquist. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -624,13 +640,14 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     // inverse transforms of W and of W T.
     std::vector<double> re (bins), im (bins), inverse (static_cast<std::size_t> (size));
     // The samples a correction spans, and the constraints it keeps. The bands below the top ones are always held at
-    // their energy; so, first, is all above the file's Nyquist, from a correction of the usual span and then of twice
-    // it. Where that keeps the top bands from their level, as for the brightest responses from files of the lowest
-    // rates, all above the Nyquist is left free.
+    // their energy; so, first, is all above the file's Nyquist, to second order and then to first, from a correction
+    // of the usual span and then of twice it. Where that keeps the top bands from their level, as for the brightest
+    // responses from files of the lowest rates, all above the Nyquist is left free.
     struct Held
     {
         int numCorrected;
         std::vector<std::vector<double>> rows;
+        double aboveSlope = 0; // held to second order: energySlope() of the last row, which holds all above the Nyquist
     };
 
     std::vector<Held> heldSets;
@@ -641,9 +658,19 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
             if (firstAbove < static_cast<int> (bins))
                 if (auto row = heldRow (ofBand, firstAbove, static_cast<int> (bins) - 1, span, fft))
                 {
-                    heldSets.push_back ({ span, heldBandRows (ofBand, binHz, bands.shapedTop, span, fft) });
+                    const double slope = energySlope (ofBand, *row, firstAbove, judged, fft);
+                    heldSets.push_back ({ span, heldBandRows (ofBand, binHz, bands.shapedTop, span, fft), slope });
                     heldSets.back().rows.push_back (std::move (*row));
                 }
+
+    // Taking back what the correction puts above the Nyquist keeps the top bands of some short responses from their
+    // level where holding it to first order lets them come within the margin, so each such set is tried so too.
+    for (std::size_t set = 0, secondOrder = heldSets.size(); set < secondOrder; ++set)
+    {
+        auto firstOrder = heldSets[set];
+        firstOrder.aboveSlope = 0;
+        heldSets.push_back (std::move (firstOrder));
+    }
 
     heldSets.push_back ({ numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) });
 
@@ -683,8 +710,23 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
             }
 
             fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+
+            // Held to first order, the energy above the Nyquist still gains that of the correction's own transform
+            // there, so the row that holds it takes away as much as the last pass's correction put there.
+            std::vector<double> targets (held.rows.size());
+
+            if (held.aboveSlope > 0)
+            {
+                double added = 0;
+
+                for (auto k = static_cast<std::size_t> (firstAbove); k < bins; ++k)
+                    added += std::pow (ofFold.re[k] - ofBand.re[k], 2) + std::pow (ofFold.im[k] - ofBand.im[k], 2);
+
+                targets.back() = -added / held.aboveSlope;
+            }
+
             const auto change =
-                correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span));
+                correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span), targets);
             y = band;
 
             for (int m = 0; m < span; ++m)
