@@ -24,9 +24,10 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     of the samples after the first moves the heard bands centred above 16 kHz (or above 0.75 of the source's Nyquist
     where that is lower) until every band is within 1 dB, keeping the band fold's first sample (where it cannot, the
     band fold stays); then neither the level, the shape to 8 and to 16 kHz, the timing of the bands to 8 kHz nor the
-    energy above the source's Nyquist is worse than the band fold's. Only from 22.05 kHz, where the bands that move end
-    within 180 Hz of the Nyquist, a response as bright there as an impulse puts up to 5 % more energy above it. As long
-    as resampleArray() makes it.
+    energy above the source's Nyquist is worse than the band fold's, the bands below those that move being held at
+    their energy. Only from 22.05 kHz, where the bands that move end within 180 Hz of the Nyquist, a response as bright
+    there as an impulse puts a little more energy above it: 0.003 % where it lasts 10 ms, and up to 6 % where it lasts
+    no more than 7 ms, too short for a correction to hold it. As long as resampleArray() makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
