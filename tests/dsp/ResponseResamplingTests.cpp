@@ -632,6 +632,22 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightRe
 }
 } // namespace
 
+TEST (ResampleResponse, KeepsEveryHeardBandOfAFewTapsWithinADecibelWhereTheHighestReachesPastTheFilesNyquist)
+{
+    // From 38.5 kHz the highest heard band, centred at 18.2 kHz, ends above the file's Nyquist, and holding the energy
+    // of the bands below it keeps the correction from bringing a bright response's top band within 1 dB at 48 kHz.
+    constexpr double fileRate = 38500;
+
+    for (const double sessionRate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        const auto measured = resampled (fewTaps (fileRate), fileRate, sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
+
+        EXPECT_LT (f.heardDb, 1.0) << "to " << std::lround (sessionRate) << ", worst band at "
+                                   << std::lround (f.heardAtHz) << " Hz";
+    }
+}
+
 TEST (ResampleResponse, KeepsASilentChannelSilentBesideAResponseAtEveryRatePair)
 {
     // A stereo file may hold one channel of silence; nothing rings ahead of it, so nothing is folded into it, and the

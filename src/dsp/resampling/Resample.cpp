@@ -549,7 +549,8 @@ struct Judged
     each set of constraints in turn it takes the lightest weight of the top bands, on a doubling ladder, under which
     every heard band is within the margin and the level, the shapes to 8 and to 16 kHz, the timing and the energy above
     the Nyquist are no worse than the band fold's; else, of the lightest of each set under which the bands are, the one
-    with the least energy above the Nyquist. A row with nothing ahead of time zero keeps its samples.
+    with the least energy above the Nyquist; else, where no held correction brings the bands within the margin, the
+    lightest of the weights alone. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -674,6 +675,10 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
 
     heldSets.push_back ({ numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) });
 
+    // Where even holding the bands below keeps the top ones from their level, as where the highest heard band reaches
+    // past the file's Nyquist, the weights alone hold them; that fold is taken only where no held one will do.
+    heldSets.push_back ({ numCorrected, {} });
+
     const auto correctedAt = [&] (double topWeight, const Held& held)
     {
         const int span = held.numCorrected;
@@ -764,19 +769,25 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
                && delay <= byBand.delay + delayTolerance && above <= byBand.above * (1 + heldToleranceShare);
     };
 
-    // The first fold that keeps every figure, of the sets in turn; else, of the lightest folds of each set whose bands
-    // are within the margin, the one with the least energy above the file's Nyquist.
+    // The first fold that keeps every figure, of the sets in turn; else, of the lightest folds of each held set whose
+    // bands are within the margin, the one with the least energy above the file's Nyquist; else the lightest of the
+    // weights alone.
     for (std::size_t set = 0; set < heldSets.size(); ++set)
         if (const auto step = lightestStep (topSteps, 0, [&] (int step) { return keeps (set, step); }))
             return std::move (tried[set][static_cast<std::size_t> (*step)]->y);
 
     std::optional<Judged>* least = nullptr;
+    const auto weighedOnly = heldSets.size() - 1;
 
-    for (std::size_t set = 0; set < heldSets.size(); ++set)
+    for (std::size_t set = 0; set < weighedOnly; ++set)
         if (const auto step = lightestStep (topSteps, 0, [&] (int step) { return heard (set, step); }))
             if (auto& fold = tried[set][static_cast<std::size_t> (*step)];
                 least == nullptr || fold->above < (*least)->above)
                 least = &fold;
+
+    if (least == nullptr)
+        if (const auto step = lightestStep (topSteps, 0, [&] (int step) { return heard (weighedOnly, step); }))
+            least = &tried[weighedOnly][static_cast<std::size_t> (*step)];
 
     if (least != nullptr)
         return std::move ((*least)->y);
