@@ -180,14 +180,14 @@ Figures measure (const Measured& m, const Spectrum& y, double fileRate, double s
     return f;
 }
 
-/** The fold of the reference's samples ahead of time zero into its first 32, whose response comes closest to theirs
-    over the lower 80 % of the band, in the least-squares sense with a touch of ridge, by Gaussian elimination of the
-    normal equations of the band integrals sin (w x) / x: the band fold, which no fold may exceed in its first sample or
-    above the file's Nyquist.
+/** The fold of the reference's samples ahead of time zero into its first 32, or all of a shorter response's, whose
+   response comes closest to theirs over the lower 80 % of the band, in the least-squares sense with a touch of ridge,
+   by Gaussian elimination of the normal equations of the band integrals sin (w x) / x: the band fold, which no fold may
+   exceed in its first sample or above the file's Nyquist.
 */
 test::Signal bandFolded (const Measured& m, double fileRate, double sessionRate)
 {
-    constexpr int M = 32;
+    const int M = std::min (32, static_cast<int> (m.response.size()));
     const double w = twoPi * 0.8 * std::min ({ 22050.0, fileRate / 2, sessionRate / 2 }) / sessionRate;
     const auto S = [w] (int x) { return x == 0 ? w : std::sin (w * x) / x; };
     std::vector<std::vector<double>> G (M, std::vector<double> (M + 1));
@@ -632,20 +632,67 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightRe
 }
 } // namespace
 
-TEST (ResampleResponse, KeepsEveryHeardBandOfAFewTapsWithinADecibelWhereTheHighestReachesPastTheFilesNyquist)
+TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelFromFilesWhoseHighestHeardBandLiesInTheCutoffsSlope)
 {
-    // From 38.5 kHz the highest heard band, centred at 18.2 kHz, ends above the file's Nyquist, and holding the energy
-    // of the bands below it keeps the correction from bringing a bright response's top band within 1 dB at 48 kHz.
-    constexpr double fileRate = 38500;
-
-    for (const double sessionRate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    // From file rates between the usual ones the highest heard band may end in the slope of the cutoff: from 38.5 kHz
+    // the band centred at 18.2 kHz ends past the file's Nyquist, from 24.2, 27.2 and 30.7 kHz within 10 Hz below it.
+    // There the top bands of bright responses, and of some smooth ones, move only under heavier weights than those
+    // that serve the usual rates.
+    struct Case
     {
-        const auto measured = resampled (fewTaps (fileRate), fileRate, sessionRate);
-        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
+        const char* name;
+        test::Signal (*make) (double rate);
+        double fileRate;
+        std::vector<double> sessionRates;
+    };
 
-        EXPECT_LT (f.heardDb, 1.0) << "to " << std::lround (sessionRate) << ", worst band at "
-                                   << std::lround (f.heardAtHz) << " Hz";
-    }
+    const Case cases[] { { "a few taps", fewTaps, 38500, { 44100, 48000, 88200, 96000, 176400, 192000 } },
+                         { "a smooth cabinet", smoothCabinet, 38500, { 44100 } },
+                         { "an impulse", anImpulse, 30700, { 44100, 48000 } },
+                         { "a few taps", fewTaps, 27200, { 48000 } },
+                         { "a few taps", fewTaps, 24200, { 44100, 48000 } } };
+
+    for (const auto& [name, make, fileRate, sessionRates] : cases)
+        for (const double sessionRate : sessionRates)
+        {
+            const auto measured = resampled (make (fileRate), fileRate, sessionRate);
+            const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
+
+            EXPECT_LT (f.heardDb, 1.0) << name << " from " << fileRate << " to " << sessionRate << ", worst band at "
+                                       << std::lround (f.heardAtHz) << " Hz";
+        }
+}
+
+TEST (ResampleResponse, KeepsTheBandFoldsPeakInResponsesOfAFewSamples)
+{
+    // A response of a few samples leaves the correction almost nothing to move the top bands with; the heaviest
+    // weights of them would drive those samples to many times the band fold's peak, where rates lie close together.
+    struct Case
+    {
+        int length;
+        double fileRate, sessionRate;
+    };
+
+    constexpr Case cases[] { { 5, 768000, 705600 },
+                             { 6, 384000, 352800 },
+                             { 7, 192000, 176400 },
+                             { 8, 192000, 176400 },
+                             { 8, 384000, 352800 } };
+
+    for (const auto& [length, fileRate, sessionRate] : cases)
+        for (const bool constant : { false, true })
+        {
+            test::Signal ir (static_cast<std::size_t> (length), constant ? 1.0 : 0.0);
+            ir[0] = 1;
+            const auto measured = resampled (ir, fileRate, sessionRate);
+            const auto peakOf = [] (const test::Signal& signal)
+            { return std::ranges::max (signal, {}, [] (double x) { return std::abs (x); }); };
+
+            EXPECT_LE (std::abs (peakOf (measured.response)),
+                       std::abs (peakOf (bandFolded (measured, fileRate, sessionRate))) * 1.001)
+                << (constant ? "a constant" : "an impulse") << " of " << length << " samples from " << fileRate
+                << " to " << sessionRate;
+        }
 }
 
 TEST (ResampleResponse, KeepsASilentChannelSilentBesideAResponseAtEveryRatePair)

@@ -529,12 +529,13 @@ private:
 };
 
 /** What a fold of a row gives: its samples from time zero on, how its bands miss the response's, its worst delay to
-    8 kHz and its energy above the file's Nyquist. */
+    8 kHz, its energy above the file's Nyquist and its peak. */
 struct Judged
 {
     std::vector<double> y;
     BandMiss miss;
     double delay = 0, above = 0;
+    double peak = 0; // the largest magnitude of its samples
 };
 
 /** The fold of one row. The band fold holds the response over the lower 80 % of the band, from 32 samples; where every
@@ -550,11 +551,13 @@ struct Judged
     every heard band is within the margin and the level, the shapes to 8 and to 16 kHz, the timing and the energy above
     the Nyquist are no worse than the band fold's; else, of the lightest of each set under which the bands are, the one
     with the least energy above the Nyquist; else, where no held correction brings the bands within the margin, the
-    lightest of the weights alone. A row with nothing ahead of time zero keeps its samples.
+    lightest of the weights alone. Where no weight of the usual ladder will do, as where the highest heard band lies in
+    the slope of the cutoff at a file's rate between the usual ones, the same search runs on heavier weights. A row with
+    nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
-    constexpr int bandFoldSamples = 32, retargets = 3, topSteps = 30;
+    constexpr int bandFoldSamples = 32, retargets = 3, usualSteps = 30, topSteps = 40;
     constexpr double heardBoundDb = 0.95, lowWeight = 1.0e8, gapWeight = 1.0e-3, aboveWeight = 1000;
     constexpr double firstTopWeight = 1.0e-5, faintestShare = 1.0e-6, ridge = 1.0e-9, delayTolerance = 1.0e-3;
     constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6;
@@ -592,10 +595,15 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         for (std::size_t k = 0; k < bins; ++k)
             above += hzOf (k) >= bands.fileNyquist ? energy[k] : 0.0;
 
+        const double peak = std::transform_reduce (
+            y.begin(), y.end(), 0.0, [] (double a, double b) { return std::max (a, b); },
+            [] (double sample) { return std::abs (sample); });
+
         return Judged { .y = std::move (y),
                         .miss = bandMiss (power, energy, binHz, bands),
                         .delay = worstDelay (ofFold, reference, bands),
-                        .above = above };
+                        .above = above,
+                        .peak = peak };
     };
 
     const Bins ofBand (fft, band.data(), judged);
@@ -762,7 +770,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     const auto keeps = [&] (std::size_t set, int step)
     {
         // The held figures come back to within the rounding of the solve, a millionth of a dB or of the energy.
-        const auto& [y, miss, delay, above] = at (set, step);
+        const auto& [y, miss, delay, above, peak] = at (set, step);
         return heard (set, step) && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
                && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
                && miss.wideShapeDb <= byBand.miss.wideShapeDb + heldToleranceDb
@@ -771,26 +779,45 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
 
     // The first fold that keeps every figure, of the sets in turn; else, of the lightest folds of each held set whose
     // bands are within the margin, the one with the least energy above the file's Nyquist; else the lightest of the
-    // weights alone.
-    for (std::size_t set = 0; set < heldSets.size(); ++set)
-        if (const auto step = lightestStep (topSteps, 0, [&] (int step) { return keeps (set, step); }))
-            return std::move (tried[set][static_cast<std::size_t> (*step)]->y);
+    // weights alone; on the usual ladder of weights, and only where nothing on it will do, on the heavier ones, of
+    // which only a fold that keeps the band fold's peak will do: they can drive the few samples of a very short
+    // response far past it.
+    const double bandPeak = std::transform_reduce (
+        band.begin(), band.end(), 0.0, [] (double a, double b) { return std::max (a, b); },
+        [] (double sample) { return std::abs (sample); });
 
-    std::optional<Judged>* least = nullptr;
-    const auto weighedOnly = heldSets.size() - 1;
+    const auto chosen = [&] (int fromStep, int toStep, bool heldToPeak) -> std::optional<Judged>*
+    {
+        const auto lightest = [&] (std::size_t set, auto&& within)
+        {
+            return lightestStep (toStep, fromStep,
+                                 [&] (int step)
+                                 { return within (set, step) && (!heldToPeak || at (set, step).peak <= bandPeak); });
+        };
 
-    for (std::size_t set = 0; set < weighedOnly; ++set)
-        if (const auto step = lightestStep (topSteps, 0, [&] (int step) { return heard (set, step); }))
-            if (auto& fold = tried[set][static_cast<std::size_t> (*step)];
-                least == nullptr || fold->above < (*least)->above)
-                least = &fold;
+        for (std::size_t set = 0; set < heldSets.size(); ++set)
+            if (const auto step = lightest (set, keeps))
+                return &tried[set][static_cast<std::size_t> (*step)];
 
-    if (least == nullptr)
-        if (const auto step = lightestStep (topSteps, 0, [&] (int step) { return heard (weighedOnly, step); }))
-            least = &tried[weighedOnly][static_cast<std::size_t> (*step)];
+        std::optional<Judged>* least = nullptr;
+        const auto weighedOnly = heldSets.size() - 1;
 
-    if (least != nullptr)
-        return std::move ((*least)->y);
+        for (std::size_t set = 0; set < weighedOnly; ++set)
+            if (const auto step = lightest (set, heard))
+                if (auto& fold = tried[set][static_cast<std::size_t> (*step)];
+                    least == nullptr || fold->above < (*least)->above)
+                    least = &fold;
+
+        if (least == nullptr)
+            if (const auto step = lightest (weighedOnly, heard))
+                least = &tried[weighedOnly][static_cast<std::size_t> (*step)];
+
+        return least;
+    };
+
+    for (const bool heavier : { false, true })
+        if (auto* fold = heavier ? chosen (usualSteps, topSteps, true) : chosen (0, usualSteps, false))
+            return std::move ((*fold)->y);
 
     return band;
 }
