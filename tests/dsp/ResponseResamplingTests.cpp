@@ -595,10 +595,12 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightResponsesFrom22kHz)
 {
-    // A response this short gives the correction no more samples than its own to move the top bands with, too few to
-    // hold all above the file's Nyquist for the brightest: the energy there as shares of the band fold's, rounded up
-    // to their last digit, for a bare impulse and a few taps. Held to second order it takes back what the correction
-    // puts there; where that keeps the top bands from their level, held to first order it may keep a share.
+    // A response this short gives the correction no more samples than its own to move the top bands with. Aimed at the
+    // response's magnitude, a correction of them puts more above the file's Nyquist than the band fold for the
+    // brightest; aimed at nothing there and in the top bands, each pressed just under the margin, most put less. The
+    // energy there as shares of the band fold's, rounded up to their last digit, for a bare impulse and a few taps: a
+    // few taps of 100 samples at 44.1 kHz still put 5.9 % more, where no correction that keeps the other figures puts
+    // as little as the band fold.
     struct Case
     {
         int length;
@@ -606,9 +608,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightRe
     };
 
     constexpr double fileRate = 22050, shareResolution = 1.0e-4;
-    constexpr Case cases[] { { 100, 44100, 1.0234, 1.0592 }, { 100, 48000, 1.0043, 1.0402 },
-                             { 100, 88200, 1.0000, 1.0000 }, { 100, 96000, 1.0000, 0.9999 },
-                             { 150, 44100, 1.0000, 1.0440 }, { 150, 48000, 1.0000, 1.0084 },
+    constexpr Case cases[] { { 100, 44100, 0.9941, 1.0592 }, { 100, 48000, 0.9912, 0.9986 },
+                             { 100, 88200, 1.0000, 0.9875 }, { 100, 96000, 1.0000, 0.9999 },
+                             { 150, 44100, 0.9855, 0.9953 }, { 150, 48000, 1.0000, 0.9892 },
                              { 150, 88200, 1.0000, 0.9998 }, { 150, 96000, 1.0000, 1.0000 } };
 
     for (const auto& [length, sessionRate, ofImpulse, ofTaps] : cases)
@@ -628,6 +630,42 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightRe
                                            * ((taps ? ofTaps : ofImpulse) + shareResolution))
                 << where;
         }
+    }
+}
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorrectionCanFromFilesBetweenTheUsualRates)
+{
+    // From a file rate between the usual ones the highest heard bands may reach into the cutoff's slope; where a
+    // correction aimed at the response's magnitude puts more above the file's Nyquist than the band fold, one aimed at
+    // nothing there and in the top bands may put less, and then every other figure is no worse than the band fold's.
+    struct Case
+    {
+        const char* name;
+        test::Signal (*make) (double rate);
+        double fileRate, sessionRate;
+    };
+
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
+    const Case cases[] { { "a dark cabinet", darkCabinet, 30700, 48000 },
+                         { "an impulse", anImpulse, 24350, 88200 },
+                         { "a few taps", fewTaps, 38700, 176400 } };
+
+    for (const auto& [name, make, fileRate, sessionRate] : cases)
+    {
+        const auto measured = resampled (make (fileRate), fileRate, sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
+        const auto band = measure (measured, spectrumOf (bandFolded (measured, fileRate, sessionRate), 0, spectrumSize),
+                                   fileRate, sessionRate);
+        const auto where = std::string (name) + " from " + std::to_string (std::lround (fileRate)) + " to "
+                           + std::to_string (std::lround (sessionRate));
+
+        EXPECT_GE (band.heardDb, 1.0) << where;
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (std::abs (f.levelDb), std::abs (band.levelDb) + shapeResolutionDb) << where;
+        EXPECT_LE (f.shapeDb, band.shapeDb + shapeResolutionDb) << where;
+        EXPECT_LE (f.wideShapeDb, band.wideShapeDb + shapeResolutionDb) << where;
+        EXPECT_LE (f.delay, band.delay + delayResolution) << where;
+        EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (1 + shareResolution)) << where;
     }
 }
 } // namespace

@@ -552,8 +552,10 @@ struct Judged
     the Nyquist are no worse than the band fold's; else, of the lightest of each set under which the bands are, the one
     with the least energy above the Nyquist; else, where no held correction brings the bands within the margin, the
     lightest of the weights alone. Where no weight of the usual ladder will do, as where the highest heard band lies in
-    the slope of the cutoff at a file's rate between the usual ones, the same search runs on heavier weights. A row with
-    nothing ahead of time zero keeps its samples.
+    the slope of the cutoff at a file's rate between the usual ones, the same search runs on heavier weights. Where the
+    fold so taken does not keep every figure, a correction aimed at nothing in the top bands and above the Nyquist, with
+    the bands below held and a weight of its own for each top band, is taken instead where it keeps them all and the
+    band fold's peak. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -767,15 +769,17 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         return *fold;
     };
     const auto heard = [&] (std::size_t set, int step) { return at (set, step).miss.heardDb <= heardBoundDb; };
-    const auto keeps = [&] (std::size_t set, int step)
+    const auto keepsFigures = [&] (const Judged& fold)
     {
         // The held figures come back to within the rounding of the solve, a millionth of a dB or of the energy.
-        const auto& [y, miss, delay, above, peak] = at (set, step);
-        return heard (set, step) && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
+        const auto& [y, miss, delay, above, peak] = fold;
+        return miss.heardDb <= heardBoundDb
+               && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
                && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
                && miss.wideShapeDb <= byBand.miss.wideShapeDb + heldToleranceDb
                && delay <= byBand.delay + delayTolerance && above <= byBand.above * (1 + heldToleranceShare);
     };
+    const auto keeps = [&] (std::size_t set, int step) { return keepsFigures (at (set, step)); };
 
     // The first fold that keeps every figure, of the sets in turn; else, of the lightest folds of each held set whose
     // bands are within the margin, the one with the least energy above the file's Nyquist; else the lightest of the
@@ -815,11 +819,192 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         return least;
     };
 
-    for (const bool heavier : { false, true })
-        if (auto* fold = heavier ? chosen (usualSteps, topSteps, true) : chosen (0, usualSteps, false))
-            return std::move ((*fold)->y);
+    // Where no fold keeps every figure, the correction may instead aim at nothing in the top bands and above the
+    // file's Nyquist, with the bands below held as before: it then puts the least energy above the Nyquist that leaves
+    // each top band where its weight presses it. Each top band has a weight of its own, found in turn on a ladder of
+    // powers of two so that the band comes just under the margin, a few times round, as each moves the others a little.
+    // Of the folds tried, the one with the least energy above the Nyquist that keeps every figure and the band fold's
+    // peak, if any.
+    const auto pressedDown = [&]() -> std::optional<Judged>
+    {
+        constexpr int rounds = 3, halvings = 6;
+        constexpr double lightest = -24, heaviest = 24, firstStride = 4, aimDb = heardBoundDb - 0.01;
+        struct Pressed
+        {
+            std::size_t lo, hi;
+            double reference, log2Weight = lightest;
+        };
 
-    return band;
+        std::vector<Pressed> pressed;
+        const auto last = static_cast<int> (bins) - 1;
+
+        for (double hz = 80; hz / FoldBands::halfSixth < bands.heardTop; hz *= FoldBands::sixth)
+        {
+            const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
+
+            if (upper <= bands.shapedTop * (1 + 1e-9))
+                continue;
+
+            const int lo = std::clamp (static_cast<int> (std::ceil (hz / FoldBands::halfSixth / binHz)), 0, last);
+            const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
+            const double reference = std::accumulate (power.begin() + lo, power.begin() + hi + 1, 0.0);
+            pressed.push_back ({ static_cast<std::size_t> (lo), static_cast<std::size_t> (hi), reference });
+        }
+
+        const auto nyquistBin = static_cast<std::size_t> (std::ceil (bands.fileNyquist / binHz));
+
+        if (pressed.empty() || nyquistBin >= bins || !(byBand.above > 0))
+            return std::nullopt;
+
+        const double unit = level * static_cast<double> (bins - nyquistBin) / byBand.above;
+        const auto& held = heldSets[heldSets.size() - 2];
+
+        struct Tried
+        {
+            Judged fold;
+            std::vector<double> bandDb;
+        };
+
+        const auto tryWeights = [&]() -> std::optional<Tried>
+        {
+            std::vector<double> w (bins);
+
+            for (std::size_t k = 0; k < bins; ++k)
+                w[k] = hzOf (k) < bands.shapedTop ? weights[k] : k >= nyquistBin ? unit : gapWeight * unit;
+
+            for (const auto& p : pressed)
+                for (auto k = p.lo; k <= p.hi; ++k)
+                    if (hzOf (k) >= bands.shapedTop)
+                        w[k] = unit * std::exp2 (p.log2Weight);
+
+            for (std::size_t k = 0; k < bins; ++k)
+            {
+                re[k] = w[k];
+                im[k] = 0;
+            }
+
+            fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+            std::vector<double> R (inverse.begin(), inverse.begin() + held.numCorrected);
+            R[0] *= 1 + ridge;
+
+            for (std::size_t k = 0; k < bins; ++k)
+            {
+                const bool aimed = hzOf (k) >= bands.shapedTop;
+                re[k] = aimed ? -w[k] * ofBand.re[k] : 0.0;
+                im[k] = aimed ? -w[k] * ofBand.im[k] : 0.0;
+            }
+
+            fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+            const HeldCorrection correction (R, held.rows);
+
+            if (!correction.isSound())
+                return std::nullopt;
+
+            const auto change =
+                correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
+                                  std::vector<double> (held.rows.size()));
+            auto y = band;
+
+            for (int m = 0; m < held.numCorrected; ++m)
+                y[static_cast<std::size_t> (m + 1)] += change[static_cast<std::size_t> (m)];
+
+            if (!std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); }))
+                return std::nullopt;
+
+            const Bins ofFold (fft, y.data(), judged);
+            const auto energy = energies (ofFold);
+            Tried tried { judge (std::move (y), ofFold), {} };
+
+            for (const auto& p : pressed)
+                tried.bandDb.push_back (
+                    10
+                        * std::log10 (std::accumulate (energy.begin() + static_cast<std::ptrdiff_t> (p.lo),
+                                                       energy.begin() + static_cast<std::ptrdiff_t> (p.hi + 1), 0.0)
+                                      / p.reference)
+                    - tried.fold.miss.levelDb);
+
+            return tried;
+        };
+
+        std::optional<Judged> best;
+        auto current = tryWeights();
+
+        const auto consider = [&] (const std::optional<Tried>& tried)
+        {
+            if (tried && keepsFigures (tried->fold) && tried->fold.peak <= bandPeak
+                && (!best || tried->fold.above < best->above))
+                best = tried->fold;
+        };
+
+        consider (current);
+
+        for (int round = 0; round < rounds && current; ++round)
+        {
+            for (std::size_t j = 0; j < pressed.size() && current; ++j)
+            {
+                // A heavier weight presses the band down: find the lightest on the ladder that brings it under the aim.
+                auto& weight = pressed[j].log2Weight;
+                const bool over = current->bandDb[j] > aimDb;
+
+                if (!over && weight <= lightest)
+                    continue;
+
+                double missing = weight, within = weight;
+                auto atWithin = over ? std::optional<Tried>() : current;
+                bool bracketed = false;
+
+                // Tries the weight `to`; whether the band is still over the aim there, if it could be tried.
+                const auto tryAt = [&] (double to) -> std::optional<bool>
+                {
+                    weight = to;
+                    current = tryWeights();
+                    consider (current);
+
+                    if (!current)
+                        return std::nullopt;
+
+                    const bool stillOver = current->bandDb[j] > aimDb;
+                    (stillOver ? missing : within) = weight;
+                    atWithin = stillOver ? atWithin : current;
+                    return stillOver;
+                };
+
+                for (double stride = firstStride; !bracketed && current; stride *= 2)
+                {
+                    const double next = std::clamp (over ? missing + stride : within - stride, lightest, heaviest);
+
+                    if (next == weight)
+                        break;
+
+                    if (const auto stillOver = tryAt (next))
+                        bracketed = over != *stillOver;
+                }
+
+                for (int halving = 0; bracketed && halving < halvings && current; ++halving)
+                    tryAt ((missing + within) / 2);
+
+                if (bracketed && atWithin)
+                {
+                    weight = within;
+                    current = atWithin;
+                }
+            }
+        }
+
+        return best;
+    };
+
+    std::optional<Judged>* fold = nullptr;
+
+    for (const bool heavier : { false, true })
+        if ((fold = heavier ? chosen (usualSteps, topSteps, true) : chosen (0, usualSteps, false)) != nullptr)
+            break;
+
+    if (fold == nullptr || !keepsFigures (**fold))
+        if (auto pressed = pressedDown())
+            return std::move (pressed->y);
+
+    return fold != nullptr ? std::move ((*fold)->y) : band;
 }
 } // namespace
 
