@@ -701,36 +701,62 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelFromFilesWhoseHighestHe
         }
 }
 
-TEST (ResampleResponse, KeepsTheBandFoldsPeakInResponsesOfAFewSamples)
+TEST (ResampleResponse, KeepsTheBandFoldsPeakAndMostOfItsEnergyAboveTheHeardBandInResponsesOfAFewSamples)
 {
     // A response of a few samples leaves the correction almost nothing to move the top bands with; the heaviest
-    // weights of them would drive those samples to many times the band fold's peak, where rates lie close together.
+    // weights of them would drive those samples to many times the band fold's peak, where rates lie close together,
+    // or, keeping the peak, put up to 23 times the band fold's energy above the highest heard band: above the file's
+    // Nyquist from rates between the usual ones, between 20 kHz and the session's Nyquist from 192 and 384 kHz. Nor
+    // does either bound keep the other: within twice that energy a pair of samples may still pass the peak by a
+    // quarter.
+    enum class Kind
+    {
+        impulse,
+        constant,
+        pair,
+        taps
+    };
+
     struct Case
     {
+        Kind kind;
         int length;
         double fileRate, sessionRate;
     };
 
-    constexpr Case cases[] { { 5, 768000, 705600 },
-                             { 6, 384000, 352800 },
-                             { 7, 192000, 176400 },
-                             { 8, 192000, 176400 },
-                             { 8, 384000, 352800 } };
+    constexpr Case cases[] { { Kind::impulse, 5, 768000, 705600 }, { Kind::constant, 5, 768000, 705600 },
+                             { Kind::impulse, 6, 384000, 352800 }, { Kind::constant, 6, 384000, 352800 },
+                             { Kind::impulse, 7, 192000, 176400 }, { Kind::constant, 7, 192000, 176400 },
+                             { Kind::impulse, 8, 192000, 176400 }, { Kind::constant, 8, 192000, 176400 },
+                             { Kind::impulse, 8, 384000, 352800 }, { Kind::constant, 8, 384000, 352800 },
+                             { Kind::impulse, 7, 22050, 38500 },   { Kind::taps, 6, 34300, 88200 },
+                             { Kind::pair, 17, 21600, 32000 },     { Kind::pair, 24, 38500, 50000 },
+                             { Kind::taps, 15, 192000, 176400 },   { Kind::taps, 12, 176400, 768000 },
+                             { Kind::pair, 6, 176400, 192000 },    { Kind::pair, 7, 192000, 384000 } };
+    constexpr const char* names[] { "an impulse", "a constant", "a pair", "a few taps" };
 
-    for (const auto& [length, fileRate, sessionRate] : cases)
-        for (const bool constant : { false, true })
-        {
-            test::Signal ir (static_cast<std::size_t> (length), constant ? 1.0 : 0.0);
-            ir[0] = 1;
-            const auto measured = resampled (ir, fileRate, sessionRate);
-            const auto peakOf = [] (const test::Signal& signal)
-            { return std::ranges::max (signal, {}, [] (double x) { return std::abs (x); }); };
+    for (const auto& [kind, length, fileRate, sessionRate] : cases)
+    {
+        test::Signal ir (static_cast<std::size_t> (length), kind == Kind::constant ? 1.0 : 0.0);
+        ir[0] = 1;
+        ir[1] = kind == Kind::pair ? 1.0 : kind == Kind::taps ? -0.6 : ir[1];
+        ir[3] = kind == Kind::taps ? 0.3 : ir[3];
 
-            EXPECT_LE (std::abs (peakOf (measured.response)),
-                       std::abs (peakOf (bandFolded (measured, fileRate, sessionRate))) * 1.001)
-                << (constant ? "a constant" : "an impulse") << " of " << length << " samples from " << fileRate
-                << " to " << sessionRate;
-        }
+        const auto measured = resampled (ir, fileRate, sessionRate);
+        const auto band = bandFolded (measured, fileRate, sessionRate);
+        const auto peakOf = [] (const test::Signal& signal)
+        { return std::abs (std::ranges::max (signal, {}, [] (double x) { return std::abs (x); })); };
+        const double heardTop = std::min (20000.0, 0.95 * fileRate / 2);
+        const double beyondHz = std::min (heardTop * std::pow (2.0, 1.0 / 12), fileRate / 2);
+        const auto where = std::string (names[static_cast<int> (kind)]) + " of " + std::to_string (length)
+                           + " samples from " + std::to_string (std::lround (fileRate)) + " to "
+                           + std::to_string (std::lround (sessionRate));
+
+        EXPECT_LE (peakOf (measured.response), peakOf (band) * 1.001) << where;
+        EXPECT_LE (energyBetween (spectrumOf (measured.response, 0, spectrumSize), sessionRate, beyondHz),
+                   2 * energyBetween (spectrumOf (band, 0, spectrumSize), sessionRate, beyondHz))
+            << where;
+    }
 }
 
 TEST (ResampleResponse, KeepsASilentChannelSilentBesideAResponseAtEveryRatePair)

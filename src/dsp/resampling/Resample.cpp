@@ -529,12 +529,12 @@ private:
 };
 
 /** What a fold of a row gives: its samples from time zero on, how its bands miss the response's, its worst delay to
-    8 kHz, its energy above the file's Nyquist and its peak. */
+    8 kHz, its energy above the file's Nyquist and above the highest heard band, and its peak. */
 struct Judged
 {
     std::vector<double> y;
     BandMiss miss;
-    double delay = 0, above = 0;
+    double delay = 0, above = 0, beyond = 0;
     double peak = 0; // the largest magnitude of its samples
 };
 
@@ -552,17 +552,18 @@ struct Judged
     the Nyquist are no worse than the band fold's; else, of the lightest of each set under which the bands are, the one
     with the least energy above the Nyquist; else, where no held correction brings the bands within the margin, the
     lightest of the weights alone. Where no weight of the usual ladder will do, as where the highest heard band lies in
-    the slope of the cutoff at a file's rate between the usual ones, the same search runs on heavier weights. Where the
-    fold so taken does not keep every figure, a correction aimed at nothing in the top bands and above the Nyquist, with
-    the bands below held and a weight of its own for each top band, is taken instead where it keeps them all and the
-    band fold's peak. A row with nothing ahead of time zero keeps its samples.
+    the slope of the cutoff at a file's rate between the usual ones, the same search runs on heavier weights, of which
+    only a fold that keeps the band fold's peak and at most twice its energy above the highest heard band will do.
+    Where the fold so taken does not keep every figure, a correction aimed at nothing in the top bands and above the
+    Nyquist, with the bands below held and a weight of its own for each top band, is taken instead where it keeps them
+    all and the band fold's peak. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
     constexpr int bandFoldSamples = 32, retargets = 3, usualSteps = 30, topSteps = 40;
     constexpr double heardBoundDb = 0.95, lowWeight = 1.0e8, gapWeight = 1.0e-3, aboveWeight = 1000;
     constexpr double firstTopWeight = 1.0e-5, faintestShare = 1.0e-6, ridge = 1.0e-9, delayTolerance = 1.0e-3;
-    constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6;
+    constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6, heavierBeyondShare = 2;
 
     // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
     // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
@@ -592,10 +593,13 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     const auto judge = [&] (std::vector<double> y, const Bins& ofFold)
     {
         const auto energy = energies (ofFold);
-        double above = 0;
+        double above = 0, beyond = 0;
 
         for (std::size_t k = 0; k < bins; ++k)
+        {
             above += hzOf (k) >= bands.fileNyquist ? energy[k] : 0.0;
+            beyond += hzOf (k) > bands.fitTop ? energy[k] : 0.0;
+        }
 
         const double peak = std::transform_reduce (
             y.begin(), y.end(), 0.0, [] (double a, double b) { return std::max (a, b); },
@@ -605,11 +609,12 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
                         .miss = bandMiss (power, energy, binHz, bands),
                         .delay = worstDelay (ofFold, reference, bands),
                         .above = above,
+                        .beyond = beyond,
                         .peak = peak };
     };
 
     const Bins ofBand (fft, band.data(), judged);
-    const auto byBand = judge ({}, ofBand);
+    const auto byBand = judge (band, ofBand);
     const int numCorrected = std::min (
         static_cast<int> (correctionSeconds * std::min (bands.targetRate, longestCorrectionRate)), judged - 1);
     const auto bandEnergies = energies (ofBand);
@@ -772,7 +777,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     const auto keepsFigures = [&] (const Judged& fold)
     {
         // The held figures come back to within the rounding of the solve, a millionth of a dB or of the energy.
-        const auto& [y, miss, delay, above, peak] = fold;
+        const auto& [y, miss, delay, above, beyond, peak] = fold;
         return miss.heardDb <= heardBoundDb
                && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
                && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
@@ -784,19 +789,20 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     // The first fold that keeps every figure, of the sets in turn; else, of the lightest folds of each held set whose
     // bands are within the margin, the one with the least energy above the file's Nyquist; else the lightest of the
     // weights alone; on the usual ladder of weights, and only where nothing on it will do, on the heavier ones, of
-    // which only a fold that keeps the band fold's peak will do: they can drive the few samples of a very short
-    // response far past it.
-    const double bandPeak = std::transform_reduce (
-        band.begin(), band.end(), 0.0, [] (double a, double b) { return std::max (a, b); },
-        [] (double sample) { return std::abs (sample); });
+    // which only a fold that keeps the band fold's peak and at most twice its energy above the highest heard band will
+    // do: to bring the top bands of a very short response within the margin they can drive its few samples far past
+    // the one, and put many times the other above the file's Nyquist or, from higher rates, between the heard band and
+    // the session's Nyquist; neither bound keeps the other.
+    const auto bounded = [&] (const Judged& fold)
+    { return fold.peak <= byBand.peak && fold.beyond <= heavierBeyondShare * byBand.beyond; };
 
-    const auto chosen = [&] (int fromStep, int toStep, bool heldToPeak) -> std::optional<Judged>*
+    const auto chosen = [&] (int fromStep, int toStep, bool heavier) -> std::optional<Judged>*
     {
         const auto lightest = [&] (std::size_t set, auto&& within)
         {
             return lightestStep (toStep, fromStep,
                                  [&] (int step)
-                                 { return within (set, step) && (!heldToPeak || at (set, step).peak <= bandPeak); });
+                                 { return within (set, step) && (!heavier || bounded (at (set, step))); });
         };
 
         for (std::size_t set = 0; set < heldSets.size(); ++set)
@@ -931,7 +937,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
 
         const auto consider = [&] (const std::optional<Tried>& tried)
         {
-            if (tried && keepsFigures (tried->fold) && tried->fold.peak <= bandPeak
+            if (tried && keepsFigures (tried->fold) && tried->fold.peak <= byBand.peak
                 && (!best || tried->fold.above < best->above))
                 best = tried->fold;
         };
