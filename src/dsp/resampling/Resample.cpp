@@ -538,6 +538,205 @@ struct Judged
     double peak = 0; // the largest magnitude of its samples
 };
 
+/** The constraints that a correction of a fold's samples 1 .. numCorrected keeps: heldBandRows(), and heldRow() of
+    all above the file's Nyquist where that is held too. */
+struct Held
+{
+    int numCorrected;
+    std::vector<std::vector<double>> rows;
+    double aboveSlope = 0; // held to second order: energySlope() of the last row, which holds all above the Nyquist
+};
+
+constexpr double heardBoundDb = 0.95;  // the margin of a fold's heard bands
+constexpr double gapWeight = 1.0e-3;   // the weight of the bins between the top bands and the file's Nyquist
+constexpr double normalRidge = 1.0e-9; // a share of the diagonal added to a correction's normal equations
+
+/** A correction of the band fold `band`, whose transform over `judged` samples is `ofBand` and whose energy above the
+    file's Nyquist is `bandAbove`, aimed at nothing in the top bands and above the Nyquist, with the bands below held by
+    `held` and weighed by the fold's `weights`: it then puts the least energy above the Nyquist that leaves each top
+    band where its weight presses it. Each top band has a weight of its own, found in turn on a ladder of powers of two
+    so that the band comes just under the margin, a few times round, as each moves the others a little. `power` is the
+    response's energy in each bin and `level` its mean from 80 Hz to 8 kHz. Of the folds tried, each judged by `judge`,
+    the one with the least energy above the Nyquist for which `keeps` holds, if any.
+*/
+template <typename Judge, typename Keeps>
+std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& ofBand, int judged, double bandAbove,
+                                   const std::vector<double>& power, double level, const std::vector<double>& weights,
+                                   const FoldBands& bands, const Held& held, FFTKernel<double>& fft, Judge&& judge,
+                                   Keeps&& keeps)
+{
+    constexpr int rounds = 3, halvings = 6;
+    constexpr double lightest = -24, heaviest = 24, firstStride = 4, aimDb = heardBoundDb - 0.01;
+    struct Pressed
+    {
+        std::size_t lo, hi;
+        double reference, log2Weight = lightest;
+    };
+
+    const auto bins = power.size();
+    const double binHz = bands.targetRate / fft.size();
+    const auto hzOf = [binHz] (std::size_t k) { return static_cast<double> (k) * binHz; };
+    // The top bands, those centred above the timing band, as bandMiss() takes them.
+    std::vector<Pressed> pressed;
+    const auto last = static_cast<int> (bins) - 1;
+
+    for (double hz = 80; hz / FoldBands::halfSixth < bands.heardTop; hz *= FoldBands::sixth)
+    {
+        const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
+
+        if (upper <= bands.shapedTop * (1 + 1e-9))
+            continue;
+
+        const int lo = std::clamp (static_cast<int> (std::ceil (hz / FoldBands::halfSixth / binHz)), 0, last);
+        const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
+        const double reference = std::accumulate (power.begin() + lo, power.begin() + hi + 1, 0.0);
+        pressed.push_back ({ static_cast<std::size_t> (lo), static_cast<std::size_t> (hi), reference });
+    }
+
+    const auto nyquistBin = static_cast<std::size_t> (std::ceil (bands.fileNyquist / binHz));
+
+    if (pressed.empty() || nyquistBin >= bins || !(bandAbove > 0))
+        return std::nullopt;
+
+    // A bin above the Nyquist weighs the response's level against the band fold's mean energy there; the bins between
+    // the top bands and the Nyquist weigh far less, and the top bands weigh powers of two of it.
+    const double unit = level * static_cast<double> (bins - nyquistBin) / bandAbove;
+    std::vector<double> re (bins), im (bins), inverse (static_cast<std::size_t> (fft.size()));
+
+    struct Tried
+    {
+        Judged fold;
+        std::vector<double> bandDb; // how each pressed band misses the response, relative to the levels, in dB
+    };
+
+    const auto tryWeights = [&]() -> std::optional<Tried>
+    {
+        std::vector<double> w (bins);
+
+        for (std::size_t k = 0; k < bins; ++k)
+            w[k] = hzOf (k) < bands.shapedTop ? weights[k] : k >= nyquistBin ? unit : gapWeight * unit;
+
+        for (const auto& p : pressed)
+            for (auto k = p.lo; k <= p.hi; ++k)
+                if (hzOf (k) >= bands.shapedTop)
+                    w[k] = unit * std::exp2 (p.log2Weight);
+
+        for (std::size_t k = 0; k < bins; ++k)
+        {
+            re[k] = w[k];
+            im[k] = 0;
+        }
+
+        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+        std::vector<double> R (inverse.begin(), inverse.begin() + held.numCorrected);
+        R[0] *= 1 + normalRidge;
+
+        for (std::size_t k = 0; k < bins; ++k)
+        {
+            const bool aimed = hzOf (k) >= bands.shapedTop;
+            re[k] = aimed ? -w[k] * ofBand.re[k] : 0.0;
+            im[k] = aimed ? -w[k] * ofBand.im[k] : 0.0;
+        }
+
+        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+        const HeldCorrection correction (R, held.rows);
+
+        if (!correction.isSound())
+            return std::nullopt;
+
+        const auto change =
+            correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
+                              std::vector<double> (held.rows.size()));
+        auto y = band;
+
+        for (int m = 0; m < held.numCorrected; ++m)
+            y[static_cast<std::size_t> (m + 1)] += change[static_cast<std::size_t> (m)];
+
+        if (!std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); }))
+            return std::nullopt;
+
+        const Bins ofFold (fft, y.data(), judged);
+        const auto energy = energies (ofFold);
+        Tried tried { judge (std::move (y), ofFold), {} };
+
+        for (const auto& p : pressed)
+            tried.bandDb.push_back (
+                10
+                    * std::log10 (std::accumulate (energy.begin() + static_cast<std::ptrdiff_t> (p.lo),
+                                                   energy.begin() + static_cast<std::ptrdiff_t> (p.hi + 1), 0.0)
+                                  / p.reference)
+                - tried.fold.miss.levelDb);
+
+        return tried;
+    };
+
+    std::optional<Judged> best;
+    auto current = tryWeights();
+
+    const auto consider = [&] (const std::optional<Tried>& tried)
+    {
+        if (tried && keeps (tried->fold) && (!best || tried->fold.above < best->above))
+            best = tried->fold;
+    };
+
+    consider (current);
+
+    for (int round = 0; round < rounds && current; ++round)
+    {
+        for (std::size_t j = 0; j < pressed.size() && current; ++j)
+        {
+            // A heavier weight presses the band down: find the lightest on the ladder that brings it under the aim.
+            auto& weight = pressed[j].log2Weight;
+            const bool over = current->bandDb[j] > aimDb;
+
+            if (!over && weight <= lightest)
+                continue;
+
+            double missing = weight, within = weight;
+            auto atWithin = over ? std::optional<Tried>() : current;
+            bool bracketed = false;
+
+            // Tries the weight `to`; whether the band is still over the aim there, if it could be tried.
+            const auto tryAt = [&] (double to) -> std::optional<bool>
+            {
+                weight = to;
+                current = tryWeights();
+                consider (current);
+
+                if (!current)
+                    return std::nullopt;
+
+                const bool stillOver = current->bandDb[j] > aimDb;
+                (stillOver ? missing : within) = weight;
+                atWithin = stillOver ? atWithin : current;
+                return stillOver;
+            };
+
+            for (double stride = firstStride; !bracketed && current; stride *= 2)
+            {
+                const double next = std::clamp (over ? missing + stride : within - stride, lightest, heaviest);
+
+                if (next == weight)
+                    break;
+
+                if (const auto stillOver = tryAt (next))
+                    bracketed = over != *stillOver;
+            }
+
+            for (int halving = 0; bracketed && halving < halvings && current; ++halving)
+                tryAt ((missing + within) / 2);
+
+            if (bracketed && atWithin)
+            {
+                weight = within;
+                current = atWithin;
+            }
+        }
+    }
+
+    return best;
+}
+
 /** The fold of one row. The band fold holds the response over the lower 80 % of the band, from 32 samples; where every
     heard band keeps its level within a margin of 1 dB, it is the fold. Where one misses, a correction of the samples
     after the first moves the bands centred above the timing band to the response's magnitude at the band fold's level,
@@ -561,8 +760,8 @@ struct Judged
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
     constexpr int bandFoldSamples = 32, retargets = 3, usualSteps = 30, topSteps = 40;
-    constexpr double heardBoundDb = 0.95, lowWeight = 1.0e8, gapWeight = 1.0e-3, aboveWeight = 1000;
-    constexpr double firstTopWeight = 1.0e-5, faintestShare = 1.0e-6, ridge = 1.0e-9, delayTolerance = 1.0e-3;
+    constexpr double lowWeight = 1.0e8, aboveWeight = 1000;
+    constexpr double firstTopWeight = 1.0e-5, faintestShare = 1.0e-6, delayTolerance = 1.0e-3;
     constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6, heavierBeyondShare = 2;
 
     // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
@@ -659,13 +858,6 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     // their energy; so, first, is all above the file's Nyquist, to second order and then to first, from a correction
     // of the usual span and then of twice it. Where that keeps the top bands from their level, as for the brightest
     // responses from files of the lowest rates, all above the Nyquist is left free.
-    struct Held
-    {
-        int numCorrected;
-        std::vector<std::vector<double>> rows;
-        double aboveSlope = 0; // held to second order: energySlope() of the last row, which holds all above the Nyquist
-    };
-
     std::vector<Held> heldSets;
     const auto firstAbove = static_cast<int> (std::ceil (bands.fileNyquist / binHz));
 
@@ -688,6 +880,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         heldSets.push_back (std::move (firstOrder));
     }
 
+    const auto bandsHeld = heldSets.size();
     heldSets.push_back ({ numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) });
 
     // Where even holding the bands below keeps the top ones from their level, as where the highest heard band reaches
@@ -706,7 +899,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
 
         fft.inverseRawSplit (inverse.data(), re.data(), im.data());
         std::vector<double> R (inverse.begin(), inverse.begin() + span);
-        R[0] *= 1 + ridge;
+        R[0] *= 1 + normalRidge;
         const HeldCorrection correction (R, held.rows);
         auto y = band;
         Bins ofFold = ofBand;
@@ -825,181 +1018,6 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         return least;
     };
 
-    // Where no fold keeps every figure, the correction may instead aim at nothing in the top bands and above the
-    // file's Nyquist, with the bands below held as before: it then puts the least energy above the Nyquist that leaves
-    // each top band where its weight presses it. Each top band has a weight of its own, found in turn on a ladder of
-    // powers of two so that the band comes just under the margin, a few times round, as each moves the others a little.
-    // Of the folds tried, the one with the least energy above the Nyquist that keeps every figure and the band fold's
-    // peak, if any.
-    const auto pressedDown = [&]() -> std::optional<Judged>
-    {
-        constexpr int rounds = 3, halvings = 6;
-        constexpr double lightest = -24, heaviest = 24, firstStride = 4, aimDb = heardBoundDb - 0.01;
-        struct Pressed
-        {
-            std::size_t lo, hi;
-            double reference, log2Weight = lightest;
-        };
-
-        std::vector<Pressed> pressed;
-        const auto last = static_cast<int> (bins) - 1;
-
-        for (double hz = 80; hz / FoldBands::halfSixth < bands.heardTop; hz *= FoldBands::sixth)
-        {
-            const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
-
-            if (upper <= bands.shapedTop * (1 + 1e-9))
-                continue;
-
-            const int lo = std::clamp (static_cast<int> (std::ceil (hz / FoldBands::halfSixth / binHz)), 0, last);
-            const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
-            const double reference = std::accumulate (power.begin() + lo, power.begin() + hi + 1, 0.0);
-            pressed.push_back ({ static_cast<std::size_t> (lo), static_cast<std::size_t> (hi), reference });
-        }
-
-        const auto nyquistBin = static_cast<std::size_t> (std::ceil (bands.fileNyquist / binHz));
-
-        if (pressed.empty() || nyquistBin >= bins || !(byBand.above > 0))
-            return std::nullopt;
-
-        const double unit = level * static_cast<double> (bins - nyquistBin) / byBand.above;
-        const auto& held = heldSets[heldSets.size() - 2];
-
-        struct Tried
-        {
-            Judged fold;
-            std::vector<double> bandDb;
-        };
-
-        const auto tryWeights = [&]() -> std::optional<Tried>
-        {
-            std::vector<double> w (bins);
-
-            for (std::size_t k = 0; k < bins; ++k)
-                w[k] = hzOf (k) < bands.shapedTop ? weights[k] : k >= nyquistBin ? unit : gapWeight * unit;
-
-            for (const auto& p : pressed)
-                for (auto k = p.lo; k <= p.hi; ++k)
-                    if (hzOf (k) >= bands.shapedTop)
-                        w[k] = unit * std::exp2 (p.log2Weight);
-
-            for (std::size_t k = 0; k < bins; ++k)
-            {
-                re[k] = w[k];
-                im[k] = 0;
-            }
-
-            fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-            std::vector<double> R (inverse.begin(), inverse.begin() + held.numCorrected);
-            R[0] *= 1 + ridge;
-
-            for (std::size_t k = 0; k < bins; ++k)
-            {
-                const bool aimed = hzOf (k) >= bands.shapedTop;
-                re[k] = aimed ? -w[k] * ofBand.re[k] : 0.0;
-                im[k] = aimed ? -w[k] * ofBand.im[k] : 0.0;
-            }
-
-            fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-            const HeldCorrection correction (R, held.rows);
-
-            if (!correction.isSound())
-                return std::nullopt;
-
-            const auto change =
-                correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
-                                  std::vector<double> (held.rows.size()));
-            auto y = band;
-
-            for (int m = 0; m < held.numCorrected; ++m)
-                y[static_cast<std::size_t> (m + 1)] += change[static_cast<std::size_t> (m)];
-
-            if (!std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); }))
-                return std::nullopt;
-
-            const Bins ofFold (fft, y.data(), judged);
-            const auto energy = energies (ofFold);
-            Tried tried { judge (std::move (y), ofFold), {} };
-
-            for (const auto& p : pressed)
-                tried.bandDb.push_back (
-                    10
-                        * std::log10 (std::accumulate (energy.begin() + static_cast<std::ptrdiff_t> (p.lo),
-                                                       energy.begin() + static_cast<std::ptrdiff_t> (p.hi + 1), 0.0)
-                                      / p.reference)
-                    - tried.fold.miss.levelDb);
-
-            return tried;
-        };
-
-        std::optional<Judged> best;
-        auto current = tryWeights();
-
-        const auto consider = [&] (const std::optional<Tried>& tried)
-        {
-            if (tried && keepsFigures (tried->fold) && tried->fold.peak <= byBand.peak
-                && (!best || tried->fold.above < best->above))
-                best = tried->fold;
-        };
-
-        consider (current);
-
-        for (int round = 0; round < rounds && current; ++round)
-        {
-            for (std::size_t j = 0; j < pressed.size() && current; ++j)
-            {
-                // A heavier weight presses the band down: find the lightest on the ladder that brings it under the aim.
-                auto& weight = pressed[j].log2Weight;
-                const bool over = current->bandDb[j] > aimDb;
-
-                if (!over && weight <= lightest)
-                    continue;
-
-                double missing = weight, within = weight;
-                auto atWithin = over ? std::optional<Tried>() : current;
-                bool bracketed = false;
-
-                // Tries the weight `to`; whether the band is still over the aim there, if it could be tried.
-                const auto tryAt = [&] (double to) -> std::optional<bool>
-                {
-                    weight = to;
-                    current = tryWeights();
-                    consider (current);
-
-                    if (!current)
-                        return std::nullopt;
-
-                    const bool stillOver = current->bandDb[j] > aimDb;
-                    (stillOver ? missing : within) = weight;
-                    atWithin = stillOver ? atWithin : current;
-                    return stillOver;
-                };
-
-                for (double stride = firstStride; !bracketed && current; stride *= 2)
-                {
-                    const double next = std::clamp (over ? missing + stride : within - stride, lightest, heaviest);
-
-                    if (next == weight)
-                        break;
-
-                    if (const auto stillOver = tryAt (next))
-                        bracketed = over != *stillOver;
-                }
-
-                for (int halving = 0; bracketed && halving < halvings && current; ++halving)
-                    tryAt ((missing + within) / 2);
-
-                if (bracketed && atWithin)
-                {
-                    weight = within;
-                    current = atWithin;
-                }
-            }
-        }
-
-        return best;
-    };
-
     std::optional<Judged>* fold = nullptr;
 
     for (const bool heavier : { false, true })
@@ -1007,7 +1025,9 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
             break;
 
     if (fold == nullptr || !keepsFigures (**fold))
-        if (auto pressed = pressedDown())
+        if (auto pressed = pressedDown (
+                band, ofBand, judged, byBand.above, power, level, weights, bands, heldSets[bandsHeld], fft, judge,
+                [&] (const Judged& candidate) { return keepsFigures (candidate) && candidate.peak <= byBand.peak; }))
             return std::move (pressed->y);
 
     return fold != nullptr ? std::move ((*fold)->y) : band;
