@@ -25,11 +25,13 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     where that is lower) until every band is within 1 dB, keeping the band fold's first sample (where it cannot, the
     band fold stays); then neither the level, the shape to 8 and to 16 kHz, the timing of the bands to 8 kHz nor the
     energy above the source's Nyquist is worse than the band fold's, the bands below those that move being held at
-    their energy. Only from 22.05 kHz, where the bands that move end within 180 Hz of the Nyquist, a response as bright
-    there as an impulse may put a little more energy above it: 0.003 % where it lasts 10 ms, and up to 9 % where it
-    lasts 5 ms or less, too short for a correction to hold it; and from files at rates between the usual ones (24 to
-    39 kHz), where the top bands reach into the cutoff's slope, up to 1.8 dB more, where no correction that holds the
-    bands below can bring the top ones within 1 dB with as little there. As long as resampleArray() makes it.
+    their energy. Only from 22.05 kHz, where the bands that move end within 180 Hz of the Nyquist, may a response as
+    bright there as an impulse put more energy above it: 0.003 % where it lasts 10 ms, up to 9 % where it lasts 5 ms or
+    less, and up to twice the band fold's where it lasts a millisecond or less; and from files at rates between the
+    usual ones (24 to 39 kHz), where the top bands reach into the cutoff's slope, up to 1.8 dB more, with the timing
+    up to a hundredth of a sample later and the level and shapes a few thousandths of a dB further off. For the worst
+    of these no correction that holds the bands below can bring the top ones within 1 dB with as little above the
+    Nyquist. As long as resampleArray() makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
