@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 
 namespace
 {
@@ -161,4 +162,45 @@ void KeptMachinery::keepModuleIfHandedOn() const
 bool KeptMachinery::displayIsLost() noexcept
 {
     return DisplayLossGuard::isLost();
+}
+
+void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
+{
+    auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->currentThreadHasLockedMessageManager())
+        return call (context);
+
+    // Held on this thread, in the order in which JUCE's instances hold them, so that a call that ends the last
+    // instance leaves the end of the thread and of the machinery to this one.
+    const juce::ScopedJuceInitialiser_GUI keepsMachinery;
+    const juce::SharedResourcePointer<juce::MessageThread> keepsThread;
+
+    // What the call throws is thrown again on this thread, which would otherwise wait for good.
+    struct Call
+    {
+        void (*call) (void*);
+        void* context;
+        std::exception_ptr thrown;
+    } job { call, context, nullptr };
+
+    const auto run = [] (void* held) -> void*
+    {
+        auto* const job = static_cast<Call*> (held);
+        try
+        {
+            job->call (job->context);
+        }
+        catch (...)
+        {
+            job->thrown = std::current_exception();
+        }
+        return held;
+    };
+
+    // Null when the message could not be posted, as while the machinery is ending.
+    if (manager->callFunctionOnMessageThread (run, &job) == nullptr)
+        return call (context);
+
+    if (job.thrown)
+        std::rethrow_exception (job.thrown);
 }

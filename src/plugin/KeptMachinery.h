@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 /** JUCE's message machinery (the message manager, its queue, its run loop and the message thread), kept from the first
     instance of a module to the module's end.
@@ -38,7 +39,27 @@ public:
         away. No window can be made on it then, and JUCE's attempt to make one brings the host down. */
     static bool displayIsLost() noexcept;
 
+    /** Any thread: runs `call` where JUCE's message manager lock is taken without waiting, and returns when it has.
+        That is the calling thread if it is the message thread, if it holds the lock, or if there is no message
+        manager or no message can reach it; otherwise the message thread, while the calling thread waits.
+
+        JUCE's lock, taken on another thread, waits for the message thread to answer a message of its own, and can
+        then return and destroy the event that it waited on while the message thread is still signalling it: the
+        message thread then uses a destroyed condition variable, and can bring the host down. A call run here keeps
+        its message alive for as long as either thread uses it. So every call of a host that would take the lock in
+        JUCE's wrapper is made here. Whatever the call ends of JUCE's machinery, as the last instance does, ends on
+        the calling thread, as it would without this. */
+    template <typename Call>
+    static void onMessageThread (Call&& call)
+    {
+        using Held = std::remove_reference_t<Call>;
+        runWhereLockIsFree ([] (void* held) { (*static_cast<Held*> (held))(); },
+                            const_cast<void*> (static_cast<const void*> (&call)));
+    }
+
 private:
+    static void runWhereLockIsFree (void (*call) (void*), void* context);
+
     class Parts;
     std::unique_ptr<Parts> parts;
 };

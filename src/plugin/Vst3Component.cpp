@@ -2,6 +2,7 @@
 
 #include "core/Succeeds.h"
 #include "plugin/HostSetUp.h"
+#include "plugin/KeptMachinery.h"
 #include "plugin/Vst3StateStream.h"
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -104,10 +105,26 @@ uint32 PLUGIN_API Vst3Component::addRef()
 
 uint32 PLUGIN_API Vst3Component::release()
 {
+    // JUCE's component takes the message manager's lock as it ends.
     const auto left = --users;
     if (left == 0)
-        delete this;
+        KeptMachinery::onMessageThread ([this] { delete this; });
     return left;
+}
+
+tresult PLUGIN_API Vst3Component::disconnect (Vst::IConnectionPoint* other)
+{
+    tail.connect (nullptr);
+    tresult result = kResultFalse;
+    KeptMachinery::onMessageThread ([&] { result = ConnectionPoint::disconnect (other); });
+    return result;
+}
+
+tresult PLUGIN_API Vst3Component::notify (Vst::IMessage* message)
+{
+    tresult result = kResultFalse;
+    KeptMachinery::onMessageThread ([&] { result = ConnectionPoint::notify (message); });
+    return result;
 }
 
 tresult PLUGIN_API Vst3Component::initialize (FUnknown* context)

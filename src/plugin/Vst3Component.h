@@ -12,7 +12,8 @@
 #include <mutex>
 
 /** The component that a VST3 host gets: JUCE's, behind the checks of every call that product-Vst3Entry.cpp gives the
-    reasons for. The host calls it from any thread; `process` never waits. */
+    reasons for. The host calls it from any thread; `process` never waits. It is made, and ends, where JUCE's message
+    manager lock is free (see KeptMachinery::onMessageThread()). */
 class Vst3Component final : public Steinberg::Vst::IComponent,
                             public Steinberg::Vst::IAudioProcessor,
                             public Steinberg::Vst::IProcessContextRequirements,
@@ -69,11 +70,10 @@ public:
         tail.connect (other);
         return ConnectionPoint::connect (other);
     }
-    Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override
-    {
-        tail.connect (nullptr);
-        return ConnectionPoint::disconnect (other);
-    }
+    // JUCE's component takes the message manager's lock as it lets go of its controller, and as it takes one from a
+    // message.
+    Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override;
 
 private:
     /** Runs a change of what a process call uses, holding the lock that `process` only tries. */

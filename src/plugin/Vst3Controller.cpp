@@ -47,7 +47,13 @@ uint32 PLUGIN_API Vst3Controller::release()
 
 IPlugView* PLUGIN_API Vst3Controller::createView (FIDString name)
 {
-    return KeptMachinery::displayIsLost() ? nullptr : edits->createView (name);
+    if (KeptMachinery::displayIsLost())
+        return nullptr;
+
+    // JUCE's editor takes the message manager's lock as it makes its window's content.
+    IPlugView* view = nullptr;
+    KeptMachinery::onMessageThread ([&] { view = edits->createView (name); });
+    return view;
 }
 
 tresult PLUGIN_API Vst3Controller::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)

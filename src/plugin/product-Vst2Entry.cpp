@@ -41,6 +41,10 @@
 //   host's pointer without asking whether there is one. So such a call without its pointer is answered 0 here.
 // - JUCE's wrapper makes the editor's window on its display's connection even once that has broken, as when the X
 //   server goes away, and the host goes down with it. So no editor is opened then.
+// - JUCE's wrapper takes its message manager's lock as it closes, on whatever thread the host closes from. Taken on
+//   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
+//   thread still signals it, which can bring the host down. So the close is made where the lock waits for nothing
+//   (see KeptMachinery::onMessageThread()).
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -587,7 +591,12 @@ t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int i
                 const std::scoped_lock lock (registering);
                 instance.serve (nullptr);
             }
-            return juceDispatcher.load() (effect, opcode, index, value, pointer, number);
+
+            // It takes the message manager's lock as it does.
+            t_fstPtrInt result = 0;
+            KeptMachinery::onMessageThread (
+                [&] { result = juceDispatcher.load() (effect, opcode, index, value, pointer, number); });
+            return result;
         }
 
         default: return juceDispatcher.load() (effect, opcode, index, value, pointer, number);

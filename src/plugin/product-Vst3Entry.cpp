@@ -35,6 +35,12 @@
 //   a list of attributes is refused.
 // - Its controller makes an editor, whose window is made on JUCE's display's connection even once that has broken, as
 //   when the X server goes away, and the host goes down with it. So no editor is made then.
+// - Its component takes JUCE's message manager's lock as it is made, as it lets go of its controller at a
+//   disconnection or takes one from a message, and as it ends; its controller's editor takes it as it is made. Taken on
+//   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
+//   thread still signals it, which can bring the host down. So those calls are made where the lock waits for nothing
+//   (see KeptMachinery::onMessageThread()). The editor's other calls that take it (attaching, a new scale, removal and
+//   its end) are the host's on its own thread, and reach JUCE's editor as they are.
 
 #include "plugin/KeptMachinery.h"
 #include "plugin/Vst3Component.h"
@@ -177,15 +183,29 @@ tresult PLUGIN_API Factory::createInstance (FIDString cid, FIDString iid, void**
     if (kind == Kind::other)
         return factory->createInstance (cid, iid, object);
 
-    FUnknown* juceInstance = nullptr;
-    const auto made = factory->createInstance (cid, FUnknown::iid, reinterpret_cast<void**> (&juceInstance));
-    if (made != kResultOk || juceInstance == nullptr)
-        return made == kResultOk ? kNoInterface : made;
+    // JUCE's component takes the message manager's lock as it is made, and takes the processor that it makes on the
+    // same thread.
+    FUnknown* ours = nullptr;
+    tresult made = kResultOk;
+    const auto make = [&]
+    {
+        FUnknown* juceInstance = nullptr;
+        made = factory->createInstance (cid, FUnknown::iid, reinterpret_cast<void**> (&juceInstance));
+        if (made != kResultOk || juceInstance == nullptr)
+            return;
 
-    FUnknown* ours = kind == Kind::component
-                         ? static_cast<FUnknown*> (static_cast<Vst::IComponent*> (new Vst3Component (juceInstance)))
-                         : static_cast<Vst::IEditController*> (new Vst3Controller (juceInstance));
-    juceInstance->release();
+        ours = kind == Kind::component
+                   ? static_cast<FUnknown*> (static_cast<Vst::IComponent*> (new Vst3Component (juceInstance)))
+                   : static_cast<Vst::IEditController*> (new Vst3Controller (juceInstance));
+        juceInstance->release();
+    };
+    if (kind == Kind::component)
+        KeptMachinery::onMessageThread (make);
+    else
+        make();
+
+    if (ours == nullptr)
+        return made == kResultOk ? kNoInterface : made;
 
     TUID wanted;
     std::memcpy (wanted, iid, sizeof (TUID));

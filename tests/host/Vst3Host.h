@@ -31,6 +31,9 @@ public:
     Steinberg::Vst::IAudioProcessor& processor() const noexcept { return *processorPart; }
     Steinberg::Vst::IEditController& controller() const noexcept { return *controllerPart; }
 
+    /** The module's factory, which makes further instances while this one keeps the module loaded. */
+    Steinberg::IPluginFactory& pluginFactory() const noexcept { return *factory; }
+
     Steinberg::tresult setUp (double sampleRate, int blockSize,
                               Steinberg::int32 sampleSize = Steinberg::Vst::kSample32);
 
