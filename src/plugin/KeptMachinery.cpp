@@ -13,9 +13,13 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <optional>
 
 namespace
 {
+// How many of the module's formats keep the machinery.
+std::atomic<int> keptMachineries = 0;
+
 // Half a million instances and requests before a host could bring JUCE's count to zero.
 constexpr std::size_t heldCounts = std::size_t { 1 } << 20;
 
@@ -150,9 +154,15 @@ private:
     const juce::SharedResourcePointer<juce::MessageThread> messageThread;
 };
 
-KeptMachinery::KeptMachinery() : parts (std::make_unique<Parts>()) {}
+KeptMachinery::KeptMachinery() : parts (std::make_unique<Parts>())
+{
+    ++keptMachineries;
+}
 
-KeptMachinery::~KeptMachinery() = default;
+KeptMachinery::~KeptMachinery()
+{
+    --keptMachineries;
+}
 
 void KeptMachinery::keepModuleIfHandedOn() const
 {
@@ -171,8 +181,12 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
         return call (context);
 
     // Held on this thread, in the order in which JUCE's instances hold them, so that a call that ends the last
-    // instance leaves the end of the thread and of the machinery to this one.
-    const juce::ScopedJuceInitialiser_GUI keepsMachinery;
+    // instance leaves the end of the thread and of the machinery to this one. JUCE counts the users of its machinery
+    // without a lock, so it is only counted here once the host has left the module, when the instances' counts are
+    // the only ones left.
+    std::optional<juce::ScopedJuceInitialiser_GUI> keepsMachinery;
+    if (keptMachineries.load() == 0)
+        keepsMachinery.emplace();
     const juce::SharedResourcePointer<juce::MessageThread> keepsThread;
 
     // What the call throws is thrown again on this thread, which would otherwise wait for good.

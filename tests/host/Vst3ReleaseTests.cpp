@@ -4,13 +4,18 @@
 // can go on, end the lock and destroy its event while the message thread still signals it. ThreadSanitizer sees
 // every such time, but they are rare: the test makes as many calls as it can in its time.
 
+#include "host/HostedPlugin.h"
 #include "host/Vst3Host.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 using namespace test;
@@ -18,6 +23,11 @@ using namespace Steinberg;
 
 namespace
 {
+long countThreads()
+{
+    return std::distance (std::filesystem::directory_iterator ("/proc/self/task"), {});
+}
+
 template <typename Interface>
 Interface* as (FUnknown& object)
 {
@@ -87,4 +97,36 @@ TEST (Vst3HostThreads, CallsThatTakeTheMessageManagersLockNeverOutliveItsEvent)
         });
     hostThread.join();
     host.playNoise (4, 512);
+}
+
+// A host that leaves the module before it releases the last instance, and releases it on another thread: the instance
+// then ends the machinery, and its message thread with it.
+TEST (Vst3HostThreads, AnInstanceReleasedAfterTheHostLeftTheModuleEndsTheMachinery)
+{
+    // Whatever a process starts along with its first thread of its own is there before the count.
+    std::jthread ([] {}).join();
+    const auto threadsBefore = countThreads();
+    auto* const module = dlopen (modulePath (Format::vst3).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (module, nullptr) << dlerror();
+    reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry")) (module);
+    auto* const factory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"))();
+
+    PClassInfo info;
+    factory->getClassInfo (0, &info);
+    Vst::IComponent* component = nullptr;
+    ASSERT_EQ (factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)),
+               kResultOk);
+    component->initialize (nullptr);
+    factory->release();
+    reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit"))();
+
+    std::jthread (
+        [component]
+        {
+            component->terminate();
+            EXPECT_EQ (component->release(), 0u);
+        })
+        .join();
+    EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; }));
+    dlclose (module);
 }
