@@ -9,6 +9,7 @@
 #include <complex>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -633,24 +634,38 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightRe
     }
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorrectionCanFromFilesBetweenTheUsualRates)
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorrectionCanAndNearTheLeastWhereNoneCan)
 {
     // From a file rate between the usual ones the highest heard bands may reach into the cutoff's slope; where a
     // correction aimed at the response's magnitude puts more above the file's Nyquist than the band fold, one aimed at
     // nothing there and in the top bands may put less, and then every other figure is no worse than the band fold's.
+    // The dark cabinets from 30.5-34.3 kHz need each top band's weight so that it meets the margin itself: found one
+    // band at a time, the weights left them 0.17-0.30 dB above the band fold's there. Where no correction of the
+    // samples after the first that brings every top band within the margin, and holds the bands below in magnitude and
+    // phase, puts as little there as the band fold, the fold comes near the least any such correction puts there: the
+    // least of each, in dB against the band fold's, is that of the problem solved exactly, through its dual, over
+    // every correction of the usual span, rounded down, and the fold may put at most a fiftieth of a dB more. The
+    // fold that presses its top bands one at a time put 0.13-1.1 dB more.
     struct Case
     {
         const char* name;
         test::Signal (*make) (double rate);
         double fileRate, sessionRate;
+        std::optional<double> leastDb; // none where a correction puts as little as the band fold
     };
 
-    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
-    const Case cases[] { { "a dark cabinet", darkCabinet, 30700, 48000 },
-                         { "an impulse", anImpulse, 24350, 88200 },
-                         { "a few taps", fewTaps, 38700, 176400 } };
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4, nearDb = 0.02;
+    const Case cases[] { { "a dark cabinet", darkCabinet, 30700, 48000, {} },
+                         { "a dark cabinet", darkCabinet, 30500, 44100, {} },
+                         { "a dark cabinet", darkCabinet, 30600, 48000, {} },
+                         { "a dark cabinet", darkCabinet, 34300, 48000, {} },
+                         { "an impulse", anImpulse, 24350, 88200, {} },
+                         { "a few taps", fewTaps, 38700, 176400, {} },
+                         { "a dark cabinet", darkCabinet, 38600, 44100, 0.25 },
+                         { "a smooth cabinet", smoothCabinet, 30500, 44100, 0.20 },
+                         { "a few taps", fewTaps, 34300, 88200, 0.07 } };
 
-    for (const auto& [name, make, fileRate, sessionRate] : cases)
+    for (const auto& [name, make, fileRate, sessionRate, leastDb] : cases)
     {
         const auto measured = resampled (make (fileRate), fileRate, sessionRate);
         const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
@@ -665,7 +680,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorre
         EXPECT_LE (f.shapeDb, band.shapeDb + shapeResolutionDb) << where;
         EXPECT_LE (f.wideShapeDb, band.wideShapeDb + shapeResolutionDb) << where;
         EXPECT_LE (f.delay, band.delay + delayResolution) << where;
-        EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (1 + shareResolution)) << where;
+        EXPECT_LE (f.aboveNyquist,
+                   band.aboveNyquist * (leastDb ? std::pow (10.0, (*leastDb + nearDb) / 10) : 1 + shareResolution))
+            << where;
     }
 }
 } // namespace

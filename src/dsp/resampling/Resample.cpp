@@ -551,19 +551,98 @@ constexpr double heardBoundDb = 0.95;  // the margin of a fold's heard bands
 constexpr double gapWeight = 1.0e-3;   // the weight of the bins between the top bands and the file's Nyquist
 constexpr double normalRidge = 1.0e-9; // a share of the diagonal added to a correction's normal equations
 
+/** The step of the weights `columns` that brings the bands `rows` nearest to `boundDb`, in the least-squares sense,
+   where `slopes` (of `n` by `n`) is how each band's miss in dB moves with each weight and `bandDb` how each band
+   misses: by Gauss's elimination with partial pivoting, of the slopes themselves where they are square and of their
+   normal equations where not. None where they are singular.
+*/
+std::vector<double> nearestStep (const std::vector<double>& slopes, std::size_t n, const std::vector<std::size_t>& rows,
+                                 const std::vector<std::size_t>& columns, const std::vector<double>& bandDb,
+                                 double boundDb)
+{
+    const auto m = columns.size();
+    const bool square = rows.size() == m;
+    std::vector<double> a (m * (m + 1));
+    double largest = 0;
+
+    for (std::size_t r = 0; r < m; ++r)
+    {
+        for (std::size_t c = 0; c < m; ++c)
+            if (square)
+                a[r * (m + 1) + c] = slopes[rows[r] * n + columns[c]];
+            else
+                for (const auto band : rows)
+                    a[r * (m + 1) + c] += slopes[band * n + columns[r]] * slopes[band * n + columns[c]];
+
+        if (square)
+            a[r * (m + 1) + m] = boundDb - bandDb[rows[r]];
+        else
+            for (const auto band : rows)
+                a[r * (m + 1) + m] += slopes[band * n + columns[r]] * (boundDb - bandDb[band]);
+
+        for (std::size_t c = 0; c < m; ++c)
+            largest = std::max (largest, std::abs (a[r * (m + 1) + c]));
+    }
+
+    for (std::size_t c = 0; c < m; ++c)
+    {
+        std::size_t pivot = c;
+
+        for (std::size_t r = c + 1; r < m; ++r)
+            pivot = std::abs (a[r * (m + 1) + c]) > std::abs (a[pivot * (m + 1) + c]) ? r : pivot;
+
+        for (std::size_t k = 0; k <= m; ++k)
+            std::swap (a[c * (m + 1) + k], a[pivot * (m + 1) + k]);
+
+        const double diagonal = a[c * (m + 1) + c];
+
+        if (!(std::abs (diagonal) > 1.0e-30 * largest) || !std::isfinite (diagonal))
+            return {};
+
+        for (std::size_t r = c + 1; r < m; ++r)
+        {
+            const double factor = a[r * (m + 1) + c] / diagonal;
+
+            for (std::size_t k = c; k <= m; ++k)
+                a[r * (m + 1) + k] -= factor * a[c * (m + 1) + k];
+        }
+    }
+
+    std::vector<double> delta (m);
+
+    for (std::size_t r = m; r-- > 0;)
+    {
+        delta[r] = a[r * (m + 1) + m];
+
+        for (std::size_t c = r + 1; c < m; ++c)
+            delta[r] -= a[r * (m + 1) + c] * delta[c];
+
+        delta[r] /= a[r * (m + 1) + r];
+    }
+
+    return std::all_of (delta.begin(), delta.end(), [] (double x) { return std::isfinite (x); })
+               ? delta
+               : std::vector<double>();
+}
+
 /** A correction of the band fold `band`, whose transform over `judged` samples is `ofBand` and whose energy above the
     file's Nyquist is `bandAbove`, aimed at nothing in the top bands and above the Nyquist, with the bands below held by
     `held` and weighed by the fold's `weights`: it then puts the least energy above the Nyquist that leaves each top
-    band where its weight presses it. Each top band has a weight of its own, found in turn on a ladder of powers of two
-    so that the band comes just under the margin, a few times round, as each moves the others a little. `power` is the
-    response's energy in each bin and `level` its mean from 80 Hz to 8 kHz. Of the folds tried, each judged by `judge`,
-    the one with the least energy above the Nyquist for which `keeps` holds, if any.
+    band where its weight presses it, so the weights are the multipliers of the least energy there under a bound on
+    each top band. Each top band has a weight of its own, found in turn on a ladder of powers of two so that the band
+    comes just under the margin, a few times round. Where no fold so found will do and the response is `refined`,
+    longer than the correction, the weights are then found by Newton's method on them all together, from how each
+    band's energy moves with each weight, so that each band pressed meets the margin, and the same search runs again
+    with the bins below the top bands weighing a hundredth and a ten-thousandth as much. `power` is the response's
+    energy in each bin and `level` its mean from 80 Hz to 8 kHz. Of the folds tried, each judged by `judge`, the one
+    with the least energy above the Nyquist for which `keeps (fold, false)` holds on the ladder under the full weights,
+    or, after it, `keeps (fold, true)`, if any.
 */
 template <typename Judge, typename Keeps>
 std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& ofBand, int judged, double bandAbove,
                                    const std::vector<double>& power, double level, const std::vector<double>& weights,
                                    const FoldBands& bands, const Held& held, FFTKernel<double>& fft, Judge&& judge,
-                                   Keeps&& keeps)
+                                   bool refined, Keeps&& keeps)
 {
     constexpr int rounds = 3, halvings = 6;
     constexpr double lightest = -24, heaviest = 24, firstStride = 4, aimDb = heardBoundDb - 0.01;
@@ -607,19 +686,28 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
     {
         Judged fold;
         std::vector<double> bandDb; // how each pressed band misses the response, relative to the levels, in dB
+        std::vector<double> slopes; // where asked for, how each band's miss moves with each band's weight, dB per step
     };
 
-    const auto tryWeights = [&]() -> std::optional<Tried>
+    // Each bin of the top bands is weighed by the last band that holds it, as bandMiss() may give two bands a bin.
+    std::vector<int> owner (bins, -1);
+
+    for (std::size_t j = 0; j < pressed.size(); ++j)
+        for (auto k = pressed[j].lo; k <= pressed[j].hi; ++k)
+            if (hzOf (k) >= bands.shapedTop)
+                owner[k] = static_cast<int> (j);
+
+    double holdShare = 1; // of the weights of the bins below the top bands
+    const auto tryWeights = [&] (bool withSlopes) -> std::optional<Tried>
     {
         std::vector<double> w (bins);
 
         for (std::size_t k = 0; k < bins; ++k)
-            w[k] = hzOf (k) < bands.shapedTop ? weights[k] : k >= nyquistBin ? unit : gapWeight * unit;
+            w[k] = hzOf (k) < bands.shapedTop ? holdShare * weights[k] : k >= nyquistBin ? unit : gapWeight * unit;
 
-        for (const auto& p : pressed)
-            for (auto k = p.lo; k <= p.hi; ++k)
-                if (hzOf (k) >= bands.shapedTop)
-                    w[k] = unit * std::exp2 (p.log2Weight);
+        for (std::size_t k = 0; k < bins; ++k)
+            if (owner[k] >= 0)
+                w[k] = unit * std::exp2 (pressed[static_cast<std::size_t> (owner[k])].log2Weight);
 
         for (std::size_t k = 0; k < bins; ++k)
         {
@@ -657,80 +745,243 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
 
         const Bins ofFold (fft, y.data(), judged);
         const auto energy = energies (ofFold);
-        Tried tried { judge (std::move (y), ofFold), {} };
+        Tried tried { judge (std::move (y), ofFold), {}, {} };
+        std::vector<double> bandEnergy;
 
         for (const auto& p : pressed)
-            tried.bandDb.push_back (
-                10
-                    * std::log10 (std::accumulate (energy.begin() + static_cast<std::ptrdiff_t> (p.lo),
-                                                   energy.begin() + static_cast<std::ptrdiff_t> (p.hi + 1), 0.0)
-                                  / p.reference)
-                - tried.fold.miss.levelDb);
+        {
+            bandEnergy.push_back (std::accumulate (energy.begin() + static_cast<std::ptrdiff_t> (p.lo),
+                                                   energy.begin() + static_cast<std::ptrdiff_t> (p.hi + 1), 0.0));
+            tried.bandDb.push_back (10 * std::log10 (bandEnergy.back() / p.reference) - tried.fold.miss.levelDb);
+        }
+
+        if (!withSlopes)
+            return tried;
+
+        // A weight d heavier on band j's bins changes the correction by -d P v, v the inverse transform of the fold
+        // over them and P the held solve; a band's energy then changes by twice the sum over its bins of Re (conj (Y)
+        // dC).
+        const auto n = pressed.size();
+        tried.slopes.assign (n * n, 0.0);
+        std::vector<double> moved (static_cast<std::size_t> (judged));
+
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            for (std::size_t k = 0; k < bins; ++k)
+            {
+                const bool owned = owner[k] == static_cast<int> (j);
+                re[k] = owned ? ofFold.re[k] : 0.0;
+                im[k] = owned ? ofFold.im[k] : 0.0;
+            }
+
+            fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+            const auto step =
+                correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
+                                  std::vector<double> (held.rows.size()));
+            std::fill (moved.begin(), moved.end(), 0.0);
+            std::copy (step.begin(), step.end(), moved.begin() + 1);
+            const Bins ofStep (fft, moved.data(), judged);
+            const double perStep = std::numbers::ln2 * unit * std::exp2 (pressed[j].log2Weight);
+
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                double change = 0;
+
+                for (auto k = pressed[i].lo; k <= pressed[i].hi; ++k)
+                    change -= 2 * (ofFold.re[k] * ofStep.re[k] + ofFold.im[k] * ofStep.im[k]);
+
+                tried.slopes[i * n + j] = 10 / std::numbers::ln10 * perStep * change / bandEnergy[i];
+            }
+        }
 
         return tried;
     };
 
     std::optional<Judged> best;
-    auto current = tryWeights();
+    bool laddered = false; // whether the ladder under the full weights has been searched
 
     const auto consider = [&] (const std::optional<Tried>& tried)
     {
-        if (tried && keeps (tried->fold) && (!best || tried->fold.above < best->above))
+        if (tried && keeps (tried->fold, laddered) && (!best || tried->fold.above < best->above))
             best = tried->fold;
     };
 
-    consider (current);
-
-    for (int round = 0; round < rounds && current; ++round)
+    // The bands below are held at their energy, and their bins weigh so much that the correction barely changes them
+    // at all; a lighter weight there lets it put less above the Nyquist, as long as every figure is kept.
+    for (const double lowShare : { 1.0, 1.0e-2, 1.0e-4 })
     {
-        for (std::size_t j = 0; j < pressed.size() && current; ++j)
+        holdShare = lowShare;
+
+        for (auto& p : pressed)
+            p.log2Weight = lightest;
+
+        auto current = tryWeights (false);
+        consider (current);
+
+        for (int round = 0; round < rounds && current; ++round)
         {
-            // A heavier weight presses the band down: find the lightest on the ladder that brings it under the aim.
-            auto& weight = pressed[j].log2Weight;
-            const bool over = current->bandDb[j] > aimDb;
-
-            if (!over && weight <= lightest)
-                continue;
-
-            double missing = weight, within = weight;
-            auto atWithin = over ? std::optional<Tried>() : current;
-            bool bracketed = false;
-
-            // Tries the weight `to`; whether the band is still over the aim there, if it could be tried.
-            const auto tryAt = [&] (double to) -> std::optional<bool>
+            for (std::size_t j = 0; j < pressed.size() && current; ++j)
             {
-                weight = to;
-                current = tryWeights();
-                consider (current);
+                // A heavier weight presses the band down: find the lightest on the ladder that brings it under the aim.
+                auto& weight = pressed[j].log2Weight;
+                const bool over = current->bandDb[j] > aimDb;
 
-                if (!current)
-                    return std::nullopt;
+                if (!over && weight <= lightest)
+                    continue;
 
-                const bool stillOver = current->bandDb[j] > aimDb;
-                (stillOver ? missing : within) = weight;
-                atWithin = stillOver ? atWithin : current;
-                return stillOver;
-            };
+                double missing = weight, within = weight;
+                auto atWithin = over ? std::optional<Tried>() : current;
+                bool bracketed = false;
 
-            for (double stride = firstStride; !bracketed && current; stride *= 2)
+                // Tries the weight `to`; whether the band is still over the aim there, if it could be tried.
+                const auto tryAt = [&] (double to) -> std::optional<bool>
+                {
+                    weight = to;
+                    current = tryWeights (false);
+                    consider (current);
+
+                    if (!current)
+                        return std::nullopt;
+
+                    const bool stillOver = current->bandDb[j] > aimDb;
+                    (stillOver ? missing : within) = weight;
+                    atWithin = stillOver ? atWithin : current;
+                    return stillOver;
+                };
+
+                for (double stride = firstStride; !bracketed && current; stride *= 2)
+                {
+                    const double next = std::clamp (over ? missing + stride : within - stride, lightest, heaviest);
+
+                    if (next == weight)
+                        break;
+
+                    if (const auto stillOver = tryAt (next))
+                        bracketed = over != *stillOver;
+                }
+
+                for (int halving = 0; bracketed && halving < halvings && current; ++halving)
+                    tryAt ((missing + within) / 2);
+
+                if (bracketed && atWithin)
+                {
+                    weight = within;
+                    current = atWithin;
+                }
+            }
+        }
+
+        // Where the ladder finds a fold that keeps every figure, that is the fold.
+        if (!laddered)
+        {
+            laddered = true;
+
+            if (best || !refined)
+                return best;
+        }
+
+        // The ladder leaves each weight within a step of where its band meets the aim, and the bands move one another,
+        // so Newton's method then solves for the weights together: each band pressed meets the margin itself, all but a
+        // thousandth of a dB, and each band that needs no weight has the lightest, as the multipliers of the least
+        // energy above the Nyquist under those bounds are. Each weight moves at most a few steps at a time, as a band
+        // whose weight is still light barely moves with it; where Newton's step brings the bands no nearer, even halved
+        // a few times, the weights that barely move any band are left and the others take the step that brings the
+        // bands nearest.
+        constexpr int newtonSteps = 12, backtracks = 4;
+        constexpr double boundDb = heardBoundDb - 1.0e-3, closeDb = 1.0e-4, longestStep = 4, faintestSlope = 1.0e-6;
+        const auto n = pressed.size();
+        const auto missOf = [&] (const Tried& at, const std::vector<bool>& free)
+        {
+            double sum = 0;
+
+            for (std::size_t i = 0; i < n; ++i)
+                sum += std::pow (free[i] ? at.bandDb[i] - boundDb : std::max (at.bandDb[i] - boundDb, 0.0), 2);
+
+            return sum;
+        };
+
+        if (current)
+            current = tryWeights (true);
+
+        for (int step = 0; step < newtonSteps && current; ++step)
+        {
+            std::vector<bool> free (n);
+            std::vector<std::size_t> moving;
+
+            for (std::size_t i = 0; i < n; ++i)
+                if ((free[i] = pressed[i].log2Weight > lightest || current->bandDb[i] > boundDb))
+                    moving.push_back (i);
+
+            const double miss = missOf (*current, free);
+
+            if (moving.empty() || miss < closeDb * closeDb)
+                break;
+
+            double strongest = 0;
+
+            for (const auto c : moving)
+                for (const auto r : moving)
+                    strongest = std::max (strongest, std::abs (current->slopes[r * n + c]));
+
+            std::vector<std::size_t> steered;
+
+            for (const auto c : moving)
+                if (std::any_of (moving.begin(), moving.end(),
+                                 [&] (std::size_t r)
+                                 { return std::abs (current->slopes[r * n + c]) > faintestSlope * strongest; }))
+                    steered.push_back (c);
+
+            std::vector<double> from (n);
+
+            for (std::size_t i = 0; i < n; ++i)
+                from[i] = pressed[i].log2Weight;
+
+            std::optional<Tried> next;
+
+            // Newton's step with each weight's move cut to the longest, then with the whole step so shortened, then
+            // that of the weights that move their bands.
+            for (const int attempt : { 0, 1, 2 })
             {
-                const double next = std::clamp (over ? missing + stride : within - stride, lightest, heaviest);
+                const auto& columns = attempt < 2 ? moving : steered;
 
-                if (next == weight)
+                if (attempt == 2 && steered.size() == moving.size())
                     break;
 
-                if (const auto stillOver = tryAt (next))
-                    bracketed = over != *stillOver;
+                const auto delta = nearestStep (current->slopes, n, moving, columns, current->bandDb, boundDb);
+                double longest = 0;
+
+                for (const double move : delta)
+                    longest = std::max (longest, std::abs (move));
+
+                const double cut = attempt == 1 && longest > longestStep ? longestStep / longest : 1;
+
+                for (double share = 1, tries = 0; !delta.empty() && tries <= backtracks && !next; share /= 2, ++tries)
+                {
+                    for (std::size_t c = 0; c < columns.size(); ++c)
+                    {
+                        const auto j = columns[c];
+                        const double move = std::clamp (cut * delta[c], -longestStep, longestStep);
+                        pressed[j].log2Weight = std::clamp (from[j] + share * move, lightest, heaviest);
+                    }
+
+                    next = tryWeights (true);
+                    consider (next);
+
+                    if (next && !(missOf (*next, free) < miss))
+                        next.reset();
+                }
+
+                if (next)
+                    break;
+
+                for (std::size_t i = 0; i < n; ++i)
+                    pressed[i].log2Weight = from[i];
             }
 
-            for (int halving = 0; bracketed && halving < halvings && current; ++halving)
-                tryAt ((missing + within) / 2);
+            if (!next)
+                break;
 
-            if (bracketed && atWithin)
-            {
-                weight = within;
-                current = atWithin;
-            }
+            current = std::move (next);
         }
     }
 
@@ -755,7 +1006,9 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
     only a fold that keeps the band fold's peak and at most twice its energy above the highest heard band will do.
     Where the fold so taken does not keep every figure, a correction aimed at nothing in the top bands and above the
     Nyquist, with the bands below held and a weight of its own for each top band, is taken instead where it keeps them
-    all and the band fold's peak. A row with nothing ahead of time zero keeps its samples.
+    all and the band fold's peak, or, in a response longer than the correction, as where no correction that holds the
+    bands below puts as little above the Nyquist as the band fold, where it puts less there than the fold so taken and
+    keeps every other figure and the peak as well as that does. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -1024,10 +1277,31 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         if ((fold = heavier ? chosen (usualSteps, topSteps, true) : chosen (0, usualSteps, false)) != nullptr)
             break;
 
+    // Where even the least a correction can put above the Nyquist with the top bands so pressed is more than the band
+    // fold's, the fold so taken is kept only where none puts less there while it keeps every figure as well as this
+    // one. Its figures count as kept to a hundred-thousandth of a dB or of a sample, ten times finer than they are
+    // reported.
+    constexpr double keptTolerance = 1.0e-5;
+    const auto asWellAs = [&] (const Judged& candidate, const Judged& taken)
+    {
+        return candidate.miss.heardDb <= heardBoundDb
+               && std::abs (candidate.miss.levelDb) <= std::abs (taken.miss.levelDb) + keptTolerance
+               && candidate.miss.shapeDb <= taken.miss.shapeDb + keptTolerance
+               && candidate.miss.wideShapeDb <= taken.miss.wideShapeDb + keptTolerance
+               && candidate.delay <= taken.delay + keptTolerance && candidate.peak <= taken.peak
+               && candidate.above < taken.above;
+    };
+
     if (fold == nullptr || !keepsFigures (**fold))
-        if (auto pressed = pressedDown (
-                band, ofBand, judged, byBand.above, power, level, weights, bands, heldSets[bandsHeld], fft, judge,
-                [&] (const Judged& candidate) { return keepsFigures (candidate) && candidate.peak <= byBand.peak; }))
+        if (auto pressed = pressedDown (band, ofBand, judged, byBand.above, power, level, weights, bands,
+                                        heldSets[bandsHeld], fft, judge, numCorrected < judged - 1,
+                                        [&] (const Judged& candidate, bool asWellAsTaken)
+                                        {
+                                            return candidate.peak <= byBand.peak
+                                                   && (asWellAsTaken
+                                                           ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
+                                                           : keepsFigures (candidate));
+                                        }))
             return std::move (pressed->y);
 
     return fold != nullptr ? std::move ((*fold)->y) : band;
