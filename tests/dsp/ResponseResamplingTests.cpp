@@ -645,7 +645,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorre
     // phase, puts as little there as the band fold, the fold comes near the least any such correction puts there: the
     // least of each, in dB against the band fold's, is that of the problem solved exactly, through its dual, over
     // every correction of the usual span, rounded down, and the fold may put at most a fiftieth of a dB more. The
-    // fold that presses its top bands one at a time put 0.13-1.1 dB more.
+    // fold that presses its top bands one at a time put 0.13-1.1 dB more. The brightest, from 38.5-38.7 kHz to
+    // 44.1 kHz, kept the ladder's fold, about 0.6 dB above the least, as its timing was a ten-thousandth of a sample
+    // better than the band fold's and a pressed fold keeps only the band fold's.
     struct Case
     {
         const char* name;
@@ -663,7 +665,10 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorre
                          { "a few taps", fewTaps, 38700, 176400, {} },
                          { "a dark cabinet", darkCabinet, 38600, 44100, 0.25 },
                          { "a smooth cabinet", smoothCabinet, 30500, 44100, 0.20 },
-                         { "a few taps", fewTaps, 34300, 88200, 0.07 } };
+                         { "a few taps", fewTaps, 34300, 88200, 0.07 },
+                         { "a few taps", fewTaps, 38700, 44100, 0.73 },
+                         { "a few taps", fewTaps, 38500, 44100, 0.56 },
+                         { "an impulse", anImpulse, 38600, 44100, 0.55 } };
 
     for (const auto& [name, make, fileRate, sessionRate, leastDb] : cases)
     {

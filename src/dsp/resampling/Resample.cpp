@@ -1007,8 +1007,9 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
     Where the fold so taken does not keep every figure, a correction aimed at nothing in the top bands and above the
     Nyquist, with the bands below held and a weight of its own for each top band, is taken instead where it keeps them
     all and the band fold's peak, or, in a response longer than the correction, as where no correction that holds the
-    bands below puts as little above the Nyquist as the band fold, where it puts less there than the fold so taken and
-    keeps every other figure and the peak as well as that does. A row with nothing ahead of time zero keeps its samples.
+    bands below puts as little above the Nyquist as the band fold, where it puts less there than the fold so taken,
+    keeps that one's peak and keeps every other figure as well as the band fold, or as the fold so taken where that
+    keeps it worse. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -1278,17 +1279,22 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
             break;
 
     // Where even the least a correction can put above the Nyquist with the top bands so pressed is more than the band
-    // fold's, the fold so taken is kept only where none puts less there while it keeps every figure as well as this
-    // one. Its figures count as kept to a hundred-thousandth of a dB or of a sample, ten times finer than they are
+    // fold's, the fold so taken is kept only where none puts less there while it keeps every figure as well as the
+    // band fold, or as this one where this one keeps it worse: the ladder's fold of the brightest responses may keep
+    // their timing a ten-thousandth of a sample better than the band fold, and the pressed ones only as well as it.
+    // Its figures count as kept to a hundred-thousandth of a dB or of a sample, ten times finer than they are
     // reported.
     constexpr double keptTolerance = 1.0e-5;
     const auto asWellAs = [&] (const Judged& candidate, const Judged& taken)
     {
+        const auto within = [] (double figure, double a, double b)
+        { return figure <= std::max (a, b) + keptTolerance; };
         return candidate.miss.heardDb <= heardBoundDb
-               && std::abs (candidate.miss.levelDb) <= std::abs (taken.miss.levelDb) + keptTolerance
-               && candidate.miss.shapeDb <= taken.miss.shapeDb + keptTolerance
-               && candidate.miss.wideShapeDb <= taken.miss.wideShapeDb + keptTolerance
-               && candidate.delay <= taken.delay + keptTolerance && candidate.peak <= taken.peak
+               && within (std::abs (candidate.miss.levelDb), std::abs (taken.miss.levelDb),
+                          std::abs (byBand.miss.levelDb))
+               && within (candidate.miss.shapeDb, taken.miss.shapeDb, byBand.miss.shapeDb)
+               && within (candidate.miss.wideShapeDb, taken.miss.wideShapeDb, byBand.miss.wideShapeDb)
+               && within (candidate.delay, taken.delay, byBand.delay) && candidate.peak <= taken.peak
                && candidate.above < taken.above;
     };
 

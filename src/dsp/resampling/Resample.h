@@ -28,12 +28,10 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     their energy. Only from 22.05 kHz, where the bands that move end within 180 Hz of the Nyquist, may a response as
     bright there as an impulse put more energy above it: 0.003 % where it lasts 10 ms, up to 9 % where it lasts 5 ms or
     less, and up to twice the band fold's where it lasts a millisecond or less; and from files at rates between the
-    usual ones (24 to 39 kHz), where the top bands reach into the cutoff's slope, up to 1.75 dB more, with the timing
-    up to a hundredth of a sample later and the level and shapes up to a thousandth of a dB further off. Where a
-    correction that holds the bands below can bring the top ones within 1 dB with as little above the Nyquist as the
-    band fold, the fold puts no more there; where none can, it puts little more than the least such a correction
-    does, but for the brightest responses, whose fold keeps its timing better than such a correction can. As long
-    as resampleArray() makes it.
+    usual ones (24 to 39 kHz), where the top bands reach into the cutoff's slope, up to 1.05 dB more, with the timing
+    up to a thousandth of a sample later. Where a correction that holds the bands below can bring the top ones within
+    1 dB with as little above the Nyquist as the band fold, the fold puts no more there; where none can, it puts
+    little more than the least such a correction does. As long as resampleArray() makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
