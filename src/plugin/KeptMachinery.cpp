@@ -13,13 +13,11 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <optional>
 
 namespace
 {
-// How many of the module's formats keep the machinery.
-std::atomic<int> keptMachineries = 0;
-
 // Half a million instances and requests before a host could bring JUCE's count to zero.
 constexpr std::size_t heldCounts = std::size_t { 1 } << 20;
 
@@ -128,7 +126,8 @@ private:
     static inline std::atomic<bool> lost = false;
 };
 
-/** Its parts end in the reverse order. */
+/** Its parts end in the reverse order. The module's formats share them, and so does a call on the message thread
+    meanwhile (see KeptMachinery::runWhereLockIsFree()). */
 class KeptMachinery::Parts
 {
 public:
@@ -145,7 +144,38 @@ public:
 
     void keepModuleIfHandedOn() const { displayLoss.keepModuleIfHandedOn(); }
 
+    /** The parts that the module keeps, made if it keeps none. */
+    static std::shared_ptr<Parts> share()
+    {
+        const std::scoped_lock lock (counting);
+        auto parts = kept.lock();
+        if (parts == nullptr)
+        {
+            parts = std::shared_ptr<Parts> (new Parts, [] (Parts* ending) { inTurn ([&] { delete ending; }); });
+            kept = parts;
+        }
+        return parts;
+    }
+
+    /** The parts that the module keeps, if it keeps any. */
+    static std::shared_ptr<Parts> keptNow()
+    {
+        const std::scoped_lock lock (counting);
+        return kept.lock();
+    }
+
+    /** Runs a change of JUCE's count of the users of its machinery that meets no change of the parts' own counts. */
+    template <typename Change>
+    static void inTurn (Change&& change)
+    {
+        const std::scoped_lock lock (counting);
+        change();
+    }
+
 private:
+    static inline std::mutex counting;
+    static inline std::weak_ptr<Parts> kept;
+
     // First, so that it lets go of the handlers after the display is closed.
     DisplayLossGuard displayLoss;
     Machinery machinery;
@@ -154,15 +184,9 @@ private:
     const juce::SharedResourcePointer<juce::MessageThread> messageThread;
 };
 
-KeptMachinery::KeptMachinery() : parts (std::make_unique<Parts>())
-{
-    ++keptMachineries;
-}
+KeptMachinery::KeptMachinery() : parts (Parts::share()) {}
 
-KeptMachinery::~KeptMachinery()
-{
-    --keptMachineries;
-}
+KeptMachinery::~KeptMachinery() = default;
 
 void KeptMachinery::keepModuleIfHandedOn() const
 {
@@ -180,14 +204,40 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
     if (manager == nullptr || manager->currentThreadHasLockedMessageManager())
         return call (context);
 
-    // Held on this thread, in the order in which JUCE's instances hold them, so that a call that ends the last
-    // instance leaves the end of the thread and of the machinery to this one. JUCE counts the users of its machinery
-    // without a lock, so it is only counted here once the host has left the module, when the instances' counts are
-    // the only ones left.
-    std::optional<juce::ScopedJuceInitialiser_GUI> keepsMachinery;
-    if (keptMachineries.load() == 0)
-        keepsMachinery.emplace();
-    const juce::SharedResourcePointer<juce::MessageThread> keepsThread;
+    // Held on this thread, so that a call that ends the last instance leaves the end of the message thread and of the
+    // machinery to this one: the parts that the module keeps, whose end a host that leaves the module meanwhile leaves
+    // to this call; or, once the host has left, a count and the thread, held as JUCE's instances hold them. JUCE counts
+    // the users of its machinery without a lock, so that count takes turns with those of the parts.
+    struct Holds
+    {
+        Holds() : parts (Parts::keptNow())
+        {
+            if (parts == nullptr)
+                Parts::inTurn (
+                    [this]
+                    {
+                        machinery.emplace();
+                        thread.emplace();
+                    });
+        }
+
+        ~Holds()
+        {
+            Parts::inTurn (
+                [this]
+                {
+                    thread.reset();
+                    machinery.reset();
+                });
+        }
+
+        Holds (const Holds&) = delete;
+        Holds& operator= (const Holds&) = delete;
+
+        const std::shared_ptr<Parts> parts;
+        std::optional<juce::ScopedJuceInitialiser_GUI> machinery;
+        std::optional<juce::SharedResourcePointer<juce::MessageThread>> thread;
+    } const holds;
 
     // What the call throws is thrown again on this thread, which would otherwise wait for good.
     struct Call

@@ -48,7 +48,7 @@ public:
         message thread then uses a destroyed condition variable, and can bring the host down. A call run here keeps
         its message alive for as long as either thread uses it. So every call of a host that would take the lock in
         JUCE's wrapper is made here. Whatever the call ends of JUCE's machinery, as the last instance does, ends on
-        the calling thread, as it would without this. */
+        the calling thread, as it would without this, even if the host leaves the module meanwhile. */
     template <typename Call>
     static void onMessageThread (Call&& call)
     {
@@ -61,5 +61,5 @@ private:
     static void runWhereLockIsFree (void (*call) (void*), void* context);
 
     class Parts;
-    std::unique_ptr<Parts> parts;
+    std::shared_ptr<Parts> parts;
 };

@@ -13,10 +13,13 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 using namespace test;
 using namespace Steinberg;
@@ -76,6 +79,40 @@ public:
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
 };
+/** The module, loaded and entered as a host enters it, and a component that its factory made, which the host has
+    let go of. Unloaded at the end. */
+struct EnteredModule
+{
+    EnteredModule()
+    {
+        if (module == nullptr)
+            throw std::runtime_error (dlerror());
+
+        call<bool (void*)> ("ModuleEntry", module);
+        auto* const factory = call<IPluginFactory*()> ("GetPluginFactory");
+        PClassInfo info;
+        factory->getClassInfo (0, &info);
+        factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component));
+        factory->release();
+        if (component == nullptr)
+            throw std::runtime_error ("no component");
+    }
+
+    ~EnteredModule() { dlclose (module); }
+    EnteredModule (const EnteredModule&) = delete;
+    EnteredModule& operator= (const EnteredModule&) = delete;
+
+    void leave() { call<bool()> ("ModuleExit"); }
+
+    template <typename Function, typename... Arguments>
+    std::invoke_result_t<Function*, Arguments...> call (const char* name, Arguments... arguments)
+    {
+        return reinterpret_cast<Function*> (dlsym (module, name)) (arguments...);
+    }
+
+    void* const module = dlopen (modulePath (Format::vst3).c_str(), RTLD_NOW | RTLD_LOCAL);
+    Vst::IComponent* component = nullptr;
+};
 } // namespace
 
 // Each disconnection lets go of the controller that the component holds, and takes the lock as it does; so do a new
@@ -106,27 +143,44 @@ TEST (Vst3HostThreads, AnInstanceReleasedAfterTheHostLeftTheModuleEndsTheMachine
     // Whatever a process starts along with its first thread of its own is there before the count.
     std::jthread ([] {}).join();
     const auto threadsBefore = countThreads();
-    auto* const module = dlopen (modulePath (Format::vst3).c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (module, nullptr) << dlerror();
-    reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry")) (module);
-    auto* const factory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"))();
-
-    PClassInfo info;
-    factory->getClassInfo (0, &info);
-    Vst::IComponent* component = nullptr;
-    ASSERT_EQ (factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)),
-               kResultOk);
-    component->initialize (nullptr);
-    factory->release();
-    reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit"))();
+    EnteredModule module;
+    module.component->initialize (nullptr);
+    module.leave();
 
     std::jthread (
-        [component]
+        [component = module.component]
         {
             component->terminate();
             EXPECT_EQ (component->release(), 0u);
         })
         .join();
     EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; }));
-    dlclose (module);
+}
+
+// A host that leaves the module on one thread just as it releases the last instance on another: whichever comes last
+// ends the machinery and its message thread, on its own thread.
+TEST (Vst3HostThreads, AnInstanceReleasedWhileTheHostLeavesTheModuleEndsTheMachinery)
+{
+    std::jthread ([] {}).join();
+    const auto threadsBefore = countThreads();
+    for (int round = 0; round < 8; ++round)
+    {
+        EnteredModule module;
+
+        // The host leaves a little later in each round.
+        std::atomic<bool> releasing = false;
+        std::jthread host (
+            [&]
+            {
+                releasing = true;
+                EXPECT_EQ (module.component->release(), 0u);
+            });
+        while (!releasing)
+            std::this_thread::yield();
+        std::this_thread::sleep_for (std::chrono::microseconds (5 * round));
+        module.leave();
+        host.join();
+
+        ASSERT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; })) << "round " << round;
+    }
 }
