@@ -599,9 +599,10 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightRe
     // A response this short gives the correction no more samples than its own to move the top bands with. Aimed at the
     // response's magnitude, a correction of them puts more above the file's Nyquist than the band fold for the
     // brightest; aimed at nothing there and in the top bands, each pressed just under the margin, most put less. The
-    // energy there as shares of the band fold's, rounded up to their last digit, for a bare impulse and a few taps: a
-    // few taps of 100 samples at 44.1 kHz still put 5.9 % more, where no correction that keeps the other figures puts
-    // as little as the band fold.
+    // energy there as shares of the band fold's, rounded up to their last digit, for a bare impulse and a few taps.
+    // Those of 100 samples or fewer need the top bands' weights found together, each band just at the margin: found
+    // one at a time they put up to 1.8 times as much there (a few taps of 9 samples at 48 kHz), and a few taps of 100
+    // samples at 44.1 kHz 5.9 % more than the band fold.
     struct Case
     {
         int length;
@@ -609,7 +610,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightRe
     };
 
     constexpr double fileRate = 22050, shareResolution = 1.0e-4;
-    constexpr Case cases[] { { 100, 44100, 0.9941, 1.0592 }, { 100, 48000, 0.9912, 0.9986 },
+    constexpr Case cases[] { { 9, 48000, 1.0167, 1.1013 },   { 25, 44100, 1.0256, 1.0587 },
+                             { 25, 48000, 1.0165, 1.0427 },  { 60, 44100, 1.0088, 1.0160 },
+                             { 100, 44100, 0.9941, 0.9993 }, { 100, 48000, 0.9912, 0.9986 },
                              { 100, 88200, 1.0000, 0.9875 }, { 100, 96000, 1.0000, 0.9999 },
                              { 150, 44100, 0.9855, 0.9953 }, { 150, 48000, 1.0000, 0.9892 },
                              { 150, 88200, 1.0000, 0.9998 }, { 150, 96000, 1.0000, 1.0000 } };

@@ -630,19 +630,18 @@ std::vector<double> nearestStep (const std::vector<double>& slopes, std::size_t 
     `held` and weighed by the fold's `weights`: it then puts the least energy above the Nyquist that leaves each top
     band where its weight presses it, so the weights are the multipliers of the least energy there under a bound on
     each top band. Each top band has a weight of its own, found in turn on a ladder of powers of two so that the band
-    comes just under the margin, a few times round. Where no fold so found will do and the response is `refined`,
-    longer than the correction, the weights are then found by Newton's method on them all together, from how each
-    band's energy moves with each weight, so that each band pressed meets the margin, and the same search runs again
-    with the bins below the top bands weighing a hundredth and a ten-thousandth as much. `power` is the response's
-    energy in each bin and `level` its mean from 80 Hz to 8 kHz. Of the folds tried, each judged by `judge`, the one
-    with the least energy above the Nyquist for which `keeps (fold, false)` holds on the ladder under the full weights,
-    or, after it, `keeps (fold, true)`, if any.
+    comes just under the margin, a few times round. Where no fold so found will do, the weights are then found by
+    Newton's method on them all together, from how each band's energy moves with each weight, so that each band
+    pressed meets the margin, and the same search runs again with the bins below the top bands weighing a hundredth
+    and a ten-thousandth as much. `power` is the response's energy in each bin and `level` its mean from 80 Hz to
+    8 kHz. Of the folds tried, each judged by `judge`, the one with the least energy above the Nyquist for which
+    `keeps (fold, false)` holds on the ladder under the full weights, or, after it, `keeps (fold, true)`, if any.
 */
 template <typename Judge, typename Keeps>
 std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& ofBand, int judged, double bandAbove,
                                    const std::vector<double>& power, double level, const std::vector<double>& weights,
                                    const FoldBands& bands, const Held& held, FFTKernel<double>& fft, Judge&& judge,
-                                   bool refined, Keeps&& keeps)
+                                   Keeps&& keeps)
 {
     constexpr int rounds = 3, halvings = 6;
     constexpr double lightest = -24, heaviest = 24, firstStride = 4, aimDb = heardBoundDb - 0.01;
@@ -876,7 +875,7 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
         {
             laddered = true;
 
-            if (best || !refined)
+            if (best)
                 return best;
         }
 
@@ -1006,10 +1005,10 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
     only a fold that keeps the band fold's peak and at most twice its energy above the highest heard band will do.
     Where the fold so taken does not keep every figure, a correction aimed at nothing in the top bands and above the
     Nyquist, with the bands below held and a weight of its own for each top band, is taken instead where it keeps them
-    all and the band fold's peak, or, in a response longer than the correction, as where no correction that holds the
-    bands below puts as little above the Nyquist as the band fold, where it puts less there than the fold so taken,
-    keeps that one's peak and keeps every other figure as well as the band fold, or as the fold so taken where that
-    keeps it worse. A row with nothing ahead of time zero keeps its samples.
+    all and the band fold's peak, or, as where no correction that holds the bands below puts as little above the
+    Nyquist as the band fold, where it puts less there than the fold so taken, keeps that one's peak and keeps every
+    other figure as well as the band fold, or as the fold so taken where that keeps it worse. A row with nothing ahead
+    of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -1299,15 +1298,14 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     };
 
     if (fold == nullptr || !keepsFigures (**fold))
-        if (auto pressed = pressedDown (band, ofBand, judged, byBand.above, power, level, weights, bands,
-                                        heldSets[bandsHeld], fft, judge, numCorrected < judged - 1,
-                                        [&] (const Judged& candidate, bool asWellAsTaken)
-                                        {
-                                            return candidate.peak <= byBand.peak
-                                                   && (asWellAsTaken
-                                                           ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
-                                                           : keepsFigures (candidate));
-                                        }))
+        if (auto pressed = pressedDown (
+                band, ofBand, judged, byBand.above, power, level, weights, bands, heldSets[bandsHeld], fft, judge,
+                [&] (const Judged& candidate, bool asWellAsTaken)
+                {
+                    return candidate.peak <= byBand.peak
+                           && (asWellAsTaken ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
+                                             : keepsFigures (candidate));
+                }))
             return std::move (pressed->y);
 
     return fold != nullptr ? std::move ((*fold)->y) : band;

@@ -26,7 +26,7 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     band fold stays); then neither the level, the shape to 8 and to 16 kHz, the timing of the bands to 8 kHz nor the
     energy above the source's Nyquist is worse than the band fold's, the bands below those that move being held at
     their energy. Only from 22.05 kHz, where the bands that move end within 180 Hz of the Nyquist, may a response as
-    bright there as an impulse put more energy above it: 0.003 % where it lasts 10 ms, up to 9 % where it lasts 5 ms or
+    bright there as an impulse put more energy above it: 0.003 % where it lasts 10 ms, up to 6 % where it lasts 5 ms or
     less, and up to twice the band fold's where it lasts a millisecond or less; and from files at rates between the
     usual ones (24 to 39 kHz), where the top bands reach into the cutoff's slope, up to 1.05 dB more, with the timing
     up to a thousandth of a sample later. Where a correction that holds the bands below can bring the top ones within
