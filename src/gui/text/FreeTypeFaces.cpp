@@ -57,6 +57,15 @@ class ThreadCaches
 {
 public:
     ThreadCaches() noexcept = default;
+
+    // A thread that has just ended, as the message thread does before the module ends, may still be ending its cache
+    // here: the module's end takes its turn after it.
+    ~ThreadCaches()
+    {
+        const std::scoped_lock turn (listing);
+        caches.clear();
+    }
+
     ThreadCaches (const ThreadCaches&) = delete;
     ThreadCaches& operator= (const ThreadCaches&) = delete;
 
