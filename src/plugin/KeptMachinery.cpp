@@ -11,10 +11,12 @@
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -36,6 +38,110 @@ public:
     bool deleteAtEnd = true;
 };
 
+/** A call that the message thread runs for a thread that waits for it, and the calls that each of the two hands the
+    other meanwhile. One of the two runs at a time; the other waits, and runs what it is handed. Shared by the two
+    threads, so that neither ends it while the other still signals it. */
+class Exchange
+{
+public:
+    /** A call, and what it threw, for the thread that handed it over. */
+    struct Job
+    {
+        void (*call) (void*);
+        void* context;
+        std::exception_ptr thrown = nullptr;
+        bool done = false;
+
+        void run() noexcept
+        {
+            try
+            {
+                call (context);
+            }
+            catch (...)
+            {
+                thrown = std::current_exception();
+            }
+        }
+
+        void rethrow() const
+        {
+            if (thrown)
+                std::rethrow_exception (thrown);
+        }
+    };
+
+    explicit Exchange (Job first) : call (first) {}
+
+    /** The message thread: runs the call, and whatever it hands back runs on the waiting thread. */
+    void runCall()
+    {
+        run (call, messageThreadRuns);
+        const std::scoped_lock lock (turn);
+        call.done = true;
+        changed.notify_all();
+    }
+
+    /** The waiting thread: runs what is handed to it until the call is done. */
+    void awaitCall()
+    {
+        std::unique_lock lock (turn);
+        serveUntil (lock, call, &Exchange::forCaller, callerRuns);
+        lock.unlock();
+        call.rethrow();
+    }
+
+    /** The thread that runs now hands `job` over to the other one, and runs what is handed back until it is done. */
+    static void handOver (Job& job, bool toMessageThread)
+    {
+        auto& exchange = *(toMessageThread ? callerRuns : messageThreadRuns);
+        std::unique_lock lock (exchange.turn);
+        exchange.*(toMessageThread ? &Exchange::forMessageThread : &Exchange::forCaller) = &job;
+        exchange.changed.notify_all();
+        if (toMessageThread)
+            exchange.serveUntil (lock, job, &Exchange::forCaller, callerRuns);
+        else
+            exchange.serveUntil (lock, job, &Exchange::forMessageThread, messageThreadRuns);
+    }
+
+    // The exchange whose call the message thread runs now, or that handed the waiting thread the job that it runs
+    // now. Trivially destructible, so that they keep no module loaded.
+    static inline thread_local Exchange* messageThreadRuns = nullptr;
+    static inline thread_local Exchange* callerRuns = nullptr;
+
+private:
+    void serveUntil (std::unique_lock<std::mutex>& lock, const Job& awaited, Job* Exchange::*handed, Exchange*& runs)
+    {
+        while (!awaited.done)
+        {
+            auto* const job = std::exchange (this->*handed, nullptr);
+            if (job == nullptr)
+            {
+                changed.wait (lock);
+                continue;
+            }
+
+            lock.unlock();
+            run (*job, runs);
+            lock.lock();
+            job->done = true;
+            changed.notify_all();
+        }
+    }
+
+    void run (Job& job, Exchange*& runs)
+    {
+        const auto before = std::exchange (runs, this);
+        job.run();
+        runs = before;
+    }
+
+    std::mutex turn;
+    std::condition_variable changed;
+    Job call;
+    Job* forMessageThread = nullptr;
+    Job* forCaller = nullptr;
+};
 } // namespace
 
 /** Keeps the host alive when the X server goes away.
@@ -200,6 +306,14 @@ bool KeptMachinery::displayIsLost() noexcept
 
 void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
 {
+    // The message thread waits for this one in the middle of a call that it runs for it, and runs this one too.
+    if (Exchange::callerRuns != nullptr)
+    {
+        Exchange::Job job { call, context };
+        Exchange::handOver (job, true);
+        return job.rethrow();
+    }
+
     auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager == nullptr || manager->currentThreadHasLockedMessageManager())
         return call (context);
@@ -239,32 +353,20 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
         std::optional<juce::SharedResourcePointer<juce::MessageThread>> thread;
     } const holds;
 
-    // What the call throws is thrown again on this thread, which would otherwise wait for good.
-    struct Call
-    {
-        void (*call) (void*);
-        void* context;
-        std::exception_ptr thrown;
-    } job { call, context, nullptr };
-
-    const auto run = [] (void* held) -> void*
-    {
-        auto* const job = static_cast<Call*> (held);
-        try
-        {
-            job->call (job->context);
-        }
-        catch (...)
-        {
-            job->thrown = std::current_exception();
-        }
-        return held;
-    };
-
-    // Null when the message could not be posted, as while the machinery is ending.
-    if (manager->callFunctionOnMessageThread (run, &job) == nullptr)
+    // The message cannot be posted while the machinery is ending.
+    const auto exchange = std::make_shared<Exchange> (Exchange::Job { call, context });
+    if (!juce::MessageManager::callAsync ([exchange] { exchange->runCall(); }))
         return call (context);
 
-    if (job.thrown)
-        std::rethrow_exception (job.thrown);
+    exchange->awaitCall();
+}
+
+void KeptMachinery::runOnCallersThread (void (*call) (void*), void* context)
+{
+    if (Exchange::messageThreadRuns == nullptr)
+        return call (context);
+
+    Exchange::Job job { call, context };
+    Exchange::handOver (job, false);
+    job.rethrow();
 }

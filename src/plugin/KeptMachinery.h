@@ -48,17 +48,43 @@ public:
         message thread then uses a destroyed condition variable, and can bring the host down. A call run here keeps
         its message alive for as long as either thread uses it. So every call of a host that would take the lock in
         JUCE's wrapper is made here. Whatever the call ends of JUCE's machinery, as the last instance does, ends on
-        the calling thread, as it would without this, even if the host leaves the module meanwhile. */
+        the calling thread, as it would without this, even if the host leaves the module meanwhile. What the call
+        throws is thrown again on the calling thread.
+
+        While the calling thread waits, it runs what the call hands back to it (see onCallersThread()), and what it
+        asks of this meanwhile runs on the message thread, which waits for it then. */
     template <typename Call>
     static void onMessageThread (Call&& call)
     {
-        using Held = std::remove_reference_t<Call>;
-        runWhereLockIsFree ([] (void* held) { (*static_cast<Held*> (held))(); },
-                            const_cast<void*> (static_cast<const void*> (&call)));
+        runWhereLockIsFree (callOf<Call>, contextOf (call));
+    }
+
+    /** Any thread: runs `call` on the thread for which the calling thread, the message thread, runs a call of
+        onMessageThread() now, while the message thread waits for it; on the calling thread otherwise. For the calls
+        back into the host that JUCE's wrapper makes in the middle of a host's call: the host has them on the thread
+        that made its call, as it would without onMessageThread(). What the call throws is thrown again on the
+        calling thread. */
+    template <typename Call>
+    static void onCallersThread (Call&& call)
+    {
+        runOnCallersThread (callOf<Call>, contextOf (call));
     }
 
 private:
+    template <typename Call>
+    static void callOf (void* held)
+    {
+        (*static_cast<std::remove_reference_t<Call>*> (held))();
+    }
+
+    template <typename Call>
+    static void* contextOf (Call& call)
+    {
+        return const_cast<void*> (static_cast<const void*> (&call));
+    }
+
     static void runWhereLockIsFree (void (*call) (void*), void* context);
+    static void runOnCallersThread (void (*call) (void*), void* context);
 
     class Parts;
     std::shared_ptr<Parts> parts;

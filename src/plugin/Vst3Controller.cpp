@@ -1,6 +1,7 @@
 #include "plugin/Vst3Controller.h"
 
 #include "plugin/KeptMachinery.h"
+#include "plugin/Vst3View.h"
 
 #include <cmath>
 
@@ -51,8 +52,13 @@ IPlugView* PLUGIN_API Vst3Controller::createView (FIDString name)
         return nullptr;
 
     // JUCE's editor takes the message manager's lock as it makes its window's content.
-    IPlugView* view = nullptr;
-    KeptMachinery::onMessageThread ([&] { view = edits->createView (name); });
+    IPlugView* juceView = nullptr;
+    KeptMachinery::onMessageThread ([&] { juceView = edits->createView (name); });
+    if (juceView == nullptr)
+        return nullptr;
+
+    auto* const view = new Vst3View (juceView);
+    juceView->release();
     return view;
 }
 

@@ -36,11 +36,11 @@
 // - Its controller makes an editor, whose window is made on JUCE's display's connection even once that has broken, as
 //   when the X server goes away, and the host goes down with it. So no editor is made then.
 // - Its component takes JUCE's message manager's lock as it is made, as it lets go of its controller at a
-//   disconnection or takes one from a message, and as it ends; its controller's editor takes it as it is made. Taken on
-//   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
-//   thread still signals it, which can bring the host down. So those calls are made where the lock waits for nothing
-//   (see KeptMachinery::onMessageThread()). The editor's other calls that take it (attaching, a new scale, removal and
-//   its end) are the host's on its own thread, and reach JUCE's editor as they are.
+//   disconnection or takes one from a message, and as it ends; its controller's editor takes it as it is made, as it
+//   attaches again, as a new scale reaches it, at its removal and as it ends. Taken on any thread but the message
+//   thread, that lock can return and destroy the event that it waited on while the message thread still signals it,
+//   which can bring the host down. So those calls are made where the lock waits for nothing (see
+//   KeptMachinery::onMessageThread()), and the editor's view is one of the entry's own (see Vst3View).
 
 #include "plugin/KeptMachinery.h"
 #include "plugin/Vst3Component.h"

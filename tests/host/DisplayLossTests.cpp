@@ -4,6 +4,7 @@
 #include "host/HostedPlugin.h"
 #include "host/Vst2Effect.h"
 #include "host/Vst3Host.h"
+#include "host/XServer.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -30,53 +31,6 @@ using namespace test;
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-/** An X server of its own, on a display that it picks. */
-class XServer
-{
-public:
-    XServer()
-    {
-        int numberPipe[2];
-        if (pipe (numberPipe) != 0)
-            throw std::runtime_error ("no pipe");
-
-        process = fork();
-        if (process == 0)
-        {
-            dup2 (numberPipe[1], 3);
-            const int quiet = open ("/dev/null", O_WRONLY);
-            dup2 (quiet, 2);
-            execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr);
-            _exit (127);
-        }
-        close (numberPipe[1]);
-
-        std::string number;
-        for (char c; read (numberPipe[0], &c, 1) == 1 && c != '\n';)
-            number += c;
-        close (numberPipe[0]);
-        display = ":" + number;
-    }
-
-    ~XServer() { stop(); }
-
-    /** As a server that dies does: at once, without a word to its clients. */
-    void stop()
-    {
-        if (process > 0)
-        {
-            kill (process, SIGKILL);
-            waitpid (process, nullptr, 0);
-            process = 0;
-        }
-    }
-
-    std::string display;
-
-private:
-    pid_t process = 0;
-};
 
 /** The exit status of the child, or -1 if it has not ended within `limit`, after which it is killed. */
 int statusOf (pid_t child, std::chrono::seconds limit)

@@ -1,0 +1,149 @@
+#include "plugin/Vst3View.h"
+
+#include "plugin/KeptMachinery.h"
+
+using namespace Steinberg;
+
+Vst3View::Vst3View (IPlugView* juceView) : view (juceView), scale (juceView) {}
+
+template <typename Call>
+tresult Vst3View::whereContentIs (Call&& call)
+{
+    // Without its window's content, JUCE's view takes no lock, and the message thread leaves it alone. Once a host
+    // with a run loop has removed the view, nothing may answer the message thread's messages.
+    if (!hasContent)
+        return call();
+
+    tresult result = kResultFalse;
+    KeptMachinery::onMessageThread ([&] { result = call(); });
+    return result;
+}
+
+tresult PLUGIN_API Vst3View::queryInterface (const TUID iid, void** object)
+{
+    if (object == nullptr)
+        return kInvalidArgument;
+
+    QUERY_INTERFACE (iid, object, FUnknown::iid, IPlugView)
+    QUERY_INTERFACE (iid, object, IPlugView::iid, IPlugView)
+    if (scale)
+        QUERY_INTERFACE (iid, object, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
+    *object = nullptr;
+    return kNoInterface;
+}
+
+uint32 PLUGIN_API Vst3View::release()
+{
+    // JUCE's view takes the message manager's lock as its window's content goes.
+    const auto left = --users;
+    if (left == 0)
+        whereContentIs (
+            [this]
+            {
+                delete this;
+                return kResultOk;
+            });
+    return left;
+}
+
+tresult PLUGIN_API Vst3View::attached (void* parent, FIDString type)
+{
+    // With the host's run loop, JUCE makes the calling thread its message thread before it takes the lock.
+    const auto attach = [&] { return view->attached (parent, type); };
+    tresult result = kResultFalse;
+    if (frame.offersRunLoop())
+        result = attach();
+    else
+        KeptMachinery::onMessageThread ([&] { result = attach(); });
+
+    if (result == kResultTrue)
+        hasContent = true;
+    return result;
+}
+
+tresult PLUGIN_API Vst3View::removed()
+{
+    const auto result = whereContentIs ([&] { return view->removed(); });
+    hasContent = false;
+    return result;
+}
+
+tresult PLUGIN_API Vst3View::getSize (ViewRect* size)
+{
+    return whereContentIs ([&] { return view->getSize (size); });
+}
+
+tresult PLUGIN_API Vst3View::onSize (ViewRect* newSize)
+{
+    return whereContentIs ([&] { return view->onSize (newSize); });
+}
+
+tresult PLUGIN_API Vst3View::setFrame (IPlugFrame* hostFrame)
+{
+    return whereContentIs (
+        [&]
+        {
+            frame.host = hostFrame;
+            return view->setFrame (hostFrame == nullptr ? nullptr : &frame);
+        });
+}
+
+tresult PLUGIN_API Vst3View::canResize()
+{
+    return whereContentIs ([&] { return view->canResize(); });
+}
+
+tresult PLUGIN_API Vst3View::checkSizeConstraint (ViewRect* rect)
+{
+    return whereContentIs ([&] { return view->checkSizeConstraint (rect); });
+}
+
+tresult PLUGIN_API Vst3View::setContentScaleFactor (ScaleFactor factor)
+{
+    return whereContentIs ([&] { return scale->setContentScaleFactor (factor); });
+}
+
+tresult PLUGIN_API Vst3View::Frame::queryInterface (const TUID iid, void** object)
+{
+    if (object == nullptr)
+        return kInvalidArgument;
+
+    QUERY_INTERFACE (iid, object, FUnknown::iid, IPlugFrame)
+    QUERY_INTERFACE (iid, object, IPlugFrame::iid, IPlugFrame)
+    *object = nullptr;
+    tresult result = kNoInterface;
+    onHostsThread ([&] (IPlugFrame& hostFrame) { result = hostFrame.queryInterface (iid, object); });
+    return result;
+}
+
+tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)
+{
+    tresult result = kResultFalse;
+    onHostsThread ([&] (IPlugFrame& hostFrame) { result = hostFrame.resizeView (&view, newSize); });
+    return result;
+}
+
+template <typename Call>
+void Vst3View::Frame::onHostsThread (Call&& call)
+{
+    // JUCE's view asks in the middle of a host's call, which the message thread runs while the host's thread waits.
+    KeptMachinery::onCallersThread (
+        [&]
+        {
+            if (auto* const hostFrame = host.load())
+                call (*hostFrame);
+        });
+}
+
+bool Vst3View::Frame::offersRunLoop() const
+{
+    auto* const hostFrame = host.load();
+    Linux::IRunLoop* loop = nullptr;
+    if (hostFrame == nullptr
+        || hostFrame->queryInterface (Linux::IRunLoop::iid, reinterpret_cast<void**> (&loop)) != kResultOk
+        || loop == nullptr)
+        return false;
+
+    loop->release();
+    return true;
+}

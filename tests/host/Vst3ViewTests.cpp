@@ -1,0 +1,385 @@
+// A VST3 host that opens and closes the editor on a thread of its own, with no run loop to offer. JUCE's view takes
+// its message manager's lock as a new scale reaches its window's content, as it attaches again, at its removal and as
+// it ends, which on any thread but the plug-in's message thread waits for that thread to answer a message; and it
+// changes and reads that content, which the message thread paints. Should the message thread answer before the host's
+// thread has begun to wait, the host's thread can go on, end the lock and destroy its event while the message thread
+// still signals it. ThreadSanitizer sees every such time, but they are rare: the test makes as many calls as it can,
+// while the message thread answers calls of the component that come one after another.
+
+#include "host/Vst3Host.h"
+#include "host/XServer.h"
+
+#include <gtest/gtest.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <poll.h>
+
+using namespace test;
+using namespace Steinberg;
+
+namespace
+{
+// The editor's size at a scale of 1, as it opens.
+constexpr int editorWidth = 1493, editorHeight = 810;
+
+template <typename Interface>
+Interface* as (FUnknown& object)
+{
+    Interface* result = nullptr;
+    object.queryInterface (Interface::iid, reinterpret_cast<void**> (&result));
+    return result;
+}
+
+using Corners = std::array<int32, 4>;
+
+Corners cornersOf (const ViewRect& rect)
+{
+    return { rect.left, rect.top, rect.right, rect.bottom };
+}
+
+Corners scaled (float scale)
+{
+    return { 0, 0, static_cast<int32> (editorWidth * scale), static_cast<int32> (editorHeight * scale) };
+}
+
+/** The host's frame, with a run loop or without: it gives the view that it shows the size that the view asks for, as
+   the rules say, and refuses any other view. It counts the requests for other views, and those on another thread than
+    the host's, which made it. */
+class HostFrame final : public IPlugFrame
+{
+public:
+    HostFrame (IPlugView& shown, Linux::IRunLoop* offered) : view (shown), loop (offered) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        QUERY_INTERFACE (iid, object, FUnknown::iid, IPlugFrame)
+        QUERY_INTERFACE (iid, object, IPlugFrame::iid, IPlugFrame)
+        if (loop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            loop->addRef();
+            *object = loop;
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API resizeView (IPlugView* asking, ViewRect* size) override
+    {
+        if (std::this_thread::get_id() != hostsThread)
+            ++elsewhere;
+        if (asking != &view || size == nullptr)
+        {
+            ++strangers;
+            return kInvalidArgument;
+        }
+        given = *size;
+        return view.onSize (size);
+    }
+
+    std::atomic<int> strangers = 0, elsewhere = 0;
+    ViewRect given;
+
+private:
+    IPlugView& view;
+    Linux::IRunLoop* const loop;
+    const std::thread::id hostsThread = std::this_thread::get_id();
+};
+
+/** A host's run loop, run by the thread that calls runUntil(): it calls each handler whose file can be read. */
+class HostRunLoop final : public Linux::IRunLoop
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        QUERY_INTERFACE (iid, object, FUnknown::iid, Linux::IRunLoop)
+        QUERY_INTERFACE (iid, object, Linux::IRunLoop::iid, Linux::IRunLoop)
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        handlers.push_back ({ handler, fd });
+        return kResultTrue;
+    }
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        std::erase_if (handlers, [&] (const auto& watched) { return watched.first == handler; });
+        return kResultTrue;
+    }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kResultTrue; }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler*) override { return kResultTrue; }
+
+    /** Runs until `done` says so, or for at most 20 s; gives `done`'s last answer. */
+    template <typename Done>
+    bool runUntil (Done&& done)
+    {
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+             std::chrono::steady_clock::now() < end;)
+        {
+            if (done())
+                return true;
+
+            std::vector<pollfd> files;
+            for (const auto& [handler, fd] : handlers)
+                files.push_back ({ fd, POLLIN, 0 });
+            if (poll (files.data(), files.size(), 5) <= 0)
+                continue;
+
+            const auto watched = handlers;
+            for (std::size_t index = 0; index < files.size(); ++index)
+                if ((files[index].revents & POLLIN) != 0)
+                    watched[index].first->onFDIsSet (files[index].fd);
+        }
+        return done();
+    }
+
+private:
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+};
+
+/** A window of the host's on the display, on a connection of the host's own. */
+class HostWindow
+{
+public:
+    HostWindow() : display (XOpenDisplay (nullptr))
+    {
+        if (display != nullptr)
+        {
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 700, 0, 0, 0);
+            XMapWindow (display, window);
+            XSync (display, False);
+        }
+    }
+    ~HostWindow()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+    void* parent() const { return reinterpret_cast<void*> (window); }
+
+    Display* const display;
+
+private:
+    Window window = 0;
+};
+
+/** A host on a display of its own, with a window for the editor. */
+class Vst3ViewThreads : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (server.display, ":");
+        ASSERT_NE (window.display, nullptr);
+    }
+
+    /** Runs the host's part on a thread of its own, which has no run loop. */
+    template <typename Part>
+    static void onHostsThread (Part&& part)
+    {
+        std::jthread (std::forward<Part> (part)).join();
+    }
+
+    /** The editor, with its frame set, and its support for scales. */
+    struct Editor
+    {
+        explicit Editor (Vst3Host& host, Linux::IRunLoop* loop = nullptr)
+            : view (made (host.controller().createView (Vst::ViewType::kEditor))),
+              scaling (made (as<IPlugViewContentScaleSupport> (*view))),
+              frame (*view, loop)
+        {
+            if (view->setFrame (&frame) != kResultTrue)
+                throw std::runtime_error ("no frame");
+        }
+
+        /** Releases the view on this thread or, if asked, on another; says whether that was its end. */
+        bool release (bool elsewhere)
+        {
+            scaling->release();
+            if (!elsewhere)
+                return view->release() == 0;
+
+            bool ended = false;
+            std::jthread ([&] { ended = view->release() == 0; }).join();
+            return ended;
+        }
+
+        IPlugView* const view;
+        IPlugViewContentScaleSupport* const scaling;
+        HostFrame frame;
+
+    private:
+        template <typename Interface>
+        static Interface* made (Interface* object)
+        {
+            if (object == nullptr)
+                throw std::runtime_error ("no editor that scales");
+            return object;
+        }
+    };
+
+    const XServer server { "1920x1080x24" };
+    const bool shown = showOn (server);
+    const HostWindow window;
+    Vst3Host host;
+
+    /** Starts calls of the component from a thread of their own, one after another, which the plug-in's message
+        thread answers. */
+    void startCallingTheComponent()
+    {
+        busy = std::jthread (
+            [this] (const std::stop_token& stop)
+            {
+                auto* const point = as<Vst::IConnectionPoint> (host.component());
+                for (; !stop.stop_requested(); ++componentCalls)
+                    point->disconnect (nullptr);
+                point->release();
+                stopped = true;
+            });
+    }
+
+    /** Stops the calls of the component, which the thread that runs `loop` answers. */
+    void stopCallingFrom (HostRunLoop& loop)
+    {
+        busy.request_stop();
+        EXPECT_TRUE (loop.runUntil ([&] { return stopped.load(); }));
+    }
+
+    std::atomic<long> componentCalls = 0;
+
+private:
+    // The plug-in and the host's window are shown on the display that DISPLAY names.
+    static bool showOn (const XServer& display)
+    {
+        setenv ("DISPLAY", display.display.c_str(), 1);
+        setenv ("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        return true;
+    }
+
+    std::atomic<bool> stopped = false;
+    std::jthread busy;
+};
+
+constexpr std::array scales { 2.0f, 1.0f };
+} // namespace
+
+// Before its first attachment, JUCE's view has its window's content, and takes the lock for each new scale.
+TEST_F (Vst3ViewThreads, AScaleSetBeforeTheEditorIsAttachedNeverOutlivesTheLocksEvent)
+{
+    startCallingTheComponent();
+    onHostsThread (
+        [&]
+        {
+            Editor editor (host);
+            std::size_t change = 0;
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+                 std::chrono::steady_clock::now() < end; ++change)
+                ASSERT_EQ (editor.scaling->setContentScaleFactor (scales[change % scales.size()]), kResultTrue);
+
+            // The last scale is the one that the editor opens at.
+            const auto last = scales[(change - 1) % scales.size()];
+            ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+            ViewRect size;
+            EXPECT_EQ (editor.view->getSize (&size), kResultTrue);
+            EXPECT_EQ (cornersOf (size), scaled (last));
+            EXPECT_EQ (cornersOf (editor.frame.given), scaled (last));
+            EXPECT_EQ (editor.frame.elsewhere, 0);
+            EXPECT_EQ (editor.view->removed(), kResultOk);
+            EXPECT_TRUE (editor.release (false));
+        });
+}
+
+// Each attachment but the first makes the window's content anew, and a new scale reaches it; the removal and the
+// end let it go. The host asks for the sizes meanwhile, and sets them, as the rules say; the editor asks the host's
+// frame for its size on the host's thread, in the middle of the host's call, as it would without the message thread.
+TEST_F (Vst3ViewThreads,
+        AnEditorAttachedAndRemovedOnAHostsThreadWithoutARunLoopKeepsItsSizesAndNeverOutlivesTheLocksEvent)
+{
+    constexpr int views = 4, attachmentsPerView = 2, scalesWhileAttached = 4;
+    startCallingTheComponent();
+    onHostsThread (
+        [&]
+        {
+            for (int round = 0; round < views; ++round)
+            {
+                Editor editor (host);
+                for (int attachment = 0; attachment < attachmentsPerView; ++attachment)
+                {
+                    ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+                    for (int change = 0; change < scalesWhileAttached; ++change)
+                    {
+                        const auto scale = scales[change % scales.size()];
+                        EXPECT_EQ (editor.scaling->setContentScaleFactor (scale), kResultTrue);
+
+                        ViewRect size;
+                        EXPECT_EQ (editor.view->getSize (&size), kResultTrue);
+                        EXPECT_EQ (cornersOf (size), scaled (scale));
+                        EXPECT_EQ (cornersOf (editor.frame.given), scaled (scale));
+                        EXPECT_EQ (editor.view->onSize (&size), kResultTrue);
+
+                        // The editor keeps its size.
+                        ViewRect asked { 0, 0, 640, 480 };
+                        EXPECT_EQ (editor.view->canResize(), kResultFalse);
+                        EXPECT_EQ (editor.view->checkSizeConstraint (&asked), kResultTrue);
+                        EXPECT_EQ (cornersOf (asked), scaled (scale));
+                    }
+                    EXPECT_EQ (editor.view->removed(), kResultOk);
+                }
+                EXPECT_EQ (editor.view->setFrame (nullptr), kResultTrue);
+                EXPECT_EQ (editor.frame.strangers, 0);
+                EXPECT_EQ (editor.frame.elsewhere, 0);
+                EXPECT_TRUE (editor.release (round % 2 == 1));
+            }
+        });
+}
+
+// A host with a run loop attaches the editor on the loop's thread, which JUCE then makes its message thread: the
+// editor's calls run there, and so do the calls of other threads, as the loop runs. A scale set before the editor is
+// attached still reaches it on JUCE's own message thread, and its frame on the host's.
+TEST_F (Vst3ViewThreads, AnEditorAttachedOnTheThreadOfTheHostsRunLoopRunsThereAndTheLoopAnswersOtherThreads)
+{
+    HostRunLoop loop;
+    Editor editor (host, &loop);
+    EXPECT_EQ (editor.scaling->setContentScaleFactor (2.0f), kResultTrue);
+    EXPECT_EQ (cornersOf (editor.frame.given), scaled (2.0f));
+
+    // JUCE makes a thread its message thread without a word to the threads that may be asking which one it is.
+    ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    startCallingTheComponent();
+    EXPECT_TRUE (loop.runUntil ([&] { return componentCalls > 100; }));
+
+    EXPECT_EQ (editor.scaling->setContentScaleFactor (1.0f), kResultTrue);
+    ViewRect size;
+    EXPECT_EQ (editor.view->getSize (&size), kResultTrue);
+    EXPECT_EQ (cornersOf (size), scaled (1.0f));
+    EXPECT_EQ (cornersOf (editor.frame.given), scaled (1.0f));
+
+    // Once removed, the editor leaves the loop, and the plug-in's messages with it: what the host does with the view
+    // then on another thread waits for nothing.
+    stopCallingFrom (loop);
+    EXPECT_EQ (editor.view->removed(), kResultOk);
+    EXPECT_EQ (editor.frame.elsewhere, 0);
+    onHostsThread ([&] { EXPECT_EQ (editor.view->setFrame (nullptr), kResultTrue); });
+    EXPECT_TRUE (editor.release (true));
+}
