@@ -19,11 +19,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <poll.h>
 
 using namespace test;
@@ -192,6 +195,20 @@ protected:
     {
         ASSERT_NE (server.display, ":");
         ASSERT_NE (window.display, nullptr);
+    }
+
+    // The graphics driver that the editor's drawing loads leaves a table of its own behind each time the plug-in's
+    // display lets it go, which the leak check could then no longer tell from ours: it stays loaded to the end.
+    void TearDown() override
+    {
+        dl_iterate_phdr (
+            [] (dl_phdr_info* info, std::size_t, void*)
+            {
+                if (std::string_view (info->dlpi_name).ends_with ("_dri.so"))
+                    dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                return 0;
+            },
+            nullptr);
     }
 
     /** Runs the host's part on a thread of its own, which has no run loop. */
