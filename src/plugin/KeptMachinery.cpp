@@ -257,10 +257,18 @@ public:
         auto parts = kept.lock();
         if (parts == nullptr)
         {
-            parts = std::shared_ptr<Parts> (new Parts, [] (Parts* ending) { inTurn ([&] { delete ending; }); });
+            parts = std::shared_ptr<Parts> (new Parts);
             kept = parts;
         }
         return parts;
+    }
+
+    /** Lets go of `parts`, which end here if they were the last. Every share of them is let go of in turn with the
+        counts: once the last is gone, keptNow() finds none, and a call that then counts for itself must find them
+        ended, not ending under the instance whose end it runs. */
+    static void letGo (std::shared_ptr<Parts>& parts)
+    {
+        inTurn ([&] { parts.reset(); });
     }
 
     /** The parts that the module keeps, if it keeps any. */
@@ -292,7 +300,10 @@ private:
 
 KeptMachinery::KeptMachinery() : parts (Parts::share()) {}
 
-KeptMachinery::~KeptMachinery() = default;
+KeptMachinery::~KeptMachinery()
+{
+    Parts::letGo (parts);
+}
 
 void KeptMachinery::keepModuleIfHandedOn() const
 {
@@ -342,13 +353,14 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
                 {
                     thread.reset();
                     machinery.reset();
+                    parts.reset();
                 });
         }
 
         Holds (const Holds&) = delete;
         Holds& operator= (const Holds&) = delete;
 
-        const std::shared_ptr<Parts> parts;
+        std::shared_ptr<Parts> parts;
         std::optional<juce::ScopedJuceInitialiser_GUI> machinery;
         std::optional<juce::SharedResourcePointer<juce::MessageThread>> thread;
     } const holds;
