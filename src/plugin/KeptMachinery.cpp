@@ -105,9 +105,11 @@ public:
     }
 
     // The exchange whose call the message thread runs now, or that handed the waiting thread the job that it runs
-    // now. Trivially destructible, so that they keep no module loaded.
-    static inline thread_local Exchange* messageThreadRuns = nullptr;
-    static inline thread_local Exchange* callerRuns = nullptr;
+    // now. Trivially destructible, so that they keep no module loaded; and in the storage that every thread has from
+    // its start, not in a block made for the module as a host's thread first calls here, which that thread would
+    // carry on after the host has closed the module.
+    static inline thread_local Exchange* messageThreadRuns [[gnu::tls_model ("initial-exec")]] = nullptr;
+    static inline thread_local Exchange* callerRuns [[gnu::tls_model ("initial-exec")]] = nullptr;
 
 private:
     void serveUntil (std::unique_lock<std::mutex>& lock, const Job& awaited, Job* Exchange::*handed, Exchange*& runs)
