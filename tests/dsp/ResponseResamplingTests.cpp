@@ -637,6 +637,37 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightRe
     }
 }
 
+/** The figures of a response made at a file's rate and taken to a session's, and those of its band fold. */
+struct Folds
+{
+    Figures fold, band;
+    std::string where;
+};
+
+Folds foldAndBandFold (const char* name, test::Signal (*make) (double rate), double fileRate, double sessionRate)
+{
+    const auto measured = resampled (make (fileRate), fileRate, sessionRate);
+    return { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
+             measure (measured, spectrumOf (bandFolded (measured, fileRate, sessionRate), 0, spectrumSize), fileRate,
+                      sessionRate),
+             std::string (name) + " from " + std::to_string (std::lround (fileRate)) + " to "
+                 + std::to_string (std::lround (sessionRate)) };
+}
+
+/** That every heard band of a fold is within 1 dB, where the band fold's are not, and that its level, its shapes and
+    its timing are no worse than the band fold's, to the resolutions given. */
+void expectAsWellAsTheBandFold (const Folds& folds, double shapeResolutionDb, double delayResolution)
+{
+    const auto& [f, band, where] = folds;
+
+    EXPECT_GE (band.heardDb, 1.0) << where;
+    EXPECT_LT (f.heardDb, 1.0) << where;
+    EXPECT_LE (std::abs (f.levelDb), std::abs (band.levelDb) + shapeResolutionDb) << where;
+    EXPECT_LE (f.shapeDb, band.shapeDb + shapeResolutionDb) << where;
+    EXPECT_LE (f.wideShapeDb, band.wideShapeDb + shapeResolutionDb) << where;
+    EXPECT_LE (f.delay, band.delay + delayResolution) << where;
+}
+
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorrectionCanAndNearTheLeastWhereNoneCan)
 {
     // From a file rate between the usual ones the highest heard bands may reach into the cutoff's slope; where a
@@ -675,22 +706,39 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorre
 
     for (const auto& [name, make, fileRate, sessionRate, leastDb] : cases)
     {
-        const auto measured = resampled (make (fileRate), fileRate, sessionRate);
-        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
-        const auto band = measure (measured, spectrumOf (bandFolded (measured, fileRate, sessionRate), 0, spectrumSize),
-                                   fileRate, sessionRate);
-        const auto where = std::string (name) + " from " + std::to_string (std::lround (fileRate)) + " to "
-                           + std::to_string (std::lround (sessionRate));
+        const auto folds = foldAndBandFold (name, make, fileRate, sessionRate);
+        const auto& [f, band, where] = folds;
 
-        EXPECT_GE (band.heardDb, 1.0) << where;
-        EXPECT_LT (f.heardDb, 1.0) << where;
-        EXPECT_LE (std::abs (f.levelDb), std::abs (band.levelDb) + shapeResolutionDb) << where;
-        EXPECT_LE (f.shapeDb, band.shapeDb + shapeResolutionDb) << where;
-        EXPECT_LE (f.wideShapeDb, band.wideShapeDb + shapeResolutionDb) << where;
-        EXPECT_LE (f.delay, band.delay + delayResolution) << where;
+        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
         EXPECT_LE (f.aboveNyquist,
                    band.aboveNyquist * (leastDb ? std::pow (10.0, (*leastDb + nearDb) / 10) : 1 + shareResolution))
             << where;
+    }
+}
+
+TEST (ResampleResponse, TimesACorrectedFoldNoLaterThanTheBandFoldFromFilesBetweenTheUsualRates)
+{
+    // A correction that holds the energy of the bands below the top ones may still turn their phase; for a bare
+    // impulse or a few taps from rates between the usual ones it turned the lowest of them all alike, the fold up to
+    // 0.0009 samples later than the band fold, whether it was found on the ladder (from 24.2-30.6 kHz at 88.2 and
+    // 96 kHz, from 30.5 kHz at 176.4 kHz) or pressed (from 24.2 and 27.2 kHz at 44.1 kHz). Within a ten-thousandth of
+    // a sample, the timing is now the band fold's.
+    struct Case
+    {
+        const char* name;
+        test::Signal (*make) (double rate);
+        double fileRate, sessionRate;
+    };
+
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
+    const Case cases[] { { "an impulse", anImpulse, 24200, 88200 }, { "an impulse", anImpulse, 27250, 88200 },
+                         { "an impulse", anImpulse, 30600, 96000 }, { "a few taps", fewTaps, 30500, 176400 },
+                         { "an impulse", anImpulse, 24200, 44100 }, { "an impulse", anImpulse, 27200, 44100 } };
+
+    for (const auto& [name, make, fileRate, sessionRate] : cases)
+    {
+        expectAsWellAsTheBandFold (foldAndBandFold (name, make, fileRate, sessionRate), shapeResolutionDb,
+                                   delayResolution);
     }
 }
 } // namespace

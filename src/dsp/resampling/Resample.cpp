@@ -12,6 +12,7 @@
 #include <numbers>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace dsp1d
@@ -300,18 +301,19 @@ std::vector<double> energies (const Bins& bins)
     return energy;
 }
 
-/** The largest delay, in samples, of a fold whose transform is `ofFold` against the response whose transform is
-    `reference` (of aheadWrapped()) in any sixth-octave band from 80 Hz to 8 kHz, from the phase of their cross
-    spectrum in it. */
-double worstDelay (const Bins& ofFold, const Bins& reference, const FoldBands& bands)
+/** A sixth-octave band that is timed: its centre and its first and last bins. */
+struct TimedBand
+{
+    double hz;
+    std::size_t lo, hi;
+};
+
+/** The bands from 80 Hz to 8 kHz whose delay judges a fold, on `bins` bins of a transform of the new rate. */
+std::vector<TimedBand> timedBands (const FoldBands& bands, std::size_t bins)
 {
     constexpr double lowestHz = 80, timedTopHz = 8001;
-    const auto bins = ofFold.re.size();
-    const auto size = static_cast<double> (2 * (bins - 1));
-    const auto& [yRe, yIm] = ofFold;
-    const auto& [re, im] = reference;
-    const double binHz = bands.targetRate / size;
-    double worst = 0;
+    const double binHz = bands.targetRate / static_cast<double> (2 * (bins - 1));
+    std::vector<TimedBand> timed;
 
     for (double hz = lowestHz; hz < timedTopHz && hz <= bands.heardTop; hz *= FoldBands::sixth)
     {
@@ -320,19 +322,25 @@ double worstDelay (const Bins& ofFold, const Bins& reference, const FoldBands& b
         const auto lo = std::min (nearest, static_cast<std::size_t> (std::ceil (hz / FoldBands::halfSixth / binHz)));
         const auto hi =
             std::min (std::max (nearest, static_cast<std::size_t> (hz * FoldBands::halfSixth / binHz)), bins - 1);
-        double crossRe = 0, crossIm = 0;
-
-        for (auto k = lo; k <= hi; ++k)
-        {
-            crossRe += yRe[k] * re[k] + yIm[k] * im[k];
-            crossIm += yIm[k] * re[k] - yRe[k] * im[k];
-        }
-
-        worst =
-            std::max (worst, std::abs (std::atan2 (crossIm, crossRe)) / (2 * std::numbers::pi * hz / bands.targetRate));
+        timed.push_back ({ hz, lo, hi });
     }
 
-    return worst;
+    return timed;
+}
+
+/** The cross spectrum of two transforms over the bins lo .. hi: the sum of Y conj (R), as its real and imaginary
+    parts. */
+std::pair<double, double> crossOver (const Bins& y, const Bins& r, std::size_t lo, std::size_t hi)
+{
+    double crossRe = 0, crossIm = 0;
+
+    for (auto k = lo; k <= hi; ++k)
+    {
+        crossRe += y.re[k] * r.re[k] + y.im[k] * r.im[k];
+        crossIm += y.im[k] * r.re[k] - y.re[k] * r.im[k];
+    }
+
+    return { crossRe, crossIm };
 }
 
 /** The lightest step of a ladder of `steps` for which `within` holds, if any, as if it held from some step on: found
@@ -432,6 +440,67 @@ std::vector<std::vector<double>> heldBandRows (const Bins& ofFold, double binHz,
         const int hi = std::clamp (static_cast<int> (hz * FoldBands::halfSixth / binHz), lo, last);
 
         if (auto row = heldRow (ofFold, lo, hi, M, fft))
+            rows.push_back (std::move (*row));
+    }
+
+    return rows;
+}
+
+/** The delay, in samples, of a fold whose transform is `ofFold` against the response whose transform is `reference` in
+    each band that worstDelay() times. */
+std::vector<double> bandDelays (const Bins& ofFold, const Bins& reference, const FoldBands& bands)
+{
+    std::vector<double> delays;
+
+    for (const auto& [hz, lo, hi] : timedBands (bands, ofFold.re.size()))
+    {
+        const auto [crossRe, crossIm] = crossOver (ofFold, reference, lo, hi);
+        delays.push_back (std::abs (std::atan2 (crossIm, crossRe)) / (2 * std::numbers::pi * hz / bands.targetRate));
+    }
+
+    return delays;
+}
+
+/** The largest delay, in samples, of a fold whose transform is `ofFold` against the response whose transform is
+    `reference` (of aheadWrapped()) in any sixth-octave band from 80 Hz to 8 kHz, from the phase of their cross
+    spectrum in it. */
+double worstDelay (const Bins& ofFold, const Bins& reference, const FoldBands& bands)
+{
+    const auto delays = bandDelays (ofFold, reference, bands);
+    return std::accumulate (delays.begin(), delays.end(), 0.0, [] (double a, double b) { return std::max (a, b); });
+}
+
+/** The constraints that hold, to first order, the delay of each band that worstDelay() times in which a fold
+    `ofFold` comes within `slack` samples of its worst delay: a correction whose transform is C turns the cross
+    spectrum X of the fold and the response `reference` in a band by Im (conj (X) sum C conj (R)) / |X|^2, which is
+    what heldRow() holds of i X R over the band's bins.
+*/
+std::vector<std::vector<double>> heldTimingRows (const Bins& ofFold, const Bins& reference, const FoldBands& bands,
+                                                 double slack, int M, FFTKernel<double>& fft)
+{
+    const auto timed = timedBands (bands, ofFold.re.size());
+    const auto delays = bandDelays (ofFold, reference, bands);
+    const double worst =
+        std::accumulate (delays.begin(), delays.end(), 0.0, [] (double a, double b) { return std::max (a, b); });
+    const auto& [re, im] = reference;
+    std::vector<std::vector<double>> rows;
+    auto turned = reference;
+
+    for (std::size_t band = 0; band < timed.size(); ++band)
+    {
+        if (delays[band] < worst - slack)
+            continue;
+
+        const auto [hz, lo, hi] = timed[band];
+        const auto [crossRe, crossIm] = crossOver (ofFold, reference, lo, hi);
+
+        for (auto k = lo; k <= hi; ++k)
+        {
+            turned.re[k] = -(crossRe * im[k] + crossIm * re[k]);
+            turned.im[k] = crossRe * re[k] - crossIm * im[k];
+        }
+
+        if (auto row = heldRow (turned, static_cast<int> (lo), static_cast<int> (hi), M, fft))
             rows.push_back (std::move (*row));
     }
 
@@ -1007,8 +1076,12 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
     Nyquist, with the bands below held and a weight of its own for each top band, is taken instead where it keeps them
     all and the band fold's peak, or, as where no correction that holds the bands below puts as little above the
     Nyquist as the band fold, where it puts less there than the fold so taken, keeps that one's peak and keeps every
-    other figure as well as the band fold, or as the fold so taken where that keeps it worse. A row with nothing ahead
-    of time zero keeps its samples.
+    other figure as well as the band fold, or as the fold so taken where that keeps it worse. Where the fold so taken
+    comes later than the band fold, as the held bands keep their energy and not their phase, the same searches run again
+    with the delay of the bands nearest the band fold's latest held too, and a correction aimed at nothing in the top
+    bands is tried even where the ladder's fold keeps every figure; their fold is taken where it comes earlier and keeps
+    every other figure as well, with no more above the Nyquist than the fold it replaces or the band fold, whichever
+    puts more there. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -1016,6 +1089,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     constexpr double lowWeight = 1.0e8, aboveWeight = 1000;
     constexpr double firstTopWeight = 1.0e-5, faintestShare = 1.0e-6, delayTolerance = 1.0e-3;
     constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6, heavierBeyondShare = 2;
+    constexpr double keptTolerance = 1.0e-5;
 
     // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
     // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
@@ -1103,212 +1177,252 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
             weights[k] = aboveWeight * level / std::max (bandMeans[k], floor);
     }
 
-    // The fold for the weight `topWeight` of the top bands. With T the change that each bin should have, the normal
-    // equations of the correction have the sums over the bins of W cos (x theta) and of W Re (T exp (i m theta)), the
-    // inverse transforms of W and of W T.
-    std::vector<double> re (bins), im (bins), inverse (static_cast<std::size_t> (size));
-    // The samples a correction spans, and the constraints it keeps. The bands below the top ones are always held at
-    // their energy; so, first, is all above the file's Nyquist, to second order and then to first, from a correction
-    // of the usual span and then of twice it. Where that keeps the top bands from their level, as for the brightest
-    // responses from files of the lowest rates, all above the Nyquist is left free.
-    std::vector<Held> heldSets;
-    const auto firstAbove = static_cast<int> (std::ceil (bands.fileNyquist / binHz));
-
-    for (const int span : { numCorrected, std::min (2 * numCorrected, judged - 1) })
-        if (heldSets.empty() || span > heldSets.back().numCorrected)
-            if (firstAbove < static_cast<int> (bins))
-                if (auto row = heldRow (ofBand, firstAbove, static_cast<int> (bins) - 1, span, fft))
-                {
-                    const double slope = energySlope (ofBand, *row, firstAbove, judged, fft);
-                    heldSets.push_back ({ span, heldBandRows (ofBand, binHz, bands.shapedTop, span, fft), slope });
-                    heldSets.back().rows.push_back (std::move (*row));
-                }
-
-    // Taking back what the correction puts above the Nyquist keeps the top bands of some short responses from their
-    // level where holding it to first order lets them come within the margin, so each such set is tried so too.
-    for (std::size_t set = 0, secondOrder = heldSets.size(); set < secondOrder; ++set)
+    // Whether a fold keeps every heard band within the margin, the level, the shapes and the timing as well as the band
+    // fold, or as the fold `taken` where that keeps one worse, and the peak of that one. Its figures count as kept to
+    // a hundred-thousandth of a dB or of a sample, ten times finer than they are reported.
+    const auto keepsAsWellAs = [&] (const Judged& candidate, const Judged& taken)
     {
-        auto firstOrder = heldSets[set];
-        firstOrder.aboveSlope = 0;
-        heldSets.push_back (std::move (firstOrder));
-    }
-
-    const auto bandsHeld = heldSets.size();
-    heldSets.push_back ({ numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) });
-
-    // Where even holding the bands below keeps the top ones from their level, as where the highest heard band reaches
-    // past the file's Nyquist, the weights alone hold them; that fold is taken only where no held one will do.
-    heldSets.push_back ({ numCorrected, {} });
-
-    const auto correctedAt = [&] (double topWeight, const Held& held)
-    {
-        const int span = held.numCorrected;
-
-        for (std::size_t k = 0; k < bins; ++k)
-        {
-            re[k] = weights[k] * (top[k] ? topWeight : 1);
-            im[k] = 0;
-        }
-
-        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-        std::vector<double> R (inverse.begin(), inverse.begin() + span);
-        R[0] *= 1 + normalRidge;
-        const HeldCorrection correction (R, held.rows);
-        auto y = band;
-        Bins ofFold = ofBand;
-
-        if (!correction.isSound())
-            return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
-
-        for (int pass = 0; pass < retargets; ++pass)
-        {
-            for (std::size_t k = 0; k < bins; ++k)
-            {
-                re[k] = im[k] = 0;
-                const double magnitude = std::hypot (ofFold.re[k], ofFold.im[k]);
-
-                if (!top[k] || !(magnitude > 0))
-                    continue;
-
-                const double scale = gain * std::sqrt (power[k]) / magnitude, w = weights[k] * topWeight;
-                re[k] = w * (scale * ofFold.re[k] - ofBand.re[k]);
-                im[k] = w * (scale * ofFold.im[k] - ofBand.im[k]);
-            }
-
-            fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-
-            // Held to first order, the energy above the Nyquist still gains that of the correction's own transform
-            // there, so the row that holds it takes away as much as the last pass's correction put there.
-            std::vector<double> targets (held.rows.size());
-
-            if (held.aboveSlope > 0)
-            {
-                double added = 0;
-
-                for (auto k = static_cast<std::size_t> (firstAbove); k < bins; ++k)
-                    added += std::pow (ofFold.re[k] - ofBand.re[k], 2) + std::pow (ofFold.im[k] - ofBand.im[k], 2);
-
-                targets.back() = -added / held.aboveSlope;
-            }
-
-            const auto change =
-                correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span), targets);
-            y = band;
-
-            for (int m = 0; m < span; ++m)
-                y[static_cast<std::size_t> (m + 1)] += change[static_cast<std::size_t> (m)];
-
-            ofFold = Bins (fft, y.data(), judged);
-        }
-
-        if (!std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); }))
-            return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
-
-        return judge (std::move (y), ofFold);
-    };
-
-    // Each step's fold is found once, for both searches.
-    std::vector<std::vector<std::optional<Judged>>> tried (heldSets.size(),
-                                                           std::vector<std::optional<Judged>> (topSteps));
-    const auto at = [&] (std::size_t set, int step) -> const Judged&
-    {
-        auto& fold = tried[set][static_cast<std::size_t> (step)];
-
-        if (!fold)
-            fold = correctedAt (std::ldexp (firstTopWeight, step), heldSets[set]);
-
-        return *fold;
-    };
-    const auto heard = [&] (std::size_t set, int step) { return at (set, step).miss.heardDb <= heardBoundDb; };
-    const auto keepsFigures = [&] (const Judged& fold)
-    {
-        // The held figures come back to within the rounding of the solve, a millionth of a dB or of the energy.
-        const auto& [y, miss, delay, above, beyond, peak] = fold;
-        return miss.heardDb <= heardBoundDb
-               && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
-               && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
-               && miss.wideShapeDb <= byBand.miss.wideShapeDb + heldToleranceDb
-               && delay <= byBand.delay + delayTolerance && above <= byBand.above * (1 + heldToleranceShare);
-    };
-    const auto keeps = [&] (std::size_t set, int step) { return keepsFigures (at (set, step)); };
-
-    // The first fold that keeps every figure, of the sets in turn; else, of the lightest folds of each held set whose
-    // bands are within the margin, the one with the least energy above the file's Nyquist; else the lightest of the
-    // weights alone; on the usual ladder of weights, and only where nothing on it will do, on the heavier ones, of
-    // which only a fold that keeps the band fold's peak and at most twice its energy above the highest heard band will
-    // do: to bring the top bands of a very short response within the margin they can drive its few samples far past
-    // the one, and put many times the other above the file's Nyquist or, from higher rates, between the heard band and
-    // the session's Nyquist; neither bound keeps the other.
-    const auto bounded = [&] (const Judged& fold)
-    { return fold.peak <= byBand.peak && fold.beyond <= heavierBeyondShare * byBand.beyond; };
-
-    const auto chosen = [&] (int fromStep, int toStep, bool heavier) -> std::optional<Judged>*
-    {
-        const auto lightest = [&] (std::size_t set, auto&& within)
-        {
-            return lightestStep (toStep, fromStep,
-                                 [&] (int step)
-                                 { return within (set, step) && (!heavier || bounded (at (set, step))); });
-        };
-
-        for (std::size_t set = 0; set < heldSets.size(); ++set)
-            if (const auto step = lightest (set, keeps))
-                return &tried[set][static_cast<std::size_t> (*step)];
-
-        std::optional<Judged>* least = nullptr;
-        const auto weighedOnly = heldSets.size() - 1;
-
-        for (std::size_t set = 0; set < weighedOnly; ++set)
-            if (const auto step = lightest (set, heard))
-                if (auto& fold = tried[set][static_cast<std::size_t> (*step)];
-                    least == nullptr || fold->above < (*least)->above)
-                    least = &fold;
-
-        if (least == nullptr)
-            if (const auto step = lightest (weighedOnly, heard))
-                least = &tried[weighedOnly][static_cast<std::size_t> (*step)];
-
-        return least;
-    };
-
-    std::optional<Judged>* fold = nullptr;
-
-    for (const bool heavier : { false, true })
-        if ((fold = heavier ? chosen (usualSteps, topSteps, true) : chosen (0, usualSteps, false)) != nullptr)
-            break;
-
-    // Where even the least a correction can put above the Nyquist with the top bands so pressed is more than the band
-    // fold's, the fold so taken is kept only where none puts less there while it keeps every figure as well as the
-    // band fold, or as this one where this one keeps it worse: the ladder's fold of the brightest responses may keep
-    // their timing a ten-thousandth of a sample better than the band fold, and the pressed ones only as well as it.
-    // Its figures count as kept to a hundred-thousandth of a dB or of a sample, ten times finer than they are
-    // reported.
-    constexpr double keptTolerance = 1.0e-5;
-    const auto asWellAs = [&] (const Judged& candidate, const Judged& taken)
-    {
-        const auto within = [] (double figure, double a, double b)
+        const auto within = [&] (double figure, double a, double b)
         { return figure <= std::max (a, b) + keptTolerance; };
         return candidate.miss.heardDb <= heardBoundDb
                && within (std::abs (candidate.miss.levelDb), std::abs (taken.miss.levelDb),
                           std::abs (byBand.miss.levelDb))
                && within (candidate.miss.shapeDb, taken.miss.shapeDb, byBand.miss.shapeDb)
                && within (candidate.miss.wideShapeDb, taken.miss.wideShapeDb, byBand.miss.wideShapeDb)
-               && within (candidate.delay, taken.delay, byBand.delay) && candidate.peak <= taken.peak
-               && candidate.above < taken.above;
+               && within (candidate.delay, taken.delay, byBand.delay) && candidate.peak <= taken.peak;
     };
 
-    if (fold == nullptr || !keepsFigures (**fold))
-        if (auto pressed = pressedDown (
-                band, ofBand, judged, byBand.above, power, level, weights, bands, heldSets[bandsHeld], fft, judge,
-                [&] (const Judged& candidate, bool asWellAsTaken)
-                {
-                    return candidate.peak <= byBand.peak
-                           && (asWellAsTaken ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
-                                             : keepsFigures (candidate));
-                }))
-            return std::move (pressed->y);
+    // The fold for the weight `topWeight` of the top bands. With T the change that each bin should have, the normal
+    // equations of the correction have the sums over the bins of W cos (x theta) and of W Re (T exp (i m theta)), the
+    // inverse transforms of W and of W T.
+    std::vector<double> re (bins), im (bins), inverse (static_cast<std::size_t> (size));
 
-    return fold != nullptr ? std::move ((*fold)->y) : band;
+    // The fold that the searches below take. Once a fold `untimed` has been taken, they run again holding the delay
+    // of the bands that time a fold as well, and then a pressed fold is tried also where the ladder's keeps every
+    // figure, taken where it puts less above the Nyquist, and must keep the figures of `untimed` as well.
+    const auto search = [&] (const Judged* untimed) -> Judged
+    {
+        const bool timed = untimed != nullptr;
+        // The samples a correction spans, and the constraints it keeps. The bands below the top ones are always held at
+        // their energy; so, first, is all above the file's Nyquist, to second order and then to first, from a
+        // correction of the usual span and then of twice it. Where that keeps the top bands from their level, as for
+        // the brightest responses from files of the lowest rates, all above the Nyquist is left free.
+        std::vector<Held> heldSets;
+        const auto holdTiming = [&] (Held& held)
+        {
+            if (timed)
+                for (auto& row : heldTimingRows (ofBand, reference, bands, delayTolerance, held.numCorrected, fft))
+                    held.rows.push_back (std::move (row));
+        };
+        const auto firstAbove = static_cast<int> (std::ceil (bands.fileNyquist / binHz));
+
+        for (const int span : { numCorrected, std::min (2 * numCorrected, judged - 1) })
+            if (heldSets.empty() || span > heldSets.back().numCorrected)
+                if (firstAbove < static_cast<int> (bins))
+                    if (auto row = heldRow (ofBand, firstAbove, static_cast<int> (bins) - 1, span, fft))
+                    {
+                        const double slope = energySlope (ofBand, *row, firstAbove, judged, fft);
+                        heldSets.push_back ({ span, heldBandRows (ofBand, binHz, bands.shapedTop, span, fft), slope });
+                        holdTiming (heldSets.back());
+                        heldSets.back().rows.push_back (std::move (*row));
+                    }
+
+        // Taking back what the correction puts above the Nyquist keeps the top bands of some short responses from their
+        // level where holding it to first order lets them come within the margin, so each such set is tried so too.
+        for (std::size_t set = 0, secondOrder = heldSets.size(); set < secondOrder; ++set)
+        {
+            auto firstOrder = heldSets[set];
+            firstOrder.aboveSlope = 0;
+            heldSets.push_back (std::move (firstOrder));
+        }
+
+        const auto bandsHeld = heldSets.size();
+        heldSets.push_back ({ numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) });
+        holdTiming (heldSets.back());
+
+        // Where even holding the bands below keeps the top ones from their level, as where the highest heard band
+        // reaches past the file's Nyquist, the weights alone hold them; that fold is taken only where no held one will
+        // do.
+        heldSets.push_back ({ numCorrected, {} });
+
+        const auto correctedAt = [&] (double topWeight, const Held& held)
+        {
+            const int span = held.numCorrected;
+
+            for (std::size_t k = 0; k < bins; ++k)
+            {
+                re[k] = weights[k] * (top[k] ? topWeight : 1);
+                im[k] = 0;
+            }
+
+            fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+            std::vector<double> R (inverse.begin(), inverse.begin() + span);
+            R[0] *= 1 + normalRidge;
+            const HeldCorrection correction (R, held.rows);
+            auto y = band;
+            Bins ofFold = ofBand;
+
+            if (!correction.isSound())
+                return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
+
+            for (int pass = 0; pass < retargets; ++pass)
+            {
+                for (std::size_t k = 0; k < bins; ++k)
+                {
+                    re[k] = im[k] = 0;
+                    const double magnitude = std::hypot (ofFold.re[k], ofFold.im[k]);
+
+                    if (!top[k] || !(magnitude > 0))
+                        continue;
+
+                    const double scale = gain * std::sqrt (power[k]) / magnitude, w = weights[k] * topWeight;
+                    re[k] = w * (scale * ofFold.re[k] - ofBand.re[k]);
+                    im[k] = w * (scale * ofFold.im[k] - ofBand.im[k]);
+                }
+
+                fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+
+                // Held to first order, the energy above the Nyquist still gains that of the correction's own transform
+                // there, so the row that holds it takes away as much as the last pass's correction put there.
+                std::vector<double> targets (held.rows.size());
+
+                if (held.aboveSlope > 0)
+                {
+                    double added = 0;
+
+                    for (auto k = static_cast<std::size_t> (firstAbove); k < bins; ++k)
+                        added += std::pow (ofFold.re[k] - ofBand.re[k], 2) + std::pow (ofFold.im[k] - ofBand.im[k], 2);
+
+                    targets.back() = -added / held.aboveSlope;
+                }
+
+                const auto change =
+                    correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span), targets);
+                y = band;
+
+                for (int m = 0; m < span; ++m)
+                    y[static_cast<std::size_t> (m + 1)] += change[static_cast<std::size_t> (m)];
+
+                ofFold = Bins (fft, y.data(), judged);
+            }
+
+            if (!std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); }))
+                return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
+
+            return judge (std::move (y), ofFold);
+        };
+
+        // Each step's fold is found once, for both searches.
+        std::vector<std::vector<std::optional<Judged>>> tried (heldSets.size(),
+                                                               std::vector<std::optional<Judged>> (topSteps));
+        const auto at = [&] (std::size_t set, int step) -> const Judged&
+        {
+            auto& fold = tried[set][static_cast<std::size_t> (step)];
+
+            if (!fold)
+                fold = correctedAt (std::ldexp (firstTopWeight, step), heldSets[set]);
+
+            return *fold;
+        };
+        const auto heard = [&] (std::size_t set, int step) { return at (set, step).miss.heardDb <= heardBoundDb; };
+        const auto keepsFigures = [&] (const Judged& fold)
+        {
+            // The held figures come back to within the rounding of the solve, a millionth of a dB or of the energy.
+            const auto& [y, miss, delay, above, beyond, peak] = fold;
+            return miss.heardDb <= heardBoundDb
+                   && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
+                   && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
+                   && miss.wideShapeDb <= byBand.miss.wideShapeDb + heldToleranceDb
+                   && delay <= byBand.delay + (timed ? keptTolerance : delayTolerance)
+                   && above <= byBand.above * (1 + heldToleranceShare);
+        };
+        const auto keeps = [&] (std::size_t set, int step) { return keepsFigures (at (set, step)); };
+
+        // The first fold that keeps every figure, of the sets in turn; else, of the lightest folds of each held set
+        // whose bands are within the margin, the one with the least energy above the file's Nyquist; else the lightest
+        // of the weights alone; on the usual ladder of weights, and only where nothing on it will do, on the heavier
+        // ones, of which only a fold that keeps the band fold's peak and at most twice its energy above the highest
+        // heard band will do: to bring the top bands of a very short response within the margin they can drive its few
+        // samples far past the one, and put many times the other above the file's Nyquist or, from higher rates,
+        // between the heard band and the session's Nyquist; neither bound keeps the other.
+        const auto bounded = [&] (const Judged& fold)
+        { return fold.peak <= byBand.peak && fold.beyond <= heavierBeyondShare * byBand.beyond; };
+
+        const auto chosen = [&] (int fromStep, int toStep, bool heavier) -> std::optional<Judged>*
+        {
+            const auto lightest = [&] (std::size_t set, auto&& within)
+            {
+                return lightestStep (toStep, fromStep,
+                                     [&] (int step)
+                                     { return within (set, step) && (!heavier || bounded (at (set, step))); });
+            };
+
+            for (std::size_t set = 0; set < heldSets.size(); ++set)
+                if (const auto step = lightest (set, keeps))
+                    return &tried[set][static_cast<std::size_t> (*step)];
+
+            std::optional<Judged>* least = nullptr;
+            const auto weighedOnly = heldSets.size() - 1;
+
+            for (std::size_t set = 0; set < weighedOnly; ++set)
+                if (const auto step = lightest (set, heard))
+                    if (auto& fold = tried[set][static_cast<std::size_t> (*step)];
+                        least == nullptr || fold->above < (*least)->above)
+                        least = &fold;
+
+            if (least == nullptr)
+                if (const auto step = lightest (weighedOnly, heard))
+                    least = &tried[weighedOnly][static_cast<std::size_t> (*step)];
+
+            return least;
+        };
+
+        std::optional<Judged>* fold = nullptr;
+
+        for (const bool heavier : { false, true })
+            if ((fold = heavier ? chosen (usualSteps, topSteps, true) : chosen (0, usualSteps, false)) != nullptr)
+                break;
+
+        // Where even the least a correction can put above the Nyquist with the top bands so pressed is more than the
+        // band fold's, the fold so taken is kept only where none puts less there while it keeps every figure as well as
+        // the band fold, or as this one where this one keeps it worse: the ladder's fold of the brightest responses may
+        // keep their timing a ten-thousandth of a sample better than the band fold, and the pressed ones only as well
+        // as it.
+        const auto asWellAs = [&] (const Judged& candidate, const Judged& taken)
+        { return keepsAsWellAs (candidate, taken) && candidate.above < taken.above; };
+
+        const bool kept = fold != nullptr && keepsFigures (**fold);
+
+        if (!kept || timed)
+            if (auto pressed = pressedDown (
+                    band, ofBand, judged, byBand.above, power, level, weights, bands, heldSets[bandsHeld], fft, judge,
+                    [&] (const Judged& candidate, bool asWellAsTaken)
+                    {
+                        return candidate.peak <= byBand.peak
+                               && (asWellAsTaken ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
+                                                 : keepsFigures (candidate))
+                               && (!timed || keepsAsWellAs (candidate, *untimed));
+                    }))
+                if (!kept || pressed->above < (*fold)->above)
+                    return std::move (*pressed);
+
+        return fold != nullptr ? std::move (**fold) : byBand;
+    };
+
+    auto taken = search (nullptr);
+
+    // The held bands keep their energy, not their phase, so a correction may turn the lowest of them all alike, as a
+    // delay of up to a thousandth of a sample, which the ladder's check lets by. Where the fold so taken comes later
+    // than the band fold, the searches run again with the delay of each band that comes near the band fold's worst
+    // held too, and their fold is taken where it comes earlier and keeps every other figure as well: to hold the
+    // timing it may put more above the Nyquist than the fold it replaces, but no more than that one or the band fold,
+    // whichever puts more there.
+    if (taken.delay > byBand.delay + keptTolerance)
+        if (auto timed = search (&taken); timed.delay < taken.delay && keepsAsWellAs (timed, taken)
+                                          && timed.above <= std::max (taken.above, byBand.above))
+            taken = std::move (timed);
+
+    return std::move (taken.y);
 }
 } // namespace
 

@@ -28,10 +28,13 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     their energy. Only from 22.05 kHz, where the bands that move end within 180 Hz of the Nyquist, may a response as
     bright there as an impulse put more energy above it: 0.003 % where it lasts 10 ms, up to 6 % where it lasts 5 ms or
     less, and up to twice the band fold's where it lasts a millisecond or less; and from files at rates between the
-    usual ones (24 to 39 kHz), where the top bands reach into the cutoff's slope, up to 1.05 dB more, with the timing
-    up to a thousandth of a sample later. Where a correction that holds the bands below can bring the top ones within
-    1 dB with as little above the Nyquist as the band fold, the fold puts no more there; where none can, it puts
-    little more than the least such a correction does. As long as resampleArray() makes it.
+    usual ones (24 to 39 kHz), where the top bands reach into the cutoff's slope, up to 1.05 dB more. Where a
+    correction that holds the bands below can bring the top ones within 1 dB with as little above the Nyquist as the
+    band fold, the fold puts no more there; where none can, it puts little more than the least such a correction does.
+    Where the correction would come later than the band fold, it holds the timing of the bands to 8 kHz that come near
+    the band fold's latest as well, unless that puts more above the Nyquist than both it and the band fold: then, from
+    rates between the usual ones, a bright response may come up to 0.0004 samples later. As long as resampleArray()
+    makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
