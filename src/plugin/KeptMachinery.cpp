@@ -13,7 +13,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -39,9 +41,11 @@ public:
 };
 
 /** A call that the message thread runs for a thread that waits for it, and the calls that each of the two hands the
-    other meanwhile. One of the two runs at a time; the other waits, and runs what it is handed. Shared by the two
-    threads, so that neither ends it while the other still signals it. */
-class Exchange
+    other meanwhile. One of the two runs at a time; the other waits, and runs what it is handed. While the message
+    thread waits, it also runs the calls of other threads that wait for it: one of those may hold what the thread that
+    it waits for needs, such as a host's own lock. Shared by the two threads, so that neither ends it while the other
+    still uses it. */
+class Exchange : public std::enable_shared_from_this<Exchange>
 {
 public:
     /** A call, and what it threw, for the thread that handed it over. */
@@ -73,9 +77,27 @@ public:
 
     explicit Exchange (Job first) : call (first) {}
 
-    /** The message thread: runs the call, and whatever it hands back runs on the waiting thread. */
+    /** The waiting thread, once the message for runCall() is posted: the message thread may run the call before it
+        comes to that message. */
+    void offer()
+    {
+        const std::scoped_lock lock (turn);
+        if (!started)
+            waiting.push_back (shared_from_this());
+        changed.notify_all();
+    }
+
+    /** The message thread: runs the call, unless it has already, and whatever it hands back runs on the waiting
+        thread. */
     void runCall()
     {
+        {
+            const std::scoped_lock lock (turn);
+            if (std::exchange (started, true))
+                return;
+            std::erase_if (waiting, [this] (const auto& offered) { return offered.get() == this; });
+        }
+
         run (call, messageThreadRuns);
         const std::scoped_lock lock (turn);
         call.done = true;
@@ -95,9 +117,9 @@ public:
     static void handOver (Job& job, bool toMessageThread)
     {
         auto& exchange = *(toMessageThread ? callerRuns : messageThreadRuns);
-        std::unique_lock lock (exchange.turn);
+        std::unique_lock lock (turn);
         exchange.*(toMessageThread ? &Exchange::forMessageThread : &Exchange::forCaller) = &job;
-        exchange.changed.notify_all();
+        changed.notify_all();
         if (toMessageThread)
             exchange.serveUntil (lock, job, &Exchange::forCaller, callerRuns);
         else
@@ -114,20 +136,26 @@ public:
 private:
     void serveUntil (std::unique_lock<std::mutex>& lock, const Job& awaited, Job* Exchange::*handed, Exchange*& runs)
     {
+        const bool onMessageThread = handed == &Exchange::forMessageThread;
         while (!awaited.done)
         {
-            auto* const job = std::exchange (this->*handed, nullptr);
-            if (job == nullptr)
+            if (auto* const job = std::exchange (this->*handed, nullptr))
             {
-                changed.wait (lock);
-                continue;
+                lock.unlock();
+                run (*job, runs);
+                lock.lock();
+                job->done = true;
+                changed.notify_all();
             }
-
-            lock.unlock();
-            run (*job, runs);
-            lock.lock();
-            job->done = true;
-            changed.notify_all();
+            else if (onMessageThread && !waiting.empty())
+            {
+                const auto next = waiting.front();
+                lock.unlock();
+                next->runCall();
+                lock.lock();
+            }
+            else
+                changed.wait (lock);
         }
     }
 
@@ -138,9 +166,14 @@ private:
         runs = before;
     }
 
-    std::mutex turn;
-    std::condition_variable changed;
+    // One turn for every exchange, so that the message thread can wait for any of them.
+    static inline std::mutex turn;
+    static inline std::condition_variable changed;
+    // The exchanges whose calls wait for the message thread, in the order they came.
+    static inline std::deque<std::shared_ptr<Exchange>> waiting;
+
     Job call;
+    bool started = false;
     Job* forMessageThread = nullptr;
     Job* forCaller = nullptr;
 };
@@ -372,6 +405,7 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
     if (!juce::MessageManager::callAsync ([exchange] { exchange->runCall(); }))
         return call (context);
 
+    exchange->offer();
     exchange->awaitCall();
 }
 

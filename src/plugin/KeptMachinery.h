@@ -52,7 +52,8 @@ public:
         throws is thrown again on the calling thread.
 
         While the calling thread waits, it runs what the call hands back to it (see onCallersThread()), and what it
-        asks of this meanwhile runs on the message thread, which waits for it then. */
+        asks of this meanwhile runs on the message thread, which waits for it then. While the message thread waits
+        for one thread, it runs the calls that other threads make here: they may hold what that thread waits for. */
     template <typename Call>
     static void onMessageThread (Call&& call)
     {

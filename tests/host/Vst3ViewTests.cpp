@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -90,16 +91,30 @@ public:
             ++strangers;
             return kInvalidArgument;
         }
+
+        // As long as a host that is stuck would wait. Tried in turn, as ThreadSanitizer sees no lock that waits for a
+        // time.
+        std::unique_lock held (hostsLock == nullptr ? unlocked : *hostsLock, std::defer_lock);
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2); !held.try_lock();
+             std::this_thread::sleep_for (std::chrono::microseconds (100)))
+            if (std::chrono::steady_clock::now() > end)
+            {
+                ++stuck;
+                return kResultFalse;
+            }
         given = *size;
         return view.onSize (size);
     }
 
-    std::atomic<int> strangers = 0, elsewhere = 0;
+    std::atomic<int> strangers = 0, elsewhere = 0, stuck = 0;
     ViewRect given;
+    // A lock of the host's own that it takes to answer, if any.
+    std::recursive_mutex* hostsLock = nullptr;
 
 private:
     IPlugView& view;
     Linux::IRunLoop* const loop;
+    std::recursive_mutex unlocked;
     const std::thread::id hostsThread = std::this_thread::get_id();
 };
 
@@ -399,4 +414,41 @@ TEST_F (Vst3ViewThreads, AnEditorAttachedOnTheThreadOfTheHostsRunLoopRunsThereAn
     EXPECT_EQ (editor.frame.elsewhere, 0);
     onHostsThread ([&] { EXPECT_EQ (editor.view->setFrame (nullptr), kResultTrue); });
     EXPECT_TRUE (editor.release (true));
+}
+
+// A host that holds a lock of its own around its calls of one editor, and takes it as its frame gives another editor
+// the size that it asks for as it attaches, has the two wait for each other no longer than for the calls themselves.
+TEST_F (Vst3ViewThreads, AHostsOwnLockAroundOneEditorsCallsAndAnotherEditorsResizeWaitsOnlyForTheCalls)
+{
+    std::recursive_mutex hostsLock;
+    Vst3Host other;
+    std::atomic<bool> attaching = true;
+    std::jthread asking (
+        [&]
+        {
+            Editor editor (other);
+            for (; attaching; std::this_thread::sleep_for (std::chrono::microseconds (200)))
+            {
+                const std::scoped_lock held (hostsLock);
+                ViewRect size;
+                EXPECT_EQ (editor.view->getSize (&size), kResultTrue);
+            }
+            EXPECT_TRUE (editor.release (false));
+        });
+
+    onHostsThread (
+        [&]
+        {
+            Editor editor (host);
+            editor.frame.hostsLock = &hostsLock;
+            for (int attachment = 0; attachment < 20; ++attachment)
+            {
+                ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+                EXPECT_EQ (editor.view->removed(), kResultOk);
+            }
+            attaching = false;
+            EXPECT_EQ (editor.frame.stuck, 0);
+            EXPECT_EQ (cornersOf (editor.frame.given), scaled (1.0f));
+            EXPECT_TRUE (editor.release (false));
+        });
 }
