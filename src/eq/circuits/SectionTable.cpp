@@ -7,6 +7,18 @@
 
 namespace dsp1d::FilterDesign
 {
+namespace
+{
+/** The cascade of entry (`index2`, `index1`) of a table whose rows hold `rowLength` entries. */
+SectionCascade tableEntryCascade (std::span<const double> table, int rowLength, int entrySize, int index2, int index1)
+{
+    const auto entry = table.subspan (std::size_t (entrySize)
+                                          * (std::size_t (index1) + std::size_t (rowLength) * std::size_t (index2)),
+                                      std::size_t (entrySize));
+    return polynomialsToCascade (entry.first (entry.size() / 2), entry.last (entry.size() / 2));
+}
+} // namespace
+
 AxisPosition locateOnAxis (std::span<const double> axis, double value, AxisScale scale) noexcept
 {
     value = std::clamp (value, axis.front(), axis.back());
@@ -29,16 +41,10 @@ SectionCascade interpolateTable (std::span<const double> axis1, std::span<const 
     const auto outer = locateOnAxis (axis2, value2, AxisScale::linear);
 
     const auto entryAt = [&] (int index2, int index1)
-    {
-        const auto entry =
-            table.subspan (std::size_t (entrySize) * (std::size_t (index1) + axis1.size() * std::size_t (index2)),
-                           std::size_t (entrySize));
-        return polynomialsToCascade (entry.first (entry.size() / 2), entry.last (entry.size() / 2));
-    };
+    { return tableEntryCascade (table, int (axis1.size()), entrySize, index2, index1); };
 
-    const auto rowAt = [&] (int index2) {
-        return SectionCascade::interpolate (entryAt (index2, inner.lower), entryAt (index2, inner.upper), inner.weight);
-    };
-    return SectionCascade::interpolate (rowAt (outer.lower), rowAt (outer.upper), outer.weight);
+    const auto rowAt = [&] (int index2)
+    { return blendCascades (entryAt (index2, inner.lower), entryAt (index2, inner.upper), inner.weight); };
+    return blendCascades (rowAt (outer.lower), rowAt (outer.upper), outer.weight);
 }
 } // namespace dsp1d::FilterDesign

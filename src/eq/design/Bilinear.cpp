@@ -28,6 +28,14 @@ FilterSection substitute (const FilterSection& analog, double k)
     return digital;
 }
 
+/** One section of `bilinearPrewarped`, padded to the length of a digital section. */
+FilterSection bilinearSectionPrewarped (const FilterSection& analog, double k)
+{
+    auto digital = substitute (analog, k);
+    digital.normaliseAndPad();
+    return digital;
+}
+
 bool endsInZero (const SmallPoly& p) noexcept
 {
     return p.count() > 0 && p[p.count() - 1] == 0.0;
@@ -52,10 +60,7 @@ SectionCascade bilinearPrewarped (const SectionCascade& analog, double frequency
     auto digital = analog;
 
     for (auto& section : digital)
-    {
-        section = substitute (section, k);
-        section.normaliseDigital();
-    }
+        section = bilinearSectionPrewarped (section, k);
 
     return digital;
 }

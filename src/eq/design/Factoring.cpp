@@ -15,11 +15,6 @@ using Sections = decltype (Factorisation::sections);
 constexpr double rootTolerance = 1e-5;
 constexpr std::array<double, 3> one { 1.0, 0.0, 0.0 };
 
-Root centreOf (Root root) noexcept
-{
-    return root;
-}
-
 Root centreOf (const RootGroup& group) noexcept
 {
     return group.kind == RootGroup::RealPair ? Root ((group.x1 + group.x2) / 2.0) : Root (group.x1, group.x2);
@@ -33,21 +28,51 @@ void removeAt (List& list, int index)
 }
 
 /** An insertion sort: the lists are tiny, and it keeps ties in order. */
-template <typename List, typename Key>
-void sortBy (List& list, Key key) noexcept
+template <typename List, typename Less>
+void sortBy (List& list, Less less) noexcept
 {
     for (int i = 1; i < list.size(); ++i)
-        for (int j = i; j > 0 && key (list[j]) < key (list[j - 1]); --j)
+        for (int j = i; j > 0 && less (list[j], list[j - 1]); --j)
             std::swap (list[j], list[j - 1]);
 }
 
-template <typename List>
-void sortRoots (List& list, RootOrder order) noexcept
+bool rootRealPartLess (Root a, Root b) noexcept
+{
+    return a.real() < b.real();
+}
+
+/** Nearer the origin first. */
+bool rootRadiusLess (Root a, Root b) noexcept
+{
+    return std::abs (a) < std::abs (b);
+}
+
+/** By the real part of the group's centre. */
+bool rootGroupKeyLess (const RootGroup& a, const RootGroup& b) noexcept
+{
+    return centreOf (a).real() < centreOf (b).real();
+}
+
+/** By the distance of the group's centre from the origin. */
+bool rootGroupRadiusLess (const RootGroup& a, const RootGroup& b) noexcept
+{
+    return std::abs (centreOf (a)) < std::abs (centreOf (b));
+}
+
+void sortRoots (Roots& list, RootOrder order) noexcept
 {
     if (order == RootOrder::byRealPart)
-        sortBy (list, [] (const auto& item) { return centreOf (item).real(); });
+        sortBy (list, rootRealPartLess);
     else if (order == RootOrder::byRadius)
-        sortBy (list, [] (const auto& item) { return std::abs (centreOf (item)); });
+        sortBy (list, rootRadiusLess);
+}
+
+void sortRoots (RootGroups& list, RootOrder order) noexcept
+{
+    if (order == RootOrder::byRealPart)
+        sortBy (list, rootGroupKeyLess);
+    else if (order == RootOrder::byRadius)
+        sortBy (list, rootGroupRadiusLess);
 }
 
 /** The index of the closest conjugate of `root`, or -1. */
@@ -113,7 +138,7 @@ auto candidatesByDistance (const RootGroups& zeros, const RootGroups& poles)
         for (int z = 0; z < zeros.size(); ++z)
             candidates.add ({ p, z, std::hypot (poles[p].x1 - zeros[z].x1, poles[p].x2 - zeros[z].x2) });
 
-    sortBy (candidates, [] (const Candidate& c) { return c.distance; });
+    sortBy (candidates, [] (const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
     return candidates;
 }
 

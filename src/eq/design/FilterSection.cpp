@@ -82,7 +82,7 @@ FilterSection FilterSection::fromRanges (std::span<const double> num, std::span<
     section.denominator.assign (den);
 
     if (domain == FilterDomain::digital)
-        section.normaliseDigital();
+        section.normaliseAndPad();
 
     return section;
 }
@@ -107,12 +107,12 @@ bool FilterSection::isPureGain() const noexcept
     return numerator[1] == 0.0 && numerator[2] == 0.0 && denominator[1] == 0.0 && denominator[2] == 0.0;
 }
 
-bool FilterSection::numeratorPositive() const noexcept
+bool FilterSection::numeratorIsPositive() const noexcept
 {
     return firstSignificant (numerator) > 0.0;
 }
 
-void FilterSection::matchNumeratorSign (bool positive) noexcept
+void FilterSection::setNumeratorSign (bool positive) noexcept
 {
     const double lead = firstSignificant (numerator);
 
@@ -178,17 +178,17 @@ double FilterSection::magnitudeAt (double frequency) const noexcept
                           : FilterDesign::firstOrderMagnitude (b[0], b[1], a[1], frequency);
 }
 
-FrequencyList FilterSection::frequenciesAtMagnitude (double level) const
+FrequencyList FilterDesign::magnitudeCrossings (const FilterSection& section, double level)
 {
-    const auto& [b, a] = *this;
+    const auto& [b, a] = section;
     const double l2 = level * level;
     const double top = b[0] * b[0] - l2;
 
     // |N|² - level²·|D|² = 0 is a polynomial in w = f².
     const auto roots =
-        length() == 3 ? FilterDesign::quadraticRoots (
+        section.length() == 3 ? FilterDesign::quadraticRoots (
             top, b[1] * b[1] - 2.0 * b[0] * b[2] - l2 * (a[1] * a[1] - 2.0 * a[2]), b[2] * b[2] - l2 * a[2] * a[2])
-                      : FilterDesign::quadraticRoots (0.0, top, b[1] * b[1] - l2 * a[1] * a[1]);
+                              : FilterDesign::quadraticRoots (0.0, top, b[1] * b[1] - l2 * a[1] * a[1]);
     FrequencyList list;
 
     for (const auto w : roots)
@@ -206,7 +206,7 @@ FrequencyList FilterSection::frequenciesAtMagnitude (double level) const
     return list;
 }
 
-void FilterSection::normaliseDigital()
+void FilterSection::normaliseAndPad()
 {
     const double reciprocal = 1.0 / denominator[0];
 
@@ -219,7 +219,7 @@ void FilterSection::normaliseDigital()
     }
 }
 
-std::complex<double> FilterSection::responseAtNormalised (double nu) const noexcept
+std::complex<double> FilterSection::digitalResponse (double nu) const noexcept
 {
     const auto& [b, a] = *this;
 

@@ -1,5 +1,7 @@
 #include "eq/design/SectionCascade.h"
 
+#include "eq/design/SectionResponse.h"
+
 #include <algorithm>
 
 namespace dsp1d
@@ -10,11 +12,11 @@ SectionCascade::SectionCascade (std::initializer_list<FilterSection> initial)
         append (s);
 }
 
-SectionCascade SectionCascade::interpolate (const SectionCascade& first, const SectionCascade& last, double x)
+SectionCascade FilterDesign::blendCascades (const SectionCascade& first, const SectionCascade& last, double x)
 {
     auto result = first;
 
-    for (int k = 0; k < result.used; ++k)
+    for (int k = 0; k < result.count(); ++k)
     {
         auto& [numerator, denominator] = result.section (k);
 
@@ -96,12 +98,12 @@ void SectionCascade::setLevelAt (double frequency, double level) noexcept
     applyGain (level / std::abs (responseAt (frequency)));
 }
 
-std::complex<double> SectionCascade::responseAtNormalised (double nu) const noexcept
+std::complex<double> SectionCascade::digitalResponse (double nu) const noexcept
 {
     std::complex<double> product = 1.0;
 
     for (const auto& s : *this)
-        product *= s.responseAtNormalised (nu);
+        product *= s.digitalResponse (nu);
 
     return product;
 }
@@ -127,7 +129,15 @@ void multiplyRows (const SectionCascade::BlendedRows& rows, int n, Response resp
 void SectionCascade::multiplyBlendedResponse (std::complex<double>* values, const double* frequencies, int n,
                                               double scale, double weight) const noexcept
 {
-    multiplyBlendedResponse ({ .values = { values }, .weights = { weight }, .count = 1 }, frequencies, n, scale);
+    for (const auto& [b, a] : *this)
+    {
+        if (b.count() == 3)
+            FilterDesign::applySecondOrderResponse (values, frequencies, n, scale, b[0] / a[0], b[1] / a[0],
+                                                    b[2] / a[0], a[1] / a[0], a[2] / a[0], weight);
+        else
+            FilterDesign::applyFirstOrderResponse (values, frequencies, n, scale, b[0] / a[0], b[1] / a[0], a[1] / a[0],
+                                                   weight);
+    }
 }
 
 void SectionCascade::multiplyBlendedResponse (const BlendedRows& rows, const double* frequencies, int n,
@@ -150,7 +160,7 @@ void SectionCascade::divideBlendedResponse (const BlendedRows& rows, const doubl
         multiplyRows (rows, n,
                       [&] (int i)
                       {
-                          const auto h = s.responseAtNormalised (frequencies[i]);
+                          const auto h = s.digitalResponse (frequencies[i]);
                           const double power = std::norm (h);
                           return power == 0.0 ? std::complex<double> {} : std::conj (h) / power;
                       });

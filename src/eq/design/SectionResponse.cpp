@@ -58,6 +58,28 @@ double FilterDesign::secondOrderMagnitude (double b0, double b1, double b2, doub
     return std::sqrt ((squared (b2 - b0 * x * x) + squared (b1 * x)) / (squared (a2 - x * x) + squared (a1 * x)));
 }
 
+namespace
+{
+void applyBlendedResponse (std::complex<double>* values, const double* frequencies, int n, double k,
+                           std::span<const double> numerator, std::span<const double> denominator, double mix) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        values[i] *= (1.0 - mix) + mix * FilterDesign::evaluateRational (numerator, denominator, k * frequencies[i]);
+}
+} // namespace
+
+void FilterDesign::applyFirstOrderResponse (std::complex<double>* values, const double* frequencies, int n, double k,
+                                            double b0, double b1, double a1, double mix) noexcept
+{
+    applyBlendedResponse (values, frequencies, n, k, std::array { b0, b1 }, std::array { 1.0, a1 }, mix);
+}
+
+void FilterDesign::applySecondOrderResponse (std::complex<double>* values, const double* frequencies, int n, double k,
+                                             double b0, double b1, double b2, double a1, double a2, double mix) noexcept
+{
+    applyBlendedResponse (values, frequencies, n, k, std::array { b0, b1, b2 }, std::array { 1.0, a1, a2 }, mix);
+}
+
 std::complex<double> digitalFirstOrderResponse (double b0, double b1, double a1, double nu) noexcept
 {
     return digitalSecondOrderResponse (b0, b1, 0.0, a1, 0.0, nu);

@@ -18,6 +18,17 @@ double firstOrderMagnitude (double b0, double b1, double a1, double x) noexcept;
 
 /** Magnitude of (b0·s² + b1·s + b2) / (s² + a1·s + a2) at s = j·x. A pure gain keeps its sign. */
 double secondOrderMagnitude (double b0, double b1, double b2, double a1, double a2, double x) noexcept;
+
+/**
+    Multiplies each of `n` values by (1 - mix) + mix·H(j·k·fᵢ), where H = (b0·s + b1) / (s + a1) and fᵢ are the
+    `frequencies`: `k` turns the caller's unit of frequency into the section's.
+*/
+void applyFirstOrderResponse (std::complex<double>* values, const double* frequencies, int n, double k, double b0,
+                              double b1, double a1, double mix) noexcept;
+
+/** The same for H = (b0·s² + b1·s + b2) / (s² + a1·s + a2). */
+void applySecondOrderResponse (std::complex<double>* values, const double* frequencies, int n, double k, double b0,
+                               double b1, double b2, double a1, double a2, double mix) noexcept;
 } // namespace FilterDesign
 
 /** Digital responses at `nu` cycles per sample. */

@@ -65,11 +65,16 @@ void DynamicGainComputer::prepare (double sampleRate, int blockSize)
 
 void DynamicGainComputer::reset()
 {
+    resetStates();
+    bypass.skipFade();
+}
+
+void DynamicGainComputer::resetStates()
+{
     levelFollower.reset();
     referenceFollower.reset();
     detectorPeak = relationPeak = {};
     firstStage = secondStage = rawPosition;
-    bypass.skipFade();
 }
 
 void DynamicGainComputer::setAttack (double attackMs, double onsetsMix) noexcept

@@ -19,6 +19,9 @@ public:
     /** Forgets the levels. The next block is active or inactive without a fade. */
     void reset();
 
+    /** Forgets the levels, and leaves a fade between active and inactive running. */
+    void resetStates();
+
     void setThreshold (double db) noexcept { thresholdDb = db; }
 
     /** How many decibels past the threshold the position reaches its end. With 0 it stays at 0 on that side. */
