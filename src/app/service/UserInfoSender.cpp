@@ -22,7 +22,7 @@ constexpr auto optInCheckInterval = RelativeTime::seconds (30);
 constexpr auto pollInterval = RelativeTime::seconds (1);
 
 // The service expects the member, but instances are not counted.
-constexpr int numInstances = 0;
+constexpr int numInstanceCounter = 0;
 
 /** Lets the service tell which reports came from one process. */
 std::uint64_t runIdentifier()
@@ -94,7 +94,7 @@ String UserInfoSender::buildPayload() const
     rapidjson::Document payload (rapidjson::kObjectType);
     unst::json::addText (payload, "software", collectSoftwareInfo (product, true).toRawUTF8());
     unst::json::addText (payload, "hardware", collectHardwareInfo (product, true).toRawUTF8());
-    payload.AddMember ("num-instance", numInstances, payload.GetAllocator());
+    payload.AddMember ("num-instance", numInstanceCounter, payload.GetAllocator());
 
     if (extendPayload)
         extendPayload (payload);

@@ -78,12 +78,12 @@ APropertySet MvlResTreeManager::Contents::toPropertySet() const
 }
 
 /** Looks for missing folders on the worker pool, and reports on the message thread. */
-class MvlResTreeManager::WarningJob
+class MvlResTreeManager::MvlResTreeManagerWarningThread
 {
 public:
-    explicit WarningJob (MvlResTreeManager& manager) : owner (manager) { job.start(); }
+    explicit MvlResTreeManagerWarningThread (MvlResTreeManager& manager) : owner (manager) { job.start(); }
 
-    ~WarningJob()
+    ~MvlResTreeManagerWarningThread()
     {
         job.stop();
         const std::scoped_lock guard (gate->lock);
@@ -131,7 +131,7 @@ MvlResTreeManager::MvlResTreeManager() : SharedStore (foldersFileName, pauseBetw
     if (!holdsExactly (file, contents.toPropertySet()))
         keepAsideIfStillUnreadable (Contents::readsWhole);
 
-    warningJob = std::make_unique<WarningJob> (*this);
+    warningJob = std::make_unique<MvlResTreeManagerWarningThread> (*this);
     tagTable->addListener (this);
     startSaving();
 }

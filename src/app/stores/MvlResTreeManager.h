@@ -102,7 +102,7 @@ private:
         std::map<juce::String, TagIds> pathTags;
     };
 
-    class WarningJob;
+    class MvlResTreeManagerWarningThread;
 
     Snapshot takeSnapshot() const override;
     void tagRemoved (int id) override;
@@ -111,5 +111,5 @@ private:
     MvlTagsManager::User tagTable;
     Contents contents;
     std::atomic<bool> folderIsMissing { false };
-    std::unique_ptr<WarningJob> warningJob;
+    std::unique_ptr<MvlResTreeManagerWarningThread> warningJob;
 };

@@ -28,6 +28,24 @@ constexpr std::uint8_t triangleRingIndices[] {
     1, 6, 11 };
 // clang-format on
 
+/** The ring of a rectangle whose corners are added next. */
+void writeRectRingIndices (StrokeMesh& mesh)
+{
+    mesh.addIndices (mesh.vertices.size(), rectRingIndices);
+}
+
+/** The same ring with its interior covered as well. */
+void writeRectRingFillIndices (StrokeMesh& mesh)
+{
+    writeRectRingIndices (mesh);
+    mesh.addIndices (mesh.vertices.size(), rectInsideIndices);
+}
+
+void writeTriangleRingIndices (StrokeMesh& mesh)
+{
+    mesh.addIndices (mesh.vertices.size(), triangleRingIndices);
+}
+
 /** `toPrevious` and `toNext` lead along the corner's two edges, and are as long as the radius. */
 void addRectCorner (StrokeMesh& mesh, Vec2 corner, Vec2 toPrevious, Vec2 toNext, float radius, float progress)
 {
@@ -66,9 +84,10 @@ juce::Range<float> snapSpanInside (float start, float end, float lineRadius, flo
 
 void buildRectRing (StrokeMesh& mesh, juce::Rectangle<float> rect, float radius, RingInside inside)
 {
-    mesh.addIndices (mesh.vertices.size(), rectRingIndices);
     if (inside == RingInside::filled)
-        mesh.addIndices (mesh.vertices.size(), rectInsideIndices);
+        writeRectRingFillIndices (mesh);
+    else
+        writeRectRingIndices (mesh);
 
     const Vec2 right (radius, 0.0f), down (0.0f, radius);
     addRectCorner (mesh, rect.getTopLeft(), right, down, radius, 0.0f);
@@ -94,7 +113,7 @@ void buildTriangleRing (StrokeMesh& mesh, const TriangleItem& corners, float rad
     if (std::isnan (sine) || sine < smallestSine)
         return;
 
-    mesh.addIndices (mesh.vertices.size(), triangleRingIndices);
+    writeTriangleRingIndices (mesh);
     addTriangleCorner (mesh, c, a, b, radius);
     addTriangleCorner (mesh, a, b, c, radius);
     addTriangleCorner (mesh, b, c, a, radius);

@@ -131,7 +131,7 @@ EQsPanel::EQsPanel (MvlProcessor& edited) : processor (edited), guts (std::make_
     for (auto* window : { &guts->reference, &guts->input })
     {
         window->onCaptureStarted = [this, window] { onCaptureStarted (*window); };
-        window->onCaptureFinished = [this] { onCaptureFinished(); };
+        window->onCaptureFinished = [this] { onCaptureEnded(); };
     }
 
     for (auto* child : std::initializer_list<Component*> {
@@ -227,7 +227,7 @@ void EQsPanel::onCaptureStarted (const juce::Component& window)
     guts->captureMask.showAround (window);
 }
 
-void EQsPanel::onCaptureFinished()
+void EQsPanel::onCaptureEnded()
 {
     if (auto* mainPanel = findParentComponentOfClass<MvlMainPanel>())
         mainPanel->hideMask();

@@ -27,7 +27,7 @@ private:
     bool needsRender();
 
     void onCaptureStarted (const juce::Component& window);
-    void onCaptureFinished();
+    void onCaptureEnded();
 
     MvlProcessor& processor;
     const std::unique_ptr<Guts> guts;

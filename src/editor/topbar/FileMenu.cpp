@@ -22,6 +22,11 @@ juce::File ensurePresetFolder()
 FileMenu::FileMenu (MvlProcessor& processorToEdit, juce::Component& topBar, std::function<void()> onAbout)
     : processor (processorToEdit), owner (topBar), showAbout (std::move (onAbout))
 {
+    buildFileMenu();
+}
+
+void FileMenu::buildFileMenu()
+{
     auto& style = menu.getModel();
     style.textColour = SkinResources::lightTextColour();
     style.disabledTextColour = SkinResources::greyTextColour();
@@ -36,10 +41,10 @@ FileMenu::FileMenu (MvlProcessor& processorToEdit, juce::Component& topBar, std:
     menu.addItem (settings, "Settings");
     menu.addItem (onlineManual, "Online Manual");
     menu.addItem (about, "About");
-    menu.onItemSelected = [this] (int id) { onItem (id); };
+    menu.onItemSelected = [this] (int id) { onFileMenu (id); };
 }
 
-void FileMenu::toggle (const juce::Component& button)
+void FileMenu::toggleFileMenu (const juce::Component& button)
 {
     if (menu.isShowing())
         menu.dismissMenu (true);
@@ -47,7 +52,7 @@ void FileMenu::toggle (const juce::Component& button)
         menu.showAt (button.getScreenBounds().getBottomLeft(), false, false, &owner);
 }
 
-void FileMenu::onItem (int id)
+void FileMenu::onFileMenu (int id)
 {
     switch (id)
     {
@@ -59,7 +64,7 @@ void FileMenu::onItem (int id)
                                        [this] (const juce::File& file) { savePresetOrWarn (processor, file); });
         case initialize:
             return confirm ("Initialize", "Are you sure you want to initialize to default state?",
-                            [this] { loadDefaults(); });
+                            [this] { onInitializeConfirmed(); });
         case saveAsDefault:
             return confirm ("Save as Default", "Are you sure you want to save current state as default?",
                             [this] { savePresetOrWarn (processor, MvlProcessor::getDefaultPresetFile()); });
@@ -83,7 +88,7 @@ void FileMenu::confirm (const juce::String& title, const juce::String& question,
     showOkCancelDialog (title, question, owner.getParentComponent(), agui::whileAlive (owner, onAnswer));
 }
 
-void FileMenu::loadDefaults()
+void FileMenu::onInitializeConfirmed()
 {
     if (const auto preset = MvlProcessor::getDefaultPresetFile(); preset.existsAsFile())
         loadOrSayWhyNot (preset);

@@ -13,7 +13,7 @@ public:
     FileMenu (MvlProcessor& processorToEdit, juce::Component& topBar, std::function<void()> onAbout);
 
     /** Opens the menu below a button, or closes it. */
-    void toggle (const juce::Component& button);
+    void toggleFileMenu (const juce::Component& button);
 
 private:
     enum Item
@@ -27,9 +27,12 @@ private:
         about = 7
     };
 
-    void onItem (int id);
+    void buildFileMenu();
+    void onFileMenu (int id);
     void confirm (const juce::String& title, const juce::String& question, std::function<void()> action);
-    void loadDefaults();
+
+    /** Loads the user's default preset, or else the factory state. */
+    void onInitializeConfirmed();
 
     /** A file that is no preset, or whose image is damaged, changes nothing; the user is told, in a box of ours. */
     void loadOrSayWhyNot (const juce::File& preset);

@@ -78,7 +78,7 @@ private:
     void addFileButtons()
     {
         addPushButton (fileButton, "File", skin.makeFileMenuIcon(), iconButtonWidth, wholeButton,
-                       [this] { fileMenu.toggle (fileButton); });
+                       [this] { fileMenu.toggleFileMenu (fileButton); });
         addPushButton (exportButton, "Export", skin.makeExportIcon(), iconButtonWidth, wholeButton,
                        [this] { showExportWindow(); });
         exportWindow.onExportFinished = [this] { dismissExportWindow(); };

@@ -35,7 +35,7 @@ AnimationTicker& AnimationTicker::instance()
     return ticker;
 }
 
-AnimationTicker::AnimationTicker() : thread ([this] { run(); }) {}
+AnimationTicker::AnimationTicker() : thread ([this] { threadEntry(); }) {}
 
 AnimationTicker::~AnimationTicker()
 {
@@ -64,7 +64,7 @@ void AnimationTicker::start (ProgLite& animation, float durationMs, int repeatCo
     wakeUp.notify_one();
 }
 
-void AnimationTicker::run()
+void AnimationTicker::threadEntry()
 {
     std::unique_lock guard (lock);
 

@@ -53,7 +53,7 @@ private:
     AnimationTicker();
     ~AnimationTicker();
 
-    void run();
+    void threadEntry();
 
     std::mutex lock;
     std::condition_variable wakeUp;

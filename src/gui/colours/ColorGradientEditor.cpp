@@ -34,9 +34,15 @@ void ColorGradientEditor::setStopColour (int index, juce::Colour colour, bool no
 
 void ColorGradientEditor::resized()
 {
-    for (const auto& stop : stops)
-        stop.box->setBounds (int (std::round (float (getWidth() - boxSize) * stop.position)),
-                             boxesAtBottom ? getHeight() - boxSize : 0, boxSize, boxSize);
+    for (size_t i = 0; i < stops.size(); ++i)
+        layoutStop (i);
+}
+
+void ColorGradientEditor::layoutStop (size_t index)
+{
+    const auto& stop = stops[index];
+    stop.box->setBounds (int (std::round (float (getWidth() - boxSize) * stop.position)),
+                         boxesAtBottom ? getHeight() - boxSize : 0, boxSize, boxSize);
 }
 
 void ColorGradientEditor::paint (juce::Graphics& g)

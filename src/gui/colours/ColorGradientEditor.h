@@ -37,6 +37,7 @@ private:
         juce::Colour colour() const { return box->selector.getCurrentColour(); }
     };
 
+    void layoutStop (size_t index);
     juce::FillType makeFill (juce::Rectangle<int> bar) const;
 
     std::vector<Stop> stops;

@@ -240,9 +240,14 @@ void BaseComponent::mouseDrag (const juce::MouseEvent& event)
     dispatch (MouseAction::drag, &BaseComponent::onMouseDrag, mouseDragHook, event);
 }
 
-void BaseComponent::mouseUp (const juce::MouseEvent& event)
+void BaseComponent::refreshStatesAfterMouseUp()
 {
     followMouse (isMouseOver (true) ? MouseState::over : MouseState::normal);
+}
+
+void BaseComponent::mouseUp (const juce::MouseEvent& event)
+{
+    refreshStatesAfterMouseUp();
     dispatch (MouseAction::up, &BaseComponent::onMouseUp, mouseUpHook, event);
 }
 

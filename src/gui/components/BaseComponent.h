@@ -120,6 +120,9 @@ private:
                    const std::function<void (const Arguments&...)>& hook, const Arguments&... arguments);
 
     void followMouse (MouseState state);
+
+    /** Over while the mouse is over this or a child, else normal. */
+    void refreshStatesAfterMouseUp();
     void applyStateTo (MouseStateFollower& follower) const;
 
     std::unique_ptr<Extras> extras;

@@ -24,19 +24,19 @@ void DragEditNumericalLabel::TextPart::draw (juce::Graphics& g)
     image.drawInRect (g, style.area);
 }
 
-void DragEditNumericalLabel::Bar::draw (juce::Graphics& g, float proportion) const
+void DragEditNumericalLabel::drawBar (juce::Graphics& g, float proportion) const
 {
-    if (area.isEmpty())
+    if (barArea.isEmpty())
         return;
 
-    const auto filled = juce::Range<float>::between (bipolar ? 0.5f : 0.0f, proportion);
-    const auto part = vertical ? juce::Rectangle (0.0f, 1.0f - filled.getEnd(), 1.0f, filled.getLength())
-                               : juce::Rectangle (filled.getStart(), 0.0f, filled.getLength(), 1.0f);
+    const auto filled = juce::Range<float>::between (barBipolar ? 0.5f : 0.0f, proportion);
+    const auto part = barVertical ? juce::Rectangle (0.0f, 1.0f - filled.getEnd(), 1.0f, filled.getLength())
+                                  : juce::Rectangle (filled.getStart(), 0.0f, filled.getLength(), 1.0f);
 
-    g.setColour (backgroundColour);
-    g.fillRect (area);
-    g.setColour (fillColour);
-    g.fillRect (area.toFloat().getProportion (part));
+    g.setColour (barBackgroundColour);
+    g.fillRect (barArea);
+    g.setColour (barFillColour);
+    g.fillRect (barArea.toFloat().getProportion (part));
 }
 
 DragEditNumericalLabel::DragEditNumericalLabel()
@@ -60,7 +60,11 @@ void DragEditNumericalLabel::setMainTextStyle (const TextPartStyle& style)
 void DragEditNumericalLabel::setStyle (juce::Rectangle<int> area, bool vertical, juce::Colour backgroundColour,
                                        juce::Colour fillColour, bool bipolar)
 {
-    bar = { area, vertical, bipolar, backgroundColour, fillColour };
+    barArea = area;
+    barVertical = vertical;
+    barBipolar = bipolar;
+    barBackgroundColour = backgroundColour;
+    barFillColour = fillColour;
     repaint();
 }
 
@@ -112,7 +116,7 @@ void DragEditNumericalLabel::paint (juce::Graphics& g)
         background->paintInRect (g, getLocalBounds());
 
     if (!isEditing())
-        bar.draw (g, getValue());
+        drawBar (g, getValue());
 
     for (auto& part : textParts)
         if (!isEditing() || &part == &textParts.back())

@@ -72,22 +72,17 @@ protected:
     void onMouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
 private:
-    static constexpr int maxNumberLength = 10;
+    static constexpr int editorMaxLength = 10;
 
-    struct Bar
-    {
-        juce::Rectangle<int> area;
-        bool vertical = true, bipolar = false;
-        juce::Colour backgroundColour, fillColour;
-
-        void draw (juce::Graphics& g, float proportion) const;
-    };
-
+    void drawBar (juce::Graphics& g, float proportion) const;
     void commitValue (float typedValue);
 
     ITagPtr background;
-    InlineEditor editor { *this, maxNumberLength, [this] (bool commit) { hideEditor (commit); } };
+    InlineEditor editor { *this, editorMaxLength, [this] (bool commit) { hideEditor (commit); } };
     bool editable = false;
-    Bar bar;
+
+    juce::Rectangle<int> barArea;
+    bool barVertical = true, barBipolar = false;
+    juce::Colour barBackgroundColour, barFillColour;
 };
 } // namespace agui

@@ -10,7 +10,7 @@ void InlineEditor::setFontHeight (int height)
 
 void InlineEditor::setMaxLength (int maxCharacters)
 {
-    maxLength = maxCharacters;
+    editorMaxLength = maxCharacters;
     applySettings();
 }
 
@@ -22,7 +22,7 @@ void InlineEditor::setAllowedCharacters (const juce::String& characters)
 
 void InlineEditor::setJustification (juce::Justification newJustification)
 {
-    justification = newJustification;
+    editorJustification = newJustification;
     applySettings();
 }
 
@@ -38,8 +38,8 @@ void InlineEditor::applySettings()
         return;
 
     field->applyFontToAllText (juce::Font (float (fontHeight)));
-    field->setInputRestrictions (maxLength, allowedCharacters);
-    field->setJustification (justification);
+    field->setInputRestrictions (editorMaxLength, allowedCharacters);
+    field->setJustification (editorJustification);
     field->setBounds (bounds);
 }
 

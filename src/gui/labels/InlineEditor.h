@@ -15,7 +15,7 @@ public:
 
     /** `onFinished` gets true for Return, and false for Escape or a click elsewhere. It should `close` the editor. */
     InlineEditor (juce::Component& hostLabel, int maxCharacters, std::function<void (bool commit)> onFinished)
-        : host (hostLabel), finished (std::move (onFinished)), maxLength (maxCharacters)
+        : host (hostLabel), finished (std::move (onFinished)), editorMaxLength (maxCharacters)
     {}
 
     /** These apply at once to an open field. An empty set allows any character. */
@@ -44,9 +44,9 @@ private:
 
     juce::Component& host;
     std::function<void (bool)> finished;
-    int fontHeight = 12, maxLength;
+    int fontHeight = 12, editorMaxLength;
     juce::String allowedCharacters = numericCharacters;
-    juce::Justification justification = juce::Justification::centred;
+    juce::Justification editorJustification = juce::Justification::centred;
     juce::Rectangle<int> bounds;
     std::unique_ptr<juce::TextEditor> field;
 };

@@ -106,16 +106,22 @@ void LevelMeter::paint (juce::Graphics& g)
     paintedBars = readBars();
 
     for (const auto& bar : paintedBars)
-        drawBar (g, bar.area, backgroundStyle, roundCorners, false);
+        drawBar (g, bar.area, backgroundColours, backgroundOutlineColour, backgroundOutlineThickness);
 
     for (const auto& bar : paintedBars)
-        drawBar (g, sectionOf (bar.area, 0.0f, bar.level * lengthOf (bar.area)), levelStyle, roundCorners,
-                 useGradientFill);
+    {
+        const auto level = sectionOf (bar.area, 0.0f, bar.level * lengthOf (bar.area));
+
+        if (useGradientFill)
+            drawGradientBar (g, level, levelOutlineColour, levelOutlineThickness);
+        else
+            drawBar (g, level, levelColours, levelOutlineColour, levelOutlineThickness);
+    }
 
     for (const auto& bar : paintedBars)
     {
         const auto peak = bar.peak * lengthOf (bar.area);
-        drawBar (g, sectionOf (bar.area, peak - peakThickness, peak), { levelStyle.colours }, {}, useGradientFill);
+        drawPeakMarker (g, sectionOf (bar.area, peak - peakThickness, peak));
     }
 }
 
@@ -127,39 +133,62 @@ juce::Path LevelMeter::outlineOf (juce::Rectangle<float> area, Corners corners) 
     return outline;
 }
 
-void LevelMeter::fillHalves (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style,
-                             Corners corners) const
+void LevelMeter::fillColours (juce::Graphics& g, juce::Rectangle<float> area, const Colours& colours,
+                              Corners corners) const
 {
+    if (colours[0] == colours[1])
+    {
+        g.setColour (colours[0]);
+        g.fillPath (outlineOf (area, corners));
+        return;
+    }
+
     const auto [topLeft, topRight, bottomLeft, bottomRight] = corners;
     const bool sideBySide = isVertical();
     const auto firstHalf =
         sideBySide ? area.removeFromLeft (0.5f * area.getWidth()) : area.removeFromTop (0.5f * area.getHeight());
 
-    g.setColour (style.colours[0]);
+    g.setColour (colours[0]);
     g.fillPath (outlineOf (firstHalf, { topLeft, topRight && !sideBySide, bottomLeft && sideBySide, false }));
-    g.setColour (style.colours[1]);
+    g.setColour (colours[1]);
     g.fillPath (outlineOf (area, { false, topRight && sideBySide, bottomLeft && !sideBySide, bottomRight }));
 }
 
-void LevelMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style, Corners corners,
-                          bool withGradient) const
+void LevelMeter::drawOutline (juce::Graphics& g, const juce::Path& outline, juce::Colour colour, float thickness) const
 {
-    const auto outline = outlineOf (area, corners);
-
-    if (withGradient || style.colours[0] == style.colours[1])
+    if (thickness != 0.0f)
     {
-        g.setFillType (withGradient ? juce::FillType (gradient) : juce::FillType (style.colours[0]));
-        g.fillPath (outline);
+        g.setColour (colour);
+        g.strokePath (outline, juce::PathStrokeType (thickness, juce::PathStrokeType::curved));
+    }
+}
+
+void LevelMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> area, const Colours& colours,
+                          juce::Colour outlineColour, float outlineThickness) const
+{
+    fillColours (g, area, colours, roundCorners);
+    drawOutline (g, outlineOf (area, roundCorners), outlineColour, outlineThickness);
+}
+
+void LevelMeter::drawGradientBar (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour outlineColour,
+                                  float outlineThickness) const
+{
+    const auto outline = outlineOf (area, roundCorners);
+    g.setFillType (gradient);
+    g.fillPath (outline);
+    drawOutline (g, outline, outlineColour, outlineThickness);
+}
+
+void LevelMeter::drawPeakMarker (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    if (useGradientFill)
+    {
+        g.setFillType (gradient);
+        g.fillPath (outlineOf (area, {}));
     }
     else
     {
-        fillHalves (g, area, style, corners);
-    }
-
-    if (style.outlineThickness != 0.0f)
-    {
-        g.setColour (style.outlineColour);
-        g.strokePath (outline, juce::PathStrokeType (style.outlineThickness, juce::PathStrokeType::curved));
+        fillColours (g, area, levelColours, {});
     }
 }
 } // namespace agui

@@ -25,19 +25,14 @@ public:
         rightToLeft = 3
     };
 
-    /** A fill whose two halves lie side by side along the bar, and an outline. */
-    struct BarStyle
-    {
-        std::array<juce::Colour, 2> colours;
-        juce::Colour outlineColour = juce::Colours::black;
-        float outlineThickness = 0.0f;
-    };
+    /** A fill whose two halves lie side by side along the bar. */
+    using Colours = std::array<juce::Colour, 2>;
 
     /** The source must outlive the widget. */
     explicit LevelMeter (::LevelMeter& meterSource);
     ~LevelMeter() override;
 
-    void setBackgroundColour (juce::Colour colour) noexcept { backgroundStyle.colours.fill (colour); }
+    void setBackgroundColour (juce::Colour colour) noexcept { backgroundColours.fill (colour); }
     void setOrientation (Orientation newOrientation);
 
     /** In dB. What lies above 0 dB turns red. */
@@ -50,9 +45,13 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override { rebuildGradient(); }
 
-    BarStyle backgroundStyle { { juce::Colour (0xff161518), juce::Colour (0xff161518) } };
-    BarStyle levelStyle { { juce::Colour (0xff024f01), juce::Colour (0xfffae007) } };
-    bool useGradientFill = true; ///< for levels and peaks, in place of the level style's colours
+    Colours backgroundColours { juce::Colour (0xff161518), juce::Colour (0xff161518) };
+    juce::Colour backgroundOutlineColour = juce::Colours::black;
+    float backgroundOutlineThickness = 0.0f; ///< 0 draws no outline
+    Colours levelColours { juce::Colour (0xff024f01), juce::Colour (0xfffae007) };
+    juce::Colour levelOutlineColour = juce::Colours::black;
+    float levelOutlineThickness = 0.0f;
+    bool useGradientFill = true; ///< for levels and peaks, in place of `levelColours`
     int expectedChannels = 2;    ///< two bars are shown only if both this and the source say 2
     float peakThickness = 2.0f, barGap = 2.0f, cornerRadius = 0.0f;
 
@@ -95,9 +94,15 @@ private:
     }
 
     juce::Path outlineOf (juce::Rectangle<float> area, Corners corners) const;
-    void fillHalves (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style, Corners corners) const;
-    void drawBar (juce::Graphics& g, juce::Rectangle<float> area, const BarStyle& style, Corners corners,
-                  bool withGradient) const;
+    /** One colour, or the two halves side by side along the bar. */
+    void fillColours (juce::Graphics& g, juce::Rectangle<float> area, const Colours& colours, Corners corners) const;
+    void drawOutline (juce::Graphics& g, const juce::Path& outline, juce::Colour colour, float thickness) const;
+    void drawBar (juce::Graphics& g, juce::Rectangle<float> area, const Colours& colours, juce::Colour outlineColour,
+                  float outlineThickness) const;
+    void drawGradientBar (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour outlineColour,
+                          float outlineThickness) const;
+    /** Square corners and no outline. */
+    void drawPeakMarker (juce::Graphics& g, juce::Rectangle<float> area) const;
 
     ::LevelMeter& source;
     Orientation orientation = Orientation::bottomUp;
