@@ -135,7 +135,7 @@ void MixerVertexLabel::layoutForPlacement (Placement placement)
 void MixerVertexLabel::mouseDown (const juce::MouseEvent& event)
 {
     if (event.eventComponent == &fileLabel && event.mods.isRightButtonDown())
-        menu.showAt (event.getScreenPosition());
+        menu.updateFavoriteAndPasteItems (event.getScreenPosition());
 }
 
 void MixerVertexLabel::mouseDoubleClick (const juce::MouseEvent& event)

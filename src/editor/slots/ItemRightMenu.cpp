@@ -30,7 +30,7 @@ ItemRightMenu::ItemRightMenu (CabSlot menuSlot, juce::Component& ownerComponent,
     };
 }
 
-void ItemRightMenu::showAt (juce::Point<int> screenPosition)
+void ItemRightMenu::updateFavoriteAndPasteItems (juce::Point<int> screenPosition)
 {
     for (const auto item : items)
     {

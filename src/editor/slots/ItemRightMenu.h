@@ -29,7 +29,7 @@ public:
     ItemRightMenu (CabSlot menuSlot, juce::Component& ownerComponent, const Groups& groups);
 
     /** Brings every item's text and enablement up to date, and opens the menu. */
-    void showAt (juce::Point<int> screenPosition);
+    void updateFavoriteAndPasteItems (juce::Point<int> screenPosition);
 
     /** Called after an item's action. */
     std::function<void (Item)> onAction;

@@ -57,7 +57,7 @@ juce::Colour SlotBar::getInkColour() const
 void SlotBar::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isRightButtonDown())
-        menu.showAt (event.getScreenPosition());
+        menu.updateFavoriteAndPasteItems (event.getScreenPosition());
     else if (event.mods.isLeftButtonDown() && event.y <= barHeight)
         slot.toggle (er3::SlotParam::enabled);
 }

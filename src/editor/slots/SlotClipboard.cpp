@@ -13,6 +13,21 @@ juce::String compose (const char* kind, const juce::String& payload)
     return juce::String (kind) + separator + payload;
 }
 
+/** The pieces between the separators and after the last, empty ones included. */
+juce::StringArray splitByString (juce::String text, const juce::String& separator)
+{
+    juce::StringArray pieces;
+
+    for (int at = text.indexOf (separator); at >= 0; at = text.indexOf (separator))
+    {
+        pieces.add (text.substring (0, at));
+        text = text.substring (at + separator.length());
+    }
+
+    pieces.add (text);
+    return pieces;
+}
+
 void pasteState (const CabSlot& slot, const juce::String& base64)
 {
     dsp1d::DumpObj pasted;
@@ -52,11 +67,13 @@ bool mayBeSlotText (const juce::String& text)
 
 void paste (const CabSlot& slot, const juce::String& text)
 {
-    const auto kind = text.upToFirstOccurrenceOf (separator, false, false);
-    const auto payload = text.fromFirstOccurrenceOf (separator, false, false);
+    const auto pieces = splitByString (text, separator);
 
-    if (payload.contains (separator))
+    if (pieces.size() != 2)
         return;
+
+    const auto& kind = pieces[0];
+    const auto& payload = pieces[1];
 
     if (kind == fileKind && juce::File::isAbsolutePath (payload))
         slot.load (juce::File (payload));

@@ -19,7 +19,7 @@ constexpr int selectionFramesMs = 100;
 
 constexpr double lowestHz = 10.0, highestHz = 30000.0;
 
-PanelMouse::Event toPanelEvent (const juce::MouseEvent& event, juce::Component& panel)
+PanelMouse::Event adjustMouseEvent (const juce::MouseEvent& event, juce::Component& panel)
 {
     // That host reports positions that are off.
     static const bool asksForPosition = juce::PluginHostType().isBitwigStudio();
@@ -92,13 +92,16 @@ struct EqPanel::Guts final : EqViewModel::Listener, juce::Timer, unst::SettingsB
     {
         frame = { panel.getWidth(), panel.getHeight(), options.bottomMargin };
         rangeComboBox.setBounds (frame.width - 100, PlotFrame::margin, 50, 20);
-        viewModel.setXGrid (frame.columnPositions(), false);
+        rebuildSamplingGrid();
 
         if (frame.plotWidth() > 0)
             updateSpectrumRange();
 
         panel.requestFrame();
     }
+
+    /** The curves are worked out for every pixel column of the panel. */
+    void rebuildSamplingGrid() { viewModel.setXGrid (frame.columnPositions(), false); }
 
     void updateSpectrumRange()
     {
@@ -151,7 +154,7 @@ struct EqPanel::Guts final : EqViewModel::Listener, juce::Timer, unst::SettingsB
     void handle (void (PanelMouse::*handler) (const PanelMouse::Event&, Args...), const juce::MouseEvent& juceEvent,
                  Args... args)
     {
-        const auto event = toPanelEvent (juceEvent, panel);
+        const auto event = adjustMouseEvent (juceEvent, panel);
         (mouse.*handler) (event, args...);
         publishPointer (event.position.toInt());
     }

@@ -37,16 +37,12 @@ std::optional<EQFilterType> typeOfItem (int id, int baseId)
     return type >= 0 && type < dsp1d::numFilterTypes ? std::optional (EQFilterType (type)) : std::nullopt;
 }
 
-std::optional<dsp1d::APropertySet> bandsInClipboard()
+/** Empty for text that is not a property set. */
+std::optional<dsp1d::APropertySet> parseBands (const juce::String& json)
 {
-    const auto text = juce::SystemClipboard::getTextFromClipboard();
-
-    if (!text.startsWith (clipboardPrefix))
-        return std::nullopt;
-
     try
     {
-        return dsp1d::APropertySet::fromString (text.fromFirstOccurrenceOf (clipboardPrefix, false, false));
+        return dsp1d::APropertySet::fromString (json);
     }
     catch (const char*)
     {
@@ -63,6 +59,11 @@ bool clipboardHoldsBands()
 PanelMenus::PanelMenus (juce::Component& panel, EqViewModel& model, EditController& controller,
                         const PanelOptions& options)
     : owner (panel), viewModel (model), editController (controller), pasteEnabled (options.pasteEnabled)
+{
+    buildMenus (options);
+}
+
+void PanelMenus::buildMenus (const PanelOptions& options)
 {
     buildBackgroundMenu (options);
     buildBandMenu (options);
@@ -178,7 +179,13 @@ void PanelMenus::copySelectedBands() const
 
 void PanelMenus::pasteFromClipboard (bool inverted, std::optional<float> position)
 {
-    if (const auto bands = bandsInClipboard())
+    if (const auto text = juce::SystemClipboard::getTextFromClipboard(); text.startsWith (clipboardPrefix))
+        pasteJson (text.fromFirstOccurrenceOf (clipboardPrefix, false, false), inverted, position);
+}
+
+void PanelMenus::pasteJson (const juce::String& json, bool inverted, std::optional<float> position)
+{
+    if (const auto bands = parseBands (json))
         viewModel.selectOnly (editController.pasteBands (*bands, inverted, position));
 }
 } // namespace equi

@@ -37,6 +37,7 @@ public:
     void showBandMenu (juce::Point<int> screenPosition, int band);
 
 private:
+    void buildMenus (const PanelOptions&);
     void buildBackgroundMenu (const PanelOptions&);
     void buildBandMenu (const PanelOptions&);
 
@@ -46,6 +47,9 @@ private:
     void addBand (EQFilterType, float gainDb);
     void copySelectedBands() const;
     void pasteFromClipboard (bool inverted, std::optional<float> position);
+
+    /** Pastes the bands of a copy, once its prefix is gone; nothing for text that does not parse. */
+    void pasteJson (const juce::String& json, bool inverted, std::optional<float> position);
 
     juce::Component& owner;
     EqViewModel& viewModel;

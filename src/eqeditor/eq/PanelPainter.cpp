@@ -165,14 +165,14 @@ void PanelPainter::Spectrum::draw (const PaintPass& pass)
 
 PanelPainter::PanelPainter (EqViewModel& viewModel, Language textLanguage)
     : language (textLanguage),
-      inputSpectrum (viewModel.inputSpectrum(), axis,
-                     { Settings::showInputSpectrum, Settings::inputSpectrumFillColour,
-                       Settings::inputSpectrumBottomFillColour, Settings::inputSpectrumLineColour,
-                       Settings::inputSpectrumLineThickness, Settings::inputSpectrumTopColourPercentage }),
-      outputSpectrum (viewModel.outputSpectrum(), axis,
-                      { Settings::showOutputSpectrum, Settings::outputSpectrumFillColour,
-                        Settings::outputSpectrumBottomFillColour, Settings::outputSpectrumLineColour,
-                        Settings::outputSpectrumLineThickness, Settings::outputSpectrumTopColourPercentage }),
+      inputSpectrumPlot (viewModel.inputSpectrum(), axis,
+                         { Settings::showInputSpectrum, Settings::inputSpectrumFillColour,
+                           Settings::inputSpectrumBottomFillColour, Settings::inputSpectrumLineColour,
+                           Settings::inputSpectrumLineThickness, Settings::inputSpectrumTopColourPercentage }),
+      outputSpectrumPlot (viewModel.outputSpectrum(), axis,
+                          { Settings::showOutputSpectrum, Settings::outputSpectrumFillColour,
+                            Settings::outputSpectrumBottomFillColour, Settings::outputSpectrumLineColour,
+                            Settings::outputSpectrumLineThickness, Settings::outputSpectrumTopColourPercentage }),
       curves (viewModel)
 {}
 
@@ -183,8 +183,8 @@ void PanelPainter::paint (const PaintPass& pass)
 
     drawBackground (pass);
     drawSelectedBandInfo (pass);
-    inputSpectrum.draw (pass);
-    outputSpectrum.draw (pass);
+    inputSpectrumPlot.draw (pass);
+    outputSpectrumPlot.draw (pass);
     drawGrid (pass, axis);
     drawDbLabels (pass);
 

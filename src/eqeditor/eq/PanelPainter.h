@@ -38,7 +38,7 @@ private:
 
     const Language language;
     dsp1d::FreqAxis axis;
-    Spectrum inputSpectrum, outputSpectrum;
+    Spectrum inputSpectrumPlot, outputSpectrumPlot;
     CurveCache curves;
 };
 } // namespace equi

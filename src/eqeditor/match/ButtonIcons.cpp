@@ -24,6 +24,12 @@ ButtonIcons::Pair makePair (const std::string& name)
     light->setTintEnabled (true);
     return { makeIcon (name), light };
 }
+
+ButtonIcons buildButtonIcons()
+{
+    return { makePair ("recording"), makePair ("stopped"), makePair ("stopped mouse over"), makeIcon ("clear disabled"),
+             makeIcon ("clear enabled") };
+}
 } // namespace
 
 agui::ResourceView EmbeddedImages::lookup (std::string_view path)
@@ -39,8 +45,7 @@ const agui::ITagPtr& ButtonIcons::Pair::on (juce::Colour background) const
 
 const ButtonIcons& ButtonIcons::get()
 {
-    static const ButtonIcons icons { makePair ("recording"), makePair ("stopped"), makePair ("stopped mouse over"),
-                                     makeIcon ("clear disabled"), makeIcon ("clear enabled") };
+    static const ButtonIcons icons = buildButtonIcons();
     return icons;
 }
 } // namespace eqmatchui
