@@ -644,9 +644,9 @@ struct Folds
     std::string where;
 };
 
-Folds foldAndBandFold (const char* name, test::Signal (*make) (double rate), double fileRate, double sessionRate)
+Folds foldAndBandFold (const char* name, const test::Signal& ir, double fileRate, double sessionRate)
 {
-    const auto measured = resampled (make (fileRate), fileRate, sessionRate);
+    const auto measured = resampled (ir, fileRate, sessionRate);
     return { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
              measure (measured, spectrumOf (bandFolded (measured, fileRate, sessionRate), 0, spectrumSize), fileRate,
                       sessionRate),
@@ -706,7 +706,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorre
 
     for (const auto& [name, make, fileRate, sessionRate, leastDb] : cases)
     {
-        const auto folds = foldAndBandFold (name, make, fileRate, sessionRate);
+        const auto folds = foldAndBandFold (name, make (fileRate), fileRate, sessionRate);
         const auto& [f, band, where] = folds;
 
         expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
@@ -716,30 +716,59 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorre
     }
 }
 
-TEST (ResampleResponse, TimesACorrectedFoldNoLaterThanTheBandFoldFromFilesBetweenTheUsualRates)
+TEST (ResampleResponse, TimesACorrectedFoldNoLaterThanTheBandFoldFromFilesBetweenTheUsualRatesAndInShortResponses)
 {
     // A correction that holds the energy of the bands below the top ones may still turn their phase; for a bare
     // impulse or a few taps from rates between the usual ones it turned the lowest of them all alike, the fold up to
-    // 0.0009 samples later than the band fold, whether it was found on the ladder (from 24.2-30.6 kHz at 88.2 and
-    // 96 kHz, from 30.5 kHz at 176.4 kHz) or pressed (from 24.2 and 27.2 kHz at 44.1 kHz). Within a ten-thousandth of
-    // a sample, the timing is now the band fold's.
+    // 0.0009 samples later than the band fold, whether it was found on the ladder (from 24.2-38.7 kHz at 88.2 to
+    // 192 kHz) or pressed (from 24.2 and 27.2 kHz at 44.1 kHz), and a few taps of 17 samples from 22.05 kHz came
+    // 0.004 samples later. Within a ten-thousandth of a sample, the timing is the band fold's, and holding it puts no
+    // more above the file's Nyquist than the band fold, or, where the top bands are pressed or the response is short,
+    // less than the fold that came later: at most as many dB more than the band fold as given, rounded up.
     struct Case
     {
         const char* name;
         test::Signal (*make) (double rate);
         double fileRate, sessionRate;
+        std::size_t length; // of the response kept, or 0 for all of it
+        double aboveDb;
     };
 
-    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
-    const Case cases[] { { "an impulse", anImpulse, 24200, 88200 }, { "an impulse", anImpulse, 27250, 88200 },
-                         { "an impulse", anImpulse, 30600, 96000 }, { "a few taps", fewTaps, 30500, 176400 },
-                         { "an impulse", anImpulse, 24200, 44100 }, { "an impulse", anImpulse, 27200, 44100 } };
-
-    for (const auto& [name, make, fileRate, sessionRate] : cases)
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, shareResolution = 1.0e-4;
+    const auto expectHeld = [&] (const Case& c, double laterBy)
     {
-        expectAsWellAsTheBandFold (foldAndBandFold (name, make, fileRate, sessionRate), shapeResolutionDb,
-                                   delayResolution);
-    }
+        auto ir = c.make (c.fileRate);
+        ir.resize (c.length > 0 ? c.length : ir.size());
+        const auto folds = foldAndBandFold (c.name, ir, c.fileRate, c.sessionRate);
+        const auto& [f, band, where] = folds;
+
+        expectAsWellAsTheBandFold (folds, shapeResolutionDb, laterBy);
+        EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (std::pow (10.0, c.aboveDb / 10) + shareResolution)) << where;
+    };
+
+    const Case cases[] { { "an impulse", anImpulse, 24200, 88200, 0, 0 },
+                         { "an impulse", anImpulse, 27250, 88200, 0, 0 },
+                         { "an impulse", anImpulse, 30600, 96000, 0, 0 },
+                         { "a few taps", fewTaps, 30500, 176400, 0, 0 },
+                         { "a few taps", fewTaps, 27250, 192000, 0, 0 },
+                         { "an impulse", anImpulse, 24200, 44100, 0, 0.08 },
+                         { "an impulse", anImpulse, 27200, 44100, 0, 0.13 },
+                         { "a few taps of 17 samples", fewTaps, 22050, 44100, 17, 0.27 },
+                         { "a dark cabinet of 17 samples", darkCabinet, 22050, 48000, 17, 0.031 } };
+
+    for (const auto& c : cases)
+        expectHeld (c, delayResolution);
+
+    // Where the fold that holds the timing would put more above the file's Nyquist than both the fold that came later
+    // and the band fold, as for a bare impulse or a few taps from 24.2-24.3 kHz at 48 kHz and from 30.5 kHz at
+    // 44.1 kHz, 0.02 dB more, the later fold is kept: within a thousandth of a sample of the band fold's timing.
+    constexpr double laterBy = 1.0e-3;
+    const Case kept[] { { "an impulse", anImpulse, 24200, 48000, 0, 0.1 },
+                        { "a few taps", fewTaps, 24300, 48000, 0, 0.15 },
+                        { "an impulse", anImpulse, 30500, 44100, 0, 0.18 } };
+
+    for (const auto& c : kept)
+        expectHeld (c, laterBy);
 }
 } // namespace
 
