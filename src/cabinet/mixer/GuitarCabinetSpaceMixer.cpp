@@ -16,7 +16,7 @@ AParam::Ptr createAxis (const char* name)
 
 GuitarCabinetSpaceMixer::GuitarCabinetSpaceMixer() : xParam (createAxis ("X")), yParam (createAxis ("Y"))
 {
-    audioParams.addParams (ParamList { xParam, yParam });
+    audioParams.insertAll (ParamList { xParam, yParam });
 }
 
 void GuitarCabinetSpaceMixer::registerVertex (Vertex& vertex)

@@ -18,7 +18,7 @@ void ModuleParamMap::addParam (const AParam::Ptr& param)
     changeCounter.forceChanged();
 }
 
-void ModuleParamMap::addParams (std::span<const AParam::Ptr> list)
+void ModuleParamMap::insertAll (std::span<const AParam::Ptr> list)
 {
     for (const auto& param : list)
         addParam (param);

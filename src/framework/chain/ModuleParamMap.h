@@ -16,7 +16,7 @@ class ModuleParamMap
 public:
     /** Does nothing for a parameter that is there already. */
     void addParam (const AParam::Ptr&);
-    void addParams (std::span<const AParam::Ptr>);
+    void insertAll (std::span<const AParam::Ptr>);
 
     /** In the order they were added. */
     const ParamList& getParams() const noexcept { return params; }

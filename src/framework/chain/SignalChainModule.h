@@ -209,7 +209,7 @@ protected:
 
     /** Saves the parameter with the module, under its name, and caches its value per block. */
     void addParam (const AParam::Ptr& param) { paramMap.addParam (param); }
-    void addParams (std::span<const AParam::Ptr> params) { paramMap.addParams (params); }
+    void addParams (std::span<const AParam::Ptr> params) { paramMap.insertAll (params); }
 
     /** This block's values and marks; for use in process(). They throw miniwl::MErrorCode 2 for a parameter not added.
      */

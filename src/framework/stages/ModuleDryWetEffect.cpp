@@ -17,7 +17,7 @@ public:
     explicit DryWetInputer (StageFactors factors) : children (std::move (factors))
     {
         for (const auto& child : children)
-            paramMap.addParams (child->getParams());
+            paramMap.insertAll (child->getParams());
     }
 
     // It has to see every block, to follow the knobs and to feed the delay.

@@ -7,7 +7,7 @@ namespace dsp1d
 {
 void ModuleVolumeEffect<double>::addChild (std::unique_ptr<Child> child)
 {
-    paramMap.addParams (child->getParams());
+    paramMap.insertAll (child->getParams());
     children.push_back (std::move (child));
 }
 

@@ -103,7 +103,7 @@ TEST (ModuleParamMap, HoldsOneValuePerBlockAndMarksAChangeForOneBlock)
     const auto a = AParam::create ("a", ParamInfo::makeLinear (5, 0, 10, ""));
     const auto b = AParam::create ("b", ParamInfo::makePercent (0.0));
     ModuleParamMap map;
-    map.addParams (ParamList { a, b });
+    map.insertAll (ParamList { a, b });
 
     const auto marksOfNextBlock = [&]
     {
