@@ -31,16 +31,13 @@ ChainGraphEntry::ChainGraphEntry (SignalChainModule<double>& owner, bool tablesO
     : module (&owner), preferredLayout (owner.getPreferredLayout()), readsEitherLayout (owner.readsEitherLayout())
 {
     for (int port = 0; port < owner.getNumInputs(); ++port)
-    {
         inputTable.push_back (owner.getInputConnectionTable (port));
-        inputLayouts.push_back (owner.getLayout());
-    }
 
     for (int port = 0; port < owner.getNumOutputs(); ++port)
-    {
         outputTable.push_back (owner.getOutputConnectionTable (port));
-        outputLayouts.push_back (owner.getLayout());
-    }
+
+    inputLayouts = owner.getInputLayouts();
+    outputLayouts = owner.getOutputLayouts();
 
     outputSlots.resize (outputTable.size());
     inputBuffers.resize (inputTable.size());

@@ -33,6 +33,18 @@ std::vector<Module::Connection> copyOf (const std::vector<std::shared_ptr<const 
     return copy;
 }
 
+template <typename Ports>
+std::vector<Module::Connection> allConnectionsOf (const Ports& ports)
+{
+    std::vector<Module::Connection> all;
+
+    for (const auto& port : ports)
+        for (const auto& connection : port.connections)
+            all.push_back (*connection);
+
+    return all;
+}
+
 // Both move a pair of rows at a time into or out of a buffer of pairs, and the rest of the channels one by one.
 void loadRows (const ChainBuffer& buffer, AudioBufferView<const double> rows, int firstRow) noexcept
 {
@@ -622,6 +634,16 @@ std::vector<ConnectionInfo> Module::getOutputConnectionTable (int port) const
     return copyOf (elementAt (outputs, port).connections);
 }
 
+std::vector<ConnectionInfo> Module::getInputConnections() const
+{
+    return allConnectionsOf (inputs);
+}
+
+std::vector<ConnectionInfo> Module::getOutputConnections() const
+{
+    return allConnectionsOf (outputs);
+}
+
 bool Module::isConnected (int outputPort, const SignalChainModule& destination, int inputPort) const
 {
     return std::ranges::any_of (elementAt (outputs, outputPort).connections, [&] (const auto& c)
@@ -653,9 +675,8 @@ void Module::appendToSchedule (ChainGraph& graph, bool preOrder)
     if (preOrder)
         graph.appendUnplanned (std::move (entry));
 
-    for (const auto& port : inputs)
-        for (const auto& connection : port.connections)
-            connection->source->appendToSchedule (graph, preOrder);
+    for (const auto& connection : getInputConnections())
+        connection.source->appendToSchedule (graph, preOrder);
 
     if (!preOrder)
         graph.appendPlanned (std::move (entry));

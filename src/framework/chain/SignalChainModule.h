@@ -168,6 +168,14 @@ public:
     std::vector<ConnectionInfo> getInputConnectionTable (int port) const;
     std::vector<ConnectionInfo> getOutputConnectionTable (int port) const;
 
+    /** The links of every port, port by port. */
+    std::vector<ConnectionInfo> getInputConnections() const;
+    std::vector<ConnectionInfo> getOutputConnections() const;
+
+    /** The layout of each port: every port carries the module's one layout. */
+    std::vector<ChannelLayout> getInputLayouts() const { return std::vector (inputs.size(), getLayout()); }
+    std::vector<ChannelLayout> getOutputLayouts() const { return std::vector (outputs.size(), getLayout()); }
+
     bool isConnected (int outputPort, const SignalChainModule& destination, int inputPort) const;
     void disconnectAll();
 

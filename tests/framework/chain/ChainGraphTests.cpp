@@ -149,6 +149,35 @@ TEST (ChainGraph, ASurfaceLendsItsInputOnlyToMembersThatRunBeforeItsOutputIsWrit
     EXPECT_EQ (maxDifference (heardLoose, scaledAndDelayed (input, 2.0)), 0.0);
 }
 
+TEST (SignalChainModule, ListsTheLinksOfAllItsPortsPortByPortAndTheLayoutOfEachPort)
+{
+    Surface surface ("ports", 1, 1);
+    const auto a = makeRef<GainDelayModule>(), b = makeRef<GainDelayModule>(), c = makeRef<GainDelayModule>();
+    const auto merge = makeRef<GainDelayModule> (1.0, 0, BufferLayout::planar, 3), d = makeRef<GainDelayModule>();
+
+    for (const auto& module : { a, b, c, merge, d })
+        surface.prepareModule (module);
+
+    surface.connect (*a, 0, *merge, 2);
+    surface.connect (*b, 0, *merge, 0);
+    surface.connect (*c, 0, *merge, 0);
+    surface.connect (*merge, 0, surface.getOutputModule(), 0);
+    surface.connect (*merge, 0, *d, 0);
+
+    using Links = std::vector<ConnectionInfo>;
+    EXPECT_EQ (
+        merge->getInputConnections(),
+        (Links { { b.get(), merge.get(), 0, 0 }, { c.get(), merge.get(), 0, 0 }, { a.get(), merge.get(), 0, 2 } }));
+    EXPECT_EQ (merge->getOutputConnections(),
+               (Links { { merge.get(), &surface.getOutputModule(), 0, 0 }, { merge.get(), d.get(), 0, 0 } }));
+    EXPECT_TRUE (b->getInputConnections().empty());
+
+    merge->prepare (44100, 64, ChannelLayout (ChannelLayout::mono));
+    using Layouts = std::vector<ChannelLayout>;
+    EXPECT_EQ (merge->getInputLayouts(), Layouts (3, ChannelLayout (ChannelLayout::mono)));
+    EXPECT_EQ (merge->getOutputLayouts(), Layouts (1, ChannelLayout (ChannelLayout::mono)));
+}
+
 TEST (ChainGraph, ACycleIsFoundInATrialPlan)
 {
     Surface surface ("ring", 1, 1);
