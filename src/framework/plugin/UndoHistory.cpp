@@ -7,27 +7,27 @@ namespace dsp1d
 void UndoHistory::push (const Snapshot& snapshot)
 {
     const Entry none;
-    const auto& current = isEmpty() ? none : entries[static_cast<std::size_t> (index)];
+    const auto& current = isEmpty() ? none : entries[static_cast<std::size_t> (historyIndex)];
 
     Entry entry;
     entry.state = toPages (snapshot.state, current.state, entry);
     entry.backState = toPages (snapshot.backState, current.backState, entry);
 
     if (!isEmpty())
-        entries.erase (entries.begin() + index + 1, entries.end());
+        entries.erase (entries.begin() + historyIndex + 1, entries.end());
 
     entries.push_back (std::move (entry));
     trimToBudget();
-    index = size() - 1;
+    historyIndex = size() - 1;
     lastPushed = snapshot;
 }
 
 UndoHistory::Snapshot UndoHistory::peek (int steps) const
 {
-    if (index + steps == size() - 1)
+    if (historyIndex + steps == size() - 1)
         return lastPushed;
 
-    const auto& entry = entries[static_cast<std::size_t> (index) + static_cast<std::size_t> (steps)];
+    const auto& entry = entries[static_cast<std::size_t> (historyIndex) + static_cast<std::size_t> (steps)];
     return { fromPages (entry.state), fromPages (entry.backState) };
 }
 
@@ -70,7 +70,7 @@ void UndoHistory::clear()
 {
     lastPushed = {};
     entries.clear();
-    index = 0;
+    historyIndex = 0;
 }
 
 void UndoHistory::trimToBudget()

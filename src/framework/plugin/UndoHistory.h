@@ -35,11 +35,11 @@ public:
     bool isEmpty() const noexcept { return entries.empty(); }
 
     /** Steps count from the current snapshot: -1 is the one to undo to, 1 the one to redo. */
-    bool canMove (int steps) const noexcept { return juce::isPositiveAndBelow (index + steps, size()); }
+    bool canMove (int steps) const noexcept { return juce::isPositiveAndBelow (historyIndex + steps, size()); }
 
     /** Only where `canMove`. */
     Snapshot peek (int steps) const;
-    void move (int steps) noexcept { index += steps; }
+    void move (int steps) noexcept { historyIndex += steps; }
 
 private:
     using Pages = std::vector<std::shared_ptr<const std::vector<char>>>;
@@ -59,7 +59,7 @@ private:
 
     const std::size_t budgetBytes;
     std::deque<Entry> entries;
-    int index = 0;
+    int historyIndex = 0;
 
     /** The newest entry, whole. Holding its blocks until the next one is built also keeps the allocator from handing
         megabytes back to the system after every step, only to fault them in again. */
