@@ -25,12 +25,12 @@ public:
     MidiParamMap() noexcept { midiMap.fill (none); }
 
     /** Until this is `none` again, whichever control is moved takes the parameter over. */
-    void setLearnTarget (int paramIndex) noexcept { learnTarget = paramIndex; }
+    void setLearnTarget (int paramIndex) noexcept { midiLearnTarget = paramIndex; }
 
     /** True if the message was used up to bind its control to the learn target. */
     bool learn (const juce::MidiMessage& message) noexcept
     {
-        const int target = learnTarget;
+        const int target = midiLearnTarget;
         const auto control = readControl (message);
 
         if (target < 0 || !control)
@@ -77,6 +77,6 @@ private:
     }
 
     std::array<int, numSources> midiMap;
-    std::atomic<int> learnTarget { none };
+    std::atomic<int> midiLearnTarget { none };
 };
 } // namespace dsp1d
