@@ -68,15 +68,15 @@ public:
     };
 
 private:
-    struct Node
+    struct HashEntry
     {
         template <typename... Args>
-        Node (Node* following, const Key& key, Args&&... args)
+        HashEntry (HashEntry* following, const Key& key, Args&&... args)
             : entry { key, Value (std::forward<Args> (args)...) }, next (following)
         {}
 
         Entry entry;
-        Node* next;
+        HashEntry* next;
     };
 
     template <typename Visited>
@@ -90,7 +90,7 @@ private:
         using reference = Visited&;
 
         Iterator() = default;
-        explicit Iterator (const MArray<Node*>& all) noexcept : nextBucket (all.begin()), endBucket (all.end())
+        explicit Iterator (const MArray<HashEntry*>& all) noexcept : nextBucket (all.begin()), endBucket (all.end())
         {
             skipEmptyBuckets();
         }
@@ -114,9 +114,9 @@ private:
                 node = *nextBucket++;
         }
 
-        Node* node = nullptr;
-        Node* const* nextBucket = nullptr;
-        Node* const* endBucket = nullptr;
+        HashEntry* node = nullptr;
+        HashEntry* const* nextBucket = nullptr;
+        HashEntry* const* endBucket = nullptr;
     };
 
 public:
@@ -220,7 +220,7 @@ public:
     /** Pushes every entry, in the present order, onto the head of its bucket in a table of the given size. */
     void rehash (int numBuckets)
     {
-        MArray<Node*> chains;
+        MArray<HashEntry*> chains;
         chains.resize (std::max (numBuckets, 1));
         chains.swapWith (buckets);
 
@@ -242,7 +242,7 @@ private:
     }
 
     /** The link that points to the key's node, or the null link at the end of its chain. */
-    Node** linkTo (const Key& key) noexcept
+    HashEntry** linkTo (const Key& key) noexcept
     {
         auto** link = &buckets[bucketOf (key)];
         while (*link != nullptr && !((*link)->entry.key == key))
@@ -250,15 +250,15 @@ private:
         return link;
     }
 
-    void removeNode (Node*& link) noexcept
+    void removeNode (HashEntry*& link) noexcept
     {
         --count;
         nodes.destroy (std::exchange (link, link->next));
     }
 
-    MArray<Node*> buckets;
+    MArray<HashEntry*> buckets;
     int count = 0;
-    [[no_unique_address]] Nodes<Node> nodes;
+    [[no_unique_address]] Nodes<HashEntry> nodes;
 };
 } // namespace miniwl
 
