@@ -14,29 +14,29 @@ public:
     ~ListObj() { unlink(); }
 
     /** For a node: whether it is in a list. For a head: whether the list holds anything. */
-    bool isLinked() const noexcept { return nextNode != this; }
+    bool isLinked() const noexcept { return next != this; }
 
     void unlink() noexcept
     {
-        previousNode->nextNode = nextNode;
-        nextNode->previousNode = previousNode;
-        nextNode = previousNode = this;
+        prev->next = next;
+        next->prev = prev;
+        next = prev = this;
     }
 
     /** Moves this node from wherever it is to the tail of a list. */
     void appendTo (ListObj& head) noexcept
     {
         unlink();
-        previousNode = head.previousNode;
-        nextNode = &head;
-        previousNode->nextNode = head.previousNode = this;
+        prev = head.prev;
+        next = &head;
+        prev->next = head.prev = this;
     }
 
     /** For a head: the oldest element, or null. */
-    T* first() const noexcept { return isLinked() ? static_cast<T*> (nextNode) : nullptr; }
+    T* first() const noexcept { return isLinked() ? static_cast<T*> (next) : nullptr; }
 
 private:
-    ListObj* nextNode = this;
-    ListObj* previousNode = this;
+    ListObj* next = this;
+    ListObj* prev = this;
 };
 } // namespace miniwl
