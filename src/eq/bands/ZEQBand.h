@@ -29,6 +29,22 @@ public:
     */
     void multiplyStaticResponse (float* values, const float* frequencies, int count) const;
 
+    /** Blends the analog design's response into rows of values at frequencies in cycles per sample, each row by its
+        own weight. Under the kernel's lock.
+    */
+    void multiplyAnalogResponse (const SectionCascade::BlendedRows& rows, const double* frequencies,
+                                 int count) const noexcept
+    {
+        design.getAnalog().multiplyBlendedResponse (rows, frequencies, count, context.sampleRate);
+    }
+
+    /** Blends the inverse of the running filter's response into rows of values in the same way. */
+    void divideDigitalResponse (const SectionCascade::BlendedRows& rows, const double* frequencies,
+                                int count) const noexcept
+    {
+        design.getDigital().divideBlendedResponse (rows, frequencies, count);
+    }
+
 private:
     void parametersChanged (ChangedParams) override;
     void parameterChanged (AParam*) override;

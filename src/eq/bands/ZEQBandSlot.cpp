@@ -176,14 +176,14 @@ int ZEQBandSlot::ringingLength (double liftDb) const noexcept
 void ZEQBandSlot::multiplyPassResponse (ChannelPass pass, ResponseView values, const double* frequencies) const
 {
     if (pass == getPass())
-        multiplyByResponse (values, frequencies, getDesign().getAnalog(), context.sampleRate, channelWeights());
+        forEachWeightedRow (values, channelWeights(),
+                            [&] (const auto& rows) { band.multiplyAnalogResponse (rows, frequencies, values.length); });
 }
 
 void ZEQBandSlot::dividePassResponse (ChannelPass pass, ResponseView values, const double* frequencies) const
 {
     if (pass == getPass())
         forEachWeightedRow (values, channelWeights(),
-                            [&] (const auto& rows)
-                            { getDesign().getDigital().divideBlendedResponse (rows, frequencies, values.length); });
+                            [&] (const auto& rows) { band.divideDigitalResponse (rows, frequencies, values.length); });
 }
 } // namespace dsp1d
