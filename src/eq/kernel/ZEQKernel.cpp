@@ -292,10 +292,10 @@ void ZEQKernel::updateAutoGain()
             if (band->getParams().isActive())
                 band->multiplyPassResponse (band->getPass(), response, autoGain.normalisedFrequencies());
 
-        autoGainDb = autoGain.compute();
+        autoGain.compute();
     }
 
-    gainKnob.param->setValueAsync (isOn ? autoGainDb : 0.0);
+    gainKnob.param->setValueAsync (isOn ? autoGain.cachedGain() : 0.0);
 }
 
 void ZEQKernel::processBands (AudioBufferView<double> io, AudioBufferView<double> sideChain)

@@ -170,7 +170,6 @@ private:
 
     unsigned blockCounter = 0;
     bool isLinearPhase = false, rebuildPending = true, autoGainIsStale = true;
-    double autoGainDb = 0.0;
 
     // Keeps prepare() and the worker apart without silencing the audio. Guards `built`, and is taken before `lock`.
     std::mutex rebuildMutex;

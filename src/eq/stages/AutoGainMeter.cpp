@@ -39,7 +39,7 @@ AudioBufferView<MyComplex<double>> AutoGainMeter::resetResponse() noexcept
     return response;
 }
 
-double AutoGainMeter::compute() const noexcept
+double AutoGainMeter::compute() noexcept
 {
     double weightedSum = 0.0, totalWeight = 0.0;
 
@@ -55,6 +55,7 @@ double AutoGainMeter::compute() const noexcept
     }
 
     const double meanDb = weightedSum / totalWeight;
-    return std::abs (meanDb) < negligibleDb ? 0.0 : std::clamp (-meanDb, -maxCorrectionDb, maxCorrectionDb);
+    lastGainDb = std::abs (meanDb) < negligibleDb ? 0.0 : std::clamp (-meanDb, -maxCorrectionDb, maxCorrectionDb);
+    return lastGainDb;
 }
 } // namespace dsp1d

@@ -23,10 +23,14 @@ public:
     AudioBufferView<MyComplex<double>> resetResponse() noexcept;
 
     /** The gain for that response, within ±12 dB. At each point the louder channel counts. */
-    double compute() const noexcept;
+    double compute() noexcept;
+
+    /** What compute() last gave, or 0 dB before it ever ran. */
+    double cachedGain() const noexcept { return lastGainDb; }
 
 private:
     std::array<double, numPoints> frequencies {};
     ABuffer<MyComplex<double>> response;
+    double lastGainDb = 0.0;
 };
 } // namespace dsp1d
