@@ -150,21 +150,21 @@ void SectionCascade::multiplyBlendedResponse (const BlendedRows& rows, const dou
 void SectionCascade::divideBlendedResponse (std::complex<double>* values, const double* frequencies, int n,
                                             double weight) const noexcept
 {
-    divideBlendedResponse ({ .values = { values }, .weights = { weight }, .count = 1 }, frequencies, n);
+    for (const auto& s : *this)
+    {
+        const auto& [b, a] = s;
+
+        if (s.length() == 3)
+            digitalSecondOrderDivideBlend (values, frequencies, n, b[0], b[1], b[2], a[1], a[2], weight);
+        else
+            digitalFirstOrderDivideBlend (values, frequencies, n, b[0], b[1], a[1], weight);
+    }
 }
 
 void SectionCascade::divideBlendedResponse (const BlendedRows& rows, const double* frequencies, int n) const noexcept
 {
     for (const auto& s : *this)
-    {
-        multiplyRows (rows, n,
-                      [&] (int i)
-                      {
-                          const auto h = s.digitalResponse (frequencies[i]);
-                          const double power = std::norm (h);
-                          return power == 0.0 ? std::complex<double> {} : std::conj (h) / power;
-                      });
-    }
+        multiplyRows (rows, n, [&] (int i) { return inverseOrZero (s.digitalResponse (frequencies[i])); });
 }
 
 SectionCascade scaledInFrequency (SectionCascade cascade, double factor) noexcept

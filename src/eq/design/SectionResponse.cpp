@@ -93,4 +93,25 @@ std::complex<double> digitalSecondOrderResponse (double b0, double b1, double b2
     const auto twoDelays = delay * delay;
     return divide (b0 + b1 * delay + b2 * twoDelays, 1.0 + a1 * delay + a2 * twoDelays);
 }
+
+std::complex<double> inverseOrZero (std::complex<double> h) noexcept
+{
+    const double power = std::norm (h);
+    return power == 0.0 ? std::complex<double> {} : std::conj (h) / power;
+}
+
+void digitalFirstOrderDivideBlend (std::complex<double>* values, const double* frequencies, int n, double b0, double b1,
+                                   double a1, double mix) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        values[i] *= (1.0 - mix) + mix * inverseOrZero (digitalFirstOrderResponse (b0, b1, a1, frequencies[i]));
+}
+
+void digitalSecondOrderDivideBlend (std::complex<double>* values, const double* frequencies, int n, double b0,
+                                    double b1, double b2, double a1, double a2, double mix) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        values[i] *=
+            (1.0 - mix) + mix * inverseOrZero (digitalSecondOrderResponse (b0, b1, b2, a1, a2, frequencies[i]));
+}
 } // namespace dsp1d

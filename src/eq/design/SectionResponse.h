@@ -35,4 +35,18 @@ void applySecondOrderResponse (std::complex<double>* values, const double* frequ
 std::complex<double> digitalFirstOrderResponse (double b0, double b1, double a1, double nu) noexcept;
 std::complex<double> digitalSecondOrderResponse (double b0, double b1, double b2, double a1, double a2,
                                                  double nu) noexcept;
+
+/** 1 / h, or 0 where h is 0. */
+std::complex<double> inverseOrZero (std::complex<double> h) noexcept;
+
+/**
+    Multiplies each of `n` values by (1 - mix) + mix / H(νᵢ), where H = (b0 + b1·z⁻¹) / (1 + a1·z⁻¹) and νᵢ are the
+    `frequencies` in cycles per sample. Where H is 0 its inverse counts as 0.
+*/
+void digitalFirstOrderDivideBlend (std::complex<double>* values, const double* frequencies, int n, double b0, double b1,
+                                   double a1, double mix) noexcept;
+
+/** The same for H = (b0 + b1·z⁻¹ + b2·z⁻²) / (1 + a1·z⁻¹ + a2·z⁻²). */
+void digitalSecondOrderDivideBlend (std::complex<double>* values, const double* frequencies, int n, double b0,
+                                    double b1, double b2, double a1, double a2, double mix) noexcept;
 } // namespace dsp1d

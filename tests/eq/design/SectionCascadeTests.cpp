@@ -1,4 +1,5 @@
 #include "eq/design/SectionCascade.h"
+#include "eq/design/SectionResponse.h"
 
 #include "platform/math/Trigonometry.h"
 #include "support/Signals.h"
@@ -110,6 +111,40 @@ TEST (SectionCascade, BlendsEachSectionsResponseIntoAnArray)
     SectionCascade { { { 1, -1 }, { 1, 0 } } }.divideBlendedResponse (values, frequencies, 2, 0.5);
     EXPECT_EQ (values[0], Complex (1.0));
     EXPECT_LT (std::abs (values[1] - Complex (1.5, -0.5)), 1e-14);
+}
+
+TEST (SectionCascade, DividesOutOneDigitalSectionsResponseByItsOrder)
+{
+    // At DC z⁻¹ = 1, at a quarter of the rate -j, at half the rate -1.
+    struct Case
+    {
+        int order;
+        std::array<double, 5> coefficients; // b0, b1, b2, a1, a2
+        double nu, mix;
+        Complex expected;
+    };
+
+    const Case cases[] {
+        { 1, { 1, 0.5, 0, -0.5, 0 }, 0.0, 0.5, 0.5 + 0.5 / 3.0 }, // H = 1.5 / 0.5
+        { 1, { 1, 0.5, 0, -0.5, 0 }, 0.5, 0.5, 0.5 + 0.5 * 3.0 }, // H = 0.5 / 1.5
+        { 1, { 1, -1, 0, 0, 0 }, 0.0, 0.25, 0.75 },               // H = 0: only the dry share is left
+        { 2, { 1, 0, -1, 0, 0.25 }, 0.25, 1.0, 0.375 },           // H = 2 / 0.75
+        { 2, { 1, 0, -1, 0, 0.25 }, 0.0, 0.5, 0.5 },              // H = 0
+        { 2, { 0.5, 0, 0.5, 0, -0.5 }, 0.125, 0.0, 1.0 },         // no mix: untouched
+        { 2, { 1, 1, 0, 0, 0 }, 0.25, 1.0, Complex (0.5, 0.5) },  // H = 1 - j
+    };
+
+    for (const auto& [order, c, nu, mix, expected] : cases)
+    {
+        Complex value = 2.0;
+
+        if (order == 1)
+            digitalFirstOrderDivideBlend (&value, &nu, 1, c[0], c[1], c[3], mix);
+        else
+            digitalSecondOrderDivideBlend (&value, &nu, 1, c[0], c[1], c[2], c[3], c[4], mix);
+
+        EXPECT_LT (std::abs (value - 2.0 * expected), 1e-14) << order << " " << nu << " " << mix;
+    }
 }
 } // namespace
 } // namespace dsp1d
