@@ -30,12 +30,8 @@ ConnectionDelay::ConnectionDelay (const ConnectionInfo& info, BufferLayout layou
 ChainGraphEntry::ChainGraphEntry (SignalChainModule<double>& owner, bool tablesOnly)
     : module (&owner), preferredLayout (owner.getPreferredLayout()), readsEitherLayout (owner.readsEitherLayout())
 {
-    for (int port = 0; port < owner.getNumInputs(); ++port)
-        inputTable.push_back (owner.getInputConnectionTable (port));
-
-    for (int port = 0; port < owner.getNumOutputs(); ++port)
-        outputTable.push_back (owner.getOutputConnectionTable (port));
-
+    inputTable = owner.getInputEndpoints();
+    outputTable = owner.getOutputEndpoints();
     inputLayouts = owner.getInputLayouts();
     outputLayouts = owner.getOutputLayouts();
 

@@ -34,6 +34,18 @@ std::vector<Module::Connection> copyOf (const std::vector<std::shared_ptr<const 
 }
 
 template <typename Ports>
+std::vector<std::vector<Module::Connection>> tablesOf (const Ports& ports)
+{
+    std::vector<std::vector<Module::Connection>> tables;
+    tables.reserve (ports.size());
+
+    for (const auto& port : ports)
+        tables.push_back (copyOf (port.connections));
+
+    return tables;
+}
+
+template <typename Ports>
 std::vector<Module::Connection> allConnectionsOf (const Ports& ports)
 {
     std::vector<Module::Connection> all;
@@ -624,14 +636,14 @@ int Module::getTotalLatency() const
     return slowestInput + getBroadcastLatency();
 }
 
-std::vector<ConnectionInfo> Module::getInputConnectionTable (int port) const
+std::vector<std::vector<ConnectionInfo>> Module::getInputEndpoints() const
 {
-    return copyOf (elementAt (inputs, port).connections);
+    return tablesOf (inputs);
 }
 
-std::vector<ConnectionInfo> Module::getOutputConnectionTable (int port) const
+std::vector<std::vector<ConnectionInfo>> Module::getOutputEndpoints() const
 {
-    return copyOf (elementAt (outputs, port).connections);
+    return tablesOf (outputs);
 }
 
 std::vector<ConnectionInfo> Module::getInputConnections() const

@@ -164,9 +164,9 @@ public:
     /** The delay of the slowest path from the graph's input to this module's output, as last broadcast. */
     int getTotalLatency() const;
 
-    /** The links of one port, in the order they were made. */
-    std::vector<ConnectionInfo> getInputConnectionTable (int port) const;
-    std::vector<ConnectionInfo> getOutputConnectionTable (int port) const;
+    /** One table per port of the links it has, in the order they were made. */
+    std::vector<std::vector<ConnectionInfo>> getInputEndpoints() const;
+    std::vector<std::vector<ConnectionInfo>> getOutputEndpoints() const;
 
     /** The links of every port, port by port. */
     std::vector<ConnectionInfo> getInputConnections() const;

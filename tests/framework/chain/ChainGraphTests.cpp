@@ -149,7 +149,7 @@ TEST (ChainGraph, ASurfaceLendsItsInputOnlyToMembersThatRunBeforeItsOutputIsWrit
     EXPECT_EQ (maxDifference (heardLoose, scaledAndDelayed (input, 2.0)), 0.0);
 }
 
-TEST (SignalChainModule, ListsTheLinksOfAllItsPortsPortByPortAndTheLayoutOfEachPort)
+TEST (SignalChainModule, ListsTheLinksOfItsPortsAsOneListAndAsATablePerPortAndTheLayoutOfEachPort)
 {
     Surface surface ("ports", 1, 1);
     const auto a = makeRef<GainDelayModule>(), b = makeRef<GainDelayModule>(), c = makeRef<GainDelayModule>();
@@ -171,6 +171,11 @@ TEST (SignalChainModule, ListsTheLinksOfAllItsPortsPortByPortAndTheLayoutOfEachP
     EXPECT_EQ (merge->getOutputConnections(),
                (Links { { merge.get(), &surface.getOutputModule(), 0, 0 }, { merge.get(), d.get(), 0, 0 } }));
     EXPECT_TRUE (b->getInputConnections().empty());
+    EXPECT_EQ (merge->getInputEndpoints(),
+               (std::vector<Links> { { { b.get(), merge.get(), 0, 0 }, { c.get(), merge.get(), 0, 0 } },
+                                     {},
+                                     { { a.get(), merge.get(), 0, 2 } } }));
+    EXPECT_EQ (merge->getOutputEndpoints(), std::vector<Links> { merge->getOutputConnections() });
 
     merge->prepare (44100, 64, ChannelLayout (ChannelLayout::mono));
     using Layouts = std::vector<ChannelLayout>;
