@@ -269,14 +269,13 @@ test::Signal smoothCabinet (double rate)
     return ir;
 }
 
-/** Noise through four poles at 5 kHz, so that the top octave lies 40 dB and more below the middle, as real cabinets
-    have it, cut at its peak. */
-test::Signal darkCabinet (double rate)
+/** Noise of `seconds` through `poles` poles at `hz`, cut at its peak. */
+test::Signal polesCutAtPeak (double rate, int poles, double hz, unsigned seed, double seconds)
 {
-    test::Signal ir = test::decayingNoise (static_cast<int> (0.04 * rate), 5);
-    const double pole = std::exp (-twoPi * 5000 / rate);
+    test::Signal ir = test::decayingNoise (static_cast<int> (seconds * rate), seed);
+    const double pole = std::exp (-twoPi * hz / rate);
 
-    for (int stage = 0; stage < 4; ++stage)
+    for (int stage = 0; stage < poles; ++stage)
     {
         double state = 0;
 
@@ -286,6 +285,19 @@ test::Signal darkCabinet (double rate)
 
     const auto peak = std::ranges::max_element (ir, {}, [] (double x) { return std::abs (x); });
     return { peak, ir.end() };
+}
+
+/** Noise through four poles at 5 kHz, so that the top octave lies 40 dB and more below the middle, as real cabinets
+    have it, cut at its peak. */
+test::Signal darkCabinet (double rate)
+{
+    return polesCutAtPeak (rate, 4, 5000, 5, 0.04);
+}
+
+/** Noise through two poles at 8 kHz, a gentle tilt, cut at its peak. */
+test::Signal tiltedCabinet (double rate)
+{
+    return polesCutAtPeak (rate, 2, 8000, 22, 0.02);
 }
 
 /** A bare impulse. */
@@ -858,6 +870,50 @@ TEST (ResampleResponse, KeepsTheBandFoldsPeakAndMostOfItsEnergyAboveTheHeardBand
         EXPECT_LE (energyBetween (spectrumOf (measured.response, 0, spectrumSize), sessionRate, beyondHz),
                    2 * energyBetween (spectrumOf (band, 0, spectrumSize), sessionRate, beyondHz))
             << where;
+    }
+}
+
+TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenSamplesWhereSomeFoldKeepsEveryFigure)
+{
+    // A response no longer than the correction leaves it no more samples than its own, and a few dozen cannot follow
+    // the dozens of bands that the correction holds: cut responses from 88.2-192 kHz at 44.1-96 kHz, of a few dozen
+    // samples there, missed by up to 8 dB, and a few of five samples from rates between the usual ones, whose first
+    // sample the correction never moves. Moving every sample, a fold that keeps every figure brings each within 1 dB.
+    struct Case
+    {
+        const char* name;
+        test::Signal (*make) (double rate);
+        int length;
+        double fileRate, sessionRate;
+    };
+
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
+    const Case cases[] {
+        { "a dark cabinet", darkCabinet, 40, 88200, 44100 },     { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
+        { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 }, { "a few taps", fewTaps, 17, 96000, 48000 },
+        { "a tilted cabinet", tiltedCabinet, 5, 27250, 48000 },  { "a tilted cabinet", tiltedCabinet, 5, 38700, 44100 }
+    };
+
+    for (const auto& [name, make, length, fileRate, sessionRate] : cases)
+    {
+        auto ir = make (fileRate);
+        ir.resize (static_cast<std::size_t> (length));
+        const auto measured = resampled (ir, fileRate, sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
+        const auto folded = bandFolded (measured, fileRate, sessionRate);
+        const auto band = measure (measured, spectrumOf (folded, 0, spectrumSize), fileRate, sessionRate);
+        const auto where = std::string (name) + " of " + std::to_string (length) + " samples from "
+                           + std::to_string (std::lround (fileRate)) + " to "
+                           + std::to_string (std::lround (sessionRate));
+
+        EXPECT_GE (band.heardDb, 1.0) << where;
+        EXPECT_LT (f.heardDb, 1.0) << where << ", worst band at " << std::lround (f.heardAtHz) << " Hz";
+        EXPECT_LE (std::abs (f.levelDb), std::abs (band.levelDb) + shapeResolutionDb) << where;
+        EXPECT_LE (f.shapeDb, band.shapeDb + shapeResolutionDb) << where;
+        EXPECT_LE (f.wideShapeDb, band.wideShapeDb + shapeResolutionDb) << where;
+        EXPECT_LE (f.delay, band.delay + delayResolution) << where;
+        EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (1 + shareResolution)) << where;
+        EXPECT_LE (std::abs (measured.response[0]), std::abs (folded[0]) * (1 + shareResolution)) << where;
     }
 }
 

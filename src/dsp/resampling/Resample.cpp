@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/resampling/ResampleStream.h"
+#include "dsp/resampling/ShortFold.h"
 #include "platform/math/Trigonometry.h"
 
 #include <algorithm>
@@ -1421,6 +1422,23 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         if (auto timed = search (&taken); timed.delay < taken.delay && keepsAsWellAs (timed, taken)
                                           && timed.above <= std::max (taken.above, byBand.above))
             taken = std::move (timed);
+
+    // A response no longer than its correction whose every fold still misses may yet have one among all its samples.
+    if (taken.miss.heardDb > heardBoundDb && judged == std::ssize (band) && judged - 1 <= numCorrected)
+        if (auto y =
+                shortFold (band, power, reference.re, reference.im,
+                           { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size },
+                           { byBand.miss.levelDb, byBand.miss.shapeDb, byBand.miss.wideShapeDb, byBand.delay,
+                             byBand.above, std::abs (band[0]), byBand.peak, heavierBeyondShare * byBand.beyond },
+                           heardBoundDb))
+        {
+            const Bins ofShort (fft, y->data(), judged);
+
+            if (auto found = judge (std::move (*y), ofShort);
+                keepsAsWellAs (found, byBand) && found.above <= byBand.above
+                && found.beyond <= heavierBeyondShare * byBand.beyond && std::abs (found.y[0]) <= std::abs (band[0]))
+                return std::move (found.y);
+        }
 
     return std::move (taken.y);
 }

@@ -1,0 +1,429 @@
+#include "dsp/resampling/ShortFold.h"
+
+#include "platform/math/Trigonometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <numeric>
+
+namespace dsp1d
+{
+namespace
+{
+constexpr double sixth = 1.122462048309373, halfSixth = 1.059463094359295; // 2^(1/6), 2^(1/12)
+
+/** The energy of a response in a set of bins as a quadratic form: the sums over those bins of cos (k j) for each lag
+    j, the lags of a symmetric Toeplitz matrix. */
+struct Quadratic
+{
+    std::vector<double> lags;
+
+    double energy (const std::vector<double>& y, std::vector<double>& gradient) const
+    {
+        const auto n = y.size();
+        double sum = 0;
+
+        for (std::size_t m = 0; m < n; ++m)
+        {
+            double row = 0;
+
+            for (std::size_t j = 0; j < n; ++j)
+                row += lags[m > j ? m - j : j - m] * y[j];
+
+            gradient[m] = 2 * row;
+            sum += y[m] * row;
+        }
+
+        return sum;
+    }
+};
+
+/** A sixth-octave band that is heard: its energy, the reference's, and which shapes it counts in. */
+struct HeardBand
+{
+    Quadratic energy;
+    double reference;
+    bool levelled, wide;
+};
+
+/** The bands of a response as one transform's bins take them, and the bounds that their figures are held to. */
+struct Measure
+{
+    std::vector<HeardBand> bands;
+    Quadratic above;
+    double heardDb, shapeDb, wideShapeDb, levelDb, aboveEnergy;
+};
+
+/** A band whose delay is held: the cross spectrum with the reference as two linear forms, and its angular frequency. */
+struct TimedBand
+{
+    std::vector<double> re, im;
+    double omega;
+};
+
+/** The symmetric positive definite system a x = b, in place, by Cholesky; false where it is not. */
+bool solveInPlace (std::vector<double>& a, std::vector<double>& b, std::size_t n)
+{
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        double d = a[j * n + j];
+
+        for (std::size_t k = 0; k < j; ++k)
+            d -= a[j * n + k] * a[j * n + k];
+
+        if (!(d > 0))
+            return false;
+
+        a[j * n + j] = std::sqrt (d);
+
+        for (std::size_t i = j + 1; i < n; ++i)
+        {
+            double s = a[i * n + j];
+
+            for (std::size_t k = 0; k < j; ++k)
+                s -= a[i * n + k] * a[j * n + k];
+
+            a[i * n + j] = s / a[j * n + j];
+        }
+    }
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        for (std::size_t k = 0; k < i; ++k)
+            b[i] -= a[i * n + k] * b[k];
+
+        b[i] /= a[i * n + i];
+    }
+
+    for (std::size_t i = n; i-- > 0;)
+    {
+        for (std::size_t k = i + 1; k < n; ++k)
+            b[i] -= a[k * n + i] * b[k];
+
+        b[i] /= a[i * n + i];
+    }
+
+    return true;
+}
+} // namespace
+
+std::optional<std::vector<double>> shortFold (const std::vector<double>& start, const std::vector<double>& power,
+                                              const std::vector<double>& re, const std::vector<double>& im,
+                                              const ShortBands& bands, const ShortFigures& kept, double heardDb)
+{
+    constexpr double lowestHz = 80, levelTopHz = 8001, wideShapeTopHz = 16001;
+    // Each figure is aimed a little inside its bound: the heard bands by a hundredth of a dB; the others by as much as
+    // they move between this transform's bins and finer ones, against a reference itself measured finely, the shape
+    // to 16 kHz most, and the delay by a thousandth of itself, or of a sample where it is less.
+    constexpr double aimDb = 0.01, keptDb = 1.0e-3, keptWideDb = 5.0e-3, keptDelay = 1.0e-3, keptShare = 1.0e-6;
+    constexpr double delayWeight = 10, aboveWeight = 10, firstWeight = 10;
+    constexpr int iterations = 200;
+    // Met, to within the rounding of the figures, which the aim inside each bound leaves room for.
+    constexpr double metCost = 1.0e-18;
+
+    const auto n = start.size();
+
+    if (n < 2 || n > static_cast<std::size_t> (shortFoldSamples) || power.empty())
+        return std::nullopt;
+
+    const auto bins = power.size();
+    const int size = bands.size;
+    const double binHz = bands.targetRate / size;
+    const auto last = static_cast<int> (bins) - 1;
+
+    // cos and sin of 2 pi i / size, so that every product of a bin and a sample is looked up.
+    std::vector<double> cosines (static_cast<std::size_t> (size)), sines (cosines.size());
+
+    for (int i = 0; i < size; ++i)
+    {
+        const double angle = 2 * std::numbers::pi * i / size;
+        cosines[static_cast<std::size_t> (i)] = platform::cosine (angle);
+        sines[static_cast<std::size_t> (i)] = platform::sine (angle);
+    }
+
+    const auto turn = [size] (std::size_t k, std::size_t m)
+    { return static_cast<std::size_t> ((static_cast<long long> (k) * static_cast<long long> (m)) % size); };
+
+    // The energy in bins lo .. hi.
+    const auto onBins = [&] (std::size_t lo, std::size_t hi)
+    {
+        Quadratic q { std::vector<double> (n) };
+
+        for (std::size_t k = lo; k <= hi; ++k)
+            for (std::size_t j = 0; j < n; ++j)
+                q.lags[j] += cosines[turn (k, j)];
+
+        return q;
+    };
+
+    // The figures are held on the bins that judge them.
+    Measure binned;
+
+    for (double hz = lowestHz; hz / halfSixth < bands.heardTop; hz *= sixth)
+    {
+        const double upper = hz <= bands.heardTop ? hz * halfSixth : bands.heardTop;
+        const int lo = std::clamp (static_cast<int> (std::ceil (hz / halfSixth / binHz)), 0, last);
+        const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
+        double reference = 0;
+
+        for (int k = lo; k <= hi; ++k)
+            reference += power[static_cast<std::size_t> (k)];
+
+        if (!(reference > 0))
+            continue;
+
+        const bool levelled = hz < levelTopHz, wide = hz < std::min (wideShapeTopHz, bands.timingTop);
+        binned.bands.push_back (
+            { onBins (static_cast<std::size_t> (lo), static_cast<std::size_t> (hi)), reference, levelled, wide });
+    }
+
+    if (std::none_of (binned.bands.begin(), binned.bands.end(), [] (const HeardBand& b) { return b.levelled; }))
+        return std::nullopt;
+
+    const auto firstAbove = static_cast<std::size_t> (std::ceil (bands.fileNyquist / binHz));
+    binned.above = firstAbove < bins ? onBins (firstAbove, bins - 1) : Quadratic { std::vector<double> (n) };
+    const auto firstBeyond = static_cast<std::size_t> (std::floor (bands.fitTop / binHz)) + 1;
+    const auto beyond = firstBeyond < bins ? onBins (firstBeyond, bins - 1) : Quadratic { std::vector<double> (n) };
+
+    std::vector<TimedBand> timed;
+
+    for (double hz = lowestHz; hz < levelTopHz && hz <= bands.heardTop; hz *= sixth)
+    {
+        const auto nearest = static_cast<std::size_t> (std::lround (hz / binHz));
+        const auto lo = std::min (nearest, static_cast<std::size_t> (std::ceil (hz / halfSixth / binHz)));
+        const auto hi = std::min (std::max (nearest, static_cast<std::size_t> (hz * halfSixth / binHz)), bins - 1);
+        TimedBand band { std::vector<double> (n), std::vector<double> (n),
+                         2 * std::numbers::pi * hz / bands.targetRate };
+
+        // The response's bin is the sum of y m exp (-i k m), so the cross spectrum with the reference's is linear in y.
+        for (auto k = lo; k <= hi; ++k)
+            for (std::size_t m = 0; m < n; ++m)
+            {
+                const double c = cosines[turn (k, m)], s = sines[turn (k, m)];
+                band.re[m] += c * re[k] - s * im[k];
+                band.im[m] += -s * re[k] - c * im[k];
+            }
+
+        timed.push_back (std::move (band));
+    }
+
+    const double scale = std::sqrt (std::inner_product (start.begin(), start.end(), start.begin(), 0.0));
+
+    if (!(scale > 0) || !std::isfinite (scale))
+        return std::nullopt;
+
+    // The hinge residuals of every figure past its bound, and their gradients in y, for a damped Gauss-Newton step.
+    const std::size_t numResiduals = binned.bands.size() + 2 + timed.size() + 2 + n;
+    std::vector<double> residuals (numResiduals), jacobian (numResiduals * n);
+    std::vector<double> bandDb (binned.bands.size()), bandGradients (bandDb.size() * n), gradient (n);
+    std::vector<double> levelGradient (n);
+    std::size_t r = 0;
+
+    // The residuals of the bands, from row r on.
+    const auto measured = [&] (const Measure& measure, const std::vector<double>& y, bool withJacobian)
+    {
+        constexpr double dbPerLog = 10 / std::numbers::ln10;
+        double level = 0;
+        int levelled = 0;
+        std::fill (levelGradient.begin(), levelGradient.end(), 0.0);
+
+        for (std::size_t b = 0; b < measure.bands.size(); ++b)
+        {
+            const double energy = std::max (measure.bands[b].energy.energy (y, gradient), 1.0e-300);
+            bandDb[b] = dbPerLog * std::log (energy / measure.bands[b].reference);
+
+            for (std::size_t m = 0; m < n; ++m)
+                bandGradients[b * n + m] = dbPerLog * gradient[m] / energy;
+
+            if (measure.bands[b].levelled)
+            {
+                level += bandDb[b];
+                ++levelled;
+
+                for (std::size_t m = 0; m < n; ++m)
+                    levelGradient[m] += bandGradients[b * n + m];
+            }
+        }
+
+        level /= levelled;
+
+        for (auto& g : levelGradient)
+            g /= levelled;
+
+        const double energyAbove = measure.above.energy (y, gradient);
+
+        const auto row = [&] (double excess, double weight, double sign, const double* g)
+        {
+            residuals[r] = weight * std::max (excess, 0.0);
+
+            if (withJacobian && residuals[r] > 0)
+                for (std::size_t m = 0; m < n; ++m)
+                    jacobian[r * n + m] = weight * sign * g[m];
+
+            ++r;
+        };
+
+        for (std::size_t b = 0; b < measure.bands.size(); ++b)
+        {
+            const double miss = bandDb[b] - level;
+            const auto& band = measure.bands[b];
+            const double bound = band.levelled ? std::min ({ measure.shapeDb, measure.wideShapeDb, measure.heardDb })
+                                 : band.wide   ? std::min (measure.wideShapeDb, measure.heardDb)
+                                               : measure.heardDb;
+
+            for (std::size_t m = 0; m < n; ++m)
+                gradient[m] = bandGradients[b * n + m] - levelGradient[m];
+
+            row (std::abs (miss) - bound, 1, std::copysign (1.0, miss), gradient.data());
+        }
+
+        row (std::abs (level) - measure.levelDb, 1, std::copysign (1.0, level), levelGradient.data());
+        measure.above.energy (y, gradient);
+        const double perAbove = aboveWeight / std::max (measure.aboveEnergy, 1.0e-300);
+        row (energyAbove - measure.aboveEnergy, perAbove, 1, gradient.data());
+    };
+
+    const auto evaluate = [&] (const std::vector<double>& y, bool withJacobian)
+    {
+        r = 0;
+        std::fill (jacobian.begin(), jacobian.end(), 0.0);
+        measured (binned, y, withJacobian);
+
+        for (const auto& band : timed)
+        {
+            double crossRe = 0, crossIm = 0;
+
+            for (std::size_t m = 0; m < n; ++m)
+            {
+                crossRe += band.re[m] * y[m];
+                crossIm += band.im[m] * y[m];
+            }
+
+            const double angle = std::atan2 (crossIm, crossRe), delay = std::abs (angle) / band.omega;
+            residuals[r] = delayWeight * std::max (delay - (kept.delay - keptDelay * std::max (kept.delay, 1.0)), 0.0);
+
+            if (withJacobian && residuals[r] > 0)
+            {
+                const double norm = crossRe * crossRe + crossIm * crossIm;
+
+                for (std::size_t m = 0; m < n; ++m)
+                    jacobian[r * n + m] = delayWeight * std::copysign (1.0, angle)
+                                          * (crossRe * band.im[m] - crossIm * band.re[m]) / norm / band.omega;
+            }
+
+            ++r;
+        }
+
+        residuals[r] = firstWeight * std::max (std::abs (y[0]) - kept.first * (1 - keptShare), 0.0) / scale;
+
+        if (withJacobian && residuals[r] > 0)
+            jacobian[r * n] = firstWeight * std::copysign (1.0, y[0]) / scale;
+
+        ++r;
+
+        // What may grow only so far: the energy above the highest heard band, and every sample.
+        const double energyBeyond = beyond.energy (y, gradient),
+                     perBeyond = aboveWeight / std::max (kept.beyond, 1.0e-300);
+        residuals[r] = perBeyond * std::max (energyBeyond - kept.beyond * (1 - keptShare), 0.0);
+
+        if (withJacobian && residuals[r] > 0)
+            for (std::size_t m = 0; m < n; ++m)
+                jacobian[r * n + m] = perBeyond * gradient[m];
+
+        ++r;
+
+        for (std::size_t m = 0; m < n; ++m, ++r)
+        {
+            residuals[r] = firstWeight * std::max (std::abs (y[m]) - kept.peak * (1 - keptShare), 0.0) / scale;
+
+            if (withJacobian && residuals[r] > 0)
+                jacobian[r * n + m] = firstWeight * std::copysign (1.0, y[m]) / scale;
+        }
+
+        double cost = 0;
+
+        for (const double residual : residuals)
+            cost += residual * residual;
+
+        return std::isfinite (cost) ? cost : std::numeric_limits<double>::infinity();
+    };
+
+    // The bounds: the band fold's figures as judged, and the margin.
+    binned.heardDb = heardDb - aimDb;
+    binned.shapeDb = kept.shapeDb - keptDb;
+    binned.wideShapeDb = kept.wideShapeDb - keptWideDb;
+    binned.levelDb = std::abs (kept.levelDb) - keptDb;
+    binned.aboveEnergy = kept.above * (1 - keptShare);
+
+    // The normal equations at y, of the residuals that are past their bounds only.
+    std::vector<double> normal (n * n), descent (n), damped (n * n), step (n);
+    std::vector<std::size_t> active;
+
+    const auto linearise = [&]
+    {
+        active.clear();
+
+        for (std::size_t k = 0; k < numResiduals; ++k)
+            if (residuals[k] > 0)
+                active.push_back (k);
+
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            descent[i] = 0;
+
+            for (std::size_t j = 0; j <= i; ++j)
+            {
+                double sum = 0;
+
+                for (const auto k : active)
+                    sum += jacobian[k * n + i] * jacobian[k * n + j];
+
+                normal[i * n + j] = normal[j * n + i] = sum;
+            }
+
+            for (const auto k : active)
+                descent[i] -= jacobian[k * n + i] * residuals[k];
+        }
+    };
+
+    auto y = start;
+    double cost = evaluate (y, true), damping = 1.0e-3;
+    linearise();
+
+    for (int iteration = 0; iteration < iterations && cost > metCost; ++iteration)
+    {
+        // Damped in proportion to their own diagonal, so that the step does not hang on the scale of the samples.
+        const double largest = *std::max_element (normal.begin(), normal.end());
+        damped = normal;
+        step = descent;
+
+        for (std::size_t i = 0; i < n; ++i)
+            damped[i * n + i] += damping * std::max (normal[i * n + i], 1.0e-12 * largest);
+
+        if (!(largest > 0) || !solveInPlace (damped, step, n))
+            break;
+
+        auto tried = y;
+
+        for (std::size_t i = 0; i < n; ++i)
+            tried[i] += step[i];
+
+        if (const double triedCost = evaluate (tried, true); triedCost < cost)
+        {
+            y = std::move (tried);
+            cost = triedCost;
+            linearise();
+            damping = std::max (damping / 3, 1.0e-9);
+        }
+        else if ((damping *= 4) > 1.0e9)
+            break;
+    }
+
+    if (!(cost <= metCost) || !std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); }))
+        return std::nullopt;
+
+    return y;
+}
+} // namespace dsp1d

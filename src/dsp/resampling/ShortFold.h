@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+namespace dsp1d
+{
+/** Where a short response's fold is judged: its rates, the top of its heard and timed bands and the upper edge of
+    its highest heard band, in Hz, and the points of the transform whose bins `power` and the reference's own bins are
+    on. */
+struct ShortBands
+{
+    double targetRate, fileNyquist, heardTop, timingTop, fitTop;
+    int size;
+};
+
+/** The figures that a fold of a short response must keep at least as well as the band fold: its mean level and its
+    shapes to 8 kHz and to the top of the timed band, in dB, its worst delay to 8 kHz in samples, its energy above the
+    file's Nyquist and the magnitude of its first sample; and the bounds of what may grow: the magnitude of every
+    sample, and the energy above the highest heard band. */
+struct ShortFigures
+{
+    double levelDb, shapeDb, wideShapeDb, delay, above, first, peak, beyond;
+};
+
+/** The responses no longer than this many samples are searched over every sample. */
+inline constexpr int shortFoldSamples = 64;
+
+/** A response of at most shortFoldSamples samples, found from `start` by moving every one of them, each of whose
+    sixth-octave bands is within `heardDb` of the reference's, whose energies per bin are `power` and whose bins are
+    `re` and `im`, each relative to its own mean to 8 kHz, with every figure kept as well as `kept`; or nothing where
+    the search finds none. Deterministic, and bounded in work.
+*/
+std::optional<std::vector<double>> shortFold (const std::vector<double>& start, const std::vector<double>& power,
+                                              const std::vector<double>& re, const std::vector<double>& im,
+                                              const ShortBands& bands, const ShortFigures& kept, double heardDb);
+} // namespace dsp1d
