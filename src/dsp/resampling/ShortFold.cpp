@@ -120,6 +120,12 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
     constexpr double aimDb = 0.01, keptDb = 1.0e-3, keptWideDb = 5.0e-3, keptDelay = 1.0e-3, keptShare = 1.0e-6;
     constexpr double delayWeight = 10, aboveWeight = 10, firstWeight = 10;
     constexpr int iterations = 200;
+    // The search has stalled where the misses are flat about y, so that a step of y's own size would shorten them by
+    // less than they are; where no step shortens them, however damped; or where they have not fallen threefold over
+    // the last seventy tries. Searches that find an answer stay well clear of each: their slope is five times their
+    // misses and more, their damping 1e4 at most, and their misses fall tenfold in every seventy tries.
+    constexpr double stalledSlope = 1, stalledDamping = 1.0e6, stalledFall = 1.0 / 3;
+    constexpr int stalledTries = 70;
     // Met, to within the rounding of the figures, which the aim inside each bound leaves room for.
     constexpr double metCost = 1.0e-18;
 
@@ -391,9 +397,25 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
     auto y = start;
     double cost = evaluate (y, true), damping = 1.0e-3;
     linearise();
+    std::vector<double> costs;
+    costs.reserve (iterations);
 
-    for (int iteration = 0; iteration < iterations && cost > metCost; ++iteration)
+    const auto stalled = [&]
     {
+        const double slope = 2
+                             * std::sqrt (std::inner_product (descent.begin(), descent.end(), descent.begin(), 0.0)
+                                          * std::inner_product (y.begin(), y.end(), y.begin(), 0.0));
+        const auto tries = std::ssize (costs);
+
+        return slope < stalledSlope * cost
+               || (tries >= stalledTries
+                   && cost > stalledFall * costs[static_cast<std::size_t> (tries - stalledTries)]);
+    };
+
+    for (int iteration = 0; iteration < iterations && cost > metCost && !stalled(); ++iteration)
+    {
+        costs.push_back (cost);
+
         // Damped in proportion to their own diagonal, so that the step does not hang on the scale of the samples.
         const double largest = *std::max_element (normal.begin(), normal.end());
         damped = normal;
@@ -417,7 +439,7 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
             linearise();
             damping = std::max (damping / 3, 1.0e-9);
         }
-        else if ((damping *= 4) > 1.0e9)
+        else if ((damping *= 4) > stalledDamping)
             break;
     }
 
