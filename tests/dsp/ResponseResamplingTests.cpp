@@ -734,9 +734,11 @@ TEST (ResampleResponse, TimesACorrectedFoldNoLaterThanTheBandFoldFromFilesBetwee
     // impulse or a few taps from rates between the usual ones it turned the lowest of them all alike, the fold up to
     // 0.0009 samples later than the band fold, whether it was found on the ladder (from 24.2-38.7 kHz at 88.2 to
     // 192 kHz) or pressed (from 24.2 and 27.2 kHz at 44.1 kHz), and a few taps of 17 samples from 22.05 kHz came
-    // 0.004 samples later. Within a ten-thousandth of a sample, the timing is the band fold's, and holding it puts no
-    // more above the file's Nyquist than the band fold, or, where the top bands are pressed or the response is short,
-    // less than the fold that came later: at most as many dB more than the band fold as given, rounded up.
+    // 0.004 samples later; holding only the bands near the band fold's latest, those from 24.2-24.3 kHz at 48 kHz
+    // put more above the file's Nyquist than the later fold, and came 0.00015 samples later. Within a ten-thousandth of
+    // a sample, the timing is the band fold's, and holding it puts no more above the file's Nyquist than the band fold,
+    // or, where the top bands are pressed or the response is short, less than the fold that came later: at most as many
+    // dB more than the band fold as given, rounded up.
     struct Case
     {
         const char* name;
@@ -766,21 +768,17 @@ TEST (ResampleResponse, TimesACorrectedFoldNoLaterThanTheBandFoldFromFilesBetwee
                          { "an impulse", anImpulse, 24200, 44100, 0, 0.08 },
                          { "an impulse", anImpulse, 27200, 44100, 0, 0.13 },
                          { "a few taps of 17 samples", fewTaps, 22050, 44100, 17, 0.27 },
-                         { "a dark cabinet of 17 samples", darkCabinet, 22050, 48000, 17, 0.031 } };
+                         { "a dark cabinet of 17 samples", darkCabinet, 22050, 48000, 17, 0.031 },
+                         { "an impulse", anImpulse, 24200, 48000, 0, 0.091 },
+                         { "a few taps", fewTaps, 24300, 48000, 0, 0.13 } };
 
     for (const auto& c : cases)
         expectHeld (c, delayResolution);
 
-    // Where the fold that holds the timing would put more above the file's Nyquist than both the fold that came later
-    // and the band fold, as for a bare impulse or a few taps from 24.2-24.3 kHz at 48 kHz and from 30.5 kHz at
-    // 44.1 kHz, 0.02 dB more, the later fold is kept: within a thousandth of a sample of the band fold's timing.
-    constexpr double laterBy = 1.0e-3;
-    const Case kept[] { { "an impulse", anImpulse, 24200, 48000, 0, 0.1 },
-                        { "a few taps", fewTaps, 24300, 48000, 0, 0.15 },
-                        { "an impulse", anImpulse, 30500, 44100, 0, 0.18 } };
-
-    for (const auto& c : kept)
-        expectHeld (c, laterBy);
+    // Where the folds that hold the timing would put more above the file's Nyquist than both the fold that came later
+    // and the band fold, as for a bare impulse from 30.5 kHz at 44.1 kHz, 0.02 dB more, the later fold is kept: within
+    // a thousandth of a sample of the band fold's timing.
+    expectHeld ({ "an impulse", anImpulse, 30500, 44100, 0, 0.18 }, 1.0e-3);
 }
 } // namespace
 

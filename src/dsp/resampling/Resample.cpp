@@ -1082,7 +1082,8 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
     with the delay of the bands nearest the band fold's latest held too, and a correction aimed at nothing in the top
     bands is tried even where the ladder's fold keeps every figure; their fold is taken where it comes earlier and keeps
     every other figure as well, with no more above the Nyquist than the fold it replaces or the band fold, whichever
-    puts more there. A row with nothing ahead of time zero keeps its samples.
+    puts more there, and where that fold will not do, the fold of the same searches holding the delay of every band to
+    8 kHz is taken so. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -1199,9 +1200,10 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     std::vector<double> re (bins), im (bins), inverse (static_cast<std::size_t> (size));
 
     // The fold that the searches below take. Once a fold `untimed` has been taken, they run again holding the delay
-    // of the bands that time a fold as well, and then a pressed fold is tried also where the ladder's keeps every
-    // figure, taken where it puts less above the Nyquist, and must keep the figures of `untimed` as well.
-    const auto search = [&] (const Judged* untimed) -> Judged
+    // of each band that times a fold within `timingSlack` samples of the band fold's latest as well, and then a pressed
+    // fold is tried also where the ladder's keeps every figure, taken where it puts less above the Nyquist, and must
+    // keep the figures of `untimed` as well.
+    const auto search = [&] (const Judged* untimed, double timingSlack) -> Judged
     {
         const bool timed = untimed != nullptr;
         // The samples a correction spans, and the constraints it keeps. The bands below the top ones are always held at
@@ -1212,7 +1214,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         const auto holdTiming = [&] (Held& held)
         {
             if (timed)
-                for (auto& row : heldTimingRows (ofBand, reference, bands, delayTolerance, held.numCorrected, fft))
+                for (auto& row : heldTimingRows (ofBand, reference, bands, timingSlack, held.numCorrected, fft))
                     held.rows.push_back (std::move (row));
         };
         const auto firstAbove = static_cast<int> (std::ceil (bands.fileNyquist / binHz));
@@ -1410,18 +1412,24 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         return fold != nullptr ? std::move (**fold) : byBand;
     };
 
-    auto taken = search (nullptr);
+    auto taken = search (nullptr, 0);
 
     // The held bands keep their energy, not their phase, so a correction may turn the lowest of them all alike, as a
     // delay of up to a thousandth of a sample, which the ladder's check lets by. Where the fold so taken comes later
     // than the band fold, the searches run again with the delay of each band that comes near the band fold's worst
     // held too, and their fold is taken where it comes earlier and keeps every other figure as well: to hold the
     // timing it may put more above the Nyquist than the fold it replaces, but no more than that one or the band fold,
-    // whichever puts more there.
+    // whichever puts more there. Where that fold will not do, they run once more with the delay of every band that
+    // times a fold held: some bright responses, as from 24.2 kHz at 48 kHz, keep their timing so with less above the
+    // Nyquist, while a short response has too few samples to hold them all.
     if (taken.delay > byBand.delay + keptTolerance)
-        if (auto timed = search (&taken); timed.delay < taken.delay && keepsAsWellAs (timed, taken)
-                                          && timed.above <= std::max (taken.above, byBand.above))
-            taken = std::move (timed);
+        for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
+            if (auto timed = search (&taken, slack); timed.delay < taken.delay && keepsAsWellAs (timed, taken)
+                                                     && timed.above <= std::max (taken.above, byBand.above))
+            {
+                taken = std::move (timed);
+                break;
+            }
 
     // A response no longer than its correction whose every fold still misses may yet have one among all its samples.
     if (taken.miss.heardDb > heardBoundDb && judged == std::ssize (band) && judged - 1 <= numCorrected)

@@ -32,9 +32,9 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     correction that holds the bands below can bring the top ones within 1 dB with as little above the Nyquist as the
     band fold, the fold puts no more there; where none can, it puts little more than the least such a correction does.
     Where the correction would come later than the band fold, it holds the timing of the bands to 8 kHz that come near
-    the band fold's latest as well, unless that puts more above the Nyquist than both it and the band fold: then a
-    bright response from rates between the usual ones, or one of a few dozen samples from any rate, may come up to a
-    thousandth of a sample later. As long as resampleArray() makes it.
+    the band fold's latest, or else of every band to 8 kHz, as well, unless both put more above the Nyquist than it
+    and the band fold: then a bright response from rates between the usual ones, or one of a few dozen samples from
+    any rate, may come up to a thousandth of a sample later. As long as resampleArray() makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
