@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // Every "allocates nothing" test stands on this one.
@@ -26,6 +29,18 @@ TEST (AllocationGuard, SeesNewAndMalloc)
     EXPECT_EQ (afterNew, 3);
 }
 
+namespace
+{
+/** Whether the thread is asleep, as the system's own table of the process's threads shows it. */
+bool sleeps (pid_t thread)
+{
+    std::ifstream stat ("/proc/self/task/" + std::to_string (thread) + "/stat");
+    const std::string line { std::istreambuf_iterator<char> (stat), {} };
+    const auto end = line.rfind (')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+} // namespace
+
 // Every "waits for nothing" test stands on this one. The sanitizers' builds count nothing.
 TEST (WaitGuard, SeesLocksSleepsFutexWaitsAndFilesButNotTries)
 {
@@ -34,10 +49,17 @@ TEST (WaitGuard, SeesLocksSleepsFutexWaitsAndFilesButNotTries)
 #endif
     std::mutex mutex;
     std::atomic<int> flag = 1;
+    std::atomic<bool> aboutToWait = false;
+    const auto waiter = gettid();
+
+    // Clears the flag only once this thread sleeps in its wait, however late a loaded machine lets it get there:
+    // a flag cleared before the wait begins lets the wait return at once.
     std::jthread waker (
         [&]
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            aboutToWait.wait (false);
+            while (!sleeps (waiter))
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             flag = 0;
             flag.notify_one();
         });
@@ -52,6 +74,8 @@ TEST (WaitGuard, SeesLocksSleepsFutexWaitsAndFilesButNotTries)
     std::this_thread::sleep_for (std::chrono::microseconds (1));
     const auto afterSleep = guard.count();
 
+    aboutToWait = true;
+    aboutToWait.notify_one();
     flag.wait (1);
     const auto afterWait = guard.count();
 
