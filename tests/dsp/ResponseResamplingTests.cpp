@@ -728,6 +728,36 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorre
     }
 }
 
+TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldThatKeepsEveryFigureCan)
+{
+    // A fold found on the ladder that holds all above the file's Nyquist keeps every figure and as much there as the
+    // band fold on the bins that judge it; measured finer, a few taps or a bare impulse from 25-31.5 kHz at 44.1 and
+    // 48 kHz, and from 35.4 kHz at 88.2 kHz, put up to a thousandth of a dB more there, and a few taps from 31 kHz at
+    // 88.2 kHz, whose pressed fold was taken, seven thousandths more. A fold that presses each top band inside the
+    // margin, with the timing of the bands below held where that finds one, puts less there than the band fold and
+    // keeps every figure as well. Each row's figure is how far under the band fold's the fold now comes, rounded down.
+    struct Case
+    {
+        const char* name;
+        test::Signal (*make) (double rate);
+        double fileRate, sessionRate, underDb;
+    };
+
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
+    const Case cases[] { { "a few taps", fewTaps, 31500, 48000, 0.6 }, { "a few taps", fewTaps, 28100, 44100, 0.6 },
+                         { "a few taps", fewTaps, 25000, 44100, 0.4 }, { "an impulse", anImpulse, 25000, 44100, 0.3 },
+                         { "a few taps", fewTaps, 35400, 88200, 0.3 }, { "a few taps", fewTaps, 31000, 88200, 0.01 } };
+
+    for (const auto& [name, make, fileRate, sessionRate, underDb] : cases)
+    {
+        const auto folds = foldAndBandFold (name, make (fileRate), fileRate, sessionRate);
+        const auto& [f, band, where] = folds;
+
+        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+        EXPECT_LE (f.aboveNyquist, band.aboveNyquist * std::pow (10.0, -underDb / 10)) << where;
+    }
+}
+
 TEST (ResampleResponse, TimesACorrectedFoldNoLaterThanTheBandFoldFromFilesBetweenTheUsualRatesAndInShortResponses)
 {
     // A correction that holds the energy of the bands below the top ones may still turn their phase; for a bare

@@ -704,17 +704,19 @@ std::vector<double> nearestStep (const std::vector<double>& slopes, std::size_t 
     Newton's method on them all together, from how each band's energy moves with each weight, so that each band
     pressed meets the margin, and the same search runs again with the bins below the top bands weighing a hundredth
     and a ten-thousandth as much. `power` is the response's energy in each bin and `level` its mean from 80 Hz to
-    8 kHz. Of the folds tried, each judged by `judge`, the one with the least energy above the Nyquist for which
-    `keeps (fold, false)` holds on the ladder under the full weights, or, after it, `keeps (fold, true)`, if any.
+    8 kHz. The bands are pressed to `marginDb`. Of the folds tried, each judged by `judge`, the one with the least
+    energy above the Nyquist for which `keeps (fold, false)` holds on the ladder under the full weights, or, after it,
+    `keeps (fold, true)`, if any; where `throughout`, the searches after the ladder run even where it finds one.
 */
 template <typename Judge, typename Keeps>
 std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& ofBand, int judged, double bandAbove,
                                    const std::vector<double>& power, double level, const std::vector<double>& weights,
-                                   const FoldBands& bands, const Held& held, FFTKernel<double>& fft, Judge&& judge,
-                                   Keeps&& keeps)
+                                   const FoldBands& bands, const Held& held, FFTKernel<double>& fft, double marginDb,
+                                   bool throughout, Judge&& judge, Keeps&& keeps)
 {
     constexpr int rounds = 3, halvings = 6;
-    constexpr double lightest = -24, heaviest = 24, firstStride = 4, aimDb = heardBoundDb - 0.01;
+    constexpr double lightest = -24, heaviest = 24, firstStride = 4;
+    const double aimDb = marginDb - 0.01;
     struct Pressed
     {
         std::size_t lo, hi;
@@ -940,12 +942,12 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
             }
         }
 
-        // Where the ladder finds a fold that keeps every figure, that is the fold.
+        // Where the ladder finds a fold that keeps every figure, that is the fold, unless the least is sought.
         if (!laddered)
         {
             laddered = true;
 
-            if (best)
+            if (best && !throughout)
                 return best;
         }
 
@@ -957,7 +959,8 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
         // a few times, the weights that barely move any band are left and the others take the step that brings the
         // bands nearest.
         constexpr int newtonSteps = 12, backtracks = 4;
-        constexpr double boundDb = heardBoundDb - 1.0e-3, closeDb = 1.0e-4, longestStep = 4, faintestSlope = 1.0e-6;
+        constexpr double closeDb = 1.0e-4, longestStep = 4, faintestSlope = 1.0e-6;
+        const double boundDb = marginDb - 1.0e-3;
         const auto n = pressed.size();
         const auto missOf = [&] (const Tried& at, const std::vector<bool>& free)
         {
@@ -1091,7 +1094,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     constexpr double lowWeight = 1.0e8, aboveWeight = 1000;
     constexpr double firstTopWeight = 1.0e-5, faintestShare = 1.0e-6, delayTolerance = 1.0e-3;
     constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6, heavierBeyondShare = 2;
-    constexpr double keptTolerance = 1.0e-5;
+    constexpr double keptTolerance = 1.0e-5, evenShare = 1.0e-3, pressedBoundDb = 0.9, everyDelay = 1;
 
     // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
     // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
@@ -1182,17 +1185,19 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     // Whether a fold keeps every heard band within the margin, the level, the shapes and the timing as well as the band
     // fold, or as the fold `taken` where that keeps one worse, and the peak of that one. Its figures count as kept to
     // a hundred-thousandth of a dB or of a sample, ten times finer than they are reported.
-    const auto keepsAsWellAs = [&] (const Judged& candidate, const Judged& taken)
+    const auto keepsAsWellAsEither = [&] (const Judged& candidate, const Judged& taken, const Judged& other)
     {
         const auto within = [&] (double figure, double a, double b)
         { return figure <= std::max (a, b) + keptTolerance; };
         return candidate.miss.heardDb <= heardBoundDb
                && within (std::abs (candidate.miss.levelDb), std::abs (taken.miss.levelDb),
-                          std::abs (byBand.miss.levelDb))
-               && within (candidate.miss.shapeDb, taken.miss.shapeDb, byBand.miss.shapeDb)
-               && within (candidate.miss.wideShapeDb, taken.miss.wideShapeDb, byBand.miss.wideShapeDb)
-               && within (candidate.delay, taken.delay, byBand.delay) && candidate.peak <= taken.peak;
+                          std::abs (other.miss.levelDb))
+               && within (candidate.miss.shapeDb, taken.miss.shapeDb, other.miss.shapeDb)
+               && within (candidate.miss.wideShapeDb, taken.miss.wideShapeDb, other.miss.wideShapeDb)
+               && within (candidate.delay, taken.delay, other.delay) && candidate.peak <= taken.peak;
     };
+    const auto keepsAsWellAs = [&] (const Judged& candidate, const Judged& taken)
+    { return keepsAsWellAsEither (candidate, taken, byBand); };
 
     // The fold for the weight `topWeight` of the top bands. With T the change that each bin should have, the normal
     // equations of the correction have the sums over the bins of W cos (x theta) and of W Re (T exp (i m theta)), the
@@ -1397,15 +1402,16 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         const bool kept = fold != nullptr && keepsFigures (**fold);
 
         if (!kept || timed)
-            if (auto pressed = pressedDown (
-                    band, ofBand, judged, byBand.above, power, level, weights, bands, heldSets[bandsHeld], fft, judge,
-                    [&] (const Judged& candidate, bool asWellAsTaken)
-                    {
-                        return candidate.peak <= byBand.peak
-                               && (asWellAsTaken ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
-                                                 : keepsFigures (candidate))
-                               && (!timed || keepsAsWellAs (candidate, *untimed));
-                    }))
+            if (auto pressed = pressedDown (band, ofBand, judged, byBand.above, power, level, weights, bands,
+                                            heldSets[bandsHeld], fft, heardBoundDb, false, judge,
+                                            [&] (const Judged& candidate, bool asWellAsTaken)
+                                            {
+                                                return candidate.peak <= byBand.peak
+                                                       && (asWellAsTaken
+                                                               ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
+                                                               : keepsFigures (candidate))
+                                                       && (!timed || keepsAsWellAs (candidate, *untimed));
+                                            }))
                 if (!kept || pressed->above < (*fold)->above)
                     return std::move (*pressed);
 
@@ -1447,6 +1453,40 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
                 && found.beyond <= heavierBeyondShare * byBand.beyond && std::abs (found.y[0]) <= std::abs (band[0]))
                 return std::move (found.y);
         }
+
+    // Where the fold taken puts no less above the Nyquist than the band fold, as one of the ladder's sets that hold all
+    // there does on these bins (measured finer, it may put a little more), or as where no pressed fold kept every
+    // figure, pressing each top band a little inside the margin may put well under it. Such a fold is taken where it
+    // keeps every figure as well as the fold taken itself: with the delay of every timed band held too, as these bins
+    // time the lowest bands coarsely and lighter weights there may turn them unseen, and, in place of a fold that
+    // holds all above the Nyquist, where that finds none, with their energy alone held. It presses to a margin a
+    // twentieth of a dB inside the usual one, as these bins may judge the top bands of the steepest responses several
+    // hundredths of a dB under what finer ones find; and only where these bins judge the whole response.
+    if (judged == row.length && taken.miss.heardDb <= heardBoundDb && !(taken.above < (1 - evenShare) * byBand.above))
+    {
+        Held timedToo { numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) };
+        auto energiesOnly = timedToo;
+
+        for (auto& row : heldTimingRows (ofBand, reference, bands, everyDelay, numCorrected, fft))
+            timedToo.rows.push_back (std::move (row));
+
+        const bool heldAbove = taken.above <= byBand.above * (1 + heldToleranceShare);
+
+        for (const auto* held : { &timedToo, heldAbove ? &energiesOnly : nullptr })
+            if (held != nullptr)
+                if (auto pressed = pressedDown (band, ofBand, judged, byBand.above, power, level, weights, bands, *held,
+                                                fft, pressedBoundDb, true, judge,
+                                                [&] (const Judged& candidate, bool)
+                                                {
+                                                    return candidate.miss.heardDb <= pressedBoundDb
+                                                           && keepsAsWellAsEither (candidate, taken, taken)
+                                                           && candidate.above < (1 - evenShare) * taken.above;
+                                                }))
+                {
+                    taken = std::move (*pressed);
+                    break;
+                }
+    }
 
     return std::move (taken.y);
 }
