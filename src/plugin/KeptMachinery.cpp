@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace
@@ -126,6 +128,36 @@ public:
             exchange.serveUntil (lock, job, &Exchange::forMessageThread, messageThreadRuns);
     }
 
+    /** The plug-in's message thread, outside any call that it runs for another thread: runs `job` on a thread of its
+        own, and meanwhile the calls that other threads wait for, until it is done. */
+    static void runAside (Job& job)
+    {
+        const auto finish = [&job]
+        {
+            job.run();
+            const std::scoped_lock lock (turn);
+            job.done = true;
+            changed.notify_all();
+        };
+
+        std::jthread aside;
+        try
+        {
+            aside = std::jthread (finish);
+        }
+        catch (const std::system_error&)
+        {
+            return finish();
+        }
+
+        std::unique_lock lock (turn);
+        while (!job.done)
+            if (!waiting.empty())
+                runNextWaiting (lock);
+            else
+                changed.wait (lock);
+    }
+
     // The exchange whose call the message thread runs now, or that handed the waiting thread the job that it runs
     // now. Trivially destructible, so that they keep no module loaded; and in the storage that every thread has from
     // its start, not in a block made for the module as a host's thread first calls here, which that thread would
@@ -148,15 +180,18 @@ private:
                 changed.notify_all();
             }
             else if (onMessageThread && !waiting.empty())
-            {
-                const auto next = waiting.front();
-                lock.unlock();
-                next->runCall();
-                lock.lock();
-            }
+                runNextWaiting (lock);
             else
                 changed.wait (lock);
         }
+    }
+
+    static void runNextWaiting (std::unique_lock<std::mutex>& lock)
+    {
+        const auto next = waiting.front();
+        lock.unlock();
+        next->runCall();
+        lock.lock();
     }
 
     void run (Job& job, Exchange*& runs)
@@ -411,10 +446,14 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
 
 void KeptMachinery::runOnCallersThread (void (*call) (void*), void* context)
 {
-    if (Exchange::messageThreadRuns == nullptr)
-        return call (context);
-
+    // A host's thread that waits for the message thread may hold what the host needs to answer. A host's own message
+    // thread, into whose run loop JUCE's messages go, is not one of JUCE's threads, and answers on its own thread.
     Exchange::Job job { call, context };
-    Exchange::handOver (job, false);
+    if (Exchange::messageThreadRuns != nullptr)
+        Exchange::handOver (job, false);
+    else if (dynamic_cast<juce::MessageThread*> (juce::Thread::getCurrentThread()) != nullptr)
+        Exchange::runAside (job);
+    else
+        return call (context);
     job.rethrow();
 }

@@ -61,10 +61,13 @@ public:
     }
 
     /** Any thread: runs `call` on the thread for which the calling thread, the message thread, runs a call of
-        onMessageThread() now, while the message thread waits for it; on the calling thread otherwise. For the calls
-        back into the host that JUCE's wrapper makes in the middle of a host's call: the host has them on the thread
-        that made its call, as it would without onMessageThread(). What the call throws is thrown again on the
-        calling thread. */
+        onMessageThread() now, while the message thread waits for it. For the calls back into the host that JUCE's
+        wrapper makes in the middle of a host's call: the host has them on the thread that made its call, as it would
+        without onMessageThread(). The plug-in's own message thread, outside any such call, runs `call` on a thread
+        made for it, and meanwhile the calls that other threads make with onMessageThread(), as for the calls that
+        JUCE's editor makes into the host as it resizes itself: the host may hold what it needs to answer on one of
+        those threads. Any other thread runs `call` itself. What the call throws is thrown again on the calling
+        thread. */
     template <typename Call>
     static void onCallersThread (Call&& call)
     {

@@ -126,7 +126,8 @@ tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)
 template <typename Call>
 void Vst3View::Frame::onHostsThread (Call&& call)
 {
-    // JUCE's view asks in the middle of a host's call, which the message thread runs while the host's thread waits.
+    // JUCE's view asks in the middle of a host's call, which the message thread runs while the host's thread waits,
+    // or of its own, while the host may be waiting for the message thread on one of its threads.
     KeptMachinery::onCallersThread (
         [&]
         {

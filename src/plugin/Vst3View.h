@@ -22,7 +22,9 @@
     JUCE's view is handed a frame of this view's own, which asks the host's frame to resize this view, the one that the
     host knows, and hands on the host's frame's other interfaces, its run loop among them. What JUCE's view asks of
     it in the middle of a host's call is asked on the thread that made that call, as the host would have it, while the
-    message thread waits (see KeptMachinery::onCallersThread()). Any thread. */
+    message thread waits; what it asks of its own on the plug-in's message thread, as its content changes size, is
+    asked on a thread made for it, while the message thread answers the host's calls meanwhile (see
+    KeptMachinery::onCallersThread()). Any thread. */
 class Vst3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:

@@ -6,25 +6,32 @@
 // still signals it. ThreadSanitizer sees every such time, but they are rare: the test makes as many calls as it can,
 // while the message thread answers calls of the component that come one after another.
 
+#include "host/HostObject.h"
 #include "host/Vst3Host.h"
+#include "host/Vst3Module.h"
 #include "host/XServer.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -37,14 +44,6 @@ namespace
 {
 // The editor's size at a scale of 1, as it opens.
 constexpr int editorWidth = 1493, editorHeight = 810;
-
-template <typename Interface>
-Interface* as (FUnknown& object)
-{
-    Interface* result = nullptr;
-    object.queryInterface (Interface::iid, reinterpret_cast<void**> (&result));
-    return result;
-}
 
 using Corners = std::array<int32, 4>;
 
@@ -61,28 +60,35 @@ Corners scaled (float scale)
 /** The host's frame, with a run loop or without: it gives the view that it shows the size that the view asks for, as
    the rules say, and refuses any other view. It counts the requests for other views, and those on another thread than
     the host's, which made it. */
-class HostFrame final : public IPlugFrame
+class HostFrame final : public HostObject<IPlugFrame>
 {
 public:
     HostFrame (IPlugView& shown, Linux::IRunLoop* offered) : view (shown), loop (offered) {}
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
     {
-        QUERY_INTERFACE (iid, object, FUnknown::iid, IPlugFrame)
-        QUERY_INTERFACE (iid, object, IPlugFrame::iid, IPlugFrame)
-        if (loop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-        {
-            loop->addRef();
-            *object = loop;
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
+        if (loop == nullptr || !FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            return HostObject::queryInterface (iid, object);
+
+        loop->addRef();
+        *object = loop;
+        return kResultOk;
     }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
     tresult PLUGIN_API resizeView (IPlugView* asking, ViewRect* size) override
+    {
+        const auto result = answer (asking, size);
+        ++answered;
+        return result;
+    }
+
+    std::atomic<int> strangers = 0, elsewhere = 0, stuck = 0, answered = 0;
+    ViewRect given;
+    // A lock of the host's own that it takes to answer, if any.
+    std::recursive_mutex* hostsLock = nullptr;
+
+private:
+    tresult answer (IPlugView* asking, ViewRect* size)
     {
         if (std::this_thread::get_id() != hostsThread)
             ++elsewhere;
@@ -106,12 +112,6 @@ public:
         return view.onSize (size);
     }
 
-    std::atomic<int> strangers = 0, elsewhere = 0, stuck = 0;
-    ViewRect given;
-    // A lock of the host's own that it takes to answer, if any.
-    std::recursive_mutex* hostsLock = nullptr;
-
-private:
     IPlugView& view;
     Linux::IRunLoop* const loop;
     std::recursive_mutex unlocked;
@@ -119,19 +119,9 @@ private:
 };
 
 /** A host's run loop, run by the thread that calls runUntil(): it calls each handler whose file can be read. */
-class HostRunLoop final : public Linux::IRunLoop
+class HostRunLoop final : public HostObject<Linux::IRunLoop>
 {
 public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        QUERY_INTERFACE (iid, object, FUnknown::iid, Linux::IRunLoop)
-        QUERY_INTERFACE (iid, object, Linux::IRunLoop::iid, Linux::IRunLoop)
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
         handlers.push_back ({ handler, fd });
@@ -202,8 +192,64 @@ private:
     Window window = 0;
 };
 
-/** A host on a display of its own, with a window for the editor. */
-class Vst3ViewThreads : public testing::Test
+/** The desktop around the host's window, as its window manager and settings daemon keep it: the work area that
+    windows may take, and the settings that say when the screen has changed. */
+class Desktop
+{
+public:
+    explicit Desktop (Display* display) : display (display)
+    {
+        if (display == nullptr)
+            return;
+
+        settingsWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+        setWorkArea (1920, 1080);
+        XSetSelectionOwner (display, XInternAtom (display, "_XSETTINGS_S0", False), settingsWindow, CurrentTime);
+        XSync (display, False);
+    }
+    Desktop (const Desktop&) = delete;
+    Desktop& operator= (const Desktop&) = delete;
+
+    /** As a panel comes or goes: the work area, and a new serial of the settings that tells the clients to look. */
+    void setWorkArea (long width, long height)
+    {
+        const std::array<long, 4> area { 0, 0, width, height };
+        XChangeProperty (display, DefaultRootWindow (display), XInternAtom (display, "_NET_WORKAREA", False),
+                         XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (area.data()), 4);
+
+        // The settings' layout: byte order, serial and count; then each setting's type, name, serial and value.
+        constexpr std::string_view name = "Xft/DPI";
+        constexpr std::uint32_t dpi = 96 * 1024;
+        const auto word = [] (std::vector<unsigned char>& bytes, std::uint32_t value, int size)
+        {
+            for (int byte = 0; byte < size; ++byte)
+                bytes.push_back (static_cast<unsigned char> (value >> (8 * byte)));
+        };
+        ++serial;
+        std::vector<unsigned char> bytes { LSBFirst, 0, 0, 0 };
+        word (bytes, serial, 4);
+        word (bytes, 1, 4);
+        bytes.insert (bytes.end(), { 0, 0 });
+        word (bytes, name.size(), 2);
+        bytes.insert (bytes.end(), name.begin(), name.end());
+        bytes.resize ((bytes.size() + 3) / 4 * 4);
+        word (bytes, serial, 4);
+        word (bytes, dpi, 4);
+
+        const auto settings = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
+        XChangeProperty (display, settingsWindow, settings, settings, 8, PropModeReplace, bytes.data(),
+                         static_cast<int> (bytes.size()));
+        XSync (display, False);
+    }
+
+private:
+    Display* const display;
+    Window settingsWindow = 0;
+    std::uint32_t serial = 0;
+};
+
+/** A host's desktop on a display of its own, with a window for the editor. */
+class HostsDesktop : public testing::Test
 {
 protected:
     void SetUp() override
@@ -212,18 +258,24 @@ protected:
         ASSERT_NE (window.display, nullptr);
     }
 
-    // The graphics driver that the editor's drawing loads leaves a table of its own behind each time the plug-in's
-    // display lets it go, which the leak check could then no longer tell from ours: it stays loaded to the end.
-    void TearDown() override
+    void TearDown() override { keepGraphicsDriver(); }
+
+    /** Keeps the graphics driver that the editor's drawing loads, if it has, loaded to the end; says whether it has.
+        The driver leaves a table of its own behind each time the plug-in's display lets it go, which the leak check
+        could no longer tell from ours once the driver is gone. */
+    static bool keepGraphicsDriver()
     {
+        bool kept = false;
         dl_iterate_phdr (
-            [] (dl_phdr_info* info, std::size_t, void*)
+            [] (dl_phdr_info* info, std::size_t, void* found)
             {
-                if (std::string_view (info->dlpi_name).ends_with ("_dri.so"))
-                    dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                if (std::string_view (info->dlpi_name).ends_with ("_dri.so")
+                    && dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr)
+                    *static_cast<bool*> (found) = true;
                 return 0;
             },
-            nullptr);
+            &kept);
+        return kept;
     }
 
     /** Runs the host's part on a thread of its own, which has no run loop. */
@@ -236,8 +288,8 @@ protected:
     /** The editor, with its frame set, and its support for scales. */
     struct Editor
     {
-        explicit Editor (Vst3Host& host, Linux::IRunLoop* loop = nullptr)
-            : view (made (host.controller().createView (Vst::ViewType::kEditor))),
+        explicit Editor (Vst::IEditController& controller, Linux::IRunLoop* loop = nullptr)
+            : view (made (controller.createView (Vst::ViewType::kEditor))),
               scaling (made (as<IPlugViewContentScaleSupport> (*view))),
               frame (*view, loop)
         {
@@ -271,9 +323,27 @@ protected:
         }
     };
 
-    const XServer server { "1920x1080x24" };
+    // Its screens, which the host cannot configure, are its work area.
+    const XServer server { "1920x1080x24", false };
     const bool shown = showOn (server);
     const HostWindow window;
+    // Before the plug-in's display opens, which finds the settings then or never.
+    Desktop desktop { window.display };
+
+private:
+    // The plug-in and the host's window are shown on the display that DISPLAY names.
+    static bool showOn (const XServer& display)
+    {
+        setenv ("DISPLAY", display.display.c_str(), 1);
+        setenv ("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        return true;
+    }
+};
+
+/** The host's instance on its desktop. */
+class Vst3ViewThreads : public HostsDesktop
+{
+protected:
     Vst3Host host;
 
     /** Starts calls of the component from a thread of their own, one after another, which the plug-in's message
@@ -301,14 +371,6 @@ protected:
     std::atomic<long> componentCalls = 0;
 
 private:
-    // The plug-in and the host's window are shown on the display that DISPLAY names.
-    static bool showOn (const XServer& display)
-    {
-        setenv ("DISPLAY", display.display.c_str(), 1);
-        setenv ("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        return true;
-    }
-
     std::atomic<bool> stopped = false;
     std::jthread busy;
 };
@@ -323,7 +385,7 @@ TEST_F (Vst3ViewThreads, AScaleSetBeforeTheEditorIsAttachedNeverOutlivesTheLocks
     onHostsThread (
         [&]
         {
-            Editor editor (host);
+            Editor editor (host.controller());
             std::size_t change = 0;
             for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
                  std::chrono::steady_clock::now() < end; ++change)
@@ -355,7 +417,7 @@ TEST_F (Vst3ViewThreads,
         {
             for (int round = 0; round < views; ++round)
             {
-                Editor editor (host);
+                Editor editor (host.controller());
                 for (int attachment = 0; attachment < attachmentsPerView; ++attachment)
                 {
                     ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
@@ -392,7 +454,7 @@ TEST_F (Vst3ViewThreads,
 TEST_F (Vst3ViewThreads, AnEditorAttachedOnTheThreadOfTheHostsRunLoopRunsThereAndTheLoopAnswersOtherThreads)
 {
     HostRunLoop loop;
-    Editor editor (host, &loop);
+    Editor editor (host.controller(), &loop);
     EXPECT_EQ (editor.scaling->setContentScaleFactor (2.0f), kResultTrue);
     EXPECT_EQ (cornersOf (editor.frame.given), scaled (2.0f));
 
@@ -426,7 +488,7 @@ TEST_F (Vst3ViewThreads, AHostsOwnLockAroundOneEditorsCallsAndAnotherEditorsResi
     std::jthread asking (
         [&]
         {
-            Editor editor (other);
+            Editor editor (other.controller());
             for (; attaching; std::this_thread::sleep_for (std::chrono::microseconds (200)))
             {
                 const std::scoped_lock held (hostsLock);
@@ -439,7 +501,7 @@ TEST_F (Vst3ViewThreads, AHostsOwnLockAroundOneEditorsCallsAndAnotherEditorsResi
     onHostsThread (
         [&]
         {
-            Editor editor (host);
+            Editor editor (host.controller());
             editor.frame.hostsLock = &hostsLock;
             for (int attachment = 0; attachment < 20; ++attachment)
             {
@@ -451,4 +513,150 @@ TEST_F (Vst3ViewThreads, AHostsOwnLockAroundOneEditorsCallsAndAnotherEditorsResi
             EXPECT_EQ (cornersOf (editor.frame.given), scaled (1.0f));
             EXPECT_TRUE (editor.release (false));
         });
+}
+
+// The editor's content changes size of its own on the message thread, as the desktop's screen changes, and asks the
+// host's frame to follow, outside any call of the host's. A host's thread that holds the lock the frame takes, in the
+// view's calls that wait for the message thread, has the two wait for each other no longer than for the calls.
+TEST_F (Vst3ViewThreads, AResizeOfTheEditorsOwnWaitsOnlyForTheCallsOfAHostThatHoldsTheLockItsFrameTakes)
+{
+    std::recursive_mutex hostsLock;
+    onHostsThread (
+        [&]
+        {
+            Editor editor (host.controller());
+            editor.frame.hostsLock = &hostsLock;
+            ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+            // Each of the view's calls that ask the message thread about the content, or change it.
+            std::jthread asking (
+                [&] (const std::stop_token& stop)
+                {
+                    for (int call = 0; !stop.stop_requested();
+                         ++call, std::this_thread::sleep_for (std::chrono::microseconds (200)))
+                    {
+                        const std::scoped_lock held (hostsLock);
+                        ViewRect size;
+                        EXPECT_EQ (editor.view->getSize (&size), kResultTrue);
+                        switch (call % 4)
+                        {
+                            case 0: EXPECT_EQ (editor.view->onSize (&size), kResultTrue); break;
+                            case 1: EXPECT_EQ (editor.view->canResize(), kResultFalse); break;
+                            case 2: EXPECT_EQ (editor.view->checkSizeConstraint (&size), kResultTrue); break;
+                            default: EXPECT_EQ (editor.view->setFrame (&editor.frame), kResultTrue);
+                        }
+                    }
+                });
+
+            for (int change = 0; change < 6; ++change)
+            {
+                const int before = editor.frame.answered;
+                desktop.setWorkArea (1920, change % 2 == 0 ? 1040 : 1080);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+                while (editor.frame.answered == before && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                EXPECT_GT (editor.frame.answered, before);
+            }
+            asking = {};
+
+            EXPECT_EQ (editor.frame.stuck, 0);
+            EXPECT_EQ (editor.frame.strangers, 0);
+            EXPECT_EQ (cornersOf (editor.frame.given), scaled (1.0f));
+            EXPECT_EQ (editor.view->removed(), kResultOk);
+            EXPECT_TRUE (editor.release (false));
+        });
+}
+
+// Two host threads that call one editor at once, each changing its scale, have the calls take turns: each sees the
+// sizes of one scale or another, and the host's frame is asked for nothing else.
+TEST_F (Vst3ViewThreads, TwoHostThreadsThatCallOneEditorAtOnceHaveTheCallsTakeTurns)
+{
+    Editor editor (host.controller());
+    ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    // Whole scales, whose sizes JUCE's view rounds nowhere.
+    const std::array sizes { scaled (1.0f), scaled (2.0f), scaled (3.0f) };
+    const auto known = [&] (const ViewRect& size) { return std::ranges::count (sizes, cornersOf (size)) == 1; };
+    const auto callWith = [&] (float scale)
+    {
+        return std::jthread (
+            [&, scale]
+            {
+                for (int call = 0; call < 30; ++call)
+                {
+                    EXPECT_EQ (editor.scaling->setContentScaleFactor (call % 2 == 0 ? scale : 1.0f), kResultTrue);
+                    ViewRect size;
+                    EXPECT_EQ (editor.view->getSize (&size), kResultTrue);
+                    EXPECT_TRUE (known (size));
+                    EXPECT_EQ (editor.view->checkSizeConstraint (&size), kResultTrue);
+                    EXPECT_TRUE (known (size));
+                }
+            });
+    };
+    {
+        const auto one = callWith (2.0f), other = callWith (3.0f);
+    }
+
+    EXPECT_EQ (editor.scaling->setContentScaleFactor (1.0f), kResultTrue);
+    EXPECT_EQ (cornersOf (editor.frame.given), scaled (1.0f));
+    EXPECT_EQ (editor.frame.strangers, 0);
+    EXPECT_EQ (editor.view->removed(), kResultOk);
+    EXPECT_TRUE (editor.release (false));
+}
+
+// A host that attaches the editor again without removing it has it shown again, as JUCE's own view does, with a run
+// loop or without; one removal then lets its content go.
+TEST_F (Vst3ViewThreads, AnEditorAttachedTwiceWithoutARemovalIsShownAgainAndRemovedOnce)
+{
+    HostRunLoop loop;
+    for (auto* const offered : std::array<Linux::IRunLoop*, 2> { nullptr, &loop })
+    {
+        Editor editor (host.controller(), offered);
+        for (int attachment = 0; attachment < 2; ++attachment)
+        {
+            ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+            ViewRect size;
+            EXPECT_EQ (editor.view->getSize (&size), kResultTrue);
+            EXPECT_EQ (cornersOf (size), scaled (1.0f));
+        }
+        EXPECT_EQ (cornersOf (editor.frame.given), scaled (1.0f));
+        EXPECT_EQ (editor.view->removed(), kResultOk);
+        ViewRect size;
+        EXPECT_EQ (editor.view->getSize (&size), kResultFalse);
+        EXPECT_EQ (editor.frame.elsewhere, 0);
+        EXPECT_TRUE (editor.release (false));
+    }
+}
+
+/** A host on its desktop that enters and leaves the module itself. */
+class Vst3ViewExitThreads : public HostsDesktop
+{};
+
+// A host that leaves the module before it releases the editor, attached or removed, releases it on another thread,
+// and then the instance: the editor ends, and so do JUCE's machinery and its message thread, with the instance.
+TEST_F (Vst3ViewExitThreads, AnEditorReleasedAfterTheHostLeftTheModuleEndsBeforeTheMachinery)
+{
+    // Whatever a process starts along with its first thread of its own is there before the count.
+    std::jthread ([] {}).join();
+    const auto threadsBefore = countThreads();
+    for (const bool removed : { true, false })
+    {
+        EnteredModule module;
+        module.component->release();
+        auto* const factory = module.call<IPluginFactory*()> ("GetPluginFactory");
+        std::optional<Instance> instance (std::in_place, *factory);
+        factory->release();
+
+        Editor editor (*instance->controller);
+        ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        // The display goes before the test ends.
+        EXPECT_TRUE (pumpUntil (keepGraphicsDriver));
+        if (removed)
+        {
+            EXPECT_EQ (editor.view->removed(), kResultOk);
+        }
+        module.leave();
+        EXPECT_TRUE (editor.release (true));
+        instance.reset();
+        EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; })) << "removed " << removed;
+    }
 }

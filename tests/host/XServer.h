@@ -10,8 +10,9 @@ namespace test
 class XServer
 {
 public:
-    /** Starts it at the screen size, such as "640x480x24". `display` is ":" if it did not start. */
-    explicit XServer (const char* screen = "640x480x24");
+    /** Starts it at the screen size, such as "640x480x24", with screens that its clients may configure or not.
+        `display` is ":" if it did not start. */
+    explicit XServer (const char* screen = "640x480x24", bool configurable = true);
     ~XServer() { stop(); }
     XServer (const XServer&) = delete;
     XServer& operator= (const XServer&) = delete;
