@@ -1,5 +1,6 @@
 // A VST3 host reads the tail as it activates the plug-in, and again when the controller asks it to restart it.
 
+#include "host/HostObject.h"
 #include "host/Vst3Host.h"
 
 #include <pluginterfaces/vst/ivstmessage.h>
@@ -20,19 +21,9 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 /** Counts the restarts that the controller asks for because the figures that a host reads on activation changed. */
-class CountingHandler final : public Vst::IComponentHandler
+class CountingHandler final : public HostObject<Vst::IComponentHandler>
 {
 public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        QUERY_INTERFACE (iid, object, FUnknown::iid, Vst::IComponentHandler)
-        QUERY_INTERFACE (iid, object, Vst::IComponentHandler::iid, Vst::IComponentHandler)
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
