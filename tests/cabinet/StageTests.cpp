@@ -173,7 +173,7 @@ TEST (CabinetEQ, EachKnobScalesTheGainsOfItsOwnBands)
             SectionCascade digital, analog;
             const double gainDb = amounts[band.knob] * band.fullGainDb;
             designBand (digital, analog, band.type, band.slope, band.hz, band.q, gainDb, gainDb, rate);
-            expected *= digital.digitalResponse (hz / rate);
+            expected *= digital.responseAtNormalised (hz / rate);
         }
         EXPECT_NEAR (toDb (std::abs (responseAt (output, hz, rate))), toDb (std::abs (expected)), 0.01) << hz;
     }

@@ -43,8 +43,9 @@ SectionCascade interpolateTable (std::span<const double> axis1, std::span<const 
     const auto entryAt = [&] (int index2, int index1)
     { return tableEntryCascade (table, int (axis1.size()), entrySize, index2, index1); };
 
-    const auto rowAt = [&] (int index2)
-    { return blendCascades (entryAt (index2, inner.lower), entryAt (index2, inner.upper), inner.weight); };
-    return blendCascades (rowAt (outer.lower), rowAt (outer.upper), outer.weight);
+    const auto rowAt = [&] (int index2) {
+        return SectionCascade::interpolate (entryAt (index2, inner.lower), entryAt (index2, inner.upper), inner.weight);
+    };
+    return SectionCascade::interpolate (rowAt (outer.lower), rowAt (outer.upper), outer.weight);
 }
 } // namespace dsp1d::FilterDesign

@@ -35,7 +35,7 @@ double tidySlope (Type type, double slope) noexcept
 
 SectionCascade tiltShelf (double slope, double frequency, double q, double gainDb)
 {
-    auto cascade = lowShelfPrototype (slope, frequency, q, -2.0 * gainDb);
+    auto cascade = lowShelf (slope, frequency, q, -2.0 * gainDb);
     cascade.applyGain (gainOfDb (gainDb));
     return cascade;
 }
@@ -57,16 +57,16 @@ SectionCascade designShape (Type type, double slope, double f, double q, double 
         case Type::bandPass: return scaledInFrequency (lowPassToBandPass (lowPassPrototype (slope / 2.0, 1.0), q), f);
         case Type::notch: return scaledInFrequency (lowPassToBandStop (lowPassPrototype (slope / 2.0, 1.0), q), f);
         case Type::bell: return bellPrototype (slope, f, q, gainDb);
-        case Type::lowShelf: return lowShelfPrototype (slope, f, q, gainDb);
-        case Type::highShelf: return highShelfPrototype (slope, f, q, gainDb);
+        case Type::lowShelf: return lowShelf (slope, f, q, gainDb);
+        case Type::highShelf: return highShelf (slope, f, q, gainDb);
         case Type::tiltShelf: return tiltShelf (slope, f, q, gainDb);
         case Type::flatTilt: return flatTilt (f, gainDb);
         case Type::flatTop: return flatTopPrototype (f, q, gainDb, slope);
         case Type::sword: return swordPrototype (f, q, gainDb);
-        case Type::wallLp: return scaledInFrequency (wallLowPassPrototype(), f);
-        case Type::wallHp: return scaledInFrequency (lowPassToHighPass (wallLowPassPrototype()), f);
-        case Type::allpassLow: return allpassPrototype (slope, f, q, true);
-        case Type::allpassHigh: return allpassPrototype (slope, f, q, false);
+        case Type::wallLp: return scaledInFrequency (wallLowPass(), f);
+        case Type::wallHp: return scaledInFrequency (lowPassToHighPass (wallLowPass()), f);
+        case Type::allpassLow: return allPassPrototype (slope, f, q, true);
+        case Type::allpassHigh: return allPassPrototype (slope, f, q, false);
         case Type::eHp: return CircuitModel::eHp (f);
         case Type::eLs: return CircuitModel::eLs (f, gainDb);
         case Type::eLowBell: return CircuitModel::eLowBell (f, gainDb);

@@ -32,7 +32,7 @@ FilterSection substitute (const FilterSection& analog, double k)
 FilterSection bilinearSectionPrewarped (const FilterSection& analog, double k)
 {
     auto digital = substitute (analog, k);
-    digital.normaliseAndPad();
+    digital.normaliseDigital();
     return digital;
 }
 

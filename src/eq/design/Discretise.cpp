@@ -76,13 +76,13 @@ FilterSection discretiseSecondOrder (const FilterSection& analog, double rate, M
     if (!isStable (digital))
         digital = matchGeneral (analysis, options.nyquistFactor, options.probe);
 
-    digital.normaliseAndPad();
+    digital.normaliseDigital();
     return digital;
 }
 
 FilterSection discretiseSection (FilterSection analog, double rate, MatchOptions options)
 {
-    const bool positive = analog.numeratorIsPositive();
+    const bool positive = analog.numeratorPositive();
     analog.makeNumeratorPositive();
 
     if (analog.numerator == analog.denominator)
@@ -93,8 +93,8 @@ FilterSection discretiseSection (FilterSection analog, double rate, MatchOptions
 
     auto digital = analog.length() == 3 ? discretiseSecondOrder (analog, rate, options)
                                         : matchFirstOrder ({ analog, rate }, options.nyquistFactor);
-    digital.normaliseAndPad();
-    digital.setNumeratorSign (positive);
+    digital.normaliseDigital();
+    digital.matchNumeratorSign (positive);
     return digital;
 }
 

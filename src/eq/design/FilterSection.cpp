@@ -82,7 +82,7 @@ FilterSection FilterSection::fromRanges (std::span<const double> num, std::span<
     section.denominator.assign (den);
 
     if (domain == FilterDomain::digital)
-        section.normaliseAndPad();
+        section.normaliseDigital();
 
     return section;
 }
@@ -107,12 +107,12 @@ bool FilterSection::isPureGain() const noexcept
     return numerator[1] == 0.0 && numerator[2] == 0.0 && denominator[1] == 0.0 && denominator[2] == 0.0;
 }
 
-bool FilterSection::numeratorIsPositive() const noexcept
+bool FilterSection::numeratorPositive() const noexcept
 {
     return firstSignificant (numerator) > 0.0;
 }
 
-void FilterSection::setNumeratorSign (bool positive) noexcept
+void FilterSection::matchNumeratorSign (bool positive) noexcept
 {
     const double lead = firstSignificant (numerator);
 
@@ -178,17 +178,17 @@ double FilterSection::magnitudeAt (double frequency) const noexcept
                           : FilterDesign::firstOrderMagnitude (b[0], b[1], a[1], frequency);
 }
 
-FrequencyList FilterDesign::magnitudeCrossings (const FilterSection& section, double level)
+FrequencyList FilterSection::frequenciesAtMagnitude (double level) const
 {
-    const auto& [b, a] = section;
+    const auto& [b, a] = *this;
     const double l2 = level * level;
     const double top = b[0] * b[0] - l2;
 
     // |N|² - level²·|D|² = 0 is a polynomial in w = f².
     const auto roots =
-        section.length() == 3 ? FilterDesign::quadraticRoots (
+        length() == 3 ? FilterDesign::quadraticRoots (
             top, b[1] * b[1] - 2.0 * b[0] * b[2] - l2 * (a[1] * a[1] - 2.0 * a[2]), b[2] * b[2] - l2 * a[2] * a[2])
-                              : FilterDesign::quadraticRoots (0.0, top, b[1] * b[1] - l2 * a[1] * a[1]);
+                      : FilterDesign::quadraticRoots (0.0, top, b[1] * b[1] - l2 * a[1] * a[1]);
     FrequencyList list;
 
     for (const auto w : roots)
@@ -206,7 +206,7 @@ FrequencyList FilterDesign::magnitudeCrossings (const FilterSection& section, do
     return list;
 }
 
-void FilterSection::normaliseAndPad()
+void FilterSection::normaliseDigital()
 {
     const double reciprocal = 1.0 / denominator[0];
 
@@ -219,7 +219,7 @@ void FilterSection::normaliseAndPad()
     }
 }
 
-std::complex<double> FilterSection::digitalResponse (double nu) const noexcept
+std::complex<double> FilterSection::responseAtNormalised (double nu) const noexcept
 {
     const auto& [b, a] = *this;
 

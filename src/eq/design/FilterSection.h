@@ -90,9 +90,9 @@ struct FilterSection
     bool isPureGain() const noexcept;
 
     /** Whether the first numerator coefficient of any significance is positive. */
-    bool numeratorIsPositive() const noexcept;
-    void setNumeratorSign (bool positive) noexcept;
-    void makeNumeratorPositive() noexcept { setNumeratorSign (true); }
+    bool numeratorPositive() const noexcept;
+    void matchNumeratorSign (bool positive) noexcept;
+    void makeNumeratorPositive() noexcept { matchNumeratorSign (true); }
 
     /** Analog: drops leading zeros common to both polynomials, then `divideByLeadingDenominator`. */
     void normalise() noexcept;
@@ -110,18 +110,15 @@ struct FilterSection
     /** Analog, for a normalised section. */
     double magnitudeAt (double frequency) const noexcept;
 
+    /** Analog, for a normalised section: the frequencies at which its magnitude equals `level`. */
+    FrequencyList frequenciesAtMagnitude (double level) const;
+
     /** Digital: divides by a0 and pads a first-order section with a zero. */
-    void normaliseAndPad();
+    void normaliseDigital();
 
     /** Digital response at `nu` cycles per sample. Takes a0 as 1. */
-    std::complex<double> digitalResponse (double nu) const noexcept;
+    std::complex<double> responseAtNormalised (double nu) const noexcept;
 
     bool operator== (const FilterSection&) const = default;
 };
-
-namespace FilterDesign
-{
-/** Analog, for a normalised section: the frequencies at which its magnitude equals `level`. */
-FrequencyList magnitudeCrossings (const FilterSection& section, double level);
-} // namespace FilterDesign
 } // namespace dsp1d

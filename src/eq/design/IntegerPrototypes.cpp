@@ -21,7 +21,7 @@ SectionCascade butterworthLowPass (int order, double q)
     return cascade;
 }
 
-SectionCascade integerShelfPrototype (int order, double q, double gainDb)
+SectionCascade shelfSections (int order, double q, double gainDb)
 {
     // The zeros repeat the poles on a circle of radius g.
     const double g = gainOfDb (gainDb / order);
@@ -33,7 +33,7 @@ SectionCascade integerShelfPrototype (int order, double q, double gainDb)
     return cascade;
 }
 
-SectionCascade wallLowPassPrototype()
+SectionCascade wallLowPass()
 {
     constexpr double overallGain = 0.0006356121242111741;
     constexpr std::array<std::array<double, 2>, 8> denominators { {

@@ -9,8 +9,8 @@ namespace dsp1d::FilterDesign
 SectionCascade butterworthLowPass (int order, double q);
 
 /** A Butterworth low shelf: `gainDb` at DC, 0 dB above its poles at 1 Hz. */
-SectionCascade integerShelfPrototype (int order, double q, double gainDb);
+SectionCascade shelfSections (int order, double q, double gainDb);
 
 /** A 16th-order Chebyshev low-pass with 0.01 dB of ripple. */
-SectionCascade wallLowPassPrototype();
+SectionCascade wallLowPass();
 } // namespace dsp1d::FilterDesign

@@ -31,7 +31,7 @@ SectionCascade gentleLowPass (double slope, int shelfCount)
     auto cascade = butterworthLowPass (1, 1.0);
 
     for (int i = 0; i < shelfCount; ++i)
-        cascade.appendCascade (highShelfPrototype (1.0, 2.0 * std::pow (twoOctaves, i), 1.0, restoredDb));
+        cascade.appendAll (highShelf (1.0, 2.0 * std::pow (twoOctaves, i), 1.0, restoredDb));
 
     return cascade;
 }
@@ -89,38 +89,37 @@ SectionCascade lowPassPrototype (double slope, double q, int shelfCount)
     return cascade;
 }
 
-SectionCascade fractionalShelfPrototype (double order, double q, double gainDb)
+SectionCascade shelfPrototype (double order, double q, double gainDb)
 {
     order = std::clamp (order, 1.0, maxOrder);
     const int whole = int (order);
     const double x = order - whole;
-    const auto lower = integerShelfPrototype (whole, q, gainDb);
+    const auto lower = shelfSections (whole, q, gainDb);
 
     if (x == 0.0)
         return lower;
 
-    const auto higher = integerShelfPrototype (whole + 1, q, gainDb);
+    const auto higher = shelfSections (whole + 1, q, gainDb);
     auto cascade = blendSharedSections (lower, higher, x);
     cascade.append (whole % 2 != 0 ? blendShelfLastSection (lower.lastSection(), higher.lastSection(), x)
                                    : placeShelfExtraSection (gainOfDb (gainDb), higher, lower, order, cascade));
     return cascade;
 }
 
-SectionCascade lowShelfPrototype (double slope, double frequency, double q, double gainDb)
+SectionCascade lowShelf (double slope, double frequency, double q, double gainDb)
 {
     slope = std::clamp (slope, 1.0, maxShelfSlope);
-    return scaledInFrequency (fractionalShelfPrototype (slope, q, gainDb),
-                              frequency / shelfMidpoint (gainOfDb (gainDb), slope));
+    return scaledInFrequency (shelfPrototype (slope, q, gainDb), frequency / shelfMidpoint (gainOfDb (gainDb), slope));
 }
 
-SectionCascade highShelfPrototype (double slope, double frequency, double q, double gainDb)
+SectionCascade highShelf (double slope, double frequency, double q, double gainDb)
 {
-    return scaledInFrequency (lowPassToHighPass (lowShelfPrototype (slope, 1.0, q, gainDb)), frequency);
+    return scaledInFrequency (lowPassToHighPass (lowShelf (slope, 1.0, q, gainDb)), frequency);
 }
 
 SectionCascade bellPrototype (double slope, double frequency, double q, double gainDb)
 {
-    const auto shelf = lowShelfPrototype (std::min (slope, maxShelfSlope) / 2.0, 1.0, 1.0, gainDb);
+    const auto shelf = lowShelf (std::min (slope, maxShelfSlope) / 2.0, 1.0, 1.0, gainDb);
     return scaledInFrequency (lowPassToBandPass (shelf, q), frequency);
 }
 
@@ -134,7 +133,7 @@ SectionCascade flatTopPrototype (double frequency, double q, double gainDb, doub
     const SectionCascade halfBell { { { 1.0, c / q, 1.0 }, { 1.0, 1.0 / (c * q), 1.0 } } };
 
     auto cascade = scaledInFrequency (halfBell, frequency * spread);
-    cascade.appendCascade (scaledInFrequency (halfBell, frequency / spread));
+    cascade.appendAll (scaledInFrequency (halfBell, frequency / spread));
     return cascade;
 }
 
@@ -144,7 +143,7 @@ SectionCascade swordPrototype (double frequency, double q, double gainDb)
     const double bandQ = EQShape::swordBandQ (q), partDb = gainShare * gainDb;
 
     auto cascade = bellPrototype (2.0 * bladeOrder, frequency, bandQ, partDb);
-    cascade.appendCascade (flatTopPrototype (frequency, bandQ, partDb, footFlatness));
+    cascade.appendAll (flatTopPrototype (frequency, bandQ, partDb, footFlatness));
     return cascade;
 }
 
@@ -156,19 +155,19 @@ SectionCascade flatTiltPrototype (double gainDb)
     SectionCascade cascade;
 
     for (int i = 1; i <= stepsPerSide; ++i)
-        cascade.appendCascade (lowShelfPrototype (1.0, pivotHz / std::pow (twoOctaves, i), 1.0, -stepDb));
+        cascade.appendAll (lowShelf (1.0, pivotHz / std::pow (twoOctaves, i), 1.0, -stepDb));
 
-    auto centre = lowShelfPrototype (1.0, pivotHz, 1.0, -stepDb);
+    auto centre = lowShelf (1.0, pivotHz, 1.0, -stepDb);
     centre.applyGain (gainOfDb (stepDb / 2.0));
-    cascade.appendCascade (centre);
+    cascade.appendAll (centre);
 
     for (int i = 1; i <= stepsPerSide; ++i)
-        cascade.appendCascade (highShelfPrototype (1.0, pivotHz * std::pow (twoOctaves, i), 1.0, stepDb));
+        cascade.appendAll (highShelf (1.0, pivotHz * std::pow (twoOctaves, i), 1.0, stepDb));
 
     return cascade;
 }
 
-SectionCascade allpassPrototype (double slope, double frequency, double q, bool keepLowPolarity)
+SectionCascade allPassPrototype (double slope, double frequency, double q, bool keepLowPolarity)
 {
     auto cascade = butterworthLowPass (int (slope), q);
 

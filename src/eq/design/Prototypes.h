@@ -13,11 +13,11 @@ namespace dsp1d::FilterDesign
 SectionCascade lowPassPrototype (double slope, double q, int shelfCount = 6);
 
 /** A low shelf of order 1 to 32 with its poles near 1 Hz. */
-SectionCascade fractionalShelfPrototype (double order, double q, double gainDb);
+SectionCascade shelfPrototype (double order, double q, double gainDb);
 
 /** Slope 1 to 16, with half the gain at `frequency`. */
-SectionCascade lowShelfPrototype (double slope, double frequency, double q, double gainDb);
-SectionCascade highShelfPrototype (double slope, double frequency, double q, double gainDb);
+SectionCascade lowShelf (double slope, double frequency, double q, double gainDb);
+SectionCascade highShelf (double slope, double frequency, double q, double gainDb);
 
 /** Slope 2 is the ordinary bell; up to 16, the skirts get steeper. */
 SectionCascade bellPrototype (double slope, double frequency, double q, double gainDb);
@@ -32,5 +32,5 @@ SectionCascade swordPrototype (double frequency, double q, double gainDb);
 SectionCascade flatTiltPrototype (double gainDb);
 
 /** The order is the slope's whole part. An odd order keeps the polarity of the lows, or else of the highs. */
-SectionCascade allpassPrototype (double slope, double frequency, double q, bool keepLowPolarity);
+SectionCascade allPassPrototype (double slope, double frequency, double q, bool keepLowPolarity);
 } // namespace dsp1d::FilterDesign

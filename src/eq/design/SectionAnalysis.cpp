@@ -48,7 +48,7 @@ double SectionAnalysis::warpedSquare (double frequency) const noexcept
 
 double SectionAnalysis::errorAt (const FilterSection& digital, double frequency, double floor) const noexcept
 {
-    const double got = std::abs (digital.digitalResponse (frequency / rate));
+    const double got = std::abs (digital.responseAtNormalised (frequency / rate));
     return std::abs (levelDb (std::max (got, floor)) - levelDb (std::max (level (frequency), floor)));
 }
 

@@ -21,7 +21,7 @@ struct SectionAnalysis
     double level (double frequency) const noexcept { return analog.magnitudeAt (frequency); }
 
     /** The lowest frequency at which the section has this level, or 0 if it never has. */
-    double crossing (double wantedLevel) const { return listMin (magnitudeCrossings (analog, wantedLevel)); }
+    double crossing (double wantedLevel) const { return listMin (analog.frequenciesAtMagnitude (wantedLevel)); }
 
     /** Ω²: the square of the prototype frequency that `bilinearSection` maps onto `frequency`. */
     double warpedSquare (double frequency) const noexcept;

@@ -12,7 +12,7 @@ SectionCascade::SectionCascade (std::initializer_list<FilterSection> initial)
         append (s);
 }
 
-SectionCascade FilterDesign::blendCascades (const SectionCascade& first, const SectionCascade& last, double x)
+SectionCascade SectionCascade::interpolate (const SectionCascade& first, const SectionCascade& last, double x)
 {
     auto result = first;
 
@@ -98,12 +98,12 @@ void SectionCascade::setLevelAt (double frequency, double level) noexcept
     applyGain (level / std::abs (responseAt (frequency)));
 }
 
-std::complex<double> SectionCascade::digitalResponse (double nu) const noexcept
+std::complex<double> SectionCascade::responseAtNormalised (double nu) const noexcept
 {
     std::complex<double> product = 1.0;
 
     for (const auto& s : *this)
-        product *= s.digitalResponse (nu);
+        product *= s.responseAtNormalised (nu);
 
     return product;
 }
@@ -164,7 +164,7 @@ void SectionCascade::divideBlendedResponse (std::complex<double>* values, const 
 void SectionCascade::divideBlendedResponse (const BlendedRows& rows, const double* frequencies, int n) const noexcept
 {
     for (const auto& s : *this)
-        multiplyRows (rows, n, [&] (int i) { return inverseOrZero (s.digitalResponse (frequencies[i])); });
+        multiplyRows (rows, n, [&] (int i) { return inverseOrZero (s.responseAtNormalised (frequencies[i])); });
 }
 
 SectionCascade scaledInFrequency (SectionCascade cascade, double factor) noexcept

@@ -22,6 +22,12 @@ public:
     SectionCascade() = default;
     SectionCascade (std::initializer_list<FilterSection> initial);
 
+    /**
+        Blends two cascades coefficient by coefficient, `first` at x = 0 and `last` at x = 1. `last` has at least the
+        shape of `first`, whose shape the result takes.
+    */
+    static SectionCascade interpolate (const SectionCascade& first, const SectionCascade& last, double x);
+
     int count() const noexcept { return used; }
     bool isEmpty() const noexcept { return used == 0; }
 
@@ -42,7 +48,7 @@ public:
     void insert (int index, int copies, const FilterSection& newSection);
     void insertRange (int index, int numSections, const SectionCascade& other);
     void append (const FilterSection& newSection) { insert (used, 1, newSection); }
-    void appendCascade (const SectionCascade& other) { insertRange (used, other.used, other); }
+    void appendAll (const SectionCascade& other) { insertRange (used, other.used, other); }
 
     /** Multiplies the first numerator. An empty cascade stays empty. */
     void applyGain (double gain) noexcept;
@@ -57,7 +63,7 @@ public:
     void setLevelAt (double frequency, double level = 1.0) noexcept;
 
     /** Digital response at `nu` cycles per sample. */
-    std::complex<double> digitalResponse (double nu) const noexcept;
+    std::complex<double> responseAtNormalised (double nu) const noexcept;
 
     /** A few rows of values over the same frequencies, each blended with a weight of its own. */
     struct BlendedRows
@@ -95,15 +101,6 @@ private:
     int used = 0;
     std::array<FilterSection, capacity> sections {};
 };
-
-namespace FilterDesign
-{
-/**
-    Blends two cascades coefficient by coefficient, `first` at x = 0 and `last` at x = 1. `last` has at least the shape
-    of `first`, whose shape the result takes.
-*/
-SectionCascade blendCascades (const SectionCascade& first, const SectionCascade& last, double x);
-} // namespace FilterDesign
 
 /** A copy of an analog cascade with its features moved by `factor`. */
 [[nodiscard]] SectionCascade scaledInFrequency (SectionCascade cascade, double factor) noexcept;

@@ -72,7 +72,7 @@ FilterSection blendLowPassLastSection (const FilterSection& lower, const FilterS
 {
     const BlendedCurve curve { lower, higher, x };
     const double cornerLevel = higher.magnitudeAt (1.0);
-    const double knee = listMin (magnitudeCrossings (higher, std::sqrt (cornerLevel)));
+    const double knee = listMin (higher.frequenciesAtMagnitude (std::sqrt (cornerLevel)));
     const bool crossoverIsDistinct =
         curve.squaredCrossover() > 0.0 && std::abs (lower.magnitudeAt (1.0) - cornerLevel) > 0.001;
 
@@ -103,9 +103,9 @@ FilterSection blendShelfLastSection (const FilterSection& lower, const FilterSec
     const double lowerQ = std::isfinite (ratio) && ratio > 0.0 ? ratio : 1.0;
     const double higherQ = 2.0 / squared (higher.denominator[1]);
 
-    auto section = integerShelfPrototype (2, blendGeometric (lowerQ, higherQ, x),
-                                          levelDb (blendGeometric (lowerGain, higherGain, x)))
-                       .section (0);
+    auto section =
+        shelfSections (2, blendGeometric (lowerQ, higherQ, x), levelDb (blendGeometric (lowerGain, higherGain, x)))
+            .section (0);
     section.scaleFrequency (std::pow (shift, 1.0 - x));
     return section;
 }

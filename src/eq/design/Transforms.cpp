@@ -43,7 +43,7 @@ SectionCascade lowPassToBandPass (const SectionCascade& prototype, double q)
         const auto& [b, a] = s;
 
         if (s.length() == 3)
-            result.appendCascade (factorRational (bandPassQuartic (b, k), bandPassQuartic (a, k)).toCascade());
+            result.appendAll (factorRational (bandPassQuartic (b, k), bandPassQuartic (a, k)).toCascade());
         else if (s.isPureGain())
             result.append ({ { b[0] / a[0], 0.0, 0.0 }, { 1.0, 0.0, 0.0 } });
         else

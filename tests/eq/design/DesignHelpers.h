@@ -30,7 +30,7 @@ struct Band
 
     double digitalDb (double hertz, double sampleRate) const
     {
-        return toDb (std::abs (digital (sampleRate).digitalResponse (hertz / sampleRate)));
+        return toDb (std::abs (digital (sampleRate).responseAtNormalised (hertz / sampleRate)));
     }
 
     friend std::ostream& operator<< (std::ostream& out, const Band& band)

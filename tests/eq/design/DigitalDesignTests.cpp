@@ -45,7 +45,7 @@ double deviationFromAnalogDb (const Band& band, double sampleRate)
     for (const double f : test::logSpaced (20, 10000, 80))
     {
         wanted.push_back (test::toDb (std::max (analog.magnitudeAt (f), 0.01)));
-        got.push_back (test::toDb (std::max (std::abs (digital.digitalResponse (f / sampleRate)), 0.01)));
+        got.push_back (test::toDb (std::max (std::abs (digital.responseAtNormalised (f / sampleRate)), 0.01)));
     }
 
     return test::maxDifference (wanted, got);
@@ -149,8 +149,8 @@ TEST (DigitalDesign, WallsAndAllPassesAreExactAtACornerKeptBelowNyquist)
     {
         const Band band { type, 30000, 0, 2, 3 };
         const auto atCorner = band.analog().responseAt (30000);
-        EXPECT_LT (std::abs (band.digital (96000).digitalResponse (30000.0 / 96000) - atCorner), 1e-9) << band;
-        EXPECT_LT (std::abs (band.digital (44100).digitalResponse (21050.0 / 44100) - atCorner), 1e-9) << band;
+        EXPECT_LT (std::abs (band.digital (96000).responseAtNormalised (30000.0 / 96000) - atCorner), 1e-9) << band;
+        EXPECT_LT (std::abs (band.digital (44100).responseAtNormalised (21050.0 / 44100) - atCorner), 1e-9) << band;
     }
 }
 
@@ -161,7 +161,7 @@ TEST (DigitalDesign, TheTwoDesignsTakeTheirOwnGains)
         SectionCascade digital, analog;
         designBand (digital, analog, type, 2, 1000, 1, 20, -20, 48000, 2.0);
         EXPECT_NEAR (analog.magnitudeAt (1000), 20.0, 1e-9);
-        EXPECT_NEAR (std::abs (digital.digitalResponse (1000.0 / 48000)), 0.2, 1e-9);
+        EXPECT_NEAR (std::abs (digital.responseAtNormalised (1000.0 / 48000)), 0.2, 1e-9);
     }
 }
 
@@ -179,8 +179,8 @@ TEST (Discretise, HandlesGainsPolarityAndNotches)
     EXPECT_EQ (bilinearSection ({ { 1, 1, 0 }, { 1, 2, 0 } }, 1), (FilterSection { { 0.75, -0.25 }, { 1, 0 } }));
 
     const auto inverting = discretiseSection ({ { 0, -1 }, { 1, 1 } }, 44.1);
-    EXPECT_NEAR (inverting.digitalResponse (0).real(), -1.0, 1e-12);
-    EXPECT_NEAR (std::abs (inverting.digitalResponse (0.5)), 1.0 / std::hypot (1.0, 22.05), 1e-12);
+    EXPECT_NEAR (inverting.responseAtNormalised (0).real(), -1.0, 1e-12);
+    EXPECT_NEAR (std::abs (inverting.responseAtNormalised (0.5)), 1.0 / std::hypot (1.0, 22.05), 1e-12);
 
     EXPECT_LT ((Band { notch, 12000 }.digitalDb (12000, 44100)), -200.0);
 }
@@ -253,7 +253,7 @@ TEST (DigitalDesign, EveryCornerOfTheRangesGivesAFiniteStableFilter)
                             ASSERT_TRUE (std::ranges::all_of (digital, isStable)) << band << ", rate " << rate;
 
                             for (const double f : { 0.0, 1000.0, 0.5 * rate })
-                                ASSERT_TRUE (std::isfinite (std::abs (digital.digitalResponse (f / rate))))
+                                ASSERT_TRUE (std::isfinite (std::abs (digital.responseAtNormalised (f / rate))))
                                     << band << ", rate " << rate << " at " << f;
                         }
     }

@@ -44,11 +44,11 @@ TEST (FilterSection, NormalisesScalesAndFlipsSign)
     EXPECT_EQ (section, (FilterSection { { 0, 2560 }, { 1, 2048 } }));
 
     section = FilterSection::firstOrder ({ 2, 4 }, { 2, 1 });
-    section.normaliseAndPad();
+    section.normaliseDigital();
     EXPECT_EQ (section, (FilterSection { { 1, 2, 0 }, { 1, 0.5, 0 } }));
 
     section.numerator = { -1e-12, 2, 0 };
-    section.setNumeratorSign (false);
+    section.matchNumeratorSign (false);
     EXPECT_EQ (section.numerator, (SmallPoly { 1e-12, -2, 0 }));
 }
 
@@ -62,11 +62,11 @@ TEST (FilterSection, AnalogResponsesMatchClosedForms)
     EXPECT_EQ ((FilterSection { { -3, 0 }, { 1, 0 } }.magnitudeAt (7.0)), -3.0) << "a pure gain keeps its sign";
 
     // s / (s² + s + 1) is 3 dB down at the golden ratio and its inverse.
-    const auto edges = FilterDesign::magnitudeCrossings (FilterSection { { 0, 1, 0 }, { 1, 1, 1 } }, std::sqrt (0.5));
+    const auto edges = FilterSection { { 0, 1, 0 }, { 1, 1, 1 } }.frequenciesAtMagnitude (std::sqrt (0.5));
     EXPECT_NEAR (listMin (edges), std::numbers::phi - 1.0, 1e-12);
     EXPECT_NEAR (listMax (edges), std::numbers::phi, 1e-12);
-    EXPECT_NEAR (listMin (FilterDesign::magnitudeCrossings (onePole, 0.5)), std::sqrt (3.0), 1e-12);
-    EXPECT_TRUE (FilterDesign::magnitudeCrossings (onePole, 2.0).isEmpty());
+    EXPECT_NEAR (listMin (onePole.frequenciesAtMagnitude (0.5)), std::sqrt (3.0), 1e-12);
+    EXPECT_TRUE (onePole.frequenciesAtMagnitude (2.0).isEmpty());
 }
 
 TEST (FilterSection, DigitalResponseMatchesTheDirectSum)
@@ -75,9 +75,9 @@ TEST (FilterSection, DigitalResponseMatchesTheDirectSum)
     const auto section = FilterSection::fromRanges (b, a, FilterDomain::digital);
 
     for (const double nu : { 0.0, 0.11, 0.5 })
-        EXPECT_LT (
-            std::abs (section.digitalResponse (nu) - test::responseAt (b, nu, 1.0) / test::responseAt (a, nu, 1.0)),
-            1e-13);
+        EXPECT_LT (std::abs (section.responseAtNormalised (nu)
+                             - test::responseAt (b, nu, 1.0) / test::responseAt (a, nu, 1.0)),
+                   1e-13);
 }
 
 // The responses steer the designs, so they take the sine and cosine that are the same on every processor.
@@ -89,7 +89,7 @@ TEST (FilterSection, DigitalResponseTurnsByTheSameSineOnEveryProcessor)
     for (int i = 0; i <= 4096; ++i)
     {
         const double nu = i / 8192.0 + 1e-7 * (i % 7), turn = -2 * std::numbers::pi * nu;
-        ASSERT_EQ (delay.digitalResponse (nu), Complex (platform::cosine (turn), platform::sine (turn))) << nu;
+        ASSERT_EQ (delay.responseAtNormalised (nu), Complex (platform::cosine (turn), platform::sine (turn))) << nu;
     }
 }
 
