@@ -565,22 +565,9 @@ public:
         std::vector<double> l (K);
 
         for (std::size_t i = 0; i < K; ++i)
-        {
             l[i] = targets[i] - dot (A[i].data(), c.data(), c.size());
 
-            for (std::size_t k = 0; k < i; ++k)
-                l[i] -= factor[i * K + k] * l[k];
-
-            l[i] /= factor[i * K + i];
-        }
-
-        for (std::size_t i = K; i-- > 0;)
-        {
-            for (std::size_t k = i + 1; k < K; ++k)
-                l[i] -= factor[k * K + i] * l[k];
-
-            l[i] /= factor[i * K + i];
-        }
+        solveFactored (factor, l, K);
 
         for (std::size_t i = 0; i < K; ++i)
             for (std::size_t m = 0; m < c.size(); ++m)

@@ -89,25 +89,29 @@ bool solveInPlace (std::vector<double>& a, std::vector<double>& b, std::size_t n
         }
     }
 
+    solveFactored (a, b, n);
+    return true;
+}
+} // namespace
+
+void solveFactored (const std::vector<double>& factor, std::vector<double>& b, std::size_t n)
+{
     for (std::size_t i = 0; i < n; ++i)
     {
         for (std::size_t k = 0; k < i; ++k)
-            b[i] -= a[i * n + k] * b[k];
+            b[i] -= factor[i * n + k] * b[k];
 
-        b[i] /= a[i * n + i];
+        b[i] /= factor[i * n + i];
     }
 
     for (std::size_t i = n; i-- > 0;)
     {
         for (std::size_t k = i + 1; k < n; ++k)
-            b[i] -= a[k * n + i] * b[k];
+            b[i] -= factor[k * n + i] * b[k];
 
-        b[i] /= a[i * n + i];
+        b[i] /= factor[i * n + i];
     }
-
-    return true;
 }
-} // namespace
 
 std::optional<std::vector<double>> shortFold (const std::vector<double>& start, const std::vector<double>& power,
                                               const std::vector<double>& re, const std::vector<double>& im,

@@ -23,6 +23,9 @@ struct ShortFigures
     double levelDb, shapeDb, wideShapeDb, delay, above, first, peak, beyond;
 };
 
+/** Solves L L' x = b in place, L the lower triangle of the n by n rows of `factor`, as a Cholesky factor leaves it. */
+void solveFactored (const std::vector<double>& factor, std::vector<double>& b, std::size_t n);
+
 /** The responses no longer than this many samples are searched over every sample. */
 inline constexpr int shortFoldSamples = 64;
 
