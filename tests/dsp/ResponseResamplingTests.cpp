@@ -333,7 +333,12 @@ struct Fixture
     std::array<Bounds, 36> bounds; // from each file rate to each session rate, in the order of the loops below
 };
 
-TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatStartAtFullLevelAtEveryRatePair)
+/** One file rate's pairs of the test below each: the whole table takes minutes under the sanitizers. */
+class ResampleResponseFromEachFileRate : public testing::TestWithParam<double>
+{};
+
+TEST_P (ResampleResponseFromEachFileRate,
+        KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatStartAtFullLevelAtEveryRatePair)
 {
     // Where every heard band of the band fold is within 1 dB, the fold is the band fold, and elsewhere it moves only
     // the bands above those that judge the shape and holds the energy of each band below them, so no fold may shape a
@@ -573,6 +578,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
                     continue;
 
                 const auto [levelDb, shapeDb, wideShapeDb, delay, firstPeak, aboveNyquist] = *bound++;
+                if (fileRate != GetParam())
+                    continue;
 
                 const auto ir = make (fileRate);
                 const auto measured = resampled (ir, fileRate, sessionRate);
@@ -605,6 +612,9 @@ TEST (ResampleResponse, KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatSta
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (AtEveryRatePair, ResampleResponseFromEachFileRate,
+                          testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0));
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightResponsesFrom22kHz)
 {
