@@ -768,7 +768,17 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
     }
 }
 
-TEST (ResampleResponse, TimesACorrectedFoldNoLaterThanTheBandFoldFromFilesBetweenTheUsualRatesAndInShortResponses)
+/** Every fourth case of a test whose cases take minutes under the sanitizers, from the one given on. */
+class ResampleResponseInParts : public testing::TestWithParam<int>
+{
+protected:
+    static constexpr int parts = 4;
+
+    bool isMine (int index) const { return index % parts == GetParam(); }
+};
+
+TEST_P (ResampleResponseInParts,
+        TimesACorrectedFoldNoLaterThanTheBandFoldFromFilesBetweenTheUsualRatesAndInShortResponses)
 {
     // A correction that holds the energy of the bands below the top ones may still turn their phase; for a bare
     // impulse or a few taps from rates between the usual ones it turned the lowest of them all alike, the fold up to
@@ -812,17 +822,19 @@ TEST (ResampleResponse, TimesACorrectedFoldNoLaterThanTheBandFoldFromFilesBetwee
                          { "an impulse", anImpulse, 24200, 48000, 0, 0.091 },
                          { "a few taps", fewTaps, 24300, 48000, 0, 0.13 } };
 
-    for (const auto& c : cases)
-        expectHeld (c, delayResolution);
+    for (int i = 0; i < static_cast<int> (std::size (cases)); ++i)
+        if (isMine (i))
+            expectHeld (cases[i], delayResolution);
 
     // Where the folds that hold the timing would put more above the file's Nyquist than both the fold that came later
     // and the band fold, as for a bare impulse from 30.5 kHz at 44.1 kHz, 0.02 dB more, the later fold is kept: within
     // a thousandth of a sample of the band fold's timing.
-    expectHeld ({ "an impulse", anImpulse, 30500, 44100, 0, 0.18 }, 1.0e-3);
+    if (isMine (static_cast<int> (std::size (cases))))
+        expectHeld ({ "an impulse", anImpulse, 30500, 44100, 0, 0.18 }, 1.0e-3);
 }
 } // namespace
 
-TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelFromFilesWhoseHighestHeardBandLiesInTheCutoffsSlope)
+TEST_P (ResampleResponseInParts, KeepsEveryHeardBandWithinADecibelFromFilesWhoseHighestHeardBandLiesInTheCutoffsSlope)
 {
     // From file rates between the usual ones the highest heard band may end in the slope of the cutoff: from 38.5 kHz
     // the band centred at 18.2 kHz ends past the file's Nyquist, from 24.2, 27.2 and 30.7 kHz within 10 Hz below it.
@@ -842,9 +854,13 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelFromFilesWhoseHighestHe
                          { "a few taps", fewTaps, 27200, { 48000 } },
                          { "a few taps", fewTaps, 24200, { 44100, 48000 } } };
 
+    int pair = 0;
     for (const auto& [name, make, fileRate, sessionRates] : cases)
         for (const double sessionRate : sessionRates)
         {
+            if (!isMine (pair++))
+                continue;
+
             const auto measured = resampled (make (fileRate), fileRate, sessionRate);
             const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
 
@@ -852,6 +868,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelFromFilesWhoseHighestHe
                                        << std::lround (f.heardAtHz) << " Hz";
         }
 }
+
+INSTANTIATE_TEST_SUITE_P (Quarters, ResampleResponseInParts, testing::Range (0, 4));
 
 TEST (ResampleResponse, KeepsTheBandFoldsPeakAndMostOfItsEnergyAboveTheHeardBandInResponsesOfAFewSamples)
 {
