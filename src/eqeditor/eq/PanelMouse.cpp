@@ -117,7 +117,7 @@ void PanelMouse::mouseDown (const Event& event)
     clickCount = event.numClicks == 1 ? 1 : clickCount + 1;
 
     if (clickCount % 2 != 0)
-        selectionBeforeClick = viewModel.selectedBands();
+        previousSelection = viewModel.selectedBands();
 
     dragState.emplace (Press());
     dragState->updateCtrl (event.mods.getRawFlags());
@@ -222,9 +222,9 @@ void PanelMouse::toggleEnabled (int band)
 {
     dragState->band = band;
     dragState->wasSelected = viewModel.isSelected (band);
-    dragState->keepSelectionOnUp = contains (selectionBeforeClick, band);
+    dragState->keepSelectionOnUp = contains (previousSelection, band);
 
-    const auto bands = dragState->keepSelectionOnUp ? selectionBeforeClick : BandList { band };
+    const auto bands = dragState->keepSelectionOnUp ? previousSelection : BandList { band };
     editController.setBandsEnabled (bands, !viewModel.bandParams (band).isOn (BandParamId::enabled));
 
     if (dragState->keepSelectionOnUp)

@@ -116,7 +116,9 @@ private:
     std::optional<Press> dragState;
     std::optional<WheelState> wheelState;
     int clickCount = 0;
-    BandList selectionBeforeClick;
+
+    /** The selection as the first click of a double click found it. */
+    BandList previousSelection;
 
     bool restoreNewBandMode = false;
     std::optional<Placement> savedNewBandMode;
