@@ -300,12 +300,12 @@ void ImpulseResponse::clear()
     invalidateProcessors();
 }
 
-bool ImpulseResponse::differsFromSourceFile() const
+bool ImpulseResponse::isSourceFileChanged() const
 {
-    return differsFromFile (source, isEmpty());
+    return isSourceFileChanged (source, isEmpty());
 }
 
-bool ImpulseResponse::differsFromFile (const Source& loaded, bool responseIsEmpty)
+bool ImpulseResponse::isSourceFileChanged (const Source& loaded, bool responseIsEmpty)
 {
     if (!loaded.file.existsAsFile())
         return !responseIsEmpty;
