@@ -487,7 +487,7 @@ TEST_F (Controller, SavesTheRawIRAlwaysAsWavAndReplacesOnlyTheChosenFile)
     EXPECT_EQ (warningTitles.size(), 2u);
     std::filesystem::permissions (dropped.getFullPathName().toStdString(), std::filesystem::perms::owner_all);
     EXPECT_EQ (irIn (0).getFile(), dropped);
-    EXPECT_FALSE (irIn (0).isSourceFileChanged());
+    EXPECT_FALSE (irIn (0).differsFromSourceFile());
     EXPECT_EQ (countUndoSteps(), 2);
 }
 

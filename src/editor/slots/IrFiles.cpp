@@ -86,8 +86,7 @@ struct SourceFileCheck::Looks
 
         // A failure to read may pass without the file changing, so it is not remembered.
         bool differs = true;
-        if (!miniwl::succeeds ([&]
-                               { differs = dsp1d::ImpulseResponse::isSourceFileChanged (loaded, responseIsEmpty); }))
+        if (!miniwl::succeeds ([&] { differs = dsp1d::ImpulseResponse::differsFromFile (loaded, responseIsEmpty); }))
             return true;
 
         answered = std::move (question);

@@ -300,12 +300,12 @@ void ImpulseResponse::clear()
     invalidateProcessors();
 }
 
-bool ImpulseResponse::isSourceFileChanged() const
+bool ImpulseResponse::differsFromSourceFile() const
 {
-    return isSourceFileChanged (source, isEmpty());
+    return differsFromFile (source, isEmpty());
 }
 
-bool ImpulseResponse::isSourceFileChanged (const Source& loaded, bool responseIsEmpty)
+bool ImpulseResponse::differsFromFile (const Source& loaded, bool responseIsEmpty)
 {
     if (!loaded.file.existsAsFile())
         return !responseIsEmpty;

@@ -121,7 +121,7 @@ public:
     const miniwl::ByteArray& getSourceDigest() const noexcept { return source.md5; }
 
     /** True if the file was changed or is gone. Reads and hashes all of it, and throws if it can't. */
-    bool isSourceFileChanged() const;
+    bool differsFromSourceFile() const;
 
     /** The source file as it was loaded or saved. */
     struct Source
@@ -133,9 +133,9 @@ public:
 
     const Source& getSource() const noexcept { return source; }
 
-    /** isSourceFileChanged() for a copy of the source, which any thread may look at, of a response that is empty or
+    /** differsFromSourceFile() for a copy of the source, which any thread may look at, of a response that is empty or
         not. */
-    static bool isSourceFileChanged (const Source& loaded, bool responseIsEmpty);
+    static bool differsFromFile (const Source& loaded, bool responseIsEmpty);
 
     // State. `withFile` covers the raw samples and their source, `withParams` the offline parameters.
 

@@ -246,7 +246,7 @@ TEST_F (IRChain, StateCarriesSamplesSourceAndParameters)
     EXPECT_EQ (rowOf (ir.getProcessed(), 1), expected);
     EXPECT_EQ (std::tuple (ir.getRawView().rows, ir.getRawView().length, ir.getRawSampleRate()),
                std::tuple (2, 200, 48000));
-    EXPECT_TRUE (ir.getFile() == file && !ir.isSourceFileChanged());
+    EXPECT_TRUE (ir.getFile() == file && !ir.differsFromSourceFile());
 
     EXPECT_THAT (ir.toDumpObj (false, true).getKeys(), testing::ElementsAre ("mOfflineParams"));
     EXPECT_THAT ([&] { ImpulseResponse().fromDumpObj (state, false, true); }, throwsMalformed());
@@ -254,16 +254,16 @@ TEST_F (IRChain, StateCarriesSamplesSourceAndParameters)
 
 TEST_F (IRChain, NoticesWhenItsFileChanges)
 {
-    EXPECT_FALSE (ir.isSourceFileChanged());
+    EXPECT_FALSE (ir.differsFromSourceFile());
     writeWavFile (file, makeBuffer ({ { 0.5 } }), 44100, 32);
     ir.loadFromWavFile (file, 0, 0);
 
     writeWavFile (file, makeBuffer ({ { 0.25 } }), 44100, 32);
-    EXPECT_TRUE (ir.isSourceFileChanged());
+    EXPECT_TRUE (ir.differsFromSourceFile());
     ir.setSourceFile (file);
-    EXPECT_FALSE (ir.isSourceFileChanged());
+    EXPECT_FALSE (ir.differsFromSourceFile());
     file.deleteFile();
-    EXPECT_TRUE (ir.isSourceFileChanged());
+    EXPECT_TRUE (ir.differsFromSourceFile());
 }
 
 TEST_F (IRChain, ARefusedLoadLeavesTheLoadedResponse)
