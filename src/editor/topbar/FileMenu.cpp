@@ -58,16 +58,16 @@ void FileMenu::onFileMenu (int id)
     {
         case load:
             return loadChooser.launch (ensurePresetFolder(),
-                                       [this] (const juce::File& file) { loadOrSayWhyNot (file); });
+                                       [this] (const juce::File& file) { onLoadFileChosen (file); });
         case save:
             return saveChooser.launch (ensurePresetFolder(), owner.getParentComponent(),
-                                       [this] (const juce::File& file) { savePresetOrWarn (processor, file); });
+                                       [this] (const juce::File& file) { onSaveFileChosen (file); });
         case initialize:
             return confirm ("Initialize", "Are you sure you want to initialize to default state?",
                             [this] { onInitializeConfirmed(); });
         case saveAsDefault:
             return confirm ("Save as Default", "Are you sure you want to save current state as default?",
-                            [this] { savePresetOrWarn (processor, MvlProcessor::getDefaultPresetFile()); });
+                            [this] { onSaveAsDefaultConfirmed(); });
         case settings:
             if (auto* editor = findParentMvlUI (&owner))
                 editor->showSettings();
@@ -91,16 +91,26 @@ void FileMenu::confirm (const juce::String& title, const juce::String& question,
 void FileMenu::onInitializeConfirmed()
 {
     if (const auto preset = MvlProcessor::getDefaultPresetFile(); preset.existsAsFile())
-        loadOrSayWhyNot (preset);
+        onLoadFileChosen (preset);
     else
         processor.getController().resetToFactoryDefault (true);
 }
 
-void FileMenu::loadOrSayWhyNot (const juce::File& preset)
+void FileMenu::onSaveAsDefaultConfirmed()
+{
+    onSaveFileChosen (MvlProcessor::getDefaultPresetFile());
+}
+
+void FileMenu::onLoadFileChosen (const juce::File& preset)
 {
     if (!processor.loadPresetFile (preset, true))
         showMessageDialog ("Preset Loading Failure",
                            "The file \"" + preset.getFullPathName()
                                + "\"\ncould not be read as a Marnivault preset. Nothing has been changed.",
                            owner.getParentComponent());
+}
+
+void FileMenu::onSaveFileChosen (const juce::File& preset)
+{
+    savePresetOrWarn (processor, preset);
 }

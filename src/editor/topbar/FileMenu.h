@@ -31,11 +31,17 @@ private:
     void onFileMenu (int id);
     void confirm (const juce::String& title, const juce::String& question, std::function<void()> action);
 
+    /** A file that is no preset, or whose image is damaged, changes nothing; the user is told, in a box of ours. */
+    void onLoadFileChosen (const juce::File& preset);
+
+    /** The chooser has given the file the presets' extension. A failure is told in a warning box. */
+    void onSaveFileChosen (const juce::File& preset);
+
     /** Loads the user's default preset, or else the factory state. */
     void onInitializeConfirmed();
 
-    /** A file that is no preset, or whose image is damaged, changes nothing; the user is told, in a box of ours. */
-    void loadOrSayWhyNot (const juce::File& preset);
+    /** Makes the state the one that "Initialize" loads. */
+    void onSaveAsDefaultConfirmed();
 
     MvlProcessor& processor;
     juce::Component& owner;
