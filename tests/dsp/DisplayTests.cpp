@@ -257,8 +257,8 @@ TEST (IRDisplayScale, DrawsTheResponseAlongTheMelScale)
     IRDisplayScale display;
     display.configure (4096, 512, 20, 18000, WindowType::rectangular, miniwl::makeRef<MelSpecScale2<float>>());
     display.configure (3000, -1, -1, -1, WindowType::rectangular);
-    display.setRate (48000);
-    display.computeDisplay (curve, channelsOf<float> ({ ir }));
+    display.setSampleRate (48000);
+    display.process (curve, channelsOf<float> ({ ir }));
 
     for (int point = 0; point < 512; ++point)
     {

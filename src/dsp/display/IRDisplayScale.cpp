@@ -22,7 +22,7 @@ void IRDisplayScale::configure (int fftSize, int numPoints, float minHz, float m
                    orKept (minHz, present.minHz), orKept (maxHz, present.maxHz));
 }
 
-void IRDisplayScale::computeDisplay (AudioBufferView<float> dst, AudioBufferView<const float> src) noexcept
+void IRDisplayScale::process (AudioBufferView<float> dst, AudioBufferView<const float> src) noexcept
 {
     fft.magnitudeDb (spectrum, src, false, WindowNorm::byMean);
     map.forwardMap().applyOrCopy (dst, spectrum);

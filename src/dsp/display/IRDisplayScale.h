@@ -19,11 +19,11 @@ public:
     void configure (int fftSize, int numPoints, float minHz, float maxHz, WindowType window,
                     SpecScale2<float>::Ptr scale = nullptr);
 
-    void setRate (float sampleRate) { map.setSampleRate (sampleRate); }
+    void setSampleRate (float sampleRate) { map.setSampleRate (sampleRate); }
 
     /** Reads the first row of `src`, which is as long as the FFT.
         Levels are amplitudes, so a unit impulse of N samples reads 2 / N. */
-    void computeDisplay (AudioBufferView<float> dst, AudioBufferView<const float> src) noexcept;
+    void process (AudioBufferView<float> dst, AudioBufferView<const float> src) noexcept;
 
 private:
     FFTKernel<float> fft;

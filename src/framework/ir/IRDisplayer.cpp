@@ -30,8 +30,8 @@ ABuffer<float> IRDisplayer::process (View input, float sampleRate, float)
     if (input.length != configuredLength)
         configure (input.length, keep, keep, keep, WindowType::rectangular);
 
-    analysis.setRate (sampleRate);
-    analysis.computeDisplay (curve, input);
+    analysis.setSampleRate (sampleRate);
+    analysis.process (curve, input);
     return passOn();
 }
 } // namespace dsp1d
