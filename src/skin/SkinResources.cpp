@@ -208,11 +208,11 @@ SkinResources::SkinResources()
       searchIcon (imagePair ("cab_icon/search")),
       dirFold (imagePair ("cab_icon/dir_fold")),
       dirExpand (imagePair ("cab_icon/dir_expand")),
-      addTagIcon (loadScaledIcon ("panel_icon/plus", 0.85f)),
-      addTagBackground (makeRef<agui::MouseStateITag> (juce::Colour (0xff303336))),
+      plusIcon (loadScaledIcon ("panel_icon/plus", 0.85f)),
+      plainButtonBackground (makeRef<agui::MouseStateITag> (juce::Colour (0xff303336))),
       parts (std::make_unique<Parts>())
 {
-    addTagBackground->setCornerRadii (cornerRadius);
+    plainButtonBackground->setCornerRadii (cornerRadius);
 }
 
 SkinResources::~SkinResources() = default;

@@ -89,8 +89,8 @@ public:
 
     const agui::Shadow panelShadow;
     const ImageLayer productLogo, aboutForeground, closeWindowIcon, mixerBackground;
-    const ImageLayer searchIcon, dirFold, dirExpand, addTagIcon;
-    const MouseLayer addTagBackground;
+    const ImageLayer searchIcon, dirFold, dirExpand, plusIcon;
+    const MouseLayer plainButtonBackground;
 
 private:
     struct Parts;

@@ -69,7 +69,7 @@ TEST (Skin, EveryIconAndCaptionShowsAndFitsItsButtonInEveryStateAtBothDensities)
                          { "warning", s.makeWarningButtonStyle(), 15, 15 },
                          { "clear", s.makeClearButtonStyle(), 15, 15 },
                          { "search", s.searchIcon, 15, 15 },
-                         { "add tag", s.addTagIcon, 15, 15 },
+                         { "add tag", s.plusIcon, 15, 15 },
                          { "fold", s.dirFold, 12, 12 },
                          { "expand", s.dirExpand, 12, 12 },
                          { "close", s.closeWindowIcon, 18, 18 },

@@ -20,8 +20,8 @@ juce::Colour randomColour()
 TagsWidget::TagsWidget (MvlProcessor& processor) : model (processor.getViewModel().getTagsViewModel())
 {
     addButton.setTitle ("Add Tag");
-    addButton.setITag (SkinResources::instance().addTagIcon);
-    addButton.setBackground (SkinResources::instance().addTagBackground);
+    addButton.setITag (SkinResources::instance().plusIcon);
+    addButton.setBackground (SkinResources::instance().plainButtonBackground);
     addButton.onClick = [this] { showAddTagDialog (randomColour(), {}); };
     addAndMakeVisible (addButton);
 
