@@ -7,7 +7,7 @@ using namespace Steinberg;
 Vst3View::Vst3View (IPlugView* juceView) : view (juceView), scale (juceView) {}
 
 template <typename Call>
-tresult Vst3View::whereContentIs (Call&& call)
+tresult Vst3View::whereContentIs (Call&& call, bool ends)
 {
     // Without its window's content, JUCE's view takes no lock, and the message thread leaves it alone. Once a host
     // with a run loop has removed the view, nothing may answer the message thread's messages.
@@ -15,7 +15,7 @@ tresult Vst3View::whereContentIs (Call&& call)
         return call();
 
     tresult result = kResultFalse;
-    KeptMachinery::onMessageThread ([&] { result = call(); });
+    KeptMachinery::onMessageThread ([&] { result = call(); }, { this, ends });
     return result;
 }
 
@@ -42,7 +42,8 @@ uint32 PLUGIN_API Vst3View::release()
             {
                 delete this;
                 return kResultOk;
-            });
+            },
+            true);
     return left;
 }
 
@@ -54,7 +55,7 @@ tresult PLUGIN_API Vst3View::attached (void* parent, FIDString type)
     if (frame.offersRunLoop())
         result = attach();
     else
-        KeptMachinery::onMessageThread ([&] { result = attach(); });
+        KeptMachinery::onMessageThread ([&] { result = attach(); }, { this });
 
     if (result == kResultTrue)
         hasContent = true;
@@ -63,7 +64,7 @@ tresult PLUGIN_API Vst3View::attached (void* parent, FIDString type)
 
 tresult PLUGIN_API Vst3View::removed()
 {
-    const auto result = whereContentIs ([&] { return view->removed(); });
+    const auto result = whereContentIs ([&] { return view->removed(); }, true);
     hasContent = false;
     return result;
 }
@@ -133,7 +134,8 @@ void Vst3View::Frame::onHostsThread (Call&& call)
         {
             if (auto* const hostFrame = host.load())
                 call (*hostFrame);
-        });
+        },
+        &view);
 }
 
 bool Vst3View::Frame::offersRunLoop() const

@@ -24,7 +24,9 @@
     it in the middle of a host's call is asked on the thread that made that call, as the host would have it, while the
     message thread waits; what it asks of its own on the plug-in's message thread, as its content changes size, is
     asked on a thread made for it, while the message thread answers the host's calls meanwhile (see
-    KeptMachinery::onCallersThread()). Any thread. */
+    KeptMachinery::onCallersThread()). A removal or a last release that a host's thread makes meanwhile, or in the
+    middle of another thread's call of this view, waits for JUCE's view to finish that call, which goes on with its
+    content. Any thread. */
 class Vst3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:
@@ -88,9 +90,11 @@ private:
         Vst3View& view;
     };
 
-    /** Makes the call on the message thread while JUCE's view has its window's content; where it is made otherwise. */
+    /** Makes the call on the message thread while JUCE's view has its window's content; where it is made otherwise.
+        A call that `ends` that content, or the view, never runs in the middle of another call of this view's on the
+        message thread, or of a call that JUCE's view makes of its own into the host. */
     template <typename Call>
-    Steinberg::tresult whereContentIs (Call&& call);
+    Steinberg::tresult whereContentIs (Call&& call, bool ends = false);
 
     std::atomic<Steinberg::uint32> users { 1 };
     // JUCE's view makes its window's content as it is made and as it attaches, and lets it go at its removal. The

@@ -23,9 +23,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -77,6 +79,8 @@ public:
 
     tresult PLUGIN_API resizeView (IPlugView* asking, ViewRect* size) override
     {
+        if (const auto once = takeMeanwhile())
+            once();
         const auto result = answer (asking, size);
         ++answered;
         return result;
@@ -87,7 +91,20 @@ public:
     // A lock of the host's own that it takes to answer, if any.
     std::recursive_mutex* hostsLock = nullptr;
 
+    /** What the host does once, as the next resize reaches it, before it answers. */
+    void doMeanwhile (std::function<void()> once)
+    {
+        const std::scoped_lock held (meanwhileLock);
+        meanwhile = std::move (once);
+    }
+
 private:
+    std::function<void()> takeMeanwhile()
+    {
+        const std::scoped_lock held (meanwhileLock);
+        return std::exchange (meanwhile, nullptr);
+    }
+
     tresult answer (IPlugView* asking, ViewRect* size)
     {
         if (std::this_thread::get_id() != hostsThread)
@@ -115,6 +132,8 @@ private:
     IPlugView& view;
     Linux::IRunLoop* const loop;
     std::recursive_mutex unlocked;
+    std::mutex meanwhileLock;
+    std::function<void()> meanwhile;
     const std::thread::id hostsThread = std::this_thread::get_id();
 };
 
@@ -625,6 +644,88 @@ TEST_F (Vst3ViewThreads, AnEditorAttachedTwiceWithoutARemovalIsShownAgainAndRemo
         EXPECT_EQ (editor.frame.elsewhere, 0);
         EXPECT_TRUE (editor.release (false));
     }
+}
+
+// A host's thread that removes the editor, or lets go of it, while the editor resizes itself, of its own as the screen
+// changes or in the middle of another thread's call, has that wait for the resize to end, however long the host's
+// frame takes to answer: JUCE's resize goes on with the window's content and with the view once the frame answers.
+// The removal of another editor meanwhile waits for nothing.
+TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsForTheResizeToEnd)
+{
+    long height = 1080;
+    const auto ownResize = [&] (Editor& editor)
+    {
+        const int before = editor.frame.answered;
+        height = height == 1080 ? 1040 : 1080;
+        desktop.setWorkArea (1920, height);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (editor.frame.answered == before && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_GT (editor.frame.answered, before);
+    };
+    // The controller keeps the last scale for its next editor.
+    float scale = 1.0f;
+    const auto scaleResize = [&] (Editor& editor)
+    {
+        scale = scale == 1.0f ? 2.0f : 1.0f;
+        EXPECT_EQ (editor.scaling->setContentScaleFactor (scale), kResultTrue);
+    };
+    enum class Ending
+    {
+        removal,
+        release,
+        othersRemoval
+    };
+
+    Vst3Host other;
+    for (const auto& [resize, starts] : { std::pair { "own", std::function<void (Editor&)> (ownResize) },
+                                          std::pair { "scale", std::function<void (Editor&)> (scaleResize) } })
+        for (const auto ending : { Ending::removal, Ending::release, Ending::othersRemoval })
+            onHostsThread (
+                [&]
+                {
+                    Editor editor (host.controller()), others (other.controller());
+                    for (auto* const attached : { &editor, &others })
+                        ASSERT_EQ (attached->view->attached (window.parent(), kPlatformTypeX11EmbedWindowID),
+                                   kResultTrue);
+
+                    std::atomic<bool> ended = false;
+                    bool endedInside = false, released = false;
+                    tresult removal = kResultFalse;
+                    std::jthread ends;
+                    editor.frame.doMeanwhile (
+                        [&]
+                        {
+                            ends = std::jthread (
+                                [&]
+                                {
+                                    if (ending == Ending::release)
+                                        released = editor.release (false);
+                                    else
+                                        removal = (ending == Ending::removal ? editor : others).view->removed();
+                                    ended = true;
+                                });
+                            // Longer than the call takes where it runs at once.
+                            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+                                 !ended && std::chrono::steady_clock::now() < end;)
+                                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                            endedInside = ended;
+                        });
+                    starts (editor);
+                    ends = {};
+
+                    const auto named = std::string (resize) + " resize, ending " + std::to_string (int (ending));
+                    EXPECT_EQ (endedInside, ending == Ending::othersRemoval) << named;
+                    EXPECT_EQ (editor.frame.stuck, 0) << named;
+                    EXPECT_TRUE (ending == Ending::release ? released : removal == kResultOk) << named;
+                    // The editor that is left attached, or the other one.
+                    EXPECT_EQ ((ending == Ending::othersRemoval ? editor : others).view->removed(), kResultOk) << named;
+                    if (ending != Ending::release)
+                    {
+                        EXPECT_TRUE (editor.release (false)) << named;
+                    }
+                    EXPECT_TRUE (others.release (false)) << named;
+                });
 }
 
 /** A host on its desktop that enters and leaves the module itself. */
