@@ -615,7 +615,11 @@ TEST_F (Vst3ViewThreads, TwoHostThreadsThatCallOneEditorAtOnceHaveTheCallsTakeTu
         const auto one = callWith (2.0f), other = callWith (3.0f);
     }
 
-    EXPECT_EQ (editor.scaling->setContentScaleFactor (1.0f), kResultTrue);
+    // Both end at a scale of 1, but the frame's answer to one thread may come after the other's, whose call the
+    // message thread ran in the middle of the first: the last size that the frame was given is either. A scale of
+    // the host's own thread alone is answered last.
+    for (const float scale : { 2.0f, 1.0f })
+        EXPECT_EQ (editor.scaling->setContentScaleFactor (scale), kResultTrue);
     EXPECT_EQ (cornersOf (editor.frame.given), scaled (1.0f));
     EXPECT_EQ (editor.frame.strangers, 0);
     EXPECT_EQ (editor.view->removed(), kResultOk);
