@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -53,12 +54,14 @@ TEST (WaitGuard, SeesLocksSleepsFutexWaitsAndFilesButNotTries)
     const auto waiter = gettid();
 
     // Clears the flag only once this thread sleeps in its wait, however late a loaded machine lets it get there:
-    // a flag cleared before the wait begins lets the wait return at once.
+    // a flag cleared before the wait begins lets the wait return at once. A system whose table never shows it asleep
+    // has the flag cleared in the end all the same, and the count tells.
     std::jthread waker (
         [&]
         {
             aboutToWait.wait (false);
-            while (!sleeps (waiter))
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+                 !sleeps (waiter) && std::chrono::steady_clock::now() < end;)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             flag = 0;
             flag.notify_one();

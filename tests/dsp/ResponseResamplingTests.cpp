@@ -335,7 +335,11 @@ struct Fixture
 
 /** One file rate's pairs of the test below each: the whole table takes minutes under the sanitizers. */
 class ResampleResponseFromEachFileRate : public testing::TestWithParam<double>
-{};
+{
+public:
+    // In the order of the table's rows.
+    static constexpr std::array fileRates { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+};
 
 TEST_P (ResampleResponseFromEachFileRate,
         KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatStartAtFullLevelAtEveryRatePair)
@@ -570,7 +574,7 @@ TEST_P (ResampleResponseFromEachFileRate,
     for (const auto& [name, make, bounds] : fixtures)
     {
         auto bound = bounds.begin();
-        for (const double fileRate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+        for (const double fileRate : fileRates)
         {
             for (const double sessionRate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
             {
@@ -614,7 +618,7 @@ TEST_P (ResampleResponseFromEachFileRate,
 }
 
 INSTANTIATE_TEST_SUITE_P (AtEveryRatePair, ResampleResponseFromEachFileRate,
-                          testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0));
+                          testing::ValuesIn (ResampleResponseFromEachFileRate::fileRates));
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightResponsesFrom22kHz)
 {
@@ -771,9 +775,10 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
 /** Every fourth case of a test whose cases take minutes under the sanitizers, from the one given on. */
 class ResampleResponseInParts : public testing::TestWithParam<int>
 {
-protected:
+public:
     static constexpr int parts = 4;
 
+protected:
     bool isMine (int index) const { return index % parts == GetParam(); }
 };
 
@@ -869,7 +874,7 @@ TEST_P (ResampleResponseInParts, KeepsEveryHeardBandWithinADecibelFromFilesWhose
         }
 }
 
-INSTANTIATE_TEST_SUITE_P (Quarters, ResampleResponseInParts, testing::Range (0, 4));
+INSTANTIATE_TEST_SUITE_P (Quarters, ResampleResponseInParts, testing::Range (0, ResampleResponseInParts::parts));
 
 TEST (ResampleResponse, KeepsTheBandFoldsPeakAndMostOfItsEnergyAboveTheHeardBandInResponsesOfAFewSamples)
 {
