@@ -1,0 +1,153 @@
+#include "dsp/resampling/HeldCorrection.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/BandMeasures.h"
+#include "dsp/resampling/LinearSolves.h"
+#include "dsp/resampling/ShortFold.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace dsp1d::ResponseFold
+{
+std::optional<std::vector<double>> heldRow (const Bins& ofFold, int lo, int hi, int M, FFTKernel<double>& fft)
+{
+    std::vector<double> re (ofFold.re.size()), im (re.size()), inverse (static_cast<std::size_t> (fft.size()));
+    std::copy (ofFold.re.begin() + lo, ofFold.re.begin() + hi + 1, re.begin() + lo);
+    std::copy (ofFold.im.begin() + lo, ofFold.im.begin() + hi + 1, im.begin() + lo);
+    fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+
+    std::vector<double> row (inverse.begin() + 1, inverse.begin() + 1 + M);
+    const double length = std::sqrt (dot (row.data(), row.data(), row.size()));
+
+    if (!(length > 0))
+        return std::nullopt;
+
+    for (auto& sample : row)
+        sample /= length;
+
+    return row;
+}
+
+double energySlope (const Bins& ofFold, const std::vector<double>& row, int lo, int length, FFTKernel<double>& fft)
+{
+    std::vector<double> correction (static_cast<std::size_t> (length));
+    std::copy (row.begin(), row.end(), correction.begin() + 1);
+    const Bins ofCorrection (fft, correction.data(), length);
+    double slope = 0;
+
+    for (auto k = static_cast<std::size_t> (lo); k < ofFold.re.size(); ++k)
+        slope += 2 * (ofFold.re[k] * ofCorrection.re[k] + ofFold.im[k] * ofCorrection.im[k]);
+
+    return slope;
+}
+
+std::vector<std::vector<double>> heldBandRows (const Bins& ofFold, double binHz, double top, int M,
+                                               FFTKernel<double>& fft)
+{
+    constexpr double lowestHz = 80;
+    const auto last = static_cast<int> (ofFold.re.size()) - 1;
+    std::vector<std::vector<double>> rows;
+
+    for (double hz = lowestHz; hz * FoldBands::halfSixth <= top; hz *= FoldBands::sixth)
+    {
+        const int lo = std::clamp (static_cast<int> (std::ceil (hz / FoldBands::halfSixth / binHz)), 0, last);
+        const int hi = std::clamp (static_cast<int> (hz * FoldBands::halfSixth / binHz), lo, last);
+
+        if (auto row = heldRow (ofFold, lo, hi, M, fft))
+            rows.push_back (std::move (*row));
+    }
+
+    return rows;
+}
+
+std::vector<std::vector<double>> heldTimingRows (const Bins& ofFold, const Bins& reference, const FoldBands& bands,
+                                                 double slack, int M, FFTKernel<double>& fft)
+{
+    const auto timed = timedBands (bands, ofFold.re.size());
+    const auto delays = bandDelays (ofFold, reference, bands);
+    const double worst =
+        std::accumulate (delays.begin(), delays.end(), 0.0, [] (double a, double b) { return std::max (a, b); });
+    const auto& [re, im] = reference;
+    std::vector<std::vector<double>> rows;
+    auto turned = reference;
+
+    for (std::size_t band = 0; band < timed.size(); ++band)
+    {
+        if (delays[band] < worst - slack)
+            continue;
+
+        const auto [hz, lo, hi] = timed[band];
+        const auto [crossRe, crossIm] = crossOver (ofFold, reference, lo, hi);
+
+        for (auto k = lo; k <= hi; ++k)
+        {
+            turned.re[k] = -(crossRe * im[k] + crossIm * re[k]);
+            turned.im[k] = crossRe * re[k] - crossIm * im[k];
+        }
+
+        if (auto row = heldRow (turned, static_cast<int> (lo), static_cast<int> (hi), M, fft))
+            rows.push_back (std::move (*row));
+    }
+
+    return rows;
+}
+
+HeldCorrection::HeldCorrection (const std::vector<double>& normal, const std::vector<std::vector<double>>& constraints)
+    : R (normal), A (constraints), Q (solveToeplitz (R, A)), K (A.size()), factor (K * K)
+{
+    constexpr double ridgeShare = 1.0e-8;
+    double trace = 0;
+
+    for (std::size_t i = 0; i < K; ++i)
+        for (std::size_t j = 0; j <= i; ++j)
+        {
+            factor[i * K + j] = dot (A[i].data(), Q[j].data(), A[i].size());
+            trace += i == j ? factor[i * K + j] : 0.0;
+        }
+
+    for (std::size_t i = 0; i < K; ++i)
+        factor[i * K + i] += ridgeShare * trace / static_cast<double> (K);
+
+    // Cholesky's factor, in the lower triangle.
+    for (std::size_t j = 0; j < K && sound; ++j)
+    {
+        double pivot = factor[j * K + j];
+
+        for (std::size_t k = 0; k < j; ++k)
+            pivot -= factor[j * K + k] * factor[j * K + k];
+
+        sound = pivot > 0 && std::isfinite (pivot);
+        factor[j * K + j] = std::sqrt (std::max (pivot, 0.0));
+
+        for (std::size_t i = j + 1; i < K && sound; ++i)
+        {
+            double entry = factor[i * K + j];
+
+            for (std::size_t k = 0; k < j; ++k)
+                entry -= factor[i * K + k] * factor[j * K + k];
+
+            factor[i * K + j] = entry / factor[j * K + j];
+        }
+    }
+}
+
+std::vector<double> HeldCorrection::solve (const std::vector<double>& b, const std::vector<double>& targets) const
+{
+    auto c = solveToeplitz (R, b);
+    std::vector<double> l (K);
+
+    for (std::size_t i = 0; i < K; ++i)
+        l[i] = targets[i] - dot (A[i].data(), c.data(), c.size());
+
+    solveFactored (factor, l, K);
+
+    for (std::size_t i = 0; i < K; ++i)
+        for (std::size_t m = 0; m < c.size(); ++m)
+            c[m] += l[i] * Q[i][m];
+
+    return c;
+}
+} // namespace dsp1d::ResponseFold

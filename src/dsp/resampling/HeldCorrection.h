@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace dsp1d
+{
+template <typename T>
+class FFTKernel;
+}
+
+/** The correction of a fold's first samples by weighted least squares, and the constraints that it keeps: the energy
+    of the bands below the top ones, of all above the file's Nyquist, and the delay of the timed bands, each held to
+    first order by one row of a linear constraint. */
+namespace dsp1d::ResponseFold
+{
+struct Bins;
+struct FoldBands;
+
+constexpr double gapWeight = 1.0e-3;   // the weight of the bins between the top bands and the file's Nyquist
+constexpr double normalRidge = 1.0e-9; // a share of the diagonal added to a correction's normal equations
+
+/** The constraint that holds the energy of the bins lo .. hi of a fold whose transform is `ofFold` under a correction
+    of its samples 1 .. M, to first order: the change of their energy is twice the sum over them of Re (conj (F) C),
+    C the correction's transform, so the row holds, for each corrected sample, the inverse transform of F over those
+    bins, scaled to unit length. None where they hold nothing.
+*/
+std::optional<std::vector<double>> heldRow (const Bins& ofFold, int lo, int hi, int M, FFTKernel<double>& fft);
+
+/** The energy of the bins from `lo` on of a fold whose transform is `ofFold`, changed to first order by a correction
+    of its samples 1 .. M that is `row`: twice the sum over them of Re (conj (F) C), C the row's transform. */
+double energySlope (const Bins& ofFold, const std::vector<double>& row, int lo, int length, FFTKernel<double>& fft);
+
+/** The constraints that hold the energy of every sixth-octave band below `top`, as bandMiss() takes them. */
+std::vector<std::vector<double>> heldBandRows (const Bins& ofFold, double binHz, double top, int M,
+                                               FFTKernel<double>& fft);
+
+/** The constraints that hold, to first order, the delay of each band that worstDelay() times in which a fold
+    `ofFold` comes within `slack` samples of its worst delay: a correction whose transform is C turns the cross
+    spectrum X of the fold and the response `reference` in a band by Im (conj (X) sum C conj (R)) / |X|^2, which is
+    what heldRow() holds of i X R over the band's bins.
+*/
+std::vector<std::vector<double>> heldTimingRows (const Bins& ofFold, const Bins& reference, const FoldBands& bands,
+                                                 double slack, int M, FFTKernel<double>& fft);
+
+/** The constraints that a correction of a fold's samples 1 .. numCorrected keeps: heldBandRows(), and heldRow() of
+    all above the file's Nyquist where that is held too. */
+struct Held
+{
+    int numCorrected;
+    std::vector<std::vector<double>> rows;
+    double aboveSlope = 0; // held to second order: energySlope() of the last row, which holds all above the Nyquist
+};
+
+/** The least-squares correction with the normal equations R c = b, R Toeplitz, under the constraints A c = t of
+    heldBandRows() and heldRow(): by Lagrange's multipliers, c = R^-1 b + Q l with Q = R^-1 A' and
+    (A Q) l = t - A R^-1 b. A Q is positive definite where the rows are independent; the lowest bands are nearly alike
+    to a correction this short, so a ridge of a share of its mean diagonal keeps its factor sound, and leaves those
+    bands held to within that share.
+*/
+class HeldCorrection
+{
+public:
+    /** Factors the constraints `constraints` (A) under the lags `normal` (those of R); keeps both by reference, so they
+        must outlive it. */
+    HeldCorrection (const std::vector<double>& normal, const std::vector<std::vector<double>>& constraints);
+
+    /** Whether the constraints could be factored; if not, no correction is found. */
+    bool isSound() const noexcept { return sound; }
+
+    /** The correction c for the right-hand side `b`, under which each constraint's row meets its entry of `targets`. */
+    std::vector<double> solve (const std::vector<double>& b, const std::vector<double>& targets) const;
+
+private:
+    const std::vector<double>& R;
+    const std::vector<std::vector<double>>& A;
+    std::vector<std::vector<double>> Q;
+    std::size_t K;
+    std::vector<double> factor;
+    bool sound = true;
+};
+} // namespace dsp1d::ResponseFold
