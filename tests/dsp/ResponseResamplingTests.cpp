@@ -73,6 +73,7 @@ struct Figures
     double heardAtHz = 0;    // where that is
     double delay = 0;        // the largest delay of a band up to 8 kHz, in samples of the new rate
     double aboveNyquist = 0; // the energy above the file's Nyquist
+    double aboveHeard = 0;   // above the upper edge of the highest band centred in what is heard, or above its top
 };
 
 struct Measured
@@ -177,7 +178,14 @@ Figures measure (const Measured& m, const Spectrum& y, double fileRate, double s
         }
     }
 
+    double centre = 80;
+
+    while (centre * std::pow (2.0, 1.0 / 6) <= heardTop)
+        centre *= std::pow (2.0, 1.0 / 6);
+
     f.aboveNyquist = energyBetween (y, sessionRate, fileRate / 2);
+    f.aboveHeard =
+        energyBetween (y, sessionRate, std::min (std::max (centre * std::pow (2.0, 1.0 / 12), heardTop), fileRate / 2));
     return f;
 }
 
@@ -298,6 +306,12 @@ test::Signal darkCabinet (double rate)
 test::Signal tiltedCabinet (double rate)
 {
     return polesCutAtPeak (rate, 2, 8000, 22, 0.02);
+}
+
+/** Noise through twelve poles at 2.5 kHz, far darker than the dark cabinet, cut at its peak. */
+test::Signal veryDarkCabinet (double rate)
+{
+    return polesCutAtPeak (rate, 12, 2500, 13, 0.1);
 }
 
 /** A bare impulse. */
@@ -670,13 +684,13 @@ struct Folds
     std::string where;
 };
 
-Folds foldAndBandFold (const char* name, const test::Signal& ir, double fileRate, double sessionRate)
+Folds foldAndBandFold (const std::string& name, const test::Signal& ir, double fileRate, double sessionRate)
 {
     const auto measured = resampled (ir, fileRate, sessionRate);
     return { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
              measure (measured, spectrumOf (bandFolded (measured, fileRate, sessionRate), 0, spectrumSize), fileRate,
                       sessionRate),
-             std::string (name) + " from " + std::to_string (std::lround (fileRate)) + " to "
+             name + " from " + std::to_string (std::lround (fileRate)) + " to "
                  + std::to_string (std::lround (sessionRate)) };
 }
 
@@ -749,7 +763,10 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
     // 48 kHz, and from 35.4 kHz at 88.2 kHz, put up to a thousandth of a dB more there, and a few taps from 31 kHz at
     // 88.2 kHz, whose pressed fold was taken, seven thousandths more. A fold that presses each top band inside the
     // margin, with the timing of the bands below held where that finds one, puts less there than the band fold and
-    // keeps every figure as well. Each row's figure is how far under the band fold's the fold now comes, rounded down.
+    // keeps every figure as well, with no more above the highest heard band than twice the band fold's or the fold it
+    // replaces (the least there, from 25-31.5 kHz, put four to ten times the band fold's between the heard band and
+    // the file's Nyquist, which a session plays). Each row's figure is how far under the band fold's the fold now
+    // comes, rounded down; none puts more above the heard band than twice the band fold's.
     struct Case
     {
         const char* name;
@@ -758,8 +775,8 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
     };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
-    const Case cases[] { { "a few taps", fewTaps, 31500, 48000, 0.6 }, { "a few taps", fewTaps, 28100, 44100, 0.6 },
-                         { "a few taps", fewTaps, 25000, 44100, 0.4 }, { "an impulse", anImpulse, 25000, 44100, 0.3 },
+    const Case cases[] { { "a few taps", fewTaps, 31500, 48000, 0.4 }, { "a few taps", fewTaps, 28100, 44100, 0.2 },
+                         { "a few taps", fewTaps, 25000, 44100, 0.3 }, { "an impulse", anImpulse, 25000, 44100, 0.2 },
                          { "a few taps", fewTaps, 35400, 88200, 0.3 }, { "a few taps", fewTaps, 31000, 88200, 0.01 } };
 
     for (const auto& [name, make, fileRate, sessionRate, underDb] : cases)
@@ -769,6 +786,7 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
 
         expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
         EXPECT_LE (f.aboveNyquist, band.aboveNyquist * std::pow (10.0, -underDb / 10)) << where;
+        EXPECT_LE (f.aboveHeard, 2 * band.aboveHeard) << where;
     }
 }
 
@@ -836,6 +854,45 @@ TEST_P (ResampleResponseInParts,
     // a thousandth of a sample of the band fold's timing.
     if (isMine (static_cast<int> (std::size (cases))))
         expectHeld ({ "an impulse", anImpulse, 30500, 44100, 0, 0.18 }, 1.0e-3);
+}
+
+TEST (ResampleResponse, PutsAtMostTwiceTheBandFoldsEnergyAboveTheHeardBandWherePressingTheTopBands)
+{
+    // A correction aimed at nothing in the top bands and above the file's Nyquist weighs the bins between the highest
+    // heard band and the Nyquist barely at all, and pressed the top bands down by piling energy there: up to 14 times
+    // the band fold's above the highest heard band for a very dark cabinet from 34.2 kHz at 48 kHz, 11 dB of it
+    // between 16.2 and 17.1 kHz, which a 48 kHz session plays; 2.7 times from 40 kHz at 44.1 kHz; and up to 5 times
+    // for responses of 17 samples from 96 kHz at 176.4 and 192 kHz. Like a fold on the heavier weights, it now puts
+    // at most twice the band fold's energy there, or as much as the fold it replaces where that puts more (the very
+    // dark cabinet's ladder fold puts 4.07 times as much there), with every heard band within the margin.
+    struct Case
+    {
+        const char* name;
+        test::Signal (*make) (double rate);
+        std::size_t length; // the samples of the response kept, or none to keep them all
+        double fileRate, sessionRate;
+        double replacedShare; // what the fold replaced puts above the heard band, as a share of the band fold's
+    };
+
+    const Case cases[] { { "a very dark cabinet", veryDarkCabinet, 0, 34200, 48000, 4.07 },
+                         { "a smooth cabinet", smoothCabinet, 0, 40000, 44100, 0 },
+                         { "a dark cabinet", darkCabinet, 17, 96000, 176400, 0 },
+                         { "a few taps", fewTaps, 17, 96000, 192000, 0 } };
+
+    for (const auto& [name, make, length, fileRate, sessionRate, replacedShare] : cases)
+    {
+        auto ir = make (fileRate);
+
+        if (length > 0)
+            ir.resize (length);
+
+        const auto [f, band, where] =
+            foldAndBandFold (name + (length > 0 ? " of " + std::to_string (length) + " samples" : std::string()), ir,
+                             fileRate, sessionRate);
+
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (f.aboveHeard, std::max (2.0, replacedShare) * band.aboveHeard) << where;
+    }
 }
 } // namespace
 

@@ -52,6 +52,22 @@ void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
     }
 }
 
+constexpr double keptTolerance = 1.0e-5; // a figure kept counts to this, in dB or in samples
+
+/** Whether `candidate` keeps every heard band within the margin, and the level, the shapes, the timing and the peak
+    as well as `other`. The delay is that of the latest band alone, and a fold may turn another band later by more than
+    it moves that one, so it may come later only by what the rounding of the solve leaves, a millionth of a sample. */
+bool keepsEveryFigureOf (const Judged& candidate, const Judged& other)
+{
+    constexpr double roundedDelay = 1.0e-6;
+    const auto within = [] (double figure, double of) { return figure <= of + keptTolerance; };
+    return candidate.miss.heardDb <= heardBoundDb
+           && within (std::abs (candidate.miss.levelDb), std::abs (other.miss.levelDb))
+           && within (candidate.miss.shapeDb, other.miss.shapeDb)
+           && within (candidate.miss.wideShapeDb, other.miss.wideShapeDb)
+           && candidate.delay <= other.delay + roundedDelay && candidate.peak <= other.peak;
+}
+
 /** A correction of the band fold `band`, whose transform over `judged` samples is `ofBand` and whose energy above the
     file's Nyquist is `bandAbove`, aimed at nothing in the top bands and above the Nyquist, with the bands below held by
     `held` and weighed by the fold's `weights`: it then puts the least energy above the Nyquist that leaves each top
@@ -64,12 +80,18 @@ void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
     8 kHz. The bands are pressed to `marginDb`. Of the folds tried, each judged by `judge`, the one with the least
     energy above the Nyquist for which `keeps (fold, false)` holds on the ladder under the full weights, or, after it,
     `keeps (fold, true)`, if any; where `throughout`, the searches after the ladder run even where it finds one.
+    The bins between the top bands and the Nyquist weigh little, so the fold may pile energy there, which the session
+    plays; where the fold so found puts more above the highest heard band than `beyondBound`, the searches run again
+    with those bins weighing three times as much and more, in turn. Of the lightest such weight that finds any, the
+    fold is then the one with the least energy above the Nyquist that keeps to the bound, keeps every other figure of
+    the first as well and puts no more above the Nyquist; where no weight finds one, the one that puts the least there
+    of those that put more, from the lightest weight that finds such a one; else the first.
 */
 template <typename Judge, typename Keeps>
 std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& ofBand, int judged, double bandAbove,
                                    const std::vector<double>& power, double level, const std::vector<double>& weights,
                                    const FoldBands& bands, const Held& held, FFTKernel<double>& fft, double marginDb,
-                                   bool throughout, Judge&& judge, Keeps&& keeps)
+                                   bool throughout, Judge&& judge, Keeps&& keeps, double beyondBound)
 {
     constexpr int rounds = 3, halvings = 6;
     constexpr double lightest = -24, heaviest = 24, firstStride = 4;
@@ -125,13 +147,14 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
             if (hzOf (k) >= bands.shapedTop)
                 owner[k] = static_cast<int> (j);
 
-    double holdShare = 1; // of the weights of the bins below the top bands
+    double holdShare = 1;        // of the weights of the bins below the top bands
+    double gapShare = gapWeight; // of the unit, the weight of the bins between the top bands and the Nyquist
     const auto tryWeights = [&] (bool withSlopes) -> std::optional<Tried>
     {
         std::vector<double> w (bins);
 
         for (std::size_t k = 0; k < bins; ++k)
-            w[k] = hzOf (k) < bands.shapedTop ? holdShare * weights[k] : k >= nyquistBin ? unit : gapWeight * unit;
+            w[k] = hzOf (k) < bands.shapedTop ? holdShare * weights[k] : k >= nyquistBin ? unit : gapShare * unit;
 
         for (std::size_t k = 0; k < bins; ++k)
             if (owner[k] >= 0)
@@ -227,18 +250,67 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
 
     std::optional<Judged> best;
     bool laddered = false; // whether the ladder under the full weights has been searched
+    // The first search's fold, where it puts more above the highest heard band than the bound; and, of the lightest
+    // weight of the gap that finds one within the bound that keeps every other figure of it but puts more above the
+    // Nyquist, the one that puts the least there.
+    std::optional<Judged> unbounded, traded;
+    bool trading = true; // whether such a fold may still be found
 
     const auto consider = [&] (const std::optional<Tried>& tried)
     {
-        if (tried && keeps (tried->fold, laddered) && (!best || tried->fold.above < best->above))
-            best = tried->fold;
+        if (!tried)
+            return;
+
+        const auto& fold = tried->fold;
+
+        if (!unbounded)
+        {
+            if (keeps (fold, laddered) && (!best || fold.above < best->above))
+                best = fold;
+
+            return;
+        }
+
+        if (!(fold.beyond <= beyondBound && keepsEveryFigureOf (fold, *unbounded)
+              && (keeps (fold, false) || keeps (fold, true))))
+            return;
+
+        if (fold.above <= unbounded->above)
+        {
+            if (!best || fold.above < best->above)
+                best = fold;
+        }
+        else if (trading && (!traded || fold.above < traded->above))
+            traded = fold;
     };
 
     // The bands below are held at their energy, and their bins weigh so much that the correction barely changes them
-    // at all; a lighter weight there lets it put less above the Nyquist, as long as every figure is kept.
-    for (const double lowShare : { 1.0, 1.0e-2, 1.0e-4 })
+    // at all; a lighter weight there lets it put less above the Nyquist, as long as every figure is kept. Where the
+    // fold so found puts too much above the heard band, the bins between it and the Nyquist weigh more, in turn.
+    constexpr std::array lowShares { 1.0, 1.0e-2, 1.0e-4 };
+    constexpr std::array heavierGapShares { 3.0e-3, 1.0e-2, 3.0e-2, 1.0e-1, 3.0e-1, 1.0, 10.0, 100.0 };
+    const auto outOfBound = [&] { return best && best->beyond > beyondBound; };
+
+    for (std::size_t pass = 0; pass < lowShares.size() * (1 + heavierGapShares.size()); ++pass)
     {
-        holdShare = lowShare;
+        const auto gapStep = pass / lowShares.size();
+
+        if (pass > 0 && pass % lowShares.size() == 0)
+        {
+            // A heavier weight on the gap is tried only where the first search's fold puts too much there, and the
+            // lightest that finds a fold within the bound gives it; one that puts more above the Nyquist than the
+            // first is taken only where no weight finds one that puts no more there.
+            if (gapStep == 1 && outOfBound())
+                unbounded = std::exchange (best, std::nullopt);
+
+            if (!unbounded || best)
+                break;
+
+            trading = trading && !traded;
+        }
+
+        holdShare = lowShares[pass % lowShares.size()];
+        gapShare = gapStep == 0 ? gapWeight : heavierGapShares[gapStep - 1];
 
         for (auto& p : pressed)
             p.log2Weight = lightest;
@@ -299,13 +371,23 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
             }
         }
 
-        // Where the ladder finds a fold that keeps every figure, that is the fold, unless the least is sought.
+        // Where the ladder finds a fold that keeps every figure, that is the fold, unless the least is sought or it
+        // puts too much above the heard band.
         if (!laddered)
         {
             laddered = true;
 
-            if (best && !throughout)
+            if (best && !throughout && !outOfBound())
                 return best;
+
+            // Where it puts too much above the heard band, the searches go on from the gap's first heavier weight, or,
+            // where the least is sought, once those under the gap's usual weight have run.
+            if (best && !throughout)
+            {
+                unbounded = std::exchange (best, std::nullopt);
+                pass = lowShares.size() - 1;
+                continue;
+            }
         }
 
         // The ladder leaves each weight within a step of where its band meets the aim, and the bands move one another,
@@ -414,7 +496,7 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
         }
     }
 
-    return best;
+    return best ? best : traded ? traded : unbounded;
 }
 
 /** The fold of one row. The band fold holds the response over the lower 80 % of the band, from 32 samples; where every
@@ -443,7 +525,10 @@ std::optional<Judged> pressedDown (const std::vector<double>& band, const Bins& 
     bands is tried even where the ladder's fold keeps every figure; their fold is taken where it comes earlier and keeps
     every other figure as well, with no more above the Nyquist than the fold it replaces or the band fold, whichever
     puts more there, and where that fold will not do, the fold of the same searches holding the delay of every band to
-    8 kHz is taken so. A row with nothing ahead of time zero keeps its samples.
+    8 kHz is taken so. A correction aimed at nothing in the top bands, like a fold on the heavier weights, puts at most
+    twice the band fold's energy above the highest heard band where it can, or as much as the fold it would replace
+    where that puts more: it weighs the bins between the heard band and the Nyquist more where it would put more
+    there. A row with nothing ahead of time zero keeps its samples.
 */
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
 {
@@ -451,7 +536,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     constexpr double lowWeight = 1.0e8, aboveWeight = 1000;
     constexpr double firstTopWeight = 1.0e-5, faintestShare = 1.0e-6, delayTolerance = 1.0e-3;
     constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6, heavierBeyondShare = 2;
-    constexpr double keptTolerance = 1.0e-5, evenShare = 1.0e-3, pressedBoundDb = 0.9, everyDelay = 1;
+    constexpr double evenShare = 1.0e-3, pressedBoundDb = 0.9, everyDelay = 1;
 
     // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
     // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
@@ -758,17 +843,24 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
 
         const bool kept = fold != nullptr && keepsFigures (**fold);
 
+        // A pressed fold, like one on the heavier weights, puts at most twice the band fold's energy above the highest
+        // heard band, or as much as the fold it would replace where that puts more there: the fold taken before, once
+        // the searches run again to hold the timing.
+        const Judged& replaced = timed ? *untimed : fold != nullptr ? **fold : byBand;
+        const double beyondBound = std::max (heavierBeyondShare * byBand.beyond, replaced.beyond);
+
         if (!kept || timed)
-            if (auto pressed = pressedDown (band, ofBand, judged, byBand.above, power, level, weights, bands,
-                                            heldSets[bandsHeld], fft, heardBoundDb, false, judge,
-                                            [&] (const Judged& candidate, bool asWellAsTaken)
-                                            {
-                                                return candidate.peak <= byBand.peak
-                                                       && (asWellAsTaken
-                                                               ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
-                                                               : keepsFigures (candidate))
-                                                       && (!timed || keepsAsWellAs (candidate, *untimed));
-                                            }))
+            if (auto pressed = pressedDown (
+                    band, ofBand, judged, byBand.above, power, level, weights, bands, heldSets[bandsHeld], fft,
+                    heardBoundDb, false, judge,
+                    [&] (const Judged& candidate, bool asWellAsTaken)
+                    {
+                        return candidate.peak <= byBand.peak
+                               && (asWellAsTaken ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
+                                                 : keepsFigures (candidate))
+                               && (!timed || keepsAsWellAs (candidate, *untimed));
+                    },
+                    beyondBound))
                 if (!kept || pressed->above < (*fold)->above)
                     return std::move (*pressed);
 
@@ -828,17 +920,23 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
             timedToo.rows.push_back (std::move (row));
 
         const bool heldAbove = taken.above <= byBand.above * (1 + heldToleranceShare);
+        // As for every pressed fold, the fold it replaces is the one taken; and as that one keeps every figure, a fold
+        // that puts more above the highest heard band than the bound is not taken at all.
+        const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
 
         for (const auto* held : { &timedToo, heldAbove ? &energiesOnly : nullptr })
             if (held != nullptr)
-                if (auto pressed = pressedDown (band, ofBand, judged, byBand.above, power, level, weights, bands, *held,
-                                                fft, pressedBoundDb, true, judge,
-                                                [&] (const Judged& candidate, bool)
-                                                {
-                                                    return candidate.miss.heardDb <= pressedBoundDb
-                                                           && keepsAsWellAsEither (candidate, taken, taken)
-                                                           && candidate.above < (1 - evenShare) * taken.above;
-                                                }))
+                if (auto pressed = pressedDown (
+                        band, ofBand, judged, byBand.above, power, level, weights, bands, *held, fft, pressedBoundDb,
+                        true, judge,
+                        [&] (const Judged& candidate, bool)
+                        {
+                            return candidate.miss.heardDb <= pressedBoundDb
+                                   && keepsAsWellAsEither (candidate, taken, taken)
+                                   && candidate.above < (1 - evenShare) * taken.above;
+                        },
+                        pressedBeyond);
+                    pressed && pressed->beyond <= pressedBeyond)
                 {
                     taken = std::move (*pressed);
                     break;
