@@ -1,6 +1,7 @@
 #include "dsp/resampling/HeldCorrection.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/math/Dispatch.h"
 #include "dsp/resampling/BandMeasures.h"
 #include "dsp/resampling/LinearSolves.h"
 #include "dsp/resampling/ShortFold.h"
@@ -101,12 +102,31 @@ HeldCorrection::HeldCorrection (const std::vector<double>& normal, const std::ve
     constexpr double ridgeShare = 1.0e-8;
     double trace = 0;
 
-    for (std::size_t i = 0; i < K; ++i)
-        for (std::size_t j = 0; j <= i; ++j)
+    // A Q, four of its entries at a time where there are four, as wide as the processor allows.
+    dispatch (
+        [K = K, rows = &A, solutions = &Q, entries = factor.data()]
         {
-            factor[i * K + j] = dot (A[i].data(), Q[j].data(), A[i].size());
-            trace += i == j ? factor[i * K + j] : 0.0;
-        }
+            for (std::size_t i = 0; i < K; ++i)
+            {
+                const auto* row = (*rows)[i].data();
+                const auto length = (*rows)[i].size();
+                std::size_t j = 0;
+
+                for (; j + 4 <= i + 1; j += 4)
+                {
+                    const auto sums = fourDots ({ (*solutions)[j].data(), (*solutions)[j + 1].data(),
+                                                  (*solutions)[j + 2].data(), (*solutions)[j + 3].data() },
+                                                row, length);
+                    std::copy (sums.begin(), sums.end(), entries + i * K + j);
+                }
+
+                for (; j <= i; ++j)
+                    entries[i * K + j] = dot (row, (*solutions)[j].data(), length);
+            }
+        });
+
+    for (std::size_t i = 0; i < K; ++i)
+        trace += factor[i * K + i];
 
     for (std::size_t i = 0; i < K; ++i)
         factor[i * K + i] += ridgeShare * trace / static_cast<double> (K);

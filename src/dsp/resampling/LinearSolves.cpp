@@ -1,5 +1,7 @@
 #include "dsp/resampling/LinearSolves.h"
 
+#include "dsp/math/Dispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -28,40 +30,100 @@ std::vector<std::vector<double>> solveToeplitz (const std::vector<double>& t,
     // t reversed, so that the sums over t (n - k) run forwards.
     const std::vector<double> reversed (t.rbegin() + static_cast<std::ptrdiff_t> (t.size() - M), t.rend());
 
-    for (std::size_t n = 1; n < M; ++n)
-    {
-        // How far the forward vector and the solution of order n miss on the new row.
-        const double* row = reversed.data() + (M - 1 - n);
-        const double ef = dot (f.data(), row, n);
+    // The recursion runs as wide as the processor allows: each sum and update is the same sequence of roundings in
+    // every build, as none fuses or reorders them. Four solutions at a time take their updates side by side, and each
+    // sums its miss on the next order's row as it is updated, as dot() would sum it after.
+    std::vector<double> rowSums (ys.size());
 
-        // T is symmetric, so the backward vector is the forward one reversed, with the same miss. `backward` holds it
-        // one sample later, as the next order needs it, so that every loop runs forwards.
-        const double scale = 1.0 / (1.0 - ef * ef);
-        f[n] = 0;
+    for (std::size_t j = 0; j < ys.size(); ++j)
+        rowSums[j] = M > 1 ? dot (xs[j].data(), reversed.data() + (M - 2), 1) : 0.0;
 
-        for (std::size_t k = 0; k <= n; ++k)
+    dispatch (
+        [M, solutions = &xs, targets = &ys, forwardOf = f.data(), backwardOf = backward.data(), t = reversed.data(),
+         rowSumsOf = rowSums.data()]
         {
-            const double forward = f[k];
-            f[k] = scale * (forward - ef * backward[k]);
-            backward[k] = scale * (backward[k] - ef * forward);
-        }
+            for (std::size_t n = 1; n < M; ++n)
+            {
+                // How far the forward vector and the solution of order n miss on the new row.
+                const double* row = t + (M - 1 - n);
+                const double ef = dot (forwardOf, row, n);
 
-        for (std::size_t j = 0; j < ys.size(); ++j)
-        {
-            auto& x = xs[j];
-            const double miss = ys[j][n] - dot (x.data(), row, n);
+                // T is symmetric, so the backward vector is the forward one reversed, with the same miss. `backwardOf`
+                // holds it one sample later, as the next order needs it, so that every loop runs forwards.
+                const double scale = 1.0 / (1.0 - ef * ef);
+                forwardOf[n] = 0;
 
-            for (std::size_t k = 0; k <= n; ++k)
-                x[k] += miss * backward[k];
-        }
+                for (std::size_t k = 0; k <= n; ++k)
+                {
+                    const double forward = forwardOf[k];
+                    forwardOf[k] = scale * (forward - ef * backwardOf[k]);
+                    backwardOf[k] = scale * (backwardOf[k] - ef * forward);
+                }
 
-        if (n + 1 < M)
-        {
-            std::copy_backward (backward.begin(), backward.begin() + static_cast<std::ptrdiff_t> (n + 1),
-                                backward.begin() + static_cast<std::ptrdiff_t> (n + 2));
-            backward[0] = 0;
-        }
-    }
+                // `rowSumsOf` holds each solution's sum over this order's row, taken as it was last updated.
+                const double* next = n + 1 < M ? t + (M - 2 - n) : nullptr;
+                std::size_t j = 0;
+
+                for (; j + 4 <= solutions->size() && next != nullptr; j += 4)
+                {
+                    const std::array<double*, 4> x { (*solutions)[j].data(), (*solutions)[j + 1].data(),
+                                                     (*solutions)[j + 2].data(), (*solutions)[j + 3].data() };
+                    std::array<double, 4> miss;
+
+                    for (std::size_t s = 0; s < 4; ++s)
+                        miss[s] = (*targets)[j + s][n] - rowSumsOf[j + s];
+
+                    std::array<Lanes, 4> sums {};
+                    std::size_t k = 0;
+
+                    for (; k + 4 <= n + 1; k += 4)
+                    {
+                        Lanes back, along, lanes;
+                        std::memcpy (&back, backwardOf + k, sizeof (back));
+                        std::memcpy (&along, next + k, sizeof (along));
+
+                        for (std::size_t s = 0; s < 4; ++s)
+                        {
+                            std::memcpy (&lanes, x[s] + k, sizeof (lanes));
+                            lanes += miss[s] * back;
+                            std::memcpy (x[s] + k, &lanes, sizeof (lanes));
+                            sums[s] += lanes * along;
+                        }
+                    }
+
+                    for (std::size_t s = 0; s < 4; ++s)
+                    {
+                        double sum = (sums[s][0] + sums[s][1]) + (sums[s][2] + sums[s][3]);
+
+                        for (auto i = k; i <= n; ++i)
+                        {
+                            x[s][i] += miss[s] * backwardOf[i];
+                            sum += x[s][i] * next[i];
+                        }
+
+                        rowSumsOf[j + s] = sum;
+                    }
+                }
+
+                for (; j < solutions->size(); ++j)
+                {
+                    double* x = (*solutions)[j].data();
+                    const double miss = (*targets)[j][n] - rowSumsOf[j];
+
+                    for (std::size_t k = 0; k <= n; ++k)
+                        x[k] += miss * backwardOf[k];
+
+                    if (next != nullptr)
+                        rowSumsOf[j] = dot (x, next, n + 1);
+                }
+
+                if (n + 1 < M)
+                {
+                    std::copy_backward (backwardOf, backwardOf + n + 1, backwardOf + n + 2);
+                    backwardOf[0] = 0;
+                }
+            }
+        });
 
     return xs;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 /** The linear algebra of a response's fold: the dot product that its sums are made of, Levinson's recursion for the
@@ -26,6 +27,41 @@ inline double dot (const double* a, const double* b, std::size_t n)
         sum += a[i] * b[i];
 
     return sum;
+}
+
+/** Four doubles side by side, as dot() sums them: one register where the processor has one that wide, two or four
+    where not, each lane rounding as it would alone. */
+using Lanes = double __attribute__ ((vector_size (4 * sizeof (double))));
+
+/** dot (of[s], with, n) for each s, summed side by side, each with the same roundings as dot() gives it. */
+inline std::array<double, 4> fourDots (const std::array<const double*, 4>& of, const double* with, std::size_t n)
+{
+    std::array<Lanes, 4> sums {};
+    std::size_t i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        Lanes along, lanes;
+        std::memcpy (&along, with + i, sizeof (along));
+
+        for (std::size_t s = 0; s < 4; ++s)
+        {
+            std::memcpy (&lanes, of[s] + i, sizeof (lanes));
+            sums[s] += lanes * along;
+        }
+    }
+
+    std::array<double, 4> dots;
+
+    for (std::size_t s = 0; s < 4; ++s)
+    {
+        dots[s] = (sums[s][0] + sums[s][1]) + (sums[s][2] + sums[s][3]);
+
+        for (auto k = i; k < n; ++k)
+            dots[s] += of[s][k] * with[k];
+    }
+
+    return dots;
 }
 
 /** The solutions x of T x = y, for every y of `ys`, for the symmetric positive definite Toeplitz matrix
