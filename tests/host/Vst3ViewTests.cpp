@@ -653,7 +653,7 @@ TEST_F (Vst3ViewThreads, AnEditorAttachedTwiceWithoutARemovalIsShownAgainAndRemo
 // A host's thread that removes the editor, or lets go of it, while the editor resizes itself, of its own as the screen
 // changes or in the middle of another thread's call, has that wait for the resize to end, however long the host's
 // frame takes to answer: JUCE's resize goes on with the window's content and with the view once the frame answers.
-// The removal of another editor meanwhile waits for nothing.
+// The removal of another editor meanwhile, and an attachment of the same one again, wait for nothing.
 TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsForTheResizeToEnd)
 {
     long height = 1080;
@@ -674,17 +674,20 @@ TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsF
         scale = scale == 1.0f ? 2.0f : 1.0f;
         EXPECT_EQ (editor.scaling->setContentScaleFactor (scale), kResultTrue);
     };
-    enum class Ending
+    // What another host thread does meanwhile.
+    enum class Meanwhile
     {
         removal,
         release,
-        othersRemoval
+        othersRemoval,
+        attachment
     };
 
     Vst3Host other;
     for (const auto& [resize, starts] : { std::pair { "own", std::function<void (Editor&)> (ownResize) },
                                           std::pair { "scale", std::function<void (Editor&)> (scaleResize) } })
-        for (const auto ending : { Ending::removal, Ending::release, Ending::othersRemoval })
+        for (const auto meanwhile :
+             { Meanwhile::removal, Meanwhile::release, Meanwhile::othersRemoval, Meanwhile::attachment })
             onHostsThread (
                 [&]
                 {
@@ -693,9 +696,9 @@ TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsF
                         ASSERT_EQ (attached->view->attached (window.parent(), kPlatformTypeX11EmbedWindowID),
                                    kResultTrue);
 
-                    std::atomic<bool> ended = false;
+                    std::atomic<bool> ended = false, answering = true;
                     bool endedInside = false, released = false;
-                    tresult removal = kResultFalse;
+                    tresult result = kResultFalse;
                     std::jthread ends;
                     editor.frame.doMeanwhile (
                         [&]
@@ -703,10 +706,12 @@ TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsF
                             ends = std::jthread (
                                 [&]
                                 {
-                                    if (ending == Ending::release)
+                                    if (meanwhile == Meanwhile::release)
                                         released = editor.release (false);
+                                    else if (meanwhile == Meanwhile::attachment)
+                                        result = editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID);
                                     else
-                                        removal = (ending == Ending::removal ? editor : others).view->removed();
+                                        result = (meanwhile == Meanwhile::removal ? editor : others).view->removed();
                                     ended = true;
                                 });
                             // Longer than the call takes where it runs at once.
@@ -714,17 +719,31 @@ TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsF
                                  !ended && std::chrono::steady_clock::now() < end;)
                                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
                             endedInside = ended;
+                            answering = false;
                         });
                     starts (editor);
+                    // The frame may be asked again meanwhile, and answer first.
+                    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+                         answering && std::chrono::steady_clock::now() < end;)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
                     ends = {};
 
-                    const auto named = std::string (resize) + " resize, ending " + std::to_string (int (ending));
-                    EXPECT_EQ (endedInside, ending == Ending::othersRemoval) << named;
+                    const auto named =
+                        std::string (resize) + " resize, meanwhile " + std::to_string (static_cast<int> (meanwhile));
+                    EXPECT_EQ (endedInside, meanwhile == Meanwhile::othersRemoval || meanwhile == Meanwhile::attachment)
+                        << named;
                     EXPECT_EQ (editor.frame.stuck, 0) << named;
-                    EXPECT_TRUE (ending == Ending::release ? released : removal == kResultOk) << named;
-                    // The editor that is left attached, or the other one.
-                    EXPECT_EQ ((ending == Ending::othersRemoval ? editor : others).view->removed(), kResultOk) << named;
-                    if (ending != Ending::release)
+                    EXPECT_TRUE (meanwhile == Meanwhile::release ? released : result == kResultOk) << named;
+                    // What is left attached.
+                    if (meanwhile != Meanwhile::othersRemoval)
+                    {
+                        EXPECT_EQ (others.view->removed(), kResultOk) << named;
+                    }
+                    if (meanwhile == Meanwhile::othersRemoval || meanwhile == Meanwhile::attachment)
+                    {
+                        EXPECT_EQ (editor.view->removed(), kResultOk) << named;
+                    }
+                    if (meanwhile != Meanwhile::release)
                     {
                         EXPECT_TRUE (editor.release (false)) << named;
                     }
