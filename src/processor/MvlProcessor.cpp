@@ -5,6 +5,7 @@
 #include "app/stores/MvlResTreeCache.h"
 #include "cabinet/slots/GuitarIRLoaderSurface.h"
 #include "core/Succeeds.h"
+#include "core/files/SafeReplace.h"
 #include "processor/FactoryImport.h"
 #include "processor/HostParamList.h"
 #include "processor/MvlAudioRoad.h"
@@ -372,7 +373,7 @@ juce::File MvlProcessor::getDefaultPresetFile()
 
 bool MvlProcessor::saveFactoryDefaultPreset() const
 {
-    return getPresetFolder().createDirectory().wasOk()
+    return miniwl::createFolder (getPresetFolder())
            && miniwl::succeeds ([this] { guts->factoryState.saveToFile (getDefaultPresetFile()); });
 }
 

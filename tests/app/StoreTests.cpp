@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+#include <latch>
 #include <thread>
 
 namespace
@@ -290,5 +292,33 @@ TEST_F (StoreThreads, InstancesComeAndGoWhileOthersEditAndSave)
     EXPECT_EQ (MvlResTreeManager::get()->getPaths().size(), numThreads);
     EXPECT_THAT (test::listOf (MvlResTreeManager::get()->getPathsWithTags ({ 1, 2, 3, 4 })), IsEmpty());
     EXPECT_THAT (MvlTagsManager::instance()->getAllTags(), IsEmpty());
+}
+
+// On the first run the data folder is not there yet, and every store of every instance may be the one to create it.
+TEST (NewDataFolderThreads, EveryStoreSavingAtOnceMayBeTheOneThatCreatesIt)
+{
+    for (int round = 0; round < 40; ++round)
+    {
+        const test::TemporaryDataFolder data;
+        const MvlResTreeCache::User cache;
+        const MvlResTreeManager::User folders;
+        const MvlTagsManager::User tags;
+        const std::array<unst::SharedStore*, 3> stores { &*cache, &*folders, &*tags };
+
+        std::latch start (stores.size());
+        std::vector<std::future<void>> saves;
+        for (auto* store : stores)
+            saves.push_back (std::async (std::launch::async,
+                                         [&start, store]
+                                         {
+                                             start.arrive_and_wait();
+                                             store->save();
+                                         }));
+
+        for (auto& save : saves)
+            ASSERT_NO_THROW (save.get()) << "in round " << round;
+        for (const auto* name : { "ResTreeCache.data", "ResTreeConfig.json", "TagsConfig.json" })
+            EXPECT_TRUE (data.dataFile (name).existsAsFile()) << name;
+    }
 }
 } // namespace

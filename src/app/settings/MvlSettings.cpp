@@ -104,7 +104,7 @@ bool MvlSettings::saveToFile (const juce::File& file, bool themeOnly) const
 
     // A drag saves at every step, so it can't wait for the disk.
     const auto text = unst::json::toCompactText (root);
-    if (file.getParentDirectory().createDirectory().wasOk()
+    if (miniwl::createFolder (file.getParentDirectory())
         && miniwl::replaceFileSafely (file, text.data(), text.size(), miniwl::Flush::leaveToSystem).wasOk())
         return true;
 

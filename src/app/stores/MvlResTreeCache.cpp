@@ -32,6 +32,7 @@ void writeCompressed (const std::string& text, const juce::File& file)
 {
     juce::MemoryOutputStream bytes;
     miniwl::requireWellFormed (juce::GZIPCompressorOutputStream (bytes).write (text.c_str(), text.size() + 1));
+    miniwl::requireWellFormed (miniwl::createFolder (file.getParentDirectory()));
     miniwl::requireWellFormed (miniwl::replaceFileSafely (file, bytes.getData(), bytes.getDataSize()).wasOk());
 }
 

@@ -66,6 +66,14 @@ std::error_code replaceFileSafely (const std::string& path, std::string_view byt
     return error;
 }
 
+bool createFolder (const juce::File& folder)
+{
+    // Unlike a check followed by a creation, this takes a folder that appears in between as made.
+    std::error_code error;
+    fs::create_directories (folder.getFullPathName().toStdString(), error);
+    return !error;
+}
+
 juce::Result replaceFileSafely (const juce::File& target, const void* data, std::size_t size, Flush flush)
 {
     const auto error = replaceFileSafely (target.getFullPathName().toStdString(),

@@ -29,4 +29,9 @@ enum class Flush
 /** The same for a UTF-8 path. */
 [[nodiscard]] std::error_code replaceFileSafely (const std::string& path, std::string_view bytes,
                                                  Flush flush = Flush::wait);
+
+/** Creates a folder to save into, and the parents that it lacks. True if the folder is there afterwards, also when
+    another thread or process creates it at the same moment, as the first saves of several plug-in instances do.
+    Any thread but the audio thread. */
+[[nodiscard]] bool createFolder (const juce::File& folder);
 } // namespace miniwl

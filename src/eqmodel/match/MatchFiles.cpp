@@ -1,5 +1,6 @@
 #include "eqmodel/match/MatchFiles.h"
 
+#include "core/files/SafeReplace.h"
 #include "framework/wav/WavFile.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ void MatchedState::writeTo (const juce::File& file) const
     image.setDouble (rateKey, target.sampleRate);
     image.setString (targetPresetKey, targetPreset.toString());
 
-    miniwl::requireWellFormed (file.getParentDirectory().createDirectory().wasOk());
+    miniwl::requireWellFormed (miniwl::createFolder (file.getParentDirectory()));
     image.saveToFile (file);
 }
 } // namespace eqmatchui

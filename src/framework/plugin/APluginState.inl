@@ -3,6 +3,7 @@
 
 #include "core/Exception.h"
 #include "core/Succeeds.h"
+#include "core/files/SafeReplace.h"
 #include "framework/plugin/APlugin.h"
 
 #include <unordered_map>
@@ -225,7 +226,7 @@ bool APlugin<Sample, n>::savePresetFile (const juce::File& file)
         {
             DumpObj state;
             buildState (state, true, false);
-            file.getParentDirectory().createDirectory();
+            miniwl::requireWellFormed (miniwl::createFolder (file.getParentDirectory()));
             state.saveToFile (file);
         });
 }

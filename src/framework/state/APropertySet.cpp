@@ -235,7 +235,7 @@ void APropertySet::saveToFile (const juce::File& file) const
     for (const char byte : toString().toStdString())
         text.append (byte == '\n' ? "\r" : "").push_back (byte);
 
-    if (file.getParentDirectory().createDirectory().failed()
+    if (!miniwl::createFolder (file.getParentDirectory())
         || miniwl::replaceFileSafely (file, text.data(), text.size()).failed())
         throw miniwl::malformedData;
 }

@@ -182,7 +182,7 @@ juce::MemoryBlock writeWavFile (const juce::File& file, AudioBufferView<const fl
     requireWellFormed (samples.rows > 0 && sampleRate >= 1.0 && sampleRate <= std::numeric_limits<int>::max());
     const auto image = encode (samples, sampleRate, bitsPerSample);
 
-    requireWellFormed (file.getParentDirectory().createDirectory().wasOk());
+    requireWellFormed (miniwl::createFolder (file.getParentDirectory()));
     requireWellFormed (miniwl::replaceFileSafely (file, image.getData(), image.getSize()).wasOk());
     return image;
 }
