@@ -346,6 +346,7 @@ TEST_P (HostileHostThreads, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
     plugin.prepare (referenceRate, 256);
     const auto hostState = plugin.saveState();
 
+    std::atomic<int> roundsDone = 0;
     auto stateCalls = std::async (std::launch::async,
                                   [&]
                                   {
@@ -353,6 +354,7 @@ TEST_P (HostileHostThreads, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
                                       {
                                           plugin.loadState (plugin.saveState());
                                           plugin.loadState (hostState);
+                                          ++roundsDone;
                                       }
                                   });
     const auto isOver = [] (auto& work)
@@ -369,7 +371,19 @@ TEST_P (HostileHostThreads, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
                                  }
                              });
 
-    ASSERT_TRUE (pumpUntil ([&] { return isOver (audio); }, std::chrono::seconds (240)));
+    // Each round of state calls must end within four minutes of the one before, however slowly the build runs. A call
+    // that never returns fails here; the message thread is served a while longer, as the calls may wait for it.
+    bool stuck = false;
+    for (int seen = 0; !isOver (audio) && !stuck; seen = roundsDone)
+        stuck = !pumpUntil ([&] { return isOver (audio) || roundsDone != seen; }, std::chrono::seconds (240));
+
+    if (stuck)
+    {
+        ADD_FAILURE() << "a round of state calls did not end; " << roundsDone << " of 10 did";
+        (void) pumpUntil ([&] { return isOver (audio); }, std::chrono::seconds (120));
+        return;
+    }
+
     expectAGoodStateRestoresTheSound();
 }
 
