@@ -1,11 +1,13 @@
 #pragma once
 
+#include "dsp/resampling/BandFold.h"
 #include "dsp/resampling/BandMeasures.h"
 
+#include <cstddef>
 #include <vector>
 
-/** What a fold of a response is judged by: the figures that it is taken or refused on, and the margin that every heard
-    band of it must come within. */
+/** What a fold of a response is judged by: the figures that it is taken or refused on, the margin that every heard
+    band of it must come within, and the judge that measures them against the response itself. */
 namespace dsp1d::ResponseFold
 {
 /** What a fold of a row gives: its samples from time zero on, how its bands miss the response's, its worst delay to
@@ -21,4 +23,38 @@ struct Judged
 /** The margin, in dB, within which each heard band of a fold must meet the response's, each relative to its own level.
  */
 constexpr double heardBoundDb = 0.95;
+
+/** A figure of a fold counts as kept to this, in dB or in samples: ten times finer than the figures are reported. */
+constexpr double keptTolerance = 1.0e-5;
+
+/** Judges the folds of one row against the row itself, with nothing folded, on one transform of `fft`. The fold
+    changes only the first samples, so the spectra that judge it need only the start of a long response: as much of it
+    as the transform holds, and the fold's row up to where that ends. */
+class FoldJudge
+{
+public:
+    FoldJudge (const Row& row, const FoldBands& bands, FFTKernel<double>& fft);
+
+    /** The figures of the fold `y`, whose transform over `judged` samples is `ofFold`. */
+    Judged operator() (std::vector<double> y, const Bins& ofFold) const;
+
+    std::size_t bins() const noexcept { return power.size(); }
+    double hzOf (std::size_t k) const noexcept { return static_cast<double> (k) * binHz; }
+
+    const FoldBands& bands;
+    const int size;                  // the points of the transform
+    const int judged;                // the samples of the row from time zero on that it takes
+    const double binHz;              // the width of its bins
+    const Bins reference;            // the row's, with its samples ahead of time zero wrapped to the end
+    const std::vector<double> power; // the energy of the reference in each bin
+};
+
+/** Whether `candidate` keeps every heard band within the margin, and the level, the shapes, the timing and the peak
+    as well as `other`. The delay is that of the latest band alone, and a fold may turn another band later by more than
+    it moves that one, so it may come later only by what the rounding of the solve leaves, a millionth of a sample. */
+bool keepsEveryFigureOf (const Judged& candidate, const Judged& other);
+
+/** Whether `candidate` keeps every heard band within the margin, the level, the shapes and the timing as well as
+    `taken`, or as `other` where that keeps one worse, and the peak of `taken`, each to within keptTolerance. */
+bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other);
 } // namespace dsp1d::ResponseFold

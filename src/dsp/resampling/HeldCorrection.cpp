@@ -96,6 +96,21 @@ std::vector<std::vector<double>> heldTimingRows (const Bins& ofFold, const Bins&
     return rows;
 }
 
+std::vector<double> withCorrection (const std::vector<double>& fold, const std::vector<double>& change)
+{
+    auto y = fold;
+
+    for (std::size_t m = 0; m < change.size(); ++m)
+        y[m + 1] += change[m];
+
+    return y;
+}
+
+bool allFinite (const std::vector<double>& y)
+{
+    return std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); });
+}
+
 HeldCorrection::HeldCorrection (const std::vector<double>& normal, const std::vector<std::vector<double>>& constraints)
     : R (normal), A (constraints), Q (solveToeplitz (R, A)), K (A.size()), factor (K * K)
 {

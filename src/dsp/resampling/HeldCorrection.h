@@ -44,6 +44,12 @@ std::vector<std::vector<double>> heldBandRows (const Bins& ofFold, double binHz,
 std::vector<std::vector<double>> heldTimingRows (const Bins& ofFold, const Bins& reference, const FoldBands& bands,
                                                  double slack, int M, FFTKernel<double>& fft);
 
+/** The fold `fold` with the correction `change` added to its samples 1 .. change.size(). */
+std::vector<double> withCorrection (const std::vector<double>& fold, const std::vector<double>& change);
+
+/** Whether every sample of a corrected fold is finite, as it is unless its constraints were all but singular. */
+bool allFinite (const std::vector<double>& y);
+
 /** The constraints that a correction of a fold's samples 1 .. numCorrected keeps: heldBandRows(), and heldRow() of
     all above the file's Nyquist where that is held too. */
 struct Held

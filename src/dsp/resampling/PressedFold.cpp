@@ -1,0 +1,578 @@
+#include "dsp/resampling/PressedFold.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/HeldCorrection.h"
+#include "dsp/resampling/LinearSolves.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+#include <utility>
+
+// A pressed fold runs three searches, each under a lighter weight of the bins below the top bands than the one before:
+// 1. the ladder (pressEach()): each top band's weight in turn, found on a ladder of powers of two so that the band
+//    comes just under the aim, a few times round, as the bands move one another;
+// 2. where the ladder under the full weights finds no fold that keeps every figure, or the least is sought, Newton's
+//    method (newton()) on the weights together, from how each band's energy moves with each weight;
+// 3. the same again under the lighter weights.
+// Every fold tried is considered (consider()): the one with the least energy above the Nyquist that keeps every figure
+// is the fold. Where that one puts too much above the highest heard band, the three run again with the bins between
+// the top bands and the Nyquist weighing more, step by step, until one finds a fold within the bound.
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+// The ladder: its rounds over the bands, the halvings that narrow a band's weight once bracketed, and its weights,
+// as base-2 logarithms of the unit, with the first stride between them.
+constexpr int rounds = 3, halvings = 6;
+constexpr double lightest = -24, heaviest = 24, firstStride = 4;
+
+// Newton's method: its steps, the halvings of a step that brings the bands no nearer, the miss in dB at which the
+// bands are near enough, the longest move of a weight in one step, and the share of the strongest slope under which a
+// weight barely moves any band.
+constexpr int newtonSteps = 12, backtracks = 4;
+constexpr double closeDb = 1.0e-4, longestStep = 4, faintestSlope = 1.0e-6;
+
+// The shares of their full weight that the bins below the top bands weigh in the searches in turn, and the heavier
+// weights, as shares of the unit, of the bins between the top bands and the Nyquist, where the fold puts too much
+// above the highest heard band.
+constexpr std::array lowShares { 1.0, 1.0e-2, 1.0e-4 };
+constexpr std::array heavierGapShares { 3.0e-3, 1.0e-2, 3.0e-2, 1.0e-1, 3.0e-1, 1.0, 10.0, 100.0 };
+
+class PressedFold
+{
+public:
+    PressedFold (const PressedStart& start, const Held& held, double marginDb, bool throughout,
+                 const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
+
+    /** Whether there are top bands to press and energy above the Nyquist to take away. */
+    bool canPress() const noexcept { return !(pressed.empty() || nyquistBin >= bins || !(start.bandAbove > 0)); }
+
+    std::optional<Judged> searched();
+
+    /** Whether the fold found so far puts more above the highest heard band than the bound. */
+    bool outOfBound() const noexcept { return best && best->beyond > beyondBound; }
+
+private:
+    /** A top band, those centred above the timing band, as bandMiss() takes them: its bins, the response's energy in
+        them and the weight that presses it. */
+    struct Pressed
+    {
+        std::size_t lo, hi;
+        double reference, log2Weight = lightest;
+    };
+
+    struct Tried
+    {
+        Judged fold;
+        std::vector<double> bandDb; // how each pressed band misses the response, relative to the levels, in dB
+        std::vector<double> slopes; // where asked for, how each band's miss moves with each band's weight, dB per step
+    };
+
+    static std::vector<Pressed> topBands (const FoldJudge& judge);
+    std::vector<double> binWeights() const;
+    std::optional<Tried> tryWeights (bool withSlopes);
+    std::vector<double> slopesOf (const Bins& ofFold, const std::vector<double>& bandEnergy,
+                                  const HeldCorrection& correction);
+    void consider (const std::optional<Tried>& tried);
+    std::optional<Tried> laddered();
+    void pressEach (std::optional<Tried>& current);
+    void pressBand (std::size_t j, std::optional<Tried>& current);
+    void newton (std::optional<Tried> current);
+    std::optional<Tried> newtonStep (const Tried& at, const std::vector<bool>& free,
+                                     const std::vector<std::size_t>& moving, double miss);
+    std::vector<std::size_t> steeredOf (const Tried& at, const std::vector<std::size_t>& moving) const;
+    double missOf (const Tried& at, const std::vector<bool>& free) const;
+
+    const PressedStart& start;
+    const FoldJudge& judge;
+    FFTKernel<double>& fft;
+    const Held& held;
+    const double aimDb, boundDb; // of the ladder and of Newton's method
+    const bool throughout;
+    const std::function<bool (const Judged&, bool)>& keeps;
+    const double beyondBound;
+    const std::size_t bins;
+    std::vector<Pressed> pressed;
+    const std::size_t nyquistBin;
+    const double unit;
+    std::vector<int> owner;
+    double holdShare = 1;        // of the weights of the bins below the top bands
+    double gapShare = gapWeight; // of the unit, the weight of the bins between the top bands and the Nyquist
+    std::vector<double> re, im, inverse;
+    std::optional<Judged> best;
+    bool ladderedFully = false; // whether the ladder under the full weights has been searched
+    // The first search's fold, where it puts more above the highest heard band than the bound; and, of the lightest
+    // weight of the gap that finds one within the bound that keeps every other figure of it but puts more above the
+    // Nyquist, the one that puts the least there.
+    std::optional<Judged> unbounded, traded;
+    bool trading = true; // whether such a fold may still be found
+};
+
+PressedFold::PressedFold (const PressedStart& start, const Held& held, double marginDb, bool throughout,
+                          const std::function<bool (const Judged&, bool)>& keeps, double beyondBound)
+    : start (start),
+      judge (start.judge),
+      fft (start.fft),
+      held (held),
+      aimDb (marginDb - 0.01),
+      boundDb (marginDb - 1.0e-3),
+      throughout (throughout),
+      keeps (keeps),
+      beyondBound (beyondBound),
+      bins (judge.bins()),
+      pressed (topBands (judge)),
+      nyquistBin (static_cast<std::size_t> (std::ceil (judge.bands.fileNyquist / judge.binHz))),
+      // A bin above the Nyquist weighs the response's level against the band fold's mean energy there; the bins
+      // between the top bands and the Nyquist weigh far less, and the top bands weigh powers of two of it.
+      unit (canPress() ? start.level * static_cast<double> (bins - nyquistBin) / start.bandAbove : 0),
+      owner (bins, -1)
+{
+    if (!canPress())
+        return;
+
+    re.resize (bins);
+    im.resize (bins);
+    inverse.resize (static_cast<std::size_t> (fft.size()));
+
+    // Each bin of the top bands is weighed by the last band that holds it, as bandMiss() may give two bands a bin.
+    for (std::size_t j = 0; j < pressed.size(); ++j)
+        for (auto k = pressed[j].lo; k <= pressed[j].hi; ++k)
+            if (judge.hzOf (k) >= judge.bands.shapedTop)
+                owner[k] = static_cast<int> (j);
+}
+
+std::vector<PressedFold::Pressed> PressedFold::topBands (const FoldJudge& judge)
+{
+    const auto& bands = judge.bands;
+    const auto& power = judge.power;
+    const double binHz = judge.binHz;
+    const auto last = static_cast<int> (judge.bins()) - 1;
+    std::vector<Pressed> pressed;
+
+    for (double hz = 80; hz / FoldBands::halfSixth < bands.heardTop; hz *= FoldBands::sixth)
+    {
+        const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
+
+        if (upper <= bands.shapedTop * (1 + 1e-9))
+            continue;
+
+        const int lo = std::clamp (static_cast<int> (std::ceil (hz / FoldBands::halfSixth / binHz)), 0, last);
+        const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
+        const double reference = std::accumulate (power.begin() + lo, power.begin() + hi + 1, 0.0);
+        pressed.push_back ({ static_cast<std::size_t> (lo), static_cast<std::size_t> (hi), reference });
+    }
+
+    return pressed;
+}
+
+/** The weight of each bin: the fold's below the top bands, times the share held there; the unit above the Nyquist, a
+    share of it between the top bands and the Nyquist, and each top band's power of two of it in its bins. */
+std::vector<double> PressedFold::binWeights() const
+{
+    std::vector<double> w (bins);
+
+    for (std::size_t k = 0; k < bins; ++k)
+        w[k] = judge.hzOf (k) < judge.bands.shapedTop ? holdShare * start.weights[k]
+               : k >= nyquistBin                      ? unit
+                                                      : gapShare * unit;
+
+    for (std::size_t k = 0; k < bins; ++k)
+        if (owner[k] >= 0)
+            w[k] = unit * std::exp2 (pressed[static_cast<std::size_t> (owner[k])].log2Weight);
+
+    return w;
+}
+
+/** The fold under the weights as they stand, and how its top bands miss; with how each band's miss moves with each
+    weight where `withSlopes`. None where the correction cannot be found. */
+std::optional<PressedFold::Tried> PressedFold::tryWeights (bool withSlopes)
+{
+    const auto w = binWeights();
+
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        re[k] = w[k];
+        im[k] = 0;
+    }
+
+    fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+    std::vector<double> R (inverse.begin(), inverse.begin() + held.numCorrected);
+    R[0] *= 1 + normalRidge;
+
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        const bool aimed = judge.hzOf (k) >= judge.bands.shapedTop;
+        re[k] = aimed ? -w[k] * start.ofBand.re[k] : 0.0;
+        im[k] = aimed ? -w[k] * start.ofBand.im[k] : 0.0;
+    }
+
+    fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+    const HeldCorrection correction (R, held.rows);
+
+    if (!correction.isSound())
+        return std::nullopt;
+
+    auto y = withCorrection (
+        start.band,
+        correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
+                          std::vector<double> (held.rows.size())));
+
+    if (!allFinite (y))
+        return std::nullopt;
+
+    const Bins ofFold (fft, y.data(), judge.judged);
+    const auto energy = energies (ofFold);
+    Tried tried { judge (std::move (y), ofFold), {}, {} };
+    std::vector<double> bandEnergy;
+
+    for (const auto& p : pressed)
+    {
+        bandEnergy.push_back (std::accumulate (energy.begin() + static_cast<std::ptrdiff_t> (p.lo),
+                                               energy.begin() + static_cast<std::ptrdiff_t> (p.hi + 1), 0.0));
+        tried.bandDb.push_back (10 * std::log10 (bandEnergy.back() / p.reference) - tried.fold.miss.levelDb);
+    }
+
+    if (withSlopes)
+        tried.slopes = slopesOf (ofFold, bandEnergy, correction);
+
+    return tried;
+}
+
+/** How each band's miss moves with each band's weight, in dB per step of the ladder, row by row. A weight d heavier on
+    band j's bins changes the correction by -d P v, v the inverse transform of the fold over them and P the held solve;
+    a band's energy then changes by twice the sum over its bins of Re (conj (Y) dC). */
+std::vector<double> PressedFold::slopesOf (const Bins& ofFold, const std::vector<double>& bandEnergy,
+                                           const HeldCorrection& correction)
+{
+    const auto n = pressed.size();
+    std::vector<double> slopes (n * n, 0.0);
+    std::vector<double> moved (static_cast<std::size_t> (judge.judged));
+
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        for (std::size_t k = 0; k < bins; ++k)
+        {
+            const bool owned = owner[k] == static_cast<int> (j);
+            re[k] = owned ? ofFold.re[k] : 0.0;
+            im[k] = owned ? ofFold.im[k] : 0.0;
+        }
+
+        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+        const auto step =
+            correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
+                              std::vector<double> (held.rows.size()));
+        std::fill (moved.begin(), moved.end(), 0.0);
+        std::copy (step.begin(), step.end(), moved.begin() + 1);
+        const Bins ofStep (fft, moved.data(), judge.judged);
+        const double perStep = std::numbers::ln2 * unit * std::exp2 (pressed[j].log2Weight);
+
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            double change = 0;
+
+            for (auto k = pressed[i].lo; k <= pressed[i].hi; ++k)
+                change -= 2 * (ofFold.re[k] * ofStep.re[k] + ofFold.im[k] * ofStep.im[k]);
+
+            slopes[i * n + j] = 10 / std::numbers::ln10 * perStep * change / bandEnergy[i];
+        }
+    }
+
+    return slopes;
+}
+
+/** Keeps the fold `tried` where it is the best so far: of those that `keeps` takes, the one with the least energy above
+    the Nyquist; once the first search's fold is out of bound, of those within the bound that keep every figure of it,
+    the one with the least there that puts no more there than it, or else, while that may still be found, the one
+    with the least there. */
+void PressedFold::consider (const std::optional<Tried>& tried)
+{
+    if (!tried)
+        return;
+
+    const auto& fold = tried->fold;
+
+    if (!unbounded)
+    {
+        if (keeps (fold, ladderedFully) && (!best || fold.above < best->above))
+            best = fold;
+
+        return;
+    }
+
+    if (!(fold.beyond <= beyondBound && keepsEveryFigureOf (fold, *unbounded)
+          && (keeps (fold, false) || keeps (fold, true))))
+        return;
+
+    if (fold.above <= unbounded->above)
+    {
+        if (!best || fold.above < best->above)
+            best = fold;
+    }
+    else if (trading && (!traded || fold.above < traded->above))
+        traded = fold;
+}
+
+/** The bands below are held at their energy, and their bins weigh so much that the correction barely changes them at
+    all; a lighter weight there lets it put less above the Nyquist, as long as every figure is kept. Where the fold so
+    found puts too much above the heard band, the bins between it and the Nyquist weigh more, in turn: a heavier weight
+    on the gap is tried only where the first search's fold puts too much there, and the lightest that finds a fold
+    within the bound gives it; one that puts more above the Nyquist than the first is taken only where no weight finds
+    one that puts no more there. */
+std::optional<Judged> PressedFold::searched()
+{
+    for (std::size_t gapStep = 0; gapStep <= heavierGapShares.size(); ++gapStep)
+    {
+        if (gapStep > 0)
+        {
+            if (gapStep == 1 && outOfBound())
+                unbounded = std::exchange (best, std::nullopt);
+
+            if (!unbounded || best)
+                break;
+
+            trading = trading && !traded;
+        }
+
+        gapShare = gapStep == 0 ? gapWeight : heavierGapShares[gapStep - 1];
+
+        for (const double lowShare : lowShares)
+        {
+            holdShare = lowShare;
+            auto current = laddered();
+
+            // Where the ladder finds a fold that keeps every figure, that is the fold, unless the least is sought or
+            // it puts too much above the heard band: then the searches go on from the gap's first heavier weight, or,
+            // where the least is sought, once those under the gap's usual weight have run.
+            if (!ladderedFully)
+            {
+                ladderedFully = true;
+
+                if (best && !throughout && !outOfBound())
+                    return best;
+
+                if (best && !throughout)
+                {
+                    unbounded = std::exchange (best, std::nullopt);
+                    break;
+                }
+            }
+
+            newton (std::move (current));
+        }
+    }
+
+    return best ? best : traded ? traded : unbounded;
+}
+
+/** The fold that the ladder leaves, from the lightest weight of every top band. */
+std::optional<PressedFold::Tried> PressedFold::laddered()
+{
+    for (auto& p : pressed)
+        p.log2Weight = lightest;
+
+    auto current = tryWeights (false);
+    consider (current);
+    pressEach (current);
+    return current;
+}
+
+void PressedFold::pressEach (std::optional<Tried>& current)
+{
+    for (int round = 0; round < rounds && current; ++round)
+        for (std::size_t j = 0; j < pressed.size() && current; ++j)
+            pressBand (j, current);
+}
+
+/** A heavier weight presses the band down: finds the lightest on the ladder that brings band `j` under the aim, from
+    the fold `current`, and leaves it there with its fold. */
+void PressedFold::pressBand (std::size_t j, std::optional<Tried>& current)
+{
+    auto& weight = pressed[j].log2Weight;
+    const bool over = current->bandDb[j] > aimDb;
+
+    if (!over && weight <= lightest)
+        return;
+
+    double missing = weight, within = weight;
+    auto atWithin = over ? std::optional<Tried>() : current;
+    bool bracketed = false;
+
+    // Tries the weight `to`; whether the band is still over the aim there, if it could be tried.
+    const auto tryAt = [&] (double to) -> std::optional<bool>
+    {
+        weight = to;
+        current = tryWeights (false);
+        consider (current);
+
+        if (!current)
+            return std::nullopt;
+
+        const bool stillOver = current->bandDb[j] > aimDb;
+        (stillOver ? missing : within) = weight;
+        atWithin = stillOver ? atWithin : current;
+        return stillOver;
+    };
+
+    for (double stride = firstStride; !bracketed && current; stride *= 2)
+    {
+        const double next = std::clamp (over ? missing + stride : within - stride, lightest, heaviest);
+
+        if (next == weight)
+            break;
+
+        if (const auto stillOver = tryAt (next))
+            bracketed = over != *stillOver;
+    }
+
+    for (int halving = 0; bracketed && halving < halvings && current; ++halving)
+        tryAt ((missing + within) / 2);
+
+    if (bracketed && atWithin)
+    {
+        weight = within;
+        current = atWithin;
+    }
+}
+
+/** How far the bands miss the bound: each free band's miss either way, each other's above it, squared and summed. */
+double PressedFold::missOf (const Tried& at, const std::vector<bool>& free) const
+{
+    double sum = 0;
+
+    for (std::size_t i = 0; i < pressed.size(); ++i)
+        sum += std::pow (free[i] ? at.bandDb[i] - boundDb : std::max (at.bandDb[i] - boundDb, 0.0), 2);
+
+    return sum;
+}
+
+/** The ladder leaves each weight within a step of where its band meets the aim, and the bands move one another, so
+    Newton's method then solves for the weights together, from the fold `current` with its slopes: each band pressed
+    meets the margin itself, all but a thousandth of a dB, and each band that needs no weight has the lightest, as the
+    multipliers of the least energy above the Nyquist under those bounds are. Each weight moves at most a few steps at
+    a time, as a band whose weight is still light barely moves with it; where Newton's step brings the bands no nearer,
+    even halved a few times, the weights that barely move any band are left and the others take the step that brings
+    the bands nearest. */
+void PressedFold::newton (std::optional<Tried> current)
+{
+    const auto n = pressed.size();
+
+    if (current)
+        current = tryWeights (true);
+
+    for (int step = 0; step < newtonSteps && current; ++step)
+    {
+        std::vector<bool> free (n);
+        std::vector<std::size_t> moving;
+
+        for (std::size_t i = 0; i < n; ++i)
+            if ((free[i] = pressed[i].log2Weight > lightest || current->bandDb[i] > boundDb))
+                moving.push_back (i);
+
+        const double miss = missOf (*current, free);
+
+        if (moving.empty() || miss < closeDb * closeDb)
+            break;
+
+        auto next = newtonStep (*current, free, moving, miss);
+
+        if (!next)
+            break;
+
+        current = std::move (next);
+    }
+}
+
+/** Of the weights `moving`, those that move some band of them by more than a share of the strongest slope. */
+std::vector<std::size_t> PressedFold::steeredOf (const Tried& at, const std::vector<std::size_t>& moving) const
+{
+    const auto n = pressed.size();
+    double strongest = 0;
+
+    for (const auto c : moving)
+        for (const auto r : moving)
+            strongest = std::max (strongest, std::abs (at.slopes[r * n + c]));
+
+    std::vector<std::size_t> steered;
+
+    for (const auto c : moving)
+        if (std::any_of (moving.begin(), moving.end(),
+                         [&] (std::size_t r) { return std::abs (at.slopes[r * n + c]) > faintestSlope * strongest; }))
+            steered.push_back (c);
+
+    return steered;
+}
+
+/** One step of Newton's method from the fold `at`, whose bands miss by `miss` with the weights `moving` free: Newton's
+    step with each weight's move cut to the longest, then with the whole step so shortened, then that of the weights
+    that move their bands (steeredOf()), each halved until it brings the bands nearer. None, with the weights as they
+    were, where no step does. */
+std::optional<PressedFold::Tried> PressedFold::newtonStep (const Tried& at, const std::vector<bool>& free,
+                                                           const std::vector<std::size_t>& moving, double miss)
+{
+    const auto n = pressed.size();
+    const auto steered = steeredOf (at, moving);
+    std::vector<double> from (n);
+
+    for (std::size_t i = 0; i < n; ++i)
+        from[i] = pressed[i].log2Weight;
+
+    std::optional<Tried> next;
+
+    for (const int attempt : { 0, 1, 2 })
+    {
+        const auto& columns = attempt < 2 ? moving : steered;
+
+        if (attempt == 2 && steered.size() == moving.size())
+            break;
+
+        const auto delta = nearestStep (at.slopes, n, moving, columns, at.bandDb, boundDb);
+        double longest = 0;
+
+        for (const double move : delta)
+            longest = std::max (longest, std::abs (move));
+
+        const double cut = attempt == 1 && longest > longestStep ? longestStep / longest : 1;
+
+        for (double share = 1, tries = 0; !delta.empty() && tries <= backtracks && !next; share /= 2, ++tries)
+        {
+            for (std::size_t c = 0; c < columns.size(); ++c)
+            {
+                const auto j = columns[c];
+                const double move = std::clamp (cut * delta[c], -longestStep, longestStep);
+                pressed[j].log2Weight = std::clamp (from[j] + share * move, lightest, heaviest);
+            }
+
+            next = tryWeights (true);
+            consider (next);
+
+            if (next && !(missOf (*next, free) < miss))
+                next.reset();
+        }
+
+        if (next)
+            return next;
+
+        for (std::size_t i = 0; i < n; ++i)
+            pressed[i].log2Weight = from[i];
+    }
+
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<Judged> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
+                                   const std::function<bool (const Judged&, bool)>& keeps, double beyondBound)
+{
+    PressedFold fold (start, held, marginDb, throughout, keeps, beyondBound);
+
+    if (!fold.canPress())
+        return std::nullopt;
+
+    return fold.searched();
+}
+} // namespace dsp1d::ResponseFold

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dsp/resampling/FoldJudge.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace dsp1d::ResponseFold
+{
+struct Held;
+
+/** What every pressed fold of a row starts from. */
+struct PressedStart
+{
+    const FoldJudge& judge;
+    FFTKernel<double>& fft;
+    const std::vector<double>& band;    // the band fold
+    const Bins& ofBand;                 // its transform over the judged samples
+    double bandAbove;                   // its energy above the file's Nyquist
+    double level;                       // the response's mean energy per bin from 80 Hz to 8 kHz
+    const std::vector<double>& weights; // of each bin, for the ladder's correction of the band fold
+};
+
+/** A correction of the band fold, aimed at nothing in the top bands and above the Nyquist, with the bands below held by
+    `held` and weighed by the fold's weights: it then puts the least energy above the Nyquist that leaves each top band
+    where its weight presses it, so the weights are the multipliers of the least energy there under a bound on each top
+    band. Each top band has a weight of its own, found in turn on a ladder of powers of two so that the band comes just
+    under the margin, a few times round. Where no fold so found will do, the weights are then found by Newton's method
+    on them all together, from how each band's energy moves with each weight, so that each band pressed meets the
+    margin, and the same search runs again with the bins below the top bands weighing a hundredth and a ten-thousandth
+    as much. The bands are pressed to `marginDb`. Of the folds tried, the one with the least energy above the Nyquist
+    for which `keeps (fold, false)` holds on the ladder under the full weights, or, after it, `keeps (fold, true)`, if
+    any; where `throughout`, the searches after the ladder run even where it finds one.
+    The bins between the top bands and the Nyquist weigh little, so the fold may pile energy there, which the session
+    plays; where the fold so found puts more above the highest heard band than `beyondBound`, the searches run again
+    with those bins weighing three times as much and more, in turn. Of the lightest such weight that finds any, the
+    fold is then the one with the least energy above the Nyquist that keeps to the bound, keeps every other figure of
+    the first as well and puts no more above the Nyquist; where no weight finds one, the one that puts the least there
+    of those that put more, from the lightest weight that finds such a one; else the first.
+*/
+std::optional<Judged> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
+                                   const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
+} // namespace dsp1d::ResponseFold

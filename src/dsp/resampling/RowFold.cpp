@@ -1,0 +1,572 @@
+#include "dsp/resampling/RowFold.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/FoldJudge.h"
+#include "dsp/resampling/HeldCorrection.h"
+#include "dsp/resampling/LightestStep.h"
+#include "dsp/resampling/PressedFold.h"
+#include "dsp/resampling/ShortFold.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <utility>
+
+// A row's fold runs in these steps, in this order; each comes out as the fold where it does, else hands its fold on.
+//
+// 1. The band fold holds the response over the lower 80 % of the band. It is the fold where every heard band keeps
+//    its level within the margin, as it does for all but the brightest responses.
+// 2. The ladder (ladderFold()) corrects the band fold's first samples to bring the top bands to the response's
+//    magnitude, by least squares weighed against the energy in each bin, held to keep the energy of the bands below
+//    them; it takes the lightest weight of the top bands that keeps every figure, set of constraints by set. Where
+//    that fold does not keep every figure, a correction that presses each top band down on its own weight
+//    (pressedDown()) may.
+// 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
+//    comes later than the band fold, the ladder runs again with the delay of the latest bands held too.
+// 4. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses
+//    is searched over all its samples.
+// 5. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
+//    fold, pressing each top band a little inside the margin may put well under it.
+//
+// Every fold is judged on one transform of the row's start (FoldJudge), against the row with nothing folded, and each
+// step takes a fold only where it keeps every figure at least as well as the band fold and the fold it replaces.
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+constexpr int bandFoldSamples = 32; // the samples the band fold spans
+
+// The weights of the bins against the energy there: far more below the top bands than in them, and above the file's
+// Nyquist (of the band fold's energy there); no weight is taken against less than a share of the level.
+constexpr double lowWeight = 1.0e8, aboveWeight = 1000, faintestShare = 1.0e-6;
+
+// The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
+// fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
+// holds all above the file's Nyquist too may span twice as many, where fewer cannot move the top bands so far.
+constexpr double correctionSeconds = 256 / 44100.0, longestCorrectionRate = 48000;
+
+// The ladder's weights of the top bands, powers of two from the first: the usual steps, then the heavier ones. Each
+// correction aims again at the phase the last one leaves, this many times.
+constexpr int usualSteps = 30, topSteps = 40, retargets = 3;
+constexpr double firstTopWeight = 1.0e-5;
+
+// A held figure comes back to within the rounding of the solve; a fold may come this much later than the band fold
+// where its timing is not held, in samples; and one of the heavier weights may put this many times the band fold's
+// energy above the highest heard band.
+constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6, delayTolerance = 1.0e-3;
+constexpr double heavierBeyondShare = 2;
+
+// The pressed passes press the top bands to this margin, hold the delay of every band within this many samples of
+// the latest, and must put this share less above the Nyquist than the fold they replace.
+constexpr double pressedBoundDb = 0.9, everyDelay = 1, evenShare = 1.0e-3;
+
+/** The fold of one row, step by step: what every step shares, the band fold and its figures and the weights of the
+    bins, is worked out once. */
+class RowFold
+{
+public:
+    RowFold (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft);
+
+    const std::vector<double>& bandFold() const noexcept { return band; }
+
+    /** Whether the band fold is the fold: where every heard band is within the margin, or where no correction can
+        move it. */
+    bool bandFoldWillDo() const noexcept
+    {
+        return byBand.miss.heardDb <= heardBoundDb || numCorrected < 1 || !(level > 0);
+    }
+
+    Judged ladderFold (const Judged* untimed, double timingSlack);
+    Judged timingSearch (Judged taken);
+    std::optional<std::vector<double>> shortSearch (const Judged& taken);
+    Judged pressedPasses (Judged taken);
+
+private:
+    class Ladder;
+
+    /** The constraints of each search of the ladder, and which set holds the bands below alone. */
+    struct HeldSets
+    {
+        std::vector<Held> sets;
+        std::size_t bandsHeld;
+    };
+
+    HeldSets heldSetsFor (bool timed, double timingSlack) const;
+    Judged correctedAt (double topWeight, const Held& held);
+    bool keepsFigures (const Judged& fold, bool timed) const;
+
+    bool keepsAsWellAs (const Judged& candidate, const Judged& taken) const
+    {
+        return keepsAsWellAsEither (candidate, taken, byBand);
+    }
+
+    /** A pressed fold of `held` (pressedDown()) with this row's band fold, weights and judge. */
+    std::optional<Judged> pressed (const Held& held, double marginDb, bool throughout,
+                                   const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
+
+    const Row& row;
+    const FoldBands& bands;
+    FFTKernel<double>& fft;
+    const FoldJudge judge;
+    const int size, judged;
+    const double binHz;
+    const Bins& reference;
+    const std::vector<double>& power;
+    const std::size_t bins;
+    const std::vector<double> band;
+    const Bins ofBand;
+    const Judged byBand;
+    const int numCorrected, firstAbove;
+    const std::vector<double> responseMeans;
+    const double level; // the response's mean energy per bin from 80 Hz to 8 kHz
+    const double gain;  // of the band fold against the response, from 80 Hz to 8 kHz
+    std::vector<double> weights;
+    std::vector<bool> top;               // the bins of the top bands
+    std::vector<double> re, im, inverse; // scratch for the transforms of the normal equations
+};
+
+/** The mean of the sixth-octave means `means` at the centres of the bands from 80 Hz to 8 kHz. */
+double meanLevel (const std::vector<double>& means, double binHz)
+{
+    double level = 0;
+    int count = 0;
+
+    for (double hz = 80; hz < 8001; hz *= FoldBands::sixth, ++count)
+        level += means[std::min (static_cast<std::size_t> (std::lround (hz / binHz)), means.size() - 1)];
+
+    return level / count;
+}
+
+RowFold::RowFold (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
+    : row (row),
+      bands (bands),
+      fft (fft),
+      judge (row, bands, fft),
+      size (judge.size),
+      judged (judge.judged),
+      binHz (judge.binHz),
+      reference (judge.reference),
+      power (judge.power),
+      bins (judge.bins()),
+      band (folded (row,
+                    ResponseFold::bandFold (row.samples, row.numAhead, std::min (bandFoldSamples, row.length),
+                                            2 * std::numbers::pi * bandEdge / bands.targetRate),
+                    row.length)),
+      ofBand (fft, band.data(), judged),
+      byBand (judge (band, ofBand)),
+      numCorrected (std::min (static_cast<int> (correctionSeconds * std::min (bands.targetRate, longestCorrectionRate)),
+                              judged - 1)),
+      firstAbove (static_cast<int> (std::ceil (bands.fileNyquist / binHz))),
+      responseMeans (sixthOctaveMeans (power, binHz)),
+      level (meanLevel (responseMeans, binHz)),
+      gain (std::pow (10.0, byBand.miss.levelDb / 20)),
+      weights (bins),
+      top (bins),
+      re (bins),
+      im (bins),
+      inverse (static_cast<std::size_t> (size))
+{
+    // The weights against the energy: of the response up to the top of the heard band, and of the band fold above the
+    // file's Nyquist.
+    const auto bandMeans = sixthOctaveMeans (energies (ofBand), binHz);
+    const double floor = faintestShare * level;
+
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        const double hz = judge.hzOf (k);
+        top[k] = hz >= bands.shapedTop && hz <= bands.fitTop;
+
+        if (hz < bands.shapedTop)
+            weights[k] = lowWeight * level / std::max (responseMeans[k], floor);
+        else if (top[k])
+            weights[k] = level / std::max (responseMeans[k], floor);
+        else if (hz < bands.fileNyquist)
+            weights[k] = gapWeight;
+        else
+            weights[k] = aboveWeight * level / std::max (bandMeans[k], floor);
+    }
+}
+
+/** The samples a correction spans, and the constraints it keeps. The bands below the top ones are always held at their
+    energy; so, first, is all above the file's Nyquist, to second order and then to first, from a correction of the
+    usual span and then of twice it. Where that keeps the top bands from their level, as for the brightest responses
+    from files of the lowest rates, all above the Nyquist is left free; and where even holding the bands below keeps
+    the top ones from their level, as where the highest heard band reaches past the file's Nyquist, the weights alone
+    hold them, last. Where `timed`, each set but the last holds the delay of each band within `timingSlack` samples of
+    the band fold's latest too. */
+RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack) const
+{
+    std::vector<Held> heldSets;
+    const auto holdTiming = [&] (Held& held)
+    {
+        if (timed)
+            for (auto& row : heldTimingRows (ofBand, reference, bands, timingSlack, held.numCorrected, fft))
+                held.rows.push_back (std::move (row));
+    };
+
+    for (const int span : { numCorrected, std::min (2 * numCorrected, judged - 1) })
+        if (heldSets.empty() || span > heldSets.back().numCorrected)
+            if (firstAbove < static_cast<int> (bins))
+                if (auto row = heldRow (ofBand, firstAbove, static_cast<int> (bins) - 1, span, fft))
+                {
+                    const double slope = energySlope (ofBand, *row, firstAbove, judged, fft);
+                    heldSets.push_back ({ span, heldBandRows (ofBand, binHz, bands.shapedTop, span, fft), slope });
+                    holdTiming (heldSets.back());
+                    heldSets.back().rows.push_back (std::move (*row));
+                }
+
+    // Taking back what the correction puts above the Nyquist keeps the top bands of some short responses from their
+    // level where holding it to first order lets them come within the margin, so each such set is tried so too.
+    for (std::size_t set = 0, secondOrder = heldSets.size(); set < secondOrder; ++set)
+    {
+        auto firstOrder = heldSets[set];
+        firstOrder.aboveSlope = 0;
+        heldSets.push_back (std::move (firstOrder));
+    }
+
+    const auto bandsHeld = heldSets.size();
+    heldSets.push_back ({ numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) });
+    holdTiming (heldSets.back());
+    heldSets.push_back ({ numCorrected, {} });
+    return { std::move (heldSets), bandsHeld };
+}
+
+/** The fold for the weight `topWeight` of the top bands under the constraints `held`. With T the change that each bin
+    should have, the normal equations of the correction have the sums over the bins of W cos (x theta) and of
+    W Re (T exp (i m theta)), the inverse transforms of W and of W T. T moves the top bands to the response's magnitude
+    at the band fold's level, with the phase the fold has there, and a few times again with the phase that the
+    correction leaves. */
+Judged RowFold::correctedAt (double topWeight, const Held& held)
+{
+    const int span = held.numCorrected;
+
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        re[k] = weights[k] * (top[k] ? topWeight : 1);
+        im[k] = 0;
+    }
+
+    fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+    std::vector<double> R (inverse.begin(), inverse.begin() + span);
+    R[0] *= 1 + normalRidge;
+    const HeldCorrection correction (R, held.rows);
+    auto y = band;
+    Bins ofFold = ofBand;
+
+    if (!correction.isSound())
+        return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
+
+    for (int pass = 0; pass < retargets; ++pass)
+    {
+        for (std::size_t k = 0; k < bins; ++k)
+        {
+            re[k] = im[k] = 0;
+            const double magnitude = std::hypot (ofFold.re[k], ofFold.im[k]);
+
+            if (!top[k] || !(magnitude > 0))
+                continue;
+
+            const double scale = gain * std::sqrt (power[k]) / magnitude, w = weights[k] * topWeight;
+            re[k] = w * (scale * ofFold.re[k] - ofBand.re[k]);
+            im[k] = w * (scale * ofFold.im[k] - ofBand.im[k]);
+        }
+
+        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+
+        // Held to first order, the energy above the Nyquist still gains that of the correction's own transform there,
+        // so the row that holds it takes away as much as the last pass's correction put there.
+        std::vector<double> targets (held.rows.size());
+
+        if (held.aboveSlope > 0)
+        {
+            double added = 0;
+
+            for (auto k = static_cast<std::size_t> (firstAbove); k < bins; ++k)
+                added += std::pow (ofFold.re[k] - ofBand.re[k], 2) + std::pow (ofFold.im[k] - ofBand.im[k], 2);
+
+            targets.back() = -added / held.aboveSlope;
+        }
+
+        y = withCorrection (
+            band, correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span), targets));
+        ofFold = Bins (fft, y.data(), judged);
+    }
+
+    if (!allFinite (y))
+        return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
+
+    return judge (std::move (y), ofFold);
+}
+
+/** Whether a fold keeps every heard band within the margin, and the level, the shapes, the timing and the energy above
+    the Nyquist no worse than the band fold's. The held figures come back to within the rounding of the solve, a
+    millionth of a dB or of the energy; the timing, where it is not held, to a thousandth of a sample. */
+bool RowFold::keepsFigures (const Judged& fold, bool timed) const
+{
+    const auto& [y, miss, delay, above, beyond, peak] = fold;
+    return miss.heardDb <= heardBoundDb && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
+           && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
+           && miss.wideShapeDb <= byBand.miss.wideShapeDb + heldToleranceDb
+           && delay <= byBand.delay + (timed ? keptTolerance : delayTolerance)
+           && above <= byBand.above * (1 + heldToleranceShare);
+}
+
+std::optional<Judged> RowFold::pressed (const Held& held, double marginDb, bool throughout,
+                                        const std::function<bool (const Judged&, bool)>& keeps, double beyondBound)
+{
+    return pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights }, held, marginDb, throughout, keeps,
+                        beyondBound);
+}
+
+/** The ladder of weights of the top bands for each set of constraints of a search; each step's fold is found once, for
+    every search of it. */
+class RowFold::Ladder
+{
+public:
+    Ladder (RowFold& fold, const std::vector<Held>& heldSets, bool timed)
+        : fold (fold),
+          heldSets (heldSets),
+          timed (timed),
+          tried (heldSets.size(), std::vector<std::optional<Judged>> (topSteps))
+    {}
+
+    /** The first fold that keeps every figure, of the sets in turn; else, of the lightest folds of each held set whose
+        bands are within the margin, the one with the least energy above the file's Nyquist; else the lightest of the
+        weights alone; on the usual ladder of weights, and only where nothing on it will do, on the heavier ones, of
+        which only a fold that keeps the band fold's peak and at most twice its energy above the highest heard band
+        will do: to bring the top bands of a very short response within the margin they can drive its few samples far
+        past the one, and put many times the other above the file's Nyquist or, from higher rates, between the heard
+        band and the session's Nyquist; neither bound keeps the other. None where no step will do; the fold may be
+        moved from. */
+    std::optional<Judged>* chosen()
+    {
+        for (const bool heavier : { false, true })
+            if (auto* fold = heavier ? chosen (usualSteps, topSteps, true) : chosen (0, usualSteps, false))
+                return fold;
+
+        return nullptr;
+    }
+
+private:
+    const Judged& at (std::size_t set, int step)
+    {
+        auto& found = tried[set][static_cast<std::size_t> (step)];
+
+        if (!found)
+            found = fold.correctedAt (std::ldexp (firstTopWeight, step), heldSets[set]);
+
+        return *found;
+    }
+
+    bool heard (std::size_t set, int step) { return at (set, step).miss.heardDb <= heardBoundDb; }
+    bool keeps (std::size_t set, int step) { return fold.keepsFigures (at (set, step), timed); }
+
+    bool bounded (const Judged& found) const
+    {
+        return found.peak <= fold.byBand.peak && found.beyond <= heavierBeyondShare * fold.byBand.beyond;
+    }
+
+    template <typename Within>
+    std::optional<int> lightest (std::size_t set, int fromStep, int toStep, bool heavier, Within&& within)
+    {
+        return lightestStep (toStep, fromStep,
+                             [&] (int step) { return within (set, step) && (!heavier || bounded (at (set, step))); });
+    }
+
+    std::optional<Judged>* chosen (int fromStep, int toStep, bool heavier)
+    {
+        const auto keepsAt = [this] (std::size_t set, int step) { return keeps (set, step); };
+        const auto heardAt = [this] (std::size_t set, int step) { return heard (set, step); };
+
+        for (std::size_t set = 0; set < heldSets.size(); ++set)
+            if (const auto step = lightest (set, fromStep, toStep, heavier, keepsAt))
+                return &tried[set][static_cast<std::size_t> (*step)];
+
+        std::optional<Judged>* least = nullptr;
+        const auto weighedOnly = heldSets.size() - 1;
+
+        for (std::size_t set = 0; set < weighedOnly; ++set)
+            if (const auto step = lightest (set, fromStep, toStep, heavier, heardAt))
+                if (auto& found = tried[set][static_cast<std::size_t> (*step)];
+                    least == nullptr || found->above < (*least)->above)
+                    least = &found;
+
+        if (least == nullptr)
+            if (const auto step = lightest (weighedOnly, fromStep, toStep, heavier, heardAt))
+                least = &tried[weighedOnly][static_cast<std::size_t> (*step)];
+
+        return least;
+    }
+
+    RowFold& fold;
+    const std::vector<Held>& heldSets;
+    const bool timed;
+    std::vector<std::vector<std::optional<Judged>>> tried;
+};
+
+/** The fold that the ladder takes (Ladder::chosen()), or, where that does not keep every figure, a correction aimed at
+    nothing in the top bands and above the Nyquist, with the bands below held and a weight of its own for each top band
+    (pressedDown()), where it keeps them all and the band fold's peak, or, as where no correction that holds the bands
+    below puts as little above the Nyquist as the band fold, where it puts less there than the ladder's fold, keeps that
+    one's peak and keeps every other figure as well as the band fold, or as the ladder's fold where that keeps it worse.
+    Once a fold `untimed` has been taken, the ladder runs again holding the delay of each band that times a fold within
+    `timingSlack` samples of the band fold's latest as well, and then a pressed fold is tried also where the ladder's
+    keeps every figure, taken where it puts less above the Nyquist, and must keep the figures of `untimed` as well. The
+    pressed fold, like one on the heavier weights, puts at most twice the band fold's energy above the highest heard
+    band where it can, or as much as the fold it would replace where that puts more: it weighs the bins between the
+    heard band and the Nyquist more where it would put more there. */
+Judged RowFold::ladderFold (const Judged* untimed, double timingSlack)
+{
+    const bool timed = untimed != nullptr;
+    const auto [heldSets, bandsHeld] = heldSetsFor (timed, timingSlack);
+    Ladder ladder (*this, heldSets, timed);
+    std::optional<Judged>* fold = ladder.chosen();
+
+    // Where even the least a correction can put above the Nyquist with the top bands so pressed is more than the band
+    // fold's, the fold so taken is kept only where none puts less there while it keeps every figure as well as the band
+    // fold, or as this one where this one keeps it worse: the ladder's fold of the brightest responses may keep their
+    // timing a ten-thousandth of a sample better than the band fold, and the pressed ones only as well as it.
+    const auto asWellAs = [&] (const Judged& candidate, const Judged& taken)
+    { return keepsAsWellAs (candidate, taken) && candidate.above < taken.above; };
+
+    const bool kept = fold != nullptr && keepsFigures (**fold, timed);
+
+    // A pressed fold, like one on the heavier weights, puts at most twice the band fold's energy above the highest
+    // heard band, or as much as the fold it would replace where that puts more there: the fold taken before, once the
+    // searches run again to hold the timing.
+    const Judged& replaced = timed ? *untimed : fold != nullptr ? **fold : byBand;
+    const double beyondBound = std::max (heavierBeyondShare * byBand.beyond, replaced.beyond);
+
+    if (!kept || timed)
+        if (auto found = pressed (
+                heldSets[bandsHeld], heardBoundDb, false,
+                [&] (const Judged& candidate, bool asWellAsTaken)
+                {
+                    return candidate.peak <= byBand.peak
+                           && (asWellAsTaken ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
+                                             : keepsFigures (candidate, timed))
+                           && (!timed || keepsAsWellAs (candidate, *untimed));
+                },
+                beyondBound))
+            if (!kept || found->above < (*fold)->above)
+                return std::move (*found);
+
+    return fold != nullptr ? std::move (**fold) : byBand;
+}
+
+/** The held bands keep their energy, not their phase, so a correction may turn the lowest of them all alike, as a delay
+    of up to a thousandth of a sample, which the ladder's check lets by. Where the fold `taken` comes later than the
+    band fold, the ladder runs again with the delay of each band that comes near the band fold's worst held too, and
+    its fold is taken where it comes earlier and keeps every other figure as well: to hold the timing it may put more
+    above the Nyquist than the fold it replaces, but no more than that one or the band fold, whichever puts more there.
+    Where that fold will not do, it runs once more with the delay of every band that times a fold held: some bright
+    responses, as from 24.2 kHz at 48 kHz, keep their timing so with less above the Nyquist, while a short response has
+    too few samples to hold them all. */
+Judged RowFold::timingSearch (Judged taken)
+{
+    if (taken.delay > byBand.delay + keptTolerance)
+        for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
+            if (auto timed = ladderFold (&taken, slack); timed.delay < taken.delay && keepsAsWellAs (timed, taken)
+                                                         && timed.above <= std::max (taken.above, byBand.above))
+            {
+                taken = std::move (timed);
+                break;
+            }
+
+    return taken;
+}
+
+/** A response no longer than its correction whose every fold still misses may yet have one among all its samples
+    (shortFold()); it is taken where it keeps every figure of the band fold, its first sample and its energy above the
+    Nyquist, and bounds its energy above the highest heard band as the heavier weights do. */
+std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
+{
+    if (taken.miss.heardDb > heardBoundDb && judged == std::ssize (band) && judged - 1 <= numCorrected)
+        if (auto y =
+                shortFold (band, power, reference.re, reference.im,
+                           { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size },
+                           { byBand.miss.levelDb, byBand.miss.shapeDb, byBand.miss.wideShapeDb, byBand.delay,
+                             byBand.above, std::abs (band[0]), byBand.peak, heavierBeyondShare * byBand.beyond },
+                           heardBoundDb))
+        {
+            const Bins ofShort (fft, y->data(), judged);
+
+            if (auto found = judge (std::move (*y), ofShort);
+                keepsAsWellAs (found, byBand) && found.above <= byBand.above
+                && found.beyond <= heavierBeyondShare * byBand.beyond && std::abs (found.y[0]) <= std::abs (band[0]))
+                return std::move (found.y);
+        }
+
+    return std::nullopt;
+}
+
+/** Where the fold `taken` puts no less above the Nyquist than the band fold, as one of the ladder's sets that hold all
+    there does on these bins (measured finer, it may put a little more), or as where no pressed fold kept every figure,
+    pressing each top band a little inside the margin may put well under it. Such a fold is taken where it keeps every
+    figure as well as the fold taken itself: with the delay of every timed band held too, as these bins time the lowest
+    bands coarsely and lighter weights there may turn them unseen, and, in place of a fold that holds all above the
+    Nyquist, where that finds none, with their energy alone held. It presses to a margin a twentieth of a dB inside the
+    usual one, as these bins may judge the top bands of the steepest responses several hundredths of a dB under what
+    finer ones find; and only where these bins judge the whole response. */
+Judged RowFold::pressedPasses (Judged taken)
+{
+    if (judged == row.length && taken.miss.heardDb <= heardBoundDb && !(taken.above < (1 - evenShare) * byBand.above))
+    {
+        Held timedToo { numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) };
+        auto energiesOnly = timedToo;
+
+        for (auto& row : heldTimingRows (ofBand, reference, bands, everyDelay, numCorrected, fft))
+            timedToo.rows.push_back (std::move (row));
+
+        const bool heldAbove = taken.above <= byBand.above * (1 + heldToleranceShare);
+        // As for every pressed fold, the fold it replaces is the one taken; and as that one keeps every figure, a fold
+        // that puts more above the highest heard band than the bound is not taken at all.
+        const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
+
+        for (const auto* held : { &timedToo, heldAbove ? &energiesOnly : nullptr })
+            if (held != nullptr)
+                if (auto found = pressed (
+                        *held, pressedBoundDb, true,
+                        [&] (const Judged& candidate, bool)
+                        {
+                            return candidate.miss.heardDb <= pressedBoundDb
+                                   && keepsAsWellAsEither (candidate, taken, taken)
+                                   && candidate.above < (1 - evenShare) * taken.above;
+                        },
+                        pressedBeyond);
+                    found && found->beyond <= pressedBeyond)
+                {
+                    taken = std::move (*found);
+                    break;
+                }
+    }
+
+    return taken;
+}
+} // namespace
+
+std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
+{
+    // Where nothing rings ahead of time zero, as in a silent channel, there is nothing to fold.
+    if (std::all_of (row.samples, row.kept(), [] (float sample) { return sample == 0; }))
+        return { row.kept(), row.kept() + row.length };
+
+    RowFold fold (row, bands, bandEdge, fft);
+
+    if (fold.bandFoldWillDo())
+        return fold.bandFold();
+
+    auto taken = fold.timingSearch (fold.ladderFold (nullptr, 0));
+
+    if (auto y = fold.shortSearch (taken))
+        return std::move (*y);
+
+    return std::move (fold.pressedPasses (std::move (taken)).y);
+}
+} // namespace dsp1d::ResponseFold
