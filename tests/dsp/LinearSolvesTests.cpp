@@ -1,0 +1,153 @@
+#include "dsp/math/CPUType.h"
+#include "dsp/math/Dispatch.h"
+#include "dsp/resampling/LinearSolves.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+using namespace dsp1d;
+using namespace dsp1d::ResponseFold;
+
+namespace
+{
+constexpr CPUType::Level everyLevel[] { CPUType::sse2, CPUType::sse41, CPUType::avx, CPUType::avxFma,
+                                        CPUType::avx2Fma };
+
+std::vector<std::uint64_t> bitsOf (const std::vector<double>& values)
+{
+    std::vector<std::uint64_t> bits;
+
+    for (const double v : values)
+        bits.push_back (std::bit_cast<std::uint64_t> (v));
+
+    return bits;
+}
+
+/** Runs `check` at each level this processor has, and comes back to the highest. */
+template <typename Check>
+void atEveryLevel (Check check)
+{
+    const auto highest = CPUType::level();
+
+    for (const auto level : everyLevel)
+    {
+        if (level > highest)
+            break;
+
+        CPUType::limitTo (level);
+        check (level);
+    }
+
+    CPUType::limitTo (CPUType::avx512);
+}
+
+TEST (FoldSums, FourAtATimeGiveEachTheBitsOfItsOwnSumAtEveryCPULevel)
+{
+    // Whole vectors, a remainder of each size and none at all.
+    const auto with = test::noise (77, 1);
+    const auto a = test::noise (77, 2), b = test::noise (77, 3), c = test::noise (77, 4), d = test::noise (77, 5);
+    const std::array<const double*, 4> of { a.data(), b.data(), c.data(), d.data() };
+    constexpr std::size_t lengths[] { 0, 1, 2, 3, 4, 5, 7, 8, 9, 77 };
+    std::vector<std::array<double, 4>> firstLevels; // each length's sums at the lowest level
+
+    atEveryLevel (
+        [&] (CPUType::Level level)
+        {
+            for (std::size_t l = 0; l < std::size (lengths); ++l)
+            {
+                const auto n = lengths[l];
+                const auto [together, alone] = dispatch (
+                    [&of, w = with.data(), n]
+                    {
+                        std::array<double, 4> each;
+
+                        for (std::size_t s = 0; s < 4; ++s)
+                            each[s] = dot (of[s], w, n);
+
+                        return std::pair { fourDots (of, w, n), each };
+                    });
+
+                if (firstLevels.size() == l)
+                    firstLevels.push_back (alone);
+
+                for (std::size_t s = 0; s < 4; ++s)
+                {
+                    EXPECT_EQ (std::bit_cast<std::uint64_t> (together[s]), std::bit_cast<std::uint64_t> (alone[s]))
+                        << n << " terms, sum " << s << ", level " << level;
+                    EXPECT_EQ (std::bit_cast<std::uint64_t> (together[s]),
+                               std::bit_cast<std::uint64_t> (firstLevels[l][s]))
+                        << n << " terms, sum " << s << ", level " << level << " against the lowest";
+                }
+            }
+        });
+}
+
+TEST (ToeplitzSolve, GivesEachRightHandSideOfManyTheBitsItHasAloneAtEveryCPULevel)
+{
+    // The autocorrelation of a noise, a little heavier on its diagonal: symmetric and positive definite.
+    const auto x = test::noise (200, 7);
+    std::vector<double> t (40);
+
+    for (std::size_t k = 0; k < t.size(); ++k)
+        for (std::size_t i = 0; i + k < x.size(); ++i)
+            t[k] += x[i] * x[i + k];
+
+    t[0] *= 1.01;
+
+    // Orders that end on a whole vector and on each remainder, and counts of solutions that fill four lanes and
+    // leave some over.
+    for (const std::size_t order : { 1, 2, 3, 4, 5, 8, 11, 40 })
+    {
+        std::vector<std::vector<double>> ys;
+        std::vector<std::vector<std::uint64_t>> alone;
+
+        for (unsigned seed = 0; seed < 9; ++seed)
+        {
+            auto y = test::noise (static_cast<int> (order), 20 + seed);
+            CPUType::limitTo (CPUType::sse2);
+            alone.push_back (bitsOf (solveToeplitz (t, y)));
+            ys.push_back (std::move (y));
+        }
+
+        CPUType::limitTo (CPUType::avx512);
+
+        // Each solution is one: T x meets y.
+        for (std::size_t j = 0; j < ys.size(); ++j)
+        {
+            const auto xj = solveToeplitz (t, ys[j]);
+
+            for (std::size_t m = 0; m < order; ++m)
+            {
+                double sum = 0;
+
+                for (std::size_t k = 0; k < order; ++k)
+                    sum += t[m > k ? m - k : k - m] * xj[k];
+
+                ASSERT_NEAR (sum, ys[j][m], 1.0e-9) << "order " << order << ", solution " << j << ", row " << m;
+            }
+        }
+
+        atEveryLevel (
+            [&] (CPUType::Level level)
+            {
+                for (const std::size_t count : { 1, 4, 5, 9 })
+                {
+                    const std::vector<std::vector<double>> some (ys.begin(),
+                                                                 ys.begin() + static_cast<std::ptrdiff_t> (count));
+                    const auto together = solveToeplitz (t, some);
+
+                    for (std::size_t j = 0; j < count; ++j)
+                        ASSERT_EQ (bitsOf (together[j]), alone[j])
+                            << "order " << order << ", " << count << " solutions, solution " << j << ", level "
+                            << level;
+                }
+            });
+    }
+}
+} // namespace
