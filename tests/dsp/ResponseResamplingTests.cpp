@@ -991,48 +991,101 @@ TEST (ResampleResponse, KeepsTheBandFoldsPeakAndMostOfItsEnergyAboveTheHeardBand
     }
 }
 
+namespace
+{
+/** A short response at a new rate, as the fixture `make` gives it at the file's rate cut to `length` samples. */
+struct ShortCase
+{
+    const char* name;
+    test::Signal (*make) (double rate);
+    int length;
+    double fileRate, sessionRate;
+};
+
+/** The figures of a short response's fold and of its band fold, and that the fold keeps each of them as well: the
+    level, both shapes, the timing, the energy above the file's Nyquist and the first sample; that it keeps within the
+    band fold's peak, and within twice its energy above the highest heard band; and that every heard band is within
+    1 dB. */
+Folds expectEveryFigureKept (const ShortCase& c)
+{
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
+    const auto& [name, make, length, fileRate, sessionRate] = c;
+    auto ir = make (fileRate);
+    ir.resize (static_cast<std::size_t> (length));
+    const auto measured = resampled (ir, fileRate, sessionRate);
+    const auto y = spectrumOf (measured.response, 0, spectrumSize);
+    const auto f = measure (measured, y, fileRate, sessionRate);
+    const auto folded = bandFolded (measured, fileRate, sessionRate);
+    const auto ofBand = spectrumOf (folded, 0, spectrumSize);
+    const auto band = measure (measured, ofBand, fileRate, sessionRate);
+    const auto where = std::string (name) + " of " + std::to_string (length) + " samples from "
+                       + std::to_string (std::lround (fileRate)) + " to " + std::to_string (std::lround (sessionRate));
+    const auto peakOf = [] (const test::Signal& signal)
+    { return std::abs (std::ranges::max (signal, {}, [] (double x) { return std::abs (x); })); };
+    // Above the upper edge of the highest band centred within what is heard, or above the top of what is heard.
+    const double heardTop = std::min (20000.0, 0.95 * fileRate / 2);
+    double centre = 80;
+
+    while (centre * std::pow (2.0, 1.0 / 6) <= heardTop)
+        centre *= std::pow (2.0, 1.0 / 6);
+
+    const double beyondHz = std::min (std::max (centre * std::pow (2.0, 1.0 / 12), heardTop), fileRate / 2);
+
+    EXPECT_LT (f.heardDb, 1.0) << where << ", worst band at " << std::lround (f.heardAtHz) << " Hz";
+    EXPECT_LE (std::abs (f.levelDb), std::abs (band.levelDb) + shapeResolutionDb) << where;
+    EXPECT_LE (f.shapeDb, band.shapeDb + shapeResolutionDb) << where;
+    EXPECT_LE (f.wideShapeDb, band.wideShapeDb + shapeResolutionDb) << where;
+    EXPECT_LE (f.delay, band.delay + delayResolution) << where;
+    EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (1 + shareResolution)) << where;
+    EXPECT_LE (std::abs (measured.response[0]), std::abs (folded[0]) * (1 + shareResolution)) << where;
+    EXPECT_LE (peakOf (measured.response), peakOf (folded) * (1 + shareResolution)) << where;
+    EXPECT_LE (energyBetween (y, sessionRate, beyondHz), 2 * energyBetween (ofBand, sessionRate, beyondHz)) << where;
+    return { f, band, where };
+}
+
+/** Noise through eight poles at 3 kHz, steeper than any cabinet, cut at its peak. */
+test::Signal steepCabinet (double rate)
+{
+    return polesCutAtPeak (rate, 8, 3000, 11, 0.04);
+}
+} // namespace
+
 TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenSamplesWhereSomeFoldKeepsEveryFigure)
 {
     // A response no longer than the correction leaves it no more samples than its own, and a few dozen cannot follow
     // the dozens of bands that the correction holds: cut responses from 88.2-192 kHz at 44.1-96 kHz, of a few dozen
     // samples there, missed by up to 8 dB, and a few of five samples from rates between the usual ones, whose first
-    // sample the correction never moves. Moving every sample, a fold that keeps every figure brings each within 1 dB.
-    struct Case
-    {
-        const char* name;
-        test::Signal (*make) (double rate);
-        int length;
-        double fileRate, sessionRate;
-    };
+    // sample the correction never moves. Moving every sample, a fold that keeps every figure brings each within 1 dB:
+    // for some only where the search aims the level no further inside its bound than the band fold's own level is
+    // from zero, or starts again from where the bands alone are met.
+    const ShortCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
+                              { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
+                              { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },
+                              { "a few taps", fewTaps, 17, 96000, 48000 },
+                              { "a tilted cabinet", tiltedCabinet, 5, 27250, 48000 },
+                              { "a tilted cabinet", tiltedCabinet, 5, 38700, 44100 },
+                              { "a tilted cabinet", tiltedCabinet, 40, 176400, 48000 },
+                              { "a steep cabinet", steepCabinet, 17, 88200, 48000 },
+                              { "a dark cabinet", darkCabinet, 17, 96000, 44100 },
+                              { "a bright cabinet", startingAtItsPeak, 17, 176400, 44100 },
+                              { "a steep cabinet", steepCabinet, 100, 176400, 44100 } };
 
-    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
-    const Case cases[] {
-        { "a dark cabinet", darkCabinet, 40, 88200, 44100 },     { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
-        { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 }, { "a few taps", fewTaps, 17, 96000, 48000 },
-        { "a tilted cabinet", tiltedCabinet, 5, 27250, 48000 },  { "a tilted cabinet", tiltedCabinet, 5, 38700, 44100 }
-    };
+    for (const auto& c : cases)
+        EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;
+}
 
-    for (const auto& [name, make, length, fileRate, sessionRate] : cases)
-    {
-        auto ir = make (fileRate);
-        ir.resize (static_cast<std::size_t> (length));
-        const auto measured = resampled (ir, fileRate, sessionRate);
-        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
-        const auto folded = bandFolded (measured, fileRate, sessionRate);
-        const auto band = measure (measured, spectrumOf (folded, 0, spectrumSize), fileRate, sessionRate);
-        const auto where = std::string (name) + " of " + std::to_string (length) + " samples from "
-                           + std::to_string (std::lround (fileRate)) + " to "
-                           + std::to_string (std::lround (sessionRate));
+TEST (ResampleResponse, TimesAShortResponseNoLaterThanTheBandFoldWhereSomeFoldKeepsEveryOtherFigure)
+{
+    // The ladder's folds of a short response may keep every band within 1 dB and come later than the band fold, by up
+    // to a few hundredths of a sample: the few samples they move cannot hold the bands and the timing both. Moving
+    // every sample, a fold that keeps every other figure may hold the band fold's timing, even where that is within a
+    // thousandth of a sample of none.
+    const ShortCase cases[] { { "a cut cabinet", cutCabinet, 18, 48000, 44100 },
+                              { "an impulse", anImpulse, 5, 176400, 192000 },
+                              { "a few taps", fewTaps, 100, 192000, 44100 } };
 
-        EXPECT_GE (band.heardDb, 1.0) << where;
-        EXPECT_LT (f.heardDb, 1.0) << where << ", worst band at " << std::lround (f.heardAtHz) << " Hz";
-        EXPECT_LE (std::abs (f.levelDb), std::abs (band.levelDb) + shapeResolutionDb) << where;
-        EXPECT_LE (f.shapeDb, band.shapeDb + shapeResolutionDb) << where;
-        EXPECT_LE (f.wideShapeDb, band.wideShapeDb + shapeResolutionDb) << where;
-        EXPECT_LE (f.delay, band.delay + delayResolution) << where;
-        EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (1 + shareResolution)) << where;
-        EXPECT_LE (std::abs (measured.response[0]), std::abs (folded[0]) * (1 + shareResolution)) << where;
-    }
+    for (const auto& c : cases)
+        expectEveryFigureKept (c);
 }
 
 TEST (ResampleResponse, KeepsASilentChannelSilentBesideAResponseAtEveryRatePair)

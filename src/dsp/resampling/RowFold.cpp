@@ -28,10 +28,10 @@
 //    (pressedDown()) may.
 // 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
 //    comes later than the band fold, the ladder runs again with the delay of the latest bands held too.
-// 4. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses
-//    is searched over all its samples.
-// 5. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
+// 4. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
 //    fold, pressing each top band a little inside the margin may put well under it.
+// 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
+//    or comes later than the band fold, is searched over all its samples.
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), against the row with nothing folded, and each
 // step takes a fold only where it keeps every figure at least as well as the band fold and the fold it replaces.
@@ -482,24 +482,36 @@ Judged RowFold::timingSearch (Judged taken)
     return taken;
 }
 
-/** A response no longer than its correction whose every fold still misses may yet have one among all its samples
-    (shortFold()); it is taken where it keeps every figure of the band fold, its first sample and its energy above the
-    Nyquist, and bounds its energy above the highest heard band as the heavier weights do. */
+/** A response no longer than its correction whose every fold still misses, or comes later than the band fold, may yet
+    have one among all its samples (shortFold()); it is taken where it keeps every figure of both the band fold and the
+    fold taken, their first sample and their energy above the Nyquist, and bounds its energy above the highest heard
+    band as the heavier weights do. Where only the timing is sought, it aims the energy above the Nyquist a little
+    below the fold taken's, as these bins may find it a few hundredths of a percent lighter than finer ones do. */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
-    if (taken.miss.heardDb > heardBoundDb && judged == std::ssize (band) && judged - 1 <= numCorrected)
-        if (auto y =
-                shortFold (band, power, reference.re, reference.im,
-                           { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size },
-                           { byBand.miss.levelDb, byBand.miss.shapeDb, byBand.miss.wideShapeDb, byBand.delay,
-                             byBand.above, std::abs (band[0]), byBand.peak, heavierBeyondShare * byBand.beyond },
-                           heardBoundDb))
+    constexpr double timedAboveShare = 1.0e-3;
+    const bool missed = taken.miss.heardDb > heardBoundDb;
+
+    if ((missed || taken.delay > byBand.delay + keptTolerance) && judged == std::ssize (band)
+        && judged - 1 <= numCorrected)
+        if (auto y = shortFold (
+                band, power, reference.re, reference.im,
+                { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size },
+                { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+                  std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+                  std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb), std::min (byBand.delay, taken.delay),
+                  std::min (byBand.above, taken.above) * (missed ? 1 : 1 - timedAboveShare),
+                  std::min (std::abs (band[0]), std::abs (taken.y[0])), byBand.peak,
+                  heavierBeyondShare * byBand.beyond },
+                heardBoundDb))
         {
             const Bins ofShort (fft, y->data(), judged);
 
             if (auto found = judge (std::move (*y), ofShort);
-                keepsAsWellAs (found, byBand) && found.above <= byBand.above
-                && found.beyond <= heavierBeyondShare * byBand.beyond && std::abs (found.y[0]) <= std::abs (band[0]))
+                keepsAsWellAs (found, byBand) && keepsAsWellAsEither (found, taken, taken)
+                && found.above <= std::min (byBand.above, taken.above)
+                && found.beyond <= heavierBeyondShare * byBand.beyond
+                && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0])))
                 return std::move (found.y);
         }
 
@@ -562,11 +574,11 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (fold.bandFoldWillDo())
         return fold.bandFold();
 
-    auto taken = fold.timingSearch (fold.ladderFold (nullptr, 0));
+    auto taken = fold.pressedPasses (fold.timingSearch (fold.ladderFold (nullptr, 0)));
 
     if (auto y = fold.shortSearch (taken))
         return std::move (*y);
 
-    return std::move (fold.pressedPasses (std::move (taken)).y);
+    return std::move (taken.y);
 }
 } // namespace dsp1d::ResponseFold

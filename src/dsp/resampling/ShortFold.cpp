@@ -48,12 +48,20 @@ struct HeardBand
     bool levelled, wide;
 };
 
-/** The bands of a response as one transform's bins take them, and the bounds that their figures are held to. */
+/** The bands of a response as one transform's bins take them. */
 struct Measure
 {
     std::vector<HeardBand> bands;
     Quadratic above;
-    double heardDb, shapeDb, wideShapeDb, levelDb, aboveEnergy;
+};
+
+/** What a search aims its figures at: the bounds of the bands, in dB, of the level, the energy above the file's
+    Nyquist, the delay, the first sample, the energy above the highest heard band and every sample; or, where
+    `bandsOnly`, the bands' alone. */
+struct Aims
+{
+    double heardDb, shapeDb, wideShapeDb, levelDb, aboveEnergy, delay, first, beyond, peak;
+    bool bandsOnly = false;
 };
 
 /** A band whose delay is held: the cross spectrum with the reference as two linear forms, and its angular frequency. */
@@ -120,8 +128,10 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
     constexpr double lowestHz = 80, levelTopHz = 8001, wideShapeTopHz = 16001;
     // Each figure is aimed a little inside its bound: the heard bands by a hundredth of a dB; the others by as much as
     // they move between this transform's bins and finer ones, against a reference itself measured finely, the shape
-    // to 16 kHz most, and the delay by a thousandth of itself, or of a sample where it is less.
+    // to 16 kHz most, and the delay by a thousandth of itself, or of a sample where it is less; but to no less than a
+    // third of the bound, so that a fold whose level, shape or delay is finer than that leaves an aim that can be met.
     constexpr double aimDb = 0.01, keptDb = 1.0e-3, keptWideDb = 5.0e-3, keptDelay = 1.0e-3, keptShare = 1.0e-6;
+    const auto inside = [] (double bound, double margin) { return std::max (bound - margin, bound / 3); };
     constexpr double delayWeight = 10, aboveWeight = 10, firstWeight = 10;
     constexpr int iterations = 200;
     // The search has stalled where the misses are flat about y, so that a step of y's own size would shorten them by
@@ -132,6 +142,9 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
     constexpr int stalledTries = 70;
     // Met, to within the rounding of the figures, which the aim inside each bound leaves room for.
     constexpr double metCost = 1.0e-18;
+    // A search started again aims the bands five hundredths of a dB inside the margin, and every other figure a
+    // hundredth of itself further inside than the first.
+    constexpr double furtherDb = 0.05, furtherShare = 0.01;
 
     const auto n = start.size();
 
@@ -232,7 +245,8 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
     std::size_t r = 0;
 
     // The residuals of the bands, from row r on.
-    const auto measured = [&] (const Measure& measure, const std::vector<double>& y, bool withJacobian)
+    const auto measured =
+        [&] (const Measure& measure, const Aims& aims, const std::vector<double>& y, bool withJacobian)
     {
         constexpr double dbPerLog = 10 / std::numbers::ln10;
         double level = 0;
@@ -279,9 +293,9 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
         {
             const double miss = bandDb[b] - level;
             const auto& band = measure.bands[b];
-            const double bound = band.levelled ? std::min ({ measure.shapeDb, measure.wideShapeDb, measure.heardDb })
-                                 : band.wide   ? std::min (measure.wideShapeDb, measure.heardDb)
-                                               : measure.heardDb;
+            const double bound = band.levelled ? std::min ({ aims.shapeDb, aims.wideShapeDb, aims.heardDb })
+                                 : band.wide   ? std::min (aims.wideShapeDb, aims.heardDb)
+                                               : aims.heardDb;
 
             for (std::size_t m = 0; m < n; ++m)
                 gradient[m] = bandGradients[b * n + m] - levelGradient[m];
@@ -289,17 +303,17 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
             row (std::abs (miss) - bound, 1, std::copysign (1.0, miss), gradient.data());
         }
 
-        row (std::abs (level) - measure.levelDb, 1, std::copysign (1.0, level), levelGradient.data());
+        row (std::abs (level) - aims.levelDb, 1, std::copysign (1.0, level), levelGradient.data());
         measure.above.energy (y, gradient);
-        const double perAbove = aboveWeight / std::max (measure.aboveEnergy, 1.0e-300);
-        row (energyAbove - measure.aboveEnergy, perAbove, 1, gradient.data());
+        const double perAbove = aboveWeight / std::max (aims.aboveEnergy, 1.0e-300);
+        row (energyAbove - aims.aboveEnergy, perAbove, 1, gradient.data());
     };
 
-    const auto evaluate = [&] (const std::vector<double>& y, bool withJacobian)
+    const auto evaluate = [&] (const std::vector<double>& y, bool withJacobian, const Aims& aims)
     {
         r = 0;
         std::fill (jacobian.begin(), jacobian.end(), 0.0);
-        measured (binned, y, withJacobian);
+        measured (binned, aims, y, withJacobian);
 
         for (const auto& band : timed)
         {
@@ -312,7 +326,7 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
             }
 
             const double angle = std::atan2 (crossIm, crossRe), delay = std::abs (angle) / band.omega;
-            residuals[r] = delayWeight * std::max (delay - (kept.delay - keptDelay * std::max (kept.delay, 1.0)), 0.0);
+            residuals[r] = delayWeight * std::max (delay - aims.delay, 0.0);
 
             if (withJacobian && residuals[r] > 0)
             {
@@ -326,7 +340,7 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
             ++r;
         }
 
-        residuals[r] = firstWeight * std::max (std::abs (y[0]) - kept.first * (1 - keptShare), 0.0) / scale;
+        residuals[r] = firstWeight * std::max (std::abs (y[0]) - aims.first, 0.0) / scale;
 
         if (withJacobian && residuals[r] > 0)
             jacobian[r * n] = firstWeight * std::copysign (1.0, y[0]) / scale;
@@ -336,7 +350,7 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
         // What may grow only so far: the energy above the highest heard band, and every sample.
         const double energyBeyond = beyond.energy (y, gradient),
                      perBeyond = aboveWeight / std::max (kept.beyond, 1.0e-300);
-        residuals[r] = perBeyond * std::max (energyBeyond - kept.beyond * (1 - keptShare), 0.0);
+        residuals[r] = perBeyond * std::max (energyBeyond - aims.beyond, 0.0);
 
         if (withJacobian && residuals[r] > 0)
             for (std::size_t m = 0; m < n; ++m)
@@ -346,11 +360,14 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
 
         for (std::size_t m = 0; m < n; ++m, ++r)
         {
-            residuals[r] = firstWeight * std::max (std::abs (y[m]) - kept.peak * (1 - keptShare), 0.0) / scale;
+            residuals[r] = firstWeight * std::max (std::abs (y[m]) - aims.peak, 0.0) / scale;
 
             if (withJacobian && residuals[r] > 0)
                 jacobian[r * n + m] = firstWeight * std::copysign (1.0, y[m]) / scale;
         }
+
+        if (aims.bandsOnly)
+            std::fill (residuals.begin() + static_cast<std::ptrdiff_t> (binned.bands.size()), residuals.end(), 0.0);
 
         double cost = 0;
 
@@ -361,11 +378,15 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
     };
 
     // The bounds: the band fold's figures as judged, and the margin.
-    binned.heardDb = heardDb - aimDb;
-    binned.shapeDb = kept.shapeDb - keptDb;
-    binned.wideShapeDb = kept.wideShapeDb - keptWideDb;
-    binned.levelDb = std::abs (kept.levelDb) - keptDb;
-    binned.aboveEnergy = kept.above * (1 - keptShare);
+    const Aims aims { heardDb - aimDb,
+                      inside (kept.shapeDb, keptDb),
+                      inside (kept.wideShapeDb, keptWideDb),
+                      inside (std::abs (kept.levelDb), keptDb),
+                      kept.above * (1 - keptShare),
+                      inside (kept.delay, keptDelay * std::max (kept.delay, 1.0)),
+                      kept.first * (1 - keptShare),
+                      kept.beyond * (1 - keptShare),
+                      kept.peak * (1 - keptShare) };
 
     // The normal equations at y, of the residuals that are past their bounds only.
     std::vector<double> normal (n * n), descent (n), damped (n * n), step (n);
@@ -398,11 +419,9 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
         }
     };
 
-    auto y = start;
-    double cost = evaluate (y, true), damping = 1.0e-3;
-    linearise();
-    std::vector<double> costs;
+    std::vector<double> y, costs;
     costs.reserve (iterations);
+    double cost = 0;
 
     const auto stalled = [&]
     {
@@ -416,40 +435,101 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
                    && cost > stalledFall * costs[static_cast<std::size_t> (tries - stalledTries)]);
     };
 
-    for (int iteration = 0; iteration < iterations && cost > metCost && !stalled(); ++iteration)
+    // From `from`, aimed at `aiming`, until y meets `meeting` or the search stalls; whether it met them.
+    const auto descend = [&] (const std::vector<double>& from, const Aims& aiming, const Aims& meeting)
     {
-        costs.push_back (cost);
+        const auto met = [&]
+        { return &aiming != &meeting ? evaluate (y, false, meeting) <= metCost : cost <= metCost; };
+        y = from;
+        cost = evaluate (y, true, aiming);
+        linearise();
+        costs.clear();
+        double damping = 1.0e-3;
+        bool done = met();
 
-        // Damped in proportion to their own diagonal, so that the step does not hang on the scale of the samples.
-        const double largest = *std::max_element (normal.begin(), normal.end());
-        damped = normal;
-        step = descent;
-
-        for (std::size_t i = 0; i < n; ++i)
-            damped[i * n + i] += damping * std::max (normal[i * n + i], 1.0e-12 * largest);
-
-        if (!(largest > 0) || !solveInPlace (damped, step, n))
-            break;
-
-        auto tried = y;
-
-        for (std::size_t i = 0; i < n; ++i)
-            tried[i] += step[i];
-
-        if (const double triedCost = evaluate (tried, true); triedCost < cost)
+        for (int iteration = 0; iteration < iterations && !done && cost > metCost && !stalled(); ++iteration)
         {
-            y = std::move (tried);
-            cost = triedCost;
-            linearise();
-            damping = std::max (damping / 3, 1.0e-9);
+            costs.push_back (cost);
+
+            // Damped in proportion to their own diagonal, so that the step does not hang on the scale of the samples.
+            const double largest = *std::max_element (normal.begin(), normal.end());
+            damped = normal;
+            step = descent;
+
+            for (std::size_t i = 0; i < n; ++i)
+                damped[i * n + i] += damping * std::max (normal[i * n + i], 1.0e-12 * largest);
+
+            if (!(largest > 0) || !solveInPlace (damped, step, n))
+                break;
+
+            auto tried = y;
+
+            for (std::size_t i = 0; i < n; ++i)
+                tried[i] += step[i];
+
+            if (const double triedCost = evaluate (tried, true, aiming); triedCost < cost)
+            {
+                y = std::move (tried);
+                cost = triedCost;
+                linearise();
+                damping = std::max (damping / 3, 1.0e-9);
+                done = met();
+            }
+            else if ((damping *= 4) > stalledDamping)
+                break;
         }
-        else if ((damping *= 4) > stalledDamping)
-            break;
-    }
 
-    if (!(cost <= metCost) || !std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); }))
-        return std::nullopt;
+        return done && std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); });
+    };
 
-    return y;
+    // Where the search from the band fold stalls, caught between the bands and the figures, it starts again from where
+    // the bands alone are met, at the reference's level: the bands are relative to the level, which a gain sets
+    // without moving any of them. From there it aims each figure further inside its bound, so as to cross the bounds
+    // it meets rather than stall on their edges.
+    auto further = Aims { heardDb - furtherDb,
+                          inside (kept.shapeDb, keptDb + furtherShare * kept.shapeDb),
+                          inside (kept.wideShapeDb, keptWideDb + furtherShare * kept.wideShapeDb),
+                          inside (std::abs (kept.levelDb), keptDb + furtherShare * std::abs (kept.levelDb)),
+                          kept.above * (1 - furtherShare),
+                          inside (kept.delay, keptDelay * std::max (kept.delay, 1.0) + furtherShare * kept.delay),
+                          kept.first * (1 - furtherShare),
+                          kept.beyond * (1 - furtherShare),
+                          kept.peak * (1 - furtherShare) };
+
+    // Where the level or a shape of the folds replaced is finer than its margin, the search from the band fold both
+    // aims and stops further inside every other bound too: the bands' levels are judged against each other, and
+    // these bins may judge so fine a fold's shapes a little better than finer ones do.
+    const bool finer = std::abs (kept.levelDb) <= keptDb || kept.shapeDb <= keptDb || kept.wideShapeDb <= keptWideDb;
+
+    if (finer ? descend (start, further, further) : descend (start, aims, aims))
+        return y;
+
+    further.bandsOnly = true;
+
+    if (descend (start, further, aims))
+        return y;
+
+    double level = 0;
+    int levelled = 0;
+
+    for (const auto& band : binned.bands)
+        if (band.levelled)
+        {
+            level += std::log (std::max (band.energy.energy (y, gradient), 1.0e-300) / band.reference);
+            ++levelled;
+        }
+
+    const double gain = std::sqrt (std::exp (-level / levelled));
+    auto banded = y;
+
+    for (auto& sample : banded)
+        sample *= gain;
+
+    further.bandsOnly = false;
+
+    if (std::isfinite (gain) && descend (banded, further, aims))
+        return y;
+
+    return std::nullopt;
 }
 } // namespace dsp1d
