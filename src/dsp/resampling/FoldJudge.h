@@ -55,6 +55,7 @@ public:
 bool keepsEveryFigureOf (const Judged& candidate, const Judged& other);
 
 /** Whether `candidate` keeps every heard band within the margin, the level, the shapes and the timing as well as
-    `taken`, or as `other` where that keeps one worse, and the peak of `taken`, each to within keptTolerance. */
+    `taken`, or as `other` where that keeps one worse, each to within keptTolerance, and its peak no higher than
+    `taken`'s. */
 bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other);
 } // namespace dsp1d::ResponseFold

@@ -13,9 +13,9 @@
 #include <vector>
 
 // A response is resampled as an array is, but from so many output samples ahead of its first input sample that all the
-// kernel rings ahead of time zero is kept. Each row's fold (foldRow()) then takes those samples into the ones after
-// them, so that nothing comes earlier, and the row is scaled by the ratio of the rates. One transform, sized here,
-// judges the folds of every row.
+// kernel rings ahead of time zero is kept. Each row's fold (foldRow(), whose steps RowFold.cpp lists in order) then
+// takes those samples into the ones after them, so that nothing comes earlier, and the row is scaled by the ratio of
+// the rates. One transform, sized here, judges the folds of every row.
 
 namespace dsp1d
 {

@@ -35,6 +35,11 @@
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), against the row with nothing folded, and each
 // step takes a fold only where it keeps every figure at least as well as the band fold and the fold it replaces.
+//
+// The band fold is in BandFold.cpp, the judge and its figures in FoldJudge.cpp and BandMeasures.cpp, a correction's
+// least-squares solve under the constraints it holds in HeldCorrection.cpp (on the Toeplitz solves of
+// LinearSolves.cpp), the pressed correction in PressedFold.cpp and the short-response search in ShortFold.cpp; the
+// ladder, the timing search and the pressed passes are here.
 
 namespace dsp1d::ResponseFold
 {
