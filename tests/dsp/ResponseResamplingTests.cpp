@@ -1048,6 +1048,12 @@ test::Signal steepCabinet (double rate)
 {
     return polesCutAtPeak (rate, 8, 3000, 11, 0.04);
 }
+
+/** Noise through six poles at 4 kHz, half a second long, cut at its peak. */
+test::Signal longTiltedCabinet (double rate)
+{
+    return polesCutAtPeak (rate, 6, 4000, 23, 0.5);
+}
 } // namespace
 
 TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenSamplesWhereSomeFoldKeepsEveryFigure)
@@ -1057,7 +1063,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
     // samples there, missed by up to 8 dB, and a few of five samples from rates between the usual ones, whose first
     // sample the correction never moves. Moving every sample, a fold that keeps every figure brings each within 1 dB:
     // for some only where the search aims the level no further inside its bound than the band fold's own level is
-    // from zero, or starts again from where the bands alone are met.
+    // from zero, or starts again from where the bands alone are met; and for a long tilted cabinet cut to 150 samples,
+    // whose folds' level or shape is finer than its margin, only where it aims every other figure further inside too.
     const ShortCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
                               { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
                               { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },
@@ -1068,7 +1075,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
                               { "a steep cabinet", steepCabinet, 17, 88200, 48000 },
                               { "a dark cabinet", darkCabinet, 17, 96000, 44100 },
                               { "a bright cabinet", startingAtItsPeak, 17, 176400, 44100 },
-                              { "a steep cabinet", steepCabinet, 100, 176400, 44100 } };
+                              { "a steep cabinet", steepCabinet, 100, 176400, 44100 },
+                              { "a long tilted cabinet", longTiltedCabinet, 150, 192000, 44100 } };
 
     for (const auto& c : cases)
         EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;
