@@ -259,14 +259,14 @@ TEST_F (ToneMatching, ABadMatchedStateOrAFailedSaveChangesNothing)
 TEST_F (ToneMatching, TheCurvesFollowTheMatcherAndPaintingNeverWaitsForThem)
 {
     viewModel.setMargins (1473, 20, 20);
-    const int seen = viewModel.changeCounter (VMGuts::Curve::target);
+    const int seen = viewModel.sideChangeCounter (Side::target);
     presets.loadReferenceSpectrumFile (writeIR ("Flat.ref_preset", { Signal (numBins, -20.0) }), Side::target);
 
     VMGuts::Points points {};
-    const auto copy = [&] { return viewModel.tryCopyCurve (VMGuts::Curve::target, points); };
+    const auto copy = [&] { return viewModel.tryCopySideCurve (Side::target, points); };
     ASSERT_TRUE (pumpUntil ([&] { return copy() && std::abs (points[500] + 20.0f) < 0.01f; }));
     EXPECT_EQ (points.back(), -1000.0f);
-    EXPECT_NE (viewModel.changeCounter (VMGuts::Curve::target), seen);
+    EXPECT_NE (viewModel.sideChangeCounter (Side::target), seen);
 
     const juce::ScopedWriteLock busy (processor.getViewModel().getLock());
     EXPECT_FALSE (std::async (std::launch::async, copy).get());

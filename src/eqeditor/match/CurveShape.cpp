@@ -2,18 +2,19 @@
 
 #include "eqmodel/SimplifyCurve.h"
 
-#include <optional>
-
 namespace eqmatchui
 {
 void CurveShape::update (const VMGuts& viewModel, const Mapping& mapping)
 {
     constexpr int maxPasses = 128;
 
-    const int changes = viewModel.changeCounter (curve);
+    const int changes = side ? viewModel.sideChangeCounter (*side) : viewModel.matchedChangeCounter();
     VMGuts::Points levels;
 
-    if ((changes == seenChanges && mapping == seenMapping) || !viewModel.tryCopyCurve (curve, levels))
+    if (changes == seenChanges && mapping == seenMapping)
+        return;
+
+    if (!(side ? viewModel.tryCopySideCurve (*side, levels) : viewModel.tryCopyMatchedCurve (levels)))
         return;
 
     seenChanges = changes;

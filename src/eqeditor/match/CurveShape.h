@@ -3,6 +3,8 @@
 #include "canvas/geometry/Shapes.h"
 #include "eqmodel/match/VMGuts.h"
 
+#include <optional>
+
 namespace eqmatchui
 {
 /** One of the view model's curves as a thinned line and the area under it, in pixels. It belongs to one thread. */
@@ -19,7 +21,11 @@ public:
         float right = 0.0f, bottom = 0.0f; ///< The line stops at the one, and the area reaches down to the other.
     };
 
-    CurveShape (VMGuts::Curve shownCurve, float toleranceDb) : curve (shownCurve), tolerance (toleranceDb) {}
+    struct MatchedCurve
+    {};
+
+    CurveShape (Side shownSide, float toleranceDb) : side (shownSide), tolerance (toleranceDb) {}
+    CurveShape (MatchedCurve, float toleranceDb) : tolerance (toleranceDb) {}
 
     /** Rebuilds the shape if the curve or the mapping has changed. While the curve is locked, the old shape stays. */
     void update (const VMGuts&, const Mapping&);
@@ -28,7 +34,7 @@ public:
     const FillPolygon& area() const noexcept { return columns; }
 
 private:
-    const VMGuts::Curve curve;
+    const std::optional<Side> side; ///< None for the matched curve.
     const float tolerance;
 
     int seenChanges = 0;

@@ -68,22 +68,26 @@ CompactPresetWidget::CompactPresetWidget (PresetController& presets, const juce:
                                           FileHook load, FileHook save)
     : PresetWidget (presets)
 {
-    const auto layOut = [this, subject, menuWidth] (PresetWidget&, PopUpMenu& popUp, ComboBox& list, ITagButton& opener,
-                                                    ITagButton& previous, ITagButton& next)
-    {
-        fileMenu = &popUp;
-        styleFileMenu (popUp, subject, menuWidth);
-        styleList (list);
-        opener.setBackground (makeRoundedFill (faceColour (false), cornerRadius));
-        removeChildComponent (&previous);
-        removeChildComponent (&next);
-
-        opener.setBounds (0, 0, menuButtonWidth, rowHeight);
-        list.setBounds (juce::Rectangle (getWidth(), rowHeight).withLeft (opener.getRight() + gapBeforeList));
-    };
-
     setTitle (subject + " presets");
-    initialise ({ .layout = layOut, .loadPreset = std::move (load), .savePreset = std::move (save) });
+    initialise ({ .layout = [this, subject, menuWidth] (PresetWidget&, PopUpMenu& popUp, ComboBox& list,
+                                                        ITagButton& opener, ITagButton& previous, ITagButton& next)
+                  { setupPresetWidget (popUp, list, opener, previous, next, subject, menuWidth); },
+                  .loadPreset = std::move (load),
+                  .savePreset = std::move (save) });
     setSize (standardWidth, rowHeight);
+}
+
+void CompactPresetWidget::setupPresetWidget (PopUpMenu& popUp, ComboBox& list, ITagButton& opener, ITagButton& previous,
+                                             ITagButton& next, const juce::String& subject, int menuWidth)
+{
+    fileMenu = &popUp;
+    styleFileMenu (popUp, subject, menuWidth);
+    styleList (list);
+    opener.setBackground (makeRoundedFill (faceColour (false), cornerRadius));
+    removeChildComponent (&previous);
+    removeChildComponent (&next);
+
+    opener.setBounds (0, 0, menuButtonWidth, rowHeight);
+    list.setBounds (juce::Rectangle (getWidth(), rowHeight).withLeft (opener.getRight() + gapBeforeList));
 }
 } // namespace eqmatchui

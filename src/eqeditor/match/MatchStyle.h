@@ -26,6 +26,11 @@ public:
     void setSavingEnabled (bool enabled) { fileMenu->setItemEnabled (saveItem, enabled, false); }
 
 private:
+    /** The layout hook, on every resize: the menu and the list only, in one row. */
+    void setupPresetWidget (agui::PopUpMenu&, agui::ComboBox& list, agui::ITagButton& opener,
+                            agui::ITagButton& previous, agui::ITagButton& next, const juce::String& subject,
+                            int menuWidth);
+
     agui::PopUpMenu* fileMenu = nullptr;
 };
 } // namespace eqmatchui

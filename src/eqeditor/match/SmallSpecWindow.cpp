@@ -12,7 +12,7 @@ constexpr juce::uint32 emptyArgb = 0xff555555;
 } // namespace
 
 SmallSpecWindow::SmallSpecWindow (Side shownSide, VMGuts& model)
-    : side (shownSide), viewModel (model), shape (VMGuts::curveOf (side), toleranceDb)
+    : side (shownSide), viewModel (model), shape (side, toleranceDb)
 {
     hint.setText (side == Side::target ? "Drag & drop a .wav / .ref_preset file here" : "");
     hint.setTextColour (juce::Colour (emptyArgb));

@@ -60,7 +60,7 @@ private:
     VMGuts& viewModel;
     dsp1d::FreqAxis axis;
     equi::LiveSpectrum output;
-    CurveShape target { VMGuts::Curve::target, toleranceDb }, source { VMGuts::Curve::source, toleranceDb },
-        matched { VMGuts::Curve::matched, toleranceDb };
+    CurveShape target { Side::target, toleranceDb }, source { Side::source, toleranceDb },
+        matched { CurveShape::MatchedCurve {}, toleranceDb };
 };
 } // namespace eqmatchui

@@ -57,12 +57,12 @@ void VMGuts::saveSideSpectrum (const juce::File& file, Side side) const
         observed.writeSourceSpectrumWav (file);
 }
 
-bool VMGuts::tryCopyCurve (Curve curve, Points& destination) const
+bool VMGuts::tryCopy (Curve curve, Points& destination) const
 {
     const juce::ScopedTryReadLock reading (lock);
 
     if (reading.isLocked())
-        destination = curves[std::size_t (curve)].points;
+        destination = stateOf (curve).points;
 
     return reading.isLocked();
 }

@@ -26,15 +26,6 @@ public:
     /** Levels in dB, evenly spread over the width of the spectrum panel. */
     using Points = std::array<float, numPoints>;
 
-    enum class Curve
-    {
-        target = 0,
-        source = 1,
-        matched = 2
-    };
-
-    static constexpr Curve curveOf (Side side) noexcept { return side == Side::target ? Curve::target : Curve::source; }
-
     /** The lock guards the curves. It is taken after the plug-in's edit lock, if at all. */
     VMGuts (er3::EQMatcher&, Settings&, juce::ReadWriteLock&);
 
@@ -86,11 +77,14 @@ public:
     /** How many of a curve's points lie below 22050 Hz. */
     float numAudiblePoints() const noexcept { return audiblePoints; }
 
-    /** Changes whenever the curve may have. It starts at 1. */
-    int changeCounter (Curve curve) const noexcept { return curves[std::size_t (curve)].changes; }
+    /** Each changes whenever its curve may have, and starts at 1. Every panel keeps the count it last drew, so one
+        counter a curve serves them all. */
+    int sideChangeCounter (Side side) const noexcept { return stateOf (curveOf (side)).changes; }
+    int matchedChangeCounter() const noexcept { return stateOf (Curve::matched).changes; }
 
     /** False, and nothing is copied, while the lock is busy. */
-    bool tryCopyCurve (Curve, Points& destination) const;
+    bool tryCopySideCurve (Side side, Points& destination) const { return tryCopy (curveOf (side), destination); }
+    bool tryCopyMatchedCurve (Points& destination) const { return tryCopy (Curve::matched, destination); }
 
     /** Each takes the matcher's curve anew. */
     void refreshTargetCurve();
@@ -108,11 +102,22 @@ public:
     bool knobDragFlag (MatcherParam type) const { return knobDragFlags.test (std::size_t (type)); }
 
 private:
+    enum class Curve
+    {
+        target = 0,
+        source = 1,
+        matched = 2
+    };
+
     struct CurveState
     {
         Points points {};
         std::atomic<int> changes { 1 };
     };
+
+    static constexpr Curve curveOf (Side side) noexcept { return side == Side::target ? Curve::target : Curve::source; }
+    const CurveState& stateOf (Curve curve) const noexcept { return curves[std::size_t (curve)]; }
+    bool tryCopy (Curve, Points& destination) const;
 
     void matcherChanged (er3::EQMatcher&) override { refreshCurves(); }
     void refreshCurves();
