@@ -2,6 +2,8 @@
 
 #include "plugin/KeptMachinery.h"
 
+#include <utility>
+
 using namespace Steinberg;
 
 Vst3View::Vst3View (IPlugView* juceView) : view (juceView), scale (juceView) {}
@@ -120,7 +122,39 @@ tresult PLUGIN_API Vst3View::Frame::queryInterface (const TUID iid, void** objec
 tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)
 {
     tresult result = kResultFalse;
-    onHostsThread ([&] (IPlugFrame& hostFrame) { result = hostFrame.resizeView (&view, newSize); });
+    if (newSize == nullptr)
+    {
+        onHostsThread ([&] (IPlugFrame& hostFrame) { result = hostFrame.resizeView (&view, newSize); });
+        return result;
+    }
+
+    // JUCE's view asks on the message thread, the later request in the middle of the earlier one's answer; but the
+    // two answers run on two threads, and the earlier may end last.
+    auto asked = [&]
+    {
+        const std::scoped_lock lock (sizes);
+        latest = *newSize;
+        return std::pair { ++requests, latest };
+    }();
+    onHostsThread (
+        [&] (IPlugFrame& hostFrame)
+        {
+            for (;;)
+            {
+                result = hostFrame.resizeView (&view, &asked.second);
+                const std::scoped_lock lock (sizes);
+                if (answered <= asked.first)
+                {
+                    answered = asked.first;
+                    return;
+                }
+                // A later size was answered before this one, which the host now has instead; unless the host has
+                // taken its frame away meanwhile.
+                if (host.load() != &hostFrame)
+                    return;
+                asked = { requests, latest };
+            }
+        });
     return result;
 }
 

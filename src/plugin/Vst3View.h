@@ -6,6 +6,8 @@
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 
 /** The editor view that a VST3 host gets: JUCE's, except that its calls that take JUCE's message manager's lock, or
     that change or read the window's content, are made on the plug-in's message thread (see
@@ -24,9 +26,10 @@
     it in the middle of a host's call is asked on the thread that made that call, as the host would have it, while the
     message thread waits; what it asks of its own on the plug-in's message thread, as its content changes size, is
     asked on a thread made for it, while the message thread answers the host's calls meanwhile (see
-    KeptMachinery::onCallersThread()). A removal or a last release that a host's thread makes meanwhile, or in the
-    middle of another thread's call of this view, waits for JUCE's view to finish that call, which goes on with its
-    content. Any thread. */
+    KeptMachinery::onCallersThread()). Where the host answers an earlier size after a later one that JUCE's view asked
+    for in the middle of it, the frame is asked again for the latest. A removal or a last release that a host's thread
+    makes meanwhile, or in the middle of another thread's call of this view, waits for JUCE's view to finish that call,
+    which goes on with its content. Any thread. */
 class Vst3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:
@@ -88,6 +91,11 @@ private:
         void onHostsThread (Call&& call);
 
         Vst3View& view;
+        // The sizes that JUCE's view asks the host for, counted in the order asked, and the latest one asked for that
+        // the host has answered.
+        std::mutex sizes;
+        Steinberg::ViewRect latest;
+        std::uint64_t requests = 0, answered = 0;
     };
 
     /** Makes the call on the message thread while JUCE's view has its window's content; where it is made otherwise.

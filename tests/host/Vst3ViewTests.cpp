@@ -615,13 +615,49 @@ TEST_F (Vst3ViewThreads, TwoHostThreadsThatCallOneEditorAtOnceHaveTheCallsTakeTu
         const auto one = callWith (2.0f), other = callWith (3.0f);
     }
 
-    // Both end at a scale of 1, but the frame's answer to one thread may come after the other's, whose call the
-    // message thread ran in the middle of the first: the last size that the frame was given is either. A scale of
-    // the host's own thread alone is answered last.
+    // Both end at a scale of 1, whichever of the frame's answers to the two came last. So does a scale of the host's
+    // own thread alone.
+    EXPECT_EQ (cornersOf (editor.frame.given), scaled (1.0f));
     for (const float scale : { 2.0f, 1.0f })
         EXPECT_EQ (editor.scaling->setContentScaleFactor (scale), kResultTrue);
     EXPECT_EQ (cornersOf (editor.frame.given), scaled (1.0f));
     EXPECT_EQ (editor.frame.strangers, 0);
+    EXPECT_EQ (editor.view->removed(), kResultOk);
+    EXPECT_TRUE (editor.release (false));
+}
+
+// Of two scales that host threads set at once, the later one, set in the middle of the earlier one's resize, is the
+// size that the host's frame is left with, even where the frame answers the later resize first. (The other order is
+// the one that the frame's answers take of themselves.)
+TEST_F (Vst3ViewThreads, TheLaterOfTwoScalesSetAtOnceIsTheSizeTheFrameEndsWith)
+{
+    Editor editor (host.controller());
+    ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    std::atomic<bool> laterDone = false;
+    std::jthread later;
+    editor.frame.doMeanwhile (
+        [&]
+        {
+            later = std::jthread (
+                [&]
+                {
+                    EXPECT_EQ (editor.scaling->setContentScaleFactor (3.0f), kResultTrue);
+                    laterDone = true;
+                });
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+                 !laterDone && std::chrono::steady_clock::now() < end;)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+    EXPECT_EQ (editor.scaling->setContentScaleFactor (2.0f), kResultTrue);
+    later = {};
+
+    ViewRect size;
+    EXPECT_EQ (editor.view->getSize (&size), kResultTrue);
+    EXPECT_EQ (cornersOf (size), scaled (3.0f));
+    EXPECT_EQ (cornersOf (editor.frame.given), scaled (3.0f));
+    EXPECT_EQ (editor.scaling->setContentScaleFactor (1.0f), kResultTrue);
+    EXPECT_EQ (editor.frame.strangers, 0);
+    EXPECT_EQ (editor.frame.stuck, 0);
     EXPECT_EQ (editor.view->removed(), kResultOk);
     EXPECT_TRUE (editor.release (false));
 }
