@@ -21,6 +21,7 @@ public:
         float right = 0.0f, bottom = 0.0f; ///< The line stops at the one, and the area reaches down to the other.
     };
 
+    /** Picks the matched curve rather than a side's. */
     struct MatchedCurve
     {};
 

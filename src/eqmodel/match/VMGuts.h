@@ -78,7 +78,7 @@ public:
     float numAudiblePoints() const noexcept { return audiblePoints; }
 
     /** Each changes whenever its curve may have, and starts at 1. Every panel keeps the count it last drew, so one
-        counter a curve serves them all. */
+        counter for each curve serves all of them. */
     int sideChangeCounter (Side side) const noexcept { return stateOf (curveOf (side)).changes; }
     int matchedChangeCounter() const noexcept { return stateOf (Curve::matched).changes; }
 
