@@ -765,8 +765,10 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
     // margin, with the timing of the bands below held where that finds one, puts less there than the band fold and
     // keeps every figure as well, with no more above the highest heard band than twice the band fold's or the fold it
     // replaces (the least there, from 25-31.5 kHz, put four to ten times the band fold's between the heard band and
-    // the file's Nyquist, which a session plays). Each row's figure is how far under the band fold's the fold now
-    // comes, rounded down; none puts more above the heard band than twice the band fold's.
+    // the file's Nyquist, which a session plays). So does a smooth cabinet taken to twice its rate and more, where the
+    // first such fold, with the timing held, puts more than the bound there and only a heavier weight on the bins
+    // between the heard band and the Nyquist finds one within it. Each row's figure is how far under the band fold's
+    // the fold now comes, rounded down; none puts more above the heard band than twice the band fold's.
     struct Case
     {
         const char* name;
@@ -775,9 +777,15 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
     };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
-    const Case cases[] { { "a few taps", fewTaps, 31500, 48000, 0.4 }, { "a few taps", fewTaps, 28100, 44100, 0.2 },
-                         { "a few taps", fewTaps, 25000, 44100, 0.3 }, { "an impulse", anImpulse, 25000, 44100, 0.2 },
-                         { "a few taps", fewTaps, 35400, 88200, 0.3 }, { "a few taps", fewTaps, 31000, 88200, 0.01 } };
+    const Case cases[] { { "a few taps", fewTaps, 31500, 48000, 0.4 },
+                         { "a few taps", fewTaps, 28100, 44100, 0.2 },
+                         { "a few taps", fewTaps, 25000, 44100, 0.3 },
+                         { "an impulse", anImpulse, 25000, 44100, 0.2 },
+                         { "a few taps", fewTaps, 35400, 88200, 0.3 },
+                         { "a few taps", fewTaps, 31000, 88200, 0.01 },
+                         { "a smooth cabinet", smoothCabinet, 48000, 96000, 0.47 },
+                         { "a smooth cabinet", smoothCabinet, 44100, 88200, 0.45 },
+                         { "a smooth cabinet", smoothCabinet, 44100, 192000, 0.27 } };
 
     for (const auto& [name, make, fileRate, sessionRate, underDb] : cases)
     {

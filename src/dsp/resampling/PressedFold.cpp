@@ -19,8 +19,10 @@
 //    method (newton()) on the weights together, from how each band's energy moves with each weight;
 // 3. the same again under the lighter weights.
 // Every fold tried is considered (consider()): the one with the least energy above the Nyquist that keeps every figure
-// is the fold. Where that one puts too much above the highest heard band, the three run again with the bins between
-// the top bands and the Nyquist weighing more, step by step, until one finds a fold within the bound.
+// is the fold. Where that one puts too much above the highest heard band, the bins between the top bands and the
+// Nyquist weigh more, step by step, until one finds a fold within the bound: under each, the three searches again
+// (heavierByEverySearch()), or, where the least is sought, Newton's method alone, from the weights the step before
+// ended on (heavierByNewton()).
 
 namespace dsp1d::ResponseFold
 {
@@ -76,6 +78,8 @@ private:
     static std::vector<Pressed> topBands (const FoldJudge& judge);
     std::vector<double> binWeights() const;
     std::optional<Tried> tryWeights (bool withSlopes);
+    void heavierByEverySearch();
+    void heavierByNewton();
     std::vector<double> slopesOf (const Bins& ofFold, const std::vector<double>& bandEnergy,
                                   const HeldCorrection& correction);
     void consider (const std::optional<Tried>& tried);
@@ -111,6 +115,9 @@ private:
     // Nyquist, the one that puts the least there.
     std::optional<Judged> unbounded, traded;
     bool trading = true; // whether such a fold may still be found
+    // The weights of the top bands and the share of the bins below them under which the best fold so far was found.
+    std::vector<double> bestWeights;
+    double bestShare = 1;
 };
 
 PressedFold::PressedFold (const PressedStart& start, const Held& held, double marginDb, bool throughout,
@@ -299,7 +306,15 @@ void PressedFold::consider (const std::optional<Tried>& tried)
     if (!unbounded)
     {
         if (keeps (fold, ladderedFully) && (!best || fold.above < best->above))
+        {
             best = fold;
+            bestWeights.clear();
+
+            for (const auto& p : pressed)
+                bestWeights.push_back (p.log2Weight);
+
+            bestShare = holdShare;
+        }
 
         return;
     }
@@ -322,51 +337,87 @@ void PressedFold::consider (const std::optional<Tried>& tried)
     found puts too much above the heard band, the bins between it and the Nyquist weigh more, in turn: a heavier weight
     on the gap is tried only where the first search's fold puts too much there, and the lightest that finds a fold
     within the bound gives it; one that puts more above the Nyquist than the first is taken only where no weight finds
-    one that puts no more there. */
+    one that puts no more there, or, where the least is sought, where the weight that finds it finds none. */
 std::optional<Judged> PressedFold::searched()
 {
-    for (std::size_t gapStep = 0; gapStep <= heavierGapShares.size(); ++gapStep)
+    for (const double lowShare : lowShares)
     {
-        if (gapStep > 0)
+        holdShare = lowShare;
+        auto current = laddered();
+
+        // Where the ladder finds a fold that keeps every figure, that is the fold, unless the least is sought or it
+        // puts too much above the heard band: then the searches go on from the gap's first heavier weight, or, where
+        // the least is sought, once those under the gap's usual weight have run.
+        if (!ladderedFully)
         {
-            if (gapStep == 1 && outOfBound())
-                unbounded = std::exchange (best, std::nullopt);
+            ladderedFully = true;
 
-            if (!unbounded || best)
+            if (best && !throughout && !outOfBound())
+                return best;
+
+            if (best && !throughout)
                 break;
-
-            trading = trading && !traded;
         }
 
-        gapShare = gapStep == 0 ? gapWeight : heavierGapShares[gapStep - 1];
+        newton (std::move (current));
+    }
+
+    if (outOfBound())
+    {
+        unbounded = std::exchange (best, std::nullopt);
+
+        if (throughout)
+            heavierByNewton();
+        else
+            heavierByEverySearch();
+    }
+
+    return best ? best : traded ? traded : unbounded;
+}
+
+/** Under each heavier weight of the gap in turn, the three searches again, until one finds a fold within the bound
+    that puts no more above the Nyquist than the first search's; one that puts more is kept from the lightest weight
+    that finds such a one. */
+void PressedFold::heavierByEverySearch()
+{
+    for (const double share : heavierGapShares)
+    {
+        if (best)
+            return;
+
+        trading = !traded;
+        gapShare = share;
 
         for (const double lowShare : lowShares)
         {
             holdShare = lowShare;
-            auto current = laddered();
-
-            // Where the ladder finds a fold that keeps every figure, that is the fold, unless the least is sought or
-            // it puts too much above the heard band: then the searches go on from the gap's first heavier weight, or,
-            // where the least is sought, once those under the gap's usual weight have run.
-            if (!ladderedFully)
-            {
-                ladderedFully = true;
-
-                if (best && !throughout && !outOfBound())
-                    return best;
-
-                if (best && !throughout)
-                {
-                    unbounded = std::exchange (best, std::nullopt);
-                    break;
-                }
-            }
-
-            newton (std::move (current));
+            newton (laddered());
         }
     }
+}
 
-    return best ? best : traded ? traded : unbounded;
+/** Where the least is sought the searches under the gap's usual weight are long already, and the weights of the top
+    bands that meet the margin move little from one weight of the gap to the next: so each heavier weight runs Newton's
+    method alone, under the share of the bins below the top bands that found the first search's fold, from the weights
+    where the step before ended, the first from those of that fold. The first weight that finds any fold within the
+    bound gives it. */
+void PressedFold::heavierByNewton()
+{
+    holdShare = bestShare;
+
+    for (std::size_t j = 0; j < pressed.size(); ++j)
+        pressed[j].log2Weight = bestWeights[j];
+
+    for (const double share : heavierGapShares)
+    {
+        gapShare = share;
+        auto current = tryWeights (true);
+        consider (current);
+        newton (std::move (current));
+
+        if (best || traded)
+            return;
+    }
 }
 
 /** The fold that the ladder leaves, from the lightest weight of every top band. */
@@ -461,7 +512,7 @@ void PressedFold::newton (std::optional<Tried> current)
 {
     const auto n = pressed.size();
 
-    if (current)
+    if (current && current->slopes.empty())
         current = tryWeights (true);
 
     for (int step = 0; step < newtonSteps && current; ++step)

@@ -34,10 +34,13 @@ struct PressedStart
     any; where `throughout`, the searches after the ladder run even where it finds one.
     The bins between the top bands and the Nyquist weigh little, so the fold may pile energy there, which the session
     plays; where the fold so found puts more above the highest heard band than `beyondBound`, the searches run again
-    with those bins weighing three times as much and more, in turn. Of the lightest such weight that finds any, the
-    fold is then the one with the least energy above the Nyquist that keeps to the bound, keeps every other figure of
-    the first as well and puts no more above the Nyquist; where no weight finds one, the one that puts the least there
-    of those that put more, from the lightest weight that finds such a one; else the first.
+    with those bins weighing three times as much and more, in turn; where `throughout`, Newton's method alone, under
+    the share of the bins below that found that fold and from the weights of the top bands where the last weight's
+    ended, the first from that fold's own. Of the lightest such weight that finds any, the fold is then the one with
+    the least energy above the Nyquist that keeps to the bound, keeps every other figure of the first as well and puts
+    no more above the Nyquist; where no weight finds one, the one that puts the least there of those that put more,
+    from the lightest weight that finds such a one; else the first. Where `throughout`, the lightest weight that finds
+    either kind ends the search.
 */
 std::optional<Judged> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
                                    const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
