@@ -1,59 +1,63 @@
 #include "dsp/resampling/ShortFold.h"
 
-#include "platform/math/Trigonometry.h"
+#include "dsp/resampling/ShortForms.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <optional>
+#include <vector>
+
+// A short response's fold is searched over all its samples in these steps, in this order; the first search that meets
+// what it is held to gives the fold, and where none does there is none.
+//
+// 1. The forms (shortForms(), in ShortForms.cpp): each heard band's energy, the energies above the file's Nyquist and
+//    above the highest heard band as quadratic forms in the samples, and the cross spectrum of each band to 8 kHz
+//    with the reference's as linear forms, on the bins that judge the fold.
+// 2. The search from the band fold (descend()), aimed at and held to a little inside every bound (insideAims()); or,
+//    where a figure of the folds replaced is finer than its margin, further inside (furtherAims()).
+// 3. Where that stalls, the search from the band fold again with the bands alone aimed further inside, until every
+//    bound is met a little inside.
+// 4. Where that stalls too, the search from where it stopped, at the reference's level (atReferenceLevel()), with
+//    every figure aimed further inside, until every bound is met a little inside.
+//
+// Each search is a damped Gauss-Newton descent (Levenberg-Marquardt) on hinge residuals, one for each figure past its
+// aim (evaluate()), linearised over those past it (linearise()), until every one is within it or the search stalls
+// (stalled()).
 
 namespace dsp1d
 {
 namespace
 {
-constexpr double sixth = 1.122462048309373, halfSixth = 1.059463094359295; // 2^(1/6), 2^(1/12)
+using ResponseFold::ShortForms;
 
-/** The energy of a response in a set of bins as a quadratic form: the sums over those bins of cos (k j) for each lag
-    j, the lags of a symmetric Toeplitz matrix. */
-struct Quadratic
-{
-    std::vector<double> lags;
+// Each figure is aimed a little inside its bound: the heard bands by a hundredth of a dB; the others by as much as
+// they move between this transform's bins and finer ones, against a reference itself measured finely, the shape
+// to 16 kHz most, and the delay by a thousandth of itself, or of a sample where it is less; but to no less than a
+// third of the bound, so that a fold whose level, shape or delay is finer than that leaves an aim that can be met.
+constexpr double aimDb = 0.01, keptDb = 1.0e-3, keptWideDb = 5.0e-3, keptDelay = 1.0e-3, keptShare = 1.0e-6;
 
-    double energy (const std::vector<double>& y, std::vector<double>& gradient) const
-    {
-        const auto n = y.size();
-        double sum = 0;
+// A search started again aims the bands five hundredths of a dB inside the margin, and every other figure a
+// hundredth of itself further inside than the first.
+constexpr double furtherDb = 0.05, furtherShare = 0.01;
 
-        for (std::size_t m = 0; m < n; ++m)
-        {
-            double row = 0;
+// The weights of the residuals of the delays, the energies above the file's Nyquist and the highest heard band, and
+// the samples, against the bands' in dB.
+constexpr double delayWeight = 10, aboveWeight = 10, firstWeight = 10;
 
-            for (std::size_t j = 0; j < n; ++j)
-                row += lags[m > j ? m - j : j - m] * y[j];
+constexpr int iterations = 200;
 
-            gradient[m] = 2 * row;
-            sum += y[m] * row;
-        }
+// The search has stalled where the misses are flat about y, so that a step of y's own size would shorten them by
+// less than they are; where no step shortens them, however damped; or where they have not fallen threefold over
+// the last seventy tries. Searches that find an answer stay well clear of each: their slope is five times their
+// misses and more, their damping 1e4 at most, and their misses fall tenfold in every seventy tries.
+constexpr double stalledSlope = 1, stalledDamping = 1.0e6, stalledFall = 1.0 / 3;
+constexpr int stalledTries = 70;
 
-        return sum;
-    }
-};
-
-/** A sixth-octave band that is heard: its energy, the reference's, and which shapes it counts in. */
-struct HeardBand
-{
-    Quadratic energy;
-    double reference;
-    bool levelled, wide;
-};
-
-/** The bands of a response as one transform's bins take them. */
-struct Measure
-{
-    std::vector<HeardBand> bands;
-    Quadratic above;
-};
+// Met, to within the rounding of the figures, which the aim inside each bound leaves room for.
+constexpr double metCost = 1.0e-18;
 
 /** What a search aims its figures at: the bounds of the bands, in dB, of the level, the energy above the file's
     Nyquist, the delay, the first sample, the energy above the highest heard band and every sample; or, where
@@ -64,12 +68,39 @@ struct Aims
     bool bandsOnly = false;
 };
 
-/** A band whose delay is held: the cross spectrum with the reference as two linear forms, and its angular frequency. */
-struct TimedBand
+double inside (double bound, double margin)
 {
-    std::vector<double> re, im;
-    double omega;
-};
+    return std::max (bound - margin, bound / 3);
+}
+
+/** The bounds: the figures of the folds replaced, and the margin. */
+Aims insideAims (const ShortFigures& kept, double heardDb)
+{
+    return { heardDb - aimDb,
+             inside (kept.shapeDb, keptDb),
+             inside (kept.wideShapeDb, keptWideDb),
+             inside (std::abs (kept.levelDb), keptDb),
+             kept.above * (1 - keptShare),
+             inside (kept.delay, keptDelay * std::max (kept.delay, 1.0)),
+             kept.first * (1 - keptShare),
+             kept.beyond * (1 - keptShare),
+             kept.peak * (1 - keptShare) };
+}
+
+/** Each bound further inside than insideAims(), so that a search crosses the bounds it meets rather than stall on
+    their edges. */
+Aims furtherAims (const ShortFigures& kept, double heardDb)
+{
+    return { heardDb - furtherDb,
+             inside (kept.shapeDb, keptDb + furtherShare * kept.shapeDb),
+             inside (kept.wideShapeDb, keptWideDb + furtherShare * kept.wideShapeDb),
+             inside (std::abs (kept.levelDb), keptDb + furtherShare * std::abs (kept.levelDb)),
+             kept.above * (1 - furtherShare),
+             inside (kept.delay, keptDelay * std::max (kept.delay, 1.0) + furtherShare * kept.delay),
+             kept.first * (1 - furtherShare),
+             kept.beyond * (1 - furtherShare),
+             kept.peak * (1 - furtherShare) };
+}
 
 /** The symmetric positive definite system a x = b, in place, by Cholesky; false where it is not. */
 bool solveInPlace (std::vector<double>& a, std::vector<double>& b, std::size_t n)
@@ -100,6 +131,345 @@ bool solveInPlace (std::vector<double>& a, std::vector<double>& b, std::size_t n
     solveFactored (a, b, n);
     return true;
 }
+
+/** The search over every sample of one response: its forms, the residuals of its figures with their gradients, and
+    the normal equations of those past their aims. */
+class ShortSearch
+{
+public:
+    ShortSearch (const ShortForms& forms, std::size_t n, double scale, const ShortFigures& kept);
+
+    std::optional<std::vector<double>> searched (const std::vector<double>& start, double heardDb);
+
+private:
+    double evaluate (const std::vector<double>& y, bool withJacobian, const Aims& aims);
+    void bandRows (const std::vector<double>& y, bool withJacobian, const Aims& aims);
+    void timingRows (const std::vector<double>& y, bool withJacobian, const Aims& aims);
+    void sampleRow (const std::vector<double>& y, std::size_t m, double bound, bool withJacobian);
+    void row (double excess, double weight, double sign, const double* g, bool withJacobian);
+    void linearise();
+    bool stalled() const;
+    bool dampedStep (double damping);
+    bool descend (const std::vector<double>& from, const Aims& aiming, const Aims* meeting = nullptr);
+    std::optional<std::vector<double>> atReferenceLevel();
+
+    const ShortForms& forms;
+    const std::size_t n;
+    const double scale; // of the samples, the band fold's norm
+    const ShortFigures& kept;
+
+    // The hinge residuals of every figure past its aim, from row r on, and their gradients in y; the heard bands' miss
+    // in dB and its gradients, and the level's gradient.
+    const std::size_t numResiduals;
+    std::vector<double> residuals, jacobian;
+    std::size_t r = 0;
+    std::vector<double> bandDb, bandGradients, gradient, levelGradient;
+
+    // The normal equations where the search is, of the residuals past their aims only, and a damped step.
+    std::vector<double> normal, descent, damped, step;
+    std::vector<std::size_t> active;
+
+    std::vector<double> current, costs; // where the search is, and its cost at every try so far
+    double cost = 0;
+};
+
+ShortSearch::ShortSearch (const ShortForms& forms, std::size_t n, double scale, const ShortFigures& kept)
+    : forms (forms),
+      n (n),
+      scale (scale),
+      kept (kept),
+      numResiduals (forms.heard.size() + 2 + forms.timed.size() + 2 + n),
+      residuals (numResiduals),
+      jacobian (numResiduals * n),
+      bandDb (forms.heard.size()),
+      bandGradients (bandDb.size() * n),
+      gradient (n),
+      levelGradient (n),
+      normal (n * n),
+      descent (n),
+      damped (n * n),
+      step (n)
+{
+    costs.reserve (iterations);
+}
+
+std::optional<std::vector<double>> ShortSearch::searched (const std::vector<double>& start, double heardDb)
+{
+    const auto aims = insideAims (kept, heardDb);
+    auto further = furtherAims (kept, heardDb);
+
+    // Where the level or a shape of the folds replaced is finer than its margin, the search from the band fold both
+    // aims and stops further inside every other bound too: the bands' levels are judged against each other, and
+    // these bins may judge so fine a fold's shapes a little better than finer ones do.
+    const bool finer = std::abs (kept.levelDb) <= keptDb || kept.shapeDb <= keptDb || kept.wideShapeDb <= keptWideDb;
+
+    if (finer ? descend (start, further) : descend (start, aims))
+        return current;
+
+    // Where the search from the band fold stalls, caught between the bands and the figures, it starts again from where
+    // the bands alone are met, at the reference's level: the bands are relative to the level, which a gain sets
+    // without moving any of them. From there it aims each figure further inside its bound, so as to cross the bounds
+    // it meets rather than stall on their edges.
+    further.bandsOnly = true;
+
+    if (descend (start, further, &aims))
+        return current;
+
+    further.bandsOnly = false;
+
+    if (const auto banded = atReferenceLevel(); banded && descend (*banded, further, &aims))
+        return current;
+
+    return std::nullopt;
+}
+
+/** The sum of the squares of the residuals at y, with their gradients where asked for: those of the bands, the level
+    and the energy above the file's Nyquist, of the delays, of the first sample, and of what may grow only so far. */
+double ShortSearch::evaluate (const std::vector<double>& y, bool withJacobian, const Aims& aims)
+{
+    r = 0;
+    std::fill (jacobian.begin(), jacobian.end(), 0.0);
+    bandRows (y, withJacobian, aims);
+    timingRows (y, withJacobian, aims);
+    sampleRow (y, 0, aims.first, withJacobian);
+
+    // What may grow only so far: the energy above the highest heard band, and every sample.
+    const double energyBeyond = forms.beyond.energy (y, gradient);
+    row (energyBeyond - aims.beyond, aboveWeight / std::max (kept.beyond, 1.0e-300), 1, gradient.data(), withJacobian);
+
+    for (std::size_t m = 0; m < n; ++m)
+        sampleRow (y, m, aims.peak, withJacobian);
+
+    if (aims.bandsOnly)
+        std::fill (residuals.begin() + static_cast<std::ptrdiff_t> (forms.heard.size()), residuals.end(), 0.0);
+
+    double sum = 0;
+
+    for (const double residual : residuals)
+        sum += residual * residual;
+
+    return std::isfinite (sum) ? sum : std::numeric_limits<double>::infinity();
+}
+
+/** Each heard band's miss relative to the level, the level, and the energy above the file's Nyquist. */
+void ShortSearch::bandRows (const std::vector<double>& y, bool withJacobian, const Aims& aims)
+{
+    constexpr double dbPerLog = 10 / std::numbers::ln10;
+    double level = 0;
+    int levelled = 0;
+    std::fill (levelGradient.begin(), levelGradient.end(), 0.0);
+
+    for (std::size_t b = 0; b < forms.heard.size(); ++b)
+    {
+        const double energy = std::max (forms.heard[b].energy.energy (y, gradient), 1.0e-300);
+        bandDb[b] = dbPerLog * std::log (energy / forms.heard[b].reference);
+
+        for (std::size_t m = 0; m < n; ++m)
+            bandGradients[b * n + m] = dbPerLog * gradient[m] / energy;
+
+        if (forms.heard[b].levelled)
+        {
+            level += bandDb[b];
+            ++levelled;
+
+            for (std::size_t m = 0; m < n; ++m)
+                levelGradient[m] += bandGradients[b * n + m];
+        }
+    }
+
+    level /= levelled;
+
+    for (auto& g : levelGradient)
+        g /= levelled;
+
+    for (std::size_t b = 0; b < forms.heard.size(); ++b)
+    {
+        const double miss = bandDb[b] - level;
+        const auto& band = forms.heard[b];
+        const double bound = band.levelled ? std::min ({ aims.shapeDb, aims.wideShapeDb, aims.heardDb })
+                             : band.wide   ? std::min (aims.wideShapeDb, aims.heardDb)
+                                           : aims.heardDb;
+
+        for (std::size_t m = 0; m < n; ++m)
+            gradient[m] = bandGradients[b * n + m] - levelGradient[m];
+
+        row (std::abs (miss) - bound, 1, std::copysign (1.0, miss), gradient.data(), withJacobian);
+    }
+
+    row (std::abs (level) - aims.levelDb, 1, std::copysign (1.0, level), levelGradient.data(), withJacobian);
+    const double energyAbove = forms.above.energy (y, gradient);
+    row (energyAbove - aims.aboveEnergy, aboveWeight / std::max (aims.aboveEnergy, 1.0e-300), 1, gradient.data(),
+         withJacobian);
+}
+
+/** Each timed band's delay, the phase of its cross spectrum with the reference over its angular frequency. */
+void ShortSearch::timingRows (const std::vector<double>& y, bool withJacobian, const Aims& aims)
+{
+    for (const auto& band : forms.timed)
+    {
+        double crossRe = 0, crossIm = 0;
+
+        for (std::size_t m = 0; m < n; ++m)
+        {
+            crossRe += band.re[m] * y[m];
+            crossIm += band.im[m] * y[m];
+        }
+
+        const double angle = std::atan2 (crossIm, crossRe), delay = std::abs (angle) / band.omega;
+        residuals[r] = delayWeight * std::max (delay - aims.delay, 0.0);
+
+        if (withJacobian && residuals[r] > 0)
+        {
+            const double norm = crossRe * crossRe + crossIm * crossIm;
+
+            for (std::size_t m = 0; m < n; ++m)
+                jacobian[r * n + m] = delayWeight * std::copysign (1.0, angle)
+                                      * (crossRe * band.im[m] - crossIm * band.re[m]) / norm / band.omega;
+        }
+
+        ++r;
+    }
+}
+
+/** The magnitude of sample m past `bound`, relative to the band fold's norm. */
+void ShortSearch::sampleRow (const std::vector<double>& y, std::size_t m, double bound, bool withJacobian)
+{
+    residuals[r] = firstWeight * std::max (std::abs (y[m]) - bound, 0.0) / scale;
+
+    if (withJacobian && residuals[r] > 0)
+        jacobian[r * n + m] = firstWeight * std::copysign (1.0, y[m]) / scale;
+
+    ++r;
+}
+
+/** A figure `excess` past its aim, of gradient `sign` g. */
+void ShortSearch::row (double excess, double weight, double sign, const double* g, bool withJacobian)
+{
+    residuals[r] = weight * std::max (excess, 0.0);
+
+    if (withJacobian && residuals[r] > 0)
+        for (std::size_t m = 0; m < n; ++m)
+            jacobian[r * n + m] = weight * sign * g[m];
+
+    ++r;
+}
+
+void ShortSearch::linearise()
+{
+    active.clear();
+
+    for (std::size_t k = 0; k < numResiduals; ++k)
+        if (residuals[k] > 0)
+            active.push_back (k);
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        descent[i] = 0;
+
+        for (std::size_t j = 0; j <= i; ++j)
+        {
+            double sum = 0;
+
+            for (const auto k : active)
+                sum += jacobian[k * n + i] * jacobian[k * n + j];
+
+            normal[i * n + j] = normal[j * n + i] = sum;
+        }
+
+        for (const auto k : active)
+            descent[i] -= jacobian[k * n + i] * residuals[k];
+    }
+}
+
+bool ShortSearch::stalled() const
+{
+    const double slope = 2
+                         * std::sqrt (std::inner_product (descent.begin(), descent.end(), descent.begin(), 0.0)
+                                      * std::inner_product (current.begin(), current.end(), current.begin(), 0.0));
+    const auto tries = std::ssize (costs);
+
+    return slope < stalledSlope * cost
+           || (tries >= stalledTries && cost > stalledFall * costs[static_cast<std::size_t> (tries - stalledTries)]);
+}
+
+/** The step of the normal equations under `damping`, damped in proportion to their own diagonal so that it does not
+    hang on the scale of the samples; false where there is none. */
+bool ShortSearch::dampedStep (double damping)
+{
+    const double largest = *std::max_element (normal.begin(), normal.end());
+    damped = normal;
+    step = descent;
+
+    for (std::size_t i = 0; i < n; ++i)
+        damped[i * n + i] += damping * std::max (normal[i * n + i], 1.0e-12 * largest);
+
+    return largest > 0 && solveInPlace (damped, step, n);
+}
+
+/** From `from`, aimed at `aiming`, until it meets `meeting` (or else `aiming`) or stalls; whether it met them. */
+bool ShortSearch::descend (const std::vector<double>& from, const Aims& aiming, const Aims* meeting)
+{
+    const auto met = [&] { return meeting ? evaluate (current, false, *meeting) <= metCost : cost <= metCost; };
+    current = from;
+    cost = evaluate (current, true, aiming);
+    linearise();
+    costs.clear();
+    double damping = 1.0e-3;
+    bool done = met();
+
+    for (int iteration = 0; iteration < iterations && !done && cost > metCost && !stalled(); ++iteration)
+    {
+        costs.push_back (cost);
+
+        if (!dampedStep (damping))
+            break;
+
+        auto tried = current;
+
+        for (std::size_t i = 0; i < n; ++i)
+            tried[i] += step[i];
+
+        if (const double triedCost = evaluate (tried, true, aiming); triedCost < cost)
+        {
+            current = std::move (tried);
+            cost = triedCost;
+            linearise();
+            damping = std::max (damping / 3, 1.0e-9);
+            done = met();
+        }
+        else if ((damping *= 4) > stalledDamping)
+            break;
+    }
+
+    return done && std::all_of (current.begin(), current.end(), [] (double sample) { return std::isfinite (sample); });
+}
+
+/** Where the search stopped, scaled to the reference's level, which moves none of the bands relative to it; nothing
+    where no gain does. */
+std::optional<std::vector<double>> ShortSearch::atReferenceLevel()
+{
+    double level = 0;
+    int levelled = 0;
+
+    for (const auto& band : forms.heard)
+        if (band.levelled)
+        {
+            level += std::log (std::max (band.energy.energy (current, gradient), 1.0e-300) / band.reference);
+            ++levelled;
+        }
+
+    const double gain = std::sqrt (std::exp (-level / levelled));
+
+    if (!std::isfinite (gain))
+        return std::nullopt;
+
+    auto banded = current;
+
+    for (auto& sample : banded)
+        sample *= gain;
+
+    return banded;
+}
 } // namespace
 
 void solveFactored (const std::vector<double>& factor, std::vector<double>& b, std::size_t n)
@@ -125,411 +495,21 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
                                               const std::vector<double>& re, const std::vector<double>& im,
                                               const ShortBands& bands, const ShortFigures& kept, double heardDb)
 {
-    constexpr double lowestHz = 80, levelTopHz = 8001, wideShapeTopHz = 16001;
-    // Each figure is aimed a little inside its bound: the heard bands by a hundredth of a dB; the others by as much as
-    // they move between this transform's bins and finer ones, against a reference itself measured finely, the shape
-    // to 16 kHz most, and the delay by a thousandth of itself, or of a sample where it is less; but to no less than a
-    // third of the bound, so that a fold whose level, shape or delay is finer than that leaves an aim that can be met.
-    constexpr double aimDb = 0.01, keptDb = 1.0e-3, keptWideDb = 5.0e-3, keptDelay = 1.0e-3, keptShare = 1.0e-6;
-    const auto inside = [] (double bound, double margin) { return std::max (bound - margin, bound / 3); };
-    constexpr double delayWeight = 10, aboveWeight = 10, firstWeight = 10;
-    constexpr int iterations = 200;
-    // The search has stalled where the misses are flat about y, so that a step of y's own size would shorten them by
-    // less than they are; where no step shortens them, however damped; or where they have not fallen threefold over
-    // the last seventy tries. Searches that find an answer stay well clear of each: their slope is five times their
-    // misses and more, their damping 1e4 at most, and their misses fall tenfold in every seventy tries.
-    constexpr double stalledSlope = 1, stalledDamping = 1.0e6, stalledFall = 1.0 / 3;
-    constexpr int stalledTries = 70;
-    // Met, to within the rounding of the figures, which the aim inside each bound leaves room for.
-    constexpr double metCost = 1.0e-18;
-    // A search started again aims the bands five hundredths of a dB inside the margin, and every other figure a
-    // hundredth of itself further inside than the first.
-    constexpr double furtherDb = 0.05, furtherShare = 0.01;
-
     const auto n = start.size();
 
     if (n < 2 || n > static_cast<std::size_t> (shortFoldSamples) || power.empty())
         return std::nullopt;
 
-    const auto bins = power.size();
-    const int size = bands.size;
-    const double binHz = bands.targetRate / size;
-    const auto last = static_cast<int> (bins) - 1;
+    const auto forms = ResponseFold::shortForms (n, power, re, im, bands);
 
-    // cos and sin of 2 pi i / size, so that every product of a bin and a sample is looked up.
-    std::vector<double> cosines (static_cast<std::size_t> (size)), sines (cosines.size());
-
-    for (int i = 0; i < size; ++i)
-    {
-        const double angle = 2 * std::numbers::pi * i / size;
-        cosines[static_cast<std::size_t> (i)] = platform::cosine (angle);
-        sines[static_cast<std::size_t> (i)] = platform::sine (angle);
-    }
-
-    const auto turn = [size] (std::size_t k, std::size_t m)
-    { return static_cast<std::size_t> ((static_cast<long long> (k) * static_cast<long long> (m)) % size); };
-
-    // The energy in bins lo .. hi.
-    const auto onBins = [&] (std::size_t lo, std::size_t hi)
-    {
-        Quadratic q { std::vector<double> (n) };
-
-        for (std::size_t k = lo; k <= hi; ++k)
-            for (std::size_t j = 0; j < n; ++j)
-                q.lags[j] += cosines[turn (k, j)];
-
-        return q;
-    };
-
-    // The figures are held on the bins that judge them.
-    Measure binned;
-
-    for (double hz = lowestHz; hz / halfSixth < bands.heardTop; hz *= sixth)
-    {
-        const double upper = hz <= bands.heardTop ? hz * halfSixth : bands.heardTop;
-        const int lo = std::clamp (static_cast<int> (std::ceil (hz / halfSixth / binHz)), 0, last);
-        const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
-        double reference = 0;
-
-        for (int k = lo; k <= hi; ++k)
-            reference += power[static_cast<std::size_t> (k)];
-
-        if (!(reference > 0))
-            continue;
-
-        const bool levelled = hz < levelTopHz, wide = hz < std::min (wideShapeTopHz, bands.timingTop);
-        binned.bands.push_back (
-            { onBins (static_cast<std::size_t> (lo), static_cast<std::size_t> (hi)), reference, levelled, wide });
-    }
-
-    if (std::none_of (binned.bands.begin(), binned.bands.end(), [] (const HeardBand& b) { return b.levelled; }))
+    if (!forms)
         return std::nullopt;
-
-    const auto firstAbove = static_cast<std::size_t> (std::ceil (bands.fileNyquist / binHz));
-    binned.above = firstAbove < bins ? onBins (firstAbove, bins - 1) : Quadratic { std::vector<double> (n) };
-    const auto firstBeyond = static_cast<std::size_t> (std::floor (bands.fitTop / binHz)) + 1;
-    const auto beyond = firstBeyond < bins ? onBins (firstBeyond, bins - 1) : Quadratic { std::vector<double> (n) };
-
-    std::vector<TimedBand> timed;
-
-    for (double hz = lowestHz; hz < levelTopHz && hz <= bands.heardTop; hz *= sixth)
-    {
-        const auto nearest = static_cast<std::size_t> (std::lround (hz / binHz));
-        const auto lo = std::min (nearest, static_cast<std::size_t> (std::ceil (hz / halfSixth / binHz)));
-        const auto hi = std::min (std::max (nearest, static_cast<std::size_t> (hz * halfSixth / binHz)), bins - 1);
-        TimedBand band { std::vector<double> (n), std::vector<double> (n),
-                         2 * std::numbers::pi * hz / bands.targetRate };
-
-        // The response's bin is the sum of y m exp (-i k m), so the cross spectrum with the reference's is linear in y.
-        for (auto k = lo; k <= hi; ++k)
-            for (std::size_t m = 0; m < n; ++m)
-            {
-                const double c = cosines[turn (k, m)], s = sines[turn (k, m)];
-                band.re[m] += c * re[k] - s * im[k];
-                band.im[m] += -s * re[k] - c * im[k];
-            }
-
-        timed.push_back (std::move (band));
-    }
 
     const double scale = std::sqrt (std::inner_product (start.begin(), start.end(), start.begin(), 0.0));
 
     if (!(scale > 0) || !std::isfinite (scale))
         return std::nullopt;
 
-    // The hinge residuals of every figure past its bound, and their gradients in y, for a damped Gauss-Newton step.
-    const std::size_t numResiduals = binned.bands.size() + 2 + timed.size() + 2 + n;
-    std::vector<double> residuals (numResiduals), jacobian (numResiduals * n);
-    std::vector<double> bandDb (binned.bands.size()), bandGradients (bandDb.size() * n), gradient (n);
-    std::vector<double> levelGradient (n);
-    std::size_t r = 0;
-
-    // The residuals of the bands, from row r on.
-    const auto measured =
-        [&] (const Measure& measure, const Aims& aims, const std::vector<double>& y, bool withJacobian)
-    {
-        constexpr double dbPerLog = 10 / std::numbers::ln10;
-        double level = 0;
-        int levelled = 0;
-        std::fill (levelGradient.begin(), levelGradient.end(), 0.0);
-
-        for (std::size_t b = 0; b < measure.bands.size(); ++b)
-        {
-            const double energy = std::max (measure.bands[b].energy.energy (y, gradient), 1.0e-300);
-            bandDb[b] = dbPerLog * std::log (energy / measure.bands[b].reference);
-
-            for (std::size_t m = 0; m < n; ++m)
-                bandGradients[b * n + m] = dbPerLog * gradient[m] / energy;
-
-            if (measure.bands[b].levelled)
-            {
-                level += bandDb[b];
-                ++levelled;
-
-                for (std::size_t m = 0; m < n; ++m)
-                    levelGradient[m] += bandGradients[b * n + m];
-            }
-        }
-
-        level /= levelled;
-
-        for (auto& g : levelGradient)
-            g /= levelled;
-
-        const double energyAbove = measure.above.energy (y, gradient);
-
-        const auto row = [&] (double excess, double weight, double sign, const double* g)
-        {
-            residuals[r] = weight * std::max (excess, 0.0);
-
-            if (withJacobian && residuals[r] > 0)
-                for (std::size_t m = 0; m < n; ++m)
-                    jacobian[r * n + m] = weight * sign * g[m];
-
-            ++r;
-        };
-
-        for (std::size_t b = 0; b < measure.bands.size(); ++b)
-        {
-            const double miss = bandDb[b] - level;
-            const auto& band = measure.bands[b];
-            const double bound = band.levelled ? std::min ({ aims.shapeDb, aims.wideShapeDb, aims.heardDb })
-                                 : band.wide   ? std::min (aims.wideShapeDb, aims.heardDb)
-                                               : aims.heardDb;
-
-            for (std::size_t m = 0; m < n; ++m)
-                gradient[m] = bandGradients[b * n + m] - levelGradient[m];
-
-            row (std::abs (miss) - bound, 1, std::copysign (1.0, miss), gradient.data());
-        }
-
-        row (std::abs (level) - aims.levelDb, 1, std::copysign (1.0, level), levelGradient.data());
-        measure.above.energy (y, gradient);
-        const double perAbove = aboveWeight / std::max (aims.aboveEnergy, 1.0e-300);
-        row (energyAbove - aims.aboveEnergy, perAbove, 1, gradient.data());
-    };
-
-    const auto evaluate = [&] (const std::vector<double>& y, bool withJacobian, const Aims& aims)
-    {
-        r = 0;
-        std::fill (jacobian.begin(), jacobian.end(), 0.0);
-        measured (binned, aims, y, withJacobian);
-
-        for (const auto& band : timed)
-        {
-            double crossRe = 0, crossIm = 0;
-
-            for (std::size_t m = 0; m < n; ++m)
-            {
-                crossRe += band.re[m] * y[m];
-                crossIm += band.im[m] * y[m];
-            }
-
-            const double angle = std::atan2 (crossIm, crossRe), delay = std::abs (angle) / band.omega;
-            residuals[r] = delayWeight * std::max (delay - aims.delay, 0.0);
-
-            if (withJacobian && residuals[r] > 0)
-            {
-                const double norm = crossRe * crossRe + crossIm * crossIm;
-
-                for (std::size_t m = 0; m < n; ++m)
-                    jacobian[r * n + m] = delayWeight * std::copysign (1.0, angle)
-                                          * (crossRe * band.im[m] - crossIm * band.re[m]) / norm / band.omega;
-            }
-
-            ++r;
-        }
-
-        residuals[r] = firstWeight * std::max (std::abs (y[0]) - aims.first, 0.0) / scale;
-
-        if (withJacobian && residuals[r] > 0)
-            jacobian[r * n] = firstWeight * std::copysign (1.0, y[0]) / scale;
-
-        ++r;
-
-        // What may grow only so far: the energy above the highest heard band, and every sample.
-        const double energyBeyond = beyond.energy (y, gradient),
-                     perBeyond = aboveWeight / std::max (kept.beyond, 1.0e-300);
-        residuals[r] = perBeyond * std::max (energyBeyond - aims.beyond, 0.0);
-
-        if (withJacobian && residuals[r] > 0)
-            for (std::size_t m = 0; m < n; ++m)
-                jacobian[r * n + m] = perBeyond * gradient[m];
-
-        ++r;
-
-        for (std::size_t m = 0; m < n; ++m, ++r)
-        {
-            residuals[r] = firstWeight * std::max (std::abs (y[m]) - aims.peak, 0.0) / scale;
-
-            if (withJacobian && residuals[r] > 0)
-                jacobian[r * n + m] = firstWeight * std::copysign (1.0, y[m]) / scale;
-        }
-
-        if (aims.bandsOnly)
-            std::fill (residuals.begin() + static_cast<std::ptrdiff_t> (binned.bands.size()), residuals.end(), 0.0);
-
-        double cost = 0;
-
-        for (const double residual : residuals)
-            cost += residual * residual;
-
-        return std::isfinite (cost) ? cost : std::numeric_limits<double>::infinity();
-    };
-
-    // The bounds: the band fold's figures as judged, and the margin.
-    const Aims aims { heardDb - aimDb,
-                      inside (kept.shapeDb, keptDb),
-                      inside (kept.wideShapeDb, keptWideDb),
-                      inside (std::abs (kept.levelDb), keptDb),
-                      kept.above * (1 - keptShare),
-                      inside (kept.delay, keptDelay * std::max (kept.delay, 1.0)),
-                      kept.first * (1 - keptShare),
-                      kept.beyond * (1 - keptShare),
-                      kept.peak * (1 - keptShare) };
-
-    // The normal equations at y, of the residuals that are past their bounds only.
-    std::vector<double> normal (n * n), descent (n), damped (n * n), step (n);
-    std::vector<std::size_t> active;
-
-    const auto linearise = [&]
-    {
-        active.clear();
-
-        for (std::size_t k = 0; k < numResiduals; ++k)
-            if (residuals[k] > 0)
-                active.push_back (k);
-
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            descent[i] = 0;
-
-            for (std::size_t j = 0; j <= i; ++j)
-            {
-                double sum = 0;
-
-                for (const auto k : active)
-                    sum += jacobian[k * n + i] * jacobian[k * n + j];
-
-                normal[i * n + j] = normal[j * n + i] = sum;
-            }
-
-            for (const auto k : active)
-                descent[i] -= jacobian[k * n + i] * residuals[k];
-        }
-    };
-
-    std::vector<double> y, costs;
-    costs.reserve (iterations);
-    double cost = 0;
-
-    const auto stalled = [&]
-    {
-        const double slope = 2
-                             * std::sqrt (std::inner_product (descent.begin(), descent.end(), descent.begin(), 0.0)
-                                          * std::inner_product (y.begin(), y.end(), y.begin(), 0.0));
-        const auto tries = std::ssize (costs);
-
-        return slope < stalledSlope * cost
-               || (tries >= stalledTries
-                   && cost > stalledFall * costs[static_cast<std::size_t> (tries - stalledTries)]);
-    };
-
-    // From `from`, aimed at `aiming`, until y meets `meeting` or the search stalls; whether it met them.
-    const auto descend = [&] (const std::vector<double>& from, const Aims& aiming, const Aims& meeting)
-    {
-        const auto met = [&]
-        { return &aiming != &meeting ? evaluate (y, false, meeting) <= metCost : cost <= metCost; };
-        y = from;
-        cost = evaluate (y, true, aiming);
-        linearise();
-        costs.clear();
-        double damping = 1.0e-3;
-        bool done = met();
-
-        for (int iteration = 0; iteration < iterations && !done && cost > metCost && !stalled(); ++iteration)
-        {
-            costs.push_back (cost);
-
-            // Damped in proportion to their own diagonal, so that the step does not hang on the scale of the samples.
-            const double largest = *std::max_element (normal.begin(), normal.end());
-            damped = normal;
-            step = descent;
-
-            for (std::size_t i = 0; i < n; ++i)
-                damped[i * n + i] += damping * std::max (normal[i * n + i], 1.0e-12 * largest);
-
-            if (!(largest > 0) || !solveInPlace (damped, step, n))
-                break;
-
-            auto tried = y;
-
-            for (std::size_t i = 0; i < n; ++i)
-                tried[i] += step[i];
-
-            if (const double triedCost = evaluate (tried, true, aiming); triedCost < cost)
-            {
-                y = std::move (tried);
-                cost = triedCost;
-                linearise();
-                damping = std::max (damping / 3, 1.0e-9);
-                done = met();
-            }
-            else if ((damping *= 4) > stalledDamping)
-                break;
-        }
-
-        return done && std::all_of (y.begin(), y.end(), [] (double sample) { return std::isfinite (sample); });
-    };
-
-    // Where the search from the band fold stalls, caught between the bands and the figures, it starts again from where
-    // the bands alone are met, at the reference's level: the bands are relative to the level, which a gain sets
-    // without moving any of them. From there it aims each figure further inside its bound, so as to cross the bounds
-    // it meets rather than stall on their edges.
-    auto further = Aims { heardDb - furtherDb,
-                          inside (kept.shapeDb, keptDb + furtherShare * kept.shapeDb),
-                          inside (kept.wideShapeDb, keptWideDb + furtherShare * kept.wideShapeDb),
-                          inside (std::abs (kept.levelDb), keptDb + furtherShare * std::abs (kept.levelDb)),
-                          kept.above * (1 - furtherShare),
-                          inside (kept.delay, keptDelay * std::max (kept.delay, 1.0) + furtherShare * kept.delay),
-                          kept.first * (1 - furtherShare),
-                          kept.beyond * (1 - furtherShare),
-                          kept.peak * (1 - furtherShare) };
-
-    // Where the level or a shape of the folds replaced is finer than its margin, the search from the band fold both
-    // aims and stops further inside every other bound too: the bands' levels are judged against each other, and
-    // these bins may judge so fine a fold's shapes a little better than finer ones do.
-    const bool finer = std::abs (kept.levelDb) <= keptDb || kept.shapeDb <= keptDb || kept.wideShapeDb <= keptWideDb;
-
-    if (finer ? descend (start, further, further) : descend (start, aims, aims))
-        return y;
-
-    further.bandsOnly = true;
-
-    if (descend (start, further, aims))
-        return y;
-
-    double level = 0;
-    int levelled = 0;
-
-    for (const auto& band : binned.bands)
-        if (band.levelled)
-        {
-            level += std::log (std::max (band.energy.energy (y, gradient), 1.0e-300) / band.reference);
-            ++levelled;
-        }
-
-    const double gain = std::sqrt (std::exp (-level / levelled));
-    auto banded = y;
-
-    for (auto& sample : banded)
-        sample *= gain;
-
-    further.bandsOnly = false;
-
-    if (std::isfinite (gain) && descend (banded, further, aims))
-        return y;
-
-    return std::nullopt;
+    return ShortSearch (*forms, n, scale, kept).searched (start, heardDb);
 }
 } // namespace dsp1d

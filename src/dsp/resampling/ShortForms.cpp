@@ -1,0 +1,160 @@
+#include "dsp/resampling/ShortForms.h"
+
+#include "dsp/resampling/ShortFold.h"
+#include "platform/math/Trigonometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+constexpr double sixth = 1.122462048309373, halfSixth = 1.059463094359295; // 2^(1/6), 2^(1/12)
+constexpr double lowestHz = 80, levelTopHz = 8001, wideShapeTopHz = 16001;
+
+/** cos and sin of 2 pi i / size, so that every product of a bin and a sample is looked up. */
+class Turns
+{
+public:
+    explicit Turns (int size) : size (size), cosines (static_cast<std::size_t> (size)), sines (cosines.size())
+    {
+        for (int i = 0; i < size; ++i)
+        {
+            const double angle = 2 * std::numbers::pi * i / size;
+            cosines[static_cast<std::size_t> (i)] = platform::cosine (angle);
+            sines[static_cast<std::size_t> (i)] = platform::sine (angle);
+        }
+    }
+
+    double cos (std::size_t k, std::size_t m) const { return cosines[turn (k, m)]; }
+    double sin (std::size_t k, std::size_t m) const { return sines[turn (k, m)]; }
+
+    /** The energy in bins lo .. hi of a response of n samples. */
+    Quadratic onBins (std::size_t lo, std::size_t hi, std::size_t n) const
+    {
+        Quadratic q { std::vector<double> (n) };
+
+        for (std::size_t k = lo; k <= hi; ++k)
+            for (std::size_t j = 0; j < n; ++j)
+                q.lags[j] += cos (k, j);
+
+        return q;
+    }
+
+    /** The energy in every bin from `first` on, of `bins`; none where there is none. */
+    Quadratic fromBin (std::size_t first, std::size_t bins, std::size_t n) const
+    {
+        return first < bins ? onBins (first, bins - 1, n) : Quadratic { std::vector<double> (n) };
+    }
+
+private:
+    std::size_t turn (std::size_t k, std::size_t m) const
+    {
+        return static_cast<std::size_t> ((static_cast<long long> (k) * static_cast<long long> (m)) % size);
+    }
+
+    int size;
+    std::vector<double> cosines, sines;
+};
+
+/** The sixth-octave bands from 80 Hz to the top of the heard band, the last of them only up to there, on the bins that
+    judge them; those where the reference has no energy are left out. */
+std::vector<HeardBand> heardBands (const Turns& turns, std::size_t n, const std::vector<double>& power,
+                                   const ShortBands& bands)
+{
+    const double binHz = bands.targetRate / bands.size;
+    const auto last = static_cast<int> (power.size()) - 1;
+    std::vector<HeardBand> heard;
+
+    for (double hz = lowestHz; hz / halfSixth < bands.heardTop; hz *= sixth)
+    {
+        const double upper = hz <= bands.heardTop ? hz * halfSixth : bands.heardTop;
+        const int lo = std::clamp (static_cast<int> (std::ceil (hz / halfSixth / binHz)), 0, last);
+        const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
+        double reference = 0;
+
+        for (int k = lo; k <= hi; ++k)
+            reference += power[static_cast<std::size_t> (k)];
+
+        if (!(reference > 0))
+            continue;
+
+        const bool levelled = hz < levelTopHz, wide = hz < std::min (wideShapeTopHz, bands.timingTop);
+        heard.push_back ({ turns.onBins (static_cast<std::size_t> (lo), static_cast<std::size_t> (hi), n), reference,
+                           levelled, wide });
+    }
+
+    return heard;
+}
+
+/** The sixth-octave bands from 80 Hz to 8 kHz, each on the bins that it spans and at least on the one nearest its
+    centre. */
+std::vector<TimedBand> timedBands (const Turns& turns, std::size_t n, std::size_t bins, const std::vector<double>& re,
+                                   const std::vector<double>& im, const ShortBands& bands)
+{
+    const double binHz = bands.targetRate / bands.size;
+    std::vector<TimedBand> timed;
+
+    for (double hz = lowestHz; hz < levelTopHz && hz <= bands.heardTop; hz *= sixth)
+    {
+        const auto nearest = static_cast<std::size_t> (std::lround (hz / binHz));
+        const auto lo = std::min (nearest, static_cast<std::size_t> (std::ceil (hz / halfSixth / binHz)));
+        const auto hi = std::min (std::max (nearest, static_cast<std::size_t> (hz * halfSixth / binHz)), bins - 1);
+        TimedBand band { std::vector<double> (n), std::vector<double> (n),
+                         2 * std::numbers::pi * hz / bands.targetRate };
+
+        // The response's bin is the sum of y m exp (-i k m), so the cross spectrum with the reference's is linear in y.
+        for (auto k = lo; k <= hi; ++k)
+            for (std::size_t m = 0; m < n; ++m)
+            {
+                const double c = turns.cos (k, m), s = turns.sin (k, m);
+                band.re[m] += c * re[k] - s * im[k];
+                band.im[m] += -s * re[k] - c * im[k];
+            }
+
+        timed.push_back (std::move (band));
+    }
+
+    return timed;
+}
+} // namespace
+
+double Quadratic::energy (const std::vector<double>& y, std::vector<double>& gradient) const
+{
+    const auto n = y.size();
+    double sum = 0;
+
+    for (std::size_t m = 0; m < n; ++m)
+    {
+        double row = 0;
+
+        for (std::size_t j = 0; j < n; ++j)
+            row += lags[m > j ? m - j : j - m] * y[j];
+
+        gradient[m] = 2 * row;
+        sum += y[m] * row;
+    }
+
+    return sum;
+}
+
+std::optional<ShortForms> shortForms (std::size_t n, const std::vector<double>& power, const std::vector<double>& re,
+                                      const std::vector<double>& im, const ShortBands& bands)
+{
+    const Turns turns (bands.size);
+    auto heard = heardBands (turns, n, power, bands);
+
+    if (std::none_of (heard.begin(), heard.end(), [] (const HeardBand& b) { return b.levelled; }))
+        return std::nullopt;
+
+    const auto bins = power.size();
+    const double binHz = bands.targetRate / bands.size;
+    const auto firstAbove = static_cast<std::size_t> (std::ceil (bands.fileNyquist / binHz));
+    const auto firstBeyond = static_cast<std::size_t> (std::floor (bands.fitTop / binHz)) + 1;
+
+    return ShortForms { std::move (heard), turns.fromBin (firstAbove, bins, n), turns.fromBin (firstBeyond, bins, n),
+                        timedBands (turns, n, bins, re, im, bands) };
+}
+} // namespace dsp1d::ResponseFold
