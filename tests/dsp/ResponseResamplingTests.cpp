@@ -677,6 +677,26 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanItMustForShortBrightRe
     }
 }
 
+/** A response made at a file rate, its first `length` samples kept (all of them where that is 0), resampled to a
+    session rate. */
+struct ResponseCase
+{
+    const char* name;
+    test::Signal (*make) (double rate);
+    int length;
+    double fileRate, sessionRate;
+};
+
+test::Signal responseOf (const ResponseCase& c)
+{
+    auto ir = c.make (c.fileRate);
+
+    if (c.length > 0)
+        ir.resize (static_cast<std::size_t> (c.length));
+
+    return ir;
+}
+
 /** The figures of a response made at a file's rate and taken to a session's, and those of its band fold. */
 struct Folds
 {
@@ -724,29 +744,28 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorre
     // better than the band fold's and a pressed fold keeps only the band fold's.
     struct Case
     {
-        const char* name;
-        test::Signal (*make) (double rate);
-        double fileRate, sessionRate;
+        ResponseCase response;
         std::optional<double> leastDb; // none where a correction puts as little as the band fold
     };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4, nearDb = 0.02;
-    const Case cases[] { { "a dark cabinet", darkCabinet, 30700, 48000, {} },
-                         { "a dark cabinet", darkCabinet, 30500, 44100, {} },
-                         { "a dark cabinet", darkCabinet, 30600, 48000, {} },
-                         { "a dark cabinet", darkCabinet, 34300, 48000, {} },
-                         { "an impulse", anImpulse, 24350, 88200, {} },
-                         { "a few taps", fewTaps, 38700, 176400, {} },
-                         { "a dark cabinet", darkCabinet, 38600, 44100, 0.25 },
-                         { "a smooth cabinet", smoothCabinet, 30500, 44100, 0.20 },
-                         { "a few taps", fewTaps, 34300, 88200, 0.07 },
-                         { "a few taps", fewTaps, 38700, 44100, 0.73 },
-                         { "a few taps", fewTaps, 38500, 44100, 0.56 },
-                         { "an impulse", anImpulse, 38600, 44100, 0.55 } };
+    const Case cases[] { { { "a dark cabinet", darkCabinet, 0, 30700, 48000 }, {} },
+                         { { "a dark cabinet", darkCabinet, 0, 30500, 44100 }, {} },
+                         { { "a dark cabinet", darkCabinet, 0, 30600, 48000 }, {} },
+                         { { "a dark cabinet", darkCabinet, 0, 34300, 48000 }, {} },
+                         { { "an impulse", anImpulse, 0, 24350, 88200 }, {} },
+                         { { "a few taps", fewTaps, 0, 38700, 176400 }, {} },
+                         { { "a dark cabinet", darkCabinet, 0, 38600, 44100 }, 0.25 },
+                         { { "a smooth cabinet", smoothCabinet, 0, 30500, 44100 }, 0.20 },
+                         { { "a few taps", fewTaps, 0, 34300, 88200 }, 0.07 },
+                         { { "a few taps", fewTaps, 0, 38700, 44100 }, 0.73 },
+                         { { "a few taps", fewTaps, 0, 38500, 44100 }, 0.56 },
+                         { { "an impulse", anImpulse, 0, 38600, 44100 }, 0.55 } };
 
-    for (const auto& [name, make, fileRate, sessionRate, leastDb] : cases)
+    for (const auto& [response, leastDb] : cases)
     {
-        const auto folds = foldAndBandFold (name, make (fileRate), fileRate, sessionRate);
+        const auto folds =
+            foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
         const auto& [f, band, where] = folds;
 
         expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
@@ -1001,26 +1020,15 @@ TEST (ResampleResponse, KeepsTheBandFoldsPeakAndMostOfItsEnergyAboveTheHeardBand
 
 namespace
 {
-/** A short response at a new rate, as the fixture `make` gives it at the file's rate cut to `length` samples. */
-struct ShortCase
-{
-    const char* name;
-    test::Signal (*make) (double rate);
-    int length;
-    double fileRate, sessionRate;
-};
-
 /** The figures of a short response's fold and of its band fold, and that the fold keeps each of them as well: the
     level, both shapes, the timing, the energy above the file's Nyquist and the first sample; that it keeps within the
     band fold's peak, and within twice its energy above the highest heard band; and that every heard band is within
     1 dB. */
-Folds expectEveryFigureKept (const ShortCase& c)
+Folds expectEveryFigureKept (const ResponseCase& c)
 {
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
     const auto& [name, make, length, fileRate, sessionRate] = c;
-    auto ir = make (fileRate);
-    ir.resize (static_cast<std::size_t> (length));
-    const auto measured = resampled (ir, fileRate, sessionRate);
+    const auto measured = resampled (responseOf (c), fileRate, sessionRate);
     const auto y = spectrumOf (measured.response, 0, spectrumSize);
     const auto f = measure (measured, y, fileRate, sessionRate);
     const auto folded = bandFolded (measured, fileRate, sessionRate);
@@ -1073,18 +1081,18 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
     // for some only where the search aims the level no further inside its bound than the band fold's own level is
     // from zero, or starts again from where the bands alone are met; and for a long tilted cabinet cut to 150 samples,
     // whose folds' level or shape is finer than its margin, only where it aims every other figure further inside too.
-    const ShortCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
-                              { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
-                              { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },
-                              { "a few taps", fewTaps, 17, 96000, 48000 },
-                              { "a tilted cabinet", tiltedCabinet, 5, 27250, 48000 },
-                              { "a tilted cabinet", tiltedCabinet, 5, 38700, 44100 },
-                              { "a tilted cabinet", tiltedCabinet, 40, 176400, 48000 },
-                              { "a steep cabinet", steepCabinet, 17, 88200, 48000 },
-                              { "a dark cabinet", darkCabinet, 17, 96000, 44100 },
-                              { "a bright cabinet", startingAtItsPeak, 17, 176400, 44100 },
-                              { "a steep cabinet", steepCabinet, 100, 176400, 44100 },
-                              { "a long tilted cabinet", longTiltedCabinet, 150, 192000, 44100 } };
+    const ResponseCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
+                                 { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
+                                 { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },
+                                 { "a few taps", fewTaps, 17, 96000, 48000 },
+                                 { "a tilted cabinet", tiltedCabinet, 5, 27250, 48000 },
+                                 { "a tilted cabinet", tiltedCabinet, 5, 38700, 44100 },
+                                 { "a tilted cabinet", tiltedCabinet, 40, 176400, 48000 },
+                                 { "a steep cabinet", steepCabinet, 17, 88200, 48000 },
+                                 { "a dark cabinet", darkCabinet, 17, 96000, 44100 },
+                                 { "a bright cabinet", startingAtItsPeak, 17, 176400, 44100 },
+                                 { "a steep cabinet", steepCabinet, 100, 176400, 44100 },
+                                 { "a long tilted cabinet", longTiltedCabinet, 150, 192000, 44100 } };
 
     for (const auto& c : cases)
         EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;
@@ -1096,9 +1104,9 @@ TEST (ResampleResponse, TimesAShortResponseNoLaterThanTheBandFoldWhereSomeFoldKe
     // to a few hundredths of a sample: the few samples they move cannot hold the bands and the timing both. Moving
     // every sample, a fold that keeps every other figure may hold the band fold's timing, even where that is within a
     // thousandth of a sample of none.
-    const ShortCase cases[] { { "a cut cabinet", cutCabinet, 18, 48000, 44100 },
-                              { "an impulse", anImpulse, 5, 176400, 192000 },
-                              { "a few taps", fewTaps, 100, 192000, 44100 } };
+    const ResponseCase cases[] { { "a cut cabinet", cutCabinet, 18, 48000, 44100 },
+                                 { "an impulse", anImpulse, 5, 176400, 192000 },
+                                 { "a few taps", fewTaps, 100, 192000, 44100 } };
 
     for (const auto& c : cases)
         expectEveryFigureKept (c);
