@@ -33,8 +33,11 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     band fold, the fold puts no more there; where none can, it puts little more than the least such a correction does.
     Where the correction would come later than the band fold, it holds the timing of the bands to 8 kHz that come near
     the band fold's latest, or else of every band to 8 kHz, as well, unless both put more above the Nyquist than it
-    and the band fold: then a bright response from rates between the usual ones, or one of a few dozen samples from
-    any rate, may come up to a thousandth of a sample later. As long as resampleArray() makes it.
+    and the band fold: then a bright response from rates between the usual ones may come up to a thousandth of a
+    sample later. One of a few dozen samples from any rate may come later than the band fold in the bands to 8 kHz, as
+    measured finer than its fold is judged: mostly by under a thousandth of a sample, from 22.05 kHz by up to two
+    thousandths (a 3-sample impulse to 44.1 kHz by 0.014), from 88.2 and 96 kHz by up to eight thousandths, and a
+    smooth cabinet cut to 100 samples from 176.4 to 44.1 kHz by 0.039 samples. As long as resampleArray() makes it.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);
