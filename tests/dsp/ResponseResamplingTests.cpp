@@ -790,25 +790,25 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
     // the fold now comes, rounded down; none puts more above the heard band than twice the band fold's.
     struct Case
     {
-        const char* name;
-        test::Signal (*make) (double rate);
-        double fileRate, sessionRate, underDb;
+        ResponseCase response;
+        double underDb;
     };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
-    const Case cases[] { { "a few taps", fewTaps, 31500, 48000, 0.4 },
-                         { "a few taps", fewTaps, 28100, 44100, 0.2 },
-                         { "a few taps", fewTaps, 25000, 44100, 0.3 },
-                         { "an impulse", anImpulse, 25000, 44100, 0.2 },
-                         { "a few taps", fewTaps, 35400, 88200, 0.3 },
-                         { "a few taps", fewTaps, 31000, 88200, 0.01 },
-                         { "a smooth cabinet", smoothCabinet, 48000, 96000, 0.47 },
-                         { "a smooth cabinet", smoothCabinet, 44100, 88200, 0.45 },
-                         { "a smooth cabinet", smoothCabinet, 44100, 192000, 0.27 } };
+    const Case cases[] { { { "a few taps", fewTaps, 0, 31500, 48000 }, 0.4 },
+                         { { "a few taps", fewTaps, 0, 28100, 44100 }, 0.2 },
+                         { { "a few taps", fewTaps, 0, 25000, 44100 }, 0.3 },
+                         { { "an impulse", anImpulse, 0, 25000, 44100 }, 0.2 },
+                         { { "a few taps", fewTaps, 0, 35400, 88200 }, 0.3 },
+                         { { "a few taps", fewTaps, 0, 31000, 88200 }, 0.01 },
+                         { { "a smooth cabinet", smoothCabinet, 0, 48000, 96000 }, 0.47 },
+                         { { "a smooth cabinet", smoothCabinet, 0, 44100, 88200 }, 0.45 },
+                         { { "a smooth cabinet", smoothCabinet, 0, 44100, 192000 }, 0.27 } };
 
-    for (const auto& [name, make, fileRate, sessionRate, underDb] : cases)
+    for (const auto& [response, underDb] : cases)
     {
-        const auto folds = foldAndBandFold (name, make (fileRate), fileRate, sessionRate);
+        const auto folds =
+            foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
         const auto& [f, band, where] = folds;
 
         expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
