@@ -158,8 +158,8 @@ private:
     const double scale; // of the samples, the band fold's norm
     const ShortFigures& kept;
 
-    // The hinge residuals of every figure past its aim, from row r on, and their gradients in y; the heard bands' miss
-    // in dB and its gradients, and the level's gradient.
+    // The hinge residuals of every figure past its aim, from row r on, and their gradients in y; each heard band's
+    // energy against the reference's in dB and its gradient, the level's gradient, and that of one form at a time.
     const std::size_t numResiduals;
     std::vector<double> residuals, jacobian;
     std::size_t r = 0;
@@ -354,6 +354,8 @@ void ShortSearch::row (double excess, double weight, double sign, const double* 
     ++r;
 }
 
+/** The normal equations where the search is and the direction of steepest descent, of the residuals past their aims
+    only. */
 void ShortSearch::linearise()
 {
     active.clear();
@@ -381,6 +383,7 @@ void ShortSearch::linearise()
     }
 }
 
+/** Whether the search has stalled where it is, by any of the three tests told where stalledSlope is set. */
 bool ShortSearch::stalled() const
 {
     const double slope = 2
