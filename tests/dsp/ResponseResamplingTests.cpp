@@ -1103,10 +1103,15 @@ TEST (ResampleResponse, TimesAShortResponseNoLaterThanTheBandFoldWhereSomeFoldKe
     // The ladder's folds of a short response may keep every band within 1 dB and come later than the band fold, by up
     // to a few hundredths of a sample: the few samples they move cannot hold the bands and the timing both. Moving
     // every sample, a fold that keeps every other figure may hold the band fold's timing, even where that is within a
-    // thousandth of a sample of none.
-    const ResponseCase cases[] { { "a cut cabinet", cutCabinet, 18, 48000, 44100 },
-                                 { "an impulse", anImpulse, 5, 176400, 192000 },
-                                 { "a few taps", fewTaps, 100, 192000, 44100 } };
+    // thousandth of a sample of none. Where the fold taken peaks lower than the band fold, a search whose samples are
+    // bounded by the band fold's peak may find only folds that peak higher than the fold taken, and one bounded by the
+    // fold taken's may find one: cut cabinets from 88.2 and 192 kHz at 48 kHz otherwise come 0.001-0.065 samples
+    // later than the band fold, measured finer, and worse in level and shape.
+    const ResponseCase cases[] {
+        { "a cut cabinet", cutCabinet, 18, 48000, 44100 },   { "an impulse", anImpulse, 5, 176400, 192000 },
+        { "a few taps", fewTaps, 100, 192000, 44100 },       { "a smooth cabinet", smoothCabinet, 26, 88200, 48000 },
+        { "a dark cabinet", darkCabinet, 24, 88200, 48000 }, { "a tilted cabinet", tiltedCabinet, 32, 192000, 48000 }
+    };
 
     for (const auto& c : cases)
         expectEveryFigureKept (c);

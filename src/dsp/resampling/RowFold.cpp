@@ -491,36 +491,48 @@ Judged RowFold::timingSearch (Judged taken)
     have one among all its samples (shortFold()); it is taken where it keeps every figure of both the band fold and the
     fold taken, their first sample and their energy above the Nyquist, and bounds its energy above the highest heard
     band as the heavier weights do. Where only the timing is sought, it aims the energy above the Nyquist a little
-    below the fold taken's, as these bins may find it a few hundredths of a percent lighter than finer ones do. */
+    below the fold taken's, as these bins may find it a few hundredths of a percent lighter than finer ones do. It
+    bounds every sample by the band fold's peak; where the fold taken peaks lower and that search finds none that
+    keeps it, it searches again with every sample bounded by the fold taken's peak. */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
     constexpr double timedAboveShare = 1.0e-3;
     const bool missed = taken.miss.heardDb > heardBoundDb;
 
-    if ((missed || taken.delay > byBand.delay + keptTolerance) && judged == std::ssize (band)
-        && judged - 1 <= numCorrected)
-        if (auto y = shortFold (
-                band, power, reference.re, reference.im,
-                { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size },
-                { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
-                  std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
-                  std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb), std::min (byBand.delay, taken.delay),
-                  std::min (byBand.above, taken.above) * (missed ? 1 : 1 - timedAboveShare),
-                  std::min (std::abs (band[0]), std::abs (taken.y[0])), byBand.peak,
-                  heavierBeyondShare * byBand.beyond },
-                heardBoundDb))
-        {
-            const Bins ofShort (fft, y->data(), judged);
+    if (!(missed || taken.delay > byBand.delay + keptTolerance) || judged != std::ssize (band)
+        || judged - 1 > numCorrected)
+        return std::nullopt;
 
-            if (auto found = judge (std::move (*y), ofShort);
-                keepsAsWellAs (found, byBand) && keepsAsWellAsEither (found, taken, taken)
-                && found.above <= std::min (byBand.above, taken.above)
-                && found.beyond <= heavierBeyondShare * byBand.beyond
-                && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0])))
-                return std::move (found.y);
-        }
+    const auto within = [&] (double peak) -> std::optional<std::vector<double>>
+    {
+        auto y = shortFold (
+            band, power, reference.re, reference.im,
+            { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size },
+            { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+              std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+              std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb), std::min (byBand.delay, taken.delay),
+              std::min (byBand.above, taken.above) * (missed ? 1 : 1 - timedAboveShare),
+              std::min (std::abs (band[0]), std::abs (taken.y[0])), peak, heavierBeyondShare * byBand.beyond },
+            heardBoundDb);
 
-    return std::nullopt;
+        if (!y)
+            return std::nullopt;
+
+        const Bins ofShort (fft, y->data(), judged);
+        auto found = judge (std::move (*y), ofShort);
+
+        if (keepsAsWellAs (found, byBand) && keepsAsWellAsEither (found, taken, taken)
+            && found.above <= std::min (byBand.above, taken.above) && found.beyond <= heavierBeyondShare * byBand.beyond
+            && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0])))
+            return std::move (found.y);
+
+        return std::nullopt;
+    };
+
+    if (auto y = within (byBand.peak))
+        return y;
+
+    return taken.peak < byBand.peak ? within (taken.peak) : std::nullopt;
 }
 
 /** Where the fold `taken` puts no less above the Nyquist than the band fold, as one of the ladder's sets that hold all
