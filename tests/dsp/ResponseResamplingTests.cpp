@@ -1081,6 +1081,9 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
     // for some only where the search aims the level no further inside its bound than the band fold's own level is
     // from zero, or starts again from where the bands alone are met; and for a long tilted cabinet cut to 150 samples,
     // whose folds' level or shape is finer than its margin, only where it aims every other figure further inside too.
+    // Some, as dark cabinets cut short from 88.2 kHz at 44.1 kHz and smooth ones from 176.4 kHz at 96 kHz, whose
+    // searches stall where the bands and the other figures pull apart, come within it only where the bands are brought
+    // down in steps that each keep every other figure.
     const ResponseCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
                                  { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
                                  { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },
@@ -1092,7 +1095,10 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
                                  { "a dark cabinet", darkCabinet, 17, 96000, 44100 },
                                  { "a bright cabinet", startingAtItsPeak, 17, 176400, 44100 },
                                  { "a steep cabinet", steepCabinet, 100, 176400, 44100 },
-                                 { "a long tilted cabinet", longTiltedCabinet, 150, 192000, 44100 } };
+                                 { "a long tilted cabinet", longTiltedCabinet, 150, 192000, 44100 },
+                                 { "a dark cabinet", darkCabinet, 28, 88200, 44100 },
+                                 { "a very dark cabinet", veryDarkCabinet, 34, 96000, 44100 },
+                                 { "a smooth cabinet", smoothCabinet, 18, 176400, 96000 } };
 
     for (const auto& c : cases)
         EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;

@@ -22,6 +22,9 @@
 //    bound is met a little inside.
 // 4. Where that stalls too, the search from where it stopped, at the reference's level (atReferenceLevel()), with
 //    every figure aimed further inside, until every bound is met a little inside.
+// 5. Where that stalls too, the search from the band fold with the bands aimed in steps (bandsInSteps()), from the
+//    band fold's worst miss down to their aim, each from where the last ended, and from there every figure aimed
+//    further inside, until every bound is met a little inside.
 //
 // Each search is a damped Gauss-Newton descent (Levenberg-Marquardt) on hinge residuals, one for each figure past its
 // aim (evaluate()), linearised over those past it (linearise()), until every one is within it or the search stalls
@@ -48,6 +51,9 @@ constexpr double furtherDb = 0.05, furtherShare = 0.01;
 constexpr double delayWeight = 10, aboveWeight = 10, firstWeight = 10;
 
 constexpr int iterations = 200;
+
+// The steps of the bands' aim from the band fold's worst miss down to the margin, each the same ratio lower.
+constexpr int bandSteps = 8;
 
 // The search has stalled where the misses are flat about y, so that a step of y's own size would shorten them by
 // less than they are; where no step shortens them, however damped; or where they have not fallen threefold over
@@ -152,6 +158,7 @@ private:
     bool dampedStep (double damping);
     bool descend (const std::vector<double>& from, const Aims& aiming, const Aims* meeting = nullptr);
     std::optional<std::vector<double>> atReferenceLevel();
+    bool bandsInSteps (const std::vector<double>& start, const Aims& aims);
 
     const ShortForms& forms;
     const std::size_t n;
@@ -219,6 +226,15 @@ std::optional<std::vector<double>> ShortSearch::searched (const std::vector<doub
 
     if (const auto banded = atReferenceLevel(); banded && descend (*banded, further, &aims))
         return current;
+
+    // Where both stall, caught where the bands and the figures pull apart, the bands may yet come down by steps that
+    // each leave every other figure within its aim, as a search held to all of them at once from the band fold does
+    // not find.
+    further.bandsOnly = false;
+
+    if (bandsInSteps (start, aims))
+        if (const auto stepped = current; descend (stepped, further, &aims))
+            return current;
 
     return std::nullopt;
 }
@@ -445,6 +461,44 @@ bool ShortSearch::descend (const std::vector<double>& from, const Aims& aiming, 
     }
 
     return done && std::all_of (current.begin(), current.end(), [] (double sample) { return std::isfinite (sample); });
+}
+
+/** From `start`, the search with every figure aimed at `aims` but the bands, aimed at bandSteps steps from the worst
+    miss of `start` down to theirs, each from where the last ended; false, without a search, where `start` misses by no
+    more than their aim. */
+bool ShortSearch::bandsInSteps (const std::vector<double>& start, const Aims& aims)
+{
+    evaluate (start, false, aims);
+    double level = 0, worst = 0;
+    int levelled = 0;
+
+    for (std::size_t b = 0; b < forms.heard.size(); ++b)
+        if (forms.heard[b].levelled)
+        {
+            level += bandDb[b];
+            ++levelled;
+        }
+
+    level /= levelled;
+
+    for (const double db : bandDb)
+        worst = std::max (worst, std::abs (db - level));
+
+    if (!(worst > aims.heardDb))
+        return false;
+
+    current = start;
+
+    auto stepped = aims;
+
+    for (int step = 1; step <= bandSteps; ++step)
+    {
+        stepped.heardDb = worst * std::pow (aims.heardDb / worst, static_cast<double> (step) / bandSteps);
+        const auto from = current;
+        descend (from, stepped);
+    }
+
+    return true;
 }
 
 /** Where the search stopped, scaled to the reference's level, which moves none of the bands relative to it; nothing
