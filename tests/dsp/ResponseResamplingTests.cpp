@@ -1,5 +1,10 @@
 #include "Rows.h"
 
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/FoldJudge.h"
+#include "dsp/resampling/HeldCorrection.h"
+#include "dsp/resampling/PressedFold.h"
 #include "dsp/resampling/Resample.h"
 #include "support/Signals.h"
 
@@ -7,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -786,8 +792,10 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
     // replaces (the least there, from 25-31.5 kHz, put four to ten times the band fold's between the heard band and
     // the file's Nyquist, which a session plays). So does a smooth cabinet taken to twice its rate and more, where the
     // first such fold, with the timing held, puts more than the bound there and only a heavier weight on the bins
-    // between the heard band and the Nyquist finds one within it. Each row's figure is how far under the band fold's
-    // the fold now comes, rounded down; none puts more above the heard band than twice the band fold's.
+    // between the heard band and the Nyquist finds one within it; and so do a smooth and a very dark cabinet cut to
+    // 100 samples from 48 kHz at 88.2 kHz, where the search's least is over the bound, no heavier weight finds one
+    // within it, and another fold of the first search is. Each row's figure is how far under the band fold's the fold
+    // now comes, rounded down; none puts more above the heard band than twice the band fold's.
     struct Case
     {
         ResponseCase response;
@@ -803,7 +811,9 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
                          { { "a few taps", fewTaps, 0, 31000, 88200 }, 0.01 },
                          { { "a smooth cabinet", smoothCabinet, 0, 48000, 96000 }, 0.47 },
                          { { "a smooth cabinet", smoothCabinet, 0, 44100, 88200 }, 0.45 },
-                         { { "a smooth cabinet", smoothCabinet, 0, 44100, 192000 }, 0.27 } };
+                         { { "a smooth cabinet", smoothCabinet, 0, 44100, 192000 }, 0.27 },
+                         { { "a smooth cabinet", smoothCabinet, 100, 48000, 88200 }, 0.46 },
+                         { { "a very dark cabinet", veryDarkCabinet, 100, 48000, 88200 }, 0.45 } };
 
     for (const auto& [response, underDb] : cases)
     {
@@ -1153,5 +1163,83 @@ TEST (ResampleResponse, KeepsASilentChannelSilentBesideAResponseAtEveryRatePair)
                 EXPECT_EQ (both[1], resample ({ response })[0]) << where;
             }
         }
+    }
+}
+
+namespace
+{
+/** A bare impulse from a file at `fileRate` as a session at `sessionRate` rings: a windowed sinc at the file's Nyquist,
+    `ahead` samples of it ahead of time zero and `length` from it on. */
+std::vector<float> ringingImpulse (double fileRate, double sessionRate, int ahead, int length)
+{
+    const double band = fileRate / sessionRate;
+    std::vector<float> row (static_cast<std::size_t> (ahead + length));
+
+    for (int i = 0; i < ahead + length; ++i)
+    {
+        const double t = i - ahead, x = std::numbers::pi * band * t;
+        const double window = 0.5 + 0.5 * std::cos (std::numbers::pi * t / (ahead + 1));
+        row[static_cast<std::size_t> (i)] = static_cast<float> (band * (t == 0 ? 1 : std::sin (x) / x) * window);
+    }
+
+    return row;
+}
+} // namespace
+
+TEST (ResampleResponse, GivesNoPressedFoldWhereNoneItTriesKeepsWithinTheBoundAboveTheHeardBand)
+{
+    // Where the least a pressed fold puts above the file's Nyquist comes with too much above the highest heard band,
+    // it searches again under heavier weights of the bins between; where none of those finds a fold within the bound
+    // either, it gives none, so that the fold it would replace stays, rather than its first, out of bound. A bound
+    // that no fold can meet forces that; one that the least meets gives it, and one between gives a fold within it.
+    using namespace ResponseFold;
+    constexpr double fileRate = 34200, sessionRate = 48000;
+    constexpr int ahead = 48, length = 400, span = 64;
+    const auto samples = ringingImpulse (fileRate, sessionRate, ahead, length);
+    const Row row { samples.data(), ahead, length };
+    const FoldBands bands (sessionRate, fileRate / 2);
+    FFTKernel<double> fft (1 << 12);
+    const FoldJudge judge (row, bands, fft);
+    const auto band = folded (
+        row, bandFold (row.samples, ahead, 32, 2 * std::numbers::pi * 0.8 * fileRate / 2 / sessionRate), length);
+    const Bins ofBand (fft, band.data(), judge.judged);
+    const auto byBand = judge (band, ofBand);
+    double level = 0;
+    int counted = 0;
+    std::vector<double> weights (judge.bins());
+
+    for (std::size_t k = 0; k < judge.bins(); ++k)
+    {
+        const double hz = judge.hzOf (k);
+        weights[k] = hz < bands.shapedTop ? 1.0e8 : hz <= bands.fitTop ? 1 : hz < bands.fileNyquist ? gapWeight : 1000;
+
+        if (hz >= 80 && hz <= 8000)
+        {
+            level += judge.power[k];
+            ++counted;
+        }
+    }
+
+    const PressedStart start { judge, fft, band, ofBand, byBand.above, level / counted, weights };
+    const Held held { span, heldBandRows (ofBand, judge.binHz, bands.shapedTop, span, fft) };
+    const auto keepsAny = [] (const Judged&, bool) { return true; };
+    // As shares of what the fold with the least above the Nyquist puts above the heard band: no weight of the gap
+    // finds a fold within half of it, a heavier one finds one within 0.8 of it.
+    constexpr std::pair<double, bool> bounds[] { { 0.5, false }, { 0.8, true }, { 2, true } };
+
+    ASSERT_GT (byBand.miss.heardDb, heardBoundDb);
+
+    const auto unbounded =
+        pressedDown (start, held, heardBoundDb, false, keepsAny, std::numeric_limits<double>::infinity());
+    ASSERT_TRUE (unbounded);
+    ASSERT_GT (unbounded->fold.beyond, 0);
+
+    for (const auto& [share, finds] : bounds)
+    {
+        const double bound = share * unbounded->fold.beyond;
+        const auto found = pressedDown (start, held, heardBoundDb, false, keepsAny, bound);
+
+        EXPECT_EQ (found.has_value(), finds) << share;
+        EXPECT_LE (found ? found->fold.beyond : 0, bound) << share;
     }
 }

@@ -22,7 +22,8 @@
 // is the fold. Where that one puts too much above the highest heard band, the bins between the top bands and the
 // Nyquist weigh more, step by step, until one finds a fold within the bound: under each, the three searches again
 // (heavierByEverySearch()), or, where the least is sought, Newton's method alone, from the weights the step before
-// ended on (heavierByNewton()).
+// ended on (heavierByNewton()). Where none finds one, the first search's least within the bound is the fold, if it
+// found one (withinBound()); else there is none.
 
 namespace dsp1d::ResponseFold
 {
@@ -45,6 +46,11 @@ constexpr double closeDb = 1.0e-4, longestStep = 4, faintestSlope = 1.0e-6;
 constexpr std::array lowShares { 1.0, 1.0e-2, 1.0e-4 };
 constexpr std::array heavierGapShares { 3.0e-3, 1.0e-2, 3.0e-2, 1.0e-1, 3.0e-1, 1.0, 10.0, 100.0 };
 
+std::optional<PressedFound> foundOf (const std::optional<Judged>& fold, bool boundedFirst)
+{
+    return fold ? std::optional<PressedFound> (PressedFound { *fold, boundedFirst }) : std::nullopt;
+}
+
 class PressedFold
 {
 public:
@@ -54,7 +60,7 @@ public:
     /** Whether there are top bands to press and energy above the Nyquist to take away. */
     bool canPress() const noexcept { return !(pressed.empty() || nyquistBin >= bins || !(start.bandAbove > 0)); }
 
-    std::optional<Judged> searched();
+    std::optional<PressedFound> searched();
 
     /** Whether the fold found so far puts more above the highest heard band than the bound. */
     bool outOfBound() const noexcept { return best && best->beyond > beyondBound; }
@@ -80,6 +86,8 @@ private:
     std::optional<Tried> tryWeights (bool withSlopes);
     void heavierByEverySearch();
     void heavierByNewton();
+    std::vector<double> weightsNow() const;
+    std::optional<PressedFound> withinBound() const;
     std::vector<double> slopesOf (const Bins& ofFold, const std::vector<double>& bandEnergy,
                                   const HeldCorrection& correction);
     void consider (const std::optional<Tried>& tried);
@@ -115,6 +123,8 @@ private:
     // Nyquist, the one that puts the least there.
     std::optional<Judged> unbounded, traded;
     bool trading = true; // whether such a fold may still be found
+    // Of the folds of the first search that `keeps` takes, the one within the bound with the least above the Nyquist.
+    std::optional<Judged> bounded;
     // The weights of the top bands and the share of the bins below them under which the best fold so far was found.
     std::vector<double> bestWeights;
     double bestShare = 1;
@@ -305,16 +315,18 @@ void PressedFold::consider (const std::optional<Tried>& tried)
 
     if (!unbounded)
     {
-        if (keeps (fold, ladderedFully) && (!best || fold.above < best->above))
+        if (!keeps (fold, ladderedFully))
+            return;
+
+        if (!best || fold.above < best->above)
         {
             best = fold;
-            bestWeights.clear();
-
-            for (const auto& p : pressed)
-                bestWeights.push_back (p.log2Weight);
-
+            bestWeights = weightsNow();
             bestShare = holdShare;
         }
+
+        if (fold.beyond <= beyondBound && (!bounded || fold.above < bounded->above))
+            bounded = fold;
 
         return;
     }
@@ -332,13 +344,31 @@ void PressedFold::consider (const std::optional<Tried>& tried)
         traded = fold;
 }
 
+std::vector<double> PressedFold::weightsNow() const
+{
+    std::vector<double> weights;
+
+    for (const auto& p : pressed)
+        weights.push_back (p.log2Weight);
+
+    return weights;
+}
+
+/** Once the first search's fold is out of bound: the best fold within it, else the traded one, else the first
+    search's least above the Nyquist within the bound; none where no fold tried keeps to the bound, so that the fold
+    it would replace stays. */
+std::optional<PressedFound> PressedFold::withinBound() const
+{
+    return best || traded ? foundOf (best ? best : traded, false) : foundOf (bounded, true);
+}
+
 /** The bands below are held at their energy, and their bins weigh so much that the correction barely changes them at
     all; a lighter weight there lets it put less above the Nyquist, as long as every figure is kept. Where the fold so
     found puts too much above the heard band, the bins between it and the Nyquist weigh more, in turn: a heavier weight
     on the gap is tried only where the first search's fold puts too much there, and the lightest that finds a fold
     within the bound gives it; one that puts more above the Nyquist than the first is taken only where no weight finds
     one that puts no more there, or, where the least is sought, where the weight that finds it finds none. */
-std::optional<Judged> PressedFold::searched()
+std::optional<PressedFound> PressedFold::searched()
 {
     for (const double lowShare : lowShares)
     {
@@ -353,7 +383,7 @@ std::optional<Judged> PressedFold::searched()
             ladderedFully = true;
 
             if (best && !throughout && !outOfBound())
-                return best;
+                return foundOf (best, false);
 
             if (best && !throughout)
                 break;
@@ -362,17 +392,17 @@ std::optional<Judged> PressedFold::searched()
         newton (std::move (current));
     }
 
-    if (outOfBound())
-    {
-        unbounded = std::exchange (best, std::nullopt);
+    if (!outOfBound())
+        return foundOf (best, false);
 
-        if (throughout)
-            heavierByNewton();
-        else
-            heavierByEverySearch();
-    }
+    unbounded = std::exchange (best, std::nullopt);
 
-    return best ? best : traded ? traded : unbounded;
+    if (throughout)
+        heavierByNewton();
+    else
+        heavierByEverySearch();
+
+    return withinBound();
 }
 
 /** Under each heavier weight of the gap in turn, the three searches again, until one finds a fold within the bound
@@ -616,8 +646,8 @@ std::optional<PressedFold::Tried> PressedFold::newtonStep (const Tried& at, cons
 }
 } // namespace
 
-std::optional<Judged> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
-                                   const std::function<bool (const Judged&, bool)>& keeps, double beyondBound)
+std::optional<PressedFound> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
+                                         const std::function<bool (const Judged&, bool)>& keeps, double beyondBound)
 {
     PressedFold fold (start, held, marginDb, throughout, keeps, beyondBound);
 

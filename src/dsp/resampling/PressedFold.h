@@ -22,6 +22,15 @@ struct PressedStart
     const std::vector<double>& weights; // of each bin, for the ladder's correction of the band fold
 };
 
+/** A pressed fold, and whether it is the one that the first search found within the bound on the highest heard band
+    where the least it found was out of it, no heavier weight finding any: a caller with another pressed fold to try
+    takes that one first. */
+struct PressedFound
+{
+    Judged fold;
+    bool boundedFirst;
+};
+
 /** A correction of the band fold, aimed at nothing in the top bands and above the Nyquist, with the bands below held by
     `held` and weighed by the fold's weights: it then puts the least energy above the Nyquist that leaves each top band
     where its weight presses it, so the weights are the multipliers of the least energy there under a bound on each top
@@ -39,9 +48,10 @@ struct PressedStart
     ended, the first from that fold's own. Of the lightest such weight that finds any, the fold is then the one with
     the least energy above the Nyquist that keeps to the bound, keeps every other figure of the first as well and puts
     no more above the Nyquist; where no weight finds one, the one that puts the least there of those that put more,
-    from the lightest weight that finds such a one; else the first. Where `throughout`, the lightest weight that finds
-    either kind ends the search.
+    from the lightest weight that finds such a one; else, of the first search's folds that `keeps` takes, the one
+    within the bound with the least above the Nyquist; else none, so that the fold it would replace stays. Where
+    `throughout`, the lightest weight that finds either kind ends the search.
 */
-std::optional<Judged> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
-                                   const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
+std::optional<PressedFound> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
+                                         const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
 } // namespace dsp1d::ResponseFold

@@ -112,8 +112,8 @@ private:
     }
 
     /** A pressed fold of `held` (pressedDown()) with this row's band fold, weights and judge. */
-    std::optional<Judged> pressed (const Held& held, double marginDb, bool throughout,
-                                   const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
+    std::optional<PressedFound> pressed (const Held& held, double marginDb, bool throughout,
+                                         const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
 
     const Row& row;
     const FoldBands& bands;
@@ -322,8 +322,9 @@ bool RowFold::keepsFigures (const Judged& fold, bool timed) const
            && above <= byBand.above * (1 + heldToleranceShare);
 }
 
-std::optional<Judged> RowFold::pressed (const Held& held, double marginDb, bool throughout,
-                                        const std::function<bool (const Judged&, bool)>& keeps, double beyondBound)
+std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb, bool throughout,
+                                              const std::function<bool (const Judged&, bool)>& keeps,
+                                              double beyondBound)
 {
     return pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights }, held, marginDb, throughout, keeps,
                         beyondBound);
@@ -425,7 +426,8 @@ private:
     keeps every figure, taken where it puts less above the Nyquist, and must keep the figures of `untimed` as well. The
     pressed fold, like one on the heavier weights, puts at most twice the band fold's energy above the highest heard
     band where it can, or as much as the fold it would replace where that puts more: it weighs the bins between the
-    heard band and the Nyquist more where it would put more there. */
+    heard band and the Nyquist more where it would put more there, and where none it tries keeps within that, the
+    ladder's fold, or the band fold, stays. */
 Judged RowFold::ladderFold (const Judged* untimed, double timingSlack)
 {
     const bool timed = untimed != nullptr;
@@ -459,8 +461,8 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack)
                            && (!timed || keepsAsWellAs (candidate, *untimed));
                 },
                 beyondBound))
-            if (!kept || found->above < (*fold)->above)
-                return std::move (*found);
+            if (!kept || found->fold.above < (*fold)->above)
+                return std::move (found->fold);
 
     return fold != nullptr ? std::move (**fold) : byBand;
 }
@@ -542,7 +544,9 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     bands coarsely and lighter weights there may turn them unseen, and, in place of a fold that holds all above the
     Nyquist, where that finds none, with their energy alone held. It presses to a margin a twentieth of a dB inside the
     usual one, as these bins may judge the top bands of the steepest responses several hundredths of a dB under what
-    finer ones find; and only where these bins judge the whole response. */
+    finer ones find; and only where these bins judge the whole response. A fold that a pressed search keeps only as
+    within the bound above the heard band, its least being over it (PressedFound::boundedFirst), is taken where no
+    held set finds another. */
 Judged RowFold::pressedPasses (Judged taken)
 {
     if (judged == row.length && taken.miss.heardDb <= heardBoundDb && !(taken.above < (1 - evenShare) * byBand.above))
@@ -554,9 +558,10 @@ Judged RowFold::pressedPasses (Judged taken)
             timedToo.rows.push_back (std::move (row));
 
         const bool heldAbove = taken.above <= byBand.above * (1 + heldToleranceShare);
-        // As for every pressed fold, the fold it replaces is the one taken; and as that one keeps every figure, a fold
-        // that puts more above the highest heard band than the bound is not taken at all.
+        // As for every pressed fold, the fold it replaces is the one taken; and as that one keeps every figure, no
+        // fold that puts more above the highest heard band than the bound is found at all.
         const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
+        std::optional<Judged> boundedFirst;
 
         for (const auto* held : { &timedToo, heldAbove ? &energiesOnly : nullptr })
             if (held != nullptr)
@@ -568,12 +573,17 @@ Judged RowFold::pressedPasses (Judged taken)
                                    && keepsAsWellAsEither (candidate, taken, taken)
                                    && candidate.above < (1 - evenShare) * taken.above;
                         },
-                        pressedBeyond);
-                    found && found->beyond <= pressedBeyond)
+                        pressedBeyond))
                 {
-                    taken = std::move (*found);
-                    break;
+                    if (!found->boundedFirst)
+                        return std::move (found->fold);
+
+                    if (!boundedFirst || found->fold.above < boundedFirst->above)
+                        boundedFirst = std::move (found->fold);
                 }
+
+        if (boundedFirst)
+            return std::move (*boundedFirst);
     }
 
     return taken;
