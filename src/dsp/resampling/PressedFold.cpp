@@ -21,9 +21,10 @@
 // Every fold tried is considered (consider()): the one with the least energy above the Nyquist that keeps every figure
 // is the fold. Where that one puts too much above the highest heard band, the bins between the top bands and the
 // Nyquist weigh more, step by step, until one finds a fold within the bound: under each, the three searches again
-// (heavierByEverySearch()), or, where the least is sought, Newton's method alone, from the weights the step before
-// ended on (heavierByNewton()). Where none finds one, the first search's least within the bound is the fold, if it
-// found one (withinBound()); else there is none.
+// (heavierByEverySearch()), Newton's method alone from where the step before ended and the ladder only where that
+// finds a fold of a new kind; or, where the least is sought, Newton's method alone (heavierByNewton()). Where none
+// finds one, the first search's least within the bound is the fold, if it found one (withinBound()); else there is
+// none.
 
 namespace dsp1d::ResponseFold
 {
@@ -85,6 +86,8 @@ private:
     std::vector<double> binWeights() const;
     std::optional<Tried> tryWeights (bool withSlopes);
     void heavierByEverySearch();
+    void searchFrom (std::array<std::vector<double>, lowShares.size()>& ended);
+    void searchFully (std::array<std::vector<double>, lowShares.size()>& ended);
     void heavierByNewton();
     std::vector<double> weightsNow() const;
     std::optional<PressedFound> withinBound() const;
@@ -407,22 +410,56 @@ std::optional<PressedFound> PressedFold::searched()
 
 /** Under each heavier weight of the gap in turn, the three searches again, until one finds a fold within the bound
     that puts no more above the Nyquist than the first search's; one that puts more is kept from the lightest weight
-    that finds such a one. */
+    that finds such a one. The weights of the top bands that meet the margin move little from one weight of the gap
+    to the next, and the ladder from the lightest weights costs as much again under each: so under each weight after
+    the first, Newton's method runs alone from where the same share's search ended under the weight before, and the
+    ladder runs too only where that finds a fold of a kind that none had found, as the ladder may pass a better one of
+    that kind on its way. */
 void PressedFold::heavierByEverySearch()
 {
-    for (const double share : heavierGapShares)
+    std::array<std::vector<double>, lowShares.size()> ended;
+
+    for (std::size_t s = 0; s < heavierGapShares.size() && !best; ++s)
     {
-        if (best)
-            return;
+        const bool hadTraded = traded.has_value();
+        trading = !hadTraded;
+        gapShare = heavierGapShares[s];
 
-        trading = !traded;
-        gapShare = share;
+        if (s > 0)
+            searchFrom (ended);
 
-        for (const double lowShare : lowShares)
-        {
-            holdShare = lowShare;
-            newton (laddered());
-        }
+        if (s == 0 || best || (traded && !hadTraded))
+            searchFully (ended);
+    }
+}
+
+/** Under each share of the bins below in turn, Newton's method alone from the weights in `ended` where the same
+    share's search ended, leaving where it ends there. */
+void PressedFold::searchFrom (std::array<std::vector<double>, lowShares.size()>& ended)
+{
+    for (std::size_t i = 0; i < lowShares.size(); ++i)
+    {
+        holdShare = lowShares[i];
+
+        for (std::size_t j = 0; j < pressed.size(); ++j)
+            pressed[j].log2Weight = ended[i][j];
+
+        auto current = tryWeights (true);
+        consider (current);
+        newton (std::move (current));
+        ended[i] = weightsNow();
+    }
+}
+
+/** Under each share of the bins below in turn, the ladder and Newton's method from it, leaving where each ends in
+    `ended`. */
+void PressedFold::searchFully (std::array<std::vector<double>, lowShares.size()>& ended)
+{
+    for (std::size_t i = 0; i < lowShares.size(); ++i)
+    {
+        holdShare = lowShares[i];
+        newton (laddered());
+        ended[i] = weightsNow();
     }
 }
 

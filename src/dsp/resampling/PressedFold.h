@@ -50,7 +50,9 @@ struct PressedFound
     no more above the Nyquist; where no weight finds one, the one that puts the least there of those that put more,
     from the lightest weight that finds such a one; else, of the first search's folds that `keeps` takes, the one
     within the bound with the least above the Nyquist; else none, so that the fold it would replace stays. Where
-    `throughout`, the lightest weight that finds either kind ends the search.
+    `throughout`, the lightest weight that finds either kind ends the search; else each heavier weight after the first
+    runs Newton's method alone under each share of the bins below, from the weights where the same share's search
+    ended under the weight before, and the ladder too only where that finds a fold of a kind not found before.
 */
 std::optional<PressedFound> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
                                          const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
