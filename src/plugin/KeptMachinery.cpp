@@ -10,7 +10,6 @@
 
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -22,7 +21,6 @@
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace
 {
@@ -79,7 +77,7 @@ public:
         }
     };
 
-    Exchange (Job first, KeptMachinery::Subject about) : call (first), subject (about) {}
+    explicit Exchange (Job first) : call (first) {}
 
     /** The waiting thread, once the message for runCall() is posted: the message thread may run the call before it
         comes to that message. */
@@ -100,12 +98,10 @@ public:
             if (std::exchange (started, true))
                 return;
             std::erase_if (waiting, [this] (const auto& offered) { return offered.get() == this; });
-            inTheMiddle.push_back (subject.object);
         }
 
         run (call, messageThreadRuns);
         const std::scoped_lock lock (turn);
-        leave (subject.object);
         call.done = true;
         changed.notify_all();
     }
@@ -132,9 +128,9 @@ public:
             exchange.serveUntil (lock, job, &Exchange::forMessageThread, messageThreadRuns);
     }
 
-    /** The plug-in's message thread, outside any call that it runs for another thread: runs `job`, which `subject`
-        makes, on a thread of its own, and meanwhile the calls that other threads wait for, until it is done. */
-    static void runAside (Job& job, const void* subject)
+    /** The plug-in's message thread, outside any call that it runs for another thread: runs `job` on a thread of its
+        own, and meanwhile the calls that other threads wait for, until it is done. */
+    static void runAside (Job& job)
     {
         const auto finish = [&job]
         {
@@ -147,12 +143,7 @@ public:
         std::jthread aside;
         try
         {
-            aside = std::jthread (
-                [&finish, subject]
-                {
-                    answersFor = subject;
-                    finish();
-                });
+            aside = std::jthread (finish);
         }
         catch (const std::system_error&)
         {
@@ -160,19 +151,9 @@ public:
         }
 
         std::unique_lock lock (turn);
-        inTheMiddle.push_back (subject);
         while (!job.done)
             if (!runNextWaiting (lock))
                 changed.wait (lock);
-        leave (subject);
-    }
-
-    /** A host's thread, as it makes a call about `subject`: whether the call may end what it is about. A call that the
-        thread made for a call of `subject`'s makes is the host's in the middle of its answer, and the host has that
-        call wherever it makes it. */
-    static bool mayEnd (const KeptMachinery::Subject& subject) noexcept
-    {
-        return subject.ends && subject.object != answersFor;
     }
 
     // The exchange whose call the message thread runs now, or that handed the waiting thread the job that it runs
@@ -181,8 +162,6 @@ public:
     // carry on after the host has closed the module.
     static inline thread_local Exchange* messageThreadRuns [[gnu::tls_model ("initial-exec")]] = nullptr;
     static inline thread_local Exchange* callerRuns [[gnu::tls_model ("initial-exec")]] = nullptr;
-    // On a thread of runAside()'s: the subject whose call it makes.
-    static inline thread_local const void* answersFor [[gnu::tls_model ("initial-exec")]] = nullptr;
 
 private:
     void serveUntil (std::unique_lock<std::mutex>& lock, const Job& awaited, Job* Exchange::*handed, Exchange*& runs)
@@ -203,27 +182,18 @@ private:
         }
     }
 
-    /** The message thread: runs the first call that waits for it and may run now; says whether there was one. */
+    /** The message thread: runs the first call that waits for it; says whether there was one. */
     static bool runNextWaiting (std::unique_lock<std::mutex>& lock)
     {
-        const auto next = std::ranges::find_if (waiting, [] (const auto& offered) { return offered->mayRunNow(); });
-        if (next == waiting.end())
+        if (waiting.empty())
             return false;
 
-        const auto exchange = *next;
+        const auto exchange = waiting.front();
         lock.unlock();
         exchange->runCall();
         lock.lock();
         return true;
     }
-
-    /** Under the turn: whether the call may run in the middle of what the message thread is doing. */
-    bool mayRunNow() const
-    {
-        return !subject.ends || std::ranges::find (inTheMiddle, subject.object) == inTheMiddle.end();
-    }
-
-    static void leave (const void* subject) { inTheMiddle.erase (std::ranges::find (inTheMiddle, subject)); }
 
     void run (Job& job, Exchange*& runs)
     {
@@ -237,11 +207,8 @@ private:
     static inline std::condition_variable changed;
     // The exchanges whose calls wait for the message thread, in the order they came.
     static inline std::deque<std::shared_ptr<Exchange>> waiting;
-    // The subjects of the calls that the message thread is in the middle of, the innermost last.
-    static inline std::vector<const void*> inTheMiddle;
 
     Job call;
-    const KeptMachinery::Subject subject;
     bool started = false;
     Job* forMessageThread = nullptr;
     Job* forCaller = nullptr;
@@ -419,7 +386,7 @@ bool KeptMachinery::displayIsLost() noexcept
     return DisplayLossGuard::isLost();
 }
 
-void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context, Subject subject)
+void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
 {
     // The message thread waits for this one in the middle of a call that it runs for it, and runs this one too.
     if (Exchange::callerRuns != nullptr)
@@ -470,8 +437,7 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context, Sub
     } const holds;
 
     // The message cannot be posted while the machinery is ending.
-    subject.ends = Exchange::mayEnd (subject);
-    const auto exchange = std::make_shared<Exchange> (Exchange::Job { call, context }, subject);
+    const auto exchange = std::make_shared<Exchange> (Exchange::Job { call, context });
     if (!juce::MessageManager::callAsync ([exchange] { exchange->runCall(); }))
         return call (context);
 
@@ -479,7 +445,7 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context, Sub
     exchange->awaitCall();
 }
 
-void KeptMachinery::runOnCallersThread (void (*call) (void*), void* context, const void* subject)
+void KeptMachinery::runOnCallersThread (void (*call) (void*), void* context)
 {
     // A host's thread that waits for the message thread may hold what the host needs to answer. A host's own message
     // thread, into whose run loop JUCE's messages go, is not one of JUCE's threads, and answers on its own thread.
@@ -487,7 +453,7 @@ void KeptMachinery::runOnCallersThread (void (*call) (void*), void* context, con
     if (Exchange::messageThreadRuns != nullptr)
         Exchange::handOver (job, false);
     else if (dynamic_cast<juce::MessageThread*> (juce::Thread::getCurrentThread()) != nullptr)
-        Exchange::runAside (job, subject);
+        Exchange::runAside (job);
     else
         return call (context);
     job.rethrow();

@@ -39,14 +39,6 @@ public:
         away. No window can be made on it then, and JUCE's attempt to make one brings the host down. */
     static bool displayIsLost() noexcept;
 
-    /** What a call of onMessageThread() is about, if anything: an object, such as an editor's view, and whether the
-        call may end it, or what it has made, such as the view's window. */
-    struct Subject
-    {
-        const void* object = nullptr;
-        bool ends = false;
-    };
-
     /** Any thread: runs `call` where JUCE's message manager lock is taken without waiting, and returns when it has.
         That is the calling thread if it is the message thread, if it holds the lock, or if there is no message
         manager or no message can reach it; otherwise the message thread, while the calling thread waits.
@@ -61,14 +53,13 @@ public:
 
         While the calling thread waits, it runs what the call hands back to it (see onCallersThread()), and what it
         asks of this meanwhile runs on the message thread, which waits for it then. While the message thread waits
-        for one thread, it runs the calls that other threads make here: they may hold what that thread waits for. But
-        a call that may end its subject waits its turn while the message thread is in the middle of a call about that
-        subject, or of one that the subject makes of its own (see onCallersThread()), which goes on with what it
-        would end. */
+        for one thread, it runs the calls that other threads make here: they may hold what that thread waits for. So a
+        call may run in the middle of another: one that would end what the other goes on with leaves that to the
+        other's end (see Vst3View). */
     template <typename Call>
-    static void onMessageThread (Call&& call, Subject subject = {})
+    static void onMessageThread (Call&& call)
     {
-        runWhereLockIsFree (callOf<Call>, contextOf (call), subject);
+        runWhereLockIsFree (callOf<Call>, contextOf (call));
     }
 
     /** Any thread: runs `call` on the thread for which the calling thread, the message thread, runs a call of
@@ -77,13 +68,12 @@ public:
         without onMessageThread(). The plug-in's own message thread, outside any such call, runs `call` on a thread
         made for it, and meanwhile the calls that other threads make with onMessageThread(), as for the calls that
         JUCE's editor makes into the host as it resizes itself: the host may hold what it needs to answer on one of
-        those threads. Of those, a call that may end `subject`, the object that makes this call, waits until this
-        call is done, unless the thread made for it makes it, as the host does in the middle of its answer. Any
-        other thread runs `call` itself. What the call throws is thrown again on the calling thread. */
+        those threads. Any other thread runs `call` itself. What the call throws is thrown again on the calling
+        thread. */
     template <typename Call>
-    static void onCallersThread (Call&& call, const void* subject = nullptr)
+    static void onCallersThread (Call&& call)
     {
-        runOnCallersThread (callOf<Call>, contextOf (call), subject);
+        runOnCallersThread (callOf<Call>, contextOf (call));
     }
 
 private:
@@ -99,8 +89,8 @@ private:
         return const_cast<void*> (static_cast<const void*> (&call));
     }
 
-    static void runWhereLockIsFree (void (*call) (void*), void* context, Subject subject);
-    static void runOnCallersThread (void (*call) (void*), void* context, const void* subject);
+    static void runWhereLockIsFree (void (*call) (void*), void* context);
+    static void runOnCallersThread (void (*call) (void*), void* context);
 
     class Parts;
     std::shared_ptr<Parts> parts;

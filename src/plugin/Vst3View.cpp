@@ -2,22 +2,67 @@
 
 #include "plugin/KeptMachinery.h"
 
+#include <juce_events/juce_events.h>
+
 #include <utility>
 
 using namespace Steinberg;
 
 Vst3View::Vst3View (IPlugView* juceView) : view (juceView), scale (juceView) {}
 
+Vst3View::~Vst3View()
+{
+    // A finish posted meanwhile, on the message thread, finds the view or nothing.
+    const std::scoped_lock lock (finisher->lock);
+    finisher->view = nullptr;
+}
+
 template <typename Call>
-tresult Vst3View::whereContentIs (Call&& call, bool ends)
+tresult Vst3View::whereContentIs (Call&& call)
 {
     // Without its window's content, JUCE's view takes no lock, and the message thread leaves it alone. Once a host
     // with a run loop has removed the view, nothing may answer the message thread's messages.
-    if (!hasContent)
-        return call();
-
     tresult result = kResultFalse;
-    KeptMachinery::onMessageThread ([&] { result = call(); }, { this, ends });
+    const auto made = [&] { inTurn ([&] { result = call(); }); };
+    if (!hasContent)
+        made();
+    else
+        KeptMachinery::onMessageThread (made);
+    return result;
+}
+
+template <typename Call>
+void Vst3View::inTurn (Call&& call)
+{
+    // A call that comes after a removal has waited for JUCE's own resize finds the content removed.
+    if (inProgress == 0 && removalWaits)
+        removeContent();
+
+    ++inProgress;
+    call();
+    if (--inProgress == 0)
+    {
+        // Held past the view's end, which the view's own share of it may not outlast.
+        const auto held = finisher;
+        const std::scoped_lock lock (held->lock);
+        finishWaiting();
+    }
+}
+
+void Vst3View::finishWaiting()
+{
+    // Under the finisher's lock: where a removed view ends on a host's thread, a finish posted before may still run.
+    if (removalWaits)
+        removeContent();
+    if (endWaits.exchange (false))
+        delete this;
+}
+
+tresult Vst3View::removeContent()
+{
+    removalWaits = false;
+    const auto result = view->removed();
+    hasContent = false;
     return result;
 }
 
@@ -36,28 +81,41 @@ tresult PLUGIN_API Vst3View::queryInterface (const TUID iid, void** object)
 
 uint32 PLUGIN_API Vst3View::release()
 {
-    // JUCE's view takes the message manager's lock as its window's content goes.
+    // JUCE's view takes the message manager's lock as its window's content goes. The host may free its frame once
+    // this returns, and JUCE's view asks its frame nothing as it ends.
     const auto left = --users;
     if (left == 0)
+    {
+        frame.setOpen (false);
         whereContentIs (
             [this]
             {
-                delete this;
+                endWaits = true;
                 return kResultOk;
-            },
-            true);
+            });
+    }
     return left;
 }
 
 tresult PLUGIN_API Vst3View::attached (void* parent, FIDString type)
 {
-    // With the host's run loop, JUCE makes the calling thread its message thread before it takes the lock.
-    const auto attach = [&] { return view->attached (parent, type); };
+    // With the host's run loop, JUCE makes the calling thread its message thread before it takes the lock. An
+    // attachment in the middle of a call, after a removal that waits for it, shows the content that it would remove.
+    frame.setOpen (true);
     tresult result = kResultFalse;
+    const auto attach = [&]
+    {
+        inTurn (
+            [&]
+            {
+                removalWaits = false;
+                result = view->attached (parent, type);
+            });
+    };
     if (frame.offersRunLoop())
-        result = attach();
+        attach();
     else
-        KeptMachinery::onMessageThread ([&] { result = attach(); }, { this });
+        KeptMachinery::onMessageThread (attach);
 
     if (result == kResultTrue)
         hasContent = true;
@@ -66,8 +124,16 @@ tresult PLUGIN_API Vst3View::attached (void* parent, FIDString type)
 
 tresult PLUGIN_API Vst3View::removed()
 {
-    const auto result = whereContentIs ([&] { return view->removed(); }, true);
-    hasContent = false;
+    // JUCE's view asks its frame for the run loop as it removes its content, while the host's call lasts.
+    const auto result = whereContentIs (
+        [this]
+        {
+            if (inProgress == 1)
+                return removeContent();
+            removalWaits = true;
+            return tresult { kResultOk };
+        });
+    frame.setOpen (false);
     return result;
 }
 
@@ -83,12 +149,8 @@ tresult PLUGIN_API Vst3View::onSize (ViewRect* newSize)
 
 tresult PLUGIN_API Vst3View::setFrame (IPlugFrame* hostFrame)
 {
-    return whereContentIs (
-        [&]
-        {
-            frame.host = hostFrame;
-            return view->setFrame (hostFrame == nullptr ? nullptr : &frame);
-        });
+    frame.setHost (hostFrame);
+    return whereContentIs ([&] { return view->setFrame (hostFrame == nullptr ? nullptr : &frame); });
 }
 
 tresult PLUGIN_API Vst3View::canResize()
@@ -114,9 +176,30 @@ tresult PLUGIN_API Vst3View::Frame::queryInterface (const TUID iid, void** objec
     QUERY_INTERFACE (iid, object, FUnknown::iid, IPlugFrame)
     QUERY_INTERFACE (iid, object, IPlugFrame::iid, IPlugFrame)
     *object = nullptr;
+    const bool forLoop = FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid);
     tresult result = kNoInterface;
-    onHostsThread ([&] (IPlugFrame& hostFrame) { result = hostFrame.queryInterface (iid, object); });
-    return result;
+    bool asked = false;
+    onHostsThread (
+        [&] (IPlugFrame& hostFrame)
+        {
+            asked = true;
+            result = hostFrame.queryInterface (iid, object);
+            if (forLoop && result == kResultOk)
+            {
+                const std::scoped_lock lock (turn);
+                loop = static_cast<Linux::IRunLoop*> (*object);
+            }
+        });
+    if (asked || !forLoop)
+        return result;
+
+    // A removal that waited for JUCE's call lets go of the run loop that JUCE's view took as it attached.
+    const std::scoped_lock lock (turn);
+    if (loop == nullptr)
+        return result;
+    loop->addRef();
+    *object = loop;
+    return kResultOk;
 }
 
 tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)
@@ -130,9 +213,10 @@ tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)
 
     // JUCE's view asks on the message thread, the later request in the middle of the earlier one's answer; but the
     // two answers run on two threads, and the earlier may end last.
+    ++view.inProgress;
     auto asked = [&]
     {
-        const std::scoped_lock lock (sizes);
+        const std::scoped_lock lock (turn);
         latest = *newSize;
         return std::pair { ++requests, latest };
     }();
@@ -142,19 +226,30 @@ tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)
             for (;;)
             {
                 result = hostFrame.resizeView (&view, &asked.second);
-                const std::scoped_lock lock (sizes);
+                const std::scoped_lock lock (turn);
                 if (answered <= asked.first)
                 {
                     answered = asked.first;
                     return;
                 }
                 // A later size was answered before this one, which the host now has instead; unless the host has
-                // taken its frame away meanwhile.
-                if (host.load() != &hostFrame)
+                // taken its frame away or removed the view meanwhile.
+                if (!open || host != &hostFrame)
                     return;
                 asked = { requests, latest };
             }
         });
+
+    // JUCE's own resize goes on with the content once this returns: what waits for it is done once the message
+    // thread is done with it.
+    if (--view.inProgress == 0 && (view.removalWaits || view.endWaits))
+        juce::MessageManager::callAsync (
+            [finisher = view.finisher]
+            {
+                const std::scoped_lock lock (finisher->lock);
+                if (finisher->view != nullptr && finisher->view->inProgress == 0)
+                    finisher->view->finishWaiting();
+            });
     return result;
 }
 
@@ -166,21 +261,38 @@ void Vst3View::Frame::onHostsThread (Call&& call)
     KeptMachinery::onCallersThread (
         [&]
         {
-            if (auto* const hostFrame = host.load())
+            if (auto* const hostFrame = askable())
                 call (*hostFrame);
-        },
-        &view);
+        });
 }
 
-bool Vst3View::Frame::offersRunLoop() const
+IPlugFrame* Vst3View::Frame::askable()
 {
-    auto* const hostFrame = host.load();
-    Linux::IRunLoop* loop = nullptr;
+    const std::scoped_lock lock (turn);
+    return open ? host : nullptr;
+}
+
+void Vst3View::Frame::setHost (IPlugFrame* hostFrame)
+{
+    const std::scoped_lock lock (turn);
+    host = hostFrame;
+}
+
+void Vst3View::Frame::setOpen (bool isOpen)
+{
+    const std::scoped_lock lock (turn);
+    open = isOpen;
+}
+
+bool Vst3View::Frame::offersRunLoop()
+{
+    auto* const hostFrame = askable();
+    Linux::IRunLoop* offered = nullptr;
     if (hostFrame == nullptr
-        || hostFrame->queryInterface (Linux::IRunLoop::iid, reinterpret_cast<void**> (&loop)) != kResultOk
-        || loop == nullptr)
+        || hostFrame->queryInterface (Linux::IRunLoop::iid, reinterpret_cast<void**> (&offered)) != kResultOk
+        || offered == nullptr)
         return false;
 
-    loop->release();
+    offered->release();
     return true;
 }

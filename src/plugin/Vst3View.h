@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 /** The editor view that a VST3 host gets: JUCE's, except that its calls that take JUCE's message manager's lock, or
@@ -27,9 +28,15 @@
     message thread waits; what it asks of its own on the plug-in's message thread, as its content changes size, is
     asked on a thread made for it, while the message thread answers the host's calls meanwhile (see
     KeptMachinery::onCallersThread()). Where the host answers an earlier size after a later one that JUCE's view asked
-    for in the middle of it, the frame is asked again for the latest. A removal or a last release that a host's thread
-    makes meanwhile, or in the middle of another thread's call of this view, waits for JUCE's view to finish that call,
-    which goes on with its content. Any thread. */
+    for in the middle of it, the frame is asked again for the latest.
+
+    A removal or a last release that the host makes in the middle of one of JUCE's view's calls, from another thread
+    or in its answer to the view's frame, returns at once: the host may hold what that call waits for, such as a lock
+    that its frame takes. JUCE's call goes on with its content, and the removal or the end is made once it has
+    returned. Once a removal or a last release has returned, the host's frame is asked nothing more until the view is
+    attached again, and once the host has taken its frame away, nothing more of it: only a call that has reached the
+    frame before goes on, as it waits for the host. The removal that waited is answered with the run loop that the
+    frame gave, if any, which it lets go of. Any thread. */
 class Vst3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:
@@ -79,35 +86,69 @@ private:
         Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView*, Steinberg::ViewRect* newSize) override;
 
         /** Whether the host's frame offers a run loop. */
-        bool offersRunLoop() const;
+        bool offersRunLoop();
 
-        // The host's, set on the message thread as JUCE's view is given this frame; the host keeps it for as long as
-        // the view has it.
-        std::atomic<Steinberg::IPlugFrame*> host = nullptr;
+        /** Any thread: the host's frame from now on, or none. */
+        void setHost (Steinberg::IPlugFrame* hostFrame);
+
+        /** Any thread: whether the host's frame may be asked, from now on; it may not between a removal and the next
+            attachment. */
+        void setOpen (bool open);
 
     private:
-        /** Calls the host's frame, if any, on the thread that made the host's call, if any. */
+        /** Calls the host's frame, if it may be asked, on the thread that made the host's call, if any. */
         template <typename Call>
         void onHostsThread (Call&& call);
 
+        /** The host's frame, if it may be asked now. */
+        Steinberg::IPlugFrame* askable();
+
         Vst3View& view;
-        // The sizes that JUCE's view asks the host for, counted in the order asked, and the latest one asked for that
-        // the host has answered.
-        std::mutex sizes;
+        // Under the turn: the host's frame, which the host keeps for as long as the view has it, whether it may be
+        // asked, and the run loop that it last gave. The sizes that JUCE's view asks the host for, counted in the
+        // order asked, and the latest one asked for that the host has answered.
+        std::mutex turn;
+        Steinberg::IPlugFrame* host = nullptr;
+        bool open = true;
+        Steinberg::Linux::IRunLoop* loop = nullptr;
         Steinberg::ViewRect latest;
         std::uint64_t requests = 0, answered = 0;
     };
 
+    /** What a message posted to finish what waits finds: the view, for as long as it lives. */
+    struct Finisher
+    {
+        Vst3View* view;
+        // Recursive, as the view may end in the finish that holds it.
+        std::recursive_mutex lock;
+    };
+
+    ~Vst3View();
+
     /** Makes the call on the message thread while JUCE's view has its window's content; where it is made otherwise.
-        A call that `ends` that content, or the view, never runs in the middle of another call of this view's on the
-        message thread, or of a call that JUCE's view makes of its own into the host. */
+        The call counts among the calls of JUCE's view in progress. */
     template <typename Call>
-    Steinberg::tresult whereContentIs (Call&& call, bool ends = false);
+    Steinberg::tresult whereContentIs (Call&& call);
+
+    /** Counts a call of JUCE's view in progress, and then makes it; where it is the outermost, what waits for it is
+        done first, and then, once it has returned. It may end the view. */
+    template <typename Call>
+    void inTurn (Call&& call);
+
+    /** Where JUCE's view is in no call, the removal that waits for it, and the view's end, if they do. */
+    void finishWaiting();
+
+    /** Lets JUCE's view remove its window's content. */
+    Steinberg::tresult removeContent();
 
     std::atomic<Steinberg::uint32> users { 1 };
     // JUCE's view makes its window's content as it is made and as it attaches, and lets it go at its removal. The
     // host's calls on a view take turns.
     std::atomic<bool> hasContent = true;
+    // The calls of JUCE's view in progress, the removal and the end that wait for them, if any.
+    std::atomic<int> inProgress = 0;
+    std::atomic<bool> removalWaits = false, endWaits = false;
+    const std::shared_ptr<Finisher> finisher = std::make_shared<Finisher> (this);
     vst3forwarding::Counted<Steinberg::IPlugView> view;
     vst3forwarding::Counted<Steinberg::IPlugViewContentScaleSupport> scale;
     Frame frame { *this };

@@ -60,8 +60,8 @@ Corners scaled (float scale)
 }
 
 /** The host's frame, with a run loop or without: it gives the view that it shows the size that the view asks for, as
-   the rules say, and refuses any other view. It counts the requests for other views, and those on another thread than
-    the host's, which made it. */
+    the rules say, and refuses any other view. It counts the requests for other views, those on another thread than
+    the host's, which made it, and those made once the host has closed it, as it may free it then. */
 class HostFrame final : public HostObject<IPlugFrame>
 {
 public:
@@ -69,6 +69,8 @@ public:
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
     {
+        if (closed)
+            ++afterClosing;
         if (loop == nullptr || !FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
             return HostObject::queryInterface (iid, object);
 
@@ -79,14 +81,19 @@ public:
 
     tresult PLUGIN_API resizeView (IPlugView* asking, ViewRect* size) override
     {
+        if (closed)
+            ++afterClosing;
         if (const auto once = takeMeanwhile())
             once();
-        const auto result = answer (asking, size);
+        // A host that has let go of the view meanwhile answers without it.
+        const auto result = closed ? kResultFalse : answer (asking, size);
         ++answered;
         return result;
     }
 
-    std::atomic<int> strangers = 0, elsewhere = 0, stuck = 0, answered = 0;
+    std::atomic<int> strangers = 0, elsewhere = 0, stuck = 0, answered = 0, afterClosing = 0;
+    // Set by the host once the view's removal, its last release or the frame's being taken away has returned.
+    std::atomic<bool> closed = false;
     ViewRect given;
     // A lock of the host's own that it takes to answer, if any.
     std::recursive_mutex* hostsLock = nullptr;
@@ -154,6 +161,9 @@ public:
     tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kResultTrue; }
     tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler*) override { return kResultTrue; }
 
+    /** Whether any handler watches a file of the loop's. */
+    bool watches() const { return !handlers.empty(); }
+
     /** Runs until `done` says so, or for at most 20 s; gives `done`'s last answer. */
     template <typename Done>
     bool runUntil (Done&& done)
@@ -204,6 +214,13 @@ public:
     HostWindow& operator= (const HostWindow&) = delete;
 
     void* parent() const { return reinterpret_cast<void*> (window); }
+
+    /** As a host closes the window, and every window in it with it. */
+    void destroy()
+    {
+        XDestroyWindow (display, window);
+        XSync (display, False);
+    }
 
     Display* const display;
 
@@ -395,6 +412,22 @@ private:
 };
 
 constexpr std::array scales { 2.0f, 1.0f };
+
+/** As the host answers a resize: sets a scale of 3 on another thread, whose resize the host answers first, and waits
+    for it to be set. */
+std::jthread setALaterScale (IPlugViewContentScaleSupport& scaling, std::atomic<bool>& done)
+{
+    std::jthread later (
+        [&]
+        {
+            EXPECT_EQ (scaling.setContentScaleFactor (3.0f), kResultTrue);
+            done = true;
+        });
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+         !done && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return later;
+}
 } // namespace
 
 // Before its first attachment, JUCE's view has its window's content, and takes the lock for each new scale.
@@ -635,19 +668,7 @@ TEST_F (Vst3ViewThreads, TheLaterOfTwoScalesSetAtOnceIsTheSizeTheFrameEndsWith)
     ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
     std::atomic<bool> laterDone = false;
     std::jthread later;
-    editor.frame.doMeanwhile (
-        [&]
-        {
-            later = std::jthread (
-                [&]
-                {
-                    EXPECT_EQ (editor.scaling->setContentScaleFactor (3.0f), kResultTrue);
-                    laterDone = true;
-                });
-            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-                 !laterDone && std::chrono::steady_clock::now() < end;)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        });
+    editor.frame.doMeanwhile ([&] { later = setALaterScale (*editor.scaling, laterDone); });
     EXPECT_EQ (editor.scaling->setContentScaleFactor (2.0f), kResultTrue);
     later = {};
 
@@ -660,6 +681,86 @@ TEST_F (Vst3ViewThreads, TheLaterOfTwoScalesSetAtOnceIsTheSizeTheFrameEndsWith)
     EXPECT_EQ (editor.frame.stuck, 0);
     EXPECT_EQ (editor.view->removed(), kResultOk);
     EXPECT_TRUE (editor.release (false));
+}
+
+// A host that removes the editor, lets go of it, or takes its frame away from another thread, in the middle of its
+// answer to a scale's resize on the thread that set the scale, has that return at once, and its frame is asked nothing
+// more: not for a later scale set in the middle of the answer, which the frame answered first. JUCE's scale change
+// goes on with the window's content, which ends once the change has, and leaves the host's run loop, if any.
+TEST_F (Vst3ViewThreads, AnEditorRemovedOrReleasedInTheHostsAnswerToItsResizeAsksTheFrameNothingMore)
+{
+    enum class Ending
+    {
+        removal,
+        release,
+        frameTakenAway
+    };
+    struct Case
+    {
+        const char* name;
+        bool laterScale;
+        Ending ending;
+        bool runLoop, windowClosed;
+    };
+    constexpr Case cases[] = {
+        { "one scale, removal", false, Ending::removal, false, false },
+        { "two scales, removal", true, Ending::removal, false, false },
+        { "one scale, release", false, Ending::release, false, false },
+        { "two scales, release", true, Ending::release, false, false },
+        { "two scales, frame taken away", true, Ending::frameTakenAway, false, false },
+        // The content's window goes with the host's, before the content does.
+        { "one scale, removal, the host's window closed", false, Ending::removal, false, true },
+        { "two scales, release, the host's window closed", true, Ending::release, false, true },
+        // The thread that attaches it is the message thread from then on, as the loop's thread.
+        { "one scale with a run loop, removal", false, Ending::removal, true, false },
+    };
+    HostRunLoop loop;
+    for (const auto& [named, laterScale, ending, runLoop, windowClosed] : cases)
+    {
+        Editor editor (host.controller(), runLoop ? &loop : nullptr);
+        HostWindow hosts;
+        ASSERT_EQ (editor.view->attached (hosts.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        ASSERT_EQ (loop.watches(), runLoop);
+        // The controller keeps the last scale for its next editor, where a scale that changes nothing asks nothing.
+        ASSERT_EQ (editor.scaling->setContentScaleFactor (1.0f), kResultTrue);
+        std::atomic<bool> laterDone = false;
+        bool ended = false;
+        std::jthread later;
+        editor.frame.doMeanwhile (
+            [&]
+            {
+                if (laterScale)
+                    later = setALaterScale (*editor.scaling, laterDone);
+                if (ending == Ending::release)
+                    ended = editor.release (false);
+                else if (ending == Ending::removal)
+                    ended = editor.view->removed() == kResultOk;
+                else
+                    std::jthread ([&] { ended = editor.view->setFrame (nullptr) == kResultTrue; }).join();
+                editor.frame.closed = true;
+                if (windowClosed)
+                    hosts.destroy();
+            });
+        EXPECT_EQ (editor.scaling->setContentScaleFactor (2.0f), kResultTrue) << named;
+        later = {};
+
+        EXPECT_TRUE (ended) << named;
+        EXPECT_EQ (laterDone, laterScale) << named;
+        EXPECT_EQ (editor.frame.afterClosing, 0) << named;
+        EXPECT_EQ (editor.frame.strangers, 0) << named;
+        EXPECT_FALSE (loop.watches()) << named;
+        if (ending == Ending::frameTakenAway)
+        {
+            EXPECT_EQ (editor.view->removed(), kResultOk) << named;
+        }
+        if (ending != Ending::release)
+        {
+            ViewRect size;
+            EXPECT_EQ (editor.view->getSize (&size), kResultFalse) << named;
+            EXPECT_TRUE (editor.release (false)) << named;
+        }
+        EXPECT_EQ (editor.frame.afterClosing, 0) << named;
+    }
 }
 
 // A host that attaches the editor again without removing it has it shown again, as JUCE's own view does, with a run
@@ -687,10 +788,12 @@ TEST_F (Vst3ViewThreads, AnEditorAttachedTwiceWithoutARemovalIsShownAgainAndRemo
 }
 
 // A host's thread that removes the editor, or lets go of it, while the editor resizes itself, of its own as the screen
-// changes or in the middle of another thread's call, has that wait for the resize to end, however long the host's
-// frame takes to answer: JUCE's resize goes on with the window's content and with the view once the frame answers.
-// The removal of another editor meanwhile, and an attachment of the same one again, wait for nothing.
-TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsForTheResizeToEnd)
+// changes or in the middle of another thread's call, has that return at once, with a lock of the host's own held that
+// the frame takes to answer the resize: JUCE's resize goes on with the window's content and with the view once the
+// frame answers, which is asked nothing more, and the content ends after it. The removal of another editor meanwhile,
+// and an attachment of the same one again, wait for nothing either.
+TEST_F (Vst3ViewThreads,
+        ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeReturnsAtOnceUnderTheHostsLockThatItsFrameTakes)
 {
     long height = 1080;
     const auto ownResize = [&] (Editor& editor)
@@ -732,6 +835,8 @@ TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsF
                         ASSERT_EQ (attached->view->attached (window.parent(), kPlatformTypeX11EmbedWindowID),
                                    kResultTrue);
 
+                    std::recursive_mutex hostsLock;
+                    editor.frame.hostsLock = &hostsLock;
                     std::atomic<bool> ended = false, answering = true;
                     bool endedInside = false, released = false;
                     tresult result = kResultFalse;
@@ -742,12 +847,15 @@ TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsF
                             ends = std::jthread (
                                 [&]
                                 {
+                                    const std::scoped_lock held (hostsLock);
                                     if (meanwhile == Meanwhile::release)
                                         released = editor.release (false);
                                     else if (meanwhile == Meanwhile::attachment)
                                         result = editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID);
                                     else
                                         result = (meanwhile == Meanwhile::removal ? editor : others).view->removed();
+                                    editor.frame.closed =
+                                        meanwhile == Meanwhile::removal || meanwhile == Meanwhile::release;
                                     ended = true;
                                 });
                             // Longer than the call takes where it runs at once.
@@ -766,8 +874,7 @@ TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsF
 
                     const auto named =
                         std::string (resize) + " resize, meanwhile " + std::to_string (static_cast<int> (meanwhile));
-                    EXPECT_EQ (endedInside, meanwhile == Meanwhile::othersRemoval || meanwhile == Meanwhile::attachment)
-                        << named;
+                    EXPECT_TRUE (endedInside) << named;
                     EXPECT_EQ (editor.frame.stuck, 0) << named;
                     EXPECT_TRUE (meanwhile == Meanwhile::release ? released : result == kResultOk) << named;
                     // What is left attached.
@@ -779,6 +886,12 @@ TEST_F (Vst3ViewThreads, ARemovalOrReleaseOfAnEditorInTheMiddleOfItsResizeWaitsF
                     {
                         EXPECT_EQ (editor.view->removed(), kResultOk) << named;
                     }
+                    if (meanwhile == Meanwhile::removal)
+                    {
+                        ViewRect size;
+                        EXPECT_EQ (editor.view->getSize (&size), kResultFalse) << named;
+                    }
+                    EXPECT_EQ (editor.frame.afterClosing, 0) << named;
                     if (meanwhile != Meanwhile::release)
                     {
                         EXPECT_TRUE (editor.release (false)) << named;
