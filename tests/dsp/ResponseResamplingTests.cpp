@@ -740,13 +740,15 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorre
     // correction aimed at the response's magnitude puts more above the file's Nyquist than the band fold, one aimed at
     // nothing there and in the top bands may put less, and then every other figure is no worse than the band fold's.
     // The dark cabinets from 30.5-34.3 kHz need each top band's weight so that it meets the margin itself: found one
-    // band at a time, the weights left them 0.17-0.30 dB above the band fold's there. Where no correction of the
-    // samples after the first that brings every top band within the margin, and holds the bands below in magnitude and
-    // phase, puts as little there as the band fold, the fold comes near the least any such correction puts there: the
-    // least of each, in dB against the band fold's, is that of the problem solved exactly, through its dual, over
-    // every correction of the usual span, rounded down, and the fold may put at most a fiftieth of a dB more. The
-    // fold that presses its top bands one at a time put 0.13-1.1 dB more. The brightest, from 38.5-38.7 kHz to
-    // 44.1 kHz, kept the ladder's fold, about 0.6 dB above the least, as its timing was a ten-thousandth of a sample
+    // band at a time, the weights left them 0.17-0.30 dB above the band fold's there. A few taps from 24.25 kHz at
+    // 44.1 kHz and a bare impulse from 34.3 and 38.5 kHz at 88.2 kHz put 0.006-0.013 dB more than the band fold with
+    // their top bands pressed to the usual margin, and no more with them pressed nearer the line. Where no correction
+    // of the samples after the first that brings every top band within the margin, and holds the bands below in
+    // magnitude and phase, puts as little there as the band fold, the fold comes near the least any such correction
+    // puts there: the least of each, in dB against the band fold's, is that of the problem solved exactly, through its
+    // dual, over every correction of the usual span, rounded down, and the fold may put at most a fiftieth of a dB
+    // more. The fold that presses its top bands one at a time put 0.13-1.1 dB more. The brightest, from 38.5-38.7 kHz
+    // to 44.1 kHz, kept the ladder's fold, about 0.6 dB above the least, as its timing was a ten-thousandth of a sample
     // better than the band fold's and a pressed fold keeps only the band fold's.
     struct Case
     {
@@ -761,6 +763,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorre
                          { { "a dark cabinet", darkCabinet, 0, 34300, 48000 }, {} },
                          { { "an impulse", anImpulse, 0, 24350, 88200 }, {} },
                          { { "a few taps", fewTaps, 0, 38700, 176400 }, {} },
+                         { { "a few taps", fewTaps, 0, 24250, 44100 }, {} },
+                         { { "an impulse", anImpulse, 0, 34300, 88200 }, {} },
+                         { { "an impulse", anImpulse, 0, 38500, 88200 }, {} },
                          { { "a dark cabinet", darkCabinet, 0, 38600, 44100 }, 0.25 },
                          { { "a smooth cabinet", smoothCabinet, 0, 30500, 44100 }, 0.20 },
                          { { "a few taps", fewTaps, 0, 34300, 88200 }, 0.07 },

@@ -41,10 +41,10 @@ Judged FoldJudge::operator() (std::vector<double> y, const Bins& ofFold) const
                     .peak = peak };
 }
 
-bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other)
+bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other, double marginDb)
 {
     const auto within = [&] (double figure, double a, double b) { return figure <= std::max (a, b) + keptTolerance; };
-    return candidate.miss.heardDb <= heardBoundDb
+    return candidate.miss.heardDb <= marginDb
            && within (std::abs (candidate.miss.levelDb), std::abs (taken.miss.levelDb), std::abs (other.miss.levelDb))
            && within (candidate.miss.shapeDb, taken.miss.shapeDb, other.miss.shapeDb)
            && within (candidate.miss.wideShapeDb, taken.miss.wideShapeDb, other.miss.wideShapeDb)

@@ -54,8 +54,9 @@ public:
     it moves that one, so it may come later only by what the rounding of the solve leaves, a millionth of a sample. */
 bool keepsEveryFigureOf (const Judged& candidate, const Judged& other);
 
-/** Whether `candidate` keeps every heard band within the margin, the level, the shapes and the timing as well as
+/** Whether `candidate` keeps every heard band within `marginDb`, the level, the shapes and the timing as well as
     `taken`, or as `other` where that keeps one worse, each to within keptTolerance, and its peak no higher than
     `taken`'s. */
-bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other);
+bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other,
+                          double marginDb = heardBoundDb);
 } // namespace dsp1d::ResponseFold

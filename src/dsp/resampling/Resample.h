@@ -30,7 +30,8 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     less, and up to twice the band fold's where it lasts a millisecond or less; and from files at rates between the
     usual ones (24 to 39 kHz), where the top bands reach into the cutoff's slope, up to 1.05 dB more. Where a
     correction that holds the bands below can bring the top ones within 1 dB with as little above the Nyquist as the
-    band fold, the fold puts no more there; where none can, it puts little more than the least such a correction does.
+    band fold, the fold puts no more there, if need be with its top bands pressed to 0.99 dB; where none can, it puts
+    little more than the least such a correction does.
     Where the correction would come later than the band fold, it holds the timing of the bands to 8 kHz that come near
     the band fold's latest, or else of every band to 8 kHz, as well, unless both put more above the Nyquist than it
     and the band fold: then a bright response from rates between the usual ones may come up to a thousandth of a

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -29,7 +30,8 @@
 // 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
 //    comes later than the band fold, the ladder runs again with the delay of the latest bands held too.
 // 4. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
-//    fold, pressing each top band a little inside the margin may put well under it.
+//    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
+//    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples.
 //
@@ -71,6 +73,12 @@ constexpr double heavierBeyondShare = 2;
 // the latest, and must put this share less above the Nyquist than the fold they replace.
 constexpr double pressedBoundDb = 0.9, everyDelay = 1, evenShare = 1.0e-3;
 
+// Where the fold taken still puts more above the Nyquist than the band fold, but no more than this share of it, the
+// last pass may press the top bands to this margin instead, nearer the line than the usual one, but only where that
+// brings the energy there down to the band fold's. Pressing to it takes off at most about half a percent of that
+// energy, so a fold that puts more than a percent over the band fold's is not pressed again.
+constexpr double nearLineDb = 0.99, nearLineShare = 1.01;
+
 /** The fold of one row, step by step: what every step shares, the band fold and its figures and the weights of the
     bins, is worked out once. */
 class RowFold
@@ -91,6 +99,7 @@ public:
     Judged timingSearch (Judged taken);
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
     Judged pressedPasses (Judged taken);
+    Judged nearTheLine (Judged taken);
 
 private:
     class Ladder;
@@ -489,6 +498,41 @@ Judged RowFold::timingSearch (Judged taken)
     return taken;
 }
 
+/** Where the fold `taken` keeps every figure but still puts more above the Nyquist than the band fold, as for the
+    darkest and the brightest responses from rates between the usual ones, pressing the top bands to nearLineDb, with
+    the energy and the delay of every band below held as in the pressed passes, may bring it down to the band fold's.
+    Such a fold is taken only where it does, keeping every other figure of the fold taken as well and no more above the
+    highest heard band than the pressed passes allow; elsewhere the usual margin is kept. Only where these bins judge
+    the whole response, as for the pressed passes, and where it is longer than the correction: a shorter one is the
+    short-response search's. */
+Judged RowFold::nearTheLine (Judged taken)
+{
+    if (judged == row.length && judged - 1 > numCorrected && taken.miss.heardDb <= heardBoundDb
+        && taken.above > byBand.above * (1 + heldToleranceShare) && taken.above <= byBand.above * nearLineShare)
+    {
+        Held timedToo { numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) };
+        const auto energiesOnly = timedToo;
+
+        for (auto& row : heldTimingRows (ofBand, reference, bands, everyDelay, numCorrected, fft))
+            timedToo.rows.push_back (std::move (row));
+
+        const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
+
+        for (const Held* held : std::initializer_list<const Held*> { &timedToo, &energiesOnly })
+            if (auto found = pressed (
+                    *held, nearLineDb, true,
+                    [&] (const Judged& candidate, bool) {
+                        return keepsAsWellAsEither (candidate, taken, taken, nearLineDb)
+                               && candidate.above <= byBand.above;
+                    },
+                    pressedBeyond);
+                found && found->fold.beyond <= pressedBeyond && found->fold.above <= byBand.above)
+                return std::move (found->fold);
+    }
+
+    return taken;
+}
+
 /** A response no longer than its correction whose every fold still misses, or comes later than the band fold, may yet
     have one among all its samples (shortFold()); it is taken where it keeps every figure of both the band fold and the
     fold taken, their first sample and their energy above the Nyquist, and bounds its energy above the highest heard
@@ -601,7 +645,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (fold.bandFoldWillDo())
         return fold.bandFold();
 
-    auto taken = fold.pressedPasses (fold.timingSearch (fold.ladderFold (nullptr, 0)));
+    auto taken = fold.nearTheLine (fold.pressedPasses (fold.timingSearch (fold.ladderFold (nullptr, 0))));
 
     if (auto y = fold.shortSearch (taken))
         return std::move (*y);
