@@ -33,7 +33,8 @@
 //    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
-//    or comes later than the band fold, is searched over all its samples.
+//    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
+//    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's.
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), against the row with nothing folded, and each
 // step takes a fold only where it keeps every figure at least as well as the band fold and the fold it replaces.

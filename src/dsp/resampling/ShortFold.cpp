@@ -166,11 +166,13 @@ private:
     const ShortFigures& kept;
 
     // The hinge residuals of every figure past its aim, from row r on, and their gradients in y; each heard band's
-    // energy against the reference's in dB and its gradient, the level's gradient, and that of one form at a time.
+    // energy against the reference's in dB and its gradient, the level's gradient, and that of one form at a time;
+    // and the level, the mean of the levelled bands in dB.
     const std::size_t numResiduals;
     std::vector<double> residuals, jacobian;
     std::size_t r = 0;
     std::vector<double> bandDb, bandGradients, gradient, levelGradient;
+    double levelDb = 0;
 
     // The normal equations where the search is, of the residuals past their aims only, and a damped step.
     std::vector<double> normal, descent, damped, step;
@@ -230,8 +232,6 @@ std::optional<std::vector<double>> ShortSearch::searched (const std::vector<doub
     // Where both stall, caught where the bands and the figures pull apart, the bands may yet come down by steps that
     // each leave every other figure within its aim, as a search held to all of them at once from the band fold does
     // not find.
-    further.bandsOnly = false;
-
     if (bandsInSteps (start, aims))
         if (const auto stepped = current; descend (stepped, further, &aims))
             return current;
@@ -271,7 +271,7 @@ double ShortSearch::evaluate (const std::vector<double>& y, bool withJacobian, c
 void ShortSearch::bandRows (const std::vector<double>& y, bool withJacobian, const Aims& aims)
 {
     constexpr double dbPerLog = 10 / std::numbers::ln10;
-    double level = 0;
+    levelDb = 0;
     int levelled = 0;
     std::fill (levelGradient.begin(), levelGradient.end(), 0.0);
 
@@ -285,7 +285,7 @@ void ShortSearch::bandRows (const std::vector<double>& y, bool withJacobian, con
 
         if (forms.heard[b].levelled)
         {
-            level += bandDb[b];
+            levelDb += bandDb[b];
             ++levelled;
 
             for (std::size_t m = 0; m < n; ++m)
@@ -293,14 +293,14 @@ void ShortSearch::bandRows (const std::vector<double>& y, bool withJacobian, con
         }
     }
 
-    level /= levelled;
+    levelDb /= levelled;
 
     for (auto& g : levelGradient)
         g /= levelled;
 
     for (std::size_t b = 0; b < forms.heard.size(); ++b)
     {
-        const double miss = bandDb[b] - level;
+        const double miss = bandDb[b] - levelDb;
         const auto& band = forms.heard[b];
         const double bound = band.levelled ? std::min ({ aims.shapeDb, aims.wideShapeDb, aims.heardDb })
                              : band.wide   ? std::min (aims.wideShapeDb, aims.heardDb)
@@ -312,7 +312,7 @@ void ShortSearch::bandRows (const std::vector<double>& y, bool withJacobian, con
         row (std::abs (miss) - bound, 1, std::copysign (1.0, miss), gradient.data(), withJacobian);
     }
 
-    row (std::abs (level) - aims.levelDb, 1, std::copysign (1.0, level), levelGradient.data(), withJacobian);
+    row (std::abs (levelDb) - aims.levelDb, 1, std::copysign (1.0, levelDb), levelGradient.data(), withJacobian);
     const double energyAbove = forms.above.energy (y, gradient);
     row (energyAbove - aims.aboveEnergy, aboveWeight / std::max (aims.aboveEnergy, 1.0e-300), 1, gradient.data(),
          withJacobian);
@@ -469,20 +469,10 @@ bool ShortSearch::descend (const std::vector<double>& from, const Aims& aiming, 
 bool ShortSearch::bandsInSteps (const std::vector<double>& start, const Aims& aims)
 {
     evaluate (start, false, aims);
-    double level = 0, worst = 0;
-    int levelled = 0;
-
-    for (std::size_t b = 0; b < forms.heard.size(); ++b)
-        if (forms.heard[b].levelled)
-        {
-            level += bandDb[b];
-            ++levelled;
-        }
-
-    level /= levelled;
+    double worst = 0;
 
     for (const double db : bandDb)
-        worst = std::max (worst, std::abs (db - level));
+        worst = std::max (worst, std::abs (db - levelDb));
 
     if (!(worst > aims.heardDb))
         return false;
