@@ -9,10 +9,11 @@ import functools
 import pathlib
 import sys
 
-import numpy as np
+# Before numpy: it holds the maths that numpy loads with.
+from synthesis import (bell, convolve, curve, fade_out, filtered, high_pass, high_shelf, impulse, level_between,
+                       low_pass, low_shelf, minimum_phase, write_wav)
 
-from synthesis import (bell, curve, fade_out, filtered, high_pass, high_shelf, impulse, level_between, low_pass,
-                       low_shelf, minimum_phase, write_wav)
+import numpy as np
 
 RATE = 44100
 GRID_STEPS = 11
@@ -80,7 +81,7 @@ def second_microphone():
     """A ribbon beside the first microphone. The plug-in mixes it against an impulse at sample 1, so it starts there."""
     ribbon = correction([low_shelf(240, 4), bell(1500, 1, 0.8), high_shelf(3800, -6.5)], 1023, (100, 5000))
     stand_and_floor = impulse(1023) + 0.05 * impulse(1023, 67) + 0.035 * impulse(1023, 181)
-    return [np.concatenate([[0], fade_out(np.convolve(ribbon, stand_and_floor)[:1023])])]
+    return [np.concatenate([[0], fade_out(convolve(ribbon, stand_and_floor)[:1023])])]
 
 
 def room():

@@ -5,10 +5,11 @@ import pathlib
 import sys
 import typing
 
-import numpy as np
+# Before numpy: it holds the maths that numpy loads with.
+from synthesis import (bell, convolve, curve, fade_out, filtered, high_pass, high_shelf, impulse, low_pass,
+                       minimum_phase, write_wav)
 
-from synthesis import (bell, curve, fade_out, filtered, high_pass, high_shelf, impulse, low_pass, minimum_phase,
-                       write_wav)
+import numpy as np
 
 RATE = 48000
 LENGTH = 4096
@@ -69,7 +70,7 @@ def response(cabinet, seed):
                 low_pass(cabinet.roll_off * 2.3, 0.7)]
     shapes = [high_pass(*cabinet.resonance), *cabinet.voice, *cone_break_up(cabinet, random), *roll_off]
     speaker = minimum_phase(curve(shapes, RATE), LENGTH)
-    samples = fade_out(np.convolve(speaker, early_reflections(cabinet, random))[:LENGTH])
+    samples = fade_out(convolve(speaker, early_reflections(cabinet, random))[:LENGTH])
     return 0.9 * samples / np.abs(samples).max()
 
 

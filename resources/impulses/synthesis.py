@@ -1,6 +1,45 @@
-"""Responses drawn as decibel curves, their minimum-phase impulses, and WAV output."""
+"""Responses drawn as decibel curves, their minimum-phase impulses, and WAV output.
 
+The responses are built into the plug-in, so every build machine must write the same bits. numpy and the C library
+each pick their exponential, logarithm, power, sine and cosine by the processor (builds for AVX-512, AVX2 and fused
+multiply-adds among them), and these round some results apart: a build on a processor with AVX-512 wrote other bits
+than one without. Importing this module therefore starts the script again, before numpy is loaded, with both held to
+the builds for the baseline x86-64 that every processor runs. Sums and products of arrays round the same in any build.
+"""
+
+import os
 import struct
+import subprocess
+import sys
+
+_HELD = "MVL_SYNTHESIS_BASELINE_MATHS"
+
+# Which of numpy's optimisations this processor would take, asked of a numpy with none of them turned off.
+_PROBE = """
+try:
+    from numpy._core._multiarray_umath import __cpu_dispatch__, __cpu_features__
+except ImportError:
+    from numpy.core._multiarray_umath import __cpu_dispatch__, __cpu_features__
+print(" ".join(name for name in __cpu_dispatch__ if __cpu_features__.get(name)))
+"""
+
+# The C library's own choice; names that it does not know, it ignores.
+_C_LIBRARY_BASELINE = "glibc.cpu.hwcaps=-AVX,-AVX2,-FMA,-FMA4,-AVX512F"
+
+
+def _restart_with_baseline_maths():
+    if os.environ.get(_HELD) == "1":
+        return
+    environment = {name: value for name, value in os.environ.items() if name != "NPY_DISABLE_CPU_FEATURES"}
+    found = subprocess.run([sys.executable, "-c", _PROBE], env=environment, capture_output=True, text=True, check=True)
+    tunables = [part for part in environment.get("GLIBC_TUNABLES", "").split(":") if part]
+    environment.update({"NPY_DISABLE_CPU_FEATURES": found.stdout.strip(),
+                        "GLIBC_TUNABLES": ":".join(tunables + [_C_LIBRARY_BASELINE]), _HELD: "1"})
+    sys.stdout.flush()
+    os.execve(sys.executable, sys.orig_argv, environment)
+
+
+_restart_with_baseline_maths()
 
 import numpy as np
 
@@ -65,8 +104,17 @@ def minimum_phase(db, length):
     return fade_out(np.fft.irfft(np.exp(np.fft.rfft(cepstrum)))[:length])
 
 
+def convolve(samples, kernel):
+    """The full linear convolution, a tap at a time in order. numpy's own hands its sums to whichever BLAS the machine
+    has installed, which orders them its own way."""
+    result = np.zeros(len(samples) + len(kernel) - 1)
+    for k, tap in enumerate(kernel):
+        result[k:k + len(samples)] += tap * samples
+    return result
+
+
 def filtered(samples, shapes, rate):
-    return np.convolve(samples, minimum_phase(curve(shapes, rate), 1024))[:len(samples)]
+    return convolve(samples, minimum_phase(curve(shapes, rate), 1024))[:len(samples)]
 
 
 def impulse(length, position=0):
