@@ -1138,6 +1138,20 @@ TEST (ResampleResponse, TimesAShortResponseNoLaterThanTheBandFoldWhereSomeFoldKe
         expectEveryFigureKept (c);
 }
 
+TEST (ResampleResponse, KeepsEveryFigureOfAShortResponseAtASessionWhoseNyquistLiesBelowTheTopOfWhatIsHeard)
+{
+    // At 22.05 and 32 kHz the heard bands reach past the session's Nyquist, and the fold's bins judge every band from
+    // there up on the Nyquist's bin alone, which a finer transform weighs as next to nothing. Bringing the bands down
+    // in steps would buy that one bin with the bands beside it: a tilted cabinet cut to 26 samples from 48 kHz would
+    // keep its bands to 16 kHz 0.58 dB worse than the band fold, and a cut cabinet of 28 samples from 44.1 kHz at
+    // 32 kHz would miss its band at 16 kHz by 3 dB, where the band fold misses none by 0.4 dB.
+    const ResponseCase cases[] { { "a tilted cabinet", tiltedCabinet, 26, 48000, 22050 },
+                                 { "a cut cabinet", cutCabinet, 28, 44100, 32000 } };
+
+    for (const auto& c : cases)
+        expectEveryFigureKept (c);
+}
+
 TEST (ResampleResponse, KeepsASilentChannelSilentBesideAResponseAtEveryRatePair)
 {
     // A stereo file may hold one channel of silence; nothing rings ahead of it, so nothing is folded into it, and the

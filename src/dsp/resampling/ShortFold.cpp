@@ -24,7 +24,8 @@
 //    every figure aimed further inside, until every bound is met a little inside.
 // 5. Where that stalls too, the search from the band fold with the bands aimed in steps (bandsInSteps()), from the
 //    band fold's worst miss down to their aim, each from where the last ended, and from there every figure aimed
-//    further inside, until every bound is met a little inside.
+//    further inside, until every bound is met a little inside; only where every heard band lies below the new rate's
+//    Nyquist (stepsBands()).
 //
 // Each search is a damped Gauss-Newton descent (Levenberg-Marquardt) on hinge residuals, one for each figure past its
 // aim (evaluate()), linearised over those past it (linearise()), until every one is within it or the search stalls
@@ -138,6 +139,16 @@ bool solveInPlace (std::vector<double>& a, std::vector<double>& b, std::size_t n
     return true;
 }
 
+/** Whether the bands may be brought down in steps: where every heard band lies below the new rate's Nyquist. Above it
+    these bins hold only the Nyquist's own, on which every band from there up is judged, so that bringing the worst
+    band down there buys that one bin, which finer transforms weigh as next to nothing, with the bands below it:
+    cabinets cut to a few dozen samples and taken to 22.05 kHz would keep their bands to 16 kHz up to 0.58 dB worse
+    than the band fold, and one taken to 32 kHz would miss its band at 16 kHz by 3 dB, measured finer. */
+bool stepsBands (const ShortBands& bands)
+{
+    return bands.heardTop <= bands.targetRate / 2;
+}
+
 /** The search over every sample of one response: its forms, the residuals of its figures with their gradients, and
     the normal equations of those past their aims. */
 class ShortSearch
@@ -145,7 +156,7 @@ class ShortSearch
 public:
     ShortSearch (const ShortForms& forms, std::size_t n, double scale, const ShortFigures& kept);
 
-    std::optional<std::vector<double>> searched (const std::vector<double>& start, double heardDb);
+    std::optional<std::vector<double>> searched (const std::vector<double>& start, double heardDb, bool inSteps);
 
 private:
     double evaluate (const std::vector<double>& y, bool withJacobian, const Aims& aims);
@@ -202,7 +213,8 @@ ShortSearch::ShortSearch (const ShortForms& forms, std::size_t n, double scale, 
     costs.reserve (iterations);
 }
 
-std::optional<std::vector<double>> ShortSearch::searched (const std::vector<double>& start, double heardDb)
+std::optional<std::vector<double>> ShortSearch::searched (const std::vector<double>& start, double heardDb,
+                                                          bool inSteps)
 {
     const auto aims = insideAims (kept, heardDb);
     auto further = furtherAims (kept, heardDb);
@@ -232,7 +244,7 @@ std::optional<std::vector<double>> ShortSearch::searched (const std::vector<doub
     // Where both stall, caught where the bands and the figures pull apart, the bands may yet come down by steps that
     // each leave every other figure within its aim, as a search held to all of them at once from the band fold does
     // not find.
-    if (bandsInSteps (start, aims))
+    if (inSteps && bandsInSteps (start, aims))
         if (const auto stepped = current; descend (stepped, further, &aims))
             return current;
 
@@ -557,6 +569,6 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
     if (!(scale > 0) || !std::isfinite (scale))
         return std::nullopt;
 
-    return ShortSearch (*forms, n, scale, kept).searched (start, heardDb);
+    return ShortSearch (*forms, n, scale, kept).searched (start, heardDb, stepsBands (bands));
 }
 } // namespace dsp1d
