@@ -27,16 +27,27 @@ print(" ".join(name for name in __cpu_dispatch__ if __cpu_features__.get(name)))
 _C_LIBRARY_BASELINE = "glibc.cpu.hwcaps=-AVX,-AVX2,-FMA,-FMA4,-AVX512F"
 
 
+def _command_line():
+    """The command that started this interpreter. Python keeps it from 3.10 on; before, a script's arguments and the
+    interpreter's options are all there is."""
+    if hasattr(sys, "orig_argv"):
+        return sys.orig_argv
+    return [sys.executable, *subprocess._args_from_interpreter_flags(), *sys.argv]
+
+
 def _restart_with_baseline_maths():
     if os.environ.get(_HELD) == "1":
         return
     environment = {name: value for name, value in os.environ.items() if name != "NPY_DISABLE_CPU_FEATURES"}
-    found = subprocess.run([sys.executable, "-c", _PROBE], env=environment, capture_output=True, text=True, check=True)
+    # A numpy that does not name them stops the build, with its own reason shown.
+    found = subprocess.run([sys.executable, "-c", _PROBE], env=environment, stdout=subprocess.PIPE, text=True,
+                           check=True)
+    # The C library takes the last value given for a tunable, so the caller's own come first.
     tunables = [part for part in environment.get("GLIBC_TUNABLES", "").split(":") if part]
     environment.update({"NPY_DISABLE_CPU_FEATURES": found.stdout.strip(),
                         "GLIBC_TUNABLES": ":".join(tunables + [_C_LIBRARY_BASELINE]), _HELD: "1"})
     sys.stdout.flush()
-    os.execve(sys.executable, sys.orig_argv, environment)
+    os.execve(sys.executable, _command_line(), environment)
 
 
 _restart_with_baseline_maths()
