@@ -973,6 +973,37 @@ TEST_P (ResampleResponseInParts, KeepsEveryHeardBandWithinADecibelFromFilesWhose
         }
 }
 
+TEST_P (ResampleResponseInParts, KeepsTheBandCutAtTheTopOfWhatIsHeardWithinADecibelWhereItSpansAFewBinsOfTheFold)
+{
+    // Where 0.95 times the file's Nyquist lies just above a band's lower edge, the top heard band is only 30 to 60 Hz
+    // wide: a few bins of the transform that the fold is judged on, and whether its edge bins were in or out moved its
+    // level by up to 0.4 dB, so folds judged within the margin missed by 1.1 to 1.3 dB on a finer transform.
+    struct Case
+    {
+        const char* name;
+        test::Signal (*make) (double rate);
+        double fileRate, sessionRate;
+    };
+
+    const Case cases[] { { "a dark cabinet", darkCabinet, 25700, 48000 },
+                         { "a very dark cabinet", veryDarkCabinet, 28900, 96000 },
+                         { "a smooth cabinet", smoothCabinet, 28900, 96000 },
+                         { "a few taps", fewTaps, 33000, 176400 } };
+
+    for (int i = 0; i < static_cast<int> (std::size (cases)); ++i)
+    {
+        if (!isMine (i))
+            continue;
+
+        const auto& [name, make, fileRate, sessionRate] = cases[i];
+        const auto measured = resampled (make (fileRate), fileRate, sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
+
+        EXPECT_LT (f.heardDb, 1.0) << name << " from " << fileRate << " to " << sessionRate << ", worst band at "
+                                   << std::lround (f.heardAtHz) << " Hz";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Quarters, ResampleResponseInParts, testing::Range (0, ResampleResponseInParts::parts));
 
 TEST (ResampleResponse, KeepsTheBandFoldsPeakAndMostOfItsEnergyAboveTheHeardBandInResponsesOfAFewSamples)

@@ -46,24 +46,20 @@ std::vector<double> sixthOctaveMeans (const std::vector<double>& power, double b
 BandMiss bandMiss (const std::vector<double>& reference, const std::vector<double>& response, double binHz,
                    const FoldBands& bands)
 {
-    constexpr double lowestHz = 80, levelTopHz = 8001, wideShapeTopHz = 16001;
-    const auto last = static_cast<int> (reference.size()) - 1;
+    constexpr double levelTopHz = 8001, wideShapeTopHz = 16001;
     std::vector<double> differences, centres;
     double level = 0;
     int count = 0;
 
-    // Every band that starts below the top of what is heard, the one whose centre lies above it only up to that top.
-    for (double hz = lowestHz; hz / FoldBands::halfSixth < bands.heardTop; hz *= FoldBands::sixth)
+    for (const auto& band : heardBins (bands.heardTop, binHz, reference.size()))
     {
-        const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
-        const int lo = std::clamp (static_cast<int> (std::ceil (hz / FoldBands::halfSixth / binHz)), 0, last);
-        const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
+        const double hz = band.hz;
         double ofReference = 0, ofResponse = 0;
 
-        for (auto k = static_cast<std::size_t> (lo); k <= static_cast<std::size_t> (hi); ++k)
+        for (auto k = band.lo; k <= band.hi; ++k)
         {
-            ofReference += reference[k];
-            ofResponse += response[k];
+            ofReference += band.shareOf (k) * reference[k];
+            ofResponse += band.shareOf (k) * response[k];
         }
 
         if (ofReference <= 0 || ofResponse <= 0)

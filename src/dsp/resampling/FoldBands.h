@@ -1,6 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace dsp1d::ResponseFold
 {
@@ -35,4 +38,52 @@ struct FoldBands
         shapedTop = std::min (centre * halfSixth, fitTop);
     }
 };
+
+/** A sixth-octave band that is heard, on the bins of a transform that judge it: its centre, its first and last bins,
+    and the share of each of those two that counts in it. */
+struct HeardBins
+{
+    double hz;
+    std::size_t lo, hi;
+    double loShare = 1, hiShare = 1;
+
+    double shareOf (std::size_t k) const noexcept { return k == lo ? loShare : k == hi ? hiShare : 1.0; }
+};
+
+/** Every sixth-octave band from 80 Hz that starts below `heardTop`, the one whose centre lies above it only up to
+    there, on `bins` bins of `binHz`. */
+inline std::vector<HeardBins> heardBins (double heardTop, double binHz, std::size_t bins)
+{
+    constexpr double lowestHz = 80;
+    const auto last = static_cast<long> (bins) - 1;
+    const auto bin = [&] (double k) { return static_cast<std::size_t> (std::clamp (static_cast<long> (k), 0L, last)); };
+    std::vector<HeardBins> heard;
+
+    for (double hz = lowestHz; hz / FoldBands::halfSixth < heardTop; hz *= FoldBands::sixth)
+    {
+        const double lower = hz / FoldBands::halfSixth, upper = hz <= heardTop ? hz * FoldBands::halfSixth : heardTop;
+
+        // The band cut at the top of what is heard may span only a few bins, where whole edge bins in or out would
+        // move its level by a good part of a decibel that a finer transform does not see: each bin counts by the
+        // share of its width that lies in the band. Past the transform's Nyquist, as at the lowest rates, every band
+        // is judged on the Nyquist's bin alone, whole.
+        if (hz <= heardTop || heardTop / binHz > static_cast<double> (last))
+        {
+            const auto lo = bin (std::ceil (lower / binHz));
+            heard.push_back ({ hz, lo, std::max (lo, bin (upper / binHz)) });
+            continue;
+        }
+
+        const auto lo = bin (std::round (lower / binHz)), hi = bin (std::round (heardTop / binHz));
+        const auto share = [&] (std::size_t k)
+        {
+            const double from = std::max (lower, (static_cast<double> (k) - 0.5) * binHz);
+            const double to = std::min (heardTop, (static_cast<double> (k) + 0.5) * binHz);
+            return std::max (0.0, to - from) / binHz;
+        };
+        heard.push_back ({ hz, lo, hi, share (lo), share (hi) });
+    }
+
+    return heard;
+}
 } // namespace dsp1d::ResponseFold

@@ -71,7 +71,7 @@ private:
         them and the weight that presses it. */
     struct Pressed
     {
-        std::size_t lo, hi;
+        HeardBins band;
         double reference, log2Weight = lightest;
     };
 
@@ -161,7 +161,7 @@ PressedFold::PressedFold (const PressedStart& start, const Held& held, double ma
 
     // Each bin of the top bands is weighed by the last band that holds it, as bandMiss() may give two bands a bin.
     for (std::size_t j = 0; j < pressed.size(); ++j)
-        for (auto k = pressed[j].lo; k <= pressed[j].hi; ++k)
+        for (auto k = pressed[j].band.lo; k <= pressed[j].band.hi; ++k)
             if (judge.hzOf (k) >= judge.bands.shapedTop)
                 owner[k] = static_cast<int> (j);
 }
@@ -170,21 +170,21 @@ std::vector<PressedFold::Pressed> PressedFold::topBands (const FoldJudge& judge)
 {
     const auto& bands = judge.bands;
     const auto& power = judge.power;
-    const double binHz = judge.binHz;
-    const auto last = static_cast<int> (judge.bins()) - 1;
     std::vector<Pressed> pressed;
 
-    for (double hz = 80; hz / FoldBands::halfSixth < bands.heardTop; hz *= FoldBands::sixth)
+    for (const auto& band : heardBins (bands.heardTop, judge.binHz, judge.bins()))
     {
-        const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
+        const double upper = band.hz <= bands.heardTop ? band.hz * FoldBands::halfSixth : bands.heardTop;
 
         if (upper <= bands.shapedTop * (1 + 1e-9))
             continue;
 
-        const int lo = std::clamp (static_cast<int> (std::ceil (hz / FoldBands::halfSixth / binHz)), 0, last);
-        const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
-        const double reference = std::accumulate (power.begin() + lo, power.begin() + hi + 1, 0.0);
-        pressed.push_back ({ static_cast<std::size_t> (lo), static_cast<std::size_t> (hi), reference });
+        double reference = 0;
+
+        for (auto k = band.lo; k <= band.hi; ++k)
+            reference += band.shareOf (k) * power[k];
+
+        pressed.push_back ({ band, reference });
     }
 
     return pressed;
@@ -252,8 +252,12 @@ std::optional<PressedFold::Tried> PressedFold::tryWeights (bool withSlopes)
 
     for (const auto& p : pressed)
     {
-        bandEnergy.push_back (std::accumulate (energy.begin() + static_cast<std::ptrdiff_t> (p.lo),
-                                               energy.begin() + static_cast<std::ptrdiff_t> (p.hi + 1), 0.0));
+        double inBand = 0;
+
+        for (auto k = p.band.lo; k <= p.band.hi; ++k)
+            inBand += p.band.shareOf (k) * energy[k];
+
+        bandEnergy.push_back (inBand);
         tried.bandDb.push_back (10 * std::log10 (bandEnergy.back() / p.reference) - tried.fold.miss.levelDb);
     }
 
@@ -295,8 +299,8 @@ std::vector<double> PressedFold::slopesOf (const Bins& ofFold, const std::vector
         {
             double change = 0;
 
-            for (auto k = pressed[i].lo; k <= pressed[i].hi; ++k)
-                change -= 2 * (ofFold.re[k] * ofStep.re[k] + ofFold.im[k] * ofStep.im[k]);
+            for (auto k = pressed[i].band.lo; k <= pressed[i].band.hi; ++k)
+                change -= 2 * pressed[i].band.shareOf (k) * (ofFold.re[k] * ofStep.re[k] + ofFold.im[k] * ofStep.im[k]);
 
             slopes[i * n + j] = 10 / std::numbers::ln10 * perStep * change / bandEnergy[i];
         }

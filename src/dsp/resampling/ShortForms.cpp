@@ -1,5 +1,6 @@
 #include "dsp/resampling/ShortForms.h"
 
+#include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/ShortFold.h"
 #include "platform/math/Trigonometry.h"
 
@@ -34,11 +35,17 @@ public:
     /** The energy in bins lo .. hi of a response of n samples. */
     Quadratic onBins (std::size_t lo, std::size_t hi, std::size_t n) const
     {
+        return onBins (HeardBins { 0, lo, hi }, n);
+    }
+
+    /** The energy in a band's bins, each by its share, of a response of n samples. */
+    Quadratic onBins (const HeardBins& band, std::size_t n) const
+    {
         Quadratic q { std::vector<double> (n) };
 
-        for (std::size_t k = lo; k <= hi; ++k)
+        for (std::size_t k = band.lo; k <= band.hi; ++k)
             for (std::size_t j = 0; j < n; ++j)
-                q.lags[j] += cos (k, j);
+                q.lags[j] += band.shareOf (k) * cos (k, j);
 
         return q;
     }
@@ -64,26 +71,20 @@ private:
 std::vector<HeardBand> heardBands (const Turns& turns, std::size_t n, const std::vector<double>& power,
                                    const ShortBands& bands)
 {
-    const double binHz = bands.targetRate / bands.size;
-    const auto last = static_cast<int> (power.size()) - 1;
     std::vector<HeardBand> heard;
 
-    for (double hz = lowestHz; hz / halfSixth < bands.heardTop; hz *= sixth)
+    for (const auto& band : heardBins (bands.heardTop, bands.targetRate / bands.size, power.size()))
     {
-        const double upper = hz <= bands.heardTop ? hz * halfSixth : bands.heardTop;
-        const int lo = std::clamp (static_cast<int> (std::ceil (hz / halfSixth / binHz)), 0, last);
-        const int hi = std::clamp (static_cast<int> (upper / binHz), lo, last);
         double reference = 0;
 
-        for (int k = lo; k <= hi; ++k)
-            reference += power[static_cast<std::size_t> (k)];
+        for (auto k = band.lo; k <= band.hi; ++k)
+            reference += band.shareOf (k) * power[k];
 
         if (!(reference > 0))
             continue;
 
-        const bool levelled = hz < levelTopHz, wide = hz < std::min (wideShapeTopHz, bands.timingTop);
-        heard.push_back ({ turns.onBins (static_cast<std::size_t> (lo), static_cast<std::size_t> (hi), n), reference,
-                           levelled, wide });
+        const bool levelled = band.hz < levelTopHz, wide = band.hz < std::min (wideShapeTopHz, bands.timingTop);
+        heard.push_back ({ turns.onBins (band, n), reference, levelled, wide });
     }
 
     return heard;
