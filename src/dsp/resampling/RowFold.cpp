@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -113,6 +112,15 @@ private:
     };
 
     HeldSets heldSetsFor (bool timed, double timingSlack) const;
+
+    /** What the pressed passes hold: the energy of the bands below, with the delay of every timed band within
+        everyDelay of the latest too, and alone. */
+    struct PressedHeld
+    {
+        Held timedToo, energiesOnly;
+    };
+
+    PressedHeld pressedHeld() const;
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
 
@@ -499,6 +507,18 @@ Judged RowFold::timingSearch (Judged taken)
     return taken;
 }
 
+RowFold::PressedHeld RowFold::pressedHeld() const
+{
+    PressedHeld held { .timedToo = { numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) },
+                       .energiesOnly = {} };
+    held.energiesOnly = held.timedToo;
+
+    for (auto& timing : heldTimingRows (ofBand, reference, bands, everyDelay, numCorrected, fft))
+        held.timedToo.rows.push_back (std::move (timing));
+
+    return held;
+}
+
 /** Where the fold `taken` keeps every figure but still puts more above the Nyquist than the band fold, as for the
     darkest and the brightest responses from rates between the usual ones, pressing the top bands to nearLineDb, with
     the energy and the delay of every band below held as in the pressed passes, may bring it down to the band fold's.
@@ -511,15 +531,10 @@ Judged RowFold::nearTheLine (Judged taken)
     if (judged == row.length && judged - 1 > numCorrected && taken.miss.heardDb <= heardBoundDb
         && taken.above > byBand.above * (1 + heldToleranceShare) && taken.above <= byBand.above * nearLineShare)
     {
-        Held timedToo { numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) };
-        const auto energiesOnly = timedToo;
-
-        for (auto& row : heldTimingRows (ofBand, reference, bands, everyDelay, numCorrected, fft))
-            timedToo.rows.push_back (std::move (row));
-
+        const auto [timedToo, energiesOnly] = pressedHeld();
         const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
 
-        for (const Held* held : std::initializer_list<const Held*> { &timedToo, &energiesOnly })
+        for (const auto* held : { &timedToo, &energiesOnly })
             if (auto found = pressed (
                     *held, nearLineDb, true,
                     [&] (const Judged& candidate, bool) {
@@ -596,12 +611,7 @@ Judged RowFold::pressedPasses (Judged taken)
 {
     if (judged == row.length && taken.miss.heardDb <= heardBoundDb && !(taken.above < (1 - evenShare) * byBand.above))
     {
-        Held timedToo { numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) };
-        auto energiesOnly = timedToo;
-
-        for (auto& row : heldTimingRows (ofBand, reference, bands, everyDelay, numCorrected, fft))
-            timedToo.rows.push_back (std::move (row));
-
+        const auto [timedToo, energiesOnly] = pressedHeld();
         const bool heldAbove = taken.above <= byBand.above * (1 + heldToleranceShare);
         // As for every pressed fold, the fold it replaces is the one taken; and as that one keeps every figure, no
         // fold that puts more above the highest heard band than the bound is found at all.
