@@ -943,7 +943,8 @@ TEST_P (ResampleResponseInParts, KeepsEveryHeardBandWithinADecibelFromFilesWhose
     // From file rates between the usual ones the highest heard band may end in the slope of the cutoff: from 38.5 kHz
     // the band centred at 18.2 kHz ends past the file's Nyquist, from 24.2, 27.2 and 30.7 kHz within 10 Hz below it.
     // There the top bands of bright responses, and of some smooth ones, move only under heavier weights than those
-    // that serve the usual rates.
+    // that serve the usual rates. A bare impulse from 27.625 kHz at 50 kHz, whose top band the fold's bins find a
+    // hundredth of a dB and more under what finer ones do, came to 1.004 dB with that band pressed nearer the line.
     struct Case
     {
         const char* name;
@@ -956,7 +957,8 @@ TEST_P (ResampleResponseInParts, KeepsEveryHeardBandWithinADecibelFromFilesWhose
                          { "a smooth cabinet", smoothCabinet, 38500, { 44100 } },
                          { "an impulse", anImpulse, 30700, { 44100, 48000 } },
                          { "a few taps", fewTaps, 27200, { 48000 } },
-                         { "a few taps", fewTaps, 24200, { 44100, 48000 } } };
+                         { "a few taps", fewTaps, 24200, { 44100, 48000 } },
+                         { "an impulse", anImpulse, 27625, { 50000 } } };
 
     int pair = 0;
     for (const auto& [name, make, fileRate, sessionRates] : cases)

@@ -30,13 +30,15 @@
 //    comes later than the band fold, the ladder runs again with the delay of the latest bands held too.
 // 4. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
 //    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
-//    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()).
+//    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
+//    where a finer transform finds them within the line too.
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's.
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), against the row with nothing folded, and each
-// step takes a fold only where it keeps every figure at least as well as the band fold and the fold it replaces.
+// step takes a fold only where it keeps every figure at least as well as the band fold and the fold it replaces; a
+// fold pressed nearer the line has its heard bands judged again on a finer one.
 //
 // The band fold is in BandFold.cpp, the judge and its figures in FoldJudge.cpp and BandMeasures.cpp, a correction's
 // least-squares solve under the constraints it holds in HeldCorrection.cpp (on the Toeplitz solves of
@@ -75,9 +77,15 @@ constexpr double pressedBoundDb = 0.9, everyDelay = 1, evenShare = 1.0e-3;
 
 // Where the fold taken still puts more above the Nyquist than the band fold, but no more than this share of it, the
 // last pass may press the top bands to this margin instead, nearer the line than the usual one, but only where that
-// brings the energy there down to the band fold's. Pressing to it takes off at most about half a percent of that
-// energy, so a fold that puts more than a percent over the band fold's is not pressed again.
+// brings the energy there down to the band fold's. Pressing to it takes off less than a percent of that energy, so
+// a fold that puts more than a percent over the band fold's is not pressed again.
 constexpr double nearLineDb = 0.99, nearLineShare = 1.01;
+
+// So near the line, these bins may find a heard band a hundredth of a dB or more under what finer ones do: a fold
+// pressed to it is taken only where a transform this many times finer finds every heard band within this margin, which
+// still finer ones move by a few ten-thousandths of a dB at most.
+constexpr int finerTimes = 8;
+constexpr double finerLineDb = 0.997;
 
 /** The fold of one row, step by step: what every step shares, the band fold and its figures and the weights of the
     bins, is worked out once. */
@@ -121,6 +129,7 @@ private:
     };
 
     PressedHeld pressedHeld() const;
+    bool heardFinerWithinTheLine (const std::vector<double>& y) const;
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
 
@@ -519,11 +528,20 @@ RowFold::PressedHeld RowFold::pressedHeld() const
     return held;
 }
 
+/** Whether a transform finerTimes finer than these bins finds every heard band of the fold `y` within finerLineDb. */
+bool RowFold::heardFinerWithinTheLine (const std::vector<double>& y) const
+{
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, bands, finer);
+    return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)).miss.heardDb <= finerLineDb;
+}
+
 /** Where the fold `taken` keeps every figure but still puts more above the Nyquist than the band fold, as for the
     darkest and the brightest responses from rates between the usual ones, pressing the top bands to nearLineDb, with
     the energy and the delay of every band below held as in the pressed passes, may bring it down to the band fold's.
     Such a fold is taken only where it does, keeping every other figure of the fold taken as well and no more above the
-    highest heard band than the pressed passes allow; elsewhere the usual margin is kept. Only where these bins judge
+    highest heard band than the pressed passes allow, and every heard band within the line on a finer transform too
+    (heardFinerWithinTheLine()); elsewhere the usual margin is kept. Only where these bins judge
     the whole response, as for the pressed passes, and where it is longer than the correction: a shorter one is the
     short-response search's. */
 Judged RowFold::nearTheLine (Judged taken)
@@ -542,7 +560,8 @@ Judged RowFold::nearTheLine (Judged taken)
                                && candidate.above <= byBand.above;
                     },
                     pressedBeyond);
-                found && found->fold.beyond <= pressedBeyond && found->fold.above <= byBand.above)
+                found && found->fold.beyond <= pressedBeyond && found->fold.above <= byBand.above
+                && heardFinerWithinTheLine (found->fold.y))
                 return std::move (found->fold);
     }
 
