@@ -24,8 +24,8 @@
 //    every figure aimed further inside, until every bound is met a little inside.
 // 5. Where that stalls too, the search from the band fold with the bands aimed in steps (bandsInSteps()), from the
 //    band fold's worst miss down to their aim, each from where the last ended, and from there every figure aimed
-//    further inside, until every bound is met a little inside; only where every heard band lies below the new rate's
-//    Nyquist (stepsBands()).
+//    further inside, until every bound is met a little inside; only where the top of what is heard lies at or below
+//    the new rate's Nyquist (stepsBands()).
 //
 // Each search is a damped Gauss-Newton descent (Levenberg-Marquardt) on hinge residuals, one for each figure past its
 // aim (evaluate()), linearised over those past it (linearise()), until every one is within it or the search stalls
@@ -139,11 +139,12 @@ bool solveInPlace (std::vector<double>& a, std::vector<double>& b, std::size_t n
     return true;
 }
 
-/** Whether the bands may be brought down in steps: where every heard band lies below the new rate's Nyquist. Above it
-    these bins hold only the Nyquist's own, on which every band from there up is judged, so that bringing the worst
-    band down there buys that one bin, which finer transforms weigh as next to nothing, with the bands below it:
-    cabinets cut to a few dozen samples and taken to 22.05 kHz would keep their bands to 16 kHz up to 0.58 dB worse
-    than the band fold, and one taken to 32 kHz would miss its band at 16 kHz by 3 dB, measured finer. */
+/** Whether the bands may be brought down in steps: only where the top of what is heard lies at or below the new
+    rate's Nyquist. Past it, every band that starts above the Nyquist is judged on the Nyquist's bin alone and the band
+    across it on its few bins below, so the steps would press that one bin, which finer transforms weigh as next to
+    nothing, at the cost of the bins below it: cabinets cut to a few dozen samples and taken to 22.05 kHz would keep
+    their bands to 16 kHz up to 0.58 dB worse than the band fold, and one taken to 32 kHz would miss its band at
+    16 kHz by 3 dB, measured finer. */
 bool stepsBands (const ShortBands& bands)
 {
     return bands.heardTop <= bands.targetRate / 2;
