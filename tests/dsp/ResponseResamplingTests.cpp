@@ -799,8 +799,10 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
     // first such fold, with the timing held, puts more than the bound there and only a heavier weight on the bins
     // between the heard band and the Nyquist finds one within it; and so do a smooth and a very dark cabinet cut to
     // 100 samples from 48 kHz at 88.2 kHz, where the search's least is over the bound, no heavier weight finds one
-    // within it, and another fold of the first search is. Each row's figure is how far under the band fold's the fold
-    // now comes, rounded down; none puts more above the heard band than twice the band fold's.
+    // within it, and another fold of the first search is; and so do a dark cabinet from 48 kHz at 128 kHz and a bare
+    // impulse from 120 kHz at 176.4 kHz, where the only folds within the bound come from the heavier weights and keep
+    // every figure of the fold taken, but not every one of the search's least. Each row's figure is how far under the
+    // band fold's the fold now comes, rounded down; none puts more above the heard band than twice the band fold's.
     struct Case
     {
         ResponseCase response;
@@ -818,7 +820,9 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
                          { { "a smooth cabinet", smoothCabinet, 0, 44100, 88200 }, 0.45 },
                          { { "a smooth cabinet", smoothCabinet, 0, 44100, 192000 }, 0.27 },
                          { { "a smooth cabinet", smoothCabinet, 100, 48000, 88200 }, 0.46 },
-                         { { "a very dark cabinet", veryDarkCabinet, 100, 48000, 88200 }, 0.45 } };
+                         { { "a very dark cabinet", veryDarkCabinet, 100, 48000, 88200 }, 0.45 },
+                         { { "a dark cabinet", darkCabinet, 0, 48000, 128000 }, 0.68 },
+                         { { "an impulse", anImpulse, 0, 120000, 176400 }, 3.5 } };
 
     for (const auto& [response, underDb] : cases)
     {
@@ -1243,7 +1247,9 @@ TEST (ResampleResponse, GivesNoPressedFoldWhereNoneItTriesKeepsWithinTheBoundAbo
     // Where the least a pressed fold puts above the file's Nyquist comes with too much above the highest heard band,
     // it searches again under heavier weights of the bins between; where none of those finds a fold within the bound
     // either, it gives none, so that the fold it would replace stays, rather than its first, out of bound. A bound
-    // that no fold can meet forces that; one that the least meets gives it, and one between gives a fold within it.
+    // that no fold can meet forces that; one that the least meets gives it, and one between gives a fold within it:
+    // one that keeps every figure of the least where a heavier weight finds one, else one that keeps only to the
+    // bound, which the search tried on its way and must not drop.
     using namespace ResponseFold;
     constexpr double fileRate = 34200, sessionRate = 48000;
     constexpr int ahead = 48, length = 400, span = 64;
@@ -1275,9 +1281,16 @@ TEST (ResampleResponse, GivesNoPressedFoldWhereNoneItTriesKeepsWithinTheBoundAbo
     const PressedStart start { judge, fft, band, ofBand, byBand.above, level / counted, weights };
     const Held held { span, heldBandRows (ofBand, judge.binHz, bands.shapedTop, span, fft) };
     const auto keepsAny = [] (const Judged&, bool) { return true; };
-    // As shares of what the fold with the least above the Nyquist puts above the heard band: no weight of the gap
-    // finds a fold within half of it, a heavier one finds one within 0.8 of it.
-    constexpr std::pair<double, bool> bounds[] { { 0.5, false }, { 0.8, true }, { 2, true } };
+    // As shares of what the fold with the least above the Nyquist puts above the heard band: no fold tried keeps
+    // within half of it; within 0.75 of it, only folds that keep some figure worse than the least; within 0.8 of it,
+    // one of a heavier weight that keeps every figure of the least.
+    struct Bound
+    {
+        double share;
+        bool finds, onlyWithinBound;
+    };
+
+    constexpr Bound bounds[] { { 0.5, false, false }, { 0.75, true, true }, { 0.8, true, false }, { 2, true, false } };
 
     ASSERT_GT (byBand.miss.heardDb, heardBoundDb);
 
@@ -1286,12 +1299,13 @@ TEST (ResampleResponse, GivesNoPressedFoldWhereNoneItTriesKeepsWithinTheBoundAbo
     ASSERT_TRUE (unbounded);
     ASSERT_GT (unbounded->fold.beyond, 0);
 
-    for (const auto& [share, finds] : bounds)
+    for (const auto& [share, finds, onlyWithinBound] : bounds)
     {
         const double bound = share * unbounded->fold.beyond;
         const auto found = pressedDown (start, held, heardBoundDb, false, keepsAny, bound);
 
         EXPECT_EQ (found.has_value(), finds) << share;
         EXPECT_LE (found ? found->fold.beyond : 0, bound) << share;
+        EXPECT_EQ (found && found->onlyWithinBound, onlyWithinBound) << share;
     }
 }

@@ -20,11 +20,11 @@
 // 3. the same again under the lighter weights.
 // Every fold tried is considered (consider()): the one with the least energy above the Nyquist that keeps every figure
 // is the fold. Where that one puts too much above the highest heard band, the bins between the top bands and the
-// Nyquist weigh more, step by step, until one finds a fold within the bound: under each, the three searches again
-// (heavierByEverySearch()), Newton's method alone from where the step before ended and the ladder only where that
-// finds a fold of a new kind; or, where the least is sought, Newton's method alone (heavierByNewton()). Where none
-// finds one, the first search's least within the bound is the fold, if it found one (withinBound()); else there is
-// none.
+// Nyquist weigh more, step by step, until one finds a fold within the bound (heavierByEverySearch()): under the first,
+// the three searches again; under each after it, Newton's method alone from where the same search ended under the
+// one before, and the ladder again only where that finds a fold of a kind not found before. Where the least is
+// sought, Newton's method alone under each (heavierByNewton()). Where none finds one, the fold is the one with the
+// least above the Nyquist of all those tried within the bound that `keeps` takes (withinBound()); else there is none.
 
 namespace dsp1d::ResponseFold
 {
@@ -47,9 +47,9 @@ constexpr double closeDb = 1.0e-4, longestStep = 4, faintestSlope = 1.0e-6;
 constexpr std::array lowShares { 1.0, 1.0e-2, 1.0e-4 };
 constexpr std::array heavierGapShares { 3.0e-3, 1.0e-2, 3.0e-2, 1.0e-1, 3.0e-1, 1.0, 10.0, 100.0 };
 
-std::optional<PressedFound> foundOf (const std::optional<Judged>& fold, bool boundedFirst)
+std::optional<PressedFound> foundOf (const std::optional<Judged>& fold, bool onlyWithinBound)
 {
-    return fold ? std::optional<PressedFound> (PressedFound { *fold, boundedFirst }) : std::nullopt;
+    return fold ? std::optional<PressedFound> (PressedFound { *fold, onlyWithinBound }) : std::nullopt;
 }
 
 class PressedFold
@@ -94,6 +94,7 @@ private:
     std::vector<double> slopesOf (const Bins& ofFold, const std::vector<double>& bandEnergy,
                                   const HeldCorrection& correction);
     void consider (const std::optional<Tried>& tried);
+    void keepWithinBound (const Judged& fold);
     std::optional<Tried> laddered();
     void pressEach (std::optional<Tried>& current);
     void pressBand (std::size_t j, std::optional<Tried>& current);
@@ -126,7 +127,7 @@ private:
     // Nyquist, the one that puts the least there.
     std::optional<Judged> unbounded, traded;
     bool trading = true; // whether such a fold may still be found
-    // Of the folds of the first search that `keeps` takes, the one within the bound with the least above the Nyquist.
+    // Of every fold tried that `keeps` takes, the one within the bound with the least above the Nyquist.
     std::optional<Judged> bounded;
     // The weights of the top bands and the share of the bins below them under which the best fold so far was found.
     std::vector<double> bestWeights;
@@ -312,7 +313,8 @@ std::vector<double> PressedFold::slopesOf (const Bins& ofFold, const std::vector
 /** Keeps the fold `tried` where it is the best so far: of those that `keeps` takes, the one with the least energy above
     the Nyquist; once the first search's fold is out of bound, of those within the bound that keep every figure of it,
     the one with the least there that puts no more there than it, or else, while that may still be found, the one
-    with the least there. */
+    with the least there. Of every fold within the bound that `keeps` takes, the one with the least there is kept as
+    well (keepWithinBound()), as neither kind may be found. */
 void PressedFold::consider (const std::optional<Tried>& tried)
 {
     if (!tried)
@@ -332,14 +334,16 @@ void PressedFold::consider (const std::optional<Tried>& tried)
             bestShare = holdShare;
         }
 
-        if (fold.beyond <= beyondBound && (!bounded || fold.above < bounded->above))
-            bounded = fold;
-
+        keepWithinBound (fold);
         return;
     }
 
-    if (!(fold.beyond <= beyondBound && keepsEveryFigureOf (fold, *unbounded)
-          && (keeps (fold, false) || keeps (fold, true))))
+    if (!(fold.beyond <= beyondBound && (keeps (fold, false) || keeps (fold, true))))
+        return;
+
+    keepWithinBound (fold);
+
+    if (!keepsEveryFigureOf (fold, *unbounded))
         return;
 
     if (fold.above <= unbounded->above)
@@ -349,6 +353,14 @@ void PressedFold::consider (const std::optional<Tried>& tried)
     }
     else if (trading && (!traded || fold.above < traded->above))
         traded = fold;
+}
+
+/** Keeps `fold`, which `keeps` takes, where it is within the bound and puts the least above the Nyquist of those so
+    far. */
+void PressedFold::keepWithinBound (const Judged& fold)
+{
+    if (fold.beyond <= beyondBound && (!bounded || fold.above < bounded->above))
+        bounded = fold;
 }
 
 std::vector<double> PressedFold::weightsNow() const
@@ -361,9 +373,9 @@ std::vector<double> PressedFold::weightsNow() const
     return weights;
 }
 
-/** Once the first search's fold is out of bound: the best fold within it, else the traded one, else the first
-    search's least above the Nyquist within the bound; none where no fold tried keeps to the bound, so that the fold
-    it would replace stays. */
+/** Once the first search's fold is out of bound: the best fold within it, else the traded one, else the least above
+    the Nyquist of all those within the bound that `keeps` takes; none where no fold tried keeps to the bound, so that
+    the fold it would replace stays. */
 std::optional<PressedFound> PressedFold::withinBound() const
 {
     return best || traded ? foundOf (best ? best : traded, false) : foundOf (bounded, true);
@@ -412,9 +424,9 @@ std::optional<PressedFound> PressedFold::searched()
     return withinBound();
 }
 
-/** Under each heavier weight of the gap in turn, the three searches again, until one finds a fold within the bound
-    that puts no more above the Nyquist than the first search's; one that puts more is kept from the lightest weight
-    that finds such a one. The weights of the top bands that meet the margin move little from one weight of the gap
+/** Under each heavier weight of the gap in turn, until one finds a fold within the bound that puts no more above the
+    Nyquist than the first search's, the searches again; one that puts more is kept from the lightest weight that
+    finds such a one. The weights of the top bands that meet the margin move little from one weight of the gap
     to the next, and the ladder from the lightest weights costs as much again under each: so under each weight after
     the first, Newton's method runs alone from where the same share's search ended under the weight before, and the
     ladder runs too only where that finds a fold of a kind that none had found, as the ladder may pass a better one of

@@ -22,13 +22,13 @@ struct PressedStart
     const std::vector<double>& weights; // of each bin, for the ladder's correction of the band fold
 };
 
-/** A pressed fold, and whether it is the one that the first search found within the bound on the highest heard band
-    where the least it found was out of it, no heavier weight finding any: a caller with another pressed fold to try
-    takes that one first. */
+/** A pressed fold, and whether it is only one that keeps within the bound on the highest heard band, as the search's
+    least was out of it and no heavier weight found one that keeps every figure of that: a caller with another pressed
+    fold to try takes that one first. */
 struct PressedFound
 {
     Judged fold;
-    bool boundedFirst;
+    bool onlyWithinBound;
 };
 
 /** A correction of the band fold, aimed at nothing in the top bands and above the Nyquist, with the bands below held by
@@ -48,8 +48,8 @@ struct PressedFound
     ended, the first from that fold's own. Of the lightest such weight that finds any, the fold is then the one with
     the least energy above the Nyquist that keeps to the bound, keeps every other figure of the first as well and puts
     no more above the Nyquist; where no weight finds one, the one that puts the least there of those that put more,
-    from the lightest weight that finds such a one; else, of the first search's folds that `keeps` takes, the one
-    within the bound with the least above the Nyquist; else none, so that the fold it would replace stays. Where
+    from the lightest weight that finds such a one; else, of all the folds tried that `keeps` takes, the one within the
+    bound with the least above the Nyquist; else none, so that the fold it would replace stays. Where
     `throughout`, the lightest weight that finds either kind ends the search; else each heavier weight after the first
     runs Newton's method alone under each share of the bins below, from the weights where the same share's search
     ended under the weight before, and the ladder too only where that finds a fold of a kind not found before.

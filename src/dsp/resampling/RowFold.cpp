@@ -624,7 +624,7 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     Nyquist, where that finds none, with their energy alone held. It presses to a margin a twentieth of a dB inside the
     usual one, as these bins may judge the top bands of the steepest responses several hundredths of a dB under what
     finer ones find; and only where these bins judge the whole response. A fold that a pressed search keeps only as
-    within the bound above the heard band, its least being over it (PressedFound::boundedFirst), is taken where no
+    within the bound above the heard band, its least being over it (PressedFound::onlyWithinBound), is taken where no
     held set finds another. */
 Judged RowFold::pressedPasses (Judged taken)
 {
@@ -635,7 +635,7 @@ Judged RowFold::pressedPasses (Judged taken)
         // As for every pressed fold, the fold it replaces is the one taken; and as that one keeps every figure, no
         // fold that puts more above the highest heard band than the bound is found at all.
         const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
-        std::optional<Judged> boundedFirst;
+        std::optional<Judged> onlyWithinBound;
 
         for (const auto* held : { &timedToo, heldAbove ? &energiesOnly : nullptr })
             if (held != nullptr)
@@ -649,15 +649,15 @@ Judged RowFold::pressedPasses (Judged taken)
                         },
                         pressedBeyond))
                 {
-                    if (!found->boundedFirst)
+                    if (!found->onlyWithinBound)
                         return std::move (found->fold);
 
-                    if (!boundedFirst || found->fold.above < boundedFirst->above)
-                        boundedFirst = std::move (found->fold);
+                    if (!onlyWithinBound || found->fold.above < onlyWithinBound->above)
+                        onlyWithinBound = std::move (found->fold);
                 }
 
-        if (boundedFirst)
-            return std::move (*boundedFirst);
+        if (onlyWithinBound)
+            return std::move (*onlyWithinBound);
     }
 
     return taken;
