@@ -14,7 +14,8 @@ Vst3Controller::Vst3Controller (FUnknown* juceController)
       edits (juceController),
       edits2 (juceController),
       midi (juceController),
-      channelContext (juceController)
+      channelContext (juceController),
+      end (std::make_shared<Vst3ControllerEnd> (juceController))
 {}
 
 tresult PLUGIN_API Vst3Controller::queryInterface (const TUID iid, void** object)
@@ -57,7 +58,7 @@ IPlugView* PLUGIN_API Vst3Controller::createView (FIDString name)
     if (juceView == nullptr)
         return nullptr;
 
-    auto* const view = new Vst3View (juceView);
+    auto* const view = new Vst3View (juceView, end);
     juceView->release();
     return view;
 }

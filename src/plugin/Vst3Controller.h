@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/Vst3ControllerEnd.h"
 #include "plugin/Vst3Forwarding.h"
 #include "plugin/Vst3TailNotice.h"
 
@@ -8,12 +9,14 @@
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <atomic>
+#include <memory>
 
 /** The edit controller that a VST3 host gets: JUCE's, except that a parameter value that is not a finite number is
    taken as the parameter's current value, as the processor takes it, and that a parameter's index outside the
    parameters, or a text asked for into no buffer or read from none, is refused (kInvalidArgument). JUCE's controller
    stores a value that is not a number, and reads it back to the host and to the editor; it takes an infinite one as an
-   end of the range. Once the X server has gone away it makes no editor (see KeptMachinery::displayIsLost()). Message
+   end of the range. Once the X server has gone away it makes no editor (see KeptMachinery::displayIsLost()). Its end
+   waits for the window's content of an editor that outlives the editor's removal (see Vst3ControllerEnd). Message
    thread, as the rules say for a controller. */
 class Vst3Controller final : public Steinberg::Vst::IEditController,
                              public Steinberg::Vst::IEditController2,
@@ -34,7 +37,7 @@ public:
     {
         return edits->initialize (context);
     }
-    Steinberg::tresult PLUGIN_API terminate() override { return edits->terminate(); }
+    Steinberg::tresult PLUGIN_API terminate() override { return end->terminate(); }
 
     Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) override
     {
@@ -104,6 +107,7 @@ private:
     vst3forwarding::Counted<Steinberg::Vst::IEditController2> edits2;
     vst3forwarding::Counted<Steinberg::Vst::IMidiMapping> midi;
     vst3forwarding::Counted<Steinberg::Vst::ChannelContext::IInfoListener> channelContext;
+    const std::shared_ptr<Vst3ControllerEnd> end;
 
     // The host's, which JUCE's controller keeps a reference to as long as this one could use it. The host hands it
     // over on its own thread, and the notice of a new tail comes on the message thread.

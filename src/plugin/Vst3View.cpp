@@ -4,17 +4,22 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <future>
 #include <utility>
 
 using namespace Steinberg;
 
-Vst3View::Vst3View (IPlugView* juceView) : view (juceView), scale (juceView) {}
+Vst3View::Vst3View (IPlugView* juceView, std::shared_ptr<Vst3ControllerEnd> controllerEnd)
+    : outliving (std::move (controllerEnd)), view (juceView), scale (juceView)
+{}
 
 Vst3View::~Vst3View()
 {
     // A finish posted meanwhile, on the message thread, finds the view or nothing.
     const std::scoped_lock lock (finisher->lock);
     finisher->view = nullptr;
+    settle();
 }
 
 template <typename Call>
@@ -56,6 +61,21 @@ void Vst3View::finishWaiting()
         removeContent();
     if (endWaits.exchange (false))
         delete this;
+    else
+        settle();
+}
+
+void Vst3View::await()
+{
+    const std::scoped_lock lock (awaitingTurn);
+    if (std::ranges::find (awaiting, finisher) == awaiting.end())
+        awaiting.push_back (finisher);
+}
+
+void Vst3View::settle()
+{
+    const std::scoped_lock lock (awaitingTurn);
+    std::erase (awaiting, finisher);
 }
 
 tresult Vst3View::removeContent()
@@ -63,7 +83,18 @@ tresult Vst3View::removeContent()
     removalWaits = false;
     const auto result = view->removed();
     hasContent = false;
+    outliving.set (false);
     return result;
+}
+
+void Vst3View::Outliving::set (bool outlives)
+{
+    if (outliving.exchange (outlives) == outlives)
+        return;
+    if (outlives)
+        controllerEnd->contentOutlives();
+    else
+        controllerEnd->contentEnded();
 }
 
 tresult PLUGIN_API Vst3View::queryInterface (const TUID iid, void** object)
@@ -91,6 +122,10 @@ uint32 PLUGIN_API Vst3View::release()
             [this]
             {
                 endWaits = true;
+                if (inProgress > 1)
+                    await();
+                if (inProgress > 1 && hasContent)
+                    outliving.set (true);
                 return kResultOk;
             });
     }
@@ -109,6 +144,7 @@ tresult PLUGIN_API Vst3View::attached (void* parent, FIDString type)
             [&]
             {
                 removalWaits = false;
+                outliving.set (false);
                 result = view->attached (parent, type);
             });
     };
@@ -131,6 +167,8 @@ tresult PLUGIN_API Vst3View::removed()
             if (inProgress == 1)
                 return removeContent();
             removalWaits = true;
+            await();
+            outliving.set (true);
             return tresult { kResultOk };
         });
     frame.setOpen (false);
@@ -243,21 +281,58 @@ tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)
     // JUCE's own resize goes on with the content once this returns: what waits for it is done once the message
     // thread is done with it.
     if (--view.inProgress == 0 && (view.removalWaits || view.endWaits))
-        juce::MessageManager::callAsync (
-            [finisher = view.finisher]
-            {
-                const std::scoped_lock lock (finisher->lock);
-                if (finisher->view != nullptr && finisher->view->inProgress == 0)
-                    finisher->view->finishWaiting();
-            });
+        juce::MessageManager::callAsync ([finisher = view.finisher] { finish (*finisher); });
     return result;
+}
+
+void Vst3View::finish (Finisher& finisher)
+{
+    const std::scoped_lock lock (finisher.lock);
+    if (finisher.view != nullptr && finisher.view->inProgress == 0)
+        finisher.view->finishWaiting();
+}
+
+void Vst3View::finishAwaiting()
+{
+    // Each finish settles its view, or ends it, which settles it.
+    const auto waitingNow = []
+    {
+        const std::scoped_lock lock (awaitingTurn);
+        return awaiting;
+    };
+    const auto finishAll = [waitingNow]
+    {
+        for (const auto& finisher : waitingNow())
+            finish (*finisher);
+    };
+    auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || waitingNow().empty())
+        return;
+    if (manager->isThisTheMessageThread())
+        return finishAll();
+
+    // As a message of its own, which the message thread runs once it is out of JUCE's resize; not as a call of
+    // KeptMachinery's, which it would run in the middle of the resize, while the view still waits for it.
+    auto finished = std::make_shared<std::promise<void>>();
+    auto done = finished->get_future();
+    if (juce::MessageManager::callAsync (
+            [finishAll, finished]
+            {
+                finishAll();
+                finished->set_value();
+            }))
+        done.wait();
 }
 
 template <typename Call>
 void Vst3View::Frame::onHostsThread (Call&& call)
 {
     // JUCE's view asks in the middle of a host's call, which the message thread runs while the host's thread waits,
-    // or of its own, while the host may be waiting for the message thread on one of its threads.
+    // or of its own, while the host may be waiting for the message thread on one of its threads. A frame that may not
+    // be asked has nothing to wait for, and the message thread then runs no other call in the middle of this one, as
+    // JUCE's view asks for the run loop in the middle of a removal that waited.
+    if (askable() == nullptr)
+        return;
     KeptMachinery::onCallersThread (
         [&]
         {

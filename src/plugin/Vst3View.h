@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/Vst3ControllerEnd.h"
 #include "plugin/Vst3Forwarding.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 /** The editor view that a VST3 host gets: JUCE's, except that its calls that take JUCE's message manager's lock, or
     that change or read the window's content, are made on the plug-in's message thread (see
@@ -36,12 +38,13 @@
     returned. Once a removal or a last release has returned, the host's frame is asked nothing more until the view is
     attached again, and once the host has taken its frame away, nothing more of it: only a call that has reached the
     frame before goes on, as it waits for the host. The removal that waited is answered with the run loop that the
-    frame gave, if any, which it lets go of. Any thread. */
+    frame gave, if any, which it lets go of. The controller's end waits for the content that outlives its removal (see
+    Vst3ControllerEnd). Any thread. */
 class Vst3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:
-    /** Takes a reference to JUCE's view. */
-    explicit Vst3View (Steinberg::IPlugView* juceView);
+    /** Takes a reference to JUCE's view, the editor of the controller that `controllerEnd` ends. */
+    Vst3View (Steinberg::IPlugView* juceView, std::shared_ptr<Vst3ControllerEnd> controllerEnd);
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return ++users; }
@@ -72,6 +75,12 @@ public:
     Steinberg::tresult PLUGIN_API checkSizeConstraint (Steinberg::ViewRect* rect) override;
 
     Steinberg::tresult PLUGIN_API setContentScaleFactor (ScaleFactor factor) override;
+
+    /** Any thread, at the module's exit, before the machinery ends: makes the removals and the ends that wait for
+        JUCE's own resize to end, which a message posted then would otherwise make on the message thread after the
+        exit, ending JUCE's machinery there, or finding the module's code gone. Waits for the message thread, if any
+        wait. */
+    static void finishAwaiting();
 
 private:
     /** The frame that JUCE's view is given. It lives as long as this view, whose count it shares. */
@@ -123,6 +132,23 @@ private:
         std::recursive_mutex lock;
     };
 
+    /** Tells the controller's end whether the window's content outlives the view's removal, and that it has gone once
+        the view, and JUCE's view with it, has ended. */
+    class Outliving
+    {
+    public:
+        explicit Outliving (std::shared_ptr<Vst3ControllerEnd> end) : controllerEnd (std::move (end)) {}
+        ~Outliving() { set (false); }
+        Outliving (const Outliving&) = delete;
+        Outliving& operator= (const Outliving&) = delete;
+
+        void set (bool outlives);
+
+    private:
+        const std::shared_ptr<Vst3ControllerEnd> controllerEnd;
+        std::atomic<bool> outliving = false;
+    };
+
     ~Vst3View();
 
     /** Makes the call on the message thread while JUCE's view has its window's content; where it is made otherwise.
@@ -138,8 +164,19 @@ private:
     /** Where JUCE's view is in no call, the removal that waits for it, and the view's end, if they do. */
     void finishWaiting();
 
+    /** The message thread: finishes what waits for the view that `finisher` finds, if it still lives. */
+    static void finish (Finisher& finisher);
+
+    /** Counts the view among those whose removal or end waits, until it settles. */
+    void await();
+    void settle();
+
     /** Lets JUCE's view remove its window's content. */
     Steinberg::tresult removeContent();
+
+    // The views whose removal or end waits for a call of JUCE's view to end.
+    static inline std::mutex awaitingTurn;
+    static inline std::vector<std::shared_ptr<Finisher>> awaiting;
 
     std::atomic<Steinberg::uint32> users { 1 };
     // JUCE's view makes its window's content as it is made and as it attaches, and lets it go at its removal. The
@@ -149,6 +186,8 @@ private:
     std::atomic<int> inProgress = 0;
     std::atomic<bool> removalWaits = false, endWaits = false;
     const std::shared_ptr<Finisher> finisher = std::make_shared<Finisher> (this);
+    // Ends after JUCE's view.
+    Outliving outliving;
     vst3forwarding::Counted<Steinberg::IPlugView> view;
     vst3forwarding::Counted<Steinberg::IPlugViewContentScaleSupport> scale;
     Frame frame { *this };

@@ -45,6 +45,7 @@
 #include "plugin/KeptMachinery.h"
 #include "plugin/Vst3Component.h"
 #include "plugin/Vst3Controller.h"
+#include "plugin/Vst3View.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -228,6 +229,9 @@ extern "C" __attribute__ ((visibility ("default"))) bool ModuleEntry (void* shar
 extern "C" __attribute__ ((visibility ("default"))) bool ModuleExit()
 {
     const std::scoped_lock lock (entering);
+    // A view's end that waits for the message thread ends what it holds of the machinery before the machinery ends.
+    if (entries == 1)
+        Vst3View::finishAwaiting();
     const bool result = juceModuleExit();
     if (entries > 0 && --entries == 0)
         kept.reset();

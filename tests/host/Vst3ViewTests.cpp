@@ -902,7 +902,30 @@ TEST_F (Vst3ViewThreads,
 
 /** A host on its desktop that enters and leaves the module itself. */
 class Vst3ViewExitThreads : public HostsDesktop
-{};
+{
+protected:
+    /** The module entered, an instance that its factory made, and the instance's editor attached to `window`. */
+    struct EditorInModule
+    {
+        explicit EditorInModule (const HostWindow& window)
+        {
+            module.component->release();
+            auto* const factory = module.call<IPluginFactory*()> ("GetPluginFactory");
+            instance.emplace (*factory);
+            factory->release();
+
+            editor.emplace (*instance->controller);
+            if (editor->view->attached (window.parent(), kPlatformTypeX11EmbedWindowID) != kResultTrue)
+                throw std::runtime_error ("not attached");
+            // The display goes before the test ends.
+            EXPECT_TRUE (pumpUntil (keepGraphicsDriver));
+        }
+
+        EnteredModule module;
+        std::optional<Instance> instance;
+        std::optional<Editor> editor;
+    };
+};
 
 // A host that leaves the module before it releases the editor, attached or removed, releases it on another thread,
 // and then the instance: the editor ends, and so do JUCE's machinery and its message thread, with the instance.
@@ -913,16 +936,9 @@ TEST_F (Vst3ViewExitThreads, AnEditorReleasedAfterTheHostLeftTheModuleEndsBefore
     const auto threadsBefore = countThreads();
     for (const bool removed : { true, false })
     {
-        EnteredModule module;
-        module.component->release();
-        auto* const factory = module.call<IPluginFactory*()> ("GetPluginFactory");
-        std::optional<Instance> instance (std::in_place, *factory);
-        factory->release();
-
-        Editor editor (*instance->controller);
-        ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
-        // The display goes before the test ends.
-        EXPECT_TRUE (pumpUntil (keepGraphicsDriver));
+        EditorInModule opened (window);
+        auto& [module, instance, edited] = opened;
+        auto& editor = *edited;
         if (removed)
         {
             EXPECT_EQ (editor.view->removed(), kResultOk);
@@ -932,4 +948,42 @@ TEST_F (Vst3ViewExitThreads, AnEditorReleasedAfterTheHostLeftTheModuleEndsBefore
         instance.reset();
         EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; })) << "removed " << removed;
     }
+}
+
+// A host that removes the editor, lets go of it and ends its instance in its answer to the editor's own resize, from
+// another thread with a lock of its own held that the frame takes to answer, and leaves the module as soon as the
+// frame has answered, has the editor's content end before the instance's processor, and the editor before the module:
+// no thread of the module's is left behind.
+TEST_F (Vst3ViewExitThreads, AnEditorEndedInTheAnswerToItsOwnResizeEndsWhenTheHostLeavesTheModuleAtOnce)
+{
+    std::jthread ([] {}).join();
+    const auto threadsBefore = countThreads();
+    EditorInModule opened (window);
+    auto& [module, instance, edited] = opened;
+    auto& editor = *edited;
+    std::recursive_mutex hostsLock;
+    editor.frame.hostsLock = &hostsLock;
+    std::atomic<bool> removed = false, released = false;
+    const int answeredBefore = editor.frame.answered;
+    editor.frame.doMeanwhile (
+        [&]
+        {
+            std::jthread (
+                [&]
+                {
+                    const std::scoped_lock held (hostsLock);
+                    removed = editor.view->removed() == kResultOk;
+                    released = editor.release (false);
+                    editor.frame.closed = true;
+                    instance.reset();
+                })
+                .join();
+        });
+    desktop.setWorkArea (1920, 1040);
+    EXPECT_TRUE (pumpUntil ([&] { return editor.frame.closed && editor.frame.answered > answeredBefore; }));
+    module.leave();
+
+    EXPECT_TRUE (removed && released);
+    EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; }));
+    EXPECT_EQ (editor.frame.afterClosing, 0);
 }
