@@ -1181,9 +1181,12 @@ TEST (ResampleResponse, KeepsEveryFigureOfAShortResponseAtASessionWhoseNyquistLi
     // there up on the Nyquist's bin alone, which a finer transform weighs as next to nothing. Bringing the bands down
     // in steps would buy that one bin with the bands beside it: a tilted cabinet cut to 26 samples from 48 kHz would
     // keep its bands to 16 kHz 0.58 dB worse than the band fold, and a cut cabinet of 28 samples from 44.1 kHz at
-    // 32 kHz would miss its band at 16 kHz by 3 dB, where the band fold misses none by 0.4 dB.
+    // 32 kHz would miss its band at 16 kHz by 3 dB, where the band fold misses none by 0.4 dB. Searching again within
+    // the lower peak of the fold taken would press that bin too: a dark cabinet of 69 samples from 44.1 kHz at 38 kHz
+    // would miss its heard band by 3.57 dB, where it misses it by 0.94 dB, measured finer.
     const ResponseCase cases[] { { "a tilted cabinet", tiltedCabinet, 26, 48000, 22050 },
-                                 { "a cut cabinet", cutCabinet, 28, 44100, 32000 } };
+                                 { "a cut cabinet", cutCabinet, 28, 44100, 32000 },
+                                 { "a dark cabinet", darkCabinet, 69, 44100, 38000 } };
 
     for (const auto& c : cases)
         expectEveryFigureKept (c);

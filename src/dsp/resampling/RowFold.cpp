@@ -574,7 +574,8 @@ Judged RowFold::nearTheLine (Judged taken)
     band as the heavier weights do. Where only the timing is sought, it aims the energy above the Nyquist a little
     below the fold taken's, as these bins may find it a few hundredths of a percent lighter than finer ones do. It
     bounds every sample by the band fold's peak; where the fold taken peaks lower and that search finds none that
-    keeps it, it searches again with every sample bounded by the fold taken's peak. */
+    keeps it, it searches again with every sample bounded by the fold taken's peak, only where the top of what is
+    heard lies at or below the new rate's Nyquist (stepsBands()). */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
     constexpr double timedAboveShare = 1.0e-3;
@@ -584,11 +585,11 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
         || judged - 1 > numCorrected)
         return std::nullopt;
 
+    const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
     const auto within = [&] (double peak) -> std::optional<std::vector<double>>
     {
         auto y = shortFold (
-            band, power, reference.re, reference.im,
-            { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size },
+            band, power, reference.re, reference.im, at,
             { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
               std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
               std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb), std::min (byBand.delay, taken.delay),
@@ -613,7 +614,7 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     if (auto y = within (byBand.peak))
         return y;
 
-    return taken.peak < byBand.peak ? within (taken.peak) : std::nullopt;
+    return taken.peak < byBand.peak && stepsBands (at) ? within (taken.peak) : std::nullopt;
 }
 
 /** Where the fold `taken` puts no less above the Nyquist than the band fold, as one of the ladder's sets that hold all

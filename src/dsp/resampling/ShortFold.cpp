@@ -139,17 +139,6 @@ bool solveInPlace (std::vector<double>& a, std::vector<double>& b, std::size_t n
     return true;
 }
 
-/** Whether the bands may be brought down in steps: only where the top of what is heard lies at or below the new
-    rate's Nyquist. Past it, every band that starts above the Nyquist is judged on the Nyquist's bin alone and the band
-    across it on its few bins below, so the steps would press that one bin, which finer transforms weigh as next to
-    nothing, at the cost of the bins below it: cabinets cut to a few dozen samples and taken to 22.05 kHz would keep
-    their bands to 16 kHz up to 0.58 dB worse than the band fold, and one taken to 32 kHz would miss its band at
-    16 kHz by 3 dB, measured finer. */
-bool stepsBands (const ShortBands& bands)
-{
-    return bands.heardTop <= bands.targetRate / 2;
-}
-
 /** The search over every sample of one response: its forms, the residuals of its figures with their gradients, and
     the normal equations of those past their aims. */
 class ShortSearch
@@ -549,6 +538,11 @@ void solveFactored (const std::vector<double>& factor, std::vector<double>& b, s
 
         b[i] /= factor[i * n + i];
     }
+}
+
+bool stepsBands (const ShortBands& bands)
+{
+    return bands.heardTop <= bands.targetRate / 2;
 }
 
 std::optional<std::vector<double>> shortFold (const std::vector<double>& start, const std::vector<double>& power,
