@@ -54,13 +54,7 @@ BandMiss bandMiss (const std::vector<double>& reference, const std::vector<doubl
     for (const auto& band : heardBins (bands.heardTop, binHz, reference.size()))
     {
         const double hz = band.hz;
-        double ofReference = 0, ofResponse = 0;
-
-        for (auto k = band.lo; k <= band.hi; ++k)
-        {
-            ofReference += band.shareOf (k) * reference[k];
-            ofResponse += band.shareOf (k) * response[k];
-        }
+        const double ofReference = band.in (reference), ofResponse = band.in (response);
 
         if (ofReference <= 0 || ofResponse <= 0)
             continue;

@@ -48,6 +48,17 @@ struct HeardBins
     double loShare = 1, hiShare = 1;
 
     double shareOf (std::size_t k) const noexcept { return k == lo ? loShare : k == hi ? hiShare : 1.0; }
+
+    /** The sum of `perBin` over the band's bins, each by its share. */
+    double in (const std::vector<double>& perBin) const noexcept
+    {
+        double sum = 0;
+
+        for (auto k = lo; k <= hi; ++k)
+            sum += shareOf (k) * perBin[k];
+
+        return sum;
+    }
 };
 
 /** Every sixth-octave band from 80 Hz that starts below `heardTop`, the one whose centre lies above it only up to

@@ -9,7 +9,6 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <numeric>
 #include <utility>
 
 // A pressed fold runs three searches, each under a lighter weight of the bins below the top bands than the one before:
@@ -180,12 +179,7 @@ std::vector<PressedFold::Pressed> PressedFold::topBands (const FoldJudge& judge)
         if (upper <= bands.shapedTop * (1 + 1e-9))
             continue;
 
-        double reference = 0;
-
-        for (auto k = band.lo; k <= band.hi; ++k)
-            reference += band.shareOf (k) * power[k];
-
-        pressed.push_back ({ band, reference });
+        pressed.push_back ({ band, band.in (power) });
     }
 
     return pressed;
@@ -253,12 +247,7 @@ std::optional<PressedFold::Tried> PressedFold::tryWeights (bool withSlopes)
 
     for (const auto& p : pressed)
     {
-        double inBand = 0;
-
-        for (auto k = p.band.lo; k <= p.band.hi; ++k)
-            inBand += p.band.shareOf (k) * energy[k];
-
-        bandEnergy.push_back (inBand);
+        bandEnergy.push_back (p.band.in (energy));
         tried.bandDb.push_back (10 * std::log10 (bandEnergy.back() / p.reference) - tried.fold.miss.levelDb);
     }
 

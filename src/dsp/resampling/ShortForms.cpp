@@ -75,10 +75,7 @@ std::vector<HeardBand> heardBands (const Turns& turns, std::size_t n, const std:
 
     for (const auto& band : heardBins (bands.heardTop, bands.targetRate / bands.size, power.size()))
     {
-        double reference = 0;
-
-        for (auto k = band.lo; k <= band.hi; ++k)
-            reference += band.shareOf (k) * power[k];
+        const double reference = band.in (power);
 
         if (!(reference > 0))
             continue;
