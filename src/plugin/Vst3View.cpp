@@ -80,10 +80,15 @@ void Vst3View::settle()
 
 tresult Vst3View::removeContent()
 {
+    // JUCE's view asks its frame for the run loop as it removes its content, and leaves the loop: the host may let go
+    // of the view in the loop's answer, or in a call that the message thread runs while it waits for the frame. The
+    // removal counts as a call in progress, so that such an end is left to the call or the finish that removes.
     removalWaits = false;
+    ++inProgress;
     const auto result = view->removed();
     hasContent = false;
     outliving.set (false);
+    --inProgress;
     return result;
 }
 

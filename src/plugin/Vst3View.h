@@ -171,7 +171,7 @@ private:
     void await();
     void settle();
 
-    /** Lets JUCE's view remove its window's content. */
+    /** Lets JUCE's view remove its window's content, which counts among its calls in progress meanwhile. */
     Steinberg::tresult removeContent();
 
     // The views whose removal or end waits for a call of JUCE's view to end.

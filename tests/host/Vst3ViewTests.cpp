@@ -156,6 +156,8 @@ public:
     tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
     {
         std::erase_if (handlers, [&] (const auto& watched) { return watched.first == handler; });
+        if (const auto once = std::exchange (asUnregistered, nullptr))
+            once();
         return kResultTrue;
     }
     tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kResultTrue; }
@@ -163,6 +165,9 @@ public:
 
     /** Whether any handler watches a file of the loop's. */
     bool watches() const { return !handlers.empty(); }
+
+    /** What the host does once, as the next handler leaves the loop, before that returns. */
+    void doAsUnregistered (std::function<void()> once) { asUnregistered = std::move (once); }
 
     /** Runs until `done` says so, or for at most 20 s; gives `done`'s last answer. */
     template <typename Done>
@@ -190,6 +195,7 @@ public:
 
 private:
     std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::function<void()> asUnregistered;
 };
 
 /** A window of the host's on the display, on a connection of the host's own. */
@@ -761,6 +767,33 @@ TEST_F (Vst3ViewThreads, AnEditorRemovedOrReleasedInTheHostsAnswerToItsResizeAsk
         }
         EXPECT_EQ (editor.frame.afterClosing, 0) << named;
     }
+}
+
+// A host that lets go of the editor as it leaves the host's run loop, in the removal that waited for a scale's resize,
+// has the editor end once that removal is done, not in the middle of it.
+TEST_F (Vst3ViewThreads, AnEditorReleasedAsItsRemovalThatWaitedLeavesTheRunLoopEndsOnceTheRemovalIsDone)
+{
+    HostRunLoop loop;
+    Editor editor (host.controller(), &loop);
+    HostWindow hosts;
+    ASSERT_EQ (editor.view->attached (hosts.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    ASSERT_TRUE (loop.watches());
+    // The controller keeps the last scale for its next editor, where a scale that changes nothing asks nothing.
+    ASSERT_EQ (editor.scaling->setContentScaleFactor (1.0f), kResultTrue);
+    bool removed = false, released = false;
+    editor.frame.doMeanwhile (
+        [&]
+        {
+            removed = editor.view->removed() == kResultOk;
+            editor.frame.closed = true;
+            loop.doAsUnregistered ([&] { released = editor.release (false); });
+        });
+    EXPECT_EQ (editor.scaling->setContentScaleFactor (2.0f), kResultTrue);
+
+    EXPECT_TRUE (removed);
+    EXPECT_TRUE (released);
+    EXPECT_FALSE (loop.watches());
+    EXPECT_EQ (editor.frame.afterClosing, 0);
 }
 
 // A host that attaches the editor again without removing it has it shown again, as JUCE's own view does, with a run
