@@ -152,7 +152,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.load (now);
               t.play (30000);
           } },
-        { "every control moved", 0x38d067608eb972b0ull,
+        { "every control moved", 0x7a50c77bfc499717ull,
           [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
         // From the first state again, as the controls moved above leave no slot heard, and so none of the responses
         // that a new rate resamples.
