@@ -35,7 +35,7 @@ public:
 
     Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override
     {
-        return edits->initialize (context);
+        return end->initialize (context);
     }
     Steinberg::tresult PLUGIN_API terminate() override { return end->terminate(); }
 

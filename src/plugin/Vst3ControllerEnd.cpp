@@ -2,15 +2,18 @@
 
 using namespace Steinberg;
 
+tresult Vst3ControllerEnd::initialize (FUnknown* context)
+{
+    const std::scoped_lock lock (turn);
+    endWaits = false;
+    return edits->initialize (context);
+}
+
 tresult Vst3ControllerEnd::terminate()
 {
-    {
-        const std::scoped_lock lock (turn);
-        endWaits = outliving > 0;
-        if (endWaits)
-            return kResultOk;
-    }
-    return edits->terminate();
+    const std::scoped_lock lock (turn);
+    endWaits = outliving > 0;
+    return endWaits ? kResultOk : edits->terminate();
 }
 
 void Vst3ControllerEnd::contentOutlives()
@@ -21,11 +24,9 @@ void Vst3ControllerEnd::contentOutlives()
 
 void Vst3ControllerEnd::contentEnded()
 {
-    {
-        const std::scoped_lock lock (turn);
-        if (--outliving > 0 || !endWaits)
-            return;
-        endWaits = false;
-    }
+    const std::scoped_lock lock (turn);
+    if (--outliving > 0 || !endWaits)
+        return;
+    endWaits = false;
     edits->terminate();
 }

@@ -796,6 +796,43 @@ TEST_F (Vst3ViewThreads, AnEditorReleasedAsItsRemovalThatWaitedLeavesTheRunLoopE
     EXPECT_EQ (editor.frame.afterClosing, 0);
 }
 
+// A host that removes the editor in its answer to a scale's resize, and ends the controller meanwhile, has the
+// controller end once the content that outlives the removal has gone; unless it initialises the controller again
+// meanwhile, which then keeps its parameters.
+TEST_F (Vst3ViewThreads, AControllerInitialisedAgainWhileItsEndWaitsForAnEditorsContentIsNotEndedByIt)
+{
+    for (const bool initialisedAgain : { false, true })
+    {
+        Vst3Host instance;
+        auto& controller = instance.controller();
+        const auto parameters = controller.getParameterCount();
+        ASSERT_GT (parameters, 0);
+        Editor editor (controller);
+        HostWindow hosts;
+        ASSERT_EQ (editor.view->attached (hosts.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        // The controller keeps the last scale for its next editor, where a scale that changes nothing asks nothing.
+        ASSERT_EQ (editor.scaling->setContentScaleFactor (1.0f), kResultTrue);
+        tresult removed = kResultFalse, ended = kResultFalse, initialised = kResultTrue;
+        editor.frame.doMeanwhile (
+            [&]
+            {
+                removed = editor.view->removed();
+                editor.frame.closed = true;
+                ended = controller.terminate();
+                if (initialisedAgain)
+                    initialised = controller.initialize (nullptr);
+            });
+        EXPECT_EQ (editor.scaling->setContentScaleFactor (2.0f), kResultTrue);
+        EXPECT_TRUE (editor.release (false));
+
+        EXPECT_EQ (removed, kResultOk);
+        EXPECT_EQ (ended, kResultOk);
+        EXPECT_EQ (initialised, kResultTrue);
+        EXPECT_EQ (controller.getParameterCount(), initialisedAgain ? parameters : 0) << initialisedAgain;
+        EXPECT_EQ (editor.frame.afterClosing, 0);
+    }
+}
+
 // A host that attaches the editor again without removing it has it shown again, as JUCE's own view does, with a run
 // loop or without; one removal then lets its content go.
 TEST_F (Vst3ViewThreads, AnEditorAttachedTwiceWithoutARemovalIsShownAgainAndRemovedOnce)
