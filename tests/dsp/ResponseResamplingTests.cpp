@@ -1135,7 +1135,10 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
     // whose folds' level or shape is finer than its margin, only where it aims every other figure further inside too.
     // Some, as dark cabinets cut short from 88.2 kHz at 44.1 kHz and smooth ones from 176.4 kHz at 96 kHz, whose
     // searches stall where the bands and the other figures pull apart, come within it only where the bands are brought
-    // down in steps that each keep every other figure.
+    // down in steps that each keep every other figure. Others, as dark, very dark and tilted ones cut to a few dozen
+    // samples from 96-176.4 kHz at 44.1 and 192 kHz, whose excess at 20 kHz every search from the band fold brings down
+    // only to where the first sample and the level stop it, missed by 5.5-9.4 dB, come within it only from the band
+    // fold smoothed, which comes at the top band from below.
     const ResponseCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
                                  { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
                                  { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },
@@ -1150,7 +1153,11 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
                                  { "a long tilted cabinet", longTiltedCabinet, 150, 192000, 44100 },
                                  { "a dark cabinet", darkCabinet, 28, 88200, 44100 },
                                  { "a very dark cabinet", veryDarkCabinet, 34, 96000, 44100 },
-                                 { "a smooth cabinet", smoothCabinet, 18, 176400, 96000 } };
+                                 { "a smooth cabinet", smoothCabinet, 18, 176400, 96000 },
+                                 { "a dark cabinet", darkCabinet, 22, 96000, 44100 },
+                                 { "a dark cabinet", darkCabinet, 32, 176400, 44100 },
+                                 { "a very dark cabinet", veryDarkCabinet, 18, 176400, 192000 },
+                                 { "a tilted cabinet", tiltedCabinet, 36, 176400, 44100 } };
 
     for (const auto& c : cases)
         EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;

@@ -26,6 +26,8 @@
 //    band fold's worst miss down to their aim, each from where the last ended, and from there every figure aimed
 //    further inside, until every bound is met a little inside; only where the top of what is heard lies at or below
 //    the new rate's Nyquist (stepsBands()).
+// 6. Where that stalls too, the search from the band fold smoothed (smoothed()), each of smoothingDepths in turn, to
+//    every bound a little inside; only where the steps are taken.
 //
 // Each search is a damped Gauss-Newton descent (Levenberg-Marquardt) on hinge residuals, one for each figure past its
 // aim (evaluate()), linearised over those past it (linearise()), until every one is within it or the search stalls
@@ -56,6 +58,11 @@ constexpr int iterations = 200;
 // The steps of the bands' aim from the band fold's worst miss down to the margin, each the same ratio lower.
 constexpr int bandSteps = 8;
 
+// The depths a of the three-tap smoothings [a, 1 - 2a, a] of the band fold that the search starts again from. Their
+// gain 1 - 4a sin^2 (w / 2) takes the Nyquist away at a quarter and turns the top over beyond: at 20 kHz of a
+// 44.1 kHz session from -34 dB upright to -5 dB turned over, of a 192 kHz one from -0.9 to -1.6 dB.
+constexpr double smoothingDepths[] { 0.25, 0.3, 0.35, 0.4 };
+
 // The search has stalled where the misses are flat about y, so that a step of y's own size would shorten them by
 // less than they are; where no step shortens them, however damped; or where they have not fallen threefold over
 // the last seventy tries. Searches that find an answer stay well clear of each: their slope is five times their
@@ -74,6 +81,17 @@ struct Aims
     double heardDb, shapeDb, wideShapeDb, levelDb, aboveEnergy, delay, first, beyond, peak;
     bool bandsOnly = false;
 };
+
+/** y through the three-tap smoothing [a, 1 - 2a, a] at every sample but its first and last, which stay. */
+std::vector<double> smoothed (const std::vector<double>& y, double a)
+{
+    auto out = y;
+
+    for (std::size_t m = 1; m + 1 < y.size(); ++m)
+        out[m] = a * y[m - 1] + (1 - 2 * a) * y[m] + a * y[m + 1];
+
+    return out;
+}
 
 double inside (double bound, double margin)
 {
@@ -237,6 +255,15 @@ std::optional<std::vector<double>> ShortSearch::searched (const std::vector<doub
     if (inSteps && bandsInSteps (start, aims))
         if (const auto stepped = current; descend (stepped, further, &aims))
             return current;
+
+    // Where even those stall, it is mostly where the band fold's excess at the top of what is heard comes down only
+    // against the first sample and the level, both at their bounds, with the bands below pressed to their aim: a
+    // corner that every search from the band fold ends in. From the band fold with its top end smoothed away, or
+    // turned over, the search comes at the top band from below and ends elsewhere, in folds that keep every figure.
+    if (inSteps)
+        for (const double depth : smoothingDepths)
+            if (descend (smoothed (start, depth), aims))
+                return current;
 
     return std::nullopt;
 }

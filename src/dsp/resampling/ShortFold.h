@@ -24,12 +24,13 @@ struct ShortFigures
 };
 
 /** Whether the top of what is heard lies at or below the new rate's Nyquist, where the short-response searches may
-    bring the bands down in steps and search again within a lower peak. Past it, every band that starts above the
-    Nyquist is judged on the Nyquist's bin alone and the band across it on its few bins below, so such searches would
-    press that one bin, which finer transforms weigh as next to nothing, at the cost of the bins below it: cabinets cut
-    to a few dozen samples and taken to 22.05 kHz would keep their bands to 16 kHz up to 0.58 dB worse than the band
-    fold, one taken to 32 kHz would miss its band at 16 kHz by 3 dB, and a dark cabinet of 69 samples taken from
-    44.1 to 38 kHz would miss its heard band by 3.57 dB where it misses it by 0.94 dB, measured finer. */
+    bring the bands down in steps, start again from smoothed starts and search again within a lower peak. Past it,
+    every band that starts above the Nyquist is judged on the Nyquist's bin alone and the band across it on its few
+    bins below, so such searches would press that one bin, which finer transforms weigh as next to nothing, at the
+    cost of the bins below it: cabinets cut to a few dozen samples and taken to 22.05 kHz would keep their bands to
+    16 kHz up to 0.58 dB worse than the band fold, one taken to 32 kHz would miss its band at 16 kHz by 3 dB, and a
+    dark cabinet of 69 samples taken from 44.1 to 38 kHz would miss its heard band by 3.57 dB where it misses it by
+    0.94 dB, measured finer. */
 bool stepsBands (const ShortBands& bands);
 
 /** Solves L L' x = b in place, L the lower triangle of the n by n rows of `factor`, as a Cholesky factor leaves it. */
