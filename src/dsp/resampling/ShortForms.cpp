@@ -89,18 +89,18 @@ std::vector<HeardBand> heardBands (const Turns& turns, std::size_t n, const std:
 
 /** The sixth-octave bands from 80 Hz to 8 kHz, each on the bins that it spans and at least on the one nearest its
     centre. */
-std::vector<TimedBand> timedBands (const Turns& turns, std::size_t n, std::size_t bins, const std::vector<double>& re,
+std::vector<TimedForm> timedBands (const Turns& turns, std::size_t n, std::size_t bins, const std::vector<double>& re,
                                    const std::vector<double>& im, const ShortBands& bands)
 {
     const double binHz = bands.targetRate / bands.size;
-    std::vector<TimedBand> timed;
+    std::vector<TimedForm> timed;
 
     for (double hz = lowestHz; hz < levelTopHz && hz <= bands.heardTop; hz *= sixth)
     {
         const auto nearest = static_cast<std::size_t> (std::lround (hz / binHz));
         const auto lo = std::min (nearest, static_cast<std::size_t> (std::ceil (hz / halfSixth / binHz)));
         const auto hi = std::min (std::max (nearest, static_cast<std::size_t> (hz * halfSixth / binHz)), bins - 1);
-        TimedBand band { std::vector<double> (n), std::vector<double> (n),
+        TimedForm band { std::vector<double> (n), std::vector<double> (n),
                          2 * std::numbers::pi * hz / bands.targetRate };
 
         // The response's bin is the sum of y m exp (-i k m), so the cross spectrum with the reference's is linear in y.

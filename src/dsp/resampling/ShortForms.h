@@ -33,8 +33,9 @@ struct HeardBand
 };
 
 /** A band to 8 kHz whose delay is held: the cross spectrum with the reference as two linear forms, and its angular
-    frequency. */
-struct TimedBand
+    frequency. Named apart from the judge's TimedBand, its bins, so that no two types in this namespace share a name
+    and the code of a vector of one is never linked for the other. */
+struct TimedForm
 {
     std::vector<double> re, im;
     double omega;
@@ -46,7 +47,7 @@ struct ShortForms
 {
     std::vector<HeardBand> heard;
     Quadratic above, beyond;
-    std::vector<TimedBand> timed;
+    std::vector<TimedForm> timed;
 };
 
 /** The forms of a response of `n` samples on the bins whose energies `power` and bins `re` and `im` are the
