@@ -1138,7 +1138,9 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
     // down in steps that each keep every other figure. Others, as dark, very dark and tilted ones cut to a few dozen
     // samples from 96-176.4 kHz at 44.1 and 192 kHz, whose excess at 20 kHz every search from the band fold brings down
     // only to where the first sample and the level stop it, missed by 5.5-9.4 dB, come within it only from the band
-    // fold smoothed, which comes at the top band from below.
+    // fold smoothed, which comes at the top band from below; and a few taps cut to 58 samples from 192 kHz at 44.1 kHz,
+    // missed by 5.8 dB, whose folds within it come only a few ten-thousandths of a sample earlier than the band fold,
+    // only where the delay is aimed nearer its bound.
     const ResponseCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
                                  { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
                                  { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },
@@ -1157,7 +1159,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
                                  { "a dark cabinet", darkCabinet, 22, 96000, 44100 },
                                  { "a dark cabinet", darkCabinet, 32, 176400, 44100 },
                                  { "a very dark cabinet", veryDarkCabinet, 18, 176400, 192000 },
-                                 { "a tilted cabinet", tiltedCabinet, 36, 176400, 44100 } };
+                                 { "a tilted cabinet", tiltedCabinet, 36, 176400, 44100 },
+                                 { "a few taps", fewTaps, 58, 192000, 44100 } };
 
     for (const auto& c : cases)
         EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;

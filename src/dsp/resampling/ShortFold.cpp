@@ -28,6 +28,8 @@
 //    the new rate's Nyquist (stepsBands()).
 // 6. Where that stalls too, the search from the band fold smoothed (smoothed()), each of smoothingDepths in turn, to
 //    every bound a little inside; only where the steps are taken.
+// 7. Where that stalls too, the bands aimed in steps again, with the delay aimed nearer its bound (nearerDelay());
+//    only where the steps are taken.
 //
 // Each search is a damped Gauss-Newton descent (Levenberg-Marquardt) on hinge residuals, one for each figure past its
 // aim (evaluate()), linearised over those past it (linearise()), until every one is within it or the search stalls
@@ -44,6 +46,11 @@ using ResponseFold::ShortForms;
 // to 16 kHz most, and the delay by a thousandth of itself, or of a sample where it is less; but to no less than a
 // third of the bound, so that a fold whose level, shape or delay is finer than that leaves an aim that can be met.
 constexpr double aimDb = 0.01, keptDb = 1.0e-3, keptWideDb = 5.0e-3, keptDelay = 1.0e-3, keptShare = 1.0e-6;
+
+// The last search aims the delay a fifth as far inside its bound as the others, two ten-thousandths of a sample where
+// it is under one: the folds it finds for a few taps from 192 kHz at 44.1 kHz come as much earlier than the band fold
+// measured finer too.
+constexpr double nearerDelayShare = 0.2;
 
 // A search started again aims the bands five hundredths of a dB inside the margin, and every other figure a
 // hundredth of itself further inside than the first.
@@ -125,6 +132,14 @@ Aims furtherAims (const ShortFigures& kept, double heardDb)
              kept.first * (1 - furtherShare),
              kept.beyond * (1 - furtherShare),
              kept.peak * (1 - furtherShare) };
+}
+
+/** `aims` with the delay aimed only nearerDelayShare as far inside its bound. */
+Aims nearerDelay (const Aims& aims, const ShortFigures& kept)
+{
+    auto nearer = aims;
+    nearer.delay = inside (kept.delay, nearerDelayShare * keptDelay * std::max (kept.delay, 1.0));
+    return nearer;
 }
 
 /** The symmetric positive definite system a x = b, in place, by Cholesky; false where it is not. */
@@ -264,6 +279,13 @@ std::optional<std::vector<double>> ShortSearch::searched (const std::vector<doub
         for (const double depth : smoothingDepths)
             if (descend (smoothed (start, depth), aims))
                 return current;
+
+    // Where the band fold's timing is all but the finest the bands allow, as for a few taps cut to 58 samples from
+    // 192 kHz at 44.1 kHz, the folds that bring its top band within the margin come only a few ten-thousandths of a
+    // sample earlier than it: the steps find them where the delay is aimed only a fifth as far inside its bound.
+    if (inSteps && bandsInSteps (start, nearerDelay (aims, kept)))
+        if (const auto stepped = current; descend (stepped, nearerDelay (aims, kept)))
+            return current;
 
     return std::nullopt;
 }
