@@ -2,13 +2,60 @@
 
 #include "plugin/KeptMachinery.h"
 
+#include "platform/System.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
-#include <future>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 using namespace Steinberg;
+
+namespace
+{
+// Under the views' awaiting turn.
+std::unique_ptr<KeptMachinery> leftToTheLast;
+
+/** The threads that end the machinery that the module's exit left to the views, which the process's exit waits for
+    before the module's statics, the machinery's among them, go. */
+class Enders
+{
+public:
+    /** Ends the machinery on a thread of its own; without one, the machinery stays. */
+    static void end (std::unique_ptr<KeptMachinery> machinery)
+    {
+        const std::scoped_lock lock (turn);
+        static const bool joinedAtExit = std::atexit (joinAll) == 0;
+        if (!joinedAtExit)
+            return (void) machinery.release();
+        auto held = std::make_shared<std::unique_ptr<KeptMachinery>> (std::move (machinery));
+        try
+        {
+            threads.emplace_back ([held] { held->reset(); });
+        }
+        catch (const std::system_error&)
+        {
+            (void) held->release();
+        }
+    }
+
+private:
+    static void joinAll()
+    {
+        const std::scoped_lock lock (turn);
+        for (auto& thread : threads)
+            thread.join();
+        threads.clear();
+    }
+
+    static inline std::mutex turn;
+    static inline std::vector<std::thread> threads;
+};
+} // namespace
 
 Vst3View::Vst3View (IPlugView* juceView, std::shared_ptr<Vst3ControllerEnd> controllerEnd)
     : outliving (std::move (controllerEnd)), view (juceView), scale (juceView)
@@ -48,9 +95,12 @@ void Vst3View::inTurn (Call&& call)
     if (--inProgress == 0)
     {
         // Held past the view's end, which the view's own share of it may not outlast.
-        const auto held = finisher;
-        const std::scoped_lock lock (held->lock);
-        finishWaiting();
+        {
+            const auto held = finisher;
+            const std::scoped_lock lock (held->lock);
+            finishWaiting();
+        }
+        endLeftOver();
     }
 }
 
@@ -292,41 +342,54 @@ tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)
 
 void Vst3View::finish (Finisher& finisher)
 {
-    const std::scoped_lock lock (finisher.lock);
-    if (finisher.view != nullptr && finisher.view->inProgress == 0)
-        finisher.view->finishWaiting();
+    {
+        const std::scoped_lock lock (finisher.lock);
+        if (finisher.view != nullptr && finisher.view->inProgress == 0)
+            finisher.view->finishWaiting();
+    }
+    endLeftOver();
 }
 
-void Vst3View::finishAwaiting()
+void Vst3View::endAtExit (std::unique_ptr<KeptMachinery> machinery)
 {
     // Each finish settles its view, or ends it, which settles it.
-    const auto waitingNow = []
+    auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager != nullptr && manager->isThisTheMessageThread())
+    {
+        const auto waitingNow = []
+        {
+            const std::scoped_lock lock (awaitingTurn);
+            return awaiting;
+        }();
+        for (const auto& finisher : waitingNow)
+            finish (*finisher);
+    }
+
+    // A finish that comes later runs the module's code, and may end the last of JUCE's instances, which leave the
+    // machinery's end to the last user of it: the file is made to stay loaded before the host can unload it.
     {
         const std::scoped_lock lock (awaitingTurn);
-        return awaiting;
-    };
-    const auto finishAll = [waitingNow]
-    {
-        for (const auto& finisher : waitingNow())
-            finish (*finisher);
-    };
-    auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager == nullptr || waitingNow().empty())
-        return;
-    if (manager->isThisTheMessageThread())
-        return finishAll();
+        if (!awaiting.empty())
+        {
+            platform::keepModuleLoaded();
+            leftToTheLast = std::move (machinery);
+            return;
+        }
+    }
+    machinery.reset();
+}
 
-    // As a message of its own, which the message thread runs once it is out of JUCE's resize; not as a call of
-    // KeptMachinery's, which it would run in the middle of the resize, while the view still waits for it.
-    auto finished = std::make_shared<std::promise<void>>();
-    auto done = finished->get_future();
-    if (juce::MessageManager::callAsync (
-            [finishAll, finished]
-            {
-                finishAll();
-                finished->set_value();
-            }))
-        done.wait();
+void Vst3View::endLeftOver()
+{
+    // The view's finish runs on the message thread, whose end waits for it.
+    std::unique_ptr<KeptMachinery> machinery;
+    {
+        const std::scoped_lock lock (awaitingTurn);
+        if (!awaiting.empty() || leftToTheLast == nullptr)
+            return;
+        machinery = std::move (leftToTheLast);
+    }
+    Enders::end (std::move (machinery));
 }
 
 template <typename Call>

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+class KeptMachinery;
+
 /** The editor view that a VST3 host gets: JUCE's, except that its calls that take JUCE's message manager's lock, or
     that change or read the window's content, are made on the plug-in's message thread (see
     KeptMachinery::onMessageThread()): attaching, and while JUCE's view has that content, its removal, a frame, a
@@ -76,11 +78,13 @@ public:
 
     Steinberg::tresult PLUGIN_API setContentScaleFactor (ScaleFactor factor) override;
 
-    /** Any thread, at the module's exit, before the machinery ends: makes the removals and the ends that wait for
-        JUCE's own resize to end, which a message posted then would otherwise make on the message thread after the
-        exit, ending JUCE's machinery there, or finding the module's code gone. Waits for the message thread, if any
-        wait. */
-    static void finishAwaiting();
+    /** Any thread, at the module's exit, with the machinery that the module kept: ends it, after the removals and
+        the ends that wait for a call of JUCE's view where the exit runs on the message thread outside any. Where any
+        still wait, it keeps the module's file loaded for good and leaves the machinery to the last of them, which ends
+        it on a thread of its own: neither JUCE's call nor the message thread then runs in an unloaded module, and no
+        message thread ends on itself. Waits for nothing, as the host may leave the module in its answer to JUCE's
+        call, under a lock that the answer takes, or while the thread that runs the plug-in's messages waits for it. */
+    static void endAtExit (std::unique_ptr<KeptMachinery> machinery);
 
 private:
     /** The frame that JUCE's view is given. It lives as long as this view, whose count it shares. */
@@ -167,6 +171,9 @@ private:
     /** The message thread: finishes what waits for the view that `finisher` finds, if it still lives. */
     static void finish (Finisher& finisher);
 
+    /** Ends the machinery that the module's exit left to the views that waited, once none waits. */
+    static void endLeftOver();
+
     /** Counts the view among those whose removal or end waits, until it settles. */
     void await();
     void settle();
@@ -174,7 +181,8 @@ private:
     /** Lets JUCE's view remove its window's content, which counts among its calls in progress meanwhile. */
     Steinberg::tresult removeContent();
 
-    // The views whose removal or end waits for a call of JUCE's view to end.
+    // The views whose removal or end waits for a call of JUCE's view to end; under the same turn, the machinery that
+    // the module's exit left to them, if any (in the source).
     static inline std::mutex awaitingTurn;
     static inline std::vector<std::shared_ptr<Finisher>> awaiting;
 

@@ -52,8 +52,8 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string_view>
 
 extern "C" bool juceModuleEntry (void* sharedLibraryHandle);
@@ -67,7 +67,7 @@ namespace
 // Hosts enter a module once, but may enter it again before they leave.
 std::mutex entering;
 int entries = 0;
-std::optional<KeptMachinery> kept;
+std::unique_ptr<KeptMachinery> kept;
 
 /** JUCE's factory, whose instances it hands out behind the entry's own. */
 class Factory final : public IPluginFactory3
@@ -220,7 +220,7 @@ extern "C" __attribute__ ((visibility ("default"))) bool ModuleEntry (void* shar
 {
     const std::scoped_lock lock (entering);
     if (entries == 0)
-        kept.emplace();
+        kept = std::make_unique<KeptMachinery>();
 
     ++entries;
     return juceModuleEntry (sharedLibraryHandle);
@@ -229,12 +229,10 @@ extern "C" __attribute__ ((visibility ("default"))) bool ModuleEntry (void* shar
 extern "C" __attribute__ ((visibility ("default"))) bool ModuleExit()
 {
     const std::scoped_lock lock (entering);
-    // A view's end that waits for the message thread ends what it holds of the machinery before the machinery ends.
-    if (entries == 1)
-        Vst3View::finishAwaiting();
     const bool result = juceModuleExit();
+    // A view whose removal or end waits for JUCE's call ends what it holds of the machinery before the machinery ends.
     if (entries > 0 && --entries == 0)
-        kept.reset();
+        Vst3View::endAtExit (std::move (kept));
 
     return result;
 }

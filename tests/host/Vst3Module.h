@@ -6,6 +6,7 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 
 #include <type_traits>
+#include <utility>
 
 #include <dlfcn.h>
 
@@ -44,11 +45,18 @@ struct EnteredModule
 {
     /** Throws if the module doesn't load. */
     EnteredModule();
-    ~EnteredModule() { dlclose (module); }
+    ~EnteredModule() { unload(); }
     EnteredModule (const EnteredModule&) = delete;
     EnteredModule& operator= (const EnteredModule&) = delete;
 
     void leave() { call<bool()> ("ModuleExit"); }
+
+    /** As the host lets go of the module's file, once; nothing may be called in it from then on. */
+    void unload()
+    {
+        if (module != nullptr)
+            dlclose (std::exchange (module, nullptr));
+    }
 
     template <typename Function, typename... Arguments>
     std::invoke_result_t<Function*, Arguments...> call (const char* name, Arguments... arguments)
@@ -56,7 +64,7 @@ struct EnteredModule
         return reinterpret_cast<Function*> (dlsym (module, name)) (arguments...);
     }
 
-    void* const module;
+    void* module;
     Steinberg::Vst::IComponent* component = nullptr;
 };
 } // namespace test

@@ -22,8 +22,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -185,9 +187,10 @@ public:
             if (poll (files.data(), files.size(), 5) <= 0)
                 continue;
 
+            // A handler may leave the loop, and end, in the call of another.
             const auto watched = handlers;
             for (std::size_t index = 0; index < files.size(); ++index)
-                if ((files[index].revents & POLLIN) != 0)
+                if ((files[index].revents & POLLIN) != 0 && std::ranges::count (handlers, watched[index]) != 0)
                     watched[index].first->onFDIsSet (files[index].fd);
         }
         return done();
@@ -977,14 +980,14 @@ protected:
     /** The module entered, an instance that its factory made, and the instance's editor attached to `window`. */
     struct EditorInModule
     {
-        explicit EditorInModule (const HostWindow& window)
+        explicit EditorInModule (const HostWindow& window, Linux::IRunLoop* loop = nullptr)
         {
             module.component->release();
             auto* const factory = module.call<IPluginFactory*()> ("GetPluginFactory");
             instance.emplace (*factory);
             factory->release();
 
-            editor.emplace (*instance->controller);
+            editor.emplace (*instance->controller, loop);
             if (editor->view->attached (window.parent(), kPlatformTypeX11EmbedWindowID) != kResultTrue)
                 throw std::runtime_error ("not attached");
             // The display goes before the test ends.
@@ -1056,4 +1059,136 @@ TEST_F (Vst3ViewExitThreads, AnEditorEndedInTheAnswerToItsOwnResizeEndsWhenTheHo
     EXPECT_TRUE (removed && released);
     EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; }));
     EXPECT_EQ (editor.frame.afterClosing, 0);
+}
+
+namespace
+{
+/** Fails the test where a host's call has not returned, and ends its process, which nothing could end otherwise. */
+void expectReturned (bool returned, const char* what)
+{
+    if (returned)
+        return;
+    ADD_FAILURE() << what << ": a call has not returned";
+    std::fflush (nullptr);
+    std::_Exit (EXIT_FAILURE);
+}
+
+/** Makes the call on a thread of its own, and waits for it for a while; says whether it returned. */
+bool returnsInTime (std::function<void()> call)
+{
+    const auto returned = std::make_shared<std::atomic<bool>> (false);
+    std::thread making (
+        [call = std::move (call), returned]
+        {
+            call();
+            *returned = true;
+        });
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+         !*returned && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    if (*returned)
+        making.join();
+    else
+        making.detach();
+    return *returned;
+}
+} // namespace
+
+// A host that removes the editor, lets go of it and ends its instance in its answer to the editor's own resize, and
+// leaves the module and lets go of its file there, from another thread while the answer waits for a lock of the host's
+// that that thread holds, or while the thread of its run loop waits for that thread, has the exit return at once. The
+// module's file stays loaded for the removal and the end that wait for the resize, and JUCE's machinery ends after
+// them: no thread of the module's is left behind. A host that enters the module again meanwhile finds it as a fresh
+// one.
+TEST_F (Vst3ViewExitThreads, AModuleLeftInTheAnswerToTheEditorsOwnResizeKeepsNoHostWaiting)
+{
+    enum class Leaving
+    {
+        inTheAnswer,
+        underTheAnswersLock,
+        whileTheLoopWaits
+    };
+    struct Case
+    {
+        const char* name;
+        Leaving leaving;
+        bool runLoop;
+    };
+    constexpr Case cases[] = {
+        { "in the answer", Leaving::inTheAnswer, false },
+        { "under the lock that the answer takes", Leaving::underTheAnswersLock, false },
+        // The thread that attaches the editor is the message thread from then on, as the loop's thread.
+        { "in the answer on the loop's thread", Leaving::inTheAnswer, true },
+        { "while the loop's thread waits", Leaving::whileTheLoopWaits, true },
+    };
+    std::jthread ([] {}).join();
+    const auto threadsBefore = countThreads();
+    long height = 1080;
+    for (const auto& [named, leaving, runLoop] : cases)
+    {
+        HostRunLoop loop;
+        EditorInModule opened (window, runLoop ? &loop : nullptr);
+        auto& [module, instance, edited] = opened;
+        auto& editor = *edited;
+        std::recursive_mutex hostsLock;
+        bool removed = false, released = false, lockTaken = true;
+        std::atomic<bool> left = false;
+        const auto endAll = [&]
+        {
+            removed = editor.view->removed() == kResultOk;
+            released = editor.release (false);
+            editor.frame.closed = true;
+            instance.reset();
+        };
+        const auto leave = [&]
+        {
+            module.leave();
+            module.unload();
+            left = true;
+        };
+        std::jthread other;
+        editor.frame.doMeanwhile (
+            [&]
+            {
+                if (leaving != Leaving::underTheAnswersLock)
+                {
+                    endAll();
+                    if (leaving == Leaving::inTheAnswer)
+                        leave();
+                    return;
+                }
+                std::atomic<bool> holding = false;
+                other = std::jthread (
+                    [&]
+                    {
+                        const std::scoped_lock held (hostsLock);
+                        endAll();
+                        holding = true;
+                        leave();
+                    });
+                while (!holding)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                // As long as a host that is stuck would wait.
+                std::unique_lock answering (hostsLock, std::defer_lock);
+                for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+                     !answering.try_lock() && (lockTaken = std::chrono::steady_clock::now() < end);)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            });
+        const int answeredBefore = editor.frame.answered;
+        height = height == 1080 ? 1040 : 1080;
+        desktop.setWorkArea (1920, height);
+        const auto answered = [&] { return editor.frame.answered > answeredBefore; };
+        expectReturned (runLoop ? loop.runUntil (answered) : pumpUntil (answered), named);
+        if (leaving == Leaving::whileTheLoopWaits)
+            expectReturned (returnsInTime (leave), named);
+        const auto threadsGone = [&] { return countThreads() == threadsBefore; };
+        expectReturned (pumpUntil ([&] { return left.load(); }), named);
+        other = {};
+
+        EXPECT_TRUE (removed && released) << named;
+        EXPECT_TRUE (lockTaken) << named;
+        EXPECT_TRUE (runLoop ? loop.runUntil (threadsGone) : pumpUntil (threadsGone)) << named;
+        EXPECT_FALSE (loop.watches()) << named;
+        EXPECT_EQ (editor.frame.afterClosing, 0) << named;
+    }
 }
