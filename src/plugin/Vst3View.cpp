@@ -278,21 +278,39 @@ tresult PLUGIN_API Vst3View::Frame::queryInterface (const TUID iid, void** objec
             asked = true;
             result = hostFrame.queryInterface (iid, object);
             if (forLoop && result == kResultOk)
-            {
-                const std::scoped_lock lock (turn);
-                loop = static_cast<Linux::IRunLoop*> (*object);
-            }
+                view.hostsLoop.hold (static_cast<Linux::IRunLoop*> (*object));
         });
     if (asked || !forLoop)
         return result;
 
     // A removal that waited for JUCE's call lets go of the run loop that JUCE's view took as it attached.
-    const std::scoped_lock lock (turn);
-    if (loop == nullptr)
+    auto* const lent = view.hostsLoop.lend();
+    if (lent == nullptr)
         return result;
-    loop->addRef();
-    *object = loop;
+    *object = lent;
     return kResultOk;
+}
+
+void Vst3View::HeldLoop::hold (Linux::IRunLoop* loop)
+{
+    // The host's release is made outside the turn, which the host's answers may need.
+    if (loop != nullptr)
+        loop->addRef();
+    Linux::IRunLoop* before = nullptr;
+    {
+        const std::scoped_lock lock (turn);
+        before = std::exchange (held, loop);
+    }
+    if (before != nullptr)
+        before->release();
+}
+
+Linux::IRunLoop* Vst3View::HeldLoop::lend()
+{
+    const std::scoped_lock lock (turn);
+    if (held != nullptr)
+        held->addRef();
+    return held;
 }
 
 tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)

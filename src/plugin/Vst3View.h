@@ -117,13 +117,12 @@ private:
         Steinberg::IPlugFrame* askable();
 
         Vst3View& view;
-        // Under the turn: the host's frame, which the host keeps for as long as the view has it, whether it may be
-        // asked, and the run loop that it last gave. The sizes that JUCE's view asks the host for, counted in the
-        // order asked, and the latest one asked for that the host has answered.
+        // Under the turn: the host's frame, which the host keeps for as long as the view has it, and whether it may
+        // be asked. The sizes that JUCE's view asks the host for, counted in the order asked, and the latest one asked
+        // for that the host has answered.
         std::mutex turn;
         Steinberg::IPlugFrame* host = nullptr;
         bool open = true;
-        Steinberg::Linux::IRunLoop* loop = nullptr;
         Steinberg::ViewRect latest;
         std::uint64_t requests = 0, answered = 0;
     };
@@ -151,6 +150,28 @@ private:
     private:
         const std::shared_ptr<Vst3ControllerEnd> controllerEnd;
         std::atomic<bool> outliving = false;
+    };
+
+    /** A reference of its own to the run loop that the host's frame last gave JUCE's view, for a removal that
+        waited, which JUCE's view makes once the host's frame may no longer be asked, and in which it leaves the loop.
+        Any thread. */
+    class HeldLoop
+    {
+    public:
+        HeldLoop() = default;
+        ~HeldLoop() { hold (nullptr); }
+        HeldLoop (const HeldLoop&) = delete;
+        HeldLoop& operator= (const HeldLoop&) = delete;
+
+        /** Holds `loop` from now on, or none, and lets go of the one held before. */
+        void hold (Steinberg::Linux::IRunLoop* loop);
+
+        /** The loop held, with a reference for the caller, or null. */
+        Steinberg::Linux::IRunLoop* lend();
+
+    private:
+        std::mutex turn;
+        Steinberg::Linux::IRunLoop* held = nullptr;
     };
 
     ~Vst3View();
@@ -194,8 +215,9 @@ private:
     std::atomic<int> inProgress = 0;
     std::atomic<bool> removalWaits = false, endWaits = false;
     const std::shared_ptr<Finisher> finisher = std::make_shared<Finisher> (this);
-    // Ends after JUCE's view.
+    // End after JUCE's view, which may leave the run loop as it ends.
     Outliving outliving;
+    HeldLoop hostsLoop;
     vst3forwarding::Counted<Steinberg::IPlugView> view;
     vst3forwarding::Counted<Steinberg::IPlugViewContentScaleSupport> scale;
     Frame frame { *this };
