@@ -857,7 +857,13 @@ TEST_P (ResampleResponseInParts,
     // put more above the file's Nyquist than the later fold, and came 0.00015 samples later. Within a ten-thousandth of
     // a sample, the timing is the band fold's, and holding it puts no more above the file's Nyquist than the band fold,
     // or, where the top bands are pressed or the response is short, less than the fold that came later: at most as many
-    // dB more than the band fold as given, rounded up.
+    // dB more than the band fold as given, rounded up. Holding the bands' energy and delay both on the correction's
+    // usual span put more above the Nyquist than the later fold, so that one was kept, for a bare impulse from 30.5 kHz
+    // at 44.1 kHz 0.00033 samples later than the band fold, from 34.3 kHz at 48 kHz 0.0002; over twice the span, and
+    // pressed nearer the line at 44.1 kHz, it puts less there. A very dark cabinet of 21 samples from 192 kHz at
+    // 176.4 kHz came 0.00018 samples later, as the search over all its samples aimed at the band fold's level and
+    // shapes as well as the later fold's, and found none; aimed at the later fold's alone, it finds one that keeps
+    // them both better.
     struct Case
     {
         const char* name;
@@ -868,14 +874,14 @@ TEST_P (ResampleResponseInParts,
     };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, shareResolution = 1.0e-4;
-    const auto expectHeld = [&] (const Case& c, double laterBy)
+    const auto expectHeld = [&] (const Case& c)
     {
         auto ir = c.make (c.fileRate);
         ir.resize (c.length > 0 ? c.length : ir.size());
         const auto folds = foldAndBandFold (c.name, ir, c.fileRate, c.sessionRate);
         const auto& [f, band, where] = folds;
 
-        expectAsWellAsTheBandFold (folds, shapeResolutionDb, laterBy);
+        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
         EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (std::pow (10.0, c.aboveDb / 10) + shareResolution)) << where;
     };
 
@@ -889,17 +895,14 @@ TEST_P (ResampleResponseInParts,
                          { "a few taps of 17 samples", fewTaps, 22050, 44100, 17, 0.27 },
                          { "a dark cabinet of 17 samples", darkCabinet, 22050, 48000, 17, 0.031 },
                          { "an impulse", anImpulse, 24200, 48000, 0, 0.091 },
-                         { "a few taps", fewTaps, 24300, 48000, 0, 0.13 } };
+                         { "a few taps", fewTaps, 24300, 48000, 0, 0.13 },
+                         { "an impulse", anImpulse, 30500, 44100, 0, 0.17 },
+                         { "an impulse", anImpulse, 34300, 48000, 0, 0.19 },
+                         { "a very dark cabinet of 21 samples", veryDarkCabinet, 192000, 176400, 21, 0 } };
 
     for (int i = 0; i < static_cast<int> (std::size (cases)); ++i)
         if (isMine (i))
-            expectHeld (cases[i], delayResolution);
-
-    // Where the folds that hold the timing would put more above the file's Nyquist than both the fold that came later
-    // and the band fold, as for a bare impulse from 30.5 kHz at 44.1 kHz, 0.02 dB more, the later fold is kept: within
-    // a thousandth of a sample of the band fold's timing.
-    if (isMine (static_cast<int> (std::size (cases))))
-        expectHeld ({ "an impulse", anImpulse, 30500, 44100, 0, 0.18 }, 1.0e-3);
+            expectHeld (cases[i]);
 }
 
 TEST (ResampleResponse, PutsAtMostTwiceTheBandFoldsEnergyAboveTheHeardBandWherePressingTheTopBands)

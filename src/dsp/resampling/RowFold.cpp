@@ -27,7 +27,9 @@
 //    that fold does not keep every figure, a correction that presses each top band down on its own weight
 //    (pressedDown()) may.
 // 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
-//    comes later than the band fold, the ladder runs again with the delay of the latest bands held too.
+//    comes later than the band fold, the ladder runs again with the delay of the latest bands held too; where holding
+//    it so costs energy above the Nyquist, a pressed fold that holds it over twice the correction's span may cost none
+//    (timedOverTwiceTheSpan()).
 // 4. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
 //    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
@@ -35,6 +37,8 @@
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's.
+// 6. Where the fold of such a response still comes later than the band fold, a fold with the band fold's timing may
+//    yet keep every other figure of it (shortTimed()).
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), against the row with nothing folded, and each
 // step takes a fold only where it keeps every figure at least as well as the band fold and the fold it replaces; a
@@ -105,6 +109,8 @@ public:
 
     Judged ladderFold (const Judged* untimed, double timingSlack);
     Judged timingSearch (Judged taken);
+    std::optional<Judged> timedOverTwiceTheSpan (const Judged& taken);
+    std::optional<std::vector<double>> shortTimed (const Judged& taken);
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
     Judged pressedPasses (Judged taken);
     Judged nearTheLine (Judged taken);
@@ -132,6 +138,7 @@ private:
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
+    bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb) const;
 
     bool keepsAsWellAs (const Judged& candidate, const Judged& taken) const
     {
@@ -501,19 +508,60 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack)
     above the Nyquist than the fold it replaces, but no more than that one or the band fold, whichever puts more there.
     Where that fold will not do, it runs once more with the delay of every band that times a fold held: some bright
     responses, as from 24.2 kHz at 48 kHz, keep their timing so with less above the Nyquist, while a short response has
-    too few samples to hold them all. */
+    too few samples to hold them all. Where neither will do, a longer correction may (timedOverTwiceTheSpan()). */
 Judged RowFold::timingSearch (Judged taken)
 {
     if (taken.delay > byBand.delay + keptTolerance)
         for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
             if (auto timed = ladderFold (&taken, slack); timed.delay < taken.delay && keepsAsWellAs (timed, taken)
                                                          && timed.above <= std::max (taken.above, byBand.above))
-            {
-                taken = std::move (timed);
-                break;
-            }
+                return timed;
+
+    if (taken.delay > byBand.delay + keptTolerance)
+        if (auto timed = timedOverTwiceTheSpan (taken))
+            return std::move (*timed);
 
     return taken;
+}
+
+/** Whether `candidate` has the band fold's timing and keeps every other figure of the fold `taken` as well, every
+    heard band within `marginDb`: no more above the Nyquist than it, nor above the highest heard band. */
+bool RowFold::timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb) const
+{
+    return candidate.delay <= byBand.delay + keptTolerance && keepsAsWellAsEither (candidate, taken, taken, marginDb)
+           && candidate.above <= taken.above && candidate.beyond <= taken.beyond;
+}
+
+/** Holding the energy of the bands below as well as their delay leaves a correction of the usual span too few samples
+    to keep the top bands within the margin at no cost above the Nyquist: a bare impulse from 30.5 kHz at 44.1 kHz
+    then puts 0.46 % more there than the fold that comes a three-thousandth of a sample later, and one from 34.3 kHz
+    at 48 kHz 0.02 % more. Over twice the span a pressed fold that holds both may put less there than the later fold,
+    pressed to the margin, or, as from 30.5 kHz at 44.1 kHz, nearer the line, where a finer transform finds every
+    heard band within it too (heardFinerWithinTheLine()). Such a fold is taken where it has the band fold's timing and
+    keeps every other figure of the later fold (timedAsWellAs()); only where these bins judge the whole response, as
+    for the pressed passes, and where it is longer than the correction: a shorter one's timing is the short-response
+    search's, and then shortTimed()'s. */
+std::optional<Judged> RowFold::timedOverTwiceTheSpan (const Judged& taken)
+{
+    if (judged != row.length || judged - 1 <= numCorrected)
+        return std::nullopt;
+
+    const int span = std::min (2 * numCorrected, judged - 1);
+    Held both { span, heldBandRows (ofBand, binHz, bands.shapedTop, span, fft) };
+
+    for (auto& timing : heldTimingRows (ofBand, reference, bands, delayTolerance, span, fft))
+        both.rows.push_back (std::move (timing));
+
+    for (const double marginDb : { heardBoundDb, nearLineDb })
+        if (auto found = pressed (
+                both, marginDb, true,
+                [&] (const Judged& candidate, bool) { return timedAsWellAs (candidate, taken, marginDb); },
+                taken.beyond);
+            found && timedAsWellAs (found->fold, taken, marginDb)
+            && (marginDb <= heardBoundDb || heardFinerWithinTheLine (found->fold.y)))
+            return std::move (found->fold);
+
+    return std::nullopt;
 }
 
 RowFold::PressedHeld RowFold::pressedHeld() const
@@ -663,6 +711,48 @@ Judged RowFold::pressedPasses (Judged taken)
 
     return taken;
 }
+
+/** A short response whose fold `taken` still comes later than the band fold once the short-response search has found
+    none may yet have one with the band fold's timing that keeps every other figure of the fold taken
+    (timedAsWellAs()): searched over all its samples (shortFold()) from the band fold, aimed at the fold taken's level,
+    shapes and worst heard band. Aimed at the band fold's too where they are better, as the short-response search
+    aims, that search stalls short of folds that keep them better than either: a very dark cabinet of 22 samples from
+    192 kHz at 176.4 kHz has one that comes a thousandth of a sample earlier than the band fold and keeps its level and
+    shapes three times as well. Every sample is bounded by the band fold's peak, and then, where the fold taken peaks
+    higher, by its peak; the first sample by both folds'. */
+std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
+{
+    if (!(taken.delay > byBand.delay + keptTolerance) || judged != std::ssize (band) || judged - 1 > numCorrected)
+        return std::nullopt;
+
+    const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
+    const double first = std::min (std::abs (band[0]), std::abs (taken.y[0]));
+    const double heardDb = std::min (heardBoundDb, taken.miss.heardDb);
+    const auto within = [&] (double peak) -> std::optional<std::vector<double>>
+    {
+        auto y = shortFold (band, power, reference.re, reference.im, at,
+                            { std::abs (taken.miss.levelDb), taken.miss.shapeDb, taken.miss.wideShapeDb, byBand.delay,
+                              taken.above, first, peak, taken.beyond },
+                            heardDb);
+
+        if (!y)
+            return std::nullopt;
+
+        const Bins ofShort (fft, y->data(), judged);
+
+        if (auto found = judge (std::move (*y), ofShort);
+            timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance))
+            && std::abs (found.y[0]) <= first)
+            return std::move (found.y);
+
+        return std::nullopt;
+    };
+
+    if (auto y = within (byBand.peak))
+        return y;
+
+    return taken.peak > byBand.peak ? within (taken.peak) : std::nullopt;
+}
 } // namespace
 
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
@@ -679,6 +769,9 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     auto taken = fold.nearTheLine (fold.pressedPasses (fold.timingSearch (fold.ladderFold (nullptr, 0))));
 
     if (auto y = fold.shortSearch (taken))
+        return std::move (*y);
+
+    if (auto y = fold.shortTimed (taken))
         return std::move (*y);
 
     return std::move (taken.y);
