@@ -320,6 +320,12 @@ test::Signal veryDarkCabinet (double rate)
     return polesCutAtPeak (rate, 12, 2500, 13, 0.1);
 }
 
+/** Noise through six poles at 4 kHz, half a second long, cut at its peak. */
+test::Signal longTiltedCabinet (double rate)
+{
+    return polesCutAtPeak (rate, 6, 4000, 23, 0.5);
+}
+
 /** A bare impulse. */
 test::Signal anImpulse (double rate)
 {
@@ -986,7 +992,10 @@ TEST_P (ResampleResponseInParts, KeepsTheBandCutAtTheTopOfWhatIsHeardWithinADeci
 {
     // Where 0.95 times the file's Nyquist lies just above a band's lower edge, the top heard band is only 30 to 60 Hz
     // wide: a few bins of the transform that the fold is judged on, and whether its edge bins were in or out moved its
-    // level by up to 0.4 dB, so folds judged within the margin missed by 1.1 to 1.3 dB on a finer transform.
+    // level by up to 0.4 dB, so folds judged within the margin missed by 1.1 to 1.3 dB on a finer transform. A
+    // response longer than that transform has its level in the band in the fine structure of all of it, which the
+    // transform of its start does not hold: judged on the start alone, a long tilted cabinet missed by 1.135 dB from
+    // 28.8 kHz at 96 kHz (a band of 11 Hz, under two bins) and by 1.004 dB from 37.9 kHz at 176.4 kHz (of 780 Hz).
     struct Case
     {
         const char* name;
@@ -997,7 +1006,9 @@ TEST_P (ResampleResponseInParts, KeepsTheBandCutAtTheTopOfWhatIsHeardWithinADeci
     const Case cases[] { { "a dark cabinet", darkCabinet, 25700, 48000 },
                          { "a very dark cabinet", veryDarkCabinet, 28900, 96000 },
                          { "a smooth cabinet", smoothCabinet, 28900, 96000 },
-                         { "a few taps", fewTaps, 33000, 176400 } };
+                         { "a few taps", fewTaps, 33000, 176400 },
+                         { "a long tilted cabinet", longTiltedCabinet, 28800, 96000 },
+                         { "a long tilted cabinet", longTiltedCabinet, 37900, 176400 } };
 
     for (int i = 0; i < static_cast<int> (std::size (cases)); ++i)
     {
@@ -1120,11 +1131,6 @@ test::Signal steepCabinet (double rate)
     return polesCutAtPeak (rate, 8, 3000, 11, 0.04);
 }
 
-/** Noise through six poles at 4 kHz, half a second long, cut at its peak. */
-test::Signal longTiltedCabinet (double rate)
-{
-    return polesCutAtPeak (rate, 6, 4000, 23, 0.5);
-}
 } // namespace
 
 TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenSamplesWhereSomeFoldKeepsEveryFigure)
@@ -1324,4 +1330,78 @@ TEST (ResampleResponse, GivesNoPressedFoldWhereNoneItTriesKeepsWithinTheBoundAbo
         EXPECT_LE (found ? found->fold.beyond : 0, bound) << share;
         EXPECT_EQ (found && found->onlyWithinBound, onlyWithinBound) << share;
     }
+}
+
+TEST (ResampleResponse, MeasuresTheBandCutAtTheTopOfWhatIsHeardOverTheWholeResponseOfAFold)
+{
+    // From a 28.8 kHz file at 96 kHz the top heard band spans 13,668.8-13,680 Hz, under one bin of a transform of 4,096
+    // points, and a response five times that long has its own level there in the fine structure of all of it. The
+    // energy of a fold's whole response in that band, against the row's, is a direct sum on a transform that holds
+    // all of it many times over, each bin by the share of it in the band; the measure must agree with it, where the
+    // judge's bins of the start alone miss it by more than half a dB, and move with the fold as its derivative says.
+    using namespace ResponseFold;
+    constexpr double fileRate = 28800, sessionRate = 96000;
+    constexpr int ahead = 120, length = 20000, changed = 40;
+    constexpr std::size_t fineSize = 1 << 19;
+    auto noise = test::decayingNoise (ahead + length, 9);
+    std::vector<float> samples (noise.size());
+
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = static_cast<float> (noise[n] * std::exp (-static_cast<double> (n) / 8000));
+
+    const Row row { samples.data(), ahead, length };
+    const FoldBands bands (sessionRate, fileRate / 2);
+    FFTKernel<double> fft (1 << 12);
+    const FoldJudge judge (row, bands, fft);
+    ASSERT_TRUE (judge.cut);
+
+    test::Signal fold (row.kept(), row.kept() + length);
+    const auto change = test::decayingNoise (changed, 4);
+
+    for (int n = 0; n < changed; ++n)
+        fold[static_cast<std::size_t> (n)] += 0.3 * change[static_cast<std::size_t> (n)];
+
+    const double lower = judge.cut->band.hz / FoldBands::halfSixth, upper = bands.heardTop;
+    const auto inBand = [&] (const Spectrum& bins)
+    {
+        const double binHz = sessionRate / fineSize;
+        double sum = 0;
+
+        for (auto k = static_cast<std::size_t> (lower / binHz); static_cast<double> (k) * binHz < upper + binHz; ++k)
+        {
+            const double from = std::max (lower, (static_cast<double> (k) - 0.5) * binHz);
+            const double to = std::min (upper, (static_cast<double> (k) + 0.5) * binHz);
+            sum += std::max (0.0, to - from) / binHz * std::norm (bins[k]);
+        }
+
+        return sum;
+    };
+    const test::Signal reference (samples.begin(), samples.end());
+    const double expectedDb =
+        10 * std::log10 (inBand (spectrumOf (fold, 0, fineSize)) / inBand (spectrumOf (reference, ahead, fineSize)));
+
+    const Bins ofFold (fft, fold.data(), judge.judged);
+    const double measuredDb = 10 * std::log10 (judge.cut->of (fold, ofFold) / judge.cut->ofReference());
+    const auto energy = energies (ofFold);
+    const double ofStartDb = 10 * std::log10 (judge.cut->band.in (energy) / judge.cut->band.in (judge.power));
+
+    EXPECT_NEAR (measuredDb, expectedDb, 0.003);
+    EXPECT_GT (std::abs (ofStartDb - expectedDb), 0.5);
+
+    // The energy is quadratic in the fold, so a central difference is its derivative to within rounding.
+    test::Signal step (static_cast<std::size_t> (changed));
+    std::copy_n (change.rbegin(), changed, step.begin());
+    const double t = 1.0e-3;
+    const auto moved = [&] (double by)
+    {
+        auto y = fold;
+
+        for (std::size_t n = 0; n < step.size(); ++n)
+            y[n] += by * step[n];
+
+        return judge.cut->of (y, Bins (fft, y.data(), judge.judged));
+    };
+    const double slope = judge.cut->along (ofFold, step, Bins (fft, step.data(), changed));
+
+    EXPECT_NEAR (slope, (moved (t) - moved (-t)) / (2 * t), 1.0e-6 * std::abs (slope));
 }

@@ -44,7 +44,7 @@ std::vector<double> sixthOctaveMeans (const std::vector<double>& power, double b
 }
 
 BandMiss bandMiss (const std::vector<double>& reference, const std::vector<double>& response, double binHz,
-                   const FoldBands& bands)
+                   const FoldBands& bands, const std::optional<CutEnergies>& cut)
 {
     constexpr double levelTopHz = 8001, wideShapeTopHz = 16001;
     std::vector<double> differences, centres;
@@ -54,7 +54,9 @@ BandMiss bandMiss (const std::vector<double>& reference, const std::vector<doubl
     for (const auto& band : heardBins (bands.heardTop, binHz, reference.size()))
     {
         const double hz = band.hz;
-        const double ofReference = band.in (reference), ofResponse = band.in (response);
+        const bool apart = band.cut && cut;
+        const double ofReference = apart ? cut->ofReference : band.in (reference);
+        const double ofResponse = apart ? cut->ofResponse : band.in (response);
 
         if (ofReference <= 0 || ofResponse <= 0)
             continue;

@@ -3,6 +3,7 @@
 #include "dsp/resampling/FoldBands.h"
 
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,9 +40,17 @@ struct BandMiss
     double wideShapeDb = 0; // the same from 80 Hz to 16 kHz, or to where the timing is held where that is lower
 };
 
-/** How `response` misses `reference` in the bands that are heard; both are energies in bins of `binHz`. */
+/** The energies of the reference and of the response in the band cut at the top of what is heard, where they are
+    measured apart from the bins (CutBand). */
+struct CutEnergies
+{
+    double ofReference, ofResponse;
+};
+
+/** How `response` misses `reference` in the bands that are heard; both are energies in bins of `binHz`. The band cut
+    at the top of what is heard takes `cut` where it is given. */
 BandMiss bandMiss (const std::vector<double>& reference, const std::vector<double>& response, double binHz,
-                   const FoldBands& bands);
+                   const FoldBands& bands, const std::optional<CutEnergies>& cut = std::nullopt);
 
 /** A sixth-octave band that is timed: its centre and its first and last bins. */
 struct TimedBand

@@ -40,12 +40,14 @@ struct FoldBands
 };
 
 /** A sixth-octave band that is heard, on the bins of a transform that judge it: its centre, its first and last bins,
-    and the share of each of those two that counts in it. */
+    the share of each of those two that counts in it, and whether it is the band cut at the top of what is heard,
+    whose bins count by their shares. */
 struct HeardBins
 {
     double hz;
     std::size_t lo, hi;
     double loShare = 1, hiShare = 1;
+    bool cut = false;
 
     double shareOf (std::size_t k) const noexcept { return k == lo ? loShare : k == hi ? hiShare : 1.0; }
 
@@ -92,7 +94,7 @@ inline std::vector<HeardBins> heardBins (double heardTop, double binHz, std::siz
             const double to = std::min (heardTop, (static_cast<double> (k) + 0.5) * binHz);
             return std::max (0.0, to - from) / binHz;
         };
-        heard.push_back ({ hz, lo, hi, share (lo), share (hi) });
+        heard.push_back ({ hz, lo, hi, share (lo), share (hi), true });
     }
 
     return heard;

@@ -15,7 +15,8 @@ FoldJudge::FoldJudge (const Row& row, const FoldBands& bands, FFTKernel<double>&
       judged (std::min (row.numAhead + row.length, size) - row.numAhead),
       binHz (bands.targetRate / size),
       reference (fft, aheadWrapped (row, size, judged).data(), size),
-      power (energies (reference))
+      power (energies (reference)),
+      cut (cutBandOf (row, bands, heardBins (bands.heardTop, binHz, power.size()), reference, size, judged))
 {}
 
 Judged FoldJudge::operator() (std::vector<double> y, const Bins& ofFold) const
@@ -33,8 +34,11 @@ Judged FoldJudge::operator() (std::vector<double> y, const Bins& ofFold) const
         y.begin(), y.end(), 0.0, [] (double a, double b) { return std::max (a, b); },
         [] (double sample) { return std::abs (sample); });
 
+    const auto cutEnergies =
+        cut ? std::optional<CutEnergies> ({ cut->ofReference(), cut->of (y, ofFold) }) : std::nullopt;
+
     return Judged { .y = std::move (y),
-                    .miss = bandMiss (power, energy, binHz, bands),
+                    .miss = bandMiss (power, energy, binHz, bands, cutEnergies),
                     .delay = worstDelay (ofFold, reference, bands),
                     .above = above,
                     .beyond = beyond,

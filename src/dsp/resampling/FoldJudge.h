@@ -2,8 +2,10 @@
 
 #include "dsp/resampling/BandFold.h"
 #include "dsp/resampling/BandMeasures.h"
+#include "dsp/resampling/CutBand.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 /** What a fold of a response is judged by: the figures that it is taken or refused on, the margin that every heard
@@ -29,7 +31,8 @@ constexpr double keptTolerance = 1.0e-5;
 
 /** Judges the folds of one row against the row itself, with nothing folded, on one transform of `fft`. The fold
     changes only the first samples, so the spectra that judge it need only the start of a long response: as much of it
-    as the transform holds, and the fold's row up to where that ends. */
+    as the transform holds, and the fold's row up to where that ends; only the band cut at the top of what is heard,
+    which may be narrower than a few of these bins, is measured over the whole of a longer response (CutBand). */
 class FoldJudge
 {
 public:
@@ -47,6 +50,7 @@ public:
     const double binHz;              // the width of its bins
     const Bins reference;            // the row's, with its samples ahead of time zero wrapped to the end
     const std::vector<double> power; // the energy of the reference in each bin
+    const std::optional<CutBand> cut;
 };
 
 /** Whether `candidate` keeps every heard band within the margin, and the level, the shapes, the timing and the peak

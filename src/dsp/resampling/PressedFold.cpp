@@ -179,7 +179,7 @@ std::vector<PressedFold::Pressed> PressedFold::topBands (const FoldJudge& judge)
         if (upper <= bands.shapedTop * (1 + 1e-9))
             continue;
 
-        pressed.push_back ({ band, band.in (power) });
+        pressed.push_back ({ band, band.cut && judge.cut ? judge.cut->ofReference() : band.in (power) });
     }
 
     return pressed;
@@ -247,7 +247,7 @@ std::optional<PressedFold::Tried> PressedFold::tryWeights (bool withSlopes)
 
     for (const auto& p : pressed)
     {
-        bandEnergy.push_back (p.band.in (energy));
+        bandEnergy.push_back (p.band.cut && judge.cut ? judge.cut->of (tried.fold.y, ofFold) : p.band.in (energy));
         tried.bandDb.push_back (10 * std::log10 (bandEnergy.back() / p.reference) - tried.fold.miss.levelDb);
     }
 
@@ -287,10 +287,11 @@ std::vector<double> PressedFold::slopesOf (const Bins& ofFold, const std::vector
 
         for (std::size_t i = 0; i < n; ++i)
         {
-            double change = 0;
+            const auto& band = pressed[i].band;
+            double change = band.cut && judge.cut ? -judge.cut->along (ofFold, moved, ofStep) : 0.0;
 
-            for (auto k = pressed[i].band.lo; k <= pressed[i].band.hi; ++k)
-                change -= 2 * pressed[i].band.shareOf (k) * (ofFold.re[k] * ofStep.re[k] + ofFold.im[k] * ofStep.im[k]);
+            for (auto k = band.lo; k <= band.hi && !(band.cut && judge.cut); ++k)
+                change -= 2 * band.shareOf (k) * (ofFold.re[k] * ofStep.re[k] + ofFold.im[k] * ofStep.im[k]);
 
             slopes[i * n + j] = 10 / std::numbers::ln10 * perStep * change / bandEnergy[i];
         }
