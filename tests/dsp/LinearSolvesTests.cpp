@@ -1,5 +1,6 @@
 #include "dsp/math/CPUType.h"
 #include "dsp/math/Dispatch.h"
+#include "dsp/resampling/HeldCorrection.h"
 #include "dsp/resampling/LinearSolves.h"
 #include "support/Signals.h"
 
@@ -136,7 +137,7 @@ TEST (ToeplitzSolve, GivesEachRightHandSideOfManyTheBitsItHasAloneAtEveryCPULeve
         atEveryLevel (
             [&] (CPUType::Level level)
             {
-                for (const std::size_t count : { 1, 4, 5, 9 })
+                for (const std::size_t count : { 1, 2, 3, 4, 5, 7, 9 })
                 {
                     const std::vector<std::vector<double>> some (ys.begin(),
                                                                  ys.begin() + static_cast<std::ptrdiff_t> (count));
@@ -148,6 +149,48 @@ TEST (ToeplitzSolve, GivesEachRightHandSideOfManyTheBitsItHasAloneAtEveryCPULeve
                             << level;
                 }
             });
+    }
+}
+
+TEST (HeldCorrection, MeetsItsTargetsAndGivesEachOfManyRightHandSidesTheBitsItHasAlone)
+{
+    const auto x = test::noise (300, 11);
+    constexpr std::size_t M = 23;
+    std::vector<double> t (M);
+
+    for (std::size_t k = 0; k < M; ++k)
+        for (std::size_t i = 0; i + k < x.size(); ++i)
+            t[k] += x[i] * x[i + k];
+
+    const std::vector<std::vector<double>> A { test::noise (static_cast<int> (M), 12),
+                                               test::noise (static_cast<int> (M), 13),
+                                               test::noise (static_cast<int> (M), 14) };
+    const std::vector<double> targets { 0.5, -0.25, 2.0 };
+    const HeldCorrection correction (t, A);
+    ASSERT_TRUE (correction.isSound());
+
+    std::vector<std::vector<double>> bs;
+
+    for (unsigned seed = 0; seed < 6; ++seed)
+        bs.push_back (test::noise (static_cast<int> (M), 30 + seed));
+
+    const auto together = correction.solve (bs, targets);
+    ASSERT_EQ (together.size(), bs.size());
+
+    for (std::size_t j = 0; j < bs.size(); ++j)
+    {
+        EXPECT_EQ (bitsOf (together[j]), bitsOf (correction.solve (bs[j], targets))) << "right-hand side " << j;
+
+        // Each constraint's row meets its target, up to the ridge that keeps the factor sound.
+        for (std::size_t i = 0; i < A.size(); ++i)
+        {
+            double sum = 0;
+
+            for (std::size_t m = 0; m < M; ++m)
+                sum += A[i][m] * together[j][m];
+
+            EXPECT_NEAR (sum, targets[i], 1.0e-6) << "right-hand side " << j << ", row " << i;
+        }
     }
 }
 } // namespace

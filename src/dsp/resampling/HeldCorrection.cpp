@@ -112,7 +112,7 @@ bool allFinite (const std::vector<double>& y)
 }
 
 HeldCorrection::HeldCorrection (const std::vector<double>& normal, const std::vector<std::vector<double>>& constraints)
-    : R (normal), A (constraints), Q (solveToeplitz (R, A)), K (A.size()), factor (K * K)
+    : R (normal, normal.size()), A (constraints), Q (R.solve (A)), K (A.size()), factor (K * K)
 {
     constexpr double ridgeShare = 1.0e-8;
     double trace = 0;
@@ -171,7 +171,25 @@ HeldCorrection::HeldCorrection (const std::vector<double>& normal, const std::ve
 
 std::vector<double> HeldCorrection::solve (const std::vector<double>& b, const std::vector<double>& targets) const
 {
-    auto c = solveToeplitz (R, b);
+    auto c = R.solve (b);
+    meetTargets (c, targets);
+    return c;
+}
+
+std::vector<std::vector<double>> HeldCorrection::solve (const std::vector<std::vector<double>>& bs,
+                                                        const std::vector<double>& targets) const
+{
+    auto cs = R.solve (bs);
+
+    for (auto& c : cs)
+        meetTargets (c, targets);
+
+    return cs;
+}
+
+/** c = R^-1 b + Q l, from c = R^-1 b. */
+void HeldCorrection::meetTargets (std::vector<double>& c, const std::vector<double>& targets) const
+{
     std::vector<double> l (K);
 
     for (std::size_t i = 0; i < K; ++i)
@@ -182,7 +200,5 @@ std::vector<double> HeldCorrection::solve (const std::vector<double>& b, const s
     for (std::size_t i = 0; i < K; ++i)
         for (std::size_t m = 0; m < c.size(); ++m)
             c[m] += l[i] * Q[i][m];
-
-    return c;
 }
 } // namespace dsp1d::ResponseFold

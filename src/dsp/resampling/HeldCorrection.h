@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/resampling/LinearSolves.h"
+
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -68,8 +70,8 @@ struct Held
 class HeldCorrection
 {
 public:
-    /** Factors the constraints `constraints` (A) under the lags `normal` (those of R); keeps both by reference, so they
-        must outlive it. */
+    /** Factors R from the lags `normal` and the constraints `constraints` (A) under it; keeps the constraints by
+        reference, so they must outlive it. */
     HeldCorrection (const std::vector<double>& normal, const std::vector<std::vector<double>>& constraints);
 
     /** Whether the constraints could be factored; if not, no correction is found. */
@@ -78,8 +80,14 @@ public:
     /** The correction c for the right-hand side `b`, under which each constraint's row meets its entry of `targets`. */
     std::vector<double> solve (const std::vector<double>& b, const std::vector<double>& targets) const;
 
+    /** The correction for each right-hand side of `bs`, as solve() gives it, sharing their solves of R. */
+    std::vector<std::vector<double>> solve (const std::vector<std::vector<double>>& bs,
+                                            const std::vector<double>& targets) const;
+
 private:
-    const std::vector<double>& R;
+    void meetTargets (std::vector<double>& c, const std::vector<double>& targets) const;
+
+    ToeplitzFactor R;
     const std::vector<std::vector<double>>& A;
     std::vector<std::vector<double>> Q;
     std::size_t K;

@@ -9,118 +9,158 @@
 
 namespace dsp1d::ResponseFold
 {
-std::vector<std::vector<double>> solveToeplitz (const std::vector<double>& t,
-                                                const std::vector<std::vector<double>>& ys)
+namespace
 {
-    const auto M = ys.empty() ? std::size_t { 0 } : ys.front().size();
+/** Where the backward vector of order n begins in a factor's list of them. */
+constexpr std::size_t backwardAt (std::size_t n) noexcept
+{
+    return (n - 1) * (n + 2) / 2;
+}
+
+/** The solutions x [0 .. G) of T x = y [0 .. G), T of order M whose first lag is `first`, from its lags reversed `t`
+    and the backward vectors `kept` of every order. Each sums its miss on the next order's row as it is updated, side
+    by side with the others, with the roundings that dot() would give it after: no build fuses or reorders them. */
+template <std::size_t G>
+inline void solveAlong (std::size_t M, double first, const double* t, const double* kept,
+                        const std::array<double*, 4>& x, const std::array<const double*, 4>& y)
+{
+    std::array<double, G> rowSums;
+
+    for (std::size_t s = 0; s < G; ++s)
+    {
+        x[s][0] = y[s][0] / first;
+        rowSums[s] = M > 1 ? dot (x[s], t + (M - 2), 1) : 0.0;
+    }
+
+    for (std::size_t n = 1; n < M; ++n)
+    {
+        const double* backward = kept + backwardAt (n);
+        std::array<double, G> miss;
+
+        for (std::size_t s = 0; s < G; ++s)
+            miss[s] = y[s][n] - rowSums[s];
+
+        if (n + 1 == M)
+        {
+            for (std::size_t s = 0; s < G; ++s)
+                for (std::size_t k = 0; k <= n; ++k)
+                    x[s][k] += miss[s] * backward[k];
+
+            break;
+        }
+
+        const double* next = t + (M - 2 - n);
+        std::array<Lanes, G> sums {};
+        std::size_t k = 0;
+
+        for (; k + 4 <= n + 1; k += 4)
+        {
+            Lanes back, along;
+            std::memcpy (&back, backward + k, sizeof (back));
+            std::memcpy (&along, next + k, sizeof (along));
+
+            // Unrolled, so that each solution's sums stay in registers.
+#pragma GCC unroll 4
+            for (std::size_t s = 0; s < G; ++s)
+            {
+                Lanes lanes;
+                std::memcpy (&lanes, x[s] + k, sizeof (lanes));
+                lanes += miss[s] * back;
+                std::memcpy (x[s] + k, &lanes, sizeof (lanes));
+                sums[s] += lanes * along;
+            }
+        }
+
+        for (std::size_t s = 0; s < G; ++s)
+        {
+            double sum = (sums[s][0] + sums[s][1]) + (sums[s][2] + sums[s][3]);
+
+            for (auto i = k; i <= n; ++i)
+            {
+                x[s][i] += miss[s] * backward[i];
+                sum += x[s][i] * next[i];
+            }
+
+            rowSums[s] = sum;
+        }
+    }
+}
+} // namespace
+
+ToeplitzFactor::ToeplitzFactor (const std::vector<double>& t, std::size_t M)
+    : M (M),
+      first (M > 0 ? t[0] : 0.0),
+      reversed (t.rbegin() + static_cast<std::ptrdiff_t> (t.size() - M), t.rend()),
+      backwards (M > 1 ? backwardAt (M) : 0)
+{
+    if (M < 2)
+        return;
+
+    std::vector<double> f (M);
+    f[0] = 1.0 / first;
+
+    dispatch (
+        [M, forwardOf = f.data(), t = reversed.data(), kept = backwards.data()]
+        {
+            const double zeroth = forwardOf[0]; // the backward vector of order 0
+
+            for (std::size_t n = 1; n < M; ++n)
+            {
+                // How far the forward vector of order n misses on the new row.
+                const double ef = dot (forwardOf, t + (M - 1 - n), n);
+
+                // T is symmetric, so the backward vector is the forward one reversed, with the same miss; that of
+                // order n starts one sample after the one before it, so that every loop runs forwards.
+                const double scale = 1.0 / (1.0 - ef * ef);
+                const double* before = n > 1 ? kept + backwardAt (n - 1) : &zeroth;
+                double* backward = kept + backwardAt (n);
+                forwardOf[n] = 0;
+
+                // The shifted backward vector starts with a zero, which is still taken away, so that a signed zero or
+                // a miss that is not finite comes out as in every other sample.
+                const double forward = forwardOf[0];
+                forwardOf[0] = scale * (forward - ef * 0.0);
+                backward[0] = scale * (0.0 - ef * forward);
+
+                for (std::size_t k = 1; k <= n; ++k)
+                {
+                    const double forwardK = forwardOf[k];
+                    forwardOf[k] = scale * (forwardK - ef * before[k - 1]);
+                    backward[k] = scale * (before[k - 1] - ef * forwardK);
+                }
+            }
+        });
+}
+
+std::vector<std::vector<double>> ToeplitzFactor::solve (const std::vector<std::vector<double>>& ys) const
+{
     std::vector<std::vector<double>> xs (ys.size(), std::vector<double> (M));
-    std::vector<double> f (M), backward (M);
 
     if (M == 0)
         return xs;
 
-    f[0] = 1.0 / t[0];
-
-    for (std::size_t j = 0; j < ys.size(); ++j)
-        xs[j][0] = ys[j][0] / t[0];
-
-    if (M > 1)
-        backward[1] = f[0];
-
-    // t reversed, so that the sums over t (n - k) run forwards.
-    const std::vector<double> reversed (t.rbegin() + static_cast<std::ptrdiff_t> (t.size() - M), t.rend());
-
-    // The recursion runs as wide as the processor allows: each sum and update is the same sequence of roundings in
-    // every build, as none fuses or reorders them. Four solutions at a time take their updates side by side, and each
-    // sums its miss on the next order's row as it is updated, as dot() would sum it after.
-    std::vector<double> rowSums (ys.size());
-
-    for (std::size_t j = 0; j < ys.size(); ++j)
-        rowSums[j] = M > 1 ? dot (xs[j].data(), reversed.data() + (M - 2), 1) : 0.0;
-
+    // Up to four solutions at a time run through every order, so that they stay in the nearest cache while the
+    // backward vectors stream past.
     dispatch (
-        [M, solutions = &xs, targets = &ys, forwardOf = f.data(), backwardOf = backward.data(), t = reversed.data(),
-         rowSumsOf = rowSums.data()]
+        [M = M, first = first, solutions = &xs, targets = &ys, t = reversed.data(), kept = backwards.data()]
         {
-            for (std::size_t n = 1; n < M; ++n)
+            for (std::size_t j = 0; j < solutions->size(); j += 4)
             {
-                // How far the forward vector and the solution of order n miss on the new row.
-                const double* row = t + (M - 1 - n);
-                const double ef = dot (forwardOf, row, n);
+                std::array<double*, 4> x {};
+                std::array<const double*, 4> y {};
 
-                // T is symmetric, so the backward vector is the forward one reversed, with the same miss. `backwardOf`
-                // holds it one sample later, as the next order needs it, so that every loop runs forwards.
-                const double scale = 1.0 / (1.0 - ef * ef);
-                forwardOf[n] = 0;
-
-                for (std::size_t k = 0; k <= n; ++k)
+                for (std::size_t s = 0; s < 4 && j + s < solutions->size(); ++s)
                 {
-                    const double forward = forwardOf[k];
-                    forwardOf[k] = scale * (forward - ef * backwardOf[k]);
-                    backwardOf[k] = scale * (backwardOf[k] - ef * forward);
+                    x[s] = (*solutions)[j + s].data();
+                    y[s] = (*targets)[j + s].data();
                 }
 
-                // `rowSumsOf` holds each solution's sum over this order's row, taken as it was last updated.
-                const double* next = n + 1 < M ? t + (M - 2 - n) : nullptr;
-                std::size_t j = 0;
-
-                for (; j + 4 <= solutions->size() && next != nullptr; j += 4)
+                switch (std::min<std::size_t> (4, solutions->size() - j))
                 {
-                    const std::array<double*, 4> x { (*solutions)[j].data(), (*solutions)[j + 1].data(),
-                                                     (*solutions)[j + 2].data(), (*solutions)[j + 3].data() };
-                    std::array<double, 4> miss;
-
-                    for (std::size_t s = 0; s < 4; ++s)
-                        miss[s] = (*targets)[j + s][n] - rowSumsOf[j + s];
-
-                    std::array<Lanes, 4> sums {};
-                    std::size_t k = 0;
-
-                    for (; k + 4 <= n + 1; k += 4)
-                    {
-                        Lanes back, along, lanes;
-                        std::memcpy (&back, backwardOf + k, sizeof (back));
-                        std::memcpy (&along, next + k, sizeof (along));
-
-                        for (std::size_t s = 0; s < 4; ++s)
-                        {
-                            std::memcpy (&lanes, x[s] + k, sizeof (lanes));
-                            lanes += miss[s] * back;
-                            std::memcpy (x[s] + k, &lanes, sizeof (lanes));
-                            sums[s] += lanes * along;
-                        }
-                    }
-
-                    for (std::size_t s = 0; s < 4; ++s)
-                    {
-                        double sum = (sums[s][0] + sums[s][1]) + (sums[s][2] + sums[s][3]);
-
-                        for (auto i = k; i <= n; ++i)
-                        {
-                            x[s][i] += miss[s] * backwardOf[i];
-                            sum += x[s][i] * next[i];
-                        }
-
-                        rowSumsOf[j + s] = sum;
-                    }
-                }
-
-                for (; j < solutions->size(); ++j)
-                {
-                    double* x = (*solutions)[j].data();
-                    const double miss = (*targets)[j][n] - rowSumsOf[j];
-
-                    for (std::size_t k = 0; k <= n; ++k)
-                        x[k] += miss * backwardOf[k];
-
-                    if (next != nullptr)
-                        rowSumsOf[j] = dot (x, next, n + 1);
-                }
-
-                if (n + 1 < M)
-                {
-                    std::copy_backward (backwardOf, backwardOf + n + 1, backwardOf + n + 2);
-                    backwardOf[0] = 0;
+                    case 1: solveAlong<1> (M, first, t, kept, x, y); break;
+                    case 2: solveAlong<2> (M, first, t, kept, x, y); break;
+                    case 3: solveAlong<3> (M, first, t, kept, x, y); break;
+                    default: solveAlong<4> (M, first, t, kept, x, y); break;
                 }
             }
         });
@@ -128,9 +168,20 @@ std::vector<std::vector<double>> solveToeplitz (const std::vector<double>& t,
     return xs;
 }
 
+std::vector<double> ToeplitzFactor::solve (const std::vector<double>& y) const
+{
+    return std::move (solve (std::vector<std::vector<double>> { y }).front());
+}
+
+std::vector<std::vector<double>> solveToeplitz (const std::vector<double>& t,
+                                                const std::vector<std::vector<double>>& ys)
+{
+    return ToeplitzFactor (t, ys.empty() ? std::size_t { 0 } : ys.front().size()).solve (ys);
+}
+
 std::vector<double> solveToeplitz (const std::vector<double>& t, const std::vector<double>& y)
 {
-    return std::move (solveToeplitz (t, std::vector<std::vector<double>> { y }).front());
+    return ToeplitzFactor (t, y.size()).solve (y);
 }
 
 std::vector<double> nearestStep (const std::vector<double>& slopes, std::size_t n, const std::vector<std::size_t>& rows,

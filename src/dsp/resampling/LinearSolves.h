@@ -7,7 +7,7 @@
 
 /** The linear algebra of a response's fold: the dot product that its sums are made of, Levinson's recursion for the
     Toeplitz normal equations of every least-squares fit over a band, and the step of Newton's method on the weights
-    of the top bands. Plain functions; each allocates its result. */
+    of the top bands. Plain functions and one kept factor; each allocates its result. */
 namespace dsp1d::ResponseFold
 {
 /** The sum of a[i] b[i] over [0, n), in four sums side by side, so that they need not wait for each other. */
@@ -44,6 +44,8 @@ inline std::array<double, 4> fourDots (const std::array<const double*, 4>& of, c
         Lanes along, lanes;
         std::memcpy (&along, with + i, sizeof (along));
 
+        // Unrolled, so that the sums stay in registers.
+#pragma GCC unroll 4
         for (std::size_t s = 0; s < 4; ++s)
         {
             std::memcpy (&lanes, of[s] + i, sizeof (lanes));
@@ -63,6 +65,30 @@ inline std::array<double, 4> fourDots (const std::array<const double*, 4>& of, c
 
     return dots;
 }
+
+/** Levinson's recursion for the symmetric positive definite Toeplitz matrix T (m, k) = t (|m - k|) of order M, kept:
+    the backward vector of every order (about M^2 / 2 doubles), which each right-hand side's solution is made of, so
+    that the solutions after it cost only their own updates. Each solution has the same bits whether it is found alone
+    or with others, at every CPU level.
+*/
+class ToeplitzFactor
+{
+public:
+    /** Runs the recursion on t (0 .. M - 1). */
+    ToeplitzFactor (const std::vector<double>& t, std::size_t M);
+
+    /** The solutions x of T x = y, for every y of `ys`, each of size M. */
+    std::vector<std::vector<double>> solve (const std::vector<std::vector<double>>& ys) const;
+
+    /** The solution x of T x = y for one y. */
+    std::vector<double> solve (const std::vector<double>& y) const;
+
+private:
+    std::size_t M;
+    double first;                  // t (0)
+    std::vector<double> reversed;  // t (M - 1) .. t (0), so that the sums over t (n - k) run forwards
+    std::vector<double> backwards; // the backward vector of each order n from 1 on, n + 1 long, one after another
+};
 
 /** The solutions x of T x = y, for every y of `ys`, for the symmetric positive definite Toeplitz matrix
     T (m, k) = t (|m - k|), by Levinson's recursion, which they share. Only t (0 .. M - 1) is read, M being the size of

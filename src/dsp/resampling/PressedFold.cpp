@@ -266,6 +266,7 @@ std::vector<double> PressedFold::slopesOf (const Bins& ofFold, const std::vector
     const auto n = pressed.size();
     std::vector<double> slopes (n * n, 0.0);
     std::vector<double> moved (static_cast<std::size_t> (judge.judged));
+    std::vector<std::vector<double>> each;
 
     for (std::size_t j = 0; j < n; ++j)
     {
@@ -277,9 +278,14 @@ std::vector<double> PressedFold::slopesOf (const Bins& ofFold, const std::vector
         }
 
         fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-        const auto step =
-            correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
-                              std::vector<double> (held.rows.size()));
+        each.emplace_back (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected);
+    }
+
+    const auto steps = correction.solve (each, std::vector<double> (held.rows.size()));
+
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        const auto& step = steps[j];
         std::fill (moved.begin(), moved.end(), 0.0);
         std::copy (step.begin(), step.end(), moved.begin() + 1);
         const Bins ofStep (fft, moved.data(), judge.judged);
