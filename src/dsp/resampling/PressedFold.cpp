@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <memory>
 #include <numbers>
 #include <utility>
 
@@ -81,9 +83,23 @@ private:
         std::vector<double> slopes; // where asked for, how each band's miss moves with each band's weight, dB per step
     };
 
+    /** A fold tried, under the weights and shares it was tried with; until its slopes are found, with what finds
+        them. */
+    struct Remembered
+    {
+        double holdShare, gapShare;
+        std::vector<double> weights;
+        std::optional<Tried> tried;
+        std::unique_ptr<const HeldCorrection> correction;
+        std::optional<Bins> ofFold;
+        std::vector<double> bandEnergy;
+    };
+
     static std::vector<Pressed> topBands (const FoldJudge& judge);
     std::vector<double> binWeights() const;
     std::optional<Tried> tryWeights (bool withSlopes);
+    Remembered tryAnew();
+    Remembered* rememberedNow();
     void heavierByEverySearch();
     void searchFrom (std::array<std::vector<double>, lowShares.size()>& ended);
     void searchFully (std::array<std::vector<double>, lowShares.size()>& ended);
@@ -116,6 +132,7 @@ private:
     const std::size_t nyquistBin;
     const double unit;
     std::vector<int> owner;
+    std::size_t firstShaped = 0; // the first bin at or above the top of the shaped bands
     double holdShare = 1;        // of the weights of the bins below the top bands
     double gapShare = gapWeight; // of the unit, the weight of the bins between the top bands and the Nyquist
     std::vector<double> re, im, inverse;
@@ -131,7 +148,13 @@ private:
     // The weights of the top bands and the share of the bins below them under which the best fold so far was found.
     std::vector<double> bestWeights;
     double bestShare = 1;
+    // The folds tried last, newest first: the ladder comes back to weights it has tried, and Newton's method starts
+    // where the ladder ended.
+    std::deque<Remembered> remembered;
 };
+
+// How many folds tried are remembered.
+constexpr std::size_t rememberedFolds = 16;
 
 PressedFold::PressedFold (const PressedStart& start, const Held& held, double marginDb, bool throughout,
                           const std::function<bool (const Judged&, bool)>& keeps, double beyondBound)
@@ -158,6 +181,9 @@ PressedFold::PressedFold (const PressedStart& start, const Held& held, double ma
     re.resize (bins);
     im.resize (bins);
     inverse.resize (static_cast<std::size_t> (fft.size()));
+
+    while (firstShaped < bins && judge.hzOf (firstShaped) < judge.bands.shapedTop)
+        ++firstShaped;
 
     // Each bin of the top bands is weighed by the last band that holds it, as bandMiss() may give two bands a bin.
     for (std::size_t j = 0; j < pressed.size(); ++j)
@@ -189,24 +215,62 @@ std::vector<PressedFold::Pressed> PressedFold::topBands (const FoldJudge& judge)
     share of it between the top bands and the Nyquist, and each top band's power of two of it in its bins. */
 std::vector<double> PressedFold::binWeights() const
 {
-    std::vector<double> w (bins);
+    std::vector<double> w (bins), ofBand;
+
+    for (const auto& p : pressed)
+        ofBand.push_back (unit * std::exp2 (p.log2Weight));
 
     for (std::size_t k = 0; k < bins; ++k)
-        w[k] = judge.hzOf (k) < judge.bands.shapedTop ? holdShare * start.weights[k]
-               : k >= nyquistBin                      ? unit
-                                                      : gapShare * unit;
-
-    for (std::size_t k = 0; k < bins; ++k)
-        if (owner[k] >= 0)
-            w[k] = unit * std::exp2 (pressed[static_cast<std::size_t> (owner[k])].log2Weight);
+        w[k] = owner[k] >= 0     ? ofBand[static_cast<std::size_t> (owner[k])]
+               : k < firstShaped ? holdShare * start.weights[k]
+               : k >= nyquistBin ? unit
+                                 : gapShare * unit;
 
     return w;
 }
 
 /** The fold under the weights as they stand, and how its top bands miss; with how each band's miss moves with each
-    weight where `withSlopes`. None where the correction cannot be found. */
+    weight where `withSlopes`. None where the correction cannot be found. A fold tried before is not found again. */
 std::optional<PressedFold::Tried> PressedFold::tryWeights (bool withSlopes)
 {
+    auto* seen = rememberedNow();
+
+    if (seen == nullptr)
+    {
+        remembered.push_front (tryAnew());
+
+        if (remembered.size() > rememberedFolds)
+            remembered.pop_back();
+
+        seen = &remembered.front();
+    }
+
+    if (withSlopes && seen->tried && seen->tried->slopes.empty())
+    {
+        seen->tried->slopes = slopesOf (*seen->ofFold, seen->bandEnergy, *seen->correction);
+        seen->correction.reset();
+        seen->ofFold.reset();
+    }
+
+    return seen->tried;
+}
+
+/** The fold tried before under the weights and shares as they stand, if it is remembered. */
+PressedFold::Remembered* PressedFold::rememberedNow()
+{
+    for (auto& r : remembered)
+        if (r.holdShare == holdShare && r.gapShare == gapShare
+            && std::equal (r.weights.begin(), r.weights.end(), pressed.begin(), pressed.end(),
+                           [] (double w, const Pressed& p) { return w == p.log2Weight; }))
+            return &r;
+
+    return nullptr;
+}
+
+/** The fold under the weights as they stand, with what finds its slopes. */
+PressedFold::Remembered PressedFold::tryAnew()
+{
+    Remembered r { holdShare, gapShare, weightsNow(), {}, {}, {}, {} };
     const auto w = binWeights();
 
     for (std::size_t k = 0; k < bins; ++k)
@@ -221,40 +285,39 @@ std::optional<PressedFold::Tried> PressedFold::tryWeights (bool withSlopes)
 
     for (std::size_t k = 0; k < bins; ++k)
     {
-        const bool aimed = judge.hzOf (k) >= judge.bands.shapedTop;
+        const bool aimed = k >= firstShaped;
         re[k] = aimed ? -w[k] * start.ofBand.re[k] : 0.0;
         im[k] = aimed ? -w[k] * start.ofBand.im[k] : 0.0;
     }
 
     fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-    const HeldCorrection correction (R, held.rows);
+    auto correction = std::make_unique<const HeldCorrection> (R, held.rows);
 
-    if (!correction.isSound())
-        return std::nullopt;
+    if (!correction->isSound())
+        return r;
 
     auto y = withCorrection (
         start.band,
-        correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
-                          std::vector<double> (held.rows.size())));
+        correction->solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
+                           std::vector<double> (held.rows.size())));
 
     if (!allFinite (y))
-        return std::nullopt;
+        return r;
 
-    const Bins ofFold (fft, y.data(), judge.judged);
+    Bins ofFold (fft, y.data(), judge.judged);
     const auto energy = energies (ofFold);
     Tried tried { judge (std::move (y), ofFold), {}, {} };
-    std::vector<double> bandEnergy;
 
     for (const auto& p : pressed)
     {
-        bandEnergy.push_back (p.band.cut && judge.cut ? judge.cut->of (tried.fold.y, ofFold) : p.band.in (energy));
-        tried.bandDb.push_back (10 * std::log10 (bandEnergy.back() / p.reference) - tried.fold.miss.levelDb);
+        r.bandEnergy.push_back (p.band.cut && judge.cut ? judge.cut->of (tried.fold.y, ofFold) : p.band.in (energy));
+        tried.bandDb.push_back (10 * std::log10 (r.bandEnergy.back() / p.reference) - tried.fold.miss.levelDb);
     }
 
-    if (withSlopes)
-        tried.slopes = slopesOf (ofFold, bandEnergy, correction);
-
-    return tried;
+    r.tried = std::move (tried);
+    r.correction = std::move (correction);
+    r.ofFold = std::move (ofFold);
+    return r;
 }
 
 /** How each band's miss moves with each band's weight, in dB per step of the ladder, row by row. A weight d heavier on
