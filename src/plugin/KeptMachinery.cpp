@@ -10,6 +10,7 @@
 
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -121,6 +123,8 @@ public:
         auto& exchange = *(toMessageThread ? callerRuns : messageThreadRuns);
         std::unique_lock lock (turn);
         exchange.*(toMessageThread ? &Exchange::forMessageThread : &Exchange::forCaller) = &job;
+        if (toMessageThread)
+            handedToMessageThread.push_back (&exchange);
         changed.notify_all();
         if (toMessageThread)
             exchange.serveUntil (lock, job, &Exchange::forCaller, callerRuns);
@@ -169,10 +173,12 @@ private:
         const bool onMessageThread = handed == &Exchange::forMessageThread;
         while (!awaited.done)
         {
-            if (auto* const job = std::exchange (this->*handed, nullptr))
+            auto [from, job] =
+                onMessageThread ? handedToThisThread() : std::pair { this, std::exchange (this->*handed, nullptr) };
+            if (job != nullptr)
             {
                 lock.unlock();
-                run (*job, runs);
+                from->run (*job, runs);
                 lock.lock();
                 job->done = true;
                 changed.notify_all();
@@ -180,6 +186,21 @@ private:
             else if (!onMessageThread || !runNextWaiting (lock))
                 changed.wait (lock);
         }
+    }
+
+    /** The message thread: takes a job that a thread for which it runs a call hands to it, this exchange's first. It
+        may be in the middle of another call, which it runs for a thread that waits for what the first thread holds,
+        such as a host's lock that both threads' frames take: the first thread's job runs in the middle of it. */
+    std::pair<Exchange*, Job*> handedToThisThread()
+    {
+        if (handedToMessageThread.empty())
+            return { this, nullptr };
+        auto found = std::ranges::find (handedToMessageThread, this);
+        if (found == handedToMessageThread.end())
+            found = handedToMessageThread.begin();
+        auto* const from = *found;
+        handedToMessageThread.erase (found);
+        return { from, std::exchange (from->forMessageThread, nullptr) };
     }
 
     /** The message thread: runs the first call that waits for it; says whether there was one. */
@@ -205,8 +226,10 @@ private:
     // One turn for every exchange, so that the message thread can wait for any of them.
     static inline std::mutex turn;
     static inline std::condition_variable changed;
-    // The exchanges whose calls wait for the message thread, in the order they came.
+    // The exchanges whose calls wait for the message thread, in the order they came; those whose threads have handed
+    // it a job in the middle of its call, which it runs while it waits.
     static inline std::deque<std::shared_ptr<Exchange>> waiting;
+    static inline std::vector<Exchange*> handedToMessageThread;
 
     Job call;
     bool started = false;

@@ -53,9 +53,10 @@ public:
 
         While the calling thread waits, it runs what the call hands back to it (see onCallersThread()), and what it
         asks of this meanwhile runs on the message thread, which waits for it then. While the message thread waits
-        for one thread, it runs the calls that other threads make here: they may hold what that thread waits for. So a
-        call may run in the middle of another: one that would end what the other goes on with leaves that to the
-        other's end (see Vst3View). */
+        for one thread, it runs the calls that other threads make here: they may hold what that thread waits for; and
+        what the threads of the calls around the one it waits in ask of it, as one of those may hold what the other
+        waits for. So a call may run in the middle of another: one that would end what the other goes on with leaves
+        that to the other's end (see Vst3View). */
     template <typename Call>
     static void onMessageThread (Call&& call)
     {

@@ -93,7 +93,7 @@ public:
         return result;
     }
 
-    std::atomic<int> strangers = 0, elsewhere = 0, stuck = 0, answered = 0, afterClosing = 0;
+    std::atomic<int> strangers = 0, elsewhere = 0, stuck = 0, waitedForTheLock = 0, answered = 0, afterClosing = 0;
     // Set by the host once the view's removal, its last release or the frame's being taken away has returned.
     std::atomic<bool> closed = false;
     ViewRect given;
@@ -107,11 +107,24 @@ public:
         meanwhile = std::move (once);
     }
 
+    /** What the host does once, as it next answers with its lock held, before it calls the view back. */
+    void doUnderLock (std::function<void()> once)
+    {
+        const std::scoped_lock held (meanwhileLock);
+        underLock = std::move (once);
+    }
+
 private:
     std::function<void()> takeMeanwhile()
     {
         const std::scoped_lock held (meanwhileLock);
         return std::exchange (meanwhile, nullptr);
+    }
+
+    std::function<void()> takeUnderLock()
+    {
+        const std::scoped_lock held (meanwhileLock);
+        return std::exchange (underLock, nullptr);
     }
 
     tresult answer (IPlugView* asking, ViewRect* size)
@@ -129,11 +142,16 @@ private:
         std::unique_lock held (hostsLock == nullptr ? unlocked : *hostsLock, std::defer_lock);
         for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2); !held.try_lock();
              std::this_thread::sleep_for (std::chrono::microseconds (100)))
+        {
+            ++waitedForTheLock;
             if (std::chrono::steady_clock::now() > end)
             {
                 ++stuck;
                 return kResultFalse;
             }
+        }
+        if (const auto once = takeUnderLock())
+            once();
         given = *size;
         return view.onSize (size);
     }
@@ -142,7 +160,7 @@ private:
     Linux::IRunLoop* const loop;
     std::recursive_mutex unlocked;
     std::mutex meanwhileLock;
-    std::function<void()> meanwhile;
+    std::function<void()> meanwhile, underLock;
     const std::thread::id hostsThread = std::this_thread::get_id();
 };
 
@@ -688,6 +706,45 @@ TEST_F (Vst3ViewThreads, TheLaterOfTwoScalesSetAtOnceIsTheSizeTheFrameEndsWith)
     EXPECT_EQ (editor.scaling->setContentScaleFactor (1.0f), kResultTrue);
     EXPECT_EQ (editor.frame.strangers, 0);
     EXPECT_EQ (editor.frame.stuck, 0);
+    EXPECT_EQ (editor.view->removed(), kResultOk);
+    EXPECT_TRUE (editor.release (false));
+}
+
+// A host whose frame calls the editor back from its answer to a scale's resize, under a lock of its own that it takes
+// to answer, while another thread's scale reaches the message thread, has the two answers take turns: the message
+// thread, in the middle of the other thread's change and waiting for its answer, still makes the call back.
+TEST_F (Vst3ViewThreads, AFrameThatCallsTheEditorBackUnderItsLockWhileAnotherThreadsScaleWaitsForTheLockAnswersBoth)
+{
+    Editor editor (host.controller());
+    ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    // The controller keeps the last scale for its next editor, where a scale that changes nothing asks nothing.
+    ASSERT_EQ (editor.scaling->setContentScaleFactor (1.0f), kResultTrue);
+    std::recursive_mutex hostsLock;
+    editor.frame.hostsLock = &hostsLock;
+    std::atomic<bool> laterDone = false;
+    std::jthread later;
+    editor.frame.doUnderLock (
+        [&]
+        {
+            const int before = editor.frame.waitedForTheLock;
+            later = std::jthread (
+                [&]
+                {
+                    EXPECT_EQ (editor.scaling->setContentScaleFactor (3.0f), kResultTrue);
+                    laterDone = true;
+                });
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+                 editor.frame.waitedForTheLock == before && std::chrono::steady_clock::now() < end;)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+    EXPECT_EQ (editor.scaling->setContentScaleFactor (2.0f), kResultTrue);
+    later = {};
+
+    EXPECT_TRUE (laterDone);
+    EXPECT_GT (editor.frame.waitedForTheLock, 0);
+    EXPECT_EQ (editor.frame.stuck, 0);
+    EXPECT_EQ (editor.frame.strangers, 0);
+    EXPECT_EQ (cornersOf (editor.frame.given), scaled (3.0f));
     EXPECT_EQ (editor.view->removed(), kResultOk);
     EXPECT_TRUE (editor.release (false));
 }
