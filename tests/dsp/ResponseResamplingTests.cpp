@@ -1405,3 +1405,18 @@ TEST (ResampleResponse, MeasuresTheBandCutAtTheTopOfWhatIsHeardOverTheWholeRespo
 
     EXPECT_NEAR (slope, (moved (t) - moved (-t)) / (2 * t), 1.0e-6 * std::abs (slope));
 }
+
+TEST (ResampleResponse, KeepsTheStartsFoldOfALongResponseWhereNoFoldKeepsItsTopBandWithinTheMarginOverAllOfIt)
+{
+    // A cabinet of three seconds, of which a 96 kHz file keeps 65,536 samples, is at 44.1 kHz twice as long as the
+    // transform that judges its fold. Measured over the whole response, the band cut at 20 kHz has no fold within the
+    // margin, and the band fold that the ladder then keeps is 14.6 dB above the reference there and 7.2 dB at 18 kHz;
+    // the fold that the measure of the start takes, in every correction aimed alike, comes to 1.52 dB over all of it.
+    constexpr double fileRate = 96000, sessionRate = 44100;
+    auto ir = polesCutAtPeak (fileRate, 6, 4000, 31, 3.0);
+    ir.resize (65536);
+    const auto measured = resampled (ir, fileRate, sessionRate);
+    const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
+
+    EXPECT_LT (f.heardDb, 1.6) << "worst band at " << std::lround (f.heardAtHz) << " Hz";
+}

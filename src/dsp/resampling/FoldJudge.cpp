@@ -9,14 +9,16 @@
 
 namespace dsp1d::ResponseFold
 {
-FoldJudge::FoldJudge (const Row& row, const FoldBands& bands, FFTKernel<double>& fft)
+FoldJudge::FoldJudge (const Row& row, const FoldBands& bands, FFTKernel<double>& fft, CutMeasure measure)
     : bands (bands),
       size (fft.size()),
       judged (std::min (row.numAhead + row.length, size) - row.numAhead),
       binHz (bands.targetRate / size),
       reference (fft, aheadWrapped (row, size, judged).data(), size),
       power (energies (reference)),
-      cut (cutBandOf (row, bands, heardBins (bands.heardTop, binHz, power.size()), reference, size, judged))
+      cut (measure == CutMeasure::overTheWholeRow
+               ? cutBandOf (row, bands, heardBins (bands.heardTop, binHz, power.size()), reference, size, judged)
+               : std::nullopt)
 {}
 
 Judged FoldJudge::operator() (std::vector<double> y, const Bins& ofFold) const

@@ -29,6 +29,14 @@ constexpr double heardBoundDb = 0.95;
 /** A figure of a fold counts as kept to this, in dB or in samples: ten times finer than the figures are reported. */
 constexpr double keptTolerance = 1.0e-5;
 
+/** Where the band cut at the top of what is heard of a row longer than the judge's transform is measured: over the
+    whole row (CutBand), or, as every other band, on the start that the transform holds. */
+enum class CutMeasure
+{
+    overTheWholeRow,
+    onTheStart
+};
+
 /** Judges the folds of one row against the row itself, with nothing folded, on one transform of `fft`. The fold
     changes only the first samples, so the spectra that judge it need only the start of a long response: as much of it
     as the transform holds, and the fold's row up to where that ends; only the band cut at the top of what is heard,
@@ -36,7 +44,8 @@ constexpr double keptTolerance = 1.0e-5;
 class FoldJudge
 {
 public:
-    FoldJudge (const Row& row, const FoldBands& bands, FFTKernel<double>& fft);
+    FoldJudge (const Row& row, const FoldBands& bands, FFTKernel<double>& fft,
+               CutMeasure measure = CutMeasure::overTheWholeRow);
 
     /** The figures of the fold `y`, whose transform over `judged` samples is `ofFold`. */
     Judged operator() (std::vector<double> y, const Bins& ofFold) const;

@@ -39,10 +39,14 @@
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's.
 // 6. Where the fold of such a response still comes later than the band fold, a fold with the band fold's timing may
 //    yet keep every other figure of it (shortTimed()).
+// 7. Where a response longer than the judge's transform, whose band cut at the top of what is heard is measured over
+//    all of it, still misses the margin, the fold that steps 2-4 take with that band measured on the start is taken
+//    instead where it misses by less (nearerThanTheStartsFold()).
 //
-// Every fold is judged on one transform of the row's start (FoldJudge), against the row with nothing folded, and each
-// step takes a fold only where it keeps every figure at least as well as the band fold and the fold it replaces; a
-// fold pressed nearer the line has its heard bands judged again on a finer one.
+// Every fold is judged on one transform of the row's start (FoldJudge), the band cut at the top of what is heard of a
+// longer row over all of it (CutBand), against the row with nothing folded, and each step takes a fold only where it
+// keeps every figure at least as well as the band fold and the fold it replaces; a fold pressed nearer the line has its
+// heard bands judged again on a finer one.
 //
 // The band fold is in BandFold.cpp, the judge and its figures in FoldJudge.cpp and BandMeasures.cpp, a correction's
 // least-squares solve under the constraints it holds in HeldCorrection.cpp (on the Toeplitz solves of
@@ -96,7 +100,8 @@ constexpr double finerLineDb = 0.997;
 class RowFold
 {
 public:
-    RowFold (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft);
+    RowFold (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
+             CutMeasure measure = CutMeasure::overTheWholeRow);
 
     const std::vector<double>& bandFold() const noexcept { return band; }
 
@@ -114,6 +119,8 @@ public:
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
     Judged pressedPasses (Judged taken);
     Judged nearTheLine (Judged taken);
+    Judged taken();
+    std::vector<double> nearerThanTheStartsFold (Judged taken) const;
 
 private:
     class Ladder;
@@ -152,6 +159,7 @@ private:
     const Row& row;
     const FoldBands& bands;
     FFTKernel<double>& fft;
+    const double bandEdge;
     const FoldJudge judge;
     const int size, judged;
     const double binHz;
@@ -182,11 +190,12 @@ double meanLevel (const std::vector<double>& means, double binHz)
     return level / count;
 }
 
-RowFold::RowFold (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
+RowFold::RowFold (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft, CutMeasure measure)
     : row (row),
       bands (bands),
       fft (fft),
-      judge (row, bands, fft),
+      bandEdge (bandEdge),
+      judge (row, bands, fft, measure),
       size (judge.size),
       judged (judge.judged),
       binHz (judge.binHz),
@@ -753,6 +762,33 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 
     return taken.peak > byBand.peak ? within (taken.peak) : std::nullopt;
 }
+
+/** The fold that the ladder, the timing search and the pressed passes come to, in turn. */
+Judged RowFold::taken()
+{
+    return nearTheLine (pressedPasses (timingSearch (ladderFold (nullptr, 0))));
+}
+
+/** Where the band cut at the top of what is heard of a long row is measured over the whole row and the fold taken still
+    misses the margin, as from a long cabinet cut at 65,536 samples of 96 kHz at 44.1 kHz, every correction is aimed on
+    the start's bins, and the ladder may find no step within it and keep the band fold, 14.6 dB off, where the fold
+    that the start's measure takes misses the whole row's band by 1.5 dB: that fold, where the whole row's measure
+    finds it nearer. It keeps every other figure of the band fold, which is judged on the start alike. */
+std::vector<double> RowFold::nearerThanTheStartsFold (Judged taken) const
+{
+    if (!judge.cut || taken.miss.heardDb <= heardBoundDb)
+        return std::move (taken.y);
+
+    RowFold onTheStart (row, bands, bandEdge, fft, CutMeasure::onTheStart);
+
+    if (onTheStart.bandFoldWillDo())
+        return std::move (taken.y);
+
+    auto other = onTheStart.taken();
+    const Bins ofOther (fft, other.y.data(), judged);
+    auto overTheWhole = judge (std::move (other.y), ofOther);
+    return std::move (overTheWhole.miss.heardDb < taken.miss.heardDb ? overTheWhole.y : taken.y);
+}
 } // namespace
 
 std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
@@ -766,7 +802,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (fold.bandFoldWillDo())
         return fold.bandFold();
 
-    auto taken = fold.nearTheLine (fold.pressedPasses (fold.timingSearch (fold.ladderFold (nullptr, 0))));
+    auto taken = fold.taken();
 
     if (auto y = fold.shortSearch (taken))
         return std::move (*y);
@@ -774,6 +810,6 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (auto y = fold.shortTimed (taken))
         return std::move (*y);
 
-    return std::move (taken.y);
+    return fold.nearerThanTheStartsFold (std::move (taken));
 }
 } // namespace dsp1d::ResponseFold
