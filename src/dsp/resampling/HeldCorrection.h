@@ -71,7 +71,8 @@ class HeldCorrection
 {
 public:
     /** Factors R from the lags `normal` and the constraints `constraints` (A) under it; keeps the constraints by
-        reference, so they must outlive it. */
+        reference, so they must outlive it. The count of the lags is the correction's span M: each constraint's row
+        and each right-hand side has M entries. R's factor holds about M^2 / 2 doubles (ToeplitzFactor). */
     HeldCorrection (const std::vector<double>& normal, const std::vector<std::vector<double>>& constraints);
 
     /** Whether the constraints could be factored; if not, no correction is found. */

@@ -92,7 +92,7 @@ private:
 
 /** The solutions x of T x = y, for every y of `ys`, for the symmetric positive definite Toeplitz matrix
     T (m, k) = t (|m - k|), by Levinson's recursion, which they share. Only t (0 .. M - 1) is read, M being the size of
-    each y.
+    each y. It holds a ToeplitzFactor while it runs, about M^2 / 2 doubles.
 */
 std::vector<std::vector<double>> solveToeplitz (const std::vector<double>& t,
                                                 const std::vector<std::vector<double>>& ys);

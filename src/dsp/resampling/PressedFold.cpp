@@ -153,7 +153,9 @@ private:
     std::deque<Remembered> remembered;
 };
 
-// How many folds tried are remembered.
+// How many folds tried are remembered. Until its slopes are found, each holds its correction, whose factor is about
+// M^2 / 2 doubles of the span M: at twice the longest span, 556 samples, some 1.2 MB of the 1.9 MB that such a fold
+// holds, so the folds remembered hold some 30 MB at most while a fold is pressed (11 MB at the usual span).
 constexpr std::size_t rememberedFolds = 16;
 
 PressedFold::PressedFold (const PressedStart& start, const Held& held, double marginDb, bool throughout,
