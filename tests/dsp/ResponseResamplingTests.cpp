@@ -1194,6 +1194,32 @@ TEST (ResampleResponse, TimesAShortResponseNoLaterThanTheBandFoldWhereSomeFoldKe
         expectEveryFigureKept (c);
 }
 
+TEST (ResampleResponse, KeepsTheTimedFoldOfAShortResponseThatIsWithinADecibelAndOnlyComesLater)
+{
+    // A short response whose fold keeps every heard band within 1 dB but comes later than the band fold is searched
+    // for a fold with the band fold's timing that keeps every other figure of the later one. The starts that bring
+    // bands missed by several dB within the margin, from the band fold smoothed, find folds here too, earlier than
+    // both and keeping every figure of both, but later or coarser than that search's: a very dark cabinet of 19
+    // samples from 176.4 kHz at 96 kHz would come 0.0002 samples earlier than the band fold where it comes 0.0007
+    // earlier, and a bright one of 36 samples from 96 kHz at 44.1 kHz would keep its shape 0.005 dB finer than the
+    // band fold where it keeps it 0.011 dB finer.
+    const struct
+    {
+        ResponseCase response;
+        double earlier, finerShapeDb;
+    } cases[] { { { "a very dark cabinet", veryDarkCabinet, 19, 176400, 96000 }, 5.0e-4, 1.0e-3 },
+                { { "a cabinet that starts at its peak", startingAtItsPeak, 36, 96000, 44100 }, 5.0e-4, 8.0e-3 } };
+
+    for (const auto& [response, earlier, finerShapeDb] : cases)
+    {
+        const auto [fold, band, where] =
+            foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
+        EXPECT_LT (fold.heardDb, 1.0) << where;
+        EXPECT_LE (fold.delay, band.delay - earlier) << where;
+        EXPECT_LE (fold.shapeDb, band.shapeDb - finerShapeDb) << where;
+    }
+}
+
 TEST (ResampleResponse, KeepsEveryFigureOfAShortResponseAtASessionWhoseNyquistLiesBelowTheTopOfWhatIsHeard)
 {
     // At 22.05 and 32 kHz the heard bands reach past the session's Nyquist, and the fold's bins judge every band from

@@ -652,7 +652,7 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
               std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb), std::min (byBand.delay, taken.delay),
               std::min (byBand.above, taken.above) * (missed ? 1 : 1 - timedAboveShare),
               std::min (std::abs (band[0]), std::abs (taken.y[0])), peak, heavierBeyondShare * byBand.beyond },
-            heardBoundDb);
+            heardBoundDb, missed);
 
         if (!y)
             return std::nullopt;
@@ -742,7 +742,7 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
         auto y = shortFold (band, power, reference.re, reference.im, at,
                             { std::abs (taken.miss.levelDb), taken.miss.shapeDb, taken.miss.wideShapeDb, byBand.delay,
                               taken.above, first, peak, taken.beyond },
-                            heardDb);
+                            heardDb, false);
 
         if (!y)
             return std::nullopt;

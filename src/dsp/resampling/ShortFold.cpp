@@ -27,9 +27,9 @@
 //    further inside, until every bound is met a little inside; only where the top of what is heard lies at or below
 //    the new rate's Nyquist (stepsBands()).
 // 6. Where that stalls too, the search from the band fold smoothed (smoothed()), each of smoothingDepths in turn, to
-//    every bound a little inside; only where the steps are taken.
+//    every bound a little inside; only where the steps are taken and the folds replaced miss a heard band.
 // 7. Where that stalls too, the bands aimed in steps again, with the delay aimed nearer its bound (nearerDelay());
-//    only where the steps are taken.
+//    only where the steps are taken and the folds replaced miss a heard band.
 //
 // Each search is a damped Gauss-Newton descent (Levenberg-Marquardt) on hinge residuals, one for each figure past its
 // aim (evaluate()), linearised over those past it (linearise()), until every one is within it or the search stalls
@@ -179,7 +179,8 @@ class ShortSearch
 public:
     ShortSearch (const ShortForms& forms, std::size_t n, double scale, const ShortFigures& kept);
 
-    std::optional<std::vector<double>> searched (const std::vector<double>& start, double heardDb, bool inSteps);
+    std::optional<std::vector<double>> searched (const std::vector<double>& start, double heardDb, bool inSteps,
+                                                 bool missed);
 
 private:
     double evaluate (const std::vector<double>& y, bool withJacobian, const Aims& aims);
@@ -237,7 +238,7 @@ ShortSearch::ShortSearch (const ShortForms& forms, std::size_t n, double scale, 
 }
 
 std::optional<std::vector<double>> ShortSearch::searched (const std::vector<double>& start, double heardDb,
-                                                          bool inSteps)
+                                                          bool inSteps, bool missed)
 {
     const auto aims = insideAims (kept, heardDb);
     auto further = furtherAims (kept, heardDb);
@@ -275,7 +276,12 @@ std::optional<std::vector<double>> ShortSearch::searched (const std::vector<doub
     // against the first sample and the level, both at their bounds, with the bands below pressed to their aim: a
     // corner that every search from the band fold ends in. From the band fold with its top end smoothed away, or
     // turned over, the search comes at the top band from below and ends elsewhere, in folds that keep every figure.
-    if (inSteps)
+    // Where the folds replaced are within the margin and only come later, these starts find folds that keep every
+    // figure of theirs and of the band fold but come later, or keep the shapes and the first sample less well, than
+    // the search for the band fold's timing that follows: held back there, so a very dark cabinet of 19 samples from
+    // 176.4 kHz at 96 kHz keeps a fold 0.0005 samples earlier and a bright one of 36 from 96 kHz at 44.1 kHz its shape
+    // 0.006 dB finer.
+    if (inSteps && missed)
         for (const double depth : smoothingDepths)
             if (descend (smoothed (start, depth), aims))
                 return current;
@@ -283,7 +289,7 @@ std::optional<std::vector<double>> ShortSearch::searched (const std::vector<doub
     // Where the band fold's timing is all but the finest the bands allow, as for a few taps cut to 58 samples from
     // 192 kHz at 44.1 kHz, the folds that bring its top band within the margin come only a few ten-thousandths of a
     // sample earlier than it: the steps find them where the delay is aimed only a fifth as far inside its bound.
-    if (inSteps && bandsInSteps (start, nearerDelay (aims, kept)))
+    if (inSteps && missed && bandsInSteps (start, nearerDelay (aims, kept)))
         if (const auto stepped = current; descend (stepped, nearerDelay (aims, kept)))
             return current;
 
@@ -596,7 +602,8 @@ bool stepsBands (const ShortBands& bands)
 
 std::optional<std::vector<double>> shortFold (const std::vector<double>& start, const std::vector<double>& power,
                                               const std::vector<double>& re, const std::vector<double>& im,
-                                              const ShortBands& bands, const ShortFigures& kept, double heardDb)
+                                              const ShortBands& bands, const ShortFigures& kept, double heardDb,
+                                              bool missed)
 {
     const auto n = start.size();
 
@@ -613,6 +620,6 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
     if (!(scale > 0) || !std::isfinite (scale))
         return std::nullopt;
 
-    return ShortSearch (*forms, n, scale, kept).searched (start, heardDb, stepsBands (bands));
+    return ShortSearch (*forms, n, scale, kept).searched (start, heardDb, stepsBands (bands), missed);
 }
 } // namespace dsp1d

@@ -42,9 +42,13 @@ inline constexpr int shortFoldSamples = 64;
 /** A response of at most shortFoldSamples samples, found from `start` by moving every one of them, each of whose
     sixth-octave bands is within `heardDb` of the reference's, whose energies per bin are `power` and whose bins are
     `re` and `im`, each relative to its own mean to 8 kHz, with every figure kept as well as `kept`; or nothing where
-    the search finds none. Deterministic, and bounded in work.
+    the search finds none. Only where `missed`, the folds replaced missing a heard band, does it start again from the
+    band fold smoothed and aim the delay nearer its bound; a fold that only comes later has a search of its own after
+    this one, which those starts would forestall with folds that keep its figures less well. Deterministic, and
+    bounded in work.
 */
 std::optional<std::vector<double>> shortFold (const std::vector<double>& start, const std::vector<double>& power,
                                               const std::vector<double>& re, const std::vector<double>& im,
-                                              const ShortBands& bands, const ShortFigures& kept, double heardDb);
+                                              const ShortBands& bands, const ShortFigures& kept, double heardDb,
+                                              bool missed);
 } // namespace dsp1d
