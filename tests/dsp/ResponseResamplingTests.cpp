@@ -1093,6 +1093,9 @@ namespace
 Folds expectEveryFigureKept (const ResponseCase& c)
 {
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
+    // Measured on finer bins than the fold's own, which may find a fold a few hundredths of a percent lighter above
+    // the Nyquist than these do: no more than the rounding of the response's samples.
+    constexpr double aboveResolution = 1.0e-6;
     const auto& [name, make, length, fileRate, sessionRate] = c;
     const auto measured = resampled (responseOf (c), fileRate, sessionRate);
     const auto y = spectrumOf (measured.response, 0, spectrumSize);
@@ -1118,7 +1121,7 @@ Folds expectEveryFigureKept (const ResponseCase& c)
     EXPECT_LE (f.shapeDb, band.shapeDb + shapeResolutionDb) << where;
     EXPECT_LE (f.wideShapeDb, band.wideShapeDb + shapeResolutionDb) << where;
     EXPECT_LE (f.delay, band.delay + delayResolution) << where;
-    EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (1 + shareResolution)) << where;
+    EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (1 + aboveResolution)) << where;
     EXPECT_LE (std::abs (measured.response[0]), std::abs (folded[0]) * (1 + shareResolution)) << where;
     EXPECT_LE (peakOf (measured.response), peakOf (folded) * (1 + shareResolution)) << where;
     EXPECT_LE (energyBetween (y, sessionRate, beyondHz), 2 * energyBetween (ofBand, sessionRate, beyondHz)) << where;

@@ -143,6 +143,7 @@ private:
 
     PressedHeld pressedHeld() const;
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
+    bool aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const;
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
     bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb) const;
@@ -593,6 +594,17 @@ bool RowFold::heardFinerWithinTheLine (const std::vector<double>& y) const
     return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)).miss.heardDb <= finerLineDb;
 }
 
+/** Whether a transform finerTimes finer than these bins finds the fold `y` putting no more above the file's Nyquist
+    than both the band fold and the fold `taken`. */
+bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const
+{
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, bands, finer);
+    const auto above = [&] (const std::vector<double>& fold)
+    { return finerJudge (fold, Bins (finer, fold.data(), finerJudge.judged)).above; };
+    return above (y) <= std::min (above (band), above (taken.y));
+}
+
 /** Where the fold `taken` keeps every figure but still puts more above the Nyquist than the band fold, as for the
     darkest and the brightest responses from rates between the usual ones, pressing the top bands to nearLineDb, with
     the energy and the delay of every band below held as in the pressed passes, may bring it down to the band fold's.
@@ -629,10 +641,13 @@ Judged RowFold::nearTheLine (Judged taken)
     have one among all its samples (shortFold()); it is taken where it keeps every figure of both the band fold and the
     fold taken, their first sample and their energy above the Nyquist, and bounds its energy above the highest heard
     band as the heavier weights do. Where only the timing is sought, it aims the energy above the Nyquist a little
-    below the fold taken's, as these bins may find it a few hundredths of a percent lighter than finer ones do. It
-    bounds every sample by the band fold's peak; where the fold taken peaks lower and that search finds none that
-    keeps it, it searches again with every sample bounded by the fold taken's peak, only where the top of what is
-    heard lies at or below the new rate's Nyquist (stepsBands()). */
+    below the fold taken's, as these bins may find it a few hundredths of a percent lighter than finer ones do. A fold
+    that puts anything above the Nyquist is taken only where a finer transform finds no more there than in both folds
+    either (aboveFinerNoHigher()), and where it finds more, the search aims that energy as much lower again: a very dark
+    cabinet cut to 18 samples from 176.4 kHz at 192 kHz otherwise finds a fold that these bins find a millionth
+    lighter there and finer ones 4e-5 heavier. It bounds every sample by the band fold's peak; where the fold taken
+    peaks lower and that search finds none that keeps it, it searches again with every sample bounded by the fold
+    taken's peak, only where the top of what is heard lies at or below the new rate's Nyquist (stepsBands()). */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
     constexpr double timedAboveShare = 1.0e-3;
@@ -643,16 +658,16 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
         return std::nullopt;
 
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
-    const auto within = [&] (double peak) -> std::optional<std::vector<double>>
+    const auto searched = [&] (double peak, double aboveShare) -> std::optional<Judged>
     {
-        auto y = shortFold (
-            band, power, reference.re, reference.im, at,
-            { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
-              std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
-              std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb), std::min (byBand.delay, taken.delay),
-              std::min (byBand.above, taken.above) * (missed ? 1 : 1 - timedAboveShare),
-              std::min (std::abs (band[0]), std::abs (taken.y[0])), peak, heavierBeyondShare * byBand.beyond },
-            heardBoundDb, missed);
+        auto y = shortFold (band, power, reference.re, reference.im, at,
+                            { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+                              std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+                              std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
+                              std::min (byBand.delay, taken.delay), std::min (byBand.above, taken.above) * aboveShare,
+                              std::min (std::abs (band[0]), std::abs (taken.y[0])), peak,
+                              heavierBeyondShare * byBand.beyond },
+                            heardBoundDb, missed);
 
         if (!y)
             return std::nullopt;
@@ -663,7 +678,19 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
         if (keepsAsWellAs (found, byBand) && keepsAsWellAsEither (found, taken, taken)
             && found.above <= std::min (byBand.above, taken.above) && found.beyond <= heavierBeyondShare * byBand.beyond
             && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0])))
-            return std::move (found.y);
+            return found;
+
+        return std::nullopt;
+    };
+    const auto within = [&] (double peak) -> std::optional<std::vector<double>>
+    {
+        const double aboveShare = missed ? 1 : 1 - timedAboveShare;
+
+        for (const double share : { aboveShare, aboveShare * (1 - timedAboveShare) })
+            if (auto found = searched (peak, share); !found)
+                return std::nullopt;
+            else if (!(found->above > 0) || aboveFinerNoHigher (found->y, taken))
+                return std::move (found->y);
 
         return std::nullopt;
     };
