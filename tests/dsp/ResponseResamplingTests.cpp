@@ -869,7 +869,10 @@ TEST_P (ResampleResponseInParts,
     // pressed nearer the line at 44.1 kHz, it puts less there. A very dark cabinet of 21 samples from 192 kHz at
     // 176.4 kHz came 0.00018 samples later, as the search over all its samples aimed at the band fold's level and
     // shapes as well as the later fold's, and found none; aimed at the later fold's alone, it finds one that keeps
-    // them both better.
+    // them both better. A bare impulse from 38.9 and 39 kHz at 48 kHz came 0.00017 and 0.0001 samples later, as every
+    // fold over twice the span that holds the timing put more above the highest heard band than the later fold; within
+    // twice the band fold's energy there, the bound of the pressed passes, one puts less above the Nyquist. A whole
+    // response's fold keeps that bound; a short one's search bounds it by the later fold's.
     struct Case
     {
         const char* name;
@@ -889,6 +892,11 @@ TEST_P (ResampleResponseInParts,
 
         expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
         EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (std::pow (10.0, c.aboveDb / 10) + shareResolution)) << where;
+
+        if (c.length == 0)
+        {
+            EXPECT_LE (f.aboveHeard, 2 * band.aboveHeard) << where;
+        }
     };
 
     const Case cases[] { { "an impulse", anImpulse, 24200, 88200, 0, 0 },
@@ -904,6 +912,8 @@ TEST_P (ResampleResponseInParts,
                          { "a few taps", fewTaps, 24300, 48000, 0, 0.13 },
                          { "an impulse", anImpulse, 30500, 44100, 0, 0.17 },
                          { "an impulse", anImpulse, 34300, 48000, 0, 0.19 },
+                         { "an impulse", anImpulse, 38900, 48000, 0, 0.09 },
+                         { "an impulse", anImpulse, 39000, 48000, 0, 0.05 },
                          { "a very dark cabinet of 21 samples", veryDarkCabinet, 192000, 176400, 21, 0 } };
 
     for (int i = 0; i < static_cast<int> (std::size (cases)); ++i)

@@ -146,7 +146,7 @@ private:
     bool aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const;
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
-    bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb) const;
+    bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb, double beyondBound) const;
 
     bool keepsAsWellAs (const Judged& candidate, const Judged& taken) const
     {
@@ -535,11 +535,12 @@ Judged RowFold::timingSearch (Judged taken)
 }
 
 /** Whether `candidate` has the band fold's timing and keeps every other figure of the fold `taken` as well, every
-    heard band within `marginDb`: no more above the Nyquist than it, nor above the highest heard band. */
-bool RowFold::timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb) const
+    heard band within `marginDb`: no more above the Nyquist than it, and no more above the highest heard band than
+    `beyondBound`. */
+bool RowFold::timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb, double beyondBound) const
 {
     return candidate.delay <= byBand.delay + keptTolerance && keepsAsWellAsEither (candidate, taken, taken, marginDb)
-           && candidate.above <= taken.above && candidate.beyond <= taken.beyond;
+           && candidate.above <= taken.above && candidate.beyond <= beyondBound;
 }
 
 /** Holding the energy of the bands below as well as their delay leaves a correction of the usual span too few samples
@@ -550,28 +551,41 @@ bool RowFold::timedAsWellAs (const Judged& candidate, const Judged& taken, doubl
     heard band within it too (heardFinerWithinTheLine()). Such a fold is taken where it has the band fold's timing and
     keeps every other figure of the later fold (timedAsWellAs()); only where these bins judge the whole response, as
     for the pressed passes, and where it is longer than the correction: a shorter one's timing is the short-response
-    search's, and then shortTimed()'s. */
+    search's, and then shortTimed()'s. It puts no more above the highest heard band than the later fold; where no
+    such fold will do, it may put up to twice the band fold's energy there, as the pressed passes may, or as much as
+    the later fold where that puts more: a bare impulse from 38.9 or 39 kHz at 48 kHz keeps the band fold's timing so,
+    with less above the Nyquist than the later fold and a quarter to a third more above the highest heard band. */
 std::optional<Judged> RowFold::timedOverTwiceTheSpan (const Judged& taken)
 {
     if (judged != row.length || judged - 1 <= numCorrected)
         return std::nullopt;
 
+    const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
     const int span = std::min (2 * numCorrected, judged - 1);
     Held both { span, heldBandRows (ofBand, binHz, bands.shapedTop, span, fft) };
 
     for (auto& timing : heldTimingRows (ofBand, reference, bands, delayTolerance, span, fft))
         both.rows.push_back (std::move (timing));
 
-    for (const double marginDb : { heardBoundDb, nearLineDb })
-        if (auto found = pressed (
-                both, marginDb, true,
-                [&] (const Judged& candidate, bool) { return timedAsWellAs (candidate, taken, marginDb); },
-                taken.beyond);
-            found && timedAsWellAs (found->fold, taken, marginDb)
-            && (marginDb <= heardBoundDb || heardFinerWithinTheLine (found->fold.y)))
-            return std::move (found->fold);
+    const auto within = [&] (double beyondBound) -> std::optional<Judged>
+    {
+        for (const double marginDb : { heardBoundDb, nearLineDb })
+            if (auto found = pressed (
+                    both, marginDb, true,
+                    [&] (const Judged& candidate, bool)
+                    { return timedAsWellAs (candidate, taken, marginDb, beyondBound); },
+                    beyondBound);
+                found && timedAsWellAs (found->fold, taken, marginDb, beyondBound)
+                && (marginDb <= heardBoundDb || heardFinerWithinTheLine (found->fold.y)))
+                return std::move (found->fold);
 
-    return std::nullopt;
+        return std::nullopt;
+    };
+
+    if (auto found = within (taken.beyond))
+        return found;
+
+    return pressedBeyond > taken.beyond ? within (pressedBeyond) : std::nullopt;
 }
 
 RowFold::PressedHeld RowFold::pressedHeld() const
@@ -777,7 +791,7 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
         const Bins ofShort (fft, y->data(), judged);
 
         if (auto found = judge (std::move (*y), ofShort);
-            timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance))
+            timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
             && std::abs (found.y[0]) <= first)
             return std::move (found.y);
 
