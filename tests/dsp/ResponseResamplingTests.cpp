@@ -1318,7 +1318,7 @@ TEST (ResampleResponse, GivesNoPressedFoldWhereNoneItTriesKeepsWithinTheBoundAbo
     const Row row { samples.data(), ahead, length };
     const FoldBands bands (sessionRate, fileRate / 2);
     FFTKernel<double> fft (1 << 12);
-    const FoldJudge judge (row, bands, fft);
+    const FoldJudge judge (row, row, bands, fft);
     const auto band = folded (
         row, bandFold (row.samples, ahead, 32, 2 * std::numbers::pi * 0.8 * fileRate / 2 / sessionRate), length);
     const Bins ofBand (fft, band.data(), judge.judged);
@@ -1391,7 +1391,7 @@ TEST (ResampleResponse, MeasuresTheBandCutAtTheTopOfWhatIsHeardOverTheWholeRespo
     const Row row { samples.data(), ahead, length };
     const FoldBands bands (sessionRate, fileRate / 2);
     FFTKernel<double> fft (1 << 12);
-    const FoldJudge judge (row, bands, fft);
+    const FoldJudge judge (row, row, bands, fft);
     ASSERT_TRUE (judge.cut);
 
     test::Signal fold (row.kept(), row.kept() + length);
@@ -1445,17 +1445,18 @@ TEST (ResampleResponse, MeasuresTheBandCutAtTheTopOfWhatIsHeardOverTheWholeRespo
     EXPECT_NEAR (slope, (moved (t) - moved (-t)) / (2 * t), 1.0e-6 * std::abs (slope));
 }
 
-TEST (ResampleResponse, KeepsTheStartsFoldOfALongResponseWhereNoFoldKeepsItsTopBandWithinTheMarginOverAllOfIt)
+TEST (ResampleResponse, KeepsEveryHeardBandOfALongDarkResponseWithinTheMarginOverAllOfIt)
 {
     // A cabinet of three seconds, of which a 96 kHz file keeps 65,536 samples, is at 44.1 kHz twice as long as the
-    // transform that judges its fold. Measured over the whole response, the band cut at 20 kHz has no fold within the
-    // margin, and the band fold that the ladder then keeps is 14.6 dB above the reference there and 7.2 dB at 18 kHz;
-    // the fold that the measure of the start takes, in every correction aimed alike, comes to 1.52 dB over all of it.
+    // transform that judges its fold. Measured over the whole response, the band cut at 20 kHz has no fold of the start
+    // as the transform cuts it within the margin: the band fold is 14.6 dB above the reference there and 7.2 dB at
+    // 18 kHz, and the fold that the start's measure takes 1.52 dB and 1.17 dB, as the cut's own step fills those bands
+    // of so dark a cabinet. The start brought down smoothly to its end keeps them all within 1 dB.
     constexpr double fileRate = 96000, sessionRate = 44100;
     auto ir = polesCutAtPeak (fileRate, 6, 4000, 31, 3.0);
     ir.resize (65536);
     const auto measured = resampled (ir, fileRate, sessionRate);
     const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
 
-    EXPECT_LT (f.heardDb, 1.6) << "worst band at " << std::lround (f.heardAtHz) << " Hz";
+    EXPECT_LT (f.heardDb, 1.0) << "worst band at " << std::lround (f.heardAtHz) << " Hz";
 }

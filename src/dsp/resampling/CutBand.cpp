@@ -25,8 +25,8 @@ int finePoints (const Row& row, int size)
 }
 } // namespace
 
-CutBand::CutBand (const Row& row, const FoldBands& bands, const HeardBins& band, const Bins& judgeReference, int size,
-                  int judged)
+CutBand::CutBand (const Row& row, const Row& start, const FoldBands& bands, const HeardBins& band,
+                  const Bins& judgeReference, int size, int judged)
     : band (band),
       referenceRe (judgeReference.re.begin() + static_cast<std::ptrdiff_t> (band.lo),
                    judgeReference.re.begin() + static_cast<std::ptrdiff_t> (band.hi) + 1),
@@ -57,7 +57,7 @@ CutBand::CutBand (const Row& row, const FoldBands& bands, const HeardBins& band,
     for (int n = 0; n < judged; ++n)
     {
         h[static_cast<std::size_t> (n)] = size * x[static_cast<std::size_t> (n)];
-        heldOff -= h[static_cast<std::size_t> (n)] * row.kept()[n];
+        heldOff -= h[static_cast<std::size_t> (n)] * start.kept()[n];
     }
 
     for (int n = 1; n <= row.numAhead; ++n)
@@ -96,12 +96,12 @@ double CutBand::along (const Bins& ofFold, const std::vector<double>& step, cons
     return cross + change;
 }
 
-std::optional<CutBand> cutBandOf (const Row& row, const FoldBands& bands, const std::vector<HeardBins>& heard,
-                                  const Bins& reference, int size, int judged)
+std::optional<CutBand> cutBandOf (const Row& row, const Row& start, const FoldBands& bands,
+                                  const std::vector<HeardBins>& heard, const Bins& reference, int size, int judged)
 {
     if (heard.empty() || !heard.back().cut || judged >= row.length)
         return std::nullopt;
 
-    return CutBand (row, bands, heard.back(), reference, size, judged);
+    return CutBand (row, start, bands, heard.back(), reference, size, judged);
 }
 } // namespace dsp1d::ResponseFold

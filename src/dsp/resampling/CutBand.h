@@ -25,10 +25,11 @@ namespace dsp1d::ResponseFold
 class CutBand
 {
 public:
-    /** The measure of `band`, the cut band on the judge's bins; `reference` is the judge's transform of the row's
-        first `judged` samples with those ahead of time zero wrapped to the end of its `size` points. */
-    CutBand (const Row& row, const FoldBands& bands, const HeardBins& band, const Bins& reference, int size,
-             int judged);
+    /** The measure of `band`, the cut band on the judge's bins; `reference` is the judge's transform of `start`, the
+        row's first `judged` samples as the judge takes them (the row's own, or brought down smoothly to their end),
+       with those ahead of time zero wrapped to the end of its `size` points. */
+    CutBand (const Row& row, const Row& start, const FoldBands& bands, const HeardBins& band, const Bins& reference,
+             int size, int judged);
 
     /** The energy in the band of the row's whole response. */
     double ofReference() const noexcept { return reference; }
@@ -47,13 +48,13 @@ private:
     std::vector<double> referenceRe, referenceIm; // the judge's transform of the row on the band's bins
     double reference = 0;
     std::vector<double> h; // the row in the band alone, over the judged samples from time zero on
-    double heldOff = 0;    // the cross term of the row's own samples, ahead of time zero and judged, taken away
+    double heldOff = 0;    // the cross term of the start's own samples, ahead of time zero and judged, taken away
 };
 
 /** The measure of the band cut at the top of what is heard of `row`, on the judge's bins whose bands are `heard`;
     none where there is no such band, where the judge judges it on the Nyquist's bin alone, or where the judge's
     transform holds the whole row, whose bins then see the band as finely as the row's own structure varies, to a
     few thousandths of a dB. */
-std::optional<CutBand> cutBandOf (const Row& row, const FoldBands& bands, const std::vector<HeardBins>& heard,
-                                  const Bins& reference, int size, int judged);
+std::optional<CutBand> cutBandOf (const Row& row, const Row& start, const FoldBands& bands,
+                                  const std::vector<HeardBins>& heard, const Bins& reference, int size, int judged);
 } // namespace dsp1d::ResponseFold

@@ -9,7 +9,8 @@
 
 namespace dsp1d::ResponseFold
 {
-FoldJudge::FoldJudge (const Row& row, const FoldBands& bands, FFTKernel<double>& fft, CutMeasure measure)
+FoldJudge::FoldJudge (const Row& row, const Row& whole, const FoldBands& bands, FFTKernel<double>& fft,
+                      CutMeasure measure)
     : bands (bands),
       size (fft.size()),
       judged (std::min (row.numAhead + row.length, size) - row.numAhead),
@@ -17,7 +18,7 @@ FoldJudge::FoldJudge (const Row& row, const FoldBands& bands, FFTKernel<double>&
       reference (fft, aheadWrapped (row, size, judged).data(), size),
       power (energies (reference)),
       cut (measure == CutMeasure::overTheWholeRow
-               ? cutBandOf (row, bands, heardBins (bands.heardTop, binHz, power.size()), reference, size, judged)
+               ? cutBandOf (whole, row, bands, heardBins (bands.heardTop, binHz, power.size()), reference, size, judged)
                : std::nullopt)
 {}
 

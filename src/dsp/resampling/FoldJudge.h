@@ -44,7 +44,9 @@ enum class CutMeasure
 class FoldJudge
 {
 public:
-    FoldJudge (const Row& row, const FoldBands& bands, FFTKernel<double>& fft,
+    /** `row` is what the transform takes, `whole` the row whose band cut at the top of what is heard is measured: the
+        same row, or the whole of one whose start `row` is, brought down smoothly to its end. */
+    FoldJudge (const Row& row, const Row& whole, const FoldBands& bands, FFTKernel<double>& fft,
                CutMeasure measure = CutMeasure::overTheWholeRow);
 
     /** The figures of the fold `y`, whose transform over `judged` samples is `ofFold`. */

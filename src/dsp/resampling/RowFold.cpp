@@ -41,7 +41,8 @@
 //    yet keep every other figure of it (shortTimed()).
 // 7. Where a response longer than the judge's transform, whose band cut at the top of what is heard is measured over
 //    all of it, still misses the margin, the fold that steps 2-4 take with that band measured on the start is taken
-//    instead where it misses by less (nearerThanTheStartsFold()).
+//    instead where it misses by less, and then the fold of the start brought down smoothly to its end, which the cut at
+//    the end of the judge's transform does not dilute (nearerThanTheStartsFold()).
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), the band cut at the top of what is heard of a
 // longer row over all of it (CutBand), against the row with nothing folded, and each step takes a fold only where it
@@ -100,7 +101,7 @@ constexpr double finerLineDb = 0.997;
 class RowFold
 {
 public:
-    RowFold (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
+    RowFold (const Row& row, const Row& whole, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
              CutMeasure measure = CutMeasure::overTheWholeRow);
 
     const std::vector<double>& bandFold() const noexcept { return band; }
@@ -121,6 +122,7 @@ public:
     Judged nearTheLine (Judged taken);
     Judged taken();
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
+    std::vector<double> taperedStartsFold() const;
 
 private:
     class Ladder;
@@ -158,6 +160,7 @@ private:
                                          const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
 
     const Row& row;
+    const Row& whole;
     const FoldBands& bands;
     FFTKernel<double>& fft;
     const double bandEdge;
@@ -191,12 +194,14 @@ double meanLevel (const std::vector<double>& means, double binHz)
     return level / count;
 }
 
-RowFold::RowFold (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft, CutMeasure measure)
+RowFold::RowFold (const Row& row, const Row& whole, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
+                  CutMeasure measure)
     : row (row),
+      whole (whole),
       bands (bands),
       fft (fft),
       bandEdge (bandEdge),
-      judge (row, bands, fft, measure),
+      judge (row, whole, bands, fft, measure),
       size (judge.size),
       judged (judge.judged),
       binHz (judge.binHz),
@@ -557,7 +562,7 @@ bool RowFold::timedAsWellAs (const Judged& candidate, const Judged& taken, doubl
     with less above the Nyquist than the later fold and a quarter to a third more above the highest heard band. */
 std::optional<Judged> RowFold::timedOverTwiceTheSpan (const Judged& taken)
 {
-    if (judged != row.length || judged - 1 <= numCorrected)
+    if (judged != whole.length || judged - 1 <= numCorrected)
         return std::nullopt;
 
     const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
@@ -604,7 +609,7 @@ RowFold::PressedHeld RowFold::pressedHeld() const
 bool RowFold::heardFinerWithinTheLine (const std::vector<double>& y) const
 {
     FFTKernel<double> finer (finerTimes * size);
-    const FoldJudge finerJudge (row, bands, finer);
+    const FoldJudge finerJudge (row, whole, bands, finer);
     return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)).miss.heardDb <= finerLineDb;
 }
 
@@ -613,7 +618,7 @@ bool RowFold::heardFinerWithinTheLine (const std::vector<double>& y) const
 bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const
 {
     FFTKernel<double> finer (finerTimes * size);
-    const FoldJudge finerJudge (row, bands, finer);
+    const FoldJudge finerJudge (row, whole, bands, finer);
     const auto above = [&] (const std::vector<double>& fold)
     { return finerJudge (fold, Bins (finer, fold.data(), finerJudge.judged)).above; };
     return above (y) <= std::min (above (band), above (taken.y));
@@ -629,7 +634,7 @@ bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& ta
     short-response search's. */
 Judged RowFold::nearTheLine (Judged taken)
 {
-    if (judged == row.length && judged - 1 > numCorrected && taken.miss.heardDb <= heardBoundDb
+    if (judged == whole.length && judged - 1 > numCorrected && taken.miss.heardDb <= heardBoundDb
         && taken.above > byBand.above * (1 + heldToleranceShare) && taken.above <= byBand.above * nearLineShare)
     {
         const auto [timedToo, energiesOnly] = pressedHeld();
@@ -667,8 +672,7 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     constexpr double timedAboveShare = 1.0e-3;
     const bool missed = taken.miss.heardDb > heardBoundDb;
 
-    if (!(missed || taken.delay > byBand.delay + keptTolerance) || judged != std::ssize (band)
-        || judged - 1 > numCorrected)
+    if (!(missed || taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
         return std::nullopt;
 
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
@@ -727,7 +731,7 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     held set finds another. */
 Judged RowFold::pressedPasses (Judged taken)
 {
-    if (judged == row.length && taken.miss.heardDb <= heardBoundDb && !(taken.above < (1 - evenShare) * byBand.above))
+    if (judged == whole.length && taken.miss.heardDb <= heardBoundDb && !(taken.above < (1 - evenShare) * byBand.above))
     {
         const auto [timedToo, energiesOnly] = pressedHeld();
         const bool heldAbove = taken.above <= byBand.above * (1 + heldToleranceShare);
@@ -772,7 +776,7 @@ Judged RowFold::pressedPasses (Judged taken)
     higher, by its peak; the first sample by both folds'. */
 std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 {
-    if (!(taken.delay > byBand.delay + keptTolerance) || judged != std::ssize (band) || judged - 1 > numCorrected)
+    if (!(taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
         return std::nullopt;
 
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
@@ -814,21 +818,57 @@ Judged RowFold::taken()
     misses the margin, as from a long cabinet cut at 65,536 samples of 96 kHz at 44.1 kHz, every correction is aimed on
     the start's bins, and the ladder may find no step within it and keep the band fold, 14.6 dB off, where the fold
     that the start's measure takes misses the whole row's band by 1.5 dB: that fold, where the whole row's measure
-    finds it nearer. It keeps every other figure of the band fold, which is judged on the start alike. */
+    finds it nearer. The start cut short where the judge's transform ends steps there, and of a dark cabinet that step
+    (falling 6 dB an octave, where the cabinet falls 36) is most of what the bins hold at 18-20 kHz: it dilutes the
+    fold's error in those bands and aims every correction at the cut's spectrum. The fold of the start brought down
+    smoothly to its end (taperedStartsFold()) sees those bands as the whole row has them, and brings that cabinet to
+    0.79 dB at 18 kHz and 0.38 dB at 20 kHz: that fold, where the whole row's measure finds it nearer still. */
 std::vector<double> RowFold::nearerThanTheStartsFold (Judged taken) const
 {
     if (!judge.cut || taken.miss.heardDb <= heardBoundDb)
         return std::move (taken.y);
 
-    RowFold onTheStart (row, bands, bandEdge, fft, CutMeasure::onTheStart);
+    const auto nearer = [&] (std::vector<double> y)
+    {
+        const Bins ofFold (fft, y.data(), judged);
+        auto found = judge (std::move (y), ofFold);
+
+        if (found.miss.heardDb < taken.miss.heardDb)
+            taken = std::move (found);
+    };
+
+    RowFold onTheStart (row, whole, bands, bandEdge, fft, CutMeasure::onTheStart);
 
     if (onTheStart.bandFoldWillDo())
         return std::move (taken.y);
 
-    auto other = onTheStart.taken();
-    const Bins ofOther (fft, other.y.data(), judged);
-    auto overTheWhole = judge (std::move (other.y), ofOther);
-    return std::move (overTheWhole.miss.heardDb < taken.miss.heardDb ? overTheWhole.y : taken.y);
+    nearer (onTheStart.taken().y);
+    nearer (taperedStartsFold());
+    return std::move (taken.y);
+}
+
+/** The fold of the judged start of a long row with its last eighth brought down to nothing along a raised cosine, its
+    band cut at the top of what is heard measured over the whole row, put on the whole row: it changes only the first
+    samples, as every fold does, and the rest is the row's own. */
+std::vector<double> RowFold::taperedStartsFold() const
+{
+    constexpr int taperShare = 8; // the taper spans this share of the judged samples
+    const int taper = judged / taperShare;
+    std::vector<float> start (row.samples, row.samples + row.numAhead + judged);
+
+    for (int i = 0; i < taper; ++i)
+        start[static_cast<std::size_t> (row.numAhead + judged - 1 - i)] *=
+            static_cast<float> (0.5 - 0.5 * std::cos (std::numbers::pi * (i + 0.5) / taper));
+
+    const Row tapered { start.data(), row.numAhead, judged };
+    RowFold fold (tapered, row, bands, bandEdge, fft);
+    auto y = fold.bandFoldWillDo() ? fold.bandFold() : fold.taken().y;
+    std::vector<double> out (row.kept(), row.kept() + row.length);
+
+    for (int n = 0; n < judged; ++n)
+        out[static_cast<std::size_t> (n)] += y[static_cast<std::size_t> (n)] - tapered.kept()[n];
+
+    return out;
 }
 } // namespace
 
@@ -838,7 +878,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (std::all_of (row.samples, row.kept(), [] (float sample) { return sample == 0; }))
         return { row.kept(), row.kept() + row.length };
 
-    RowFold fold (row, bands, bandEdge, fft);
+    RowFold fold (row, row, bands, bandEdge, fft);
 
     if (fold.bandFoldWillDo())
         return fold.bandFold();
