@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,8 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace test;
 using namespace Steinberg;
@@ -1247,5 +1250,85 @@ TEST_F (Vst3ViewExitThreads, AModuleLeftInTheAnswerToTheEditorsOwnResizeKeepsNoH
         EXPECT_TRUE (runLoop ? loop.runUntil (threadsGone) : pumpUntil (threadsGone)) << named;
         EXPECT_FALSE (loop.watches()) << named;
         EXPECT_EQ (editor.frame.afterClosing, 0) << named;
+    }
+}
+
+namespace
+{
+/** The cases of a host that ends its process while an editor's removal and end wait for the editor's own resize:
+    its answer to the resize never returns, or it never runs its run loop again. */
+constexpr std::array<const char*, 2> exitsWhile { "answering", "not running its loop" };
+constexpr const char* exitCaseVariable = "MVL_HOST_EXITS_WHILE";
+} // namespace
+
+// The host's part of the test below, which runs it in a process of its own; skipped in the test's own process.
+TEST_F (Vst3ViewExitThreads, HostPartThatEndsItsProcessWhileAnEndWaits)
+{
+    const char* const named = std::getenv (exitCaseVariable);
+    if (named == nullptr)
+        GTEST_SKIP() << "the host's part of a test that runs it in a process of its own";
+
+    const bool runLoop = std::string_view (named) == exitsWhile[1];
+    HostRunLoop loop;
+    EditorInModule opened (window, runLoop ? &loop : nullptr);
+    auto& [module, instance, edited] = opened;
+    auto& editor = *edited;
+    std::atomic<bool> left = false;
+    editor.frame.doMeanwhile (
+        [&]
+        {
+            editor.view->removed();
+            editor.release (false);
+            editor.frame.closed = true;
+            instance.reset();
+            module.leave();
+            module.unload();
+            left = true;
+            while (!runLoop)
+                std::this_thread::sleep_for (std::chrono::seconds (1));
+        });
+    desktop.setWorkArea (1920, 1040);
+    const auto isLeft = [&] { return left.load(); };
+    if (!(runLoop ? loop.runUntil (isLeft) : pumpUntil (isLeft)))
+        std::_Exit (3);
+    std::fflush (nullptr);
+    std::exit (EXIT_SUCCESS);
+}
+
+// A host that leaves the module in its answer to the editor's own resize and then ends its process, with the answer
+// still waiting or its run loop never run again, ends: nothing that the module left waits for what never comes.
+TEST (Vst3ModuleExit, AHostEndsItsProcessWhileARemovalWaitsForTheEditorsResize)
+{
+    for (const char* const named : exitsWhile)
+    {
+        const pid_t host = fork();
+        if (host == 0)
+        {
+            // With the X server that it starts, so that both go at the end.
+            setpgid (0, 0);
+            setenv (exitCaseVariable, named, 1);
+            execl ("/proc/self/exe", "host_tests",
+                   "--gtest_filter=Vst3ViewExitThreads.HostPartThatEndsItsProcessWhileAnEndWaits",
+                   static_cast<char*> (nullptr));
+            _exit (127);
+        }
+        ASSERT_GT (host, 0);
+
+        int status = -1;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+             std::chrono::steady_clock::now() < end;)
+        {
+            int got = 0;
+            if (waitpid (host, &got, WNOHANG) == host)
+            {
+                status = WIFEXITED (got) ? WEXITSTATUS (got) : 128 + WTERMSIG (got);
+                break;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        kill (-host, SIGKILL);
+        if (status == -1)
+            waitpid (host, nullptr, 0);
+        EXPECT_EQ (status, EXIT_SUCCESS) << named << (status == -1 ? ": the process has not ended" : "");
     }
 }
