@@ -7,7 +7,9 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -32,10 +34,18 @@ public:
         static const bool joinedAtExit = std::atexit (joinAll) == 0;
         if (!joinedAtExit)
             return (void) machinery.release();
+        joinEnded();
         auto held = std::make_shared<std::unique_ptr<KeptMachinery>> (std::move (machinery));
+        auto ended = std::make_shared<std::atomic<bool>> (false);
         try
         {
-            threads.emplace_back ([held] { held->reset(); });
+            threads.push_back ({ std::thread (
+                                     [held, ended]
+                                     {
+                                         held->reset();
+                                         *ended = true;
+                                     }),
+                                 ended });
         }
         catch (const std::system_error&)
         {
@@ -44,16 +54,36 @@ public:
     }
 
 private:
+    struct Ender
+    {
+        std::thread thread;
+        std::shared_ptr<const std::atomic<bool>> ended;
+    };
+
+    /** Under the turn: a thread that has ended keeps its stack until it is joined, so a host that leaves the module
+        again and again would otherwise gather them. One that is still ending may wait for the thread that calls. */
+    static void joinEnded()
+    {
+        std::erase_if (threads,
+                       [] (Ender& ender)
+                       {
+                           if (!*ender.ended)
+                               return false;
+                           ender.thread.join();
+                           return true;
+                       });
+    }
+
     static void joinAll()
     {
         const std::scoped_lock lock (turn);
-        for (auto& thread : threads)
-            thread.join();
+        for (auto& ender : threads)
+            ender.thread.join();
         threads.clear();
     }
 
     static inline std::mutex turn;
-    static inline std::vector<std::thread> threads;
+    static inline std::vector<Ender> threads;
 };
 } // namespace
 

@@ -25,7 +25,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -1251,6 +1253,52 @@ TEST_F (Vst3ViewExitThreads, AModuleLeftInTheAnswerToTheEditorsOwnResizeKeepsNoH
         EXPECT_FALSE (loop.watches()) << named;
         EXPECT_EQ (editor.frame.afterClosing, 0) << named;
     }
+}
+
+namespace
+{
+/** The mappings of the process's memory, of which each thread's stack is one, that a thread that has ended keeps
+    until it is joined. */
+long countMappings()
+{
+    std::ifstream maps ("/proc/self/maps");
+    return std::ranges::count (std::istreambuf_iterator<char> (maps), std::istreambuf_iterator<char>(), '\n');
+}
+} // namespace
+
+// A host that leaves the module in its answer to the editor's own resize, and enters it again, cycle after cycle,
+// has the machinery end after each cycle's waiting removal, and the threads that end it leave nothing behind.
+TEST_F (Vst3ViewExitThreads, AModuleLeftInTheAnswerCycleAfterCycleKeepsNoMoreMemory)
+{
+    constexpr int warmUp = 3, cycles = 15;
+    std::jthread ([] {}).join();
+    const auto threadsBefore = countThreads();
+    long mappingsAfterWarmUp = 0;
+    for (int cycle = 0; cycle < warmUp + cycles; ++cycle)
+    {
+        if (cycle == warmUp)
+            mappingsAfterWarmUp = countMappings();
+        EditorInModule opened (window);
+        auto& [module, instance, edited] = opened;
+        auto& editor = *edited;
+        std::atomic<bool> left = false;
+        editor.frame.doMeanwhile (
+            [&]
+            {
+                editor.view->removed();
+                editor.release (false);
+                editor.frame.closed = true;
+                instance.reset();
+                module.leave();
+                module.unload();
+                left = true;
+            });
+        const int answeredBefore = editor.frame.answered;
+        desktop.setWorkArea (1920, cycle % 2 == 0 ? 1040 : 1080);
+        expectReturned (pumpUntil ([&] { return editor.frame.answered > answeredBefore && left; }), "cycle");
+        EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; })) << cycle;
+    }
+    EXPECT_LT (countMappings() - mappingsAfterWarmUp, cycles);
 }
 
 namespace
