@@ -1056,6 +1056,25 @@ protected:
             EXPECT_TRUE (pumpUntil (keepGraphicsDriver));
         }
 
+        /** As a host that, in its next answer to the editor's own resize, removes and releases the editor, ends the
+            instance, leaves the module and lets go of its file; then sets `left`, and does `then`. */
+        void endAllInTheAnswer (std::atomic<bool>& left, std::function<void()> then = {})
+        {
+            editor->frame.doMeanwhile (
+                [this, &left, then = std::move (then)]
+                {
+                    editor->view->removed();
+                    editor->release (false);
+                    editor->frame.closed = true;
+                    instance.reset();
+                    module.leave();
+                    module.unload();
+                    left = true;
+                    if (then)
+                        then();
+                });
+        }
+
         EnteredModule module;
         std::optional<Instance> instance;
         std::optional<Editor> editor;
@@ -1279,20 +1298,9 @@ TEST_F (Vst3ViewExitThreads, AModuleLeftInTheAnswerCycleAfterCycleKeepsNoMoreMem
         if (cycle == warmUp)
             mappingsAfterWarmUp = countMappings();
         EditorInModule opened (window);
-        auto& [module, instance, edited] = opened;
-        auto& editor = *edited;
+        auto& editor = *opened.editor;
         std::atomic<bool> left = false;
-        editor.frame.doMeanwhile (
-            [&]
-            {
-                editor.view->removed();
-                editor.release (false);
-                editor.frame.closed = true;
-                instance.reset();
-                module.leave();
-                module.unload();
-                left = true;
-            });
+        opened.endAllInTheAnswer (left);
         const int answeredBefore = editor.frame.answered;
         desktop.setWorkArea (1920, cycle % 2 == 0 ? 1040 : 1080);
         expectReturned (pumpUntil ([&] { return editor.frame.answered > answeredBefore && left; }), "cycle");
@@ -1319,22 +1327,13 @@ TEST_F (Vst3ViewExitThreads, HostPartThatEndsItsProcessWhileAnEndWaits)
     const bool runLoop = std::string_view (named) == exitsWhile[1];
     HostRunLoop loop;
     EditorInModule opened (window, runLoop ? &loop : nullptr);
-    auto& [module, instance, edited] = opened;
-    auto& editor = *edited;
     std::atomic<bool> left = false;
-    editor.frame.doMeanwhile (
-        [&]
-        {
-            editor.view->removed();
-            editor.release (false);
-            editor.frame.closed = true;
-            instance.reset();
-            module.leave();
-            module.unload();
-            left = true;
-            while (!runLoop)
-                std::this_thread::sleep_for (std::chrono::seconds (1));
-        });
+    opened.endAllInTheAnswer (left,
+                              [runLoop]
+                              {
+                                  while (!runLoop)
+                                      std::this_thread::sleep_for (std::chrono::seconds (1));
+                              });
     desktop.setWorkArea (1920, 1040);
     const auto isLeft = [&] { return left.load(); };
     if (!(runLoop ? loop.runUntil (isLeft) : pumpUntil (isLeft)))
