@@ -27,12 +27,13 @@ std::unique_ptr<KeptMachinery> leftToTheLast;
 class Enders
 {
 public:
-    /** Ends the machinery on a thread of its own; without one, the machinery stays. */
+    /** Ends the machinery on a thread of its own; without one, or once the process's exit has joined them, the
+        machinery stays: a thread made then would still run as the module's statics go. */
     static void end (std::unique_ptr<KeptMachinery> machinery)
     {
         const std::scoped_lock lock (turn);
         static const bool joinedAtExit = std::atexit (joinAll) == 0;
-        if (!joinedAtExit)
+        if (!joinedAtExit || exiting)
             return (void) machinery.release();
         joinEnded();
         auto held = std::make_shared<std::unique_ptr<KeptMachinery>> (std::move (machinery));
@@ -77,6 +78,7 @@ private:
     static void joinAll()
     {
         const std::scoped_lock lock (turn);
+        exiting = true;
         for (auto& ender : threads)
             ender.thread.join();
         threads.clear();
@@ -84,6 +86,7 @@ private:
 
     static inline std::mutex turn;
     static inline std::vector<Ender> threads;
+    static inline bool exiting = false;
 };
 } // namespace
 

@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +42,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1276,12 +1276,31 @@ TEST_F (Vst3ViewExitThreads, AModuleLeftInTheAnswerToTheEditorsOwnResizeKeepsNoH
 
 namespace
 {
-/** The mappings of the process's memory, of which each thread's stack is one, that a thread that has ended keeps
-    until it is joined. */
-long countMappings()
+/** The stacks of the process's threads in its memory: the mappings of the size of a thread's default stack, beside
+    their guard pages. A thread that has ended keeps its stack until it is joined. */
+long countThreadStacks()
 {
+    pthread_attr_t defaults;
+    std::size_t stackSize = 0;
+    if (pthread_getattr_default_np (&defaults) != 0)
+        return -1;
+    pthread_attr_getstacksize (&defaults, &stackSize);
+    pthread_attr_destroy (&defaults);
+
     std::ifstream maps ("/proc/self/maps");
-    return std::ranges::count (std::istreambuf_iterator<char> (maps), std::istreambuf_iterator<char>(), '\n');
+    long stacks = 0;
+    for (std::string line; std::getline (maps, line);)
+    {
+        std::uintptr_t start = 0, end = 0;
+        char permissions[5] {};
+        unsigned long offset = 0, inode = 0;
+        char device[16] {};
+        if (std::sscanf (line.c_str(), "%lx-%lx %4s %lx %15s %lu", &start, &end, permissions, &offset, device, &inode)
+                == 6
+            && std::string_view (permissions) == "rw-p" && inode == 0 && end - start == stackSize)
+            ++stacks;
+    }
+    return stacks;
 }
 } // namespace
 
@@ -1292,11 +1311,11 @@ TEST_F (Vst3ViewExitThreads, AModuleLeftInTheAnswerCycleAfterCycleKeepsNoMoreMem
     constexpr int warmUp = 3, cycles = 15;
     std::jthread ([] {}).join();
     const auto threadsBefore = countThreads();
-    long mappingsAfterWarmUp = 0;
+    long stacksAfterWarmUp = 0;
     for (int cycle = 0; cycle < warmUp + cycles; ++cycle)
     {
         if (cycle == warmUp)
-            mappingsAfterWarmUp = countMappings();
+            stacksAfterWarmUp = countThreadStacks();
         EditorInModule opened (window);
         auto& editor = *opened.editor;
         std::atomic<bool> left = false;
@@ -1306,15 +1325,25 @@ TEST_F (Vst3ViewExitThreads, AModuleLeftInTheAnswerCycleAfterCycleKeepsNoMoreMem
         expectReturned (pumpUntil ([&] { return editor.frame.answered > answeredBefore && left; }), "cycle");
         EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; })) << cycle;
     }
-    EXPECT_LT (countMappings() - mappingsAfterWarmUp, cycles);
+    EXPECT_LT (countThreadStacks() - stacksAfterWarmUp, cycles / 2);
 }
 
 namespace
 {
 /** The cases of a host that ends its process while an editor's removal and end wait for the editor's own resize:
-    its answer to the resize never returns, or it never runs its run loop again. */
-constexpr std::array<const char*, 2> exitsWhile { "answering", "not running its loop" };
+    its answer to the resize never returns, it never runs its run loop again, or its answer returns as the process's
+    exit has begun, after the module's own part of it and before the module's statics go. */
+constexpr std::array<const char*, 3> exitsWhile { "answering", "not running its loop", "answering into its exit" };
 constexpr const char* exitCaseVariable = "MVL_HOST_EXITS_WHILE";
+
+std::atomic<bool> exitBegun = false;
+
+/** The host's part of the process's exit: lets its answer return, and gives the message thread time to finish. */
+void letTheAnswerReturn()
+{
+    exitBegun = true;
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+}
 } // namespace
 
 // The host's part of the test below, which runs it in a process of its own; skipped in the test's own process.
@@ -1325,16 +1354,32 @@ TEST_F (Vst3ViewExitThreads, HostPartThatEndsItsProcessWhileAnEndWaits)
         GTEST_SKIP() << "the host's part of a test that runs it in a process of its own";
 
     const bool runLoop = std::string_view (named) == exitsWhile[1];
+    const bool intoExit = std::string_view (named) == exitsWhile[2];
+    if (intoExit)
+    {
+        // A first cycle has the module ask for its part of the exit, after the host's, as its machinery ends on the
+        // message thread's finish, well within a second of the answer.
+        EditorInModule first (window);
+        if (std::atexit (letTheAnswerReturn) != 0)
+            std::_Exit (4);
+        std::atomic<bool> firstLeft = false;
+        first.endAllInTheAnswer (firstLeft);
+        desktop.setWorkArea (1920, 1040);
+        if (!pumpUntil ([&] { return firstLeft.load(); }))
+            std::_Exit (3);
+        const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+        (void) pumpUntil ([&] { return std::chrono::steady_clock::now() > ended; });
+    }
     HostRunLoop loop;
     EditorInModule opened (window, runLoop ? &loop : nullptr);
     std::atomic<bool> left = false;
     opened.endAllInTheAnswer (left,
-                              [runLoop]
+                              [runLoop, intoExit]
                               {
-                                  while (!runLoop)
-                                      std::this_thread::sleep_for (std::chrono::seconds (1));
+                                  while (!runLoop && !(intoExit && exitBegun))
+                                      std::this_thread::sleep_for (std::chrono::milliseconds (intoExit ? 1 : 1000));
                               });
-    desktop.setWorkArea (1920, 1040);
+    desktop.setWorkArea (1920, intoExit ? 1080 : 1040);
     const auto isLeft = [&] { return left.load(); };
     if (!(runLoop ? loop.runUntil (isLeft) : pumpUntil (isLeft)))
         std::_Exit (3);
@@ -1343,7 +1388,8 @@ TEST_F (Vst3ViewExitThreads, HostPartThatEndsItsProcessWhileAnEndWaits)
 }
 
 // A host that leaves the module in its answer to the editor's own resize and then ends its process, with the answer
-// still waiting or its run loop never run again, ends: nothing that the module left waits for what never comes.
+// still waiting, its run loop never run again, or the answer returning as the exit goes on, ends: nothing that the
+// module left waits for what never comes, nor starts as the process ends.
 TEST (Vst3ModuleExit, AHostEndsItsProcessWhileARemovalWaitsForTheEditorsResize)
 {
     for (const char* const named : exitsWhile)
@@ -1354,6 +1400,10 @@ TEST (Vst3ModuleExit, AHostEndsItsProcessWhileARemovalWaitsForTheEditorsResize)
             // With the X server that it starts, so that both go at the end.
             setpgid (0, 0);
             setenv (exitCaseVariable, named, 1);
+            // What the host leaves waiting for good as it ends its process is never freed.
+            const char* const sanitizing = std::getenv ("ASAN_OPTIONS");
+            setenv ("ASAN_OPTIONS", (std::string (sanitizing == nullptr ? "" : sanitizing) + ":detect_leaks=0").c_str(),
+                    1);
             execl ("/proc/self/exe", "host_tests",
                    "--gtest_filter=Vst3ViewExitThreads.HostPartThatEndsItsProcessWhileAnEndWaits",
                    static_cast<char*> (nullptr));
