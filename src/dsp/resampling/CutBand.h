@@ -27,7 +27,7 @@ class CutBand
 public:
     /** The measure of `band`, the cut band on the judge's bins; `reference` is the judge's transform of `start`, the
         row's first `judged` samples as the judge takes them (the row's own, or brought down smoothly to their end),
-       with those ahead of time zero wrapped to the end of its `size` points. */
+        with those ahead of time zero wrapped to the end of its `size` points. */
     CutBand (const Row& row, const Row& start, const FoldBands& bands, const HeardBins& band, const Bins& reference,
              int size, int judged);
 
