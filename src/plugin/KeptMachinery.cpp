@@ -1,5 +1,7 @@
 #include "plugin/KeptMachinery.h"
 
+#include "plugin/Lasting.h"
+
 #include "platform/System.h"
 
 #include <juce_core/system/juce_TargetPlatform.h>
@@ -223,19 +225,12 @@ private:
         runs = before;
     }
 
-    /** A condition that the process's exit leaves as it is: its end waits for the threads that wait on it, and the
-        message thread may wait for good for an answer of the host's that never comes. */
-    union Lasting
-    {
-        Lasting() : condition() {}
-        ~Lasting() {}
-        std::condition_variable condition;
-    };
-
     // One turn for every exchange, so that the message thread can wait for any of them.
     static inline std::mutex turn;
-    static inline Lasting lasting;
-    static inline std::condition_variable& changed = lasting.condition;
+    // Left as it is by the process's exit: its end waits for the threads that wait on it, and the message thread may
+    // wait for good for an answer of the host's that never comes.
+    static inline Lasting<std::condition_variable> lasting;
+    static inline std::condition_variable& changed = lasting.value;
     // The exchanges whose calls wait for the message thread, in the order they came; those whose threads have handed
     // it a job in the middle of its call, which it runs while it waits.
     static inline std::deque<std::shared_ptr<Exchange>> waiting;

@@ -19,8 +19,9 @@ using namespace Steinberg;
 
 namespace
 {
-// Under the views' awaiting turn.
-std::unique_ptr<KeptMachinery> leftToTheLast;
+// Under the views' awaiting turn; the process's exit leaves it as it is, as the message thread may still take it.
+Lasting<std::unique_ptr<KeptMachinery>> left;
+std::unique_ptr<KeptMachinery>& leftToTheLast = left.value;
 
 /** The threads that end the machinery that the module's exit left to the views, which the process's exit waits for
     before the module's statics, the machinery's among them, go. */
@@ -159,6 +160,9 @@ void Vst3View::settle()
 {
     const std::scoped_lock lock (awaitingTurn);
     std::erase (awaiting, finisher);
+    // What stays as the process ends keeps nothing once none waits, as the module's file may then be unloaded.
+    if (awaiting.empty())
+        awaiting = {};
 }
 
 tresult Vst3View::removeContent()

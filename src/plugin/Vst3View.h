@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/Lasting.h"
 #include "plugin/Vst3ControllerEnd.h"
 #include "plugin/Vst3Forwarding.h"
 
@@ -203,9 +204,11 @@ private:
     Steinberg::tresult removeContent();
 
     // The views whose removal or end waits for a call of JUCE's view to end; under the same turn, the machinery that
-    // the module's exit left to them, if any (in the source).
+    // the module's exit left to them, if any (in the source). The process's exit leaves them as they are: the message
+    // thread may still settle a view then.
     static inline std::mutex awaitingTurn;
-    static inline std::vector<std::shared_ptr<Finisher>> awaiting;
+    static inline Lasting<std::vector<std::shared_ptr<Finisher>>> lastingAwaiting;
+    static inline std::vector<std::shared_ptr<Finisher>>& awaiting = lastingAwaiting.value;
 
     std::atomic<Steinberg::uint32> users { 1 };
     // JUCE's view makes its window's content as it is made and as it attaches, and lets it go at its removal. The

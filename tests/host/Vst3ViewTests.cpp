@@ -1393,8 +1393,11 @@ TEST_F (Vst3ViewExitThreads, HostPartThatEndsItsProcessWhileAnEndWaits)
 TEST (Vst3ModuleExit, AHostEndsItsProcessWhileARemovalWaitsForTheEditorsResize)
 {
 #ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "JUCE's timer thread, which the editor that waits keeps, still runs as JUCE's statics go at the "
-                    "process's end, which the thread checker reports";
+    // The thread checker reports of this exit JUCE's timer thread, which the editor that waits keeps, locking JUCE's
+    // timer lock as JUCE's statics destroy it at the process's end, and the registry of posted callbacks, which the
+    // processor that the message thread ends then still uses as the process's statics destroy it.
+    GTEST_SKIP() << "JUCE's timer lock and the registry of posted callbacks go with the process's statics while the "
+                    "message thread still uses them";
 #endif
     for (const char* const named : exitsWhile)
     {
