@@ -162,7 +162,7 @@ void Vst3View::settle()
     std::erase (awaiting, finisher);
     // What stays as the process ends keeps nothing once none waits, as the module's file may then be unloaded.
     if (awaiting.empty())
-        awaiting = {};
+        std::vector<std::shared_ptr<Finisher>>().swap (awaiting);
 }
 
 tresult Vst3View::removeContent()
