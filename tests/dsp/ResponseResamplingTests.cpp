@@ -1162,7 +1162,9 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
     // only to where the first sample and the level stop it, missed by 5.5-9.4 dB, come within it only from the band
     // fold smoothed, which comes at the top band from below; and a few taps cut to 58 samples from 192 kHz at 44.1 kHz,
     // missed by 5.8 dB, whose folds within it come only a few ten-thousandths of a sample earlier than the band fold,
-    // only where the delay is aimed nearer its bound.
+    // only where the delay is aimed nearer its bound. A bright cabinet cut to 18 samples from 192 kHz at 44.1 kHz, five
+    // samples there, whose first sample every search leaves at its bound, missed by 3.7 dB, comes within it only from
+    // the band fold with a share of its first sample moved to its second.
     const ResponseCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
                                  { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
                                  { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },
@@ -1182,7 +1184,8 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
                                  { "a dark cabinet", darkCabinet, 32, 176400, 44100 },
                                  { "a very dark cabinet", veryDarkCabinet, 18, 176400, 192000 },
                                  { "a tilted cabinet", tiltedCabinet, 36, 176400, 44100 },
-                                 { "a few taps", fewTaps, 58, 192000, 44100 } };
+                                 { "a few taps", fewTaps, 58, 192000, 44100 },
+                                 { "a bright cabinet", startingAtItsPeak, 18, 192000, 44100 } };
 
     for (const auto& c : cases)
         EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;

@@ -30,6 +30,9 @@
 //    every bound a little inside; only where the steps are taken and the folds replaced miss a heard band.
 // 7. Where that stalls too, the bands aimed in steps again, with the delay aimed nearer its bound (nearerDelay());
 //    only where the steps are taken and the folds replaced miss a heard band.
+// 8. Where that stalls too, the search from the band fold with a share of its first sample moved to its second
+//    (firstEased()), each of easedShares in turn, to every bound a little inside; only where the steps are taken and
+//    the folds replaced miss a heard band.
 //
 // Each search is a damped Gauss-Newton descent (Levenberg-Marquardt) on hinge residuals, one for each figure past its
 // aim (evaluate()), linearised over those past it (linearise()), until every one is within it or the search stalls
@@ -80,6 +83,13 @@ constexpr int stalledTries = 70;
 // Met, to within the rounding of the figures, which the aim inside each bound leaves room for.
 constexpr double metCost = 1.0e-18;
 
+// The shares of the band fold's first sample that the last starts move to its second. A bright cabinet cut to 18
+// samples from 192 kHz at 44.1 kHz leaves five, whose band fold peaks at its first sample; every search from it ends
+// where the top band would be within 0.95 dB only with the first sample and the level at the band fold's own, not
+// inside them, and stalls there 3.7 dB out. Moved a fifth to a half of the way, the first sample starts well under
+// its bound and the search ends elsewhere, the next sample at the peak, every band within 0.94 dB.
+constexpr double easedShares[] { 0.25, 0.5 };
+
 /** What a search aims its figures at: the bounds of the bands, in dB, of the level, the energy above the file's
     Nyquist, the delay, the first sample, the energy above the highest heard band and every sample; or, where
     `bandsOnly`, the bands' alone. */
@@ -97,6 +107,15 @@ std::vector<double> smoothed (const std::vector<double>& y, double a)
     for (std::size_t m = 1; m + 1 < y.size(); ++m)
         out[m] = a * y[m - 1] + (1 - 2 * a) * y[m] + a * y[m + 1];
 
+    return out;
+}
+
+/** y with the share `s` of its first sample moved to its second, which keeps their sum, its level at 0 Hz. */
+std::vector<double> firstEased (const std::vector<double>& y, double s)
+{
+    auto out = y;
+    out[0] = (1 - s) * y[0];
+    out[1] += s * y[0];
     return out;
 }
 
@@ -292,6 +311,13 @@ std::optional<std::vector<double>> ShortSearch::searched (const std::vector<doub
     if (inSteps && missed && bandsInSteps (start, nearerDelay (aims, kept)))
         if (const auto stepped = current; descend (stepped, nearerDelay (aims, kept)))
             return current;
+
+    // Where the band fold's first sample is at its bound and every search ends with it there, a start whose first
+    // sample is well under it leads the search to another corner, where a later sample meets the peak instead.
+    if (inSteps && missed)
+        for (const double share : easedShares)
+            if (descend (firstEased (start, share), aims))
+                return current;
 
     return std::nullopt;
 }

@@ -43,9 +43,9 @@ inline constexpr int shortFoldSamples = 64;
     sixth-octave bands is within `heardDb` of the reference's, whose energies per bin are `power` and whose bins are
     `re` and `im`, each relative to its own mean to 8 kHz, with every figure kept as well as `kept`; or nothing where
     the search finds none. Only where `missed`, the folds replaced missing a heard band, does it start again from the
-    band fold smoothed and aim the delay nearer its bound; a fold that only comes later has a search of its own after
-    this one, which those starts would forestall with folds that keep its figures less well. Deterministic, and
-    bounded in work.
+    band fold smoothed, aim the delay nearer its bound and start from the band fold with part of its first sample moved
+    to its second; a fold that only comes later has a search of its own after this one, which those starts would
+    forestall with folds that keep its figures less well. Deterministic, and bounded in work.
 */
 std::optional<std::vector<double>> shortFold (const std::vector<double>& start, const std::vector<double>& power,
                                               const std::vector<double>& re, const std::vector<double>& im,
