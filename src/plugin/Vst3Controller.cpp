@@ -52,14 +52,18 @@ IPlugView* PLUGIN_API Vst3Controller::createView (FIDString name)
     if (KeptMachinery::displayIsLost())
         return nullptr;
 
-    // JUCE's editor takes the message manager's lock as it makes its window's content.
-    IPlugView* juceView = nullptr;
-    KeptMachinery::onMessageThread ([&] { juceView = edits->createView (name); });
-    if (juceView == nullptr)
-        return nullptr;
-
-    auto* const view = new Vst3View (juceView, end);
-    juceView->release();
+    // JUCE's editor takes the message manager's lock as it makes its window's content, which the view then asks
+    // about its size.
+    Vst3View* view = nullptr;
+    KeptMachinery::onMessageThread (
+        [&]
+        {
+            if (auto* const juceView = edits->createView (name))
+            {
+                view = new Vst3View (juceView, end);
+                juceView->release();
+            }
+        });
     return view;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/System.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <atomic>
@@ -93,7 +94,9 @@ private:
 
 Vst3View::Vst3View (IPlugView* juceView, std::shared_ptr<Vst3ControllerEnd> controllerEnd)
     : outliving (std::move (controllerEnd)), view (juceView), scale (juceView)
-{}
+{
+    keepAnswers();
+}
 
 Vst3View::~Vst3View()
 {
@@ -107,10 +110,21 @@ template <typename Call>
 tresult Vst3View::whereContentIs (Call&& call)
 {
     // Without its window's content, JUCE's view takes no lock, and the message thread leaves it alone. Once a host
-    // with a run loop has removed the view, nothing may answer the message thread's messages.
+    // with a run loop has removed the view, nothing may answer the message thread's messages. The answers about
+    // sizes change only with the content, and are kept where it is.
     tresult result = kResultFalse;
-    const auto made = [&] { inTurn ([&] { result = call(); }); };
-    if (!hasContent)
+    const bool whereContentIsNow = hasContent;
+    const auto made = [&]
+    {
+        inTurn (
+            [&]
+            {
+                result = call();
+                if (whereContentIsNow && hasContent)
+                    keepAnswers();
+            });
+    };
+    if (!whereContentIsNow)
         made();
     else
         KeptMachinery::onMessageThread (made);
@@ -170,6 +184,11 @@ tresult Vst3View::removeContent()
     // JUCE's view asks its frame for the run loop as it removes its content, and leaves the loop: the host may let go
     // of the view in the loop's answer, or in a call that the message thread runs while it waits for the frame. The
     // removal counts as a call in progress, so that such an end is left to the call or the finish that removes.
+    // From its start, the removal has been made for the host, which is answered as by a view without content.
+    {
+        const std::scoped_lock lock (answersTurn);
+        answers = {};
+    }
     removalWaits = false;
     ++inProgress;
     const auto result = view->removed();
@@ -238,6 +257,7 @@ tresult PLUGIN_API Vst3View::attached (void* parent, FIDString type)
                 removalWaits = false;
                 outliving.set (false);
                 result = view->attached (parent, type);
+                keepAnswers();
             });
     };
     if (frame.offersRunLoop())
@@ -267,9 +287,71 @@ tresult PLUGIN_API Vst3View::removed()
     return result;
 }
 
+void Vst3View::keepAnswers()
+{
+    // Without its content, JUCE's view answers no on any thread, and the desktop is not to be asked there.
+    Answers now;
+    Steinberg::ViewRect size;
+    now.sized = view->getSize (&size);
+    now.resizes = view->canResize();
+    if (now.sized == kResultTrue)
+    {
+        now.size = size;
+        now.desktopScale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    }
+    const std::scoped_lock lock (answersTurn);
+    answers = now;
+}
+
+Vst3View::Answers Vst3View::answersNow()
+{
+    // As a call that comes after a removal has waited for JUCE's own resize finds the content removed.
+    if (inProgress == 0 && removalWaits)
+        return {};
+    const std::scoped_lock lock (answersTurn);
+    return answers;
+}
+
+namespace
+{
+/** JUCE's view's conversions between its content's units and the host's, by the desktop's scale. */
+ViewRect toHostsUnits (ViewRect rect, float scale)
+{
+    if (juce::approximatelyEqual (scale, 1.0f))
+        return rect;
+    const auto to = [scale] (int32 corner) { return juce::roundToInt (static_cast<float> (corner) * scale); };
+    return { to (rect.left), to (rect.top), to (rect.right), to (rect.bottom) };
+}
+
+ViewRect fromHostsUnits (ViewRect rect, float scale)
+{
+    if (juce::approximatelyEqual (scale, 1.0f))
+        return rect;
+    const auto from = [scale] (int32 corner) { return juce::roundToInt (static_cast<float> (corner) / scale); };
+    return { from (rect.left), from (rect.top), from (rect.right), from (rect.bottom) };
+}
+
+/** The length in the content's units that JUCE's view gave in the host's as `length`. The desktop's scale is never
+    below 1 (see UiScale), so at most one whole length rounds to it. */
+int32 inContentsUnits (int32 length, float scale)
+{
+    if (juce::approximatelyEqual (scale, 1.0f))
+        return length;
+    const auto nearest = juce::roundToInt (static_cast<float> (length) / scale);
+    for (const auto candidate : { nearest, nearest - 1, nearest + 1 })
+        if (toHostsUnits ({ 0, 0, candidate, 0 }, scale).right == length)
+            return candidate;
+    return nearest;
+}
+} // namespace
+
 tresult PLUGIN_API Vst3View::getSize (ViewRect* size)
 {
-    return whereContentIs ([&] { return view->getSize (size); });
+    const auto kept = answersNow();
+    if (size == nullptr || kept.sized != kResultTrue)
+        return kResultFalse;
+    *size = kept.size;
+    return kResultTrue;
 }
 
 tresult PLUGIN_API Vst3View::onSize (ViewRect* newSize)
@@ -285,12 +367,24 @@ tresult PLUGIN_API Vst3View::setFrame (IPlugFrame* hostFrame)
 
 tresult PLUGIN_API Vst3View::canResize()
 {
-    return whereContentIs ([&] { return view->canResize(); });
+    return answersNow().resizes;
 }
 
 tresult PLUGIN_API Vst3View::checkSizeConstraint (ViewRect* rect)
 {
-    return whereContentIs ([&] { return view->checkSizeConstraint (rect); });
+    // A resizable editor's constraints are its own, which only JUCE's view reads; this product's editor has none.
+    const auto kept = answersNow();
+    if (rect == nullptr || kept.sized != kResultTrue)
+        return kResultFalse;
+    if (kept.resizes == kResultTrue)
+        return whereContentIs ([&] { return view->checkSizeConstraint (rect); });
+
+    // JUCE's view keeps a fixed editor's size where the asked rectangle begins, in the content's units.
+    auto fixed = fromHostsUnits (*rect, kept.desktopScale);
+    fixed.right = fixed.left + inContentsUnits (kept.size.right - kept.size.left, kept.desktopScale);
+    fixed.bottom = fixed.top + inContentsUnits (kept.size.bottom - kept.size.top, kept.desktopScale);
+    *rect = toHostsUnits (fixed, kept.desktopScale);
+    return kResultTrue;
 }
 
 tresult PLUGIN_API Vst3View::setContentScaleFactor (ScaleFactor factor)
@@ -352,6 +446,8 @@ Linux::IRunLoop* Vst3View::HeldLoop::lend()
 
 tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)
 {
+    // JUCE's view asks where its content is, once the content has its new size.
+    view.keepAnswers();
     tresult result = kResultFalse;
     if (newSize == nullptr)
     {

@@ -35,6 +35,12 @@ class KeptMachinery;
     KeptMachinery::onCallersThread()). Where the host answers an earlier size after a later one that JUCE's view asked
     for in the middle of it, the frame is asked again for the latest.
 
+    The host's questions about sizes (getSize, canResize and a fixed-size editor's checkSizeConstraint) are answered
+    from what JUCE's view answered last where its calls are made, after each of the calls that may change it and as
+    the editor's content asks its frame for a size of its own: taken under the view's own lock, they wait for no
+    message thread, which may be a host's run-loop thread that waits for a lock of the host's that the asking thread
+    holds. Another editor that sets the desktop's scale meanwhile reaches these answers at this view's next call.
+
     A removal or a last release that the host makes in the middle of one of JUCE's view's calls, from another thread
     or in its answer to the view's frame, returns at once: the host may hold what that call waits for, such as a lock
     that its frame takes. JUCE's call goes on with its content, and the removal or the end is made once it has
@@ -46,7 +52,8 @@ class KeptMachinery;
 class Vst3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:
-    /** Takes a reference to JUCE's view, the editor of the controller that `controllerEnd` ends. */
+    /** Takes a reference to JUCE's view, the editor of the controller that `controllerEnd` ends. On the message
+        thread, where JUCE's view was made. */
     Vst3View (Steinberg::IPlugView* juceView, std::shared_ptr<Vst3ControllerEnd> controllerEnd);
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
@@ -175,7 +182,25 @@ private:
         Steinberg::Linux::IRunLoop* held = nullptr;
     };
 
+    /** What JUCE's view answers about sizes where it has its window's content: the content's size in the host's
+        units, whether it can resize, and the desktop's scale, by which JUCE's view converts to the host's units. */
+    struct Answers
+    {
+        Steinberg::tresult sized = Steinberg::kResultFalse;
+        Steinberg::ViewRect size;
+        Steinberg::tresult resizes = Steinberg::kResultFalse;
+        float desktopScale = 1.0f;
+    };
+
     ~Vst3View();
+
+    /** Where JUCE's view makes its calls, once one has returned or as its content asks for a size: keeps what it now
+        answers about sizes. */
+    void keepAnswers();
+
+    /** What JUCE's view would answer about sizes now: nothing where a removal that waited has no call left to wait
+        for, as JUCE's view then has its content removed before it answers. Any thread. */
+    Answers answersNow();
 
     /** Makes the call on the message thread while JUCE's view has its window's content; where it is made otherwise.
         The call counts among the calls of JUCE's view in progress. */
@@ -211,6 +236,9 @@ private:
     static inline std::vector<std::shared_ptr<Finisher>>& awaiting = lastingAwaiting.value;
 
     std::atomic<Steinberg::uint32> users { 1 };
+    // Under their own turn, which is held for nothing else.
+    std::mutex answersTurn;
+    Answers answers;
     // JUCE's view makes its window's content as it is made and as it attaches, and lets it go at its removal. The
     // host's calls on a view take turns.
     std::atomic<bool> hasContent = true;

@@ -562,6 +562,69 @@ TEST_F (Vst3ViewThreads, AnEditorAttachedOnTheThreadOfTheHostsRunLoopRunsThereAn
     EXPECT_TRUE (editor.release (true));
 }
 
+// A host with a run loop whose loop's thread waits for a lock of the host's own, held by another of its threads as it
+// asks the editor about sizes, has the answers at once: they wait for no message thread, which the loop's thread is.
+TEST_F (Vst3ViewThreads, QuestionsAboutSizesUnderAHostsLockThatTheRunLoopsThreadWaitsForAreAnsweredAtOnce)
+{
+    struct Question
+    {
+        const char* name;
+        tresult (*ask) (IPlugView&, ViewRect&);
+        tresult answer;
+        std::optional<Corners> size;
+    };
+    const Question questions[] = {
+        { "size", [] (IPlugView& view, ViewRect& size) { return view.getSize (&size); }, kResultTrue, scaled (1.0f) },
+        { "resizing", [] (IPlugView& view, ViewRect&) { return view.canResize(); }, kResultFalse, std::nullopt },
+        { "constraint", [] (IPlugView& view, ViewRect& size) { return view.checkSizeConstraint (&size); }, kResultTrue,
+          scaled (1.0f) },
+    };
+    HostRunLoop loop;
+    Editor editor (host.controller(), &loop);
+    ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    std::mutex hostsLock;
+    for (const auto& [named, ask, answer, size] : questions)
+    {
+        std::atomic<bool> holding = false, answered = false;
+        tresult result = kResultFalse;
+        ViewRect asked { 0, 0, 640, 480 };
+        std::jthread asking (
+            [&]
+            {
+                const std::scoped_lock held (hostsLock);
+                holding = true;
+                result = ask (*editor.view, asked);
+                answered = true;
+            });
+        while (!holding)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        // As long as a host that is stuck would wait, tried in turn, as ThreadSanitizer sees no lock that waits for
+        // a time; then the loop runs, so that a question that waits for it ends.
+        std::unique_lock held (hostsLock, std::defer_lock);
+        bool taken = false;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+             !(taken = held.try_lock()) && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        EXPECT_TRUE (taken) << named;
+        if (!taken)
+        {
+            EXPECT_TRUE (loop.runUntil ([&] { return answered.load(); })) << named;
+        }
+        asking = {};
+
+        EXPECT_EQ (result, answer) << named;
+        if (size)
+        {
+            EXPECT_EQ (cornersOf (asked), *size) << named;
+        }
+    }
+    EXPECT_EQ (editor.view->removed(), kResultOk);
+    EXPECT_EQ (editor.frame.elsewhere, 0);
+    onHostsThread ([&] { EXPECT_EQ (editor.view->setFrame (nullptr), kResultTrue); });
+    EXPECT_TRUE (editor.release (true));
+}
+
 // A host that holds a lock of its own around its calls of one editor, and takes it as its frame gives another editor
 // the size that it asks for as it attaches, has the two wait for each other no longer than for the calls themselves.
 TEST_F (Vst3ViewThreads, AHostsOwnLockAroundOneEditorsCallsAndAnotherEditorsResizeWaitsOnlyForTheCalls)
