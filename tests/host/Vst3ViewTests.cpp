@@ -6,6 +6,7 @@
 // still signals it. ThreadSanitizer sees every such time, but they are rare: the test makes as many calls as it can,
 // while the message thread answers calls of the component that come one after another.
 
+#include "app/settings/MvlSettings.h"
 #include "host/HostObject.h"
 #include "host/Vst3Host.h"
 #include "host/Vst3Module.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -623,6 +625,40 @@ TEST_F (Vst3ViewThreads, QuestionsAboutSizesUnderAHostsLockThatTheRunLoopsThread
     EXPECT_EQ (editor.frame.elsewhere, 0);
     onHostsThread ([&] { EXPECT_EQ (editor.view->setFrame (nullptr), kResultTrue); });
     EXPECT_TRUE (editor.release (true));
+}
+
+// An editor whose setting scales the desktop answers in the host's units, which JUCE's view rounds to the nearest whole
+// unit, even at a half: its size, and where the host asks for another, its own where the asked rectangle begins.
+TEST_F (Vst3ViewThreads, AnEditorOnADesktopScaledByItsSettingAnswersInTheHostsUnits)
+{
+    constexpr int level = 1;
+    constexpr double desktopScale = 1.25;
+    MvlSettings settings;
+    settings.changeInt (MvlSettings::globalScaleLevel, level, false);
+    Vst3Host scaledHost;
+    Editor editor (scaledHost.controller());
+    // The next editors open at a scale of 1 again.
+    settings.changeInt (MvlSettings::globalScaleLevel, 0, false);
+    ASSERT_EQ (editor.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+    const auto toHosts = [] (double length) { return static_cast<int32> (std::nearbyint (length * desktopScale)); };
+    const auto fromHosts = [] (int32 length) { return static_cast<int32> (std::nearbyint (length / desktopScale)); };
+    ViewRect size;
+    EXPECT_EQ (editor.view->getSize (&size), kResultTrue);
+    EXPECT_EQ (cornersOf (size), (Corners { 0, 0, toHosts (editorWidth), toHosts (editorHeight) }));
+    EXPECT_EQ (editor.view->canResize(), kResultFalse);
+    for (const auto asked : { Corners { 0, 0, 640, 480 }, Corners { 7, 9, 100, 100 }, Corners { 3, 1, 0, 0 },
+                              Corners { 1001, 2, 3000, 3000 } })
+    {
+        ViewRect rect { asked[0], asked[1], asked[2], asked[3] };
+        EXPECT_EQ (editor.view->checkSizeConstraint (&rect), kResultTrue);
+        const auto left = fromHosts (asked[0]), top = fromHosts (asked[1]);
+        EXPECT_EQ (cornersOf (rect), (Corners { toHosts (left), toHosts (top), toHosts (left + editorWidth),
+                                                toHosts (top + editorHeight) }))
+            << asked[0] << ", " << asked[1];
+    }
+    EXPECT_EQ (editor.view->removed(), kResultOk);
+    EXPECT_TRUE (editor.release (false));
 }
 
 // A host that holds a lock of its own around its calls of one editor, and takes it as its frame gives another editor
