@@ -1138,6 +1138,14 @@ Folds expectEveryFigureKept (const ResponseCase& c)
     return { f, band, where };
 }
 
+/** A bright response whose first sample is at half its level, no louder than the loudest that follow. */
+test::Signal startingAtHalfLevel (double rate)
+{
+    auto ir = startingAtItsPeak (rate);
+    ir[0] = 0.5;
+    return ir;
+}
+
 /** Noise through eight poles at 3 kHz, steeper than any cabinet, cut at its peak. */
 test::Signal steepCabinet (double rate)
 {
@@ -1162,9 +1170,11 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
     // only to where the first sample and the level stop it, missed by 5.5-9.4 dB, come within it only from the band
     // fold smoothed, which comes at the top band from below; and a few taps cut to 58 samples from 192 kHz at 44.1 kHz,
     // missed by 5.8 dB, whose folds within it come only a few ten-thousandths of a sample earlier than the band fold,
-    // only where the delay is aimed nearer its bound. A bright cabinet cut to 18 samples from 192 kHz at 44.1 kHz, five
-    // samples there, whose first sample every search leaves at its bound, missed by 3.7 dB, comes within it only from
-    // the band fold with a share of its first sample moved to its second.
+    // only where the delay is aimed nearer its bound. Bright cabinets cut to 17 and 18 samples from 192 kHz at 44.1
+    // kHz, four and five samples there, whose first sample every search leaves at its bound, missed by 3.8 and 3.7 dB,
+    // and one that starts at half level cut to 18 samples from 176.4 kHz at 48 kHz, missed by 10 dB, come within it
+    // only from the band fold with a share of its first sample moved to its second: three quarters, a quarter and a
+    // half.
     const ResponseCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
                                  { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
                                  { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },
@@ -1185,7 +1195,10 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
                                  { "a very dark cabinet", veryDarkCabinet, 18, 176400, 192000 },
                                  { "a tilted cabinet", tiltedCabinet, 36, 176400, 44100 },
                                  { "a few taps", fewTaps, 58, 192000, 44100 },
-                                 { "a bright cabinet", startingAtItsPeak, 18, 192000, 44100 } };
+                                 { "a bright cabinet", startingAtItsPeak, 18, 192000, 44100 },
+                                 { "a bright cabinet", startingAtItsPeak, 17, 192000, 44100 },
+                                 { "a bright cabinet that starts at half level", startingAtHalfLevel, 18, 176400,
+                                   48000 } };
 
     for (const auto& c : cases)
         EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;

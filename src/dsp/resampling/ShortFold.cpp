@@ -83,12 +83,15 @@ constexpr int stalledTries = 70;
 // Met, to within the rounding of the figures, which the aim inside each bound leaves room for.
 constexpr double metCost = 1.0e-18;
 
-// The shares of the band fold's first sample that the last starts move to its second. A bright cabinet cut to 18
-// samples from 192 kHz at 44.1 kHz leaves five, whose band fold peaks at its first sample; every search from it ends
-// where the top band would be within 0.95 dB only with the first sample and the level at the band fold's own, not
-// inside them, and stalls there 3.7 dB out. Moved a fifth to a half of the way, the first sample starts well under
-// its bound and the search ends elsewhere, the next sample at the peak, every band within 0.94 dB.
-constexpr double easedShares[] { 0.25, 0.5 };
+// The shares of the band fold's first sample that the last starts move to its second, each tried where the one before
+// stalls. A bright cabinet cut to 18 samples from 192 kHz at 44.1 kHz leaves five, whose band fold peaks at its first
+// sample; every search from it ends where the top band would be within 0.95 dB only with the first sample and the
+// level at the band fold's own, not inside them, and stalls there 3.7 dB out. With a quarter of its first sample
+// moved, the first sample starts well under its bound and the search ends elsewhere, the next sample at the peak,
+// every band within 0.94 dB. From a quarter one that starts at half that level, cut to 18 samples from 176.4 kHz at
+// 48 kHz, still stalls 10 dB out and comes within 1 dB from a half; one cut to 17 samples from 192 kHz at 44.1 kHz
+// stalls 3.8 dB out from both and comes within 1 dB only from three quarters.
+constexpr double easedShares[] { 0.25, 0.5, 0.75 };
 
 /** What a search aims its figures at: the bounds of the bands, in dB, of the level, the energy above the file's
     Nyquist, the delay, the first sample, the energy above the highest heard band and every sample; or, where
