@@ -287,31 +287,6 @@ tresult PLUGIN_API Vst3View::removed()
     return result;
 }
 
-void Vst3View::keepAnswers()
-{
-    // Without its content, JUCE's view answers no on any thread, and the desktop is not to be asked there.
-    Answers now;
-    Steinberg::ViewRect size;
-    now.sized = view->getSize (&size);
-    now.resizes = view->canResize();
-    if (now.sized == kResultTrue)
-    {
-        now.size = size;
-        now.desktopScale = juce::Desktop::getInstance().getGlobalScaleFactor();
-    }
-    const std::scoped_lock lock (answersTurn);
-    answers = now;
-}
-
-Vst3View::Answers Vst3View::answersNow()
-{
-    // As a call that comes after a removal has waited for JUCE's own resize finds the content removed.
-    if (inProgress == 0 && removalWaits)
-        return {};
-    const std::scoped_lock lock (answersTurn);
-    return answers;
-}
-
 namespace
 {
 /** JUCE's view's conversions between its content's units and the host's, by the desktop's scale. */
@@ -344,6 +319,46 @@ int32 inContentsUnits (int32 length, float scale)
     return nearest;
 }
 } // namespace
+
+void Vst3View::keepAnswers()
+{
+    // Without its content, JUCE's view answers no on any thread, and the desktop is not to be asked there.
+    Answers now;
+    Steinberg::ViewRect size;
+    now.sized = view->getSize (&size);
+    now.resizes = view->canResize();
+    if (now.sized == kResultTrue)
+    {
+        now.size = size;
+        now.desktopScale = juce::Desktop::getInstance().getGlobalScaleFactor();
+        // Before the answers, which then never come with an earlier scale than the desktop's.
+        desktopsScale = now.desktopScale;
+    }
+    const std::scoped_lock lock (answersTurn);
+    answers = now;
+}
+
+Vst3View::Answers Vst3View::answersNow()
+{
+    // As a call that comes after a removal has waited for JUCE's own resize finds the content removed.
+    if (inProgress == 0 && removalWaits)
+        return {};
+    auto kept = [this]
+    {
+        const std::scoped_lock lock (answersTurn);
+        return answers;
+    }();
+
+    // Another editor that opened since at another scale has changed the host's units, not the content's size.
+    const float scaleNow = desktopsScale;
+    if (kept.sized != kResultTrue || juce::approximatelyEqual (kept.desktopScale, scaleNow))
+        return kept;
+    kept.size = toHostsUnits ({ 0, 0, inContentsUnits (kept.size.right - kept.size.left, kept.desktopScale),
+                                inContentsUnits (kept.size.bottom - kept.size.top, kept.desktopScale) },
+                              scaleNow);
+    kept.desktopScale = scaleNow;
+    return kept;
+}
 
 tresult PLUGIN_API Vst3View::getSize (ViewRect* size)
 {

@@ -39,7 +39,7 @@ class KeptMachinery;
     from what JUCE's view answered last where its calls are made, after each of the calls that may change it and as
     the editor's content asks its frame for a size of its own: taken under the view's own lock, they wait for no
     message thread, which may be a host's run-loop thread that waits for a lock of the host's that the asking thread
-    holds. Another editor that sets the desktop's scale meanwhile reaches these answers at this view's next call.
+    holds. Another editor that sets the desktop's scale as it opens changes them at once to the new host's units.
 
     A removal or a last release that the host makes in the middle of one of JUCE's view's calls, from another thread
     or in its answer to the view's frame, returns at once: the host may hold what that call waits for, such as a lock
@@ -234,6 +234,10 @@ private:
     static inline std::mutex awaitingTurn;
     static inline Lasting<std::vector<std::shared_ptr<Finisher>>> lastingAwaiting;
     static inline std::vector<std::shared_ptr<Finisher>>& awaiting = lastingAwaiting.value;
+
+    // The desktop's scale as the last of the views' answers found it. Every editor sets it as it opens, which is
+    // where its view then keeps its answers, on the message thread.
+    static inline std::atomic<float> desktopsScale = 1.0f;
 
     std::atomic<Steinberg::uint32> users { 1 };
     // Under their own turn, which is held for nothing else.

@@ -661,6 +661,42 @@ TEST_F (Vst3ViewThreads, AnEditorOnADesktopScaledByItsSettingAnswersInTheHostsUn
     EXPECT_TRUE (editor.release (false));
 }
 
+// Another instance's editor that opens at another scale scales the whole desktop, and with it the host's units of an
+// editor that waits to be attached: its answers follow at once, as its content's size stays what it was.
+TEST_F (Vst3ViewThreads, AnEditorNotYetAttachedAnswersByTheScaleThatAnotherEditorGaveTheDesktopSince)
+{
+    constexpr double desktopScale = 1.5;
+    MvlSettings settings;
+    settings.changeInt (MvlSettings::globalScaleLevel, 0, false);
+    Editor waiting (host.controller());
+    ViewRect size;
+    ASSERT_EQ (waiting.view->getSize (&size), kResultTrue);
+    ASSERT_EQ (cornersOf (size), scaled (1.0f));
+
+    settings.changeInt (MvlSettings::globalScaleLevel, 2, false);
+    Vst3Host otherHost;
+    Editor other (otherHost.controller());
+    settings.changeInt (MvlSettings::globalScaleLevel, 0, false);
+
+    const auto toHosts = [] (double length) { return static_cast<int32> (std::nearbyint (length * desktopScale)); };
+    const auto fromHosts = [] (int32 length) { return static_cast<int32> (std::nearbyint (length / desktopScale)); };
+    EXPECT_EQ (waiting.view->getSize (&size), kResultTrue);
+    EXPECT_EQ (cornersOf (size), (Corners { 0, 0, toHosts (editorWidth), toHosts (editorHeight) }));
+    ViewRect rect { 7, 9, 100, 100 };
+    EXPECT_EQ (waiting.view->checkSizeConstraint (&rect), kResultTrue);
+    EXPECT_EQ (cornersOf (rect),
+               (Corners { toHosts (fromHosts (7)), toHosts (fromHosts (9)), toHosts (fromHosts (7) + editorWidth),
+                          toHosts (fromHosts (9) + editorHeight) }));
+
+    // Attached, it keeps that size.
+    ASSERT_EQ (waiting.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ (waiting.view->getSize (&size), kResultTrue);
+    EXPECT_EQ (cornersOf (size), (Corners { 0, 0, toHosts (editorWidth), toHosts (editorHeight) }));
+    EXPECT_EQ (waiting.view->removed(), kResultOk);
+    EXPECT_TRUE (waiting.release (false));
+    EXPECT_TRUE (other.release (false));
+}
+
 // A host that holds a lock of its own around its calls of one editor, and takes it as its frame gives another editor
 // the size that it asks for as it attaches, has the two wait for each other no longer than for the calls themselves.
 TEST_F (Vst3ViewThreads, AHostsOwnLockAroundOneEditorsCallsAndAnotherEditorsResizeWaitsOnlyForTheCalls)
