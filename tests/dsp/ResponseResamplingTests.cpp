@@ -1096,11 +1096,19 @@ TEST (ResampleResponse, KeepsTheBandFoldsPeakAndMostOfItsEnergyAboveTheHeardBand
 
 namespace
 {
+/** What a short response's fold may put above the highest heard band: twice the band fold's energy there, or, where
+    no fold within that brings every heard band within 1 dB, as much as the response itself has there. */
+enum class AboveTheHeardBand
+{
+    twiceTheBandFolds,
+    theResponsesOwn
+};
+
 /** The figures of a short response's fold and of its band fold, and that the fold keeps each of them as well: the
     level, both shapes, the timing, the energy above the file's Nyquist and the first sample; that it keeps within the
-    band fold's peak, and within twice its energy above the highest heard band; and that every heard band is within
+    band fold's peak, and within the bound `above` above the highest heard band; and that every heard band is within
     1 dB. */
-Folds expectEveryFigureKept (const ResponseCase& c)
+Folds expectEveryFigureKept (const ResponseCase& c, AboveTheHeardBand above = AboveTheHeardBand::twiceTheBandFolds)
 {
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4;
     // Measured on finer bins than the fold's own, which may find a fold a few hundredths of a percent lighter above
@@ -1134,7 +1142,12 @@ Folds expectEveryFigureKept (const ResponseCase& c)
     EXPECT_LE (f.aboveNyquist, band.aboveNyquist * (1 + aboveResolution)) << where;
     EXPECT_LE (std::abs (measured.response[0]), std::abs (folded[0]) * (1 + shareResolution)) << where;
     EXPECT_LE (peakOf (measured.response), peakOf (folded) * (1 + shareResolution)) << where;
-    EXPECT_LE (energyBetween (y, sessionRate, beyondHz), 2 * energyBetween (ofBand, sessionRate, beyondHz)) << where;
+    const double beyondBound =
+        above == AboveTheHeardBand::twiceTheBandFolds
+            ? 2 * energyBetween (ofBand, sessionRate, beyondHz)
+            : energyBetween (spectrumOf (measured.reference, measured.origin, spectrumSize), sessionRate, beyondHz);
+
+    EXPECT_LE (energyBetween (y, sessionRate, beyondHz), beyondBound) << where;
     return { f, band, where };
 }
 
@@ -1202,6 +1215,23 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
 
     for (const auto& c : cases)
         EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;
+}
+
+TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewSamplesThatNeedMoreAboveTheHeardBand)
+{
+    // Of some responses of five and six samples at 44.1 kHz, no fold that keeps every other figure brings every heard
+    // band within 1 dB with at most twice the band fold's energy above the highest heard band: tilted cabinets cut to
+    // 21 and 22 samples from 192 kHz and a bright one cut to 18 samples from 176.4 kHz, missed by 7.9, 2.7 and 4.5 dB;
+    // nor does the search find one for a bright cabinet cut to 23 samples from 176.4 kHz, missed by 3.8 dB. Their folds
+    // within it put 21, 4.4, 2.8 and 2.1 times that energy there, between the top of what is heard and the session's
+    // Nyquist: a third to two thirds of what the response itself has there.
+    const ResponseCase cases[] { { "a tilted cabinet", tiltedCabinet, 21, 192000, 44100 },
+                                 { "a tilted cabinet", tiltedCabinet, 22, 192000, 44100 },
+                                 { "a bright cabinet", startingAtItsPeak, 18, 176400, 44100 },
+                                 { "a bright cabinet", startingAtItsPeak, 23, 176400, 44100 } };
+
+    for (const auto& c : cases)
+        EXPECT_GE (expectEveryFigureKept (c, AboveTheHeardBand::theResponsesOwn).band.heardDb, 1.0) << c.name;
 }
 
 TEST (ResampleResponse, TimesAShortResponseNoLaterThanTheBandFoldWhereSomeFoldKeepsEveryOtherFigure)

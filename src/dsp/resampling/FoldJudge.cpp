@@ -25,13 +25,10 @@ FoldJudge::FoldJudge (const Row& row, const Row& whole, const FoldBands& bands, 
 Judged FoldJudge::operator() (std::vector<double> y, const Bins& ofFold) const
 {
     const auto energy = energies (ofFold);
-    double above = 0, beyond = 0;
+    double above = 0;
 
     for (std::size_t k = 0; k < bins(); ++k)
-    {
         above += hzOf (k) >= bands.fileNyquist ? energy[k] : 0.0;
-        beyond += hzOf (k) > bands.fitTop ? energy[k] : 0.0;
-    }
 
     const double peak = std::transform_reduce (
         y.begin(), y.end(), 0.0, [] (double a, double b) { return std::max (a, b); },
@@ -44,8 +41,18 @@ Judged FoldJudge::operator() (std::vector<double> y, const Bins& ofFold) const
                     .miss = bandMiss (power, energy, binHz, bands, cutEnergies),
                     .delay = worstDelay (ofFold, reference, bands),
                     .above = above,
-                    .beyond = beyond,
+                    .beyond = energyBeyond (energy),
                     .peak = peak };
+}
+
+double FoldJudge::energyBeyond (const std::vector<double>& energy) const noexcept
+{
+    double beyond = 0;
+
+    for (std::size_t k = 0; k < bins(); ++k)
+        beyond += hzOf (k) > bands.fitTop ? energy[k] : 0.0;
+
+    return beyond;
 }
 
 bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other, double marginDb)

@@ -52,6 +52,9 @@ public:
     /** The figures of the fold `y`, whose transform over `judged` samples is `ofFold`. */
     Judged operator() (std::vector<double> y, const Bins& ofFold) const;
 
+    /** The energy of the bins `energy` above the highest heard band. */
+    double energyBeyond (const std::vector<double>& energy) const noexcept;
+
     std::size_t bins() const noexcept { return power.size(); }
     double hzOf (std::size_t k) const noexcept { return static_cast<double> (k) * binHz; }
 

@@ -666,25 +666,38 @@ Judged RowFold::nearTheLine (Judged taken)
     cabinet cut to 18 samples from 176.4 kHz at 192 kHz otherwise finds a fold that these bins find a millionth
     lighter there and finer ones 4e-5 heavier. It bounds every sample by the band fold's peak; where the fold taken
     peaks lower and that search finds none that keeps it, it searches again with every sample bounded by the fold
-    taken's peak, only where the top of what is heard lies at or below the new rate's Nyquist (stepsBands()). */
+    taken's peak, only where the top of what is heard lies at or below the new rate's Nyquist (stepsBands()). Where
+    both find none and the fold taken misses a heard band by more than a decibel, as tilted cabinets cut to 21 and 22
+    samples from 192 kHz at 44.1 kHz do by 7.9 and 2.7 dB, the bound above the highest heard band alone may stand in
+    the way: no fold of theirs keeps every other figure and every heard band within 1 dB with at most twice the band
+    fold's energy there. The search then runs once more with that energy left free, and its fold is taken only where it
+    puts no more there than the response itself has, so that nothing between what is heard and the new rate's Nyquist
+    grows past the response's own, and where a finer transform finds every heard band within the line too
+    (heardFinerWithinTheLine()). */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
-    constexpr double timedAboveShare = 1.0e-3;
+    constexpr double timedAboveShare = 1.0e-3, heardLimitDb = 1;
     const bool missed = taken.miss.heardDb > heardBoundDb;
 
     if (!(missed || taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
         return std::nullopt;
 
+    // The energy above the highest heard band that the search is held to, and that its fold is taken within.
+    struct Beyond
+    {
+        double searched, taken;
+    };
+
+    const double bounded = heavierBeyondShare * byBand.beyond;
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
-    const auto searched = [&] (double peak, double aboveShare) -> std::optional<Judged>
+    const auto searched = [&] (double peak, double aboveShare, Beyond beyond) -> std::optional<Judged>
     {
         auto y = shortFold (band, power, reference.re, reference.im, at,
                             { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
                               std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
                               std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
                               std::min (byBand.delay, taken.delay), std::min (byBand.above, taken.above) * aboveShare,
-                              std::min (std::abs (band[0]), std::abs (taken.y[0])), peak,
-                              heavierBeyondShare * byBand.beyond },
+                              std::min (std::abs (band[0]), std::abs (taken.y[0])), peak, beyond.searched },
                             heardBoundDb, missed);
 
         if (!y)
@@ -694,18 +707,18 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
         auto found = judge (std::move (*y), ofShort);
 
         if (keepsAsWellAs (found, byBand) && keepsAsWellAsEither (found, taken, taken)
-            && found.above <= std::min (byBand.above, taken.above) && found.beyond <= heavierBeyondShare * byBand.beyond
+            && found.above <= std::min (byBand.above, taken.above) && found.beyond <= beyond.taken
             && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0])))
             return found;
 
         return std::nullopt;
     };
-    const auto within = [&] (double peak) -> std::optional<std::vector<double>>
+    const auto within = [&] (double peak, Beyond beyond) -> std::optional<std::vector<double>>
     {
         const double aboveShare = missed ? 1 : 1 - timedAboveShare;
 
         for (const double share : { aboveShare, aboveShare * (1 - timedAboveShare) })
-            if (auto found = searched (peak, share); !found)
+            if (auto found = searched (peak, share, beyond); !found)
                 return std::nullopt;
             else if (!(found->above > 0) || aboveFinerNoHigher (found->y, taken))
                 return std::move (found->y);
@@ -713,10 +726,21 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
         return std::nullopt;
     };
 
-    if (auto y = within (byBand.peak))
+    if (auto y = within (byBand.peak, { bounded, bounded }))
         return y;
 
-    return taken.peak < byBand.peak && stepsBands (at) ? within (taken.peak) : std::nullopt;
+    if (taken.peak < byBand.peak && stepsBands (at))
+        if (auto y = within (taken.peak, { bounded, bounded }))
+            return y;
+
+    if (!(taken.miss.heardDb > heardLimitDb && stepsBands (at)))
+        return std::nullopt;
+
+    if (auto y = within (byBand.peak, { std::numeric_limits<double>::infinity(), judge.energyBeyond (power) });
+        y && heardFinerWithinTheLine (*y))
+        return y;
+
+    return std::nullopt;
 }
 
 /** Where the fold `taken` puts no less above the Nyquist than the band fold, as one of the ladder's sets that hold all

@@ -17,7 +17,7 @@ struct ShortBands
 /** The figures that a fold of a short response must keep at least as well as the folds it would replace: its mean
     level and its shapes to 8 kHz and to the top of the timed band, in dB, its worst delay to 8 kHz in samples, its
     energy above the file's Nyquist and the magnitude of its first sample; and the bounds of what may grow: the
-    magnitude of every sample, and the energy above the highest heard band. */
+    magnitude of every sample, and the energy above the highest heard band, which an infinite bound leaves free. */
 struct ShortFigures
 {
     double levelDb, shapeDb, wideShapeDb, delay, above, first, peak, beyond;
