@@ -12,6 +12,7 @@
 #include "host/Vst3Module.h"
 #include "host/XServer.h"
 #include "support/MessagePump.h"
+#include "support/ProcessOfItsOwn.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -23,7 +24,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,8 +45,6 @@
 #include <link.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace test;
 using namespace Steinberg;
@@ -1536,38 +1534,9 @@ TEST (Vst3ModuleExit, AHostEndsItsProcessWhileARemovalWaitsForTheEditorsResize)
 #endif
     for (const char* const named : exitsWhile)
     {
-        const pid_t host = fork();
-        if (host == 0)
-        {
-            // With the X server that it starts, so that both go at the end.
-            setpgid (0, 0);
-            setenv (exitCaseVariable, named, 1);
-            // What the host leaves waiting for good as it ends its process is never freed.
-            const char* const sanitizing = std::getenv ("ASAN_OPTIONS");
-            setenv ("ASAN_OPTIONS", (std::string (sanitizing == nullptr ? "" : sanitizing) + ":detect_leaks=0").c_str(),
-                    1);
-            execl ("/proc/self/exe", "host_tests",
-                   "--gtest_filter=Vst3ViewExitThreads.HostPartThatEndsItsProcessWhileAnEndWaits",
-                   static_cast<char*> (nullptr));
-            _exit (127);
-        }
-        ASSERT_GT (host, 0);
-
-        int status = -1;
-        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-             std::chrono::steady_clock::now() < end;)
-        {
-            int got = 0;
-            if (waitpid (host, &got, WNOHANG) == host)
-            {
-                status = WIFEXITED (got) ? WEXITSTATUS (got) : 128 + WTERMSIG (got);
-                break;
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
-        kill (-host, SIGKILL);
-        if (status == -1)
-            waitpid (host, nullptr, 0);
+        // What the host leaves waiting for good as it ends its process is never freed.
+        const int status = test::runInProcessOfItsOwn ("Vst3ViewExitThreads.HostPartThatEndsItsProcessWhileAnEndWaits",
+                                                       exitCaseVariable, named, std::chrono::seconds (60), false);
         EXPECT_EQ (status, EXIT_SUCCESS) << named << (status == -1 ? ": the process has not ended" : "");
     }
 }
