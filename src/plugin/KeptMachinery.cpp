@@ -1,6 +1,6 @@
 #include "plugin/KeptMachinery.h"
 
-#include "plugin/Lasting.h"
+#include "core/memory/Lasting.h"
 
 #include "platform/System.h"
 
@@ -229,7 +229,7 @@ private:
     static inline std::mutex turn;
     // Left as it is by the process's exit: its end waits for the threads that wait on it, and the message thread may
     // wait for good for an answer of the host's that never comes.
-    static inline Lasting<std::condition_variable> lasting;
+    static inline miniwl::Lasting<std::condition_variable> lasting;
     static inline std::condition_variable& changed = lasting.value;
     // The exchanges whose calls wait for the message thread, in the order they came; those whose threads have handed
     // it a job in the middle of its call, which it runs while it waits.

@@ -21,7 +21,7 @@ using namespace Steinberg;
 namespace
 {
 // Under the views' awaiting turn; the process's exit leaves it as it is, as the message thread may still take it.
-Lasting<std::unique_ptr<KeptMachinery>> left;
+miniwl::Lasting<std::unique_ptr<KeptMachinery>> left;
 std::unique_ptr<KeptMachinery>& leftToTheLast = left.value;
 
 /** The threads that end the machinery that the module's exit left to the views, which the process's exit waits for

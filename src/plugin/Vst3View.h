@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/Lasting.h"
+#include "core/memory/Lasting.h"
 #include "plugin/Vst3ControllerEnd.h"
 #include "plugin/Vst3Forwarding.h"
 
@@ -232,7 +232,7 @@ private:
     // the module's exit left to them, if any (in the source). The process's exit leaves them as they are: the message
     // thread may still settle a view then.
     static inline std::mutex awaitingTurn;
-    static inline Lasting<std::vector<std::shared_ptr<Finisher>>> lastingAwaiting;
+    static inline miniwl::Lasting<std::vector<std::shared_ptr<Finisher>>> lastingAwaiting;
     static inline std::vector<std::shared_ptr<Finisher>>& awaiting = lastingAwaiting.value;
 
     // The desktop's scale as the last of the views' answers found it. Every editor sets it as it opens, which is

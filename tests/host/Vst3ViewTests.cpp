@@ -1527,10 +1527,8 @@ TEST (Vst3ModuleExit, AHostEndsItsProcessWhileARemovalWaitsForTheEditorsResize)
 {
 #ifdef __SANITIZE_THREAD__
     // The thread checker reports of this exit JUCE's timer thread, which the editor that waits keeps, locking JUCE's
-    // timer lock as JUCE's statics destroy it at the process's end, and the registry of posted callbacks, which the
-    // processor that the message thread ends then still uses as the process's statics destroy it.
-    GTEST_SKIP() << "JUCE's timer lock and the registry of posted callbacks go with the process's statics while the "
-                    "message thread still uses them";
+    // timer lock as JUCE's statics destroy it at the process's end; JUCE's own code, and nothing of ours.
+    GTEST_SKIP() << "JUCE's timer lock goes with the process's statics while JUCE's timer thread still uses it";
 #endif
     for (const char* const named : exitsWhile)
     {

@@ -1,6 +1,7 @@
 #include "core/messaging/MessageAsync.h"
 
 #include "core/Succeeds.h"
+#include "core/memory/Lasting.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,10 +17,12 @@ namespace
 class MessageAsyncManger
 {
 public:
+    // Left as it is by the process's exit: a module's message thread may still end an owner, or run a callback, as the
+    // process's statics go.
     static MessageAsyncManger& get()
     {
-        static MessageAsyncManger manager;
-        return manager;
+        static Lasting<MessageAsyncManger> manager;
+        return manager.value;
     }
 
     int add (const MessageAsync* owner)
@@ -35,27 +38,32 @@ public:
     bool take (int id)
     {
         const std::scoped_lock guard (mutex);
-        return pending.erase (id) > 0;
+        const bool wasPending = pending.erase (id) > 0;
+        letGoOfMemoryIfEmpty();
+        return wasPending;
     }
 
     void cancelAllOf (const MessageAsync* owner)
     {
         const std::scoped_lock guard (mutex);
         std::erase_if (pending, [owner] (const auto& entry) { return entry.second == owner; });
+        letGoOfMemoryIfEmpty();
     }
 
 private:
+    /** Under the mutex. The registry is never destroyed, and the module's file may be unloaded once no owner is left:
+        an empty map keeps its buckets, which a fresh one has none of. */
+    void letGoOfMemoryIfEmpty()
+    {
+        if (pending.empty())
+            std::unordered_map<int, const MessageAsync*>().swap (pending);
+    }
+
     std::mutex mutex;
     std::unordered_map<int, const MessageAsync*> pending;
     int lastId = 0;
 };
 } // namespace
-
-MessageAsync::MessageAsync()
-{
-    // Created before any owner, the registry is destroyed after every owner, static ones included.
-    MessageAsyncManger::get();
-}
 
 MessageAsync::~MessageAsync()
 {

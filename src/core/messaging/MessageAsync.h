@@ -8,12 +8,14 @@ namespace miniwl
     only if the object still exists by then. An exception ends only its own callback.
 
     A callback that has begun is not waited for. An owner that can be destroyed on another thread than the message
-    thread must guard against that itself.
+    thread must guard against that itself. Owners may post, end and have their callbacks run while the process's
+    statics go, as a module's message thread may then: what keeps the pending callbacks is never destroyed, and holds
+    no memory once none is pending.
 */
 class MessageAsync
 {
 public:
-    MessageAsync();
+    MessageAsync() = default;
     MessageAsync (const MessageAsync&) = delete;
     MessageAsync& operator= (const MessageAsync&) = delete;
     virtual ~MessageAsync();
