@@ -1506,3 +1506,36 @@ TEST (ResampleResponse, KeepsEveryHeardBandOfALongDarkResponseWithinTheMarginOve
 
     EXPECT_LT (f.heardDb, 1.0) << "worst band at " << std::lround (f.heardAtHz) << " Hz";
 }
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereStepsThatHoldEveryFigureCan)
+{
+    // Pressing the top bands to the margin put a little more above the file's Nyquist than the fold before any
+    // correction of the top bands did, which missed a heard band by a decibel and more: a smooth, a steep and a very
+    // dark cabinet from rates just above the usual ones, 0.2 to 0.4 % more. Steps on the corrected samples that hold
+    // every band below the top ones, part by part, and each timed band within the worst delay take that and more off,
+    // every figure kept as well. Each row's figure is what that earlier fold put above the Nyquist, as these figures
+    // measure it; the band figures no worse than the band fold's, nor more above the heard band than twice its.
+    struct Case
+    {
+        ResponseCase response;
+        double earlierAbove;
+    };
+
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
+    const Case cases[] { { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 94196.4 },
+                         { { "a smooth cabinet", smoothCabinet, 0, 24300, 44100 }, 84643.7 },
+                         { { "a steep cabinet", steepCabinet, 0, 24200, 44100 }, 3349.9 },
+                         { { "a steep cabinet", steepCabinet, 0, 27300, 48000 }, 2754.75 },
+                         { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 } };
+
+    for (const auto& [response, earlierAbove] : cases)
+    {
+        const auto folds =
+            foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
+        const auto& [f, band, where] = folds;
+
+        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+        EXPECT_LE (f.aboveNyquist, earlierAbove) << where;
+        EXPECT_LE (f.aboveHeard, 2 * band.aboveHeard) << where;
+    }
+}

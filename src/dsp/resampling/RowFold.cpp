@@ -4,6 +4,7 @@
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/FoldJudge.h"
 #include "dsp/resampling/HeldCorrection.h"
+#include "dsp/resampling/LighterAbove.h"
 #include "dsp/resampling/LightestStep.h"
 #include "dsp/resampling/PressedFold.h"
 #include "dsp/resampling/ShortFold.h"
@@ -120,6 +121,7 @@ public:
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
     Judged pressedPasses (Judged taken);
     Judged nearTheLine (Judged taken);
+    Judged lighterAboveNyquist (Judged taken);
     Judged taken();
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
     std::vector<double> taperedStartsFold() const;
@@ -656,6 +658,28 @@ Judged RowFold::nearTheLine (Judged taken)
     return taken;
 }
 
+/** Where the fold `taken` keeps every heard band within the margin and still puts more above the Nyquist than the
+    band fold, a few constrained steps on its corrected samples may take some of that off (lighterAbove()): taken where
+    these bins and a transform finerTimes finer find every figure of the fold taken kept as well, its peak no higher
+    and no more above the highest heard band. Only where these bins judge the whole response and it is longer than the
+    correction, as for the pressed passes. */
+Judged RowFold::lighterAboveNyquist (Judged taken)
+{
+    if (judged != whole.length || judged - 1 <= numCorrected || taken.miss.heardDb > heardBoundDb
+        || !(taken.above > byBand.above * (1 + heldToleranceShare)))
+        return taken;
+
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected,
+                               [&] (const Judged& candidate)
+                               {
+                                   return keepsAsWellAsEither (candidate, taken, taken)
+                                          && candidate.beyond <= taken.beyond && candidate.above < taken.above;
+                               });
+    return found ? std::move (*found) : taken;
+}
+
 /** A response no longer than its correction whose every fold still misses, or comes later than the band fold, may yet
     have one among all its samples (shortFold()); it is taken where it keeps every figure of both the band fold and the
     fold taken, their first sample and their energy above the Nyquist, and bounds its energy above the highest heard
@@ -835,7 +859,7 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 /** The fold that the ladder, the timing search and the pressed passes come to, in turn. */
 Judged RowFold::taken()
 {
-    return nearTheLine (pressedPasses (timingSearch (ladderFold (nullptr, 0))));
+    return lighterAboveNyquist (nearTheLine (pressedPasses (timingSearch (ladderFold (nullptr, 0)))));
 }
 
 /** Where the band cut at the top of what is heard of a long row is measured over the whole row and the fold taken still

@@ -1,0 +1,417 @@
+#include "dsp/resampling/LighterAbove.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/HeldCorrection.h"
+#include "dsp/resampling/LinearSolves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+// The steps of the path, the rounds of the active set in each step, and the margin a top band is pressed to: a
+// hundredth of a dB inside the usual one, which the second order of a step may take it towards. A timed band may turn
+// up to a thousandth inside the fold taken's worst delay.
+constexpr int gaussNewtonSteps = 10, activeRounds = 4;
+constexpr double aimDb = heardBoundDb - 0.01, delayShare = 1.0e-3;
+
+// The weight of the bins up to the highest heard band against the change there, as a share of the energy above the
+// Nyquist spread over them, relative to the response's own energy in each. A correction of the usual span moves the
+// bands below this frequency all alike, so their rows are all but dependent and the solve's ridge leaves them a little
+// off: the bins there weigh far more, so that it barely moves them.
+constexpr double trustShare = 1, lowestMovedHz = 500, lowTrust = 1.0e6;
+
+/** A row that holds a figure of the fold to first order: its samples, scaled to unit length, and how far the figure
+    moves along it. */
+struct Row
+{
+    std::vector<double> samples;
+    double slope = 0;
+};
+
+class Pass
+{
+public:
+    Pass (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer, FFTKernel<double>& finerFft, int M,
+          const std::function<bool (const Judged&)>& keeps)
+        : judge (judge),
+          fft (fft),
+          finer (finer),
+          finerFft (finerFft),
+          bands (judge.bands),
+          M (M),
+          keeps (keeps),
+          bins (judge.bins()),
+          timed (timedBands (bands, finer.bins())),
+          means (sixthOctaveMeans (judge.power, judge.binHz)),
+          re (bins),
+          im (bins),
+          inverse (static_cast<std::size_t> (fft.size()))
+    {
+        // Each band below the top ones is held in parts no wider than half what the correction's span resolves, so
+        // that a step moves no energy within a band where its own sum hides it.
+        const double partHz = bands.targetRate / M / 2;
+
+        for (const auto& band : heardBins (bands.heardTop, finer.binHz, finer.bins()))
+        {
+            const bool below = band.hz * FoldBands::halfSixth <= bands.shapedTop;
+            const auto width = band.hi - band.lo + 1;
+            const auto parts =
+                below ? std::max<std::size_t> (
+                    1, static_cast<std::size_t> (std::ceil (static_cast<double> (width) * finer.binHz / partHz)))
+                      : 1;
+
+            for (std::size_t part = 0; part < parts; ++part)
+            {
+                auto piece = band;
+                piece.lo = band.lo + width * part / parts;
+                piece.hi = band.lo + width * (part + 1) / parts - 1;
+                heard.push_back (piece);
+                held.push_back (below);
+            }
+        }
+
+        for (const auto& band : heard)
+            reference.push_back (band.in (finer.power));
+    }
+
+    /** The steps from `taken`; the fold kept is the one with the least above the Nyquist of every step that `keeps`
+        takes and that the finer judge finds keeping every figure of the fold taken as well. The steps go on from one
+        that does not: each brings the held figures back to the fold taken's, so a path may come back within them. */
+    std::optional<Judged> run (const Judged& taken)
+    {
+        const auto finerTaken = finerOf (taken.y);
+        aimed = bandEnergies (energies (finerTaken.second));
+        levelDb = finerTaken.first.miss.levelDb;
+        worstDelay = std::min (taken.delay, finerTaken.first.delay) * (1 - delayShare);
+        std::optional<Judged> best;
+        auto y = taken.y;
+
+        for (int step = 0; step < gaussNewtonSteps; ++step)
+        {
+            const Bins ofY (fft, y.data(), judge.judged);
+            const Bins finerY (finerFft, y.data(), finer.judged);
+            const auto change = correctionAt (ofY, finerY, taken.above);
+
+            if (!change)
+                break;
+
+            for (std::size_t m = 0; m < change->size(); ++m)
+                y[m + 1] += (*change)[m];
+
+            if (!allFinite (y))
+                break;
+
+            const Bins ofNext (fft, y.data(), judge.judged);
+
+            if (auto found = judge (y, ofNext); keeps (found) && found.above < (best ? best->above : taken.above))
+                if (const auto finerFound = finerOf (y).first;
+                    keepsAsWellAsEither (finerFound, finerTaken.first, finerTaken.first)
+                    && finerFound.above < finerTaken.first.above && finerFound.beyond <= finerTaken.first.beyond)
+                    best = std::move (found);
+        }
+
+        return best;
+    }
+
+private:
+    std::pair<Judged, Bins> finerOf (const std::vector<double>& y)
+    {
+        Bins of (finerFft, y.data(), finer.judged);
+        auto judged = finer (y, of);
+        return { std::move (judged), std::move (of) };
+    }
+
+    bool isHeld (std::size_t band) const noexcept { return held[band]; }
+
+    /** The phase within which a timed band keeps the fold taken's worst delay. */
+    double phaseBound (std::size_t band) const noexcept
+    {
+        return worstDelay * 2 * std::numbers::pi * timed[band].hz / bands.targetRate;
+    }
+
+    std::vector<double> bandEnergies (const std::vector<double>& energy) const
+    {
+        std::vector<double> of;
+
+        for (const auto& band : heard)
+            of.push_back (band.in (energy));
+
+        return of;
+    }
+
+    std::vector<double> phasesOf (const Bins& ofY) const
+    {
+        std::vector<double> phases;
+
+        for (const auto& [hz, lo, hi] : timed)
+        {
+            const auto [crossRe, crossIm] = crossOver (ofY, finer.reference, lo, hi);
+            phases.push_back (std::atan2 (crossIm, crossRe));
+        }
+
+        return phases;
+    }
+
+    /** The sum over the bins lo .. hi of the finer transform of w (k) exp (i theta_k m), for m = 1 .. M, by turning
+        each bin's phasor sample by sample: its real parts, or its imaginary ones. */
+    template <typename Weight>
+    std::vector<double> turnedSum (std::size_t lo, std::size_t hi, Weight&& weight, bool imaginary) const
+    {
+        std::vector<double> sum (static_cast<std::size_t> (M));
+        const double step = 2 * std::numbers::pi / finer.size;
+
+        for (auto k = lo; k <= hi; ++k)
+        {
+            const auto [wRe, wIm] = weight (k);
+            const double turnRe = std::cos (step * static_cast<double> (k)),
+                         turnIm = std::sin (step * static_cast<double> (k));
+            double pRe = turnRe, pIm = turnIm;
+
+            for (int m = 0; m < M; ++m)
+            {
+                sum[static_cast<std::size_t> (m)] += imaginary ? wRe * pIm + wIm * pRe : wRe * pRe - wIm * pIm;
+                const double next = pRe * turnRe - pIm * turnIm;
+                pIm = pRe * turnIm + pIm * turnRe;
+                pRe = next;
+            }
+        }
+
+        return sum;
+    }
+
+    /** A gradient as a row of unit length and the change of its figure along it, which is its length. */
+    static std::optional<Row> rowOf (std::vector<double> gradient)
+    {
+        const double length = std::sqrt (dot (gradient.data(), gradient.data(), gradient.size()));
+
+        if (!(length > 0) || !std::isfinite (length))
+            return std::nullopt;
+
+        for (auto& sample : gradient)
+            sample /= length;
+
+        return Row { std::move (gradient), length };
+    }
+
+    /** The energy of a band, sum share |Y + C|^2, moves with each sample m of the correction by twice
+        sum share Re (Y exp (i theta m)). */
+    std::optional<Row> bandRow (const Bins& ofY, const HeardBins& band) const
+    {
+        auto gradient = turnedSum (
+            band.lo, band.hi,
+            [&] (std::size_t k) {
+                return std::pair { 2 * band.shareOf (k) * ofY.re[k], 2 * band.shareOf (k) * ofY.im[k] };
+            },
+            false);
+        return rowOf (std::move (gradient));
+    }
+
+    /** The phase of the cross spectrum X = sum Y conj (R) of a timed band moves with each sample m of the
+        correction by -Im (sum X R exp (i theta m)) / |X|^2. */
+    std::optional<Row> phaseRow (const Bins& ofY, const TimedBand& band) const
+    {
+        const auto& r = finer.reference;
+        const auto [crossRe, crossIm] = crossOver (ofY, r, band.lo, band.hi);
+        const double norm = crossRe * crossRe + crossIm * crossIm;
+
+        if (!(norm > 0))
+            return std::nullopt;
+
+        auto gradient = turnedSum (
+            band.lo, band.hi,
+            [&] (std::size_t k)
+            {
+                return std::pair { -(crossRe * r.re[k] - crossIm * r.im[k]) / norm,
+                                   -(crossRe * r.im[k] + crossIm * r.re[k]) / norm };
+            },
+            true);
+        return rowOf (std::move (gradient));
+    }
+
+    /** The change of a band's energy at the fold `ofY` under a correction whose transform is `ofC`, exactly. */
+    static double changeOf (const Bins& ofY, const Bins& ofC, const HeardBins& band)
+    {
+        double change = 0;
+
+        for (auto k = band.lo; k <= band.hi; ++k)
+            change +=
+                band.shareOf (k)
+                * (2 * (ofY.re[k] * ofC.re[k] + ofY.im[k] * ofC.im[k]) + ofC.re[k] * ofC.re[k] + ofC.im[k] * ofC.im[k]);
+
+        return change;
+    }
+
+    /** The correction of the fold whose transforms are `ofY` and `finerY` that takes the most off above the highest
+        heard band, `above` the fold taken's energy above the Nyquist, against the change of the bins below weighed by
+        trustShare: each part of a band below the top ones brought back to the fold taken's energy, to first order on
+        the finer transform, and each timed band and each top band held where the step would take it past its bound.
+        None where the constraints cannot be factored or the active sets do not settle. */
+    std::optional<std::vector<double>> correctionAt (const Bins& ofY, const Bins& finerY, double above)
+    {
+        const double floor = 1.0e-6 * *std::max_element (means.begin(), means.end());
+        std::size_t below = 0;
+
+        for (std::size_t k = 0; k < bins; ++k)
+            below += judge.hzOf (k) <= bands.fitTop ? 1 : 0;
+
+        const double spread = trustShare * above / static_cast<double> (std::max<std::size_t> (below, 1));
+
+        // The normal equations of the weighted least squares: the lags are the inverse transform of the weights, the
+        // right-hand side that of the weights times the change aimed at, all of the fold above the highest heard band.
+        for (std::size_t k = 0; k < bins; ++k)
+        {
+            const double hz = judge.hzOf (k);
+            re[k] =
+                hz > bands.fitTop ? 1.0 : (hz < lowestMovedHz ? lowTrust : 1.0) * spread / std::max (means[k], floor);
+            im[k] = 0;
+        }
+
+        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+        std::vector<double> R (inverse.begin(), inverse.begin() + M);
+        R[0] *= 1 + normalRidge;
+
+        for (std::size_t k = 0; k < bins; ++k)
+        {
+            const bool beyond = judge.hzOf (k) > bands.fitTop;
+            re[k] = beyond ? -ofY.re[k] : 0.0;
+            im[k] = beyond ? -ofY.im[k] : 0.0;
+        }
+
+        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+        const std::vector<double> b (inverse.begin() + 1, inverse.begin() + 1 + M);
+
+        const auto energy = bandEnergies (energies (finerY));
+        std::vector<std::vector<double>> rows;
+        std::vector<double> targets;
+        std::vector<std::optional<Row>> tops (heard.size());
+
+        for (std::size_t j = 0; j < heard.size(); ++j)
+            if (isHeld (j))
+            {
+                if (auto row = bandRow (finerY, heard[j]))
+                {
+                    targets.push_back ((aimed[j] - energy[j]) / row->slope);
+                    rows.push_back (std::move (row->samples));
+                }
+            }
+            else if (reference[j] > 0 && energy[j] > 0)
+                tops[j] = bandRow (finerY, heard[j]);
+
+        const auto phases = phasesOf (finerY);
+        std::vector<std::optional<Row>> turns (timed.size());
+
+        for (std::size_t j = 0; j < timed.size(); ++j)
+            if (auto row = phaseRow (finerY, timed[j]))
+            {
+                if (std::abs (phases[j]) < phaseBound (j))
+                {
+                    turns[j] = std::move (row);
+                    continue;
+                }
+
+                targets.push_back ((std::copysign (phaseBound (j), phases[j]) - phases[j]) / row->slope);
+                rows.push_back (std::move (row->samples));
+            }
+
+        for (int round = 0; round < activeRounds; ++round)
+        {
+            const HeldCorrection correction (R, rows);
+
+            if (!correction.isSound())
+                return std::nullopt;
+
+            auto change = correction.solve (b, targets);
+            const auto ofC = transformOf (change);
+            bool within = true;
+
+            for (std::size_t j = 0; j < heard.size(); ++j)
+            {
+                if (!tops[j])
+                    continue;
+
+                const double db = 10 * std::log10 (energy[j] / reference[j]) - levelDb;
+                const double after = energy[j] + changeOf (finerY, ofC, heard[j]);
+                const double dbAfter = after > 0 ? 10 * std::log10 (after / reference[j]) - levelDb : -aimDb - 1;
+
+                if (std::abs (dbAfter) <= aimDb)
+                    continue;
+
+                // Pressed to the margin it would cross, to first order along its row.
+                const double bound = dbAfter > 0 ? aimDb : -aimDb;
+                within = false;
+                targets.push_back (energy[j] * (std::pow (10.0, (bound - db) / 10) - 1) / tops[j]->slope);
+                rows.push_back (std::move (tops[j]->samples));
+                tops[j].reset();
+            }
+
+            for (std::size_t j = 0; j < timed.size(); ++j)
+            {
+                if (!turns[j])
+                    continue;
+
+                // The cross spectrum is linear in the fold, so its turn under the step is exact.
+                const auto [crossRe, crossIm] = crossOver (finerY, finer.reference, timed[j].lo, timed[j].hi);
+                const auto [changeRe, changeIm] = crossOver (ofC, finer.reference, timed[j].lo, timed[j].hi);
+                const double after = std::atan2 (crossIm + changeIm, crossRe + changeRe);
+
+                if (std::abs (after) <= phaseBound (j))
+                    continue;
+
+                within = false;
+                targets.push_back (
+                    std::remainder (std::copysign (phaseBound (j), after) - phases[j], 2 * std::numbers::pi)
+                    / turns[j]->slope);
+                rows.push_back (std::move (turns[j]->samples));
+                turns[j].reset();
+            }
+
+            if (within)
+                return change;
+        }
+
+        return std::nullopt;
+    }
+
+    Bins transformOf (const std::vector<double>& c)
+    {
+        std::vector<double> padded (static_cast<std::size_t> (finer.judged));
+        std::copy (c.begin(), c.end(), padded.begin() + 1);
+        return Bins (finerFft, padded.data(), finer.judged);
+    }
+
+    const FoldJudge& judge;
+    FFTKernel<double>& fft;
+    const FoldJudge& finer;
+    FFTKernel<double>& finerFft;
+    const FoldBands& bands;
+    const int M;
+    const std::function<bool (const Judged&)>& keeps;
+    const std::size_t bins;
+    std::vector<HeardBins> heard; // the top bands, and the parts of every band below them
+    std::vector<bool> held;
+    const std::vector<TimedBand> timed;
+    const std::vector<double> means;
+    std::vector<double> reference; // the response's energy in each heard band, on the finer transform
+    std::vector<double> aimed;     // the fold taken's energy in each
+    double levelDb = 0;            // the fold taken's level against the response's
+    double worstDelay = 0;         // a little inside its worst delay, in samples
+    std::vector<double> re, im, inverse;
+};
+} // namespace
+
+std::optional<Judged> lighterAbove (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer,
+                                    FFTKernel<double>& finerFft, const Judged& taken, int M,
+                                    const std::function<bool (const Judged&)>& keeps)
+{
+    if (M < 1 || M >= judge.judged)
+        return std::nullopt;
+
+    return Pass (judge, fft, finer, finerFft, M, keeps).run (taken);
+}
+} // namespace dsp1d::ResponseFold
