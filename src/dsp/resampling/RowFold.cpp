@@ -34,7 +34,8 @@
 // 4. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
 //    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
-//    where a finer transform finds them within the line too.
+//    where a finer transform finds them within the line too; where it still puts more there, a few constrained steps
+//    on the corrected samples that hold every other figure may take some of that off (lighterAboveNyquist()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's.
@@ -52,8 +53,9 @@
 //
 // The band fold is in BandFold.cpp, the judge and its figures in FoldJudge.cpp and BandMeasures.cpp, a correction's
 // least-squares solve under the constraints it holds in HeldCorrection.cpp (on the Toeplitz solves of
-// LinearSolves.cpp), the pressed correction in PressedFold.cpp and the short-response search in ShortFold.cpp; the
-// ladder, the timing search and the pressed passes are here.
+// LinearSolves.cpp), the pressed correction in PressedFold.cpp, the last steps against the energy above the Nyquist in
+// LighterAbove.cpp and the short-response search in ShortFold.cpp; the ladder, the timing search and the pressed
+// passes are here.
 
 namespace dsp1d::ResponseFold
 {
