@@ -565,20 +565,31 @@ void Vst3View::Frame::onHostsThread (Call&& call)
     // or of its own, while the host may be waiting for the message thread on one of its threads. A frame that may not
     // be asked has nothing to wait for, and the message thread then runs no other call in the middle of this one, as
     // JUCE's view asks for the run loop in the middle of a removal that waited.
-    if (askable() == nullptr)
+    if (!isAskable())
         return;
     KeptMachinery::onCallersThread (
         [&]
         {
-            if (auto* const hostFrame = askable())
-                call (*hostFrame);
+            if (const auto held = askable(); held.get() != nullptr)
+                call (*held.get());
         });
 }
 
-IPlugFrame* Vst3View::Frame::askable()
+bool Vst3View::Frame::isAskable()
 {
     const std::scoped_lock lock (turn);
-    return open ? host : nullptr;
+    return open && host != nullptr;
+}
+
+Vst3View::Frame::Held Vst3View::Frame::askable()
+{
+    // Taken in the turn in which the host's frame is found, which a host that takes it away waits for: the host's
+    // count is the host's to keep, and waits for nothing of the plug-in's.
+    const std::scoped_lock lock (turn);
+    if (!open || host == nullptr)
+        return Held (nullptr);
+    host->addRef();
+    return Held (host);
 }
 
 void Vst3View::Frame::setHost (IPlugFrame* hostFrame)
@@ -595,10 +606,10 @@ void Vst3View::Frame::setOpen (bool isOpen)
 
 bool Vst3View::Frame::offersRunLoop()
 {
-    auto* const hostFrame = askable();
+    const auto held = askable();
     Linux::IRunLoop* offered = nullptr;
-    if (hostFrame == nullptr
-        || hostFrame->queryInterface (Linux::IRunLoop::iid, reinterpret_cast<void**> (&offered)) != kResultOk
+    if (held.get() == nullptr
+        || held.get()->queryInterface (Linux::IRunLoop::iid, reinterpret_cast<void**> (&offered)) != kResultOk
         || offered == nullptr)
         return false;
 

@@ -45,10 +45,13 @@ class KeptMachinery;
     or in its answer to the view's frame, returns at once: the host may hold what that call waits for, such as a lock
     that its frame takes. JUCE's call goes on with its content, and the removal or the end is made once it has
     returned. Once a removal or a last release has returned, the host's frame is asked nothing more until the view is
-    attached again, and once the host has taken its frame away, nothing more of it: only a call that has reached the
-    frame before goes on, as it waits for the host. The removal that waited is answered with the run loop that the
-    frame gave, if any, which it lets go of. The controller's end waits for the content that outlives its removal (see
-    Vst3ControllerEnd). Any thread. */
+    attached again, and once the host has taken its frame away, nothing more of it: only a call that has found the
+    frame before goes on, as it waits for the host. Such a call holds a reference to the host's frame from the moment
+    it finds it, so a host that lets go of its frame meanwhile has it end once the call has returned. A frame that
+    keeps no count, freed as the host's call returns, could still be asked by a call that found it just before: the
+    call cannot be waited for, as the host's answer may wait for what the host holds as it takes its frame away. The
+    removal that waited is answered with the run loop that the frame gave, if any, which it lets go of. The controller's
+   end waits for the content that outlives its removal (see Vst3ControllerEnd). Any thread. */
 class Vst3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:
@@ -117,12 +120,36 @@ private:
         void setOpen (bool open);
 
     private:
+        /** A reference to the host's frame, taken as it is found askable, that keeps the frame for the call that
+            asks it: a host that takes its frame away or removes the view meanwhile, from another thread, and lets go
+            of the frame, has it end once that call has returned. Empty where the frame may not be asked. */
+        class Held
+        {
+        public:
+            explicit Held (Steinberg::IPlugFrame* referenced) : frame (referenced) {}
+            ~Held()
+            {
+                if (frame != nullptr)
+                    frame->release();
+            }
+            Held (const Held&) = delete;
+            Held& operator= (const Held&) = delete;
+
+            Steinberg::IPlugFrame* get() const { return frame; }
+
+        private:
+            Steinberg::IPlugFrame* const frame;
+        };
+
         /** Calls the host's frame, if it may be asked, on the thread that made the host's call, if any. */
         template <typename Call>
         void onHostsThread (Call&& call);
 
-        /** The host's frame, if it may be asked now. */
-        Steinberg::IPlugFrame* askable();
+        /** Whether the host's frame may be asked now. */
+        bool isAskable();
+
+        /** The host's frame, if it may be asked now, held for the caller. */
+        Held askable();
 
         Vst3View& view;
         // Under the turn: the host's frame, which the host keeps for as long as the view has it, and whether it may

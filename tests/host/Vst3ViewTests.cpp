@@ -68,14 +68,27 @@ Corners scaled (float scale)
 
 /** The host's frame, with a run loop or without: it gives the view that it shows the size that the view asks for, as
     the rules say, and refuses any other view. It counts the requests for other views, those on another thread than
-    the host's, which made it, and those made once the host has closed it, as it may free it then. */
+    the host's, which made it, and those made once the host has closed it, as it may free it then. It counts its
+    users, the host's own reference among them, and ends, as a host would free it, once none is left; and it counts
+    the calls made after that. */
 class HostFrame final : public HostObject<IPlugFrame>
 {
 public:
     HostFrame (IPlugView& shown, Linux::IRunLoop* offered) : view (shown), loop (offered) {}
 
+    uint32 PLUGIN_API addRef() override { return ++users; }
+    uint32 PLUGIN_API release() override
+    {
+        const int left = --users;
+        if (left == 0)
+            ended = true;
+        return static_cast<uint32> (left);
+    }
+
     tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
     {
+        if (ended)
+            ++afterEnding;
         if (closed)
             ++afterClosing;
         if (loop == nullptr || !FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
@@ -88,6 +101,8 @@ public:
 
     tresult PLUGIN_API resizeView (IPlugView* asking, ViewRect* size) override
     {
+        if (ended)
+            ++afterEnding;
         if (closed)
             ++afterClosing;
         if (const auto once = takeMeanwhile())
@@ -98,9 +113,10 @@ public:
         return result;
     }
 
-    std::atomic<int> strangers = 0, elsewhere = 0, stuck = 0, waitedForTheLock = 0, answered = 0, afterClosing = 0;
+    std::atomic<int> strangers = 0, elsewhere = 0, stuck = 0, waitedForTheLock = 0, answered = 0, afterClosing = 0,
+                     afterEnding = 0;
     // Set by the host once the view's removal, its last release or the frame's being taken away has returned.
-    std::atomic<bool> closed = false;
+    std::atomic<bool> closed = false, ended = false;
     ViewRect given;
     // A lock of the host's own that it takes to answer, if any.
     std::recursive_mutex* hostsLock = nullptr;
@@ -163,6 +179,7 @@ private:
 
     IPlugView& view;
     Linux::IRunLoop* const loop;
+    std::atomic<int> users = 1;
     std::recursive_mutex unlocked;
     std::mutex meanwhileLock;
     std::function<void()> meanwhile, underLock;
@@ -964,6 +981,61 @@ TEST_F (Vst3ViewThreads, AnEditorRemovedOrReleasedInTheHostsAnswerToItsResizeAsk
             EXPECT_TRUE (editor.release (false)) << named;
         }
         EXPECT_EQ (editor.frame.afterClosing, 0) << named;
+    }
+}
+
+// A host that takes its frame away, removes the editor or lets go of it from another thread in the middle of its
+// answer to a scale's resize, and then lets go of its frame, has the frame end once the answer has returned, not in
+// the middle of it: the call that asks the frame holds it from the moment it finds it.
+TEST_F (Vst3ViewThreads, AFrameThatTheHostLetsGoOfInItsAnswerEndsOnceTheAnswerHasReturned)
+{
+    enum class Ending
+    {
+        frameTakenAway,
+        removal,
+        release
+    };
+    constexpr std::array<std::pair<const char*, Ending>, 3> cases { { { "frame taken away", Ending::frameTakenAway },
+                                                                      { "removal", Ending::removal },
+                                                                      { "release", Ending::release } } };
+    for (const auto& [named, ending] : cases)
+    {
+        Editor editor (host.controller());
+        HostWindow hosts;
+        ASSERT_EQ (editor.view->attached (hosts.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        // The controller keeps the last scale for its next editor, where a scale that changes nothing asks nothing.
+        ASSERT_EQ (editor.scaling->setContentScaleFactor (1.0f), kResultTrue);
+        bool endedInTheAnswer = true;
+        editor.frame.doMeanwhile (
+            [&]
+            {
+                onHostsThread (
+                    [&]
+                    {
+                        if (ending == Ending::frameTakenAway)
+                            EXPECT_EQ (editor.view->setFrame (nullptr), kResultTrue) << named;
+                        else if (ending == Ending::removal)
+                            EXPECT_EQ (editor.view->removed(), kResultOk) << named;
+                        else
+                            EXPECT_TRUE (editor.release (false)) << named;
+                        editor.frame.release();
+                    });
+                endedInTheAnswer = editor.frame.ended;
+            });
+        EXPECT_EQ (editor.scaling->setContentScaleFactor (2.0f), kResultTrue) << named;
+
+        EXPECT_FALSE (endedInTheAnswer) << named;
+        EXPECT_TRUE (editor.frame.ended) << named;
+        EXPECT_EQ (editor.frame.afterEnding, 0) << named;
+        if (ending == Ending::frameTakenAway)
+        {
+            EXPECT_EQ (editor.view->removed(), kResultOk) << named;
+        }
+        if (ending != Ending::release)
+        {
+            EXPECT_TRUE (editor.release (false)) << named;
+        }
+        EXPECT_EQ (editor.frame.afterEnding, 0) << named;
     }
 }
 
