@@ -6,8 +6,10 @@
 #include "dsp/resampling/LinearSolves.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 #include <utility>
 
 namespace dsp1d::ResponseFold
@@ -159,27 +161,54 @@ private:
     }
 
     /** The sum over the bins lo .. hi of the finer transform of w (k) exp (i theta_k m), for m = 1 .. M, by turning
-        each bin's phasor sample by sample: its real parts, or its imaginary ones. */
+        each bin's phasor sample by sample: its real parts, or its imaginary ones. All the bins turn side by side, and
+        each sample's sum adds them in their order, four samples at a time: the same sums to the last bit as turning
+        one bin through every sample, without each turn waiting on the one before. */
     template <typename Weight>
     std::vector<double> turnedSum (std::size_t lo, std::size_t hi, Weight&& weight, bool imaginary) const
     {
         std::vector<double> sum (static_cast<std::size_t> (M));
+
+        if (hi < lo)
+            return sum;
+
+        const std::size_t count = hi - lo + 1;
         const double step = 2 * std::numbers::pi / finer.size;
+        std::vector<double> wRe (count), wIm (count), turnRe (count), turnIm (count), pRe (count), pIm (count);
 
-        for (auto k = lo; k <= hi; ++k)
+        for (std::size_t j = 0; j < count; ++j)
         {
-            const auto [wRe, wIm] = weight (k);
-            const double turnRe = std::cos (step * static_cast<double> (k)),
-                         turnIm = std::sin (step * static_cast<double> (k));
-            double pRe = turnRe, pIm = turnIm;
+            std::tie (wRe[j], wIm[j]) = weight (lo + j);
+            turnRe[j] = pRe[j] = std::cos (step * static_cast<double> (lo + j));
+            turnIm[j] = pIm[j] = std::sin (step * static_cast<double> (lo + j));
+        }
 
-            for (int m = 0; m < M; ++m)
-            {
-                sum[static_cast<std::size_t> (m)] += imaginary ? wRe * pIm + wIm * pRe : wRe * pRe - wIm * pIm;
-                const double next = pRe * turnRe - pIm * turnIm;
-                pIm = pRe * turnIm + pIm * turnRe;
-                pRe = next;
-            }
+        constexpr int together = 4;
+        std::array<std::vector<double>, together> terms;
+        terms.fill (std::vector<double> (count));
+
+        for (int first = 0; first < M; first += together)
+        {
+            const int samples = std::min (together, M - first);
+
+            for (int s = 0; s < samples; ++s)
+                for (std::size_t j = 0; j < count; ++j)
+                {
+                    terms[static_cast<std::size_t> (s)][j] =
+                        imaginary ? wRe[j] * pIm[j] + wIm[j] * pRe[j] : wRe[j] * pRe[j] - wIm[j] * pIm[j];
+                    const double next = pRe[j] * turnRe[j] - pIm[j] * turnIm[j];
+                    pIm[j] = pRe[j] * turnIm[j] + pIm[j] * turnRe[j];
+                    pRe[j] = next;
+                }
+
+            std::array<double, together> sums {};
+
+            for (std::size_t j = 0; j < count; ++j)
+                for (int s = 0; s < together; ++s)
+                    sums[static_cast<std::size_t> (s)] += terms[static_cast<std::size_t> (s)][j];
+
+            for (int s = 0; s < samples; ++s)
+                sum[static_cast<std::size_t> (first + s)] = sums[static_cast<std::size_t> (s)];
         }
 
         return sum;
