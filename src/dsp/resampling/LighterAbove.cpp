@@ -318,7 +318,9 @@ private:
         const auto energy = bandEnergies (energies (finerY));
         std::vector<std::vector<double>> rows;
         std::vector<double> targets;
-        std::vector<std::optional<Row>> tops (heard.size());
+        // The rows of the top bands and of the timed bands within their bounds are worked out only where a step
+        // would take one past its bound, as few do.
+        std::vector<bool> watchedTops (heard.size());
 
         for (std::size_t j = 0; j < heard.size(); ++j)
             if (isHeld (j))
@@ -329,24 +331,26 @@ private:
                     rows.push_back (std::move (row->samples));
                 }
             }
-            else if (reference[j] > 0 && energy[j] > 0)
-                tops[j] = bandRow (finerY, heard[j]);
+            else
+                watchedTops[j] = reference[j] > 0 && energy[j] > 0;
 
         const auto phases = phasesOf (finerY);
-        std::vector<std::optional<Row>> turns (timed.size());
+        std::vector<bool> watchedTurns (timed.size());
 
         for (std::size_t j = 0; j < timed.size(); ++j)
+        {
+            if (std::abs (phases[j]) < phaseBound (j))
+            {
+                watchedTurns[j] = true;
+                continue;
+            }
+
             if (auto row = phaseRow (finerY, timed[j]))
             {
-                if (std::abs (phases[j]) < phaseBound (j))
-                {
-                    turns[j] = std::move (row);
-                    continue;
-                }
-
                 targets.push_back ((std::copysign (phaseBound (j), phases[j]) - phases[j]) / row->slope);
                 rows.push_back (std::move (row->samples));
             }
+        }
 
         for (int round = 0; round < activeRounds; ++round)
         {
@@ -361,7 +365,7 @@ private:
 
             for (std::size_t j = 0; j < heard.size(); ++j)
             {
-                if (!tops[j])
+                if (!watchedTops[j])
                     continue;
 
                 const double db = 10 * std::log10 (energy[j] / reference[j]) - levelDb;
@@ -371,17 +375,22 @@ private:
                 if (std::abs (dbAfter) <= aimDb)
                     continue;
 
+                watchedTops[j] = false;
+                auto row = bandRow (finerY, heard[j]);
+
+                if (!row)
+                    continue;
+
                 // Pressed to the margin it would cross, to first order along its row.
                 const double bound = dbAfter > 0 ? aimDb : -aimDb;
                 within = false;
-                targets.push_back (energy[j] * (std::pow (10.0, (bound - db) / 10) - 1) / tops[j]->slope);
-                rows.push_back (std::move (tops[j]->samples));
-                tops[j].reset();
+                targets.push_back (energy[j] * (std::pow (10.0, (bound - db) / 10) - 1) / row->slope);
+                rows.push_back (std::move (row->samples));
             }
 
             for (std::size_t j = 0; j < timed.size(); ++j)
             {
-                if (!turns[j])
+                if (!watchedTurns[j])
                     continue;
 
                 // The cross spectrum is linear in the fold, so its turn under the step is exact.
@@ -392,12 +401,17 @@ private:
                 if (std::abs (after) <= phaseBound (j))
                     continue;
 
+                watchedTurns[j] = false;
+                auto row = phaseRow (finerY, timed[j]);
+
+                if (!row)
+                    continue;
+
                 within = false;
                 targets.push_back (
                     std::remainder (std::copysign (phaseBound (j), after) - phases[j], 2 * std::numbers::pi)
-                    / turns[j]->slope);
-                rows.push_back (std::move (turns[j]->samples));
-                turns[j].reset();
+                    / row->slope);
+                rows.push_back (std::move (row->samples));
             }
 
             if (within)
