@@ -1234,6 +1234,55 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewSample
         EXPECT_GE (expectEveryFigureKept (c, AboveTheHeardBand::theResponsesOwn).band.heardDb, 1.0) << c.name;
 }
 
+namespace
+{
+/** A bright response whose first sample, at its peak, is upside down. */
+test::Signal startingAtItsPeakUpsideDown (double rate)
+{
+    auto ir = startingAtItsPeak (rate);
+    ir[0] = -ir[0];
+    return ir;
+}
+
+/** An impulse five samples late. */
+test::Signal aLateImpulse (double rate)
+{
+    return test::impulse (static_cast<int> (0.01 * rate), 5);
+}
+
+/** White noise, 10 ms of it. */
+test::Signal whiteNoise (double rate)
+{
+    return test::noise (static_cast<int> (0.01 * rate), 99);
+}
+} // namespace
+
+TEST (ResampleResponse, PutsNoMoreAboveTheHeardBandThanTwiceTheBandFoldsOrTheResponsesOwnInAShortResponse)
+{
+    // Of these short responses, a fold that keeps every other figure and every heard band within 1 dB exists only with
+    // more above the highest heard band than both twice the band fold's energy there and the response's own: 1.4 times
+    // the greater between 20 kHz and 22.05 kHz at 44.1 kHz, and 1.1 times between 20 kHz and 88.2 kHz at 176.4 kHz,
+    // where the band fold alone puts over a hundred times the response's own. Each keeps a fold that misses instead,
+    // by 2.9, 5.2 and 4.0 dB.
+    const ResponseCase cases[] { { "an impulse five samples late", aLateImpulse, 16, 96000, 44100 },
+                                 { "white noise", whiteNoise, 22, 192000, 44100 },
+                                 { "a bright cabinet whose first sample is upside down", startingAtItsPeakUpsideDown, 7,
+                                   192000, 176400 } };
+
+    for (const auto& c : cases)
+    {
+        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), c.fileRate, c.sessionRate);
+        const auto band =
+            measure (measured, spectrumOf (bandFolded (measured, c.fileRate, c.sessionRate), 0, spectrumSize),
+                     c.fileRate, c.sessionRate);
+        const auto reference = measure (measured, spectrumOf (measured.reference, measured.origin, spectrumSize),
+                                        c.fileRate, c.sessionRate);
+
+        EXPECT_LE (f.aboveHeard, std::max (2 * band.aboveHeard, reference.aboveHeard)) << c.name;
+    }
+}
+
 TEST (ResampleResponse, TimesAShortResponseNoLaterThanTheBandFoldWhereSomeFoldKeepsEveryOtherFigure)
 {
     // The ladder's folds of a short response may keep every band within 1 dB and come later than the band fold, by up

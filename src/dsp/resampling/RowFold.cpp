@@ -38,7 +38,9 @@
 //    on the corrected samples that hold every other figure may take some of that off (lighterAboveNyquist()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
-//    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's.
+//    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
+//    and where the fold taken still misses a heard band by more than a decibel, once more with the energy above the
+//    highest heard band free, its fold taken where it puts no more there than the response itself has.
 // 6. Where the fold of such a response still comes later than the band fold, a fold with the band fold's timing may
 //    yet keep every other figure of it (shortTimed()).
 // 7. Where a response longer than the judge's transform, whose band cut at the top of what is heard is measured over
@@ -762,11 +764,8 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     if (!(taken.miss.heardDb > heardLimitDb && stepsBands (at)))
         return std::nullopt;
 
-    if (auto y = within (byBand.peak, { std::numeric_limits<double>::infinity(), judge.energyBeyond (power) });
-        y && heardFinerWithinTheLine (*y))
-        return y;
-
-    return std::nullopt;
+    auto y = within (byBand.peak, { std::numeric_limits<double>::infinity(), judge.energyBeyond (power) });
+    return y && heardFinerWithinTheLine (*y) ? y : std::nullopt;
 }
 
 /** Where the fold `taken` puts no less above the Nyquist than the band fold, as one of the ladder's sets that hold all
