@@ -51,7 +51,7 @@ class KeptMachinery;
     keeps no count, freed as the host's call returns, could still be asked by a call that found it just before: the
     call cannot be waited for, as the host's answer may wait for what the host holds as it takes its frame away. The
     removal that waited is answered with the run loop that the frame gave, if any, which it lets go of. The controller's
-   end waits for the content that outlives its removal (see Vst3ControllerEnd). Any thread. */
+    end waits for the content that outlives its removal (see Vst3ControllerEnd). Any thread. */
 class Vst3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:

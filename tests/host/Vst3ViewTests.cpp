@@ -75,6 +75,9 @@ class HostFrame final : public HostObject<IPlugFrame>
 {
 public:
     HostFrame (IPlugView& shown, Linux::IRunLoop* offered) : view (shown), loop (offered) {}
+    // Every reference that the editor took of it has been given back as the host frees it: its own, unless the host
+    // let go of that too.
+    ~HostFrame() { EXPECT_EQ (users, ended ? 0 : 1) << "references that the editor kept of the host's frame"; }
 
     uint32 PLUGIN_API addRef() override { return ++users; }
     uint32 PLUGIN_API release() override
