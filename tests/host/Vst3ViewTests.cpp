@@ -987,23 +987,26 @@ TEST_F (Vst3ViewThreads, AnEditorRemovedOrReleasedInTheHostsAnswerToItsResizeAsk
     }
 }
 
-// A host that takes its frame away, removes the editor or lets go of it from another thread in the middle of its
-// answer to a scale's resize, and then lets go of its frame, has the frame end once the answer has returned, not in
-// the middle of it: the call that asks the frame holds it from the moment it finds it.
+// A host that takes its frame away, gives the editor another, removes the editor or lets go of it from another thread
+// in the middle of its answer to a scale's resize, and then lets go of its frame, has the frame end once the answer has
+// returned, not in the middle of it: the call that asks the frame holds it from the moment it finds it.
 TEST_F (Vst3ViewThreads, AFrameThatTheHostLetsGoOfInItsAnswerEndsOnceTheAnswerHasReturned)
 {
     enum class Ending
     {
         frameTakenAway,
+        frameReplaced,
         removal,
         release
     };
-    constexpr std::array<std::pair<const char*, Ending>, 3> cases { { { "frame taken away", Ending::frameTakenAway },
+    constexpr std::array<std::pair<const char*, Ending>, 4> cases { { { "frame taken away", Ending::frameTakenAway },
+                                                                      { "another frame given", Ending::frameReplaced },
                                                                       { "removal", Ending::removal },
                                                                       { "release", Ending::release } } };
     for (const auto& [named, ending] : cases)
     {
         Editor editor (host.controller());
+        HostFrame another (*editor.view, nullptr);
         HostWindow hosts;
         ASSERT_EQ (editor.view->attached (hosts.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
         // The controller keeps the last scale for its next editor, where a scale that changes nothing asks nothing.
@@ -1017,6 +1020,8 @@ TEST_F (Vst3ViewThreads, AFrameThatTheHostLetsGoOfInItsAnswerEndsOnceTheAnswerHa
                     {
                         if (ending == Ending::frameTakenAway)
                             EXPECT_EQ (editor.view->setFrame (nullptr), kResultTrue) << named;
+                        else if (ending == Ending::frameReplaced)
+                            EXPECT_EQ (editor.view->setFrame (&another), kResultTrue) << named;
                         else if (ending == Ending::removal)
                             EXPECT_EQ (editor.view->removed(), kResultOk) << named;
                         else
@@ -1030,7 +1035,7 @@ TEST_F (Vst3ViewThreads, AFrameThatTheHostLetsGoOfInItsAnswerEndsOnceTheAnswerHa
         EXPECT_FALSE (endedInTheAnswer) << named;
         EXPECT_TRUE (editor.frame.ended) << named;
         EXPECT_EQ (editor.frame.afterEnding, 0) << named;
-        if (ending == Ending::frameTakenAway)
+        if (ending == Ending::frameTakenAway || ending == Ending::frameReplaced)
         {
             EXPECT_EQ (editor.view->removed(), kResultOk) << named;
         }
