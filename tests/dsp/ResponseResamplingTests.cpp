@@ -740,6 +740,21 @@ void expectAsWellAsTheBandFold (const Folds& folds, double shapeResolutionDb, do
     EXPECT_LE (f.delay, band.delay + delayResolution) << where;
 }
 
+/** That a response's fold keeps every figure as well as its band fold, puts no more above the file's Nyquist than
+    `mostAbove` allows given the band fold's figures, and no more above the highest heard band than twice the band
+    fold's. */
+template <typename MostAbove>
+void expectAsWellAsTheBandFoldAndNoMoreAbove (const ResponseCase& response, MostAbove mostAbove)
+{
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
+    const auto folds = foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
+    const auto& [f, band, where] = folds;
+
+    expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+    EXPECT_LE (f.aboveNyquist, mostAbove (band)) << where;
+    EXPECT_LE (f.aboveHeard, 2 * band.aboveHeard) << where;
+}
+
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorrectionCanAndNearTheLeastWhereNoneCan)
 {
     // From a file rate between the usual ones the highest heard bands may reach into the cutoff's slope; where a
@@ -815,7 +830,6 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
         double underDb;
     };
 
-    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
     const Case cases[] { { { "a few taps", fewTaps, 0, 31500, 48000 }, 0.4 },
                          { { "a few taps", fewTaps, 0, 28100, 44100 }, 0.2 },
                          { { "a few taps", fewTaps, 0, 25000, 44100 }, 0.3 },
@@ -831,15 +845,8 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
                          { { "an impulse", anImpulse, 0, 120000, 176400 }, 3.5 } };
 
     for (const auto& [response, underDb] : cases)
-    {
-        const auto folds =
-            foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
-        const auto& [f, band, where] = folds;
-
-        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
-        EXPECT_LE (f.aboveNyquist, band.aboveNyquist * std::pow (10.0, -underDb / 10)) << where;
-        EXPECT_LE (f.aboveHeard, 2 * band.aboveHeard) << where;
-    }
+        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [underDb] (const Figures& band)
+                                                 { return band.aboveNyquist * std::pow (10.0, -underDb / 10); });
 }
 
 /** Every fourth case of a test whose cases take minutes under the sanitizers, from the one given on. */
@@ -1570,7 +1577,6 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         double earlierAbove;
     };
 
-    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
     const Case cases[] { { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 94196.4 },
                          { { "a smooth cabinet", smoothCabinet, 0, 24300, 44100 }, 84643.7 },
                          { { "a steep cabinet", steepCabinet, 0, 24200, 44100 }, 3349.9 },
@@ -1578,13 +1584,5 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
                          { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 } };
 
     for (const auto& [response, earlierAbove] : cases)
-    {
-        const auto folds =
-            foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
-        const auto& [f, band, where] = folds;
-
-        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
-        EXPECT_LE (f.aboveNyquist, earlierAbove) << where;
-        EXPECT_LE (f.aboveHeard, 2 * band.aboveHeard) << where;
-    }
+        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
