@@ -321,11 +321,21 @@ TEST_F (EQsPanelTest, AKnobEditsInOneStepAndFollowsTheHost)
 
 TEST_F (EQsPanelTest, ClosingInTheMiddleOfADragCommitsIt)
 {
-    for (const auto start : { centreOf (find<agui::RingKnob> (*editor, "Depth")), pointIn (spectrum(), 392, 120) })
+    const std::pair<juce::Point<int>, MatcherParam> drags[] {
+        { centreOf (find<agui::RingKnob> (*editor, "Depth")), MatcherParam::depth },
+        { pointIn (spectrum(), 392, 120), MatcherParam::lowThreshold }
+    };
+
+    for (const auto& [start, dragged] : drags)
     {
+        const double before = valueOf (dragged);
         mouse::moveTo (start);
         mouse::press();
         mouse::moveTo (start.translated (20, -20));
+
+        // A busy server or window manager can deliver the press and the move late: the editor closes once the
+        // drag has changed something.
+        ASSERT_TRUE (pumpUntil ([&] { return valueOf (dragged) != before; })) << start.toString();
         closeEditor();
 
         EXPECT_EQ (gestures.begun, gestures.ended);
