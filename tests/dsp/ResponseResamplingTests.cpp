@@ -1569,8 +1569,10 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // correction of the top bands did, which missed a heard band by a decibel and more: a smooth, a steep and a very
     // dark cabinet from rates just above the usual ones, 0.2 to 0.4 % more. Steps on the corrected samples that hold
     // every band below the top ones, part by part, and each timed band within the worst delay take that and more off,
-    // every figure kept as well. Each row's figure is what that earlier fold put above the Nyquist, as these figures
-    // measure it; the band figures no worse than the band fold's, nor more above the heard band than twice its.
+    // every figure kept as well. Where those steps stop at the top bands and the bands' timing, 1.7 to 2.5 % more still
+    // (the last four rows), steps that bring the first sample down a little, never up, take that and more off. Each
+    // row's figure is what that earlier fold put above the Nyquist, as these figures measure it; the band figures no
+    // worse than the band fold's, nor more above the heard band than twice its.
     struct Case
     {
         ResponseCase response;
@@ -1581,7 +1583,11 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
                          { { "a smooth cabinet", smoothCabinet, 0, 24300, 44100 }, 84643.7 },
                          { { "a steep cabinet", steepCabinet, 0, 24200, 44100 }, 3349.9 },
                          { { "a steep cabinet", steepCabinet, 0, 27300, 48000 }, 2754.75 },
-                         { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 } };
+                         { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 },
+                         { { "a smooth cabinet", smoothCabinet, 0, 30700, 48000 }, 64396.6 },
+                         { { "a steep cabinet", steepCabinet, 0, 30700, 48000 }, 1892.61 },
+                         { { "a very dark cabinet", veryDarkCabinet, 0, 34700, 48000 }, 548.91 },
+                         { { "a dark cabinet", darkCabinet, 0, 38800, 44100 }, 538.66 } };
 
     for (const auto& [response, earlierAbove] : cases)
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });

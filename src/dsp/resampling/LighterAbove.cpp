@@ -22,6 +22,13 @@ namespace
 constexpr int gaussNewtonSteps = 10, activeRounds = 4;
 constexpr double aimDb = heardBoundDb - 0.01, delayShare = 1.0e-3;
 
+// Where the first sample moves too, it moves every bin alike, which the correction's span can barely answer in the
+// lowest timed bands: a step is halved until the fold it gives is kept, at most this many times, and the timed bands
+// are aimed a twentieth inside the worst delay, as the first order of a step leaves those bands a few hundredths past
+// their rows' aim.
+constexpr int halvings = 8;
+constexpr double firstDelayShare = 0.05;
+
 // The weight of the bins up to the highest heard band against the change there, as a share of the energy above the
 // Nyquist spread over them, relative to the response's own energy in each. A correction of the usual span moves the
 // bands below this frequency all alike, so their rows are all but dependent and the solve's ridge leaves them a little
@@ -40,13 +47,15 @@ class Pass
 {
 public:
     Pass (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer, FFTKernel<double>& finerFft, int M,
-          const std::function<bool (const Judged&)>& keeps)
+          bool firstToo, const std::function<bool (const Judged&)>& keeps)
         : judge (judge),
           fft (fft),
           finer (finer),
           finerFft (finerFft),
           bands (judge.bands),
           M (M),
+          first (firstToo ? 0 : 1),
+          span (M + 1 - first),
           keeps (keeps),
           bins (judge.bins()),
           timed (timedBands (bands, finer.bins())),
@@ -83,39 +92,84 @@ public:
     }
 
     /** The steps from `taken`; the fold kept is the one with the least above the Nyquist of every step that `keeps`
-        takes and that the finer judge finds keeping every figure of the fold taken as well. The steps go on from one
-        that does not: each brings the held figures back to the fold taken's, so a path may come back within them. */
+        takes and that the finer judge finds keeping every figure of the fold taken as well. On the samples after the
+        first, the steps go on from one that does not: each brings the held figures back to the fold taken's, so a path
+        may come back within them. With the first sample too, each step is halved until its fold is kept, and the path
+        ends at a step that no halving keeps. */
     std::optional<Judged> run (const Judged& taken)
     {
         const auto finerTaken = finerOf (taken.y);
         aimed = bandEnergies (energies (finerTaken.second));
         levelDb = finerTaken.first.miss.levelDb;
-        worstDelay = std::min (taken.delay, finerTaken.first.delay) * (1 - delayShare);
+        worstDelay = std::min (taken.delay, finerTaken.first.delay) * (1 - (first == 0 ? firstDelayShare : delayShare));
+        firstBound = std::abs (taken.y[0]);
         std::optional<Judged> best;
         auto y = taken.y;
+
+        // The fold of `next` where it is kept and puts less above the Nyquist than every fold kept before it.
+        const auto kept = [&] (const std::vector<double>& next) -> std::optional<Judged>
+        {
+            auto found = judge (next, Bins (fft, next.data(), judge.judged));
+
+            if (!(std::abs (next[0]) <= firstBound && keeps (found)
+                  && found.above < (best ? best->above : taken.above)))
+                return std::nullopt;
+
+            const auto finerFound = finerOf (next).first;
+
+            if (keepsAsWellAsEither (finerFound, finerTaken.first, finerTaken.first)
+                && finerFound.above < finerTaken.first.above && finerFound.beyond <= finerTaken.first.beyond)
+                return found;
+
+            return std::nullopt;
+        };
 
         for (int step = 0; step < gaussNewtonSteps; ++step)
         {
             const Bins ofY (fft, y.data(), judge.judged);
             const Bins finerY (finerFft, y.data(), finer.judged);
-            const auto change = correctionAt (ofY, finerY, taken.above);
+            const auto change = correctionAt (ofY, finerY, taken.above, y[0]);
 
             if (!change)
                 break;
 
-            for (std::size_t m = 0; m < change->size(); ++m)
-                y[m + 1] += (*change)[m];
+            if (first == 1)
+            {
+                for (std::size_t m = 0; m < change->size(); ++m)
+                    y[m + 1] += (*change)[m];
 
-            if (!allFinite (y))
-                break;
+                if (!allFinite (y))
+                    break;
 
-            const Bins ofNext (fft, y.data(), judge.judged);
-
-            if (auto found = judge (y, ofNext); keeps (found) && found.above < (best ? best->above : taken.above))
-                if (const auto finerFound = finerOf (y).first;
-                    keepsAsWellAsEither (finerFound, finerTaken.first, finerTaken.first)
-                    && finerFound.above < finerTaken.first.above && finerFound.beyond <= finerTaken.first.beyond)
+                if (auto found = kept (y))
                     best = std::move (found);
+
+                continue;
+            }
+
+            bool moved = false;
+            double share = 1;
+
+            for (int halving = 0; halving < halvings && !moved; ++halving, share /= 2)
+            {
+                auto next = y;
+
+                for (std::size_t m = 0; m < change->size(); ++m)
+                    next[m] += share * (*change)[m];
+
+                if (!allFinite (next))
+                    continue;
+
+                if (auto found = kept (next))
+                {
+                    y = std::move (next);
+                    best = std::move (found);
+                    moved = true;
+                }
+            }
+
+            if (!moved)
+                break;
         }
 
         return best;
@@ -167,7 +221,7 @@ private:
     template <typename Weight>
     std::vector<double> turnedSum (std::size_t lo, std::size_t hi, Weight&& weight, bool imaginary) const
     {
-        std::vector<double> sum (static_cast<std::size_t> (M));
+        std::vector<double> sum (static_cast<std::size_t> (span));
 
         if (hi < lo)
             return sum;
@@ -179,17 +233,19 @@ private:
         for (std::size_t j = 0; j < count; ++j)
         {
             std::tie (wRe[j], wIm[j]) = weight (lo + j);
-            turnRe[j] = pRe[j] = std::cos (step * static_cast<double> (lo + j));
-            turnIm[j] = pIm[j] = std::sin (step * static_cast<double> (lo + j));
+            turnRe[j] = std::cos (step * static_cast<double> (lo + j));
+            turnIm[j] = std::sin (step * static_cast<double> (lo + j));
+            pRe[j] = first == 0 ? 1.0 : turnRe[j];
+            pIm[j] = first == 0 ? 0.0 : turnIm[j];
         }
 
         constexpr int together = 4;
         std::array<std::vector<double>, together> terms;
         terms.fill (std::vector<double> (count));
 
-        for (int first = 0; first < M; first += together)
+        for (int from = 0; from < span; from += together)
         {
-            const int samples = std::min (together, M - first);
+            const int samples = std::min (together, span - from);
 
             for (int s = 0; s < samples; ++s)
                 for (std::size_t j = 0; j < count; ++j)
@@ -208,7 +264,7 @@ private:
                     sums[static_cast<std::size_t> (s)] += terms[static_cast<std::size_t> (s)][j];
 
             for (int s = 0; s < samples; ++s)
-                sum[static_cast<std::size_t> (first + s)] = sums[static_cast<std::size_t> (s)];
+                sum[static_cast<std::size_t> (from + s)] = sums[static_cast<std::size_t> (s)];
         }
 
         return sum;
@@ -279,9 +335,10 @@ private:
     /** The correction of the fold whose transforms are `ofY` and `finerY` that takes the most off above the highest
         heard band, `above` the fold taken's energy above the Nyquist, against the change of the bins below weighed by
         trustShare: each part of a band below the top ones brought back to the fold taken's energy, to first order on
-        the finer transform, and each timed band and each top band held where the step would take it past its bound.
-        None where the constraints cannot be factored or the active sets do not settle. */
-    std::optional<std::vector<double>> correctionAt (const Bins& ofY, const Bins& finerY, double above)
+        the finer transform, and each timed band and each top band held where the step would take it past its bound,
+        and the first sample, `y0` now, where it moves, held where the step would take it above the fold taken's. None
+        where the constraints cannot be factored or the active sets do not settle. */
+    std::optional<std::vector<double>> correctionAt (const Bins& ofY, const Bins& finerY, double above, double y0)
     {
         const double floor = 1.0e-6 * *std::max_element (means.begin(), means.end());
         std::size_t below = 0;
@@ -302,7 +359,7 @@ private:
         }
 
         fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-        std::vector<double> R (inverse.begin(), inverse.begin() + M);
+        std::vector<double> R (inverse.begin(), inverse.begin() + span);
         R[0] *= 1 + normalRidge;
 
         for (std::size_t k = 0; k < bins; ++k)
@@ -313,7 +370,7 @@ private:
         }
 
         fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-        const std::vector<double> b (inverse.begin() + 1, inverse.begin() + 1 + M);
+        const std::vector<double> b (inverse.begin() + first, inverse.begin() + first + span);
 
         const auto energy = bandEnergies (energies (finerY));
         std::vector<std::vector<double>> rows;
@@ -351,6 +408,8 @@ private:
                 rows.push_back (std::move (row->samples));
             }
         }
+
+        bool watchedFirst = true;
 
         for (int round = 0; round < activeRounds; ++round)
         {
@@ -414,6 +473,16 @@ private:
                 rows.push_back (std::move (row->samples));
             }
 
+            if (first == 0 && watchedFirst && std::abs (y0 + change[0]) > firstBound)
+            {
+                watchedFirst = false;
+                within = false;
+                std::vector<double> row (static_cast<std::size_t> (span));
+                row[0] = 1;
+                targets.push_back (std::copysign (firstBound, y0) - y0);
+                rows.push_back (std::move (row));
+            }
+
             if (within)
                 return change;
         }
@@ -424,7 +493,7 @@ private:
     Bins transformOf (const std::vector<double>& c)
     {
         std::vector<double> padded (static_cast<std::size_t> (finer.judged));
-        std::copy (c.begin(), c.end(), padded.begin() + 1);
+        std::copy (c.begin(), c.end(), padded.begin() + first);
         return Bins (finerFft, padded.data(), finer.judged);
     }
 
@@ -433,7 +502,7 @@ private:
     const FoldJudge& finer;
     FFTKernel<double>& finerFft;
     const FoldBands& bands;
-    const int M;
+    const int M, first, span;
     const std::function<bool (const Judged&)>& keeps;
     const std::size_t bins;
     std::vector<HeardBins> heard; // the top bands, and the parts of every band below them
@@ -444,17 +513,18 @@ private:
     std::vector<double> aimed;     // the fold taken's energy in each
     double levelDb = 0;            // the fold taken's level against the response's
     double worstDelay = 0;         // a little inside its worst delay, in samples
+    double firstBound = 0;         // the magnitude of its first sample
     std::vector<double> re, im, inverse;
 };
 } // namespace
 
 std::optional<Judged> lighterAbove (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer,
-                                    FFTKernel<double>& finerFft, const Judged& taken, int M,
+                                    FFTKernel<double>& finerFft, const Judged& taken, int M, bool firstToo,
                                     const std::function<bool (const Judged&)>& keeps)
 {
     if (M < 1 || M >= judge.judged)
         return std::nullopt;
 
-    return Pass (judge, fft, finer, finerFft, M, keeps).run (taken);
+    return Pass (judge, fft, finer, finerFft, M, firstToo, keeps).run (taken);
 }
 } // namespace dsp1d::ResponseFold

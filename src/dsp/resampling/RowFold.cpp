@@ -35,7 +35,8 @@
 //    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
 //    where a finer transform finds them within the line too; where it still puts more there, a few constrained steps
-//    on the corrected samples that hold every other figure may take some of that off (lighterAboveNyquist()).
+//    on the corrected samples that hold every other figure may take some of that off, and then more with the first
+//    sample brought down too (lighterAboveNyquist()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
@@ -663,7 +664,8 @@ Judged RowFold::nearTheLine (Judged taken)
 }
 
 /** Where the fold `taken` keeps every heard band within the margin and still puts more above the Nyquist than the
-    band fold, a few constrained steps on its corrected samples may take some of that off (lighterAbove()): taken where
+    band fold, a few constrained steps on its corrected samples may take some of that off, and where it still puts
+    more there, steps that move its first sample too, never up (lighterAbove()): taken where
     these bins and a transform finerTimes finer find every figure of the fold taken kept as well, its peak no higher
     and no more above the highest heard band. Only where these bins judge the whole response and it is longer than the
     correction, as for the pressed passes. */
@@ -675,13 +677,27 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
 
     FFTKernel<double> finer (finerTimes * size);
     const FoldJudge finerJudge (row, whole, bands, finer);
-    auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected,
-                               [&] (const Judged& candidate)
-                               {
-                                   return keepsAsWellAsEither (candidate, taken, taken)
-                                          && candidate.beyond <= taken.beyond && candidate.above < taken.above;
-                               });
-    return found ? std::move (*found) : taken;
+    const auto before = taken;
+
+    // First on the samples after the first, then, where the fold still puts more above the Nyquist than the band
+    // fold, on the first sample too, kept no higher: the fold of the second is held to every figure of the fold before
+    // either, so that the two keep no less than one does.
+    for (const bool firstToo : { false, true })
+    {
+        if (firstToo && !(taken.above > byBand.above * (1 + heldToleranceShare)))
+            break;
+
+        const auto keeps = [&] (const Judged& candidate)
+        {
+            return keepsAsWellAsEither (candidate, taken, taken) && keepsAsWellAsEither (candidate, before, before)
+                   && candidate.beyond <= taken.beyond && candidate.above < taken.above;
+        };
+
+        if (auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, firstToo, keeps))
+            taken = std::move (*found);
+    }
+
+    return taken;
 }
 
 /** A response no longer than its correction whose every fold still misses, or comes later than the band fold, may yet
