@@ -726,18 +726,24 @@ Folds foldAndBandFold (const std::string& name, const test::Signal& ir, double f
                  + std::to_string (std::lround (sessionRate)) };
 }
 
-/** That every heard band of a fold is within 1 dB, where the band fold's are not, and that its level, its shapes and
-    its timing are no worse than the band fold's, to the resolutions given. */
-void expectAsWellAsTheBandFold (const Folds& folds, double shapeResolutionDb, double delayResolution)
+/** That every heard band of a fold is within 1 dB, and that its level, its shapes and its timing are no worse than
+    the band fold's, to the resolutions given. */
+void expectFiguresOfTheBandFold (const Folds& folds, double shapeResolutionDb, double delayResolution)
 {
     const auto& [f, band, where] = folds;
 
-    EXPECT_GE (band.heardDb, 1.0) << where;
     EXPECT_LT (f.heardDb, 1.0) << where;
     EXPECT_LE (std::abs (f.levelDb), std::abs (band.levelDb) + shapeResolutionDb) << where;
     EXPECT_LE (f.shapeDb, band.shapeDb + shapeResolutionDb) << where;
     EXPECT_LE (f.wideShapeDb, band.wideShapeDb + shapeResolutionDb) << where;
     EXPECT_LE (f.delay, band.delay + delayResolution) << where;
+}
+
+/** As expectFiguresOfTheBandFold(), where the band fold misses a heard band by 1 dB or more. */
+void expectAsWellAsTheBandFold (const Folds& folds, double shapeResolutionDb, double delayResolution)
+{
+    EXPECT_GE (folds.band.heardDb, 1.0) << folds.where;
+    expectFiguresOfTheBandFold (folds, shapeResolutionDb, delayResolution);
 }
 
 /** That a response's fold keeps every figure as well as its band fold, puts no more above the file's Nyquist than
@@ -1591,4 +1597,41 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
 
     for (const auto& [response, earlierAbove] : cases)
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBandFold)
+{
+    // Pressing the top bands holds each timed band's delay on the fold's own bins, where the lowest bands, all but
+    // alike to a correction of a few hundred samples, are held only as far as the ridge of its constraints lets them,
+    // and the rounding of the stored samples moves their delay a few millionths of a sample again: tilted cabinets
+    // from 34.4 and 38.5 kHz at 48 kHz and from 26.3 kHz at 44.1 kHz and a smooth one from 37.7 kHz at 176.4 kHz were
+    // stored 1.1e-5 to 1.3e-5 samples later than the band fold, which they replace, as were a smooth one from 24.35
+    // kHz at 48 kHz by 8.5e-6, whose energy above the Nyquist the last steps took down further. Each row's delay is
+    // the band fold's, as these figures measure the fold before the top bands were corrected, rounded up in its tenth
+    // figure; its energy above the Nyquist what pressing puts there, well under the band fold's, rounded up.
+    struct Case
+    {
+        ResponseCase response;
+        double bandDelay, pressedAbove;
+    };
+
+    const Case cases[] {
+        { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 }, 0.006574958, 4998.35 },
+        { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 }, 0.009497394, 2367.31 },
+        { { "a tilted cabinet", tiltedCabinet, 0, 26300, 44100 }, 0.025647849, 7982.91 },
+        { { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 }, 0.084457347, 129889.6 },
+        { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 0.027274991, 93465.42 },
+    };
+
+    for (const auto& [response, bandDelay, pressedAbove] : cases)
+    {
+        constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
+        const auto folds =
+            foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
+        const auto& [f, band, where] = folds;
+
+        expectFiguresOfTheBandFold (folds, shapeResolutionDb, delayResolution);
+        EXPECT_LE (f.delay, bandDelay) << where;
+        EXPECT_LE (f.aboveNyquist, pressedAbove) << where;
+    }
 }

@@ -64,6 +64,23 @@ std::vector<std::vector<double>> heldBandRows (const Bins& ofFold, double binHz,
     return rows;
 }
 
+namespace
+{
+/** i X R over the bins of `band`, into those bins of `turned`: X the cross spectrum of the fold and the response in
+    it. */
+void turnInto (Bins& turned, const Bins& ofFold, const Bins& reference, const TimedBand& band)
+{
+    const auto& [re, im] = reference;
+    const auto [crossRe, crossIm] = crossOver (ofFold, reference, band.lo, band.hi);
+
+    for (auto k = band.lo; k <= band.hi; ++k)
+    {
+        turned.re[k] = -(crossRe * im[k] + crossIm * re[k]);
+        turned.im[k] = crossRe * re[k] - crossIm * im[k];
+    }
+}
+} // namespace
+
 std::vector<std::vector<double>> heldTimingRows (const Bins& ofFold, const Bins& reference, const FoldBands& bands,
                                                  double slack, int M, FFTKernel<double>& fft)
 {
@@ -71,7 +88,6 @@ std::vector<std::vector<double>> heldTimingRows (const Bins& ofFold, const Bins&
     const auto delays = bandDelays (ofFold, reference, bands);
     const double worst =
         std::accumulate (delays.begin(), delays.end(), 0.0, [] (double a, double b) { return std::max (a, b); });
-    const auto& [re, im] = reference;
     std::vector<std::vector<double>> rows;
     auto turned = reference;
 
@@ -80,20 +96,21 @@ std::vector<std::vector<double>> heldTimingRows (const Bins& ofFold, const Bins&
         if (delays[band] < worst - slack)
             continue;
 
-        const auto [hz, lo, hi] = timed[band];
-        const auto [crossRe, crossIm] = crossOver (ofFold, reference, lo, hi);
+        turnInto (turned, ofFold, reference, timed[band]);
 
-        for (auto k = lo; k <= hi; ++k)
-        {
-            turned.re[k] = -(crossRe * im[k] + crossIm * re[k]);
-            turned.im[k] = crossRe * re[k] - crossIm * im[k];
-        }
-
-        if (auto row = heldRow (turned, static_cast<int> (lo), static_cast<int> (hi), M, fft))
+        if (auto row = heldRow (turned, static_cast<int> (timed[band].lo), static_cast<int> (timed[band].hi), M, fft))
             rows.push_back (std::move (*row));
     }
 
     return rows;
+}
+
+std::optional<std::vector<double>> heldTimingRow (const Bins& ofFold, const Bins& reference, const TimedBand& band,
+                                                  int M, FFTKernel<double>& fft)
+{
+    auto turned = reference;
+    turnInto (turned, ofFold, reference, band);
+    return heldRow (turned, static_cast<int> (band.lo), static_cast<int> (band.hi), M, fft);
 }
 
 std::vector<double> withCorrection (const std::vector<double>& fold, const std::vector<double>& change)

@@ -19,6 +19,7 @@ namespace dsp1d::ResponseFold
 {
 struct Bins;
 struct FoldBands;
+struct TimedBand;
 
 constexpr double gapWeight = 1.0e-3;   // the weight of the bins between the top bands and the file's Nyquist
 constexpr double normalRidge = 1.0e-9; // a share of the diagonal added to a correction's normal equations
@@ -45,6 +46,10 @@ std::vector<std::vector<double>> heldBandRows (const Bins& ofFold, double binHz,
 */
 std::vector<std::vector<double>> heldTimingRows (const Bins& ofFold, const Bins& reference, const FoldBands& bands,
                                                  double slack, int M, FFTKernel<double>& fft);
+
+/** The constraint of heldTimingRows() that holds the delay of the timed band `band` alone. */
+std::optional<std::vector<double>> heldTimingRow (const Bins& ofFold, const Bins& reference, const TimedBand& band,
+                                                  int M, FFTKernel<double>& fft);
 
 /** The fold `fold` with the correction `change` added to its samples 1 .. change.size(). */
 std::vector<double> withCorrection (const std::vector<double>& fold, const std::vector<double>& change);

@@ -8,6 +8,7 @@
 #include "dsp/resampling/LightestStep.h"
 #include "dsp/resampling/PressedFold.h"
 #include "dsp/resampling/ShortFold.h"
+#include "dsp/resampling/StoredTiming.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,8 @@
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
 //    where a finer transform finds them within the line too; where it still puts more there, a few constrained steps
 //    on the corrected samples that hold every other figure may take some of that off, and then more with the first
-//    sample brought down too (lighterAboveNyquist()).
+//    sample brought down too (lighterAboveNyquist()). A fold these passes or steps take that its stored samples would
+//    time later than the fold it replaces or the band fold has its late bands turned back (noLaterWhenStored()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
@@ -57,8 +59,8 @@
 // The band fold is in BandFold.cpp, the judge and its figures in FoldJudge.cpp and BandMeasures.cpp, a correction's
 // least-squares solve under the constraints it holds in HeldCorrection.cpp (on the Toeplitz solves of
 // LinearSolves.cpp), the pressed correction in PressedFold.cpp, the last steps against the energy above the Nyquist in
-// LighterAbove.cpp and the short-response search in ShortFold.cpp; the ladder, the timing search and the pressed
-// passes are here.
+// LighterAbove.cpp, the timing of the stored samples in StoredTiming.cpp and the short-response search in
+// ShortFold.cpp; the ladder, the timing search and the pressed passes are here.
 
 namespace dsp1d::ResponseFold
 {
@@ -100,6 +102,11 @@ constexpr double nearLineDb = 0.99, nearLineShare = 1.01;
 // pressed to it is taken only where a transform this many times finer finds every heard band within this margin, which
 // still finer ones move by a few ten-thousandths of a dB at most.
 constexpr int finerTimes = 8;
+
+// Storing a fold's samples in single precision alone moves its delay by up to a few millionths of a sample (1.8e-6
+// to 2.7e-6 for the band folds of tilted and smooth cabinets from 26-38 kHz): a fold stored no later than this past
+// another is as timely as its samples can tell.
+constexpr double roundedDelay = 3.0e-6;
 constexpr double finerLineDb = 0.997;
 
 /** The fold of one row, step by step: what every step shares, the band fold and its figures and the weights of the
@@ -125,6 +132,8 @@ public:
     std::optional<std::vector<double>> shortTimed (const Judged& taken);
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
     Judged pressedPasses (Judged taken);
+    Judged noLaterWhenStored (Judged found, const Judged& taken,
+                              const std::function<bool (const Judged&)>& keeps) const;
     Judged nearTheLine (Judged taken);
     Judged lighterAboveNyquist (Judged taken);
     Judged taken();
@@ -697,7 +706,15 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
             taken = std::move (*found);
     }
 
-    return taken;
+    if (taken.y == before.y)
+        return taken;
+
+    return noLaterWhenStored (std::move (taken), before,
+                              [&] (const Judged& candidate)
+                              {
+                                  return keepsAsWellAsEither (candidate, before, before)
+                                         && candidate.beyond <= before.beyond && candidate.above < before.above;
+                              });
 }
 
 /** A response no longer than its correction whose every fold still misses, or comes later than the band fold, may yet
@@ -803,32 +820,102 @@ Judged RowFold::pressedPasses (Judged taken)
         // As for every pressed fold, the fold it replaces is the one taken; and as that one keeps every figure, no
         // fold that puts more above the highest heard band than the bound is found at all.
         const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
+        const auto keeps = [&] (const Judged& candidate)
+        {
+            return candidate.miss.heardDb <= pressedBoundDb && keepsAsWellAsEither (candidate, taken, taken)
+                   && candidate.above < (1 - evenShare) * taken.above;
+        };
+        // A fold that still puts more above the Nyquist than the band fold goes on to the last steps against it as
+        // it is, and theirs is turned back where it needs to be, so that those steps start from the same fold.
+        const auto stored = [&] (Judged found)
+        {
+            if (found.above > byBand.above * (1 + heldToleranceShare))
+                return found;
+
+            return noLaterWhenStored (std::move (found), taken,
+                                      [&] (const Judged& turned)
+                                      { return keeps (turned) && turned.beyond <= pressedBeyond; });
+        };
         std::optional<Judged> onlyWithinBound;
 
         for (const auto* held : { &timedToo, heldAbove ? &energiesOnly : nullptr })
             if (held != nullptr)
                 if (auto found = pressed (
-                        *held, pressedBoundDb, true,
-                        [&] (const Judged& candidate, bool)
-                        {
-                            return candidate.miss.heardDb <= pressedBoundDb
-                                   && keepsAsWellAsEither (candidate, taken, taken)
-                                   && candidate.above < (1 - evenShare) * taken.above;
-                        },
+                        *held, pressedBoundDb, true, [&] (const Judged& candidate, bool) { return keeps (candidate); },
                         pressedBeyond))
                 {
                     if (!found->onlyWithinBound)
-                        return std::move (found->fold);
+                        return stored (std::move (found->fold));
 
                     if (!onlyWithinBound || found->fold.above < onlyWithinBound->above)
                         onlyWithinBound = std::move (found->fold);
                 }
 
         if (onlyWithinBound)
-            return std::move (*onlyWithinBound);
+            return stored (std::move (*onlyWithinBound));
     }
 
     return taken;
+}
+
+/** The pressed passes hold each band's delay on these bins, where the lowest bands, all but alike to a correction this
+    short, are held only as far as the ridge of its constraints lets them, and the stored samples' rounding moves them
+    a few millionths of a sample again: so the fold `found`, which comes in place of `taken`, may be stored later than
+    it or the band fold by a hundred-thousandth of a sample, as a tilted cabinet from 34.4 kHz at 48 kHz is. Where it
+    is, by more than the rounding alone moves a delay, on a transform finerTimes finer, its late bands are turned back
+    (noLaterThan()), and the fold so turned is taken where it still keeps what `keeps` asks of it and every figure of
+    `found` to within the rounding of the solve, a millionth of a dB or of the energy; and, as both are stored, its
+    level and shapes no worse than both `found` and the band fold keep them, and no more above the Nyquist and the
+    highest heard band than `found`, to within that rounding. Each aim rounds the stored samples afresh, so where
+    one does not keep them, the next may. Else `found` stays. */
+Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
+                                   const std::function<bool (const Judged&)>& keeps) const
+{
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    // The new rate's level, which resampleResponse() stores each sample at.
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    const double target =
+        std::min (storedDelay (finerJudge, finer, taken.y, ratio), storedDelay (finerJudge, finer, band, ratio));
+
+    if (storedDelay (finerJudge, finer, found.y, ratio) <= target + roundedDelay)
+        return found;
+
+    // The figures of a fold as stored, on the finer transform.
+    const auto asStored = [&] (const std::vector<double>& y)
+    {
+        auto s = stored (y, ratio);
+        const Bins ofStored (finer, s.data(), finerJudge.judged);
+        return finerJudge (std::move (s), ofStored);
+    };
+    const auto ofFound = asStored (found.y), ofBand = asStored (band);
+    const auto noWorse = [] (const Judged& a, const Judged& b, double toleranceDb, double share)
+    {
+        return std::abs (a.miss.levelDb) <= std::abs (b.miss.levelDb) + toleranceDb
+               && a.miss.shapeDb <= b.miss.shapeDb + toleranceDb
+               && a.miss.wideShapeDb <= b.miss.wideShapeDb + toleranceDb && a.peak <= b.peak
+               && a.above <= b.above * (1 + share) && a.beyond <= b.beyond * (1 + share);
+    };
+    const auto storedAsWell = [&] (const Judged& a)
+    {
+        const auto within = [] (double figure, double x, double y) { return figure <= std::max (x, y); };
+        return within (std::abs (a.miss.levelDb), std::abs (ofFound.miss.levelDb), std::abs (ofBand.miss.levelDb))
+               && within (a.miss.shapeDb, ofFound.miss.shapeDb, ofBand.miss.shapeDb)
+               && within (a.miss.wideShapeDb, ofFound.miss.wideShapeDb, ofBand.miss.wideShapeDb)
+               && a.above <= ofFound.above * (1 + heldToleranceShare)
+               && a.beyond <= ofFound.beyond * (1 + heldToleranceShare);
+    };
+    std::optional<Judged> turned;
+    const auto kept = [&] (const std::vector<double>& y)
+    {
+        const Bins ofTurned (fft, y.data(), judged);
+        turned = judge (y, ofTurned);
+        return noWorse (*turned, found, heldToleranceDb, heldToleranceShare) && keeps (*turned)
+               && storedAsWell (asStored (y));
+    };
+
+    return noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, kept) ? std::move (*turned)
+                                                                                       : std::move (found);
 }
 
 /** A short response whose fold `taken` still comes later than the band fold once the short-response search has found

@@ -1,0 +1,239 @@
+#include "dsp/resampling/StoredTiming.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/HeldCorrection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+// A band this near the aim, in samples, is held where it is, as the turn of the later ones moves it too; each band is
+// turned by a unit correction this small, in the units of its constraint's row, to find how it moves; and the aim is
+// pulled in this many times by what the rounding leaves over it, and this much more, where that is no more than the
+// rounding to single precision moves a delay: each aim rounds the stored samples afresh, so one that does not keep
+// what is asked may be followed by one that does.
+constexpr double nearAim = 1.0e-4, unitTurn = 1.0e-6;
+constexpr int aims = 8;
+constexpr double aimMargin = 1.0e-7, roundingReach = 1.0e-5;
+
+std::vector<double> delaysOf (const FoldJudge& judge, FFTKernel<double>& fft, const std::vector<double>& y)
+{
+    return bandDelays (Bins (fft, y.data(), judge.judged), judge.reference, judge.bands);
+}
+
+double worstOf (const std::vector<double>& delays)
+{
+    return std::accumulate (delays.begin(), delays.end(), 0.0, [] (double a, double b) { return std::max (a, b); });
+}
+
+/** The energy of every heard band, of the bins from the highest up to the file's Nyquist and of all above it. */
+std::vector<std::vector<double>> energyRows (const FoldJudge& judge, const Bins& ofFold, int M, FFTKernel<double>& fft)
+{
+    const auto& bands = judge.bands;
+    const auto last = judge.bins() - 1;
+    const auto nyquistBin = std::min (static_cast<std::size_t> (std::ceil (bands.fileNyquist / judge.binHz)), last);
+    std::vector<std::vector<double>> rows;
+    std::size_t above = 0;
+
+    for (const auto& band : heardBins (bands.heardTop, judge.binHz, judge.bins()))
+    {
+        if (auto row = heldRow (ofFold, static_cast<int> (band.lo), static_cast<int> (band.hi), M, fft))
+            rows.push_back (std::move (*row));
+
+        above = std::max (above, band.hi + 1);
+    }
+
+    for (const auto& [lo, hi] : { std::pair { above, nyquistBin - 1 }, std::pair { nyquistBin, last } })
+        if (lo <= hi && hi <= last)
+            if (auto row = heldRow (ofFold, static_cast<int> (lo), static_cast<int> (hi), M, fft))
+                rows.push_back (std::move (*row));
+
+    return rows;
+}
+
+/** The solution x of the small system D x = b, D row by row, by Gaussian elimination with partial pivoting; none
+    where it is singular. */
+std::optional<std::vector<double>> solved (std::vector<double> D, std::vector<double> b)
+{
+    const auto n = b.size();
+
+    for (std::size_t c = 0; c < n; ++c)
+    {
+        auto p = c;
+
+        for (auto r = c + 1; r < n; ++r)
+            if (std::abs (D[r * n + c]) > std::abs (D[p * n + c]))
+                p = r;
+
+        if (!(std::abs (D[p * n + c]) > 0))
+            return std::nullopt;
+
+        for (std::size_t k = 0; k < n; ++k)
+            std::swap (D[c * n + k], D[p * n + k]);
+
+        std::swap (b[c], b[p]);
+
+        for (auto r = c + 1; r < n; ++r)
+        {
+            const double f = D[r * n + c] / D[c * n + c];
+
+            for (auto k = c; k < n; ++k)
+                D[r * n + k] -= f * D[c * n + k];
+
+            b[r] -= f * b[c];
+        }
+    }
+
+    std::vector<double> x (n);
+
+    for (auto r = n; r-- > 0;)
+    {
+        double sum = b[r];
+
+        for (auto k = r + 1; k < n; ++k)
+            sum -= D[r * n + k] * x[k];
+
+        x[r] = sum / D[r * n + r];
+    }
+
+    return x;
+}
+/** The timed bands that are turned or held, with the unit correction that turns each alone, and how each such band
+    moves with each unit turn: row by band, column by the band turned. */
+struct UnitTurns
+{
+    std::vector<std::size_t> bands;
+    std::vector<std::vector<double>> units;
+    std::vector<double> moves;
+};
+
+/** The unit turns of the bands of the fold `y`, whose transform is `ofFold` and whose bands' delays are `delays`,
+    within nearAim of `target` or later, each the least correction under the energies that energyRows() holds and the
+    delays of the other such bands; none where there are none, or their constraints cannot be factored. */
+std::optional<UnitTurns> unitTurns (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y,
+                                    const Bins& ofFold, const std::vector<double>& delays, int M, double target)
+{
+    const auto timed = timedBands (finerJudge.bands, finerJudge.bins());
+    auto rows = energyRows (finerJudge, ofFold, M, finer);
+    UnitTurns turns;
+
+    for (std::size_t band = 0; band < timed.size(); ++band)
+        if (delays[band] > target - nearAim)
+            if (auto row = heldTimingRow (ofFold, finerJudge.reference, timed[band], M, finer))
+            {
+                rows.push_back (std::move (*row));
+                turns.bands.push_back (band);
+            }
+
+    if (turns.bands.empty())
+        return std::nullopt;
+
+    // The least correction: the normal equations of the samples alone, the identity.
+    std::vector<double> normal (static_cast<std::size_t> (M));
+    normal[0] = 1 + normalRidge;
+    const HeldCorrection correction (normal, rows);
+
+    if (!correction.isSound())
+        return std::nullopt;
+
+    const auto n = turns.bands.size();
+    const auto firstTiming = rows.size() - n;
+    turns.moves.resize (n * n);
+
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        std::vector<double> targets (rows.size());
+        targets[firstTiming + j] = unitTurn;
+        turns.units.push_back (correction.solve (std::vector<double> (static_cast<std::size_t> (M)), targets));
+        const auto moved = delaysOf (finerJudge, finer, withCorrection (y, turns.units.back()));
+
+        for (std::size_t i = 0; i < n; ++i)
+            turns.moves[i * n + j] = moved[turns.bands[i]] - delays[turns.bands[i]];
+    }
+
+    return turns;
+}
+
+/** The fold `y` with each band of `turns` later than `aim` turned back to it and the others held, to first order;
+    none where the turns move the bands alike. */
+std::optional<std::vector<double>> turnedTo (const std::vector<double>& y, const UnitTurns& turns,
+                                             const std::vector<double>& delays, double aim)
+{
+    const auto n = turns.bands.size();
+    std::vector<double> needed (n);
+
+    for (std::size_t i = 0; i < n; ++i)
+        needed[i] = std::min (aim - delays[turns.bands[i]], 0.0);
+
+    const auto shares = solved (turns.moves, needed);
+
+    if (!shares)
+        return std::nullopt;
+
+    std::vector<double> change (turns.units.front().size());
+
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t m = 0; m < change.size(); ++m)
+            change[m] += (*shares)[j] * turns.units[j][m];
+
+    return withCorrection (y, change);
+}
+} // namespace
+
+std::vector<double> stored (const std::vector<double>& y, double ratio)
+{
+    auto s = y;
+
+    for (auto& sample : s)
+        sample = static_cast<float> (sample * ratio) / ratio;
+
+    return s;
+}
+
+double storedDelay (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y, double ratio)
+{
+    return worstOf (delaysOf (finerJudge, finer, stored (y, ratio)));
+}
+
+std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFTKernel<double>& finer,
+                                                const std::vector<double>& y, int M, double ratio, double target,
+                                                const std::function<bool (const std::vector<double>&)>& keeps)
+{
+    const Bins ofFold (finer, y.data(), finerJudge.judged);
+    const auto delays = bandDelays (ofFold, finerJudge.reference, finerJudge.bands);
+    const auto turns = unitTurns (finerJudge, finer, y, ofFold, delays, M, target);
+
+    if (!turns)
+        return std::nullopt;
+
+    double aim = target;
+
+    for (int attempt = 0; attempt < aims; ++attempt)
+    {
+        auto corrected = turnedTo (y, *turns, delays, aim);
+
+        if (!corrected)
+            return std::nullopt;
+
+        const double reached = storedDelay (finerJudge, finer, *corrected, ratio);
+
+        if (reached <= target && keeps (*corrected))
+            return corrected;
+
+        // Where the turn misses by more than the rounding can leave, as where the bands turned are all but alike to
+        // the correction and move one another far from the first order, no aim brings it in.
+        if (reached > target + roundingReach)
+            return std::nullopt;
+
+        aim -= std::max (reached - target, 0.0) + aimMargin;
+    }
+
+    return std::nullopt;
+}
+} // namespace dsp1d::ResponseFold

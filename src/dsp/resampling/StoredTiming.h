@@ -1,0 +1,32 @@
+#pragma once
+
+#include "dsp/resampling/FoldJudge.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+/** The timing of a fold as the session hears it: its samples scaled to the new rate's level and stored in single
+    precision, timed on a transform finer than the judge's. The rounding to single precision alone moves the delay of
+    the lowest timed band by a few millionths of a sample, and a correction held to the judge's bins may turn that band
+    by as much again, so folds that the judge finds equally timed may be stored a hundred-thousandth of a sample apart.
+    Called by the thread that folds a response. */
+namespace dsp1d::ResponseFold
+{
+/** The fold `y` as it is stored, its samples times `ratio` in single precision, brought back to its own level. */
+std::vector<double> stored (const std::vector<double>& y, double ratio);
+
+/** The worst delay, in samples, of the fold `y` stored with its samples times `ratio` in single precision, as
+    `finerJudge` times it on `finer`. */
+double storedDelay (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y, double ratio);
+
+/** The fold `y` with its samples 1 .. M corrected by the least they can be, so that stored as storedDelay() stores
+    it, it comes no later than `target`: each timed band later than that is turned back to it, and each band near it
+    held, with the energy of every heard band, of the bins between the highest and the file's Nyquist and of all above
+    it held, to first order. The correction is so small that these move by less than the rounding of the stored
+    samples. The rounding of each new fold moves its delay and its figures afresh, so the aim is pulled in by what it
+    leaves over, a few times, until a fold within `target` is one that `keeps` takes. None where no aim brings one. */
+std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFTKernel<double>& finer,
+                                                const std::vector<double>& y, int M, double ratio, double target,
+                                                const std::function<bool (const std::vector<double>&)>& keeps);
+} // namespace dsp1d::ResponseFold
