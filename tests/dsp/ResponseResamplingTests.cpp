@@ -1635,3 +1635,45 @@ TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBand
         EXPECT_LE (f.aboveNyquist, pressedAbove) << where;
     }
 }
+
+/** The cabinets, each with a zero sample in front of it. */
+template <test::Signal (*make) (double)>
+test::Signal afterAZero (double rate)
+{
+    auto ir = make (rate);
+    ir.insert (ir.begin(), 0.0);
+    return ir;
+}
+
+TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithinTheMargin)
+{
+    // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from
+    // 24.35 or 30.7 kHz puts far less above the file's Nyquist than that of the same cabinet without it, a 21st of it
+    // for the smooth one, and misses the top band by 3.3-4.3 dB. No correction aimed at the top bands' magnitude with
+    // the phase the fold has there brings them within the margin with no more above the Nyquist than that; a search
+    // over the corrected samples with every figure held does, with less there than the band fold. The first sample
+    // stays the band fold's, and no sample peaks higher.
+    const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
+                                 { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
+                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
+                                 { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 30700, 48000 } };
+
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
+
+    for (const auto& [name, make, length, fileRate, sessionRate] : cases)
+    {
+        const auto measured =
+            resampled (responseOf ({ name, make, length, fileRate, sessionRate }), fileRate, sessionRate);
+        const auto band = bandFolded (measured, fileRate, sessionRate);
+        const Folds folds { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
+                            measure (measured, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate), name };
+        const auto peakOf = [] (const test::Signal& y)
+        { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
+
+        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+        EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << name;
+        EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << name;
+        EXPECT_NEAR (measured.response[0], band[0], sampleResolution) << name;
+        EXPECT_LE (peakOf (measured.response), peakOf (band) + sampleResolution) << name;
+    }
+}

@@ -6,6 +6,7 @@
 #include "dsp/resampling/HeldCorrection.h"
 #include "dsp/resampling/LighterAbove.h"
 #include "dsp/resampling/LightestStep.h"
+#include "dsp/resampling/PenaltySearch.h"
 #include "dsp/resampling/PressedFold.h"
 #include "dsp/resampling/ShortFold.h"
 #include "dsp/resampling/StoredTiming.h"
@@ -39,6 +40,8 @@
 //    on the corrected samples that hold every other figure may take some of that off, and then more with the first
 //    sample brought down too (lighterAboveNyquist()). A fold these passes or steps take that its stored samples would
 //    time later than the fold it replaces or the band fold has its late bands turned back (noLaterWhenStored()).
+//    Where the fold taken still misses a heard band, a search over the corrected samples with every figure held as a
+//    penalty may find one that keeps them all (searchedWithEveryFigureHeld()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
@@ -59,8 +62,9 @@
 // The band fold is in BandFold.cpp, the judge and its figures in FoldJudge.cpp and BandMeasures.cpp, a correction's
 // least-squares solve under the constraints it holds in HeldCorrection.cpp (on the Toeplitz solves of
 // LinearSolves.cpp), the pressed correction in PressedFold.cpp, the last steps against the energy above the Nyquist in
-// LighterAbove.cpp, the timing of the stored samples in StoredTiming.cpp and the short-response search in
-// ShortFold.cpp; the ladder, the timing search and the pressed passes are here.
+// LighterAbove.cpp, the timing of the stored samples in StoredTiming.cpp, the search with every figure held in
+// PenaltySearch.cpp and the short-response search in ShortFold.cpp; the ladder, the timing search and the pressed
+// passes are here.
 
 namespace dsp1d::ResponseFold
 {
@@ -109,6 +113,9 @@ constexpr int finerTimes = 8;
 constexpr double roundedDelay = 3.0e-6;
 constexpr double finerLineDb = 0.997;
 
+// The search with every figure held aims the heard bands this far inside the margin.
+constexpr double searchedInsideDb = 0.01;
+
 /** The fold of one row, step by step: what every step shares, the band fold and its figures and the weights of the
     bins, is worked out once. */
 class RowFold
@@ -136,6 +143,7 @@ public:
                               const std::function<bool (const Judged&)>& keeps) const;
     Judged nearTheLine (Judged taken);
     Judged lighterAboveNyquist (Judged taken);
+    Judged searchedWithEveryFigureHeld (Judged taken);
     Judged taken();
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
     std::vector<double> taperedStartsFold() const;
@@ -960,10 +968,70 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     return taken.peak > byBand.peak ? within (taken.peak) : std::nullopt;
 }
 
+/** Where the fold `taken` still misses a heard band, as a smooth cabinet from 24.35 kHz at 48 kHz that starts with a
+    zero sample does by 4.3 dB, no correction aimed at the top bands' magnitude with the phase the fold has there keeps
+    them within the margin with no more above the Nyquist than the band fold, which puts far less there than where the
+    cabinet starts at once: the fold that a search over the corrected samples finds with every figure held as a
+    penalty (penaltySearch()), taken where neither these bins nor a transform finerTimes finer find any figure of it
+    worse than both the band fold's and the fold taken's: every heard band within the margin, or the line on the finer
+    one; the level, both shapes, the delay, the peak and the energy above the Nyquist; and at most twice the band
+    fold's energy above the highest heard band. The first sample is never moved. Only where these bins
+    judge the whole response and it is longer than the correction, as for the pressed passes. */
+Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
+{
+    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || taken.miss.heardDb <= heardBoundDb
+        || !(byBand.above > 0))
+        return taken;
+
+    const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+                                .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+                                .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
+                                .heardDb = heardBoundDb - searchedInsideDb,
+                                .delay = std::min (byBand.delay, taken.delay),
+                                .peak = std::min (byBand.peak, taken.peak),
+                                .beyond = heavierBeyondShare * byBand.beyond };
+    std::optional<Judged> found;
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    const auto finely = [&] (const std::vector<double>& y)
+    { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
+    const auto finerBand = finely (band), finerTaken = finely (taken.y);
+
+    // No figure of the candidate may be worse than either fold's, on these bins or the finer ones.
+    const auto noWorse = [] (const Judged& candidate, const Judged& one, const Judged& other, double marginDb)
+    {
+        return candidate.miss.heardDb <= marginDb
+               && std::abs (candidate.miss.levelDb)
+                      <= std::min (std::abs (one.miss.levelDb), std::abs (other.miss.levelDb))
+               && candidate.miss.shapeDb <= std::min (one.miss.shapeDb, other.miss.shapeDb)
+               && candidate.miss.wideShapeDb <= std::min (one.miss.wideShapeDb, other.miss.wideShapeDb)
+               && candidate.delay <= std::min (one.delay, other.delay)
+               && candidate.peak <= std::min (one.peak, other.peak)
+               && candidate.above <= std::min (one.above, other.above);
+    };
+
+    penaltySearch (judge, fft, band, numCorrected, bounds,
+                   [&] (const std::vector<double>& y)
+                   {
+                       auto candidate = judge (y, Bins (fft, y.data(), judged));
+
+                       if (!noWorse (candidate, byBand, taken, heardBoundDb) || !(candidate.beyond <= bounds.beyond)
+                           || (found && !(candidate.above < found->above))
+                           || !noWorse (finely (y), finerBand, finerTaken, finerLineDb))
+                           return found.has_value();
+
+                       found = std::move (candidate);
+                       return true;
+                   });
+
+    return found ? std::move (*found) : taken;
+}
+
 /** The fold that the ladder, the timing search and the pressed passes come to, in turn. */
 Judged RowFold::taken()
 {
-    return lighterAboveNyquist (nearTheLine (pressedPasses (timingSearch (ladderFold (nullptr, 0)))));
+    return searchedWithEveryFigureHeld (
+        lighterAboveNyquist (nearTheLine (pressedPasses (timingSearch (ladderFold (nullptr, 0))))));
 }
 
 /** Where the band cut at the top of what is heard of a long row is measured over the whole row and the fold taken still
