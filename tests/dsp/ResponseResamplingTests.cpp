@@ -1575,8 +1575,8 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // correction of the top bands did, which missed a heard band by a decibel and more: a smooth, a steep and a very
     // dark cabinet from rates just above the usual ones, 0.2 to 0.4 % more. Steps on the corrected samples that hold
     // every band below the top ones, part by part, and each timed band within the worst delay take that and more off,
-    // every figure kept as well. Where those steps stop at the top bands and the bands' timing, 1.7 to 2.5 % more still
-    // (the last four rows), steps that bring the first sample down a little, never up, take that and more off. Each
+    // every figure kept as well. Where those steps stop at the top bands and the bands' timing, 0.1 to 2.5 % more still
+    // (the last five rows), steps that bring the first sample down a little, never up, take that and more off. Each
     // row's figure is what that earlier fold put above the Nyquist, as these figures measure it; the band figures no
     // worse than the band fold's, nor more above the heard band than twice its.
     struct Case
@@ -1592,11 +1592,55 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
                          { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 },
                          { { "a smooth cabinet", smoothCabinet, 0, 30700, 48000 }, 64396.6 },
                          { { "a steep cabinet", steepCabinet, 0, 30700, 48000 }, 1892.61 },
-                         { { "a very dark cabinet", veryDarkCabinet, 0, 34700, 48000 }, 548.91 },
+                         { { "a very dark cabinet", veryDarkCabinet, 0, 27200, 48000 }, 1122.52 },
+                         { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 }, 64880.69 },
                          { { "a dark cabinet", darkCabinet, 0, 38800, 44100 }, 538.66 } };
 
     for (const auto& [response, earlierAbove] : cases)
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheLastStepsLightenIt)
+{
+    // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those
+    // that bring the first sample down follow them: with as much again of their own, a bare impulse from 38.7 kHz at
+    // 96 kHz, a few taps from 34.5 kHz and a smooth cabinet cut to 300 samples from 30.6 kHz at 48 kHz, and a very dark
+    // cabinet from 27.3 kHz at 44.1 kHz shaped 1.2e-5 to 1.7e-5 dB worse to 8 or 16 kHz than the fold before the top
+    // bands were corrected. Each row holds that fold's level, shapes and delay, as these figures measure it.
+    constexpr double keptDb = 1.0e-5, keptDelay = 1.0e-5;
+    struct Case
+    {
+        ResponseCase response;
+        double levelDb, shapeDb, wideShapeDb, delay;
+    };
+
+    const Case cases[] {
+        { { "an impulse", anImpulse, 0, 38700, 96000 }, -0.00855746825, 0.00837326119, 0.0200976566, 0.00360839058 },
+        { { "a few taps", fewTaps, 0, 34500, 48000 }, 0.00052129863, 0.00319369888, 0.00435162608, 0.00497655136 },
+        { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 },
+          -0.000161616591,
+          0.0165775137,
+          0.0193547232,
+          0.0163873261 },
+        { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 44100 },
+          0.00307153504,
+          0.0209914155,
+          0.0209914155,
+          0.0062927219 },
+    };
+
+    for (const auto& [response, levelDb, shapeDb, wideShapeDb, delay] : cases)
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
+                                response.sessionRate);
+        const auto where = std::string (response.name) + " from " + std::to_string (std::lround (response.fileRate));
+
+        EXPECT_LE (std::abs (f.levelDb), std::abs (levelDb) + keptDb) << where;
+        EXPECT_LE (f.shapeDb, shapeDb + keptDb) << where;
+        EXPECT_LE (f.wideShapeDb, wideShapeDb + keptDb) << where;
+        EXPECT_LE (f.delay, delay + keptDelay) << where;
+    }
 }
 
 TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBandFold)

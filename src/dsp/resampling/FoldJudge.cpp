@@ -55,9 +55,10 @@ double FoldJudge::energyBeyond (const std::vector<double>& energy) const noexcep
     return beyond;
 }
 
-bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other, double marginDb)
+bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other, double marginDb,
+                          double tolerance)
 {
-    const auto within = [&] (double figure, double a, double b) { return figure <= std::max (a, b) + keptTolerance; };
+    const auto within = [&] (double figure, double a, double b) { return figure <= std::max (a, b) + tolerance; };
     return candidate.miss.heardDb <= marginDb
            && within (std::abs (candidate.miss.levelDb), std::abs (taken.miss.levelDb), std::abs (other.miss.levelDb))
            && within (candidate.miss.shapeDb, taken.miss.shapeDb, other.miss.shapeDb)

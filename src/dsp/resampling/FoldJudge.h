@@ -73,8 +73,8 @@ public:
 bool keepsEveryFigureOf (const Judged& candidate, const Judged& other);
 
 /** Whether `candidate` keeps every heard band within `marginDb`, the level, the shapes and the timing as well as
-    `taken`, or as `other` where that keeps one worse, each to within keptTolerance, and its peak no higher than
+    `taken`, or as `other` where that keeps one worse, each to within `tolerance`, and its peak no higher than
     `taken`'s. */
 bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other,
-                          double marginDb = heardBoundDb);
+                          double marginDb = heardBoundDb, double tolerance = keptTolerance);
 } // namespace dsp1d::ResponseFold

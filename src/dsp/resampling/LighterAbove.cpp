@@ -92,13 +92,14 @@ public:
     }
 
     /** The steps from `taken`; the fold kept is the one with the least above the Nyquist of every step that `keeps`
-        takes and that the finer judge finds keeping every figure of the fold taken as well. On the samples after the
-        first, the steps go on from one that does not: each brings the held figures back to the fold taken's, so a path
-        may come back within them. With the first sample too, each step is halved until its fold is kept, and the path
-        ends at a step that no halving keeps. */
-    std::optional<Judged> run (const Judged& taken)
+        takes and that the finer judge finds keeping every figure of the fold taken, or of `held` where that keeps one
+        worse, to within `tolerance`. On the samples after the first, the steps go on from one that does not: each
+        brings the held figures back to the fold taken's, so a path may come back within them. With the first sample
+       too, each step is halved until its fold is kept, and the path ends at a step that no halving keeps. */
+    std::optional<Judged> run (const Judged& taken, const Judged& held, double tolerance)
     {
         const auto finerTaken = finerOf (taken.y);
+        const auto finerHeld = finerOf (held.y).first;
         aimed = bandEnergies (energies (finerTaken.second));
         levelDb = finerTaken.first.miss.levelDb;
         worstDelay = std::min (taken.delay, finerTaken.first.delay) * (1 - (first == 0 ? firstDelayShare : delayShare));
@@ -117,7 +118,7 @@ public:
 
             const auto finerFound = finerOf (next).first;
 
-            if (keepsAsWellAsEither (finerFound, finerTaken.first, finerTaken.first)
+            if (keepsAsWellAsEither (finerFound, finerTaken.first, finerHeld, heardBoundDb, tolerance)
                 && finerFound.above < finerTaken.first.above && finerFound.beyond <= finerTaken.first.beyond)
                 return found;
 
@@ -520,11 +521,12 @@ private:
 
 std::optional<Judged> lighterAbove (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer,
                                     FFTKernel<double>& finerFft, const Judged& taken, int M, bool firstToo,
+                                    const Judged& held, double tolerance,
                                     const std::function<bool (const Judged&)>& keeps)
 {
     if (M < 1 || M >= judge.judged)
         return std::nullopt;
 
-    return Pass (judge, fft, finer, finerFft, M, firstToo, keeps).run (taken);
+    return Pass (judge, fft, finer, finerFft, M, firstToo, keeps).run (taken, held, tolerance);
 }
 } // namespace dsp1d::ResponseFold

@@ -8,18 +8,20 @@
 namespace dsp1d::ResponseFold
 {
 /** A last pass over a fold that puts more above the file's Nyquist than it must. The energy above the highest heard
-    band is an exact quadratic form of the fold's samples 1 .. `M` (0 .. `M` with `firstToo`); a few Gauss-Newton steps
-   bring it down under constraints taken to first order on the transform of `finer`: every band below the top ones held
-   at the fold taken's energy, in parts no wider than half of what the correction resolves, so that no step moves energy
-   within a band; each timed band within the fold taken's worst delay, and each top band within a hundredth of a dB
-   inside the margin, by active sets of rows added where a step would take a band past them. Each step aims the held
-   figures back at the fold taken's, so the path may come back within them after a step that leaves them. A fold is
-   taken only where `keeps` takes it on `judge`'s bins, `finer` finds every figure of the fold taken kept as well and no
-    more above the Nyquist or above the highest heard band, and it puts less above the Nyquist than every fold taken
-    before it on the path. With `firstToo` the steps move the first sample as well, never to more than the fold taken's
-    in magnitude, each step halved until its fold is taken. The fold with the least there, or none. `fft` and
-    `finerFft` are the two judges' transforms; the caller's thread only. */
+    band is an exact quadratic form of the fold's samples 1 .. `M` (0 .. `M` with `firstToo`); a few Gauss-Newton
+    steps bring it down under constraints taken to first order on the transform of `finer`: every band below the top
+    ones held at the fold taken's energy, in parts no wider than half of what the correction resolves, so that no
+    step moves energy within a band; each timed band within the fold taken's worst delay, and each top band within a
+    hundredth of a dB inside the margin, by active sets of rows added where a step would take a band past them. Each
+    step aims the held figures back at the fold taken's, so the path may come back within them after a step that
+    leaves them. A fold is taken only where `keeps` takes it on `judge`'s bins, `finer` finds every figure of the
+    fold taken, or of `held` where that keeps one worse, kept to within `tolerance`, and no more above the Nyquist or
+    above the highest heard band, and it puts less above the Nyquist than every fold taken before it on the path.
+    With `firstToo` the steps move the first sample as well, never to more than the fold taken's in magnitude, each
+    step halved until its fold is taken. The fold with the least there, or none. `fft` and `finerFft` are the two
+    judges' transforms; the caller's thread only. */
 std::optional<Judged> lighterAbove (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer,
                                     FFTKernel<double>& finerFft, const Judged& taken, int M, bool firstToo,
+                                    const Judged& held, double tolerance,
                                     const std::function<bool (const Judged&)>& keeps);
 } // namespace dsp1d::ResponseFold

@@ -697,20 +697,25 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
     const auto before = taken;
 
     // First on the samples after the first, then, where the fold still puts more above the Nyquist than the band
-    // fold, on the first sample too, kept no higher: the fold of the second is held to every figure of the fold before
-    // either, so that the two keep no less than one does.
+    // fold, on the first sample too, kept no higher. The first may leave each figure a little worse than the fold
+    // before either, as much as a figure counts as kept; the second leaves none worse than the first or the fold
+    // before either does, on both transforms, so that the two together leave no figure worse than one may: with a
+    // slack of its own, a very dark cabinet from 27.3 kHz at 44.1 kHz kept its shape 1.3e-5 dB worse than before the
+    // top bands were corrected, and a bare impulse from 38.7 kHz at 96 kHz 1.6e-5 dB.
     for (const bool firstToo : { false, true })
     {
         if (firstToo && !(taken.above > byBand.above * (1 + heldToleranceShare)))
             break;
 
+        const double tolerance = firstToo ? 0 : keptTolerance;
         const auto keeps = [&] (const Judged& candidate)
         {
-            return keepsAsWellAsEither (candidate, taken, taken) && keepsAsWellAsEither (candidate, before, before)
+            return keepsAsWellAsEither (candidate, taken, before, heardBoundDb, tolerance)
                    && candidate.beyond <= taken.beyond && candidate.above < taken.above;
         };
 
-        if (auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, firstToo, keeps))
+        if (auto found =
+                lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, firstToo, before, tolerance, keeps))
             taken = std::move (*found);
     }
 
