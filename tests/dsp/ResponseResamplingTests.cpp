@@ -1721,3 +1721,43 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
         EXPECT_LE (peakOf (measured.response), peakOf (band) + sampleResolution) << name;
     }
 }
+
+TEST (ResampleResponse, TurnsAResponseAtAFarLevelBackAsAtUnitLevel)
+{
+    // A power of two scales every sample of a response, of its fold and of the fold as stored exactly, so the fold of
+    // a response 64 octaves fainter or louder is its fold at unit level, so scaled, to the last bit: also where the
+    // pressed fold's late bands are turned back, which a turn of a fixed size left undone there, as it is lost in the
+    // rounding of a loud fold and swamps a faint one, so that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth
+    // one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5 samples later.
+    const ResponseCase cases[] { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 },
+                                 { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 } };
+
+    for (const auto& response : cases)
+    {
+        const auto ir = responseOf (response);
+        const auto cutoff =
+            static_cast<float> (std::min ({ 22050.0, response.fileRate / 2, response.sessionRate / 2 }));
+        const auto resample = [&] (double scale)
+        {
+            auto scaled = ir;
+
+            for (auto& sample : scaled)
+                sample *= scale;
+
+            return rowsOf (resampleResponse (channelsOf<float> ({ scaled }), static_cast<float> (response.sessionRate),
+                                             static_cast<float> (response.fileRate), cutoff))[0];
+        };
+        const auto atUnitLevel = resample (1);
+
+        for (const double scale : { 0x1p-64, 0x1p64 })
+        {
+            auto expected = atUnitLevel;
+
+            for (auto& sample : expected)
+                sample *= static_cast<float> (scale);
+
+            EXPECT_EQ (resample (scale), expected)
+                << response.name << " from " << response.fileRate << " to " << response.sessionRate << " at " << scale;
+        }
+    }
+}

@@ -14,13 +14,32 @@ namespace dsp1d::ResponseFold
 namespace
 {
 // A band this near the aim, in samples, is held where it is, as the turn of the later ones moves it too; each band is
-// turned by a unit correction this small, in the units of its constraint's row, to find how it moves; and the aim is
+// turned by a unit correction this small against the fold's level (levelOf()), to find how it moves; and the aim is
 // pulled in this many times by what the rounding leaves over it, and this much more, where that is no more than the
 // rounding to single precision moves a delay: each aim rounds the stored samples afresh, so one that does not keep
 // what is asked may be followed by one that does.
 constexpr double nearAim = 1.0e-4, unitTurn = 1.0e-6;
 constexpr int aims = 8;
 constexpr double aimMargin = 1.0e-7, roundingReach = 1.0e-5;
+
+// The fold's level is taken in whole steps of this many octaves: a power of two scales every sample exactly, so a
+// response at any such level is turned as at unit level, and a fold near unit level by the unit correction itself.
+constexpr int levelOctaves = 32;
+
+/** The level that a unit turn of the fold `y` is measured against: the power of two of levelOctaves octaves nearest its
+    peak, 1 for a fold near unit level. A turn is a change of the samples, so one of a fold far louder or fainter
+    than that is as large against it, where a turn of a fixed size would be lost in its rounding or swamp it. */
+double levelOf (const std::vector<double>& y)
+{
+    const double peak =
+        std::accumulate (y.begin(), y.end(), 0.0, [] (double a, double b) { return std::max (a, std::abs (b)); });
+
+    if (!(peak > 0) || !std::isfinite (peak))
+        return 1;
+
+    const auto steps = std::lround (std::ilogb (peak) / static_cast<double> (levelOctaves));
+    return std::ldexp (1.0, static_cast<int> (steps) * levelOctaves);
+}
 
 std::vector<double> delaysOf (const FoldJudge& judge, FFTKernel<double>& fft, const std::vector<double>& y)
 {
@@ -144,12 +163,13 @@ std::optional<UnitTurns> unitTurns (const FoldJudge& finerJudge, FFTKernel<doubl
 
     const auto n = turns.bands.size();
     const auto firstTiming = rows.size() - n;
+    const double level = levelOf (y);
     turns.moves.resize (n * n);
 
     for (std::size_t j = 0; j < n; ++j)
     {
         std::vector<double> targets (rows.size());
-        targets[firstTiming + j] = unitTurn;
+        targets[firstTiming + j] = unitTurn * level;
         turns.units.push_back (correction.solve (std::vector<double> (static_cast<std::size_t> (M)), targets));
         const auto moved = delaysOf (finerJudge, finer, withCorrection (y, turns.units.back()));
 
