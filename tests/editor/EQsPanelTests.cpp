@@ -336,8 +336,9 @@ TEST_F (EQsPanelTest, ClosingInTheMiddleOfADragCommitsIt)
         // A busy server or window manager can deliver the press and the move late: the editor closes once the
         // drag has changed something.
         ASSERT_TRUE (pumpUntil ([&] { return valueOf (dragged) != before; })) << start.toString();
-        closeEditor();
 
+        // The host may save or undo straight after, before any message: the drag is one step by then.
+        deleteEditor();
         EXPECT_EQ (gestures.begun, gestures.ended);
         EXPECT_FALSE (viewModel.knobDragFlag (MatcherParam::depth));
         EXPECT_EQ (undoAll(), 1) << start.toString();

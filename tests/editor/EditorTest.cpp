@@ -42,6 +42,12 @@ bool EditorTest::editorPaintsOn()
 
 void EditorTest::closeEditor()
 {
+    deleteEditor();
+    pumpMessages();
+}
+
+void EditorTest::deleteEditor()
+{
     if (editor != nullptr)
     {
         editor->removeChildComponent (&paintCounter);
@@ -50,7 +56,6 @@ void EditorTest::closeEditor()
 
     editor.reset();
     window.reset();
-    pumpMessages();
 }
 
 juce::File EditorTest::writeIr (const juce::String& name) const

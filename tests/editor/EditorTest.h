@@ -39,6 +39,8 @@ protected:
     /** The editor is open when a test begins. Opening it again closes it first. */
     void openEditor();
     void closeEditor();
+    /** Deletes the editor as a host does, with no message delivered afterwards. */
+    void deleteEditor();
 
     /** The screen position of a point in the editor. */
     juce::Point<int> at (int x, int y) const { return pointIn (*editor, x, y); }
