@@ -12,6 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
+// Last, because of their macros.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 using namespace std::chrono_literals;
@@ -67,11 +70,59 @@ void xdotool (const juce::StringArray& arguments)
     pumpMessages();
 }
 
+bool isButtonDown()
+{
+    return juce::Desktop::getInstance().getMainMouseSource().isDragging();
+}
+
 /** The window manager may hold a press back for a while. It never arrives if the pointer is not on a window of ours. */
 void awaitButtonState (bool down)
 {
-    std::ignore =
-        pumpUntil ([down] { return juce::Desktop::getInstance().getMainMouseSource().isDragging() == down; }, 2s);
+    std::ignore = pumpUntil ([down] { return isButtonDown() == down; }, 2s);
+}
+
+/** Whether a press where the pointer is goes to one of this process's windows: the innermost window there that takes
+    presses is one of its peers. A plug-in module's editor in one of them has windows of its own, and presses into an
+    OpenGL view go on to the peer it is in.
+*/
+bool pressGoesToOwnWindow()
+{
+    const std::unique_ptr<Display, decltype (&XCloseDisplay)> display (XOpenDisplay (nullptr), XCloseDisplay);
+
+    if (display == nullptr)
+        return false;
+
+    std::vector<::Window> windowsAtPointer { DefaultRootWindow (display.get()) };
+
+    for (;;)
+    {
+        ::Window root {}, child {};
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int buttons = 0;
+
+        if (!XQueryPointer (display.get(), windowsAtPointer.back(), &root, &child, &rootX, &rootY, &x, &y, &buttons)
+            || child == 0)
+            break;
+
+        windowsAtPointer.push_back (child);
+    }
+
+    for (auto window = windowsAtPointer.rbegin(); window != windowsAtPointer.rend(); ++window)
+    {
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (display.get(), *window, &attributes) != 0
+            && (attributes.all_event_masks & ButtonPressMask) != 0)
+        {
+            for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+                if (reinterpret_cast<::Window> (juce::ComponentPeer::getPeer (i)->getNativeHandle()) == *window)
+                    return true;
+
+            return false;
+        }
+    }
+
+    return false;
 }
 } // namespace
 
@@ -125,8 +176,14 @@ void mouse::moveTo (juce::Point<int> screenPosition)
 
 void mouse::press (Button button)
 {
+    const bool toOwnWindow = pressGoesToOwnWindow();
     xdotool ({ "mousedown", juce::String (int (button)) });
-    awaitButtonState (true);
+
+    // A test that went on without its press would pass or fail for the wrong reason.
+    if (toOwnWindow)
+        EXPECT_TRUE (pumpUntil (isButtonDown)) << "the press never arrived";
+    else
+        awaitButtonState (true);
 }
 
 void mouse::release (Button button)
