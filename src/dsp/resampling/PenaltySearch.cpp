@@ -47,7 +47,14 @@ public:
           inverse (static_cast<std::size_t> (fft.size()))
     {
         for (const auto& band : heard)
+        {
             ofReference.push_back (band.in (judge.power));
+            searchable = searchable && ofReference.back() > 0 && std::isfinite (ofReference.back());
+        }
+
+        // A band the response has nothing in has no difference in dB to hold, nor one to measure.
+        if (!searchable)
+            return;
 
         const Bins ofStart (fft, start.data(), judge.judged);
         const auto energy = energies (ofStart);
@@ -87,6 +94,9 @@ public:
     }
 
     double inside = 0, weight = 1;
+
+    /** Whether every heard band of the response holds energy, and so every figure penalised is finite. */
+    bool canSearch() const noexcept { return searchable; }
 
     std::vector<double> foldOf (const std::vector<double>& x) const
     {
@@ -257,6 +267,7 @@ private:
     const std::vector<TimedBand> timed;
     std::vector<double> ofReference, startsOff, startsDelay;
     double scale = 1;
+    bool searchable = true;
     std::vector<double> re, im, inverse;
 };
 
@@ -267,6 +278,11 @@ void descend (F& f, std::vector<double>& x)
     const auto n = x.size();
     std::vector<double> g, gNext, xNext;
     double fx = f (x, g);
+
+    // From a figure that is no number no step descends.
+    if (std::isnan (fx))
+        return;
+
     std::deque<std::vector<double>> steps, turns;
     std::deque<double> rho;
 
@@ -380,6 +396,9 @@ void penaltySearch (const FoldJudge& judge, FFTKernel<double>& fft, const std::v
                     const SearchBounds& bounds, const std::function<bool (const std::vector<double>&)>& take)
 {
     Penalised f (judge, fft, start, M, bounds);
+
+    if (!f.canSearch())
+        return;
 
     for (const double inside : insideDb)
     {
