@@ -113,8 +113,10 @@ constexpr int finerTimes = 8;
 constexpr double roundedDelay = 3.0e-6;
 constexpr double finerLineDb = 0.997;
 
-// The search with every figure held aims the heard bands this far inside the margin.
-constexpr double searchedInsideDb = 0.01;
+// The search with every figure held aims the heard bands this far inside the margin, and is run only for a fold that
+// misses one by more than the line: one that the pass near the line has pressed to it, or that comes as near, is heard
+// within the line already, and keeps every other figure too tightly for the search to find one that keeps them all.
+constexpr double searchedInsideDb = 0.01, searchedBeyondDb = 1;
 
 /** The fold of one row, step by step: what every step shares, the band fold and its figures and the weights of the
     bins, is worked out once. */
@@ -984,7 +986,7 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     judge the whole response and it is longer than the correction, as for the pressed passes. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
-    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || taken.miss.heardDb <= heardBoundDb
+    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || taken.miss.heardDb <= searchedBeyondDb
         || !(byBand.above > 0))
         return taken;
 
