@@ -367,6 +367,13 @@ public:
     static constexpr std::array fileRates { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
 };
 
+/** Which response and rate pair a figure is of, for a failing check's message. */
+std::string whereOf (const std::string& name, double fileRate, double sessionRate)
+{
+    return name + " from " + std::to_string (std::lround (fileRate)) + " to "
+           + std::to_string (std::lround (sessionRate));
+}
+
 TEST_P (ResampleResponseFromEachFileRate,
         KeepsEveryHeardBandLevelShapeAndTimingOfResponsesThatStartAtFullLevelAtEveryRatePair)
 {
@@ -617,8 +624,7 @@ TEST_P (ResampleResponseFromEachFileRate,
                 const auto f = measure (measured, responseBins, fileRate, sessionRate);
                 const auto band = bandFolded (measured, fileRate, sessionRate);
                 const auto bandBins = spectrumOf (band, 0, spectrumSize);
-                const auto where = std::string (name) + " from " + std::to_string (std::lround (fileRate)) + " to "
-                                   + std::to_string (std::lround (sessionRate)) + ", worst band at "
+                const auto where = whereOf (name, fileRate, sessionRate) + ", worst band at "
                                    + std::to_string (std::lround (f.heardAtHz)) + " Hz";
 
                 EXPECT_EQ (measured.response.size(), static_cast<std::size_t> (std::ceil (
@@ -699,6 +705,13 @@ struct ResponseCase
     double fileRate, sessionRate;
 };
 
+/** A response and the one figure a test holds it to. */
+struct ResponseAndFigure
+{
+    ResponseCase response;
+    double figure;
+};
+
 test::Signal responseOf (const ResponseCase& c)
 {
     auto ir = c.make (c.fileRate);
@@ -722,8 +735,7 @@ Folds foldAndBandFold (const std::string& name, const test::Signal& ir, double f
     return { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
              measure (measured, spectrumOf (bandFolded (measured, fileRate, sessionRate), 0, spectrumSize), fileRate,
                       sessionRate),
-             name + " from " + std::to_string (std::lround (fileRate)) + " to "
-                 + std::to_string (std::lround (sessionRate)) };
+             whereOf (name, fileRate, sessionRate) };
 }
 
 /** That every heard band of a fold is within 1 dB, and that its level, its shapes and its timing are no worse than
@@ -830,25 +842,19 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
     // impulse from 120 kHz at 176.4 kHz, where the only folds within the bound come from the heavier weights and keep
     // every figure of the fold taken, but not every one of the search's least. Each row's figure is how far under the
     // band fold's the fold now comes, rounded down; none puts more above the heard band than twice the band fold's.
-    struct Case
-    {
-        ResponseCase response;
-        double underDb;
-    };
-
-    const Case cases[] { { { "a few taps", fewTaps, 0, 31500, 48000 }, 0.4 },
-                         { { "a few taps", fewTaps, 0, 28100, 44100 }, 0.2 },
-                         { { "a few taps", fewTaps, 0, 25000, 44100 }, 0.3 },
-                         { { "an impulse", anImpulse, 0, 25000, 44100 }, 0.2 },
-                         { { "a few taps", fewTaps, 0, 35400, 88200 }, 0.3 },
-                         { { "a few taps", fewTaps, 0, 31000, 88200 }, 0.01 },
-                         { { "a smooth cabinet", smoothCabinet, 0, 48000, 96000 }, 0.47 },
-                         { { "a smooth cabinet", smoothCabinet, 0, 44100, 88200 }, 0.45 },
-                         { { "a smooth cabinet", smoothCabinet, 0, 44100, 192000 }, 0.27 },
-                         { { "a smooth cabinet", smoothCabinet, 100, 48000, 88200 }, 0.46 },
-                         { { "a very dark cabinet", veryDarkCabinet, 100, 48000, 88200 }, 0.45 },
-                         { { "a dark cabinet", darkCabinet, 0, 48000, 128000 }, 0.68 },
-                         { { "an impulse", anImpulse, 0, 120000, 176400 }, 3.5 } };
+    const ResponseAndFigure cases[] { { { "a few taps", fewTaps, 0, 31500, 48000 }, 0.4 },
+                                      { { "a few taps", fewTaps, 0, 28100, 44100 }, 0.2 },
+                                      { { "a few taps", fewTaps, 0, 25000, 44100 }, 0.3 },
+                                      { { "an impulse", anImpulse, 0, 25000, 44100 }, 0.2 },
+                                      { { "a few taps", fewTaps, 0, 35400, 88200 }, 0.3 },
+                                      { { "a few taps", fewTaps, 0, 31000, 88200 }, 0.01 },
+                                      { { "a smooth cabinet", smoothCabinet, 0, 48000, 96000 }, 0.47 },
+                                      { { "a smooth cabinet", smoothCabinet, 0, 44100, 88200 }, 0.45 },
+                                      { { "a smooth cabinet", smoothCabinet, 0, 44100, 192000 }, 0.27 },
+                                      { { "a smooth cabinet", smoothCabinet, 100, 48000, 88200 }, 0.46 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 100, 48000, 88200 }, 0.45 },
+                                      { { "a dark cabinet", darkCabinet, 0, 48000, 128000 }, 0.68 },
+                                      { { "an impulse", anImpulse, 0, 120000, 176400 }, 3.5 } };
 
     for (const auto& [response, underDb] : cases)
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [underDb] (const Figures& band)
@@ -1579,22 +1585,16 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // (the last five rows), steps that bring the first sample down a little, never up, take that and more off. Each
     // row's figure is what that earlier fold put above the Nyquist, as these figures measure it; the band figures no
     // worse than the band fold's, nor more above the heard band than twice its.
-    struct Case
-    {
-        ResponseCase response;
-        double earlierAbove;
-    };
-
-    const Case cases[] { { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 94196.4 },
-                         { { "a smooth cabinet", smoothCabinet, 0, 24300, 44100 }, 84643.7 },
-                         { { "a steep cabinet", steepCabinet, 0, 24200, 44100 }, 3349.9 },
-                         { { "a steep cabinet", steepCabinet, 0, 27300, 48000 }, 2754.75 },
-                         { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 },
-                         { { "a smooth cabinet", smoothCabinet, 0, 30700, 48000 }, 64396.6 },
-                         { { "a steep cabinet", steepCabinet, 0, 30700, 48000 }, 1892.61 },
-                         { { "a very dark cabinet", veryDarkCabinet, 0, 27200, 48000 }, 1122.52 },
-                         { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 }, 64880.69 },
-                         { { "a dark cabinet", darkCabinet, 0, 38800, 44100 }, 538.66 } };
+    const ResponseAndFigure cases[] { { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 94196.4 },
+                                      { { "a smooth cabinet", smoothCabinet, 0, 24300, 44100 }, 84643.7 },
+                                      { { "a steep cabinet", steepCabinet, 0, 24200, 44100 }, 3349.9 },
+                                      { { "a steep cabinet", steepCabinet, 0, 27300, 48000 }, 2754.75 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 },
+                                      { { "a smooth cabinet", smoothCabinet, 0, 30700, 48000 }, 64396.6 },
+                                      { { "a steep cabinet", steepCabinet, 0, 30700, 48000 }, 1892.61 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 0, 27200, 48000 }, 1122.52 },
+                                      { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 }, 64880.69 },
+                                      { { "a dark cabinet", darkCabinet, 0, 38800, 44100 }, 538.66 } };
 
     for (const auto& [response, earlierAbove] : cases)
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
@@ -1634,7 +1634,7 @@ TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWh
         const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
         const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
                                 response.sessionRate);
-        const auto where = std::string (response.name) + " from " + std::to_string (std::lround (response.fileRate));
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
 
         EXPECT_LE (std::abs (f.levelDb), std::abs (levelDb) + keptDb) << where;
         EXPECT_LE (f.shapeDb, shapeDb + keptDb) << where;
