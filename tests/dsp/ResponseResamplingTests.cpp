@@ -722,6 +722,31 @@ test::Signal responseOf (const ResponseCase& c)
     return ir;
 }
 
+/** A response and the level, shapes and delay of the fold before the top bands were corrected, as these figures
+    measure it. */
+struct ResponseAndFoldBefore
+{
+    ResponseCase response;
+    double levelDb, shapeDb, wideShapeDb, delay;
+};
+
+/** That the fold of a response keeps the level, shapes and delay of the fold before the top bands were corrected to
+    within `keptDb` and `keptDelay`. */
+void expectFiguresOfTheFoldBefore (const ResponseAndFoldBefore& row, double keptDb, double keptDelay)
+{
+    const auto& [response, levelDb, shapeDb, wideShapeDb, delay] = row;
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    const auto f =
+        measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate, response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+
+    EXPECT_LT (f.heardDb, 1.0) << where;
+    EXPECT_LE (std::abs (f.levelDb), std::abs (levelDb) + keptDb) << where;
+    EXPECT_LE (f.shapeDb, shapeDb + keptDb) << where;
+    EXPECT_LE (f.wideShapeDb, wideShapeDb + keptDb) << where;
+    EXPECT_LE (f.delay, delay + keptDelay) << where;
+}
+
 /** The figures of a response made at a file's rate and taken to a session's, and those of its band fold. */
 struct Folds
 {
@@ -1608,13 +1633,7 @@ TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWh
     // cabinet from 27.3 kHz at 44.1 kHz shaped 1.2e-5 to 1.7e-5 dB worse to 8 or 16 kHz than the fold before the top
     // bands were corrected. Each row holds that fold's level, shapes and delay, as these figures measure it.
     constexpr double keptDb = 1.0e-5, keptDelay = 1.0e-5;
-    struct Case
-    {
-        ResponseCase response;
-        double levelDb, shapeDb, wideShapeDb, delay;
-    };
-
-    const Case cases[] {
+    const ResponseAndFoldBefore cases[] {
         { { "an impulse", anImpulse, 0, 38700, 96000 }, -0.00855746825, 0.00837326119, 0.0200976566, 0.00360839058 },
         { { "a few taps", fewTaps, 0, 34500, 48000 }, 0.00052129863, 0.00319369888, 0.00435162608, 0.00497655136 },
         { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 },
@@ -1629,18 +1648,8 @@ TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWh
           0.0062927219 },
     };
 
-    for (const auto& [response, levelDb, shapeDb, wideShapeDb, delay] : cases)
-    {
-        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
-                                response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-
-        EXPECT_LE (std::abs (f.levelDb), std::abs (levelDb) + keptDb) << where;
-        EXPECT_LE (f.shapeDb, shapeDb + keptDb) << where;
-        EXPECT_LE (f.wideShapeDb, wideShapeDb + keptDb) << where;
-        EXPECT_LE (f.delay, delay + keptDelay) << where;
-    }
+    for (const auto& row : cases)
+        expectFiguresOfTheFoldBefore (row, keptDb, keptDelay);
 }
 
 TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBandFold)
@@ -1678,6 +1687,32 @@ TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBand
         EXPECT_LE (f.delay, bandDelay) << where;
         EXPECT_LE (f.aboveNyquist, pressedAbove) << where;
     }
+}
+
+TEST (ResampleResponse, StoresATurnedFoldNoWorseThanTheFoldBeforeTheTopBandsWereCorrected)
+{
+    // A pressed fold stored later than the fold it replaces has its late bands turned back, and the first turn that
+    // keeps the stored level and shapes no worse than the band fold's may keep them worse than the pressed fold's own:
+    // a few taps from 37.6 kHz at 44.1 kHz and a tilted cabinet from 38.5 kHz at 48 kHz then had their level 8.3e-8 and
+    // 1.7e-7 dB worse than the fold before the top bands were corrected, and a tilted one from 30.5 kHz at 48 kHz came
+    // 5.8e-8 samples later than it. Each row holds that fold's level, shapes and delay, as these figures measure it
+    // to nine figures.
+    const ResponseAndFoldBefore cases[] {
+        { { "a few taps", fewTaps, 0, 37600, 44100 }, 0.00298296248, 0.0028607911, 0.00597972731, 0.00133752698 },
+        { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 },
+          -0.000285639289,
+          0.00230673958,
+          0.00230673958,
+          0.0094973939 },
+        { { "a tilted cabinet", tiltedCabinet, 0, 30500, 48000 },
+          -0.0002174077,
+          0.00209516276,
+          0.00209516276,
+          0.00686675146 },
+    };
+
+    for (const auto& row : cases)
+        expectFiguresOfTheFoldBefore (row, 0, 0);
 }
 
 /** The cabinets, each with a zero sample in front of it. */

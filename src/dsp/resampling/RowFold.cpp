@@ -882,7 +882,10 @@ Judged RowFold::pressedPasses (Judged taken)
     `found` to within the rounding of the solve, a millionth of a dB or of the energy; and, as both are stored, its
     level and shapes no worse than both `found` and the band fold keep them, and no more above the Nyquist and the
     highest heard band than `found`, to within that rounding. Each aim rounds the stored samples afresh, so where
-    one does not keep them, the next may. Else `found` stays. */
+    one does not keep them, the next may. Where the fold so turned keeps its stored level or a shape worse than
+    `found` does, though no worse than the band fold, a later aim may keep them no worse than `found`: that one is
+    taken where, as stored, it is no later than the first and no worse in any other figure, as a few taps from 37.6 kHz
+    at 44.1 kHz and tilted cabinets from 30.5 and 38.5 kHz at 48 kHz are. Else `found` stays. */
 Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
                                    const std::function<bool (const Judged&)>& keeps) const
 {
@@ -920,17 +923,41 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
                && a.above <= ofFound.above * (1 + heldToleranceShare)
                && a.beyond <= ofFound.beyond * (1 + heldToleranceShare);
     };
-    std::optional<Judged> turned;
-    const auto kept = [&] (const std::vector<double>& y)
+    // As stored, its level and shapes no worse than `found`'s.
+    const auto storedAsFound = [&] (const Judged& a)
     {
-        const Bins ofTurned (fft, y.data(), judged);
-        turned = judge (y, ofTurned);
-        return noWorse (*turned, found, heldToleranceDb, heldToleranceShare) && keeps (*turned)
-               && storedAsWell (asStored (y));
+        return std::abs (a.miss.levelDb) <= std::abs (ofFound.miss.levelDb) && a.miss.shapeDb <= ofFound.miss.shapeDb
+               && a.miss.wideShapeDb <= ofFound.miss.wideShapeDb;
+    };
+    std::optional<Judged> turned;
+    const auto keptBy = [&] (bool asFound)
+    {
+        return [&, asFound] (const std::vector<double>& y)
+        {
+            const Bins ofTurned (fft, y.data(), judged);
+            turned = judge (y, ofTurned);
+            const auto ofStored = asStored (y);
+            return noWorse (*turned, found, heldToleranceDb, heldToleranceShare) && keeps (*turned)
+                   && storedAsWell (ofStored) && (!asFound || storedAsFound (ofStored));
+        };
     };
 
-    return noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, kept) ? std::move (*turned)
-                                                                                       : std::move (found);
+    if (!noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, keptBy (false)))
+        return found;
+
+    auto first = std::move (*turned);
+    const auto ofFirst = asStored (first.y);
+
+    if (storedAsFound (ofFirst)
+        || !noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, keptBy (true)))
+        return first;
+
+    const auto ofLater = asStored (turned->y);
+    const bool noWorseThanTheFirst =
+        noWorse (ofLater, ofFirst, 0, 0)
+        && storedDelay (finerJudge, finer, turned->y, ratio) <= storedDelay (finerJudge, finer, first.y, ratio)
+        && turned->above <= first.above && turned->beyond <= first.beyond;
+    return noWorseThanTheFirst ? std::move (*turned) : std::move (first);
 }
 
 /** A short response whose fold `taken` still comes later than the band fold once the short-response search has found
