@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <numbers>
@@ -29,7 +30,8 @@ double dot (const std::vector<double>& a, const std::vector<double>& b)
     return std::inner_product (a.begin(), a.end(), b.begin(), 0.0);
 }
 
-/** The penalised energy above the Nyquist of a fold, and its gradient in the samples it moves. */
+/** The penalised energy above the Nyquist of a fold, and its gradient in the samples it moves: value() at a point,
+    then gradient() there, which only a point that the descent takes needs. */
 class Penalised
 {
 public:
@@ -42,10 +44,24 @@ public:
           bounds (bounds),
           heard (heardBins (judge.bands.heardTop, judge.binHz, judge.bins())),
           timed (timedBands (judge.bands, judge.bins())),
+          firstAbove (firstBinWhere ([&] (double hz) { return hz >= judge.bands.fileNyquist; })),
+          firstBeyond (firstBinWhere ([&] (double hz) { return hz > judge.bands.fitTop; })),
+          Y (fft, start.data(), judge.judged),
+          y (static_cast<std::size_t> (fft.size())),
+          energy (judge.bins()),
+          perBin (judge.bins()),
           re (judge.bins()),
           im (judge.bins()),
-          inverse (static_cast<std::size_t> (fft.size()))
+          inverse (static_cast<std::size_t> (fft.size())),
+          numBands (heard.size()),
+          ofBand (numBands),
+          differences (numBands),
+          onDifference (numBands),
+          onTimed (timed.size()),
+          onPeak (static_cast<std::size_t> (M))
     {
+        std::copy_n (start.begin(), judge.judged, y.begin());
+
         for (const auto& band : heard)
         {
             ofReference.push_back (band.in (judge.power));
@@ -56,23 +72,22 @@ public:
         if (!searchable)
             return;
 
-        const Bins ofStart (fft, start.data(), judge.judged);
-        const auto energy = energies (ofStart);
+        const Bins& ofStart = Y;
+        energiesOf (ofStart);
         scale = aboveOf (energy);
 
         // Each band of the start, held apart: a figure that is a band's worst on these bins need not be on finer ones,
         // so no band may come further from the response, or later, than it does in the start.
-        std::vector<double> differences;
         double level = 0;
         std::size_t levelled = 0;
 
-        for (std::size_t b = 0; b < heard.size(); ++b)
+        for (std::size_t b = 0; b < numBands; ++b)
         {
-            differences.push_back (10 * std::log10 (heard[b].in (energy) / ofReference[b]));
+            differences[b] = 10 * std::log10 (heard[b].in (energy) / ofReference[b]);
 
             if (heard[b].hz < levelTopHz)
             {
-                level += differences.back();
+                level += differences[b];
                 ++levelled;
             }
         }
@@ -100,38 +115,114 @@ public:
 
     std::vector<double> foldOf (const std::vector<double>& x) const
     {
-        auto y = start;
+        auto fold = start;
 
         for (int m = 0; m < M; ++m)
-            y[static_cast<std::size_t> (m + 1)] += x[static_cast<std::size_t> (m)];
+            fold[static_cast<std::size_t> (m + 1)] += x[static_cast<std::size_t> (m)];
 
-        return y;
+        return fold;
     }
 
-    double operator() (const std::vector<double>& x, std::vector<double>& gradient)
+    /** The penalised objective at `x`; the transform of the fold at the last point asked is kept, as a descent at a
+        new weight starts where the last one ended. */
+    double value (const std::vector<double>& x)
     {
-        const auto y = foldOf (x);
-        const Bins Y (fft, y.data(), judge.judged);
-        const auto energy = energies (Y);
-        const auto bins = judge.bins();
-        std::vector<double> perBin (bins, 0.0); // the weight on each bin's energy
-        std::fill (re.begin(), re.end(), 0.0);
-        std::fill (im.begin(), im.end(), 0.0);
-        double penalty = 0;
-
-        const auto hinge = [&] (double value, double bound)
+        if (!(x.size() == at.size() && std::memcmp (x.data(), at.data(), x.size() * sizeof (double)) == 0))
         {
-            if (!(value > bound))
-                return 0.0;
+            at = x;
 
-            const double over = (value - bound) / hingeScale;
-            penalty += weight * over * over;
-            return 2 * weight * over / hingeScale;
-        };
+            for (int m = 0; m < M; ++m)
+                y[static_cast<std::size_t> (m + 1)] =
+                    start[static_cast<std::size_t> (m + 1)] + x[static_cast<std::size_t> (m)];
 
-        const double toDb = 10 / std::numbers::ln10;
-        const auto numBands = heard.size();
-        std::vector<double> differences (numBands), ofBand (numBands), onDifference (numBands, 0.0);
+            fft.forwardRawSplit (Y.re.data(), Y.im.data(),
+                                 AudioBufferView<const double>::ofRow (y.data(), static_cast<int> (y.size())));
+            energiesOf (Y);
+        }
+
+        penalty = 0;
+        onLevel = 0;
+        bandsPenalised();
+        beyondPenalised();
+        timingPenalised();
+        const double objective = aboveOf (energy) / scale;
+        peaksPenalised();
+        return objective + penalty;
+    }
+
+    /** The gradient of the objective at the point value() was last asked for. */
+    void gradient (std::vector<double>& g)
+    {
+        binWeights();
+
+        for (std::size_t k = 0; k < perBin.size(); ++k)
+        {
+            re[k] = 2 * perBin[k] * Y.re[k];
+            im[k] = 2 * perBin[k] * Y.im[k];
+        }
+
+        timingGradient();
+
+        // Back to the samples: the transform's inverse sums the inner bins twice and divides by the points.
+        const auto points = static_cast<double> (fft.size());
+        const auto bins = perBin.size();
+
+        for (std::size_t k = 0; k < bins; ++k)
+        {
+            const double share = (k == 0 || k + 1 == bins) ? points : points / 2;
+            re[k] *= share;
+            im[k] *= share;
+        }
+
+        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+        g.resize (static_cast<std::size_t> (M));
+
+        for (std::size_t m = 0; m < onPeak.size(); ++m)
+            g[m] = inverse[m + 1] + onPeak[m];
+    }
+
+    double operator() (const std::vector<double>& x, std::vector<double>& g)
+    {
+        const double f = value (x);
+        gradient (g);
+        return f;
+    }
+
+private:
+    static constexpr double levelTopHz = 8001, wideTopHz = 16001, toDb = 10 / std::numbers::ln10;
+
+    /** The first of the judge's bins whose frequency `holds`, or the number of bins where none does. */
+    template <typename Holds>
+    std::size_t firstBinWhere (Holds holds) const
+    {
+        std::size_t k = 0;
+
+        while (k < judge.bins() && !holds (judge.hzOf (k)))
+            ++k;
+
+        return k;
+    }
+
+    void energiesOf (const Bins& bins)
+    {
+        for (std::size_t k = 0; k < energy.size(); ++k)
+            energy[k] = bins.re[k] * bins.re[k] + bins.im[k] * bins.im[k];
+    }
+
+    /** The penalty of a figure over its bound, which it adds to the sum, and its slope. */
+    double hinge (double value, double bound)
+    {
+        if (!(value > bound))
+            return 0.0;
+
+        const double over = (value - bound) / hingeScale;
+        penalty += weight * over * over;
+        return 2 * weight * over / hingeScale;
+    }
+
+    /** The level and each heard band's difference from it, each held. */
+    void bandsPenalised()
+    {
         double level = 0;
         std::size_t levelled = 0;
 
@@ -139,6 +230,7 @@ public:
         {
             ofBand[b] = std::max (heard[b].in (energy), std::numeric_limits<double>::min());
             differences[b] = toDb * std::log (ofBand[b] / ofReference[b]);
+            onDifference[b] = 0;
 
             if (heard[b].hz < levelTopHz)
             {
@@ -149,7 +241,7 @@ public:
 
         level /= static_cast<double> (std::max<std::size_t> (levelled, 1));
         const double sign = level >= 0 ? 1 : -1;
-        double onLevel = sign * hinge (std::abs (level), std::max (bounds.levelDb - inside * 0.01, 0.0));
+        onLevel = sign * hinge (std::abs (level), std::max (bounds.levelDb - inside * 0.01, 0.0));
 
         for (std::size_t b = 0; b < numBands; ++b)
         {
@@ -168,29 +260,22 @@ public:
 
         for (std::size_t b = 0; b < levelled; ++b)
             onDifference[b] += onLevel / static_cast<double> (levelled);
+    }
 
-        for (std::size_t b = 0; b < numBands; ++b)
-            if (onDifference[b] != 0)
-                for (auto k = heard[b].lo; k <= heard[b].hi; ++k)
-                    perBin[k] += onDifference[b] * toDb / ofBand[b] * heard[b].shareOf (k);
+    /** The energy above the highest heard band, held. */
+    void beyondPenalised()
+    {
+        double beyond = 0;
 
-        // The energy above the Nyquist, the objective, and above the highest heard band, held.
-        const double beyond = judge.energyBeyond (energy);
-        const double onBeyond = hinge (beyond / bounds.beyond, 1.0) / bounds.beyond;
+        for (auto k = firstBeyond; k < energy.size(); ++k)
+            beyond += energy[k];
 
-        for (std::size_t k = 0; k < bins; ++k)
-        {
-            const double hz = judge.hzOf (k);
-            perBin[k] += (hz >= judge.bands.fileNyquist ? 1 / scale : 0.0) + (hz > judge.bands.fitTop ? onBeyond : 0.0);
-        }
+        onBeyond = hinge (beyond / bounds.beyond, 1.0) / bounds.beyond;
+    }
 
-        for (std::size_t k = 0; k < bins; ++k)
-        {
-            re[k] = 2 * perBin[k] * Y.re[k];
-            im[k] = 2 * perBin[k] * Y.im[k];
-        }
-
-        // The delay of each timed band: the phase of its cross spectrum with the reference, over its centre.
+    /** The delay of each timed band: the phase of its cross spectrum with the reference, over its centre. */
+    void timingPenalised()
+    {
         for (std::size_t t = 0; t < timed.size(); ++t)
         {
             const auto& [hz, lo, hi] = timed[t];
@@ -200,13 +285,48 @@ public:
             const double w = (phase >= 0 ? 1 : -1)
                              * hinge (std::abs (phase) / omega, heldInside (std::min (bounds.delay, startsDelay[t])))
                              / omega;
+            onTimed[t] = { w, crossRe, crossIm };
+        }
+    }
+
+    /** The magnitude of every sample moved, held. */
+    void peaksPenalised()
+    {
+        for (int m = 0; m < M; ++m)
+        {
+            const double sample = y[static_cast<std::size_t> (m + 1)];
+            const double bound = bounds.peak * (1 - 1.0e-9);
+            onPeak[static_cast<std::size_t> (m)] =
+                (sample >= 0 ? 1 : -1) * hinge (std::abs (sample) / bound, 1.0) / bound;
+        }
+    }
+
+    /** The weight on each bin's energy: of the bands held, of the objective and of the energy above the heard band. */
+    void binWeights()
+    {
+        std::fill (perBin.begin(), perBin.end(), 0.0);
+
+        for (std::size_t b = 0; b < numBands; ++b)
+            if (onDifference[b] != 0)
+                for (auto k = heard[b].lo; k <= heard[b].hi; ++k)
+                    perBin[k] += onDifference[b] * toDb / ofBand[b] * heard[b].shareOf (k);
+
+        for (std::size_t k = 0; k < perBin.size(); ++k)
+            perBin[k] += (k >= firstAbove ? 1 / scale : 0.0) + (k >= firstBeyond ? onBeyond : 0.0);
+    }
+
+    /** d phase / d Y = i R c / |c|^2, as real and imaginary parts of the bin's weight. */
+    void timingGradient()
+    {
+        for (std::size_t t = 0; t < timed.size(); ++t)
+        {
+            const auto& [w, crossRe, crossIm] = onTimed[t];
             const double norm = crossRe * crossRe + crossIm * crossIm;
 
             if (w == 0 || !(norm > 0))
                 continue;
 
-            // d phase / d Y = i R c / |c|^2, as real and imaginary parts of the bin's weight.
-            for (auto k = lo; k <= hi; ++k)
+            for (auto k = timed[t].lo; k <= timed[t].hi; ++k)
             {
                 const std::complex<double> r (judge.reference.re[k], judge.reference.im[k]), c (crossRe, crossIm);
                 const auto g = w * std::complex<double> (0, 1) * r * c / norm;
@@ -214,49 +334,25 @@ public:
                 im[k] += g.imag();
             }
         }
-
-        const double objective = aboveOf (energy) / scale;
-
-        // Back to the samples: the transform's inverse sums the inner bins twice and divides by the points.
-        const auto points = static_cast<double> (fft.size());
-
-        for (std::size_t k = 0; k < bins; ++k)
-        {
-            const double share = (k == 0 || k + 1 == bins) ? points : points / 2;
-            re[k] *= share;
-            im[k] *= share;
-        }
-
-        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-        gradient.assign (static_cast<std::size_t> (M), 0.0);
-
-        for (int m = 0; m < M; ++m)
-        {
-            const double sample = y[static_cast<std::size_t> (m + 1)];
-            const double bound = bounds.peak * (1 - 1.0e-9);
-            gradient[static_cast<std::size_t> (m)] =
-                inverse[static_cast<std::size_t> (m + 1)]
-                + (sample >= 0 ? 1 : -1) * hinge (std::abs (sample) / bound, 1.0) / bound;
-        }
-
-        return objective + penalty;
     }
-
-private:
-    static constexpr double levelTopHz = 8001, wideTopHz = 16001;
 
     /** A held figure's bound, pressed a hundredth of the round's margin inside, or half of it where it is less. */
     double heldInside (double bound) const { return bound - std::min (inside * 0.01, bound / 2); }
 
-    double aboveOf (const std::vector<double>& energy) const
+    double aboveOf (const std::vector<double>& energies) const
     {
         double above = 0;
 
-        for (std::size_t k = 0; k < energy.size(); ++k)
-            above += judge.hzOf (k) >= judge.bands.fileNyquist ? energy[k] : 0.0;
+        for (auto k = firstAbove; k < energies.size(); ++k)
+            above += energies[k];
 
         return above;
     }
+
+    struct OnTimed
+    {
+        double w, crossRe, crossIm;
+    };
 
     const FoldJudge& judge;
     FFTKernel<double>& fft;
@@ -265,10 +361,21 @@ private:
     const SearchBounds bounds;
     const std::vector<HeardBins> heard;
     const std::vector<TimedBand> timed;
+    const std::size_t firstAbove, firstBeyond; // the first bins at the file's Nyquist and above the heard band
     std::vector<double> ofReference, startsOff, startsDelay;
     double scale = 1;
     bool searchable = true;
-    std::vector<double> re, im, inverse;
+
+    // The point value() was last asked for, its fold, transform and energies, and what the gradient there is made of.
+    std::vector<double> at;
+    Bins Y;
+    std::vector<double> y; // the fold's judged samples, and zeros to the transform's end
+    std::vector<double> energy, perBin, re, im, inverse;
+    std::size_t numBands;
+    std::vector<double> ofBand, differences, onDifference;
+    std::vector<OnTimed> onTimed;
+    std::vector<double> onPeak;
+    double penalty = 0, onLevel = 0, onBeyond = 0;
 };
 
 /** A quasi-Newton descent (L-BFGS, backtracking) of `f` from `x`. */
@@ -349,11 +456,14 @@ void descend (F& f, std::vector<double>& x)
             for (std::size_t v = 0; v < n; ++v)
                 xNext[v] -= t * q[v];
 
-            fNext = f (xNext, gNext);
+            fNext = f.value (xNext);
             descended = fNext <= fx + sufficientShare * t * slope;
 
             if (descended)
+            {
+                f.gradient (gNext);
                 break;
+            }
         }
 
         if (!descended)
