@@ -1,8 +1,10 @@
 #include "dsp/resampling/CutBand.h"
 
-#include "dsp/fft/FFTKernel.h"
+#include "dsp/fft/RealFFT.h"
 
 #include <algorithm>
+#include <bit>
+#include <memory>
 
 namespace dsp1d::ResponseFold
 {
@@ -23,6 +25,21 @@ int finePoints (const Row& row, int size)
 
     return points;
 }
+
+/** The bare transform of that many points, as the judge's kernel would take it: the fine transform is taken once, of
+    the whole row and back, and needs none of a kernel's frame, window or bins, which at a million points are 20 MB. */
+std::unique_ptr<details::RealFFTBase<double>> transformOf (int points)
+{
+    std::unique_ptr<details::RealFFTBase<double>> fft;
+
+    if (std::has_single_bit (static_cast<unsigned> (points)))
+        fft = std::make_unique<details::PowerOfTwoRealFFT<double>>();
+    else
+        fft = std::make_unique<details::AnyLengthRealFFT<double>>();
+
+    fft->prepare (points);
+    return fft;
+}
 } // namespace
 
 CutBand::CutBand (const Row& row, const Row& start, const FoldBands& bands, const HeardBins& band,
@@ -35,24 +52,25 @@ CutBand::CutBand (const Row& row, const Row& start, const FoldBands& bands, cons
       h (static_cast<std::size_t> (judged))
 {
     const int points = finePoints (row, size);
-    FFTKernel<double> fft (points);
+    const auto fft = transformOf (points);
     auto x = aheadWrapped (row, points, row.length);
-    Bins fine (fft, x.data(), points);
+    std::vector<double> re (static_cast<std::size_t> (fft->numBins())), im (re.size());
+    fft->forwardSplit (re.data(), im.data(), x.data());
     const auto fineBand =
-        heardBins (bands.heardTop, bands.targetRate / points, fine.re.size()).back(); // the cut band is the last
+        heardBins (bands.heardTop, bands.targetRate / points, re.size()).back(); // the cut band is the last
     const double toJudge = static_cast<double> (size) / points;
 
     // The band alone, each fine bin by its share; back in time, h = size x, as the inverse divides by the points and
     // the bins below the Nyquist stand for their mirrors too.
-    for (std::size_t k = 0; k < fine.re.size(); ++k)
+    for (std::size_t k = 0; k < re.size(); ++k)
     {
         const double share = k >= fineBand.lo && k <= fineBand.hi ? fineBand.shareOf (k) : 0.0;
-        reference += toJudge * share * (fine.re[k] * fine.re[k] + fine.im[k] * fine.im[k]);
-        fine.re[k] *= share;
-        fine.im[k] *= share;
+        reference += toJudge * share * (re[k] * re[k] + im[k] * im[k]);
+        re[k] *= share;
+        im[k] *= share;
     }
 
-    fft.inverseRawSplit (x.data(), fine.re.data(), fine.im.data());
+    fft->inverseSplit (x.data(), re.data(), im.data());
 
     for (int n = 0; n < judged; ++n)
     {
