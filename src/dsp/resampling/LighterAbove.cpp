@@ -47,7 +47,7 @@ class Pass
 {
 public:
     Pass (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer, FFTKernel<double>& finerFft, int M,
-          bool firstToo, const std::function<bool (const Judged&)>& keeps)
+          bool firstToo, double trust, const std::function<bool (const Judged&)>& keeps)
         : judge (judge),
           fft (fft),
           finer (finer),
@@ -56,6 +56,7 @@ public:
           M (M),
           first (firstToo ? 0 : 1),
           span (M + 1 - first),
+          trust (trust),
           keeps (keeps),
           bins (judge.bins()),
           timed (timedBands (bands, finer.bins())),
@@ -347,7 +348,7 @@ private:
         for (std::size_t k = 0; k < bins; ++k)
             below += judge.hzOf (k) <= bands.fitTop ? 1 : 0;
 
-        const double spread = trustShare * above / static_cast<double> (std::max<std::size_t> (below, 1));
+        const double spread = trust * trustShare * above / static_cast<double> (std::max<std::size_t> (below, 1));
 
         // The normal equations of the weighted least squares: the lags are the inverse transform of the weights, the
         // right-hand side that of the weights times the change aimed at, all of the fold above the highest heard band.
@@ -504,6 +505,7 @@ private:
     FFTKernel<double>& finerFft;
     const FoldBands& bands;
     const int M, first, span;
+    const double trust; // the weight of the change below the highest heard band, as a multiple of trustShare
     const std::function<bool (const Judged&)>& keeps;
     const std::size_t bins;
     std::vector<HeardBins> heard; // the top bands, and the parts of every band below them
@@ -521,12 +523,12 @@ private:
 
 std::optional<Judged> lighterAbove (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer,
                                     FFTKernel<double>& finerFft, const Judged& taken, int M, bool firstToo,
-                                    const Judged& held, double tolerance,
+                                    const Judged& held, double tolerance, double trust,
                                     const std::function<bool (const Judged&)>& keeps)
 {
     if (M < 1 || M >= judge.judged)
         return std::nullopt;
 
-    return Pass (judge, fft, finer, finerFft, M, firstToo, keeps).run (taken, held, tolerance);
+    return Pass (judge, fft, finer, finerFft, M, firstToo, trust, keeps).run (taken, held, tolerance);
 }
 } // namespace dsp1d::ResponseFold

@@ -18,10 +18,12 @@ namespace dsp1d::ResponseFold
     fold taken, or of `held` where that keeps one worse, kept to within `tolerance`, and no more above the Nyquist or
     above the highest heard band, and it puts less above the Nyquist than every fold taken before it on the path.
     With `firstToo` the steps move the first sample as well, never to more than the fold taken's in magnitude, each
-    step halved until its fold is taken. The fold with the least there, or none. `fft` and `finerFft` are the two
-    judges' transforms; the caller's thread only. */
+    step halved until its fold is taken. `trust` weighs the change of the bins up to the highest heard band against
+    the energy above it, 1 as the first steps weigh it: a heavier weight takes shorter steps, which stay nearer their
+    first order. The fold with the least there, or none. `fft` and `finerFft` are the two judges' transforms; the
+    caller's thread only. */
 std::optional<Judged> lighterAbove (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer,
                                     FFTKernel<double>& finerFft, const Judged& taken, int M, bool firstToo,
-                                    const Judged& held, double tolerance,
+                                    const Judged& held, double tolerance, double trust,
                                     const std::function<bool (const Judged&)>& keeps);
 } // namespace dsp1d::ResponseFold

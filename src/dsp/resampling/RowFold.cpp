@@ -113,6 +113,10 @@ constexpr int finerTimes = 8;
 constexpr double roundedDelay = 3.0e-6;
 constexpr double finerLineDb = 0.997;
 
+// The weights of the change below the highest heard band, against the usual one, that the steps bringing the first
+// sample down take again, in turn.
+constexpr double shorterStepTrusts[] { 10, 100 };
+
 // The search with every figure held aims the heard bands this far inside the margin, and is run only for a fold that
 // misses one by more than the line: one that the pass near the line has pressed to it, or that comes as near, is heard
 // within the line already, and keeps every other figure too tightly for the search to find one that keeps them all.
@@ -145,6 +149,7 @@ public:
                               const std::function<bool (const Judged&)>& keeps) const;
     Judged nearTheLine (Judged taken);
     Judged lighterAboveNyquist (Judged taken);
+    Judged shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJudge, FFTKernel<double>& finer);
     Judged searchedWithEveryFigureHeld (Judged taken);
     Judged taken();
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
@@ -684,10 +689,10 @@ Judged RowFold::nearTheLine (Judged taken)
 
 /** Where the fold `taken` keeps every heard band within the margin and still puts more above the Nyquist than the
     band fold, a few constrained steps on its corrected samples may take some of that off, and where it still puts
-    more there, steps that move its first sample too, never up (lighterAbove()): taken where
-    these bins and a transform finerTimes finer find every figure of the fold taken kept as well, its peak no higher
-    and no more above the highest heard band. Only where these bins judge the whole response and it is longer than the
-    correction, as for the pressed passes. */
+    more there, steps that move its first sample too, never up (lighterAbove()), and shorter ones of the same
+    (shorterStepsFromTheFirst()): taken where these bins and a transform finerTimes finer find every figure of the
+    fold taken kept as well, its peak no higher and no more above the highest heard band. Only where these bins
+    judge the whole response and it is longer than the correction, as for the pressed passes. */
 Judged RowFold::lighterAboveNyquist (Judged taken)
 {
     if (judged != whole.length || judged - 1 <= numCorrected || taken.miss.heardDb > heardBoundDb
@@ -716,9 +721,12 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
                    && candidate.beyond <= taken.beyond && candidate.above < taken.above;
         };
 
-        if (auto found =
-                lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, firstToo, before, tolerance, keeps))
+        if (auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, firstToo, before, tolerance,
+                                       1, keeps))
             taken = std::move (*found);
+
+        if (firstToo)
+            taken = shorterStepsFromTheFirst (std::move (taken), finerJudge, finer);
     }
 
     if (taken.y == before.y)
@@ -730,6 +738,53 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
                                   return keepsAsWellAsEither (candidate, before, before)
                                          && candidate.beyond <= before.beyond && candidate.above < before.above;
                               });
+}
+
+/** The steps that bring the first sample down run again from the fold `taken` they come to, with the change up to the
+    highest heard band weighed shorterStepTrusts times as heavily, in turn: the first steps of a full weight leave the
+    heard bands and the shapes too far from their first order for any halving to keep them, where shorter ones keep
+    them, so smooth cabinets from 24.2-39 kHz at 44.1 and 48 kHz come to the energy above the Nyquist of the fold
+    before the top bands were corrected, or under it. Each run holds every figure of the fold it starts from, on these
+    bins and on the finer ones `finerJudge` judges on `finer`, and as both are stored on the finer ones, with no slack,
+    so that none is worse than the steps before give it: the rounding of the stored samples moves the level of a few
+    taps by a millionth of a dB, as much as such a step does. Only for a response longer than twice the correction:
+    the shorter steps' folds of cabinets cut to 300 samples from 30.7 and 34.4 kHz at 44.1 and 48 kHz, which these
+    bins and the finer ones find no worse, shape up to 7.4e-7 dB worse to 16 kHz than the fold they start from and the
+    fold before the top bands were corrected, as the response's own band-limited copy measures them on 2^17 bins. */
+Judged RowFold::shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJudge, FFTKernel<double>& finer)
+{
+    if (judged <= 2 * numCorrected)
+        return taken;
+
+    // The new rate's level, which resampleResponse() stores each sample at.
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    const auto asStored = [&] (const std::vector<double>& y)
+    {
+        auto s = stored (y, ratio);
+        const Bins ofStored (finer, s.data(), finerJudge.judged);
+        return finerJudge (std::move (s), ofStored);
+    };
+
+    for (const double trust : shorterStepTrusts)
+    {
+        const auto start = asStored (taken.y);
+        const auto keeps = [&] (const Judged& candidate)
+        {
+            if (!(keepsAsWellAsEither (candidate, taken, taken, heardBoundDb, 0) && candidate.beyond <= taken.beyond
+                  && candidate.above < taken.above))
+                return false;
+
+            const auto asItIsStored = asStored (candidate.y);
+            return keepsAsWellAsEither (asItIsStored, start, start, heardBoundDb, 0)
+                   && asItIsStored.beyond <= start.beyond && asItIsStored.above <= start.above;
+        };
+
+        if (auto found =
+                lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, true, taken, 0, trust, keeps))
+            taken = std::move (*found);
+    }
+
+    return taken;
 }
 
 /** A response no longer than its correction whose every fold still misses, or comes later than the band fold, may yet
