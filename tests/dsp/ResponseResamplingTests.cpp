@@ -1736,11 +1736,15 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     // for the smooth one, and misses the top band by 3.3-4.3 dB. No correction aimed at the top bands' magnitude with
     // the phase the fold has there brings them within the margin with no more above the Nyquist than that; a search
     // over the corrected samples with every figure held does, with less there than the band fold. The first sample
-    // stays the band fold's, and no sample peaks higher.
+    // stays the band fold's, and no sample peaks higher. From 27.2-27.3 kHz the ladder does bring the top bands within
+    // the margin, but only on weights that cost another figure: the steep cabinet's level and shape (2.2e-3 dB worse
+    // at 44.1 kHz) or the very dark one's timing (1.4e-3 samples later); the search holds them too.
     const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
-                                 { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 30700, 48000 } };
+                                 { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 30700, 48000 },
+                                 { "a steep cabinet", afterAZero<steepCabinet>, 0, 27300, 44100 },
+                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 27200, 48000 } };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
 
@@ -1749,16 +1753,17 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
         const auto measured =
             resampled (responseOf ({ name, make, length, fileRate, sessionRate }), fileRate, sessionRate);
         const auto band = bandFolded (measured, fileRate, sessionRate);
+        const auto where = whereOf (name, fileRate, sessionRate);
         const Folds folds { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
-                            measure (measured, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate), name };
+                            measure (measured, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate), where };
         const auto peakOf = [] (const test::Signal& y)
         { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
 
         expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
-        EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << name;
-        EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << name;
-        EXPECT_NEAR (measured.response[0], band[0], sampleResolution) << name;
-        EXPECT_LE (peakOf (measured.response), peakOf (band) + sampleResolution) << name;
+        EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << where;
+        EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << where;
+        EXPECT_NEAR (measured.response[0], band[0], sampleResolution) << where;
+        EXPECT_LE (peakOf (measured.response), peakOf (band) + sampleResolution) << where;
     }
 }
 

@@ -40,8 +40,9 @@
 //    on the corrected samples that hold every other figure may take some of that off, and then more with the first
 //    sample brought down too (lighterAboveNyquist()). A fold these passes or steps take that its stored samples would
 //    time later than the fold it replaces or the band fold has its late bands turned back (noLaterWhenStored()).
-//    Where the fold taken still misses a heard band, a search over the corrected samples with every figure held as a
-//    penalty may find one that keeps them all (searchedWithEveryFigureHeld()).
+//    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
+//    fold, a search over the corrected samples with every figure held as a penalty may find one that keeps them all
+//    (searchedWithEveryFigureHeld()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
@@ -118,8 +119,9 @@ constexpr double finerLineDb = 0.997;
 constexpr double shorterStepTrusts[] { 10, 100 };
 
 // The search with every figure held aims the heard bands this far inside the margin, and is run only for a fold that
-// misses one by more than the line: one that the pass near the line has pressed to it, or that comes as near, is heard
-// within the line already, and keeps every other figure too tightly for the search to find one that keeps them all.
+// misses one by more than the line, or keeps the level, a shape or the timing worse than the band fold as reported:
+// one that the pass near the line has pressed to it, or that comes as near, and keeps those, is heard within the line
+// already, and keeps every other figure too tightly for the search to find one that keeps them all.
 constexpr double searchedInsideDb = 0.01, searchedBeyondDb = 1;
 
 /** The fold of one row, step by step: what every step shares, the band fold and its figures and the weights of the
@@ -179,6 +181,7 @@ private:
     bool aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const;
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
+    bool pastTheBandFold (const Judged& taken) const;
     bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb, double beyondBound) const;
 
     bool keepsAsWellAs (const Judged& candidate, const Judged& taken) const
@@ -1065,11 +1068,18 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     worse than both the band fold's and the fold taken's: every heard band within the margin, or the line on the finer
     one; the level, both shapes, the delay, the peak and the energy above the Nyquist; and at most twice the band
     fold's energy above the highest heard band. The first sample is never moved. Only where these bins
-    judge the whole response and it is longer than the correction, as for the pressed passes. */
+    judge the whole response and it is longer than the correction, as for the pressed passes. It runs too where the
+    fold taken is within the margin but keeps the level, a shape or the timing worse than the band fold
+    (pastTheBandFold()), as the ladder's may where the only weights that bring the top bands within it cost one of
+    them: a steep cabinet from 27.3 kHz at 44.1 kHz that starts with a zero sample kept its shape 2.2e-3 dB worse, and
+    a very dark one from 27.2 kHz at 48 kHz came 1.4e-3 samples later. Not where it puts more above the Nyquist alone:
+    the brightest responses put up to a fifth more there than the band fold, as from 38.5 kHz at 44.1 kHz, where no
+    correction of the usual span puts as little, and for the folds of cabinets, impulses and taps from 24.2-30.6 kHz
+    that put up to a twentieth more, the search finds none that keeps every figure, at seconds each. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
-    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || taken.miss.heardDb <= searchedBeyondDb
-        || !(byBand.above > 0))
+    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
+        || !(taken.miss.heardDb > searchedBeyondDb || pastTheBandFold (taken)))
         return taken;
 
     const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
@@ -1114,6 +1124,19 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                    });
 
     return found ? std::move (*found) : taken;
+}
+
+/** Whether the fold `taken` keeps the level, a shape or the timing worse than the band fold by as much as the figures
+    are reported to, or more: the steps before it may each leave a figure as much worse as it counts as kept to, and a
+    few of them together a shape up to 2.2e-5 dB worse, as for long tilted cabinets cut to 300 and 1,000 samples,
+    where the search finds no fold that mends it, at seconds each. */
+bool RowFold::pastTheBandFold (const Judged& taken) const
+{
+    constexpr double reported = 10 * keptTolerance;
+    const auto past = [] (double figure, double of) { return figure >= of + reported; };
+    return past (std::abs (taken.miss.levelDb), std::abs (byBand.miss.levelDb))
+           || past (taken.miss.shapeDb, byBand.miss.shapeDb) || past (taken.miss.wideShapeDb, byBand.miss.wideShapeDb)
+           || past (taken.delay, byBand.delay);
 }
 
 /** The fold that the ladder, the timing search and the pressed passes come to, in turn. */
