@@ -987,35 +987,40 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
         return std::abs (a.miss.levelDb) <= std::abs (ofFound.miss.levelDb) && a.miss.shapeDb <= ofFound.miss.shapeDb
                && a.miss.wideShapeDb <= ofFound.miss.wideShapeDb;
     };
-    std::optional<Judged> turned;
-    const auto keptBy = [&] (bool asFound)
+    // The aims run once: the first turn that keeps all that is asked but not `found`'s stored level and shapes is
+    // held as `first`, and the aims go on for one that keeps those too.
+    std::optional<Judged> turned, first;
+    const auto kept = [&] (const std::vector<double>& y)
     {
-        return [&, asFound] (const std::vector<double>& y)
-        {
-            const Bins ofTurned (fft, y.data(), judged);
-            turned = judge (y, ofTurned);
-            const auto ofStored = asStored (y);
-            return noWorse (*turned, found, heldToleranceDb, heldToleranceShare) && keeps (*turned)
-                   && storedAsWell (ofStored) && (!asFound || storedAsFound (ofStored));
-        };
+        const Bins ofTurned (fft, y.data(), judged);
+        turned = judge (y, ofTurned);
+        const auto ofStored = asStored (y);
+
+        if (!noWorse (*turned, found, heldToleranceDb, heldToleranceShare) || !keeps (*turned)
+            || !storedAsWell (ofStored))
+            return false;
+
+        if (storedAsFound (ofStored))
+            return true;
+
+        if (!first)
+            first = *turned;
+
+        return false;
     };
+    const bool asFound = noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, kept).has_value();
 
-    if (!noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, keptBy (false)))
-        return found;
+    if (!first)
+        return asFound ? std::move (*turned) : std::move (found);
 
-    auto first = std::move (*turned);
-    const auto ofFirst = asStored (first.y);
+    if (!asFound)
+        return std::move (*first);
 
-    if (storedAsFound (ofFirst)
-        || !noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, keptBy (true)))
-        return first;
-
-    const auto ofLater = asStored (turned->y);
     const bool noWorseThanTheFirst =
-        noWorse (ofLater, ofFirst, 0, 0)
-        && storedDelay (finerJudge, finer, turned->y, ratio) <= storedDelay (finerJudge, finer, first.y, ratio)
-        && turned->above <= first.above && turned->beyond <= first.beyond;
-    return noWorseThanTheFirst ? std::move (*turned) : std::move (first);
+        noWorse (asStored (turned->y), asStored (first->y), 0, 0)
+        && storedDelay (finerJudge, finer, turned->y, ratio) <= storedDelay (finerJudge, finer, first->y, ratio)
+        && turned->above <= first->above && turned->beyond <= first->beyond;
+    return noWorseThanTheFirst ? std::move (*turned) : std::move (*first);
 }
 
 /** A short response whose fold `taken` still comes later than the band fold once the short-response search has found
