@@ -722,17 +722,16 @@ test::Signal responseOf (const ResponseCase& c)
     return ir;
 }
 
-/** A response and the level, shapes and delay of the fold before the top bands were corrected, as these figures
-    measure it. */
-struct ResponseAndFoldBefore
+/** A response and the level, shapes and delay its fold is held to, as these figures measure them. */
+struct ResponseAndHeldFigures
 {
     ResponseCase response;
     double levelDb, shapeDb, wideShapeDb, delay;
 };
 
-/** That the fold of a response keeps the level, shapes and delay of the fold before the top bands were corrected to
-    within `keptDb` and `keptDelay`. */
-void expectFiguresOfTheFoldBefore (const ResponseAndFoldBefore& row, double keptDb, double keptDelay)
+/** That the fold of a response keeps every heard band within 1 dB, and the level, shapes and delay of its row to within
+    `keptDb` and `keptDelay`. */
+void expectHeldFigures (const ResponseAndHeldFigures& row, double keptDb, double keptDelay)
 {
     const auto& [response, levelDb, shapeDb, wideShapeDb, delay] = row;
     const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
@@ -1638,7 +1637,7 @@ TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWh
     // cabinet from 27.3 kHz at 44.1 kHz shaped 1.2e-5 to 1.7e-5 dB worse to 8 or 16 kHz than the fold before the top
     // bands were corrected. Each row holds that fold's level, shapes and delay, as these figures measure it.
     constexpr double keptDb = 1.0e-5, keptDelay = 1.0e-5;
-    const ResponseAndFoldBefore cases[] {
+    const ResponseAndHeldFigures cases[] {
         { { "an impulse", anImpulse, 0, 38700, 96000 }, -0.00855746825, 0.00837326119, 0.0200976566, 0.00360839058 },
         { { "a few taps", fewTaps, 0, 34500, 48000 }, 0.00052129863, 0.00319369888, 0.00435162608, 0.00497655136 },
         { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 },
@@ -1654,7 +1653,7 @@ TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWh
     };
 
     for (const auto& row : cases)
-        expectFiguresOfTheFoldBefore (row, keptDb, keptDelay);
+        expectHeldFigures (row, keptDb, keptDelay);
 }
 
 TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBandFold)
@@ -1694,30 +1693,30 @@ TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBand
     }
 }
 
-TEST (ResampleResponse, StoresATurnedFoldNoWorseThanTheFoldBeforeTheTopBandsWereCorrected)
+TEST (ResampleResponse, KeepsTheLevelAndShapesOfAPressedFoldWhoseLateBandsAreTurnedBack)
 {
     // A pressed fold stored later than the fold it replaces has its late bands turned back, and the first turn that
     // keeps the stored level and shapes no worse than the band fold's may keep them worse than the pressed fold's own:
-    // a few taps from 37.6 kHz at 44.1 kHz and a tilted cabinet from 38.5 kHz at 48 kHz then had their level 8.3e-8 and
-    // 1.7e-7 dB worse than the fold before the top bands were corrected, and a tilted one from 30.5 kHz at 48 kHz came
-    // 5.8e-8 samples later than it. Each row holds that fold's level, shapes and delay, as these figures measure it
-    // to nine figures.
-    const ResponseAndFoldBefore cases[] {
-        { { "a few taps", fewTaps, 0, 37600, 44100 }, 0.00298296248, 0.0028607911, 0.00597972731, 0.00133752698 },
+    // a few taps from 37.6 kHz at 44.1 kHz, and tilted cabinets from 38.5 and 30.5 kHz at 48 kHz, then had their level
+    // 1.7e-7, 6.9e-8 and 4.4e-8 dB worse than the pressed fold, and the last came 5.8e-8 samples later than the fold
+    // before the top bands were corrected. Each row holds the pressed fold's level and shapes, and the delay of the
+    // fold before the top bands were corrected, which the turn aims at, as these figures measure them.
+    const ResponseAndHeldFigures cases[] {
+        { { "a few taps", fewTaps, 0, 37600, 44100 }, 0.0029828788, 0.00286032559, 0.00597945007, 0.00133752698 },
         { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 },
-          -0.000285639289,
-          0.00230673958,
-          0.00230673958,
+          -0.000285741702,
+          0.00230539685,
+          0.00230539685,
           0.0094973939 },
         { { "a tilted cabinet", tiltedCabinet, 0, 30500, 48000 },
-          -0.0002174077,
-          0.00209516276,
-          0.00209516276,
+          -0.000215159482,
+          0.00208924587,
+          0.00208924587,
           0.00686675146 },
     };
 
     for (const auto& row : cases)
-        expectFiguresOfTheFoldBefore (row, 0, 0);
+        expectHeldFigures (row, 0, 0);
 }
 
 /** The cabinets, each with a zero sample in front of it. */
