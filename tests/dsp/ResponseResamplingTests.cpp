@@ -1277,6 +1277,18 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewSample
         EXPECT_GE (expectEveryFigureKept (c, AboveTheHeardBand::theResponsesOwn).band.heardDb, 1.0) << c.name;
 }
 
+TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInShortResponsesWhoseFoldsAreOnlyNearTheLine)
+{
+    // A few taps cut to 37 and 38 samples from 88.2 kHz at 44.1 kHz, 19 samples there, whose band fold misses its top
+    // heard band by 7.4 dB, have no fold that keeps every other figure within the usual margin, but have ones that
+    // bring every heard band within 0.99 dB, measured finer too.
+    const ResponseCase cases[] { { "a few taps", fewTaps, 37, 88200, 44100 },
+                                 { "a few taps", fewTaps, 38, 88200, 44100 } };
+
+    for (const auto& c : cases)
+        EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;
+}
+
 namespace
 {
 /** A bright response whose first sample, at its peak, is upside down. */

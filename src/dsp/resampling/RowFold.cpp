@@ -47,7 +47,9 @@
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
 //    and where the fold taken still misses a heard band by more than a decibel, once more with the energy above the
-//    highest heard band free, its fold taken where it puts no more there than the response itself has.
+//    highest heard band free, its fold taken where it puts no more there than the response itself has; where that
+//    finds none either, aimed nearer the line with that energy bounded again, its fold taken where a finer transform
+//    finds every heard band within the line and every other figure kept, as it comes out and as it is stored.
 // 6. Where the fold of such a response still comes later than the band fold, a fold with the band fold's timing may
 //    yet keep every other figure of it (shortTimed()).
 // 7. Where a response longer than the judge's transform, whose band cut at the top of what is heard is measured over
@@ -114,6 +116,10 @@ constexpr int finerTimes = 8;
 constexpr double roundedDelay = 3.0e-6;
 constexpr double finerLineDb = 0.997;
 
+// Where the short-response search finds no fold within the margin of a response whose fold taken misses a heard band
+// by more than a decibel, it searches again aimed at these, in turn, nearer the line.
+constexpr double nearerTheLineDb[] { 0.99, finerLineDb };
+
 // The weights of the change below the highest heard band, against the usual one, that the steps bringing the first
 // sample down take again, in turn.
 constexpr double shorterStepTrusts[] { 10, 100 };
@@ -178,6 +184,7 @@ private:
 
     PressedHeld pressedHeld() const;
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
+    bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondBound) const;
     bool aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const;
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
@@ -807,7 +814,11 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJu
     fold's energy there. The search then runs once more with that energy left free, and its fold is taken only where it
     puts no more there than the response itself has, so that nothing between what is heard and the new rate's Nyquist
     grows past the response's own, and where a finer transform finds every heard band within the line too
-    (heardFinerWithinTheLine()). */
+    (heardFinerWithinTheLine()). Where that finds none either, a few taps cut to 37 and 38 samples from 88.2 kHz at
+    44.1 kHz among them, missed by 7.4 dB, the margin itself may stand in the way: it searches again aimed nearer the
+    line (nearerTheLineDb), with that energy bounded as at first, and takes its fold only where a finer transform finds
+    every heard band within the line and every other figure kept as these bins keep it, as it comes out and as it is
+    stored (keptFinerAndStored()). */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
     constexpr double timedAboveShare = 1.0e-3, heardLimitDb = 1;
@@ -824,7 +835,7 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 
     const double bounded = heavierBeyondShare * byBand.beyond;
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
-    const auto searched = [&] (double peak, double aboveShare, Beyond beyond) -> std::optional<Judged>
+    const auto searched = [&] (double peak, double aboveShare, Beyond beyond, double heardDb) -> std::optional<Judged>
     {
         auto y = shortFold (band, power, reference.re, reference.im, at,
                             { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
@@ -832,7 +843,7 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
                               std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
                               std::min (byBand.delay, taken.delay), std::min (byBand.above, taken.above) * aboveShare,
                               std::min (std::abs (band[0]), std::abs (taken.y[0])), peak, beyond.searched },
-                            heardBoundDb, missed);
+                            heardDb, missed);
 
         if (!y)
             return std::nullopt;
@@ -840,19 +851,20 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
         const Bins ofShort (fft, y->data(), judged);
         auto found = judge (std::move (*y), ofShort);
 
-        if (keepsAsWellAs (found, byBand) && keepsAsWellAsEither (found, taken, taken)
+        if (keepsAsWellAsEither (found, byBand, byBand, heardDb) && keepsAsWellAsEither (found, taken, taken, heardDb)
             && found.above <= std::min (byBand.above, taken.above) && found.beyond <= beyond.taken
             && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0])))
             return found;
 
         return std::nullopt;
     };
-    const auto within = [&] (double peak, Beyond beyond) -> std::optional<std::vector<double>>
+    const auto within = [&] (double peak, Beyond beyond,
+                             double heardDb = heardBoundDb) -> std::optional<std::vector<double>>
     {
         const double aboveShare = missed ? 1 : 1 - timedAboveShare;
 
         for (const double share : { aboveShare, aboveShare * (1 - timedAboveShare) })
-            if (auto found = searched (peak, share, beyond); !found)
+            if (auto found = searched (peak, share, beyond, heardDb); !found)
                 return std::nullopt;
             else if (!(found->above > 0) || aboveFinerNoHigher (found->y, taken))
                 return std::move (found->y);
@@ -870,8 +882,46 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     if (!(taken.miss.heardDb > heardLimitDb && stepsBands (at)))
         return std::nullopt;
 
-    auto y = within (byBand.peak, { std::numeric_limits<double>::infinity(), judge.energyBeyond (power) });
-    return y && heardFinerWithinTheLine (*y) ? y : std::nullopt;
+    if (auto y = within (byBand.peak, { std::numeric_limits<double>::infinity(), judge.energyBeyond (power) });
+        y && heardFinerWithinTheLine (*y))
+        return y;
+
+    for (const double heardDb : nearerTheLineDb)
+        if (auto y = within (byBand.peak, { bounded, bounded }, heardDb); y && keptFinerAndStored (*y, taken, bounded))
+            return y;
+
+    return std::nullopt;
+}
+
+/** Whether a transform finerTimes finer than these bins finds every heard band of the short fold `y` within
+    finerLineDb, and its level, shapes, timing, peak, first sample and energy above the Nyquist kept as well as both
+    the band fold's and the fold `taken`'s, with no more above the highest heard band than `beyondBound` bounds the
+    band fold's to on these bins, as it comes out and as it is stored. */
+bool RowFold::keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondBound) const
+{
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    const double beyondShare = beyondBound / byBand.beyond;
+
+    for (const bool asStored : { false, true })
+    {
+        const auto onFiner = [&] (const std::vector<double>& fold)
+        {
+            auto s = asStored ? stored (fold, ratio) : fold;
+            const Bins ofFold (finer, s.data(), finerJudge.judged);
+            return finerJudge (std::move (s), ofFold);
+        };
+        const auto found = onFiner (y), ofBand = onFiner (band), ofTaken = onFiner (taken.y);
+
+        if (!(keepsAsWellAsEither (found, ofBand, ofBand, finerLineDb)
+              && keepsAsWellAsEither (found, ofTaken, ofTaken, finerLineDb)
+              && found.above <= std::min (ofBand.above, ofTaken.above) && found.beyond <= beyondShare * ofBand.beyond
+              && std::abs (found.y[0]) <= std::min (std::abs (ofBand.y[0]), std::abs (ofTaken.y[0]))))
+            return false;
+    }
+
+    return true;
 }
 
 /** Where the fold `taken` puts no less above the Nyquist than the band fold, as one of the ladder's sets that hold all
