@@ -4,6 +4,7 @@
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/FoldJudge.h"
 #include "dsp/resampling/HeldCorrection.h"
+#include "dsp/resampling/PenaltySearch.h"
 #include "dsp/resampling/PressedFold.h"
 #include "dsp/resampling/Resample.h"
 #include "support/Signals.h"
@@ -1593,6 +1594,69 @@ TEST (ResampleResponse, MeasuresTheBandCutAtTheTopOfWhatIsHeardOverTheWholeRespo
     const double slope = judge.cut->along (ofFold, step, Bins (fft, step.data(), changed));
 
     EXPECT_NEAR (slope, (moved (t) - moved (-t)) / (2 * t), 1.0e-6 * std::abs (slope));
+}
+
+TEST (ResampleResponse, SearchesAFoldOnlyOverTheSamplesItIsGivenThatTheJudgeTakes)
+{
+    // The search moves the samples 1 .. M of its start and no others, and weighs each point it tries on that point's
+    // own transform: over the first 24 samples it finds a fold with 2 % less above the file's Nyquist than the band
+    // fold, and it searches as far as the last sample but one that the judge takes; past those, or with no sample to
+    // move, it searches nothing.
+    using namespace ResponseFold;
+    constexpr double fileRate = 34200, sessionRate = 48000;
+    constexpr int ahead = 48, length = 400;
+    const auto samples = ringingImpulse (fileRate, sessionRate, ahead, length);
+    const Row row { samples.data(), ahead, length };
+    const FoldBands bands (sessionRate, fileRate / 2);
+    FFTKernel<double> fft (1 << 12);
+    const FoldJudge judge (row, row, bands, fft, CutMeasure::onTheStart);
+    const auto band = folded (
+        row, bandFold (row.samples, ahead, 32, 2 * std::numbers::pi * 0.8 * fileRate / 2 / sessionRate), length);
+    const auto byBand = judge (band, Bins (fft, band.data(), judge.judged));
+    const SearchBounds bounds { .levelDb = std::abs (byBand.miss.levelDb) + 0.1,
+                                .shapeDb = byBand.miss.shapeDb + 0.1,
+                                .wideShapeDb = byBand.miss.wideShapeDb + 0.1,
+                                .heardDb = std::max (byBand.miss.heardDb, heardBoundDb),
+                                .delay = byBand.delay + 0.1,
+                                .peak = 1.1 * byBand.peak,
+                                .beyond = 2 * byBand.beyond };
+
+    ASSERT_EQ (judge.judged, length);
+    ASSERT_GT (byBand.above, 0);
+
+    // Each with the most of the band fold's energy above the Nyquist that the least of its folds may put there.
+    struct Searched
+    {
+        int M;
+        std::optional<double> share;
+    };
+
+    const Searched searched[] { { 24, 0.98 }, { length - 1, 1 }, { length, std::nullopt }, { 0, std::nullopt } };
+
+    for (const auto& [M, share] : searched)
+    {
+        int takes = 0;
+        double least = std::numeric_limits<double>::infinity();
+
+        penaltySearch (judge, fft, band, M, bounds,
+                       [&] (const std::vector<double>& y)
+                       {
+                           const auto unmoved = std::min (static_cast<std::size_t> (M) + 1, y.size());
+                           ++takes;
+                           least = std::min (least, judge (y, Bins (fft, y.data(), judge.judged)).above);
+                           EXPECT_EQ (y.size(), band.size()) << M;
+                           EXPECT_EQ (y[0], band[0]) << M;
+                           EXPECT_TRUE (std::equal (y.begin() + unmoved, y.end(), band.begin() + unmoved)) << M;
+                           return true;
+                       });
+
+        EXPECT_EQ (takes > 0, share.has_value()) << M;
+
+        if (share)
+        {
+            EXPECT_LT (least, *share * byBand.above) << M;
+        }
+    }
 }
 
 TEST (ResampleResponse, KeepsEveryHeardBandOfALongDarkResponseWithinTheMarginOverAllOfIt)

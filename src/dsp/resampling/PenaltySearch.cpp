@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
-#include <cstring>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <numbers>
@@ -72,6 +73,7 @@ public:
         if (!searchable)
             return;
 
+        // Until a point is asked for, the fold kept is the start itself.
         const Bins& ofStart = Y;
         energiesOf (ofStart);
         scale = aboveOf (energy);
@@ -127,7 +129,7 @@ public:
         new weight starts where the last one ended. */
     double value (const std::vector<double>& x)
     {
-        if (!(x.size() == at.size() && std::memcmp (x.data(), at.data(), x.size() * sizeof (double)) == 0))
+        if (!isAt (x))
         {
             at = x;
 
@@ -145,9 +147,8 @@ public:
         bandsPenalised();
         beyondPenalised();
         timingPenalised();
-        const double objective = aboveOf (energy) / scale;
         peaksPenalised();
-        return objective + penalty;
+        return aboveOf (energy) / scale + penalty;
     }
 
     /** The gradient of the objective at the point value() was last asked for. */
@@ -190,6 +191,15 @@ public:
 
 private:
     static constexpr double levelTopHz = 8001, wideTopHz = 16001, toDb = 10 / std::numbers::ln10;
+
+    /** Whether `x` is the point kept, sample for sample to the bit, so that a fold is transformed afresh wherever any
+        of its samples differs, if only by the sign of a zero. */
+    bool isAt (const std::vector<double>& x) const
+    {
+        return std::ranges::equal (x, at,
+                                   [] (double a, double b)
+                                   { return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b); });
+    }
 
     /** The first of the judge's bins whose frequency `holds`, or the number of bins where none does. */
     template <typename Holds>
@@ -505,6 +515,10 @@ void descend (F& f, std::vector<double>& x)
 void penaltySearch (const FoldJudge& judge, FFTKernel<double>& fft, const std::vector<double>& start, int M,
                     const SearchBounds& bounds, const std::function<bool (const std::vector<double>&)>& take)
 {
+    // Only samples that the judge's transform takes can be searched, and the fold is laid out on that transform.
+    if (M < 1 || M >= judge.judged || start.size() < static_cast<std::size_t> (judge.judged))
+        return;
+
     Penalised f (judge, fft, start, M, bounds);
 
     if (!f.canSearch())

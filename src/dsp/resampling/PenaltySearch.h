@@ -21,8 +21,9 @@ struct SearchBounds
     `judge`'s bins may be on finer ones. The figures are those `judge` measures, as smooth functions of the samples;
     each round is a quasi-Newton descent (L-BFGS) at a heavier weight from where the last ended, and the rounds run
     again from `start` with the bounds pressed further inside until `take`, handed each round's fold to judge, has
-    taken one. The first sample and the samples after `M`
-    stay as `start` has them. `fft` is the judge's transform; the caller's thread only. */
+    taken one. The first sample and the samples after `M` stay as `start` has them. Nothing is searched where `M` is 0
+    or lies past the last of the samples `judge` takes, or `start` is shorter than those. `fft` is the judge's
+    transform; the caller's thread only. */
 void penaltySearch (const FoldJudge& judge, FFTKernel<double>& fft, const std::vector<double>& start, int M,
                     const SearchBounds& bounds, const std::function<bool (const std::vector<double>&)>& take);
 } // namespace dsp1d::ResponseFold
