@@ -1683,8 +1683,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // every band below the top ones, part by part, and each timed band within the worst delay take that and more off,
     // every figure kept as well. Where those steps stop at the top bands and the bands' timing, 0.1 to 2.5 % more still
     // (the five rows after the first five), steps that bring the first sample down a little, never up, take that and
-    // more off. Where no halving of their first step keeps every figure, 0.02 to 8.1 % more still (the last three
-    // rows), the same steps with the change below the top weighed ten and a hundred times as much do. Each row's
+    // more off. Where no halving of their first step keeps every figure, 0.02 to 8.1 % more still (the next three
+    // rows), the same steps with the change below the top weighed ten and a hundred times as much do, and so they do
+    // for responses no longer than twice the correction, 2 to 5.7 % more (the last three rows). Each row's
     // figure is what that earlier fold put above the Nyquist, as these figures measure it; the band figures no worse
     // than the band fold's, nor more above the heard band than twice its.
     const ResponseAndFigure cases[] { { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 94196.4 },
@@ -1699,7 +1700,10 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
                                       { { "a dark cabinet", darkCabinet, 0, 38800, 44100 }, 538.66 },
                                       { { "a smooth cabinet", smoothCabinet, 0, 24200, 44100 }, 85162.8 },
                                       { { "a smooth cabinet", smoothCabinet, 0, 34800, 48000 }, 46119.4 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 38900, 48000 }, 28458.5 } };
+                                      { { "a smooth cabinet", smoothCabinet, 0, 38900, 48000 }, 28458.5 },
+                                      { { "a few taps", fewTaps, 0, 34300, 48000 }, 19964.2 },
+                                      { { "a few taps", fewTaps, 0, 38500, 48000 }, 13665.2 },
+                                      { { "a smooth cabinet", smoothCabinet, 300, 30700, 44100 }, 52405.5 } };
 
     for (const auto& [response, earlierAbove] : cases)
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
@@ -1730,6 +1734,32 @@ TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWh
 
     for (const auto& row : cases)
         expectHeldFigures (row, keptDb, keptDelay);
+}
+
+TEST (ResampleResponse, KeepsEveryFigureOfAResponseNotMuchLongerThanItsCorrectionWhereTheLastStepsLightenIt)
+{
+    // The steps that bring the first sample down hold each band's energy on the bins the band counts, and where the
+    // correction is a good part of the response a single bin moves by as much as a band's sum: bands that count
+    // the bins their edges cross in both bands they touch, as these figures do, read steps held only on bands that
+    // count each such bin in the lower band as shaping smooth cabinets cut to 300 samples from 34.4 kHz at 48 kHz and
+    // from 30.7 kHz at 44.1 kHz 7.4e-7 and 5.3e-7 dB worse to 16 kHz than the fold before the steps and the fold before
+    // the top bands were corrected. Each row holds the worse of those two folds' level, shapes and delay, as these
+    // figures measure them, rounded up in their ninth figure.
+    const ResponseAndHeldFigures cases[] {
+        { { "a smooth cabinet", smoothCabinet, 300, 34400, 48000 },
+          -0.000265869866,
+          0.0138836285,
+          0.0206403765,
+          0.017661402 },
+        { { "a smooth cabinet", smoothCabinet, 300, 30700, 44100 },
+          -0.00017357172,
+          0.0160603965,
+          0.0200795614,
+          0.0157556638 },
+    };
+
+    for (const auto& row : cases)
+        expectHeldFigures (row, 0, 0);
 }
 
 TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBandFold)

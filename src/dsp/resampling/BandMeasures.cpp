@@ -46,9 +46,8 @@ std::vector<double> sixthOctaveMeans (const std::vector<double>& power, double b
 BandMiss bandMiss (const std::vector<double>& reference, const std::vector<double>& response, double binHz,
                    const FoldBands& bands, const std::optional<CutEnergies>& cut)
 {
-    constexpr double levelTopHz = 8001, wideShapeTopHz = 16001;
+    constexpr double levelTopHz = 8001;
     std::vector<double> differences, centres;
-    double level = 0;
     int count = 0;
 
     for (const auto& band : heardBins (bands.heardTop, binHz, reference.size()))
@@ -64,22 +63,30 @@ BandMiss bandMiss (const std::vector<double>& reference, const std::vector<doubl
         differences.push_back (10 * std::log10 (ofResponse / ofReference));
         centres.push_back (hz);
 
-        if (hz < levelTopHz)
-        {
-            level += differences.back();
-            ++count;
-        }
+        count += hz < levelTopHz ? 1 : 0;
     }
 
+    return missOfBands (differences, centres, static_cast<std::size_t> (count), bands);
+}
+
+BandMiss missOfBands (const std::vector<double>& differences, const std::vector<double>& centres, std::size_t levelled,
+                      const FoldBands& bands)
+{
+    constexpr double wideShapeTopHz = 16001;
+    double level = 0;
+
+    for (std::size_t band = 0; band < levelled; ++band)
+        level += differences[band];
+
     BandMiss miss;
-    miss.levelDb = count > 0 ? level / count : 0;
+    miss.levelDb = levelled > 0 ? level / static_cast<double> (levelled) : 0;
 
     for (std::size_t band = 0; band < differences.size(); ++band)
     {
         const double difference = std::abs (differences[band] - miss.levelDb);
         miss.heardDb = std::max (miss.heardDb, difference);
 
-        if (band < static_cast<std::size_t> (count))
+        if (band < levelled)
             miss.shapeDb = std::max (miss.shapeDb, difference);
 
         if (centres[band] < std::min (wideShapeTopHz, bands.timingTop))

@@ -47,6 +47,11 @@ struct CutEnergies
     double ofReference, ofResponse;
 };
 
+/** How a response misses its reference in the bands that are heard, from the difference in dB of each band, in order,
+    and its centre; the first `levelled` of them lie below the level's top. */
+BandMiss missOfBands (const std::vector<double>& differences, const std::vector<double>& centres, std::size_t levelled,
+                      const FoldBands& bands);
+
 /** How `response` misses `reference` in the bands that are heard; both are energies in bins of `binHz`. The band cut
     at the top of what is heard takes `cut` where it is given. */
 BandMiss bandMiss (const std::vector<double>& reference, const std::vector<double>& response, double binHz,

@@ -750,6 +750,59 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
                               });
 }
 
+// How a fold's bands miss the response's, and its worst delay to 8 kHz.
+struct EdgeFigures
+{
+    BandMiss miss;
+    double delay = 0;
+};
+
+/** The figures of a fold whose bins are `ofFold`, against the reference of `judge`, on bands that count the bin each
+    edge crosses whole and in both bands it touches, where the judge's bands count it in the lower one alone. */
+EdgeFigures withWholeEdges (const FoldJudge& judge, const Bins& ofFold)
+{
+    constexpr double lowestHz = 80, levelTopHz = 8001;
+    const auto& bands = judge.bands;
+    const auto last = static_cast<double> (judge.bins() - 1);
+    std::vector<double> differences, centres;
+    std::size_t count = 0;
+    EdgeFigures of;
+
+    for (double hz = lowestHz; hz / FoldBands::halfSixth < bands.heardTop; hz *= FoldBands::sixth)
+    {
+        const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
+        const auto lo =
+            static_cast<std::size_t> (std::min (std::floor (hz / FoldBands::halfSixth / judge.binHz), last));
+        const auto hi = std::max (lo, static_cast<std::size_t> (std::min (std::ceil (upper / judge.binHz) - 1, last)));
+        double energy = 0, ofReference = 0, crossRe = 0, crossIm = 0;
+
+        for (auto k = lo; k <= hi; ++k)
+        {
+            const double yr = ofFold.re[k], yi = ofFold.im[k], rr = judge.reference.re[k], ri = judge.reference.im[k];
+            energy += yr * yr + yi * yi;
+            ofReference += judge.power[k];
+            crossRe += yr * rr + yi * ri;
+            crossIm += yi * rr - yr * ri;
+        }
+
+        if (energy <= 0 || ofReference <= 0)
+            continue;
+
+        differences.push_back (10 * std::log10 (energy / ofReference));
+        centres.push_back (hz);
+
+        if (hz < levelTopHz)
+        {
+            ++count;
+            of.delay = std::max (of.delay, std::abs (std::atan2 (crossIm, crossRe)) / (2 * std::numbers::pi * hz)
+                                               * bands.targetRate);
+        }
+    }
+
+    of.miss = missOfBands (differences, centres, count, bands);
+    return of;
+}
+
 /** The steps that bring the first sample down run again from the fold `taken` they come to, with the change up to the
     highest heard band weighed shorterStepTrusts times as heavily, in turn: the first steps of a full weight leave the
     heard bands and the shapes too far from their first order for any halving to keep them, where shorter ones keep
@@ -757,22 +810,34 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
     before the top bands were corrected, or under it. Each run holds every figure of the fold it starts from, on these
     bins and on the finer ones `finerJudge` judges on `finer`, and as both are stored on the finer ones, with no slack,
     so that none is worse than the steps before give it: the rounding of the stored samples moves the level of a few
-    taps by a millionth of a dB, as much as such a step does. Only for a response longer than twice the correction:
-    the shorter steps' folds of cabinets cut to 300 samples from 30.7 and 34.4 kHz at 44.1 and 48 kHz, which these
-    bins and the finer ones find no worse, shape up to 7.4e-7 dB worse to 16 kHz than the fold they start from and the
-    fold before the top bands were corrected, as the response's own band-limited copy measures them on 2^17 bins. */
+    taps by a millionth of a dB, as much as such a step does. The steps hold each band's energy on its own bins, and
+    where the correction is a good part of the response, as in one no longer than twice it, a single bin moves by as
+    much as a band's sum: a bin that a band's edge crosses then moves a band that counts it too, where the judge's
+    bands count it in the lower one only, by as much as the step moves the band itself. There the stored fold is also
+    held on bands that count those bins whole, in both bands: without that, cabinets cut to 300 samples from 30.7 and
+    34.4 kHz at 44.1 and 48 kHz shaped 5.3e-7 and 7.4e-7 dB worse to 16 kHz than the fold they start from and the fold
+    before the top bands were corrected, as bands on 2^17 bins that count those bins so read them. */
 Judged RowFold::shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJudge, FFTKernel<double>& finer)
 {
-    if (judged <= 2 * numCorrected)
-        return taken;
+    const bool largelyCorrected = judged <= 2 * numCorrected;
 
     // The new rate's level, which resampleResponse() stores each sample at.
     const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    struct Stored
+    {
+        Judged judged;
+        EdgeFigures edges;
+    };
     const auto asStored = [&] (const std::vector<double>& y)
     {
         auto s = stored (y, ratio);
         const Bins ofStored (finer, s.data(), finerJudge.judged);
-        return finerJudge (std::move (s), ofStored);
+        Stored of { .judged = finerJudge (std::move (s), ofStored), .edges = {} };
+
+        if (largelyCorrected)
+            of.edges = withWholeEdges (finerJudge, ofStored);
+
+        return of;
     };
 
     for (const double trust : shorterStepTrusts)
@@ -784,9 +849,18 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJu
                   && candidate.above < taken.above))
                 return false;
 
-            const auto asItIsStored = asStored (candidate.y);
-            return keepsAsWellAsEither (asItIsStored, start, start, heardBoundDb, 0)
-                   && asItIsStored.beyond <= start.beyond && asItIsStored.above <= start.above;
+            const auto asItIs = asStored (candidate.y);
+            const auto& of = asItIs.judged;
+
+            if (!(keepsAsWellAsEither (of, start.judged, start.judged, heardBoundDb, 0)
+                  && of.beyond <= start.judged.beyond && of.above <= start.judged.above))
+                return false;
+
+            return !largelyCorrected
+                   || (std::abs (asItIs.edges.miss.levelDb) <= std::abs (start.edges.miss.levelDb)
+                       && asItIs.edges.miss.shapeDb <= start.edges.miss.shapeDb
+                       && asItIs.edges.miss.wideShapeDb <= start.edges.miss.wideShapeDb
+                       && asItIs.edges.delay <= start.edges.delay);
         };
 
         if (auto found =
