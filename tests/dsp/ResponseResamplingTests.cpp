@@ -1843,13 +1843,16 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     // over the corrected samples with every figure held does, with less there than the band fold. The first sample
     // stays the band fold's, and no sample peaks higher. From 27.2-27.3 kHz the ladder does bring the top bands within
     // the margin, but only on weights that cost another figure: the steep cabinet's level and shape (2.2e-3 dB worse
-    // at 44.1 kHz) or the very dark one's timing (1.4e-3 samples later); the search holds them too.
+    // at 44.1 kHz) or the very dark one's timing (1.4e-3 samples later); the search holds them too. The smooth one
+    // from 27.2 kHz at 48 kHz the ladder brings within it with every other figure kept, but a fifth heavier above the
+    // Nyquist than the band fold; the search takes that off too.
     const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
                                  { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 30700, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 27300, 44100 },
-                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 27200, 48000 } };
+                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 27200, 48000 },
+                                 { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27200, 48000 } };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
 

@@ -41,7 +41,8 @@
 //    sample brought down too (lighterAboveNyquist()). A fold these passes or steps take that its stored samples would
 //    time later than the fold it replaces or the band fold has its late bands turned back (noLaterWhenStored()).
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
-//    fold, a search over the corrected samples with every figure held as a penalty may find one that keeps them all
+//    fold, or puts more above the Nyquist than it where the band fold's first sample puts little there, a search over
+//    the corrected samples with every figure held as a penalty may find one that keeps them all
 //    (searchedWithEveryFigureHeld()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
@@ -130,6 +131,14 @@ constexpr double shorterStepTrusts[] { 10, 100 };
 // already, and keeps every other figure too tightly for the search to find one that keeps them all.
 constexpr double searchedInsideDb = 0.01, searchedBeyondDb = 1;
 
+// It runs too for a fold that puts more above the Nyquist than the band fold, where the band fold puts there more than
+// this many times what its first sample alone would, a flat spectrum of it. The search never moves that sample: where
+// the response starts at once, the band fold puts there 0.55 to 1.4 times what that sample alone would, as cabinets,
+// impulses and taps from 22.05-192 kHz do, and the search finds no lighter fold that keeps every figure; where it
+// starts with a zero sample, the band fold's first sample is small and puts a 17th of it there or less, and the rest,
+// on the samples the search moves, is what a fold that keeps every figure can take off.
+constexpr double aboveTheFirstTimes = 4;
+
 /** The fold of one row, step by step: what every step shares, the band fold and its figures and the weights of the
     bins, is worked out once. */
 class RowFold
@@ -189,6 +198,7 @@ private:
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
     bool pastTheBandFold (const Judged& taken) const;
+    bool heavierAboveOnTheSearchedSamples (const Judged& taken) const;
     bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb, double beyondBound) const;
 
     bool keepsAsWellAs (const Judged& candidate, const Judged& taken) const
@@ -1201,14 +1211,17 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     fold taken is within the margin but keeps the level, a shape or the timing worse than the band fold
     (pastTheBandFold()), as the ladder's may where the only weights that bring the top bands within it cost one of
     them: a steep cabinet from 27.3 kHz at 44.1 kHz that starts with a zero sample kept its shape 2.2e-3 dB worse, and
-    a very dark one from 27.2 kHz at 48 kHz came 1.4e-3 samples later. Not where it puts more above the Nyquist alone:
-    the brightest responses put up to a fifth more there than the band fold, as from 38.5 kHz at 44.1 kHz, where no
-    correction of the usual span puts as little, and for the folds of cabinets, impulses and taps from 24.2-30.6 kHz
-    that put up to a twentieth more, the search finds none that keeps every figure, at seconds each. */
+    a very dark one from 27.2 kHz at 48 kHz came 1.4e-3 samples later. Where it puts more above the Nyquist alone,
+    only where the band fold's first sample puts little of the band fold's energy there
+    (heavierAboveOnTheSearchedSamples()): the brightest responses put up to a fifth more there than the band fold, as
+    from 38.5 kHz at 44.1 kHz, where no correction of the usual span puts as little, and for the folds of cabinets,
+    impulses and taps from 24.2-30.6 kHz that put up to a twentieth more, the search finds none that keeps every
+    figure, at seconds each. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
-        || !(taken.miss.heardDb > searchedBeyondDb || pastTheBandFold (taken)))
+        || !(taken.miss.heardDb > searchedBeyondDb || pastTheBandFold (taken)
+             || heavierAboveOnTheSearchedSamples (taken)))
         return taken;
 
     const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
@@ -1266,6 +1279,23 @@ bool RowFold::pastTheBandFold (const Judged& taken) const
     return past (std::abs (taken.miss.levelDb), std::abs (byBand.miss.levelDb))
            || past (taken.miss.shapeDb, byBand.miss.shapeDb) || past (taken.miss.wideShapeDb, byBand.miss.wideShapeDb)
            || past (taken.delay, byBand.delay);
+}
+
+/** Whether the fold `taken` puts more above the Nyquist than the band fold, where the band fold's first sample alone
+    would put there less than a fraction of what the band fold does (aboveTheFirstTimes): a smooth cabinet from
+    27.2 kHz at 48 kHz that starts with a zero sample is brought within the margin by the ladder with every other
+    figure kept, but puts a fifth more there than the band fold. */
+bool RowFold::heavierAboveOnTheSearchedSamples (const Judged& taken) const
+{
+    if (!(taken.above > byBand.above * (1 + heldToleranceShare)))
+        return false;
+
+    double firstAlone = 0;
+
+    for (std::size_t k = 0; k < judge.bins(); ++k)
+        firstAlone += judge.hzOf (k) >= bands.fileNyquist ? band[0] * band[0] : 0.0;
+
+    return byBand.above > aboveTheFirstTimes * firstAlone;
 }
 
 /** The fold that the ladder, the timing search and the pressed passes come to, in turn. */
