@@ -1845,14 +1845,17 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     // the margin, but only on weights that cost another figure: the steep cabinet's level and shape (2.2e-3 dB worse
     // at 44.1 kHz) or the very dark one's timing (1.4e-3 samples later); the search holds them too. The smooth one
     // from 27.2 kHz at 48 kHz the ladder brings within it with every other figure kept, but a fifth heavier above the
-    // Nyquist than the band fold; the search takes that off too.
+    // Nyquist than the band fold; the search takes that off too. The long tilted one from 27.2 kHz at 48 kHz cut to 300
+    // samples came 5.6e-3 samples later than the band fold, and no fold as light above the Nyquist as that keeps the
+    // timing: one no heavier there than the band fold does.
     const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
                                  { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 30700, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 27300, 44100 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 27200, 48000 },
-                                 { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27200, 48000 } };
+                                 { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27200, 48000 },
+                                 { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 27200, 48000 } };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
 

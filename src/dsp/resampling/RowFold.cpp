@@ -1211,12 +1211,13 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     fold taken is within the margin but keeps the level, a shape or the timing worse than the band fold
     (pastTheBandFold()), as the ladder's may where the only weights that bring the top bands within it cost one of
     them: a steep cabinet from 27.3 kHz at 44.1 kHz that starts with a zero sample kept its shape 2.2e-3 dB worse, and
-    a very dark one from 27.2 kHz at 48 kHz came 1.4e-3 samples later. Where it puts more above the Nyquist alone,
-    only where the band fold's first sample puts little of the band fold's energy there
-    (heavierAboveOnTheSearchedSamples()): the brightest responses put up to a fifth more there than the band fold, as
-    from 38.5 kHz at 44.1 kHz, where no correction of the usual span puts as little, and for the folds of cabinets,
-    impulses and taps from 24.2-30.6 kHz that put up to a twentieth more, the search finds none that keeps every
-    figure, at seconds each. */
+    a very dark one from 27.2 kHz at 48 kHz came 1.4e-3 samples later; where it finds no fold for these as light above
+    the Nyquist as the fold taken, it searches again for one no heavier there than the band fold. Where the fold taken
+    puts more above the Nyquist alone, it runs only where the band fold's first sample puts little of the band fold's
+    energy there (heavierAboveOnTheSearchedSamples()): the brightest responses put up to a fifth more there than the
+    band fold, as from 38.5 kHz at 44.1 kHz, where no correction of the usual span puts as little, and for the folds
+    of cabinets, impulses and taps from 24.2-30.6 kHz that put up to a twentieth more, the search finds none that
+    keeps every figure, at seconds each. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
@@ -1238,8 +1239,10 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
     const auto finerBand = finely (band), finerTaken = finely (taken.y);
 
-    // No figure of the candidate may be worse than either fold's, on these bins or the finer ones.
-    const auto noWorse = [] (const Judged& candidate, const Judged& one, const Judged& other, double marginDb)
+    // No figure of the candidate may be worse than either fold's, on these bins or the finer ones; its energy above the
+    // Nyquist may be held to the first fold's alone.
+    const auto noWorse =
+        [] (const Judged& candidate, const Judged& one, const Judged& other, double marginDb, bool aboveOfOneAlone)
     {
         return candidate.miss.heardDb <= marginDb
                && std::abs (candidate.miss.levelDb)
@@ -1248,22 +1251,34 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                && candidate.miss.wideShapeDb <= std::min (one.miss.wideShapeDb, other.miss.wideShapeDb)
                && candidate.delay <= std::min (one.delay, other.delay)
                && candidate.peak <= std::min (one.peak, other.peak)
-               && candidate.above <= std::min (one.above, other.above);
+               && candidate.above <= (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
     };
 
-    penaltySearch (judge, fft, band, numCorrected, bounds,
-                   [&] (const std::vector<double>& y)
-                   {
-                       auto candidate = judge (y, Bins (fft, y.data(), judged));
+    const auto search = [&] (bool aboveOfTheBandFoldAlone)
+    {
+        penaltySearch (judge, fft, band, numCorrected, bounds,
+                       [&] (const std::vector<double>& y)
+                       {
+                           auto candidate = judge (y, Bins (fft, y.data(), judged));
 
-                       if (!noWorse (candidate, byBand, taken, heardBoundDb) || !(candidate.beyond <= bounds.beyond)
-                           || (found && !(candidate.above < found->above))
-                           || !noWorse (finely (y), finerBand, finerTaken, finerLineDb))
-                           return found.has_value();
+                           if (!noWorse (candidate, byBand, taken, heardBoundDb, aboveOfTheBandFoldAlone)
+                               || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
+                               || !noWorse (finely (y), finerBand, finerTaken, finerLineDb, aboveOfTheBandFoldAlone))
+                               return found.has_value();
 
-                       found = std::move (candidate);
-                       return true;
-                   });
+                           found = std::move (candidate);
+                           return true;
+                       });
+    };
+
+    search (false);
+
+    // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light above
+    // the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a long tilted
+    // cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples, came 5.6e-3 samples later
+    // than the band fold with two fifths of its energy above the Nyquist, and comes earlier with seven tenths of it.
+    if (!found && pastTheBandFold (taken))
+        search (true);
 
     return found ? std::move (*found) : taken;
 }
