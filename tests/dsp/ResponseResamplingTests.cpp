@@ -1282,9 +1282,11 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInShortResponsesWhoseFo
 {
     // A few taps cut to 37 and 38 samples from 88.2 kHz at 44.1 kHz, 19 samples there, whose band fold misses its top
     // heard band by 7.4 dB, have no fold that keeps every other figure within the usual margin, but have ones that
-    // bring every heard band within 0.99 dB, measured finer too.
+    // bring every heard band within 0.99 dB, measured finer too. So have a few taps cut to 58 samples from 192 kHz at
+    // 40 kHz, missed by 10 dB, whose highest heard band reaches past the new rate's Nyquist, with nothing above it.
     const ResponseCase cases[] { { "a few taps", fewTaps, 37, 88200, 44100 },
-                                 { "a few taps", fewTaps, 38, 88200, 44100 } };
+                                 { "a few taps", fewTaps, 38, 88200, 44100 },
+                                 { "a few taps", fewTaps, 58, 192000, 40000 } };
 
     for (const auto& c : cases)
         EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;

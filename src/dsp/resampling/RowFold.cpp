@@ -193,7 +193,7 @@ private:
 
     PressedHeld pressedHeld() const;
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
-    bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondBound) const;
+    bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const;
     bool aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const;
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
@@ -971,7 +971,8 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
         return y;
 
     for (const double heardDb : nearerTheLineDb)
-        if (auto y = within (byBand.peak, { bounded, bounded }, heardDb); y && keptFinerAndStored (*y, taken, bounded))
+        if (auto y = within (byBand.peak, { bounded, bounded }, heardDb);
+            y && keptFinerAndStored (*y, taken, heavierBeyondShare))
             return y;
 
     return std::nullopt;
@@ -979,14 +980,15 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 
 /** Whether a transform finerTimes finer than these bins finds every heard band of the short fold `y` within
     finerLineDb, and its level, shapes, timing, peak, first sample and energy above the Nyquist kept as well as both
-    the band fold's and the fold `taken`'s, with no more above the highest heard band than `beyondBound` bounds the
-    band fold's to on these bins, as it comes out and as it is stored. */
-bool RowFold::keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondBound) const
+    the band fold's and the fold `taken`'s, with no more above the highest heard band than `beyondShare` times the
+    band fold's, as it comes out and as it is stored. The share is given, not worked out from the bound on these bins:
+    where the highest heard band reaches past the new rate's Nyquist, as from 192 kHz at 40 kHz, nothing lies above
+    it and the band fold's energy there is nothing. */
+bool RowFold::keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const
 {
     FFTKernel<double> finer (finerTimes * size);
     const FoldJudge finerJudge (row, whole, bands, finer);
     const double ratio = 2 * bands.fileNyquist / bands.targetRate;
-    const double beyondShare = beyondBound / byBand.beyond;
 
     for (const bool asStored : { false, true })
     {
