@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 using namespace dsp1d;
 using namespace rows;
@@ -1916,6 +1917,55 @@ TEST (ResampleResponse, TurnsAResponseAtAFarLevelBackAsAtUnitLevel)
 
             EXPECT_EQ (resample (scale), expected)
                 << response.name << " from " << response.fileRate << " to " << response.sessionRate << " at " << scale;
+        }
+    }
+}
+
+TEST (ResampleResponse, KeepsTheTopBandsOfACabinetThatStartsWithAZeroSampleWithinTheMarginFarFromUnitLevel)
+{
+    // A cabinet is the same cabinet at any level. One that starts with a zero sample is brought within the margin by
+    // the search with every figure held, whose first step down the gradient is of a fixed size: 30 decades down
+    // every step overshot, the search found nothing, and the smooth cabinet's fold put a fifth more above the file's
+    // Nyquist than the band fold and the steep one shaped 1.7e-3 dB worse than it, where at unit level both keep every
+    // figure and put less there. The figures are measured scaled back, against the band-limited reference at unit
+    // level.
+    const ResponseCase cases[] { { "a steep cabinet", afterAZero<steepCabinet>, 0, 27300, 44100 },
+                                 { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27200, 48000 } };
+
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
+
+    for (const auto& response : cases)
+    {
+        const auto& [name, make, length, fileRate, sessionRate] = response;
+        const auto ir = responseOf (response);
+        const auto atUnitLevel = resampled (ir, fileRate, sessionRate);
+        const auto band = bandFolded (atUnitLevel, fileRate, sessionRate);
+        const auto ofBand = measure (atUnitLevel, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate);
+        const auto cutoff = static_cast<float> (std::min ({ 22050.0, fileRate / 2, sessionRate / 2 }));
+
+        for (const auto& [scale, level] : { std::pair { 1.0e-30, " at 1e-30" }, std::pair { 1.0e6, " at 1e6" } })
+        {
+            auto scaled = ir;
+
+            for (auto& sample : scaled)
+                sample *= scale;
+
+            auto measured = atUnitLevel;
+            measured.response =
+                signalOf (resampleResponse (channelsOf<float> ({ scaled }), static_cast<float> (sessionRate),
+                                            static_cast<float> (fileRate), cutoff));
+
+            for (auto& sample : measured.response)
+                sample /= scale;
+
+            const auto where = whereOf (name, fileRate, sessionRate) + level;
+            const Folds folds { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate,
+                                         sessionRate),
+                                ofBand, where };
+
+            expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+            EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << where;
+            EXPECT_NEAR (measured.response[0], band[0], sampleResolution) << where;
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 // A response is resampled as an array is, but from so many output samples ahead of its first input sample that all the
@@ -44,6 +45,30 @@ void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
         rest = rest.slice (count, rest.length - count);
     }
 }
+
+/** The power of two by which a row is folded: none for a row that peaks from 1/16 up to 2, the levels that the fold's
+    steps and tolerances are sized for, nor for a silent row or one that is not finite; else the one that brings its
+    peak nearest to unit level. */
+int exponentToUnitLevel (const float* samples, int length)
+{
+    // The peaks of that range, as the exponents of frexp(): from 2^(lowestExponent - 1) up to 2^highestExponent.
+    constexpr int lowestExponent = -3, highestExponent = 1;
+    float peak = 0;
+
+    for (int i = 0; i < length; ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+
+    if (!(peak > 0 && std::isfinite (peak)))
+        return 0;
+
+    int exponent = 0;
+    const double mantissa = std::frexp (static_cast<double> (peak), &exponent);
+
+    if (exponent >= lowestExponent && exponent <= highestExponent)
+        return 0;
+
+    return mantissa < std::numbers::sqrt2 / 2 ? 1 - exponent : -exponent;
+}
 } // namespace
 
 ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetRate, float sourceRate, float speed,
@@ -77,7 +102,22 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     const auto numAhead = static_cast<int> (std::ceil (table.halfLen / ratio));
     const auto skipped = static_cast<int> (std::ceil (numAhead * ratio));
 
-    ArrayResampleStream<ResampleStream> stream (source, parameters, -skipped);
+    // A row far from unit level is folded as a copy scaled by a power of two, and scaled back as it is stored. That
+    // moves no bit of a normal float, so the fold's steps and tolerances, sized for unit level, serve a cabinet at any
+    // level (the first step of the search with every figure held, of a fixed size, overshot every fold of one 30
+    // decades down), and the samples of a very faint one are resampled clear of subnormal floats.
+    ABuffer<float> atUnitLevel (source);
+    std::vector<int> exponents (static_cast<std::size_t> (source.rows));
+
+    for (int row = 0; row < source.rows; ++row)
+    {
+        exponents[static_cast<std::size_t> (row)] = exponentToUnitLevel (source[row], source.length);
+
+        for (int i = 0; i < source.length; ++i)
+            atUnitLevel[row][i] = std::ldexp (atUnitLevel[row][i], exponents[static_cast<std::size_t> (row)]);
+    }
+
+    ArrayResampleStream<ResampleStream> stream (atUnitLevel, parameters, -skipped);
     stream.setPhase (static_cast<float> (skipped - numAhead * ratio));
     stream.prepare (targetRate, source.rows);
     ABuffer<float> resampled (source.rows, numAhead + length);
@@ -103,9 +143,10 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     for (int row = 0; row < source.rows; ++row)
     {
         const auto y = ResponseFold::foldRow ({ resampled[row], numAhead, length }, bands, bandEdge, fft);
+        const double gain = std::ldexp (ratio, -exponents[static_cast<std::size_t> (row)]);
 
         for (int i = 0; i < length; ++i)
-            result[row][i] = static_cast<float> (y[static_cast<std::size_t> (i)] * ratio);
+            result[row][i] = static_cast<float> (y[static_cast<std::size_t> (i)] * gain);
     }
 
     return result;
