@@ -1881,6 +1881,37 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     }
 }
 
+TEST (ResampleResponse,
+      KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheFoldTakenKeepsThemOnlyAsWellAsItCounts)
+{
+    // A fold may keep the level and shapes of the band fold only to within what a figure counts as kept to, and a
+    // transform finer than its bins may read them a little worse still: a long tilted cabinet cut to 1,000 samples
+    // from 34.3 kHz at 48 kHz shaped 1.1e-5 dB worse to 16 kHz than the fold before the top bands were corrected, and
+    // smooth cabinets that start with a zero sample from 27.25 kHz at 44.1 kHz cut to 300 samples and from 27.3 kHz
+    // whole 1.4e-5 to 1.8e-5 dB worse to 8 and 16 kHz, their level 4.5e-6 to 4.9e-6 dB further off. Each row holds
+    // that fold's level, shapes and delay, as these figures measure them.
+    const ResponseAndHeldFigures cases[] {
+        { { "a long tilted cabinet", longTiltedCabinet, 1000, 34300, 48000 },
+          0.000709419977,
+          0.0120375461,
+          0.0198594173,
+          0.00439460612 },
+        { { "a smooth cabinet", afterAZero<smoothCabinet>, 301, 27250, 44100 },
+          0.00027688065,
+          0.0105802903,
+          0.0132571488,
+          0.0136650492 },
+        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27300, 44100 },
+          4.98489947e-05,
+          0.010817625,
+          0.013175582,
+          0.0127640414 },
+    };
+
+    for (const auto& row : cases)
+        expectHeldFigures (row, 0, 0);
+}
+
 TEST (ResampleResponse, TurnsAResponseAtAFarLevelBackAsAtUnitLevel)
 {
     // A power of two scales every sample of a response, of its fold and of the fold as stored exactly, so the fold of

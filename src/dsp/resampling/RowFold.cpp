@@ -12,6 +12,7 @@
 #include "dsp/resampling/StoredTiming.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -43,7 +44,9 @@
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, or puts more above the Nyquist than it where the band fold's first sample puts little there, a search over
 //    the corrected samples with every figure held as a penalty may find one that keeps them all
-//    (searchedWithEveryFigureHeld()).
+//    (searchedWithEveryFigureHeld()); and where it keeps the level or a shape worse than the band fold only by about
+//    as much as a figure counts as kept to, a search from the fold taken itself may find one that keeps them no worse
+//    than either, with no more above the Nyquist than the fold taken.
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
@@ -198,6 +201,8 @@ private:
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
     bool pastTheBandFold (const Judged& taken) const;
+    static std::array<double, 3> pastTheBandFoldBy (const BandMiss& taken, const BandMiss& ofBand);
+    static bool keptPastTheBandFold (const std::array<double, 3>& by, const std::array<double, 3>& finerBy);
     bool heavierAboveOnTheSearchedSamples (const Judged& taken) const;
     bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb, double beyondBound) const;
 
@@ -1219,12 +1224,31 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     energy there (heavierAboveOnTheSearchedSamples()): the brightest responses put up to a fifth more there than the
     band fold, as from 38.5 kHz at 44.1 kHz, where no correction of the usual span puts as little, and for the folds
     of cabinets, impulses and taps from 24.2-30.6 kHz that put up to a twentieth more, the search finds none that
-    keeps every figure, at seconds each. */
+    keeps every figure, at seconds each.
+    Where the fold taken is within the margin and none of these holds, but it keeps the level or a shape worse than
+    the band fold by as much as a figure counts as kept to, on these bins or the finer ones, and by half as much on
+    the other (keptPastTheBandFold()), the search starts from the fold taken instead, and its fold is held to no more
+    above the Nyquist than the fold taken: each step may leave a figure that much worse, as a long tilted cabinet cut
+    to 1,000 samples from 34.3 kHz at 48 kHz kept its wide shape 1.2e-5 dB worse than the band fold, and smooth
+    cabinets that start with a zero sample from 27.2-27.3 kHz at 44.1 kHz their shape 7.5e-6-1.0e-5 dB worse, which
+    the finer bins read as 1.3e-5-1.9e-5. From the band fold the search finds no fold as light above the Nyquist as
+    the fold taken; from the fold taken it finds one with every figure no worse than either, and the level, the shapes
+    and the timing of these well better than the band fold's. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
-    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
-        || !(taken.miss.heardDb > searchedBeyondDb || pastTheBandFold (taken)
-             || heavierAboveOnTheSearchedSamples (taken)))
+    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0))
+        return taken;
+
+    const bool searched =
+        taken.miss.heardDb > searchedBeyondDb || pastTheBandFold (taken) || heavierAboveOnTheSearchedSamples (taken);
+
+    // Of a fold within the margin that none of these finds, the finer bins are read only where these read a figure
+    // past the band fold by half as much as a figure counts as kept.
+    const auto by = pastTheBandFoldBy (taken.miss, byBand.miss);
+
+    if (!searched
+        && !(taken.miss.heardDb <= heardBoundDb
+             && std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; })))
         return taken;
 
     const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
@@ -1241,6 +1265,9 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
     const auto finerBand = finely (band), finerTaken = finely (taken.y);
 
+    if (!searched && !keptPastTheBandFold (by, pastTheBandFoldBy (finerTaken.miss, finerBand.miss)))
+        return taken;
+
     // No figure of the candidate may be worse than either fold's, on these bins or the finer ones; its energy above the
     // Nyquist may be held to the first fold's alone.
     const auto noWorse =
@@ -1256,16 +1283,22 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                && candidate.above <= (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
     };
 
-    const auto search = [&] (bool aboveOfTheBandFoldAlone)
+    // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
+    // folds where there is none.
+    const auto search = [&] (const Judged& start, const Judged* held)
     {
-        penaltySearch (judge, fft, band, numCorrected, bounds,
+        const bool fromTaken = held == &taken;
+        const Judged *one = fromTaken ? &taken : &byBand, *other = fromTaken ? &byBand : &taken;
+        const Judged *finerOne = fromTaken ? &finerTaken : &finerBand,
+                     *finerOther = fromTaken ? &finerBand : &finerTaken;
+        penaltySearch (judge, fft, start.y, numCorrected, bounds,
                        [&] (const std::vector<double>& y)
                        {
                            auto candidate = judge (y, Bins (fft, y.data(), judged));
 
-                           if (!noWorse (candidate, byBand, taken, heardBoundDb, aboveOfTheBandFoldAlone)
+                           if (!noWorse (candidate, *one, *other, heardBoundDb, held != nullptr)
                                || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                               || !noWorse (finely (y), finerBand, finerTaken, finerLineDb, aboveOfTheBandFoldAlone))
+                               || !noWorse (finely (y), *finerOne, *finerOther, finerLineDb, held != nullptr))
                                return found.has_value();
 
                            found = std::move (candidate);
@@ -1273,16 +1306,43 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                        });
     };
 
-    search (false);
+    if (searched)
+    {
+        search (byBand, nullptr);
 
-    // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light above
-    // the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a long tilted
-    // cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples, came 5.6e-3 samples later
-    // than the band fold with two fifths of its energy above the Nyquist, and comes earlier with seven tenths of it.
-    if (!found && pastTheBandFold (taken))
-        search (true);
+        // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light
+        // above the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a long
+        // tilted cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples, came 5.6e-3
+        // samples later than the band fold with two fifths of its energy above the Nyquist, and comes earlier with
+        // seven tenths of it.
+        if (!found && pastTheBandFold (taken))
+            search (byBand, &byBand);
+    }
+    else
+        search (taken, &taken);
 
     return found ? std::move (*found) : taken;
+}
+
+/** How much worse than the band fold's figures `ofBand` the figures `taken` keep the level, the shape and the wide
+    shape, in dB. */
+std::array<double, 3> RowFold::pastTheBandFoldBy (const BandMiss& taken, const BandMiss& ofBand)
+{
+    return { std::abs (taken.levelDb) - std::abs (ofBand.levelDb), taken.shapeDb - ofBand.shapeDb,
+             taken.wideShapeDb - ofBand.wideShapeDb };
+}
+
+/** Whether a fold keeps the level or a shape worse than the band fold, by `by` on these bins and `finerBy` on the finer
+    ones, by as much as a figure counts as kept to on one and by half as much on the other: where only one of them
+    reads it so, the other reads it within a few millionths of a dB of the band fold, and the search from the fold
+    taken seldom finds a fold that keeps every figure better on both. */
+bool RowFold::keptPastTheBandFold (const std::array<double, 3>& by, const std::array<double, 3>& finerBy)
+{
+    for (std::size_t f = 0; f < by.size(); ++f)
+        if (std::max (by[f], finerBy[f]) >= keptTolerance && std::min (by[f], finerBy[f]) >= keptTolerance / 2)
+            return true;
+
+    return false;
 }
 
 /** Whether the fold `taken` keeps the level, a shape or the timing worse than the band fold by as much as the figures
