@@ -1912,6 +1912,33 @@ TEST (ResampleResponse,
         expectHeldFigures (row, 0, 0);
 }
 
+TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFoldWhereFinerBinsFindItLater)
+{
+    // A long tilted cabinet from 30.5 kHz at 48 kHz that starts with a zero sample, cut to 1,000 samples: the fold's
+    // own bins hold its lowest bands in three bins each and time the ladder's fold a little earlier than the band fold,
+    // where finer bins find it 1.0e-4 samples later, its level and shape a little worse. Searched with every figure
+    // held, it comes earlier than the band fold, its level and both shapes no worse, with less above the Nyquist and
+    // no sample peaking higher.
+    const ResponseCase response { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 1001, 30500, 48000 };
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    const auto band = bandFolded (measured, response.fileRate, response.sessionRate);
+    const auto f =
+        measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate, response.sessionRate);
+    const auto ofBand = measure (measured, spectrumOf (band, 0, spectrumSize), response.fileRate, response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+    const auto peakOf = [] (const test::Signal& y)
+    { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
+
+    EXPECT_GE (ofBand.heardDb, 1.0) << where;
+    EXPECT_LT (f.heardDb, 1.0) << where;
+    EXPECT_LE (f.delay, ofBand.delay) << where;
+    EXPECT_LE (std::abs (f.levelDb), std::abs (ofBand.levelDb)) << where;
+    EXPECT_LE (f.shapeDb, ofBand.shapeDb) << where;
+    EXPECT_LE (f.wideShapeDb, ofBand.wideShapeDb) << where;
+    EXPECT_LE (f.aboveNyquist, ofBand.aboveNyquist) << where;
+    EXPECT_LE (peakOf (measured.response), peakOf (band)) << where;
+}
+
 TEST (ResampleResponse, TurnsAResponseAtAFarLevelBackAsAtUnitLevel)
 {
     // A power of two scales every sample of a response, of its fold and of the fold as stored exactly, so the fold of

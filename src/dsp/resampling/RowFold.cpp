@@ -42,11 +42,11 @@
 //    sample brought down too (lighterAboveNyquist()). A fold these passes or steps take that its stored samples would
 //    time later than the fold it replaces or the band fold has its late bands turned back (noLaterWhenStored()).
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
-//    fold, or puts more above the Nyquist than it where the band fold's first sample puts little there, a search over
-//    the corrected samples with every figure held as a penalty may find one that keeps them all
-//    (searchedWithEveryFigureHeld()); and where it keeps the level or a shape worse than the band fold only by about
-//    as much as a figure counts as kept to, a search from the fold taken itself may find one that keeps them no worse
-//    than either, with no more above the Nyquist than the fold taken.
+//    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
+//    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
+//    one that keeps them all (searchedWithEveryFigureHeld()); and where it keeps the level or a shape worse than the
+//    band fold only by about as much as a figure counts as kept to, a search from the fold taken itself may find one
+//    that keeps them no worse than either, with no more above the Nyquist than the fold taken.
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
@@ -134,6 +134,9 @@ constexpr double shorterStepTrusts[] { 10, 100 };
 // already, and keeps every other figure too tightly for the search to find one that keeps them all.
 constexpr double searchedInsideDb = 0.01, searchedBeyondDb = 1;
 
+// A figure as reported: ten times finer than it counts as kept to.
+constexpr double reportedTolerance = 10 * keptTolerance;
+
 // It runs too for a fold that puts more above the Nyquist than the band fold, where the band fold puts there more than
 // this many times what its first sample alone would, a flat spectrum of it. The search never moves that sample: where
 // the response starts at once, the band fold puts there 0.55 to 1.4 times what that sample alone would, as cabinets,
@@ -201,6 +204,7 @@ private:
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
     bool pastTheBandFold (const Judged& taken) const;
+    bool storedLaterThanTheBandFold (const Judged& taken, const FoldJudge& finerJudge, FFTKernel<double>& finer) const;
     static std::array<double, 3> pastTheBandFoldBy (const BandMiss& taken, const BandMiss& ofBand);
     static bool keptPastTheBandFold (const std::array<double, 3>& by, const std::array<double, 3>& finerBy);
     bool heavierAboveOnTheSearchedSamples (const Judged& taken) const;
@@ -1233,7 +1237,10 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     cabinets that start with a zero sample from 27.2-27.3 kHz at 44.1 kHz their shape 7.5e-6-1.0e-5 dB worse, which
     the finer bins read as 1.3e-5-1.9e-5. From the band fold the search finds no fold as light above the Nyquist as
     the fold taken; from the fold taken it finds one with every figure no worse than either, and the level, the shapes
-    and the timing of these well better than the band fold's. */
+    and the timing of these well better than the band fold's.
+    Where neither holds, but the fold taken, stored, comes later than the band fold on the finer transform
+    (storedLaterThanTheBandFold()), the search runs from the band fold as for a fold that misses, and its fold must
+    also keep every figure as stored on bands that count the bins their edges cross whole. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0))
@@ -1246,9 +1253,13 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // past the band fold by half as much as a figure counts as kept.
     const auto by = pastTheBandFoldBy (taken.miss, byBand.miss);
 
-    if (!searched
-        && !(taken.miss.heardDb <= heardBoundDb
-             && std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; })))
+    const bool mayBeKeptPast = !searched && taken.miss.heardDb <= heardBoundDb
+                               && std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    const bool laterAsStored = !searched && !mayBeKeptPast && storedLaterThanTheBandFold (taken, finerJudge, finer);
+
+    if (!searched && !mayBeKeptPast && !laterAsStored)
         return taken;
 
     const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
@@ -1259,14 +1270,37 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                                 .peak = std::min (byBand.peak, taken.peak),
                                 .beyond = heavierBeyondShare * byBand.beyond };
     std::optional<Judged> found;
-    FFTKernel<double> finer (finerTimes * size);
-    const FoldJudge finerJudge (row, whole, bands, finer);
     const auto finely = [&] (const std::vector<double>& y)
     { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
     const auto finerBand = finely (band), finerTaken = finely (taken.y);
 
-    if (!searched && !keptPastTheBandFold (by, pastTheBandFoldBy (finerTaken.miss, finerBand.miss)))
+    if (mayBeKeptPast && !keptPastTheBandFold (by, pastTheBandFoldBy (finerTaken.miss, finerBand.miss)))
         return taken;
+
+    // Searched for its timing alone, a fold must keep every figure as stored too, on bands that count the bins their
+    // edges cross whole in both bands they touch: the lowest bands, a few finer bins wide, may be turned so far within
+    // themselves that the bin at an edge moves their delay by as much as the search takes off.
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    const auto wholeAsStored = [&] (const std::vector<double>& y)
+    {
+        const auto s = stored (y, ratio);
+        return withWholeEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged));
+    };
+    const auto wholeBand = laterAsStored ? wholeAsStored (band) : EdgeFigures {};
+    const auto wholeTaken = laterAsStored ? wholeAsStored (taken.y) : EdgeFigures {};
+    const auto keptWhole = [&] (const std::vector<double>& y)
+    {
+        if (!laterAsStored)
+            return true;
+
+        const auto of = wholeAsStored (y);
+        const auto least = [] (double a, double b) { return std::min (a, b); };
+        return std::abs (of.miss.levelDb)
+                   <= least (std::abs (wholeBand.miss.levelDb), std::abs (wholeTaken.miss.levelDb))
+               && of.miss.shapeDb <= least (wholeBand.miss.shapeDb, wholeTaken.miss.shapeDb)
+               && of.miss.wideShapeDb <= least (wholeBand.miss.wideShapeDb, wholeTaken.miss.wideShapeDb)
+               && of.delay <= least (wholeBand.delay, wholeTaken.delay);
+    };
 
     // No figure of the candidate may be worse than either fold's, on these bins or the finer ones; its energy above the
     // Nyquist may be held to the first fold's alone.
@@ -1298,7 +1332,8 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
                            if (!noWorse (candidate, *one, *other, heardBoundDb, held != nullptr)
                                || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                               || !noWorse (finely (y), *finerOne, *finerOther, finerLineDb, held != nullptr))
+                               || !noWorse (finely (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
+                               || !keptWhole (y))
                                return found.has_value();
 
                            found = std::move (candidate);
@@ -1306,7 +1341,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                        });
     };
 
-    if (searched)
+    if (searched || laterAsStored)
     {
         search (byBand, nullptr);
 
@@ -1322,6 +1357,18 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         search (taken, &taken);
 
     return found ? std::move (*found) : taken;
+}
+
+/** Whether the fold `taken`, stored, comes later than the band fold stored by as much as the figures are reported to,
+    or more, as a transform finerTimes finer than these bins times it: these bins hold the lowest bands in a few bins
+    each, and a long tilted cabinet from 30.5 kHz at 48 kHz that starts with a zero sample, cut to 1,000 samples, whose
+    fold they time a little earlier than the band fold, comes 1.0e-4 samples later on the finer ones. */
+bool RowFold::storedLaterThanTheBandFold (const Judged& taken, const FoldJudge& finerJudge,
+                                          FFTKernel<double>& finer) const
+{
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    return storedDelay (finerJudge, finer, taken.y, ratio)
+           >= storedDelay (finerJudge, finer, band, ratio) + reportedTolerance;
 }
 
 /** How much worse than the band fold's figures `ofBand` the figures `taken` keep the level, the shape and the wide
@@ -1351,8 +1398,7 @@ bool RowFold::keptPastTheBandFold (const std::array<double, 3>& by, const std::a
     where the search finds no fold that mends it, at seconds each. */
 bool RowFold::pastTheBandFold (const Judged& taken) const
 {
-    constexpr double reported = 10 * keptTolerance;
-    const auto past = [] (double figure, double of) { return figure >= of + reported; };
+    const auto past = [] (double figure, double of) { return figure >= of + reportedTolerance; };
     return past (std::abs (taken.miss.levelDb), std::abs (byBand.miss.levelDb))
            || past (taken.miss.shapeDb, byBand.miss.shapeDb) || past (taken.miss.wideShapeDb, byBand.miss.wideShapeDb)
            || past (taken.delay, byBand.delay);
