@@ -1455,6 +1455,66 @@ std::vector<float> ringingImpulse (double fileRate, double sessionRate, int ahea
 
     return row;
 }
+/** What a pressed fold of a bare impulse from 34.2 kHz at 48 kHz starts from, 400 samples of it, on a transform of
+    4,096 points: its band fold misses the top heard band. */
+struct PressedImpulse
+{
+    static constexpr double fileRate = 34200, sessionRate = 48000;
+    static constexpr int ahead = 48, length = 400;
+
+    /** The constraints that hold the bands below the top ones under a correction of `span` samples. */
+    ResponseFold::Held heldOver (int span)
+    {
+        return { span, ResponseFold::heldBandRows (ofBand, judge.binHz, bands.shapedTop, span, fft) };
+    }
+
+    /** The bins below the top bands held hard, the gap light and those above the Nyquist heavy. */
+    static std::vector<double> weightsOf (const ResponseFold::FoldJudge& judge)
+    {
+        const auto& bands = judge.bands;
+        std::vector<double> weights (judge.bins());
+
+        for (std::size_t k = 0; k < judge.bins(); ++k)
+        {
+            const double hz = judge.hzOf (k);
+            weights[k] = hz < bands.shapedTop     ? 1.0e8
+                         : hz <= bands.fitTop     ? 1
+                         : hz < bands.fileNyquist ? ResponseFold::gapWeight
+                                                  : 1000;
+        }
+
+        return weights;
+    }
+
+    /** The response's mean energy per bin from 80 Hz to 8 kHz. */
+    static double levelOf (const ResponseFold::FoldJudge& judge)
+    {
+        double level = 0;
+        int counted = 0;
+
+        for (std::size_t k = 0; k < judge.bins(); ++k)
+            if (const double hz = judge.hzOf (k); hz >= 80 && hz <= 8000)
+            {
+                level += judge.power[k];
+                ++counted;
+            }
+
+        return level / counted;
+    }
+
+    const std::vector<float> samples = ringingImpulse (fileRate, sessionRate, ahead, length);
+    const ResponseFold::Row row { samples.data(), ahead, length };
+    const ResponseFold::FoldBands bands { sessionRate, fileRate / 2 };
+    FFTKernel<double> fft { 1 << 12 };
+    const ResponseFold::FoldJudge judge { row, row, bands, fft };
+    const std::vector<double> band = ResponseFold::folded (
+        row, ResponseFold::bandFold (row.samples, ahead, 32, 2 * std::numbers::pi * 0.8 * fileRate / 2 / sessionRate),
+        length);
+    const ResponseFold::Bins ofBand { fft, band.data(), judge.judged };
+    const ResponseFold::Judged byBand = judge (band, ofBand);
+    const std::vector<double> weights = weightsOf (judge);
+    const ResponseFold::PressedStart start { judge, fft, band, ofBand, byBand.above, levelOf (judge), weights };
+};
 } // namespace
 
 TEST (ResampleResponse, GivesNoPressedFoldWhereNoneItTriesKeepsWithinTheBoundAboveTheHeardBand)
@@ -1466,35 +1526,9 @@ TEST (ResampleResponse, GivesNoPressedFoldWhereNoneItTriesKeepsWithinTheBoundAbo
     // one that keeps every figure of the least where a heavier weight finds one, else one that keeps only to the
     // bound, which the search tried on its way and must not drop.
     using namespace ResponseFold;
-    constexpr double fileRate = 34200, sessionRate = 48000;
-    constexpr int ahead = 48, length = 400, span = 64;
-    const auto samples = ringingImpulse (fileRate, sessionRate, ahead, length);
-    const Row row { samples.data(), ahead, length };
-    const FoldBands bands (sessionRate, fileRate / 2);
-    FFTKernel<double> fft (1 << 12);
-    const FoldJudge judge (row, row, bands, fft);
-    const auto band = folded (
-        row, bandFold (row.samples, ahead, 32, 2 * std::numbers::pi * 0.8 * fileRate / 2 / sessionRate), length);
-    const Bins ofBand (fft, band.data(), judge.judged);
-    const auto byBand = judge (band, ofBand);
-    double level = 0;
-    int counted = 0;
-    std::vector<double> weights (judge.bins());
-
-    for (std::size_t k = 0; k < judge.bins(); ++k)
-    {
-        const double hz = judge.hzOf (k);
-        weights[k] = hz < bands.shapedTop ? 1.0e8 : hz <= bands.fitTop ? 1 : hz < bands.fileNyquist ? gapWeight : 1000;
-
-        if (hz >= 80 && hz <= 8000)
-        {
-            level += judge.power[k];
-            ++counted;
-        }
-    }
-
-    const PressedStart start { judge, fft, band, ofBand, byBand.above, level / counted, weights };
-    const Held held { span, heldBandRows (ofBand, judge.binHz, bands.shapedTop, span, fft) };
+    PressedImpulse impulse;
+    const auto& [start, byBand] = std::tie (impulse.start, impulse.byBand);
+    const auto held = impulse.heldOver (64);
     const auto keepsAny = [] (const Judged&, bool) { return true; };
     // As shares of what the fold with the least above the Nyquist puts above the heard band: no fold tried keeps
     // within half of it; within 0.75 of it, only folds that keep some figure worse than the least; within 0.8 of it,
@@ -1522,6 +1556,52 @@ TEST (ResampleResponse, GivesNoPressedFoldWhereNoneItTriesKeepsWithinTheBoundAbo
         EXPECT_EQ (found.has_value(), finds) << share;
         EXPECT_LE (found ? found->fold.beyond : 0, bound) << share;
         EXPECT_EQ (found && found->onlyWithinBound, onlyWithinBound) << share;
+    }
+}
+
+TEST (ResampleResponse, GivesThePressedFoldAFreshSearchDoesWhereSearchesBeforeItFromTheSameStartAreRemembered)
+{
+    // A pressed fold takes every fold that the searches before it from the same start tried under the same
+    // constraints as it was found. Each search here, after others under those and other constraints, to other margins
+    // and bounds, and after the same search, must give the fold a search of its own gives, bit for bit: none may take
+    // a fold tried under other constraints, nor lose a sample or a slope of one it no longer keeps whole.
+    using namespace ResponseFold;
+    PressedImpulse impulse;
+    const Held spans[] { impulse.heldOver (64), impulse.heldOver (96) };
+    const auto keepsAny = [] (const Judged&, bool) { return true; };
+    struct Search
+    {
+        int held;
+        double marginDb;
+        bool throughout;
+        double beyondShare; // of the band fold's energy above the highest heard band
+    };
+
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    constexpr Search searches[] { { 0, heardBoundDb, false, unbounded },
+                                  { 0, heardBoundDb, false, unbounded },
+                                  { 1, heardBoundDb, false, unbounded },
+                                  { 0, 0.99, true, unbounded },
+                                  { 0, heardBoundDb, false, 1.0 },
+                                  { 1, 0.99, true, 1.0 },
+                                  { 1, 0.99, true, 1.0 },
+                                  { 0, heardBoundDb, true, 2.0 } };
+    PressedMemory memory;
+
+    for (std::size_t i = 0; i < std::size (searches); ++i)
+    {
+        const auto& [held, marginDb, throughout, beyondShare] = searches[i];
+        const double bound = beyondShare * impulse.byBand.beyond;
+        const auto remembered = pressedDown (impulse.start, spans[held], marginDb, throughout, keepsAny, bound, memory);
+        const auto fresh = pressedDown (impulse.start, spans[held], marginDb, throughout, keepsAny, bound);
+
+        ASSERT_EQ (remembered.has_value(), fresh.has_value()) << i;
+
+        if (fresh)
+        {
+            EXPECT_EQ (remembered->fold.y, fresh->fold.y) << i;
+            EXPECT_EQ (remembered->onlyWithinBound, fresh->onlyWithinBound) << i;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <numbers>
@@ -29,6 +30,61 @@
 
 namespace dsp1d::ResponseFold
 {
+/** The folds tried under one set of constraints, the constraints themselves, as they were given, being the key. */
+struct PressedMemory::Folds
+{
+    struct Tried
+    {
+        Judged fold;
+        std::vector<double> bandDb; // how each pressed band misses the response, relative to the levels, in dB
+        std::vector<double> slopes; // where asked for, how each band's miss moves with each band's weight, dB per step
+    };
+
+    /** A fold tried, under the weights and shares it was tried with, and the correction of the band fold that gives
+        it; while it is among the newest and until its slopes are found, with what finds them. An older one keeps its
+        figures without its samples, which the band fold with its correction gives again. */
+    struct Remembered
+    {
+        double holdShare, gapShare;
+        std::vector<double> weights;
+        std::optional<Tried> tried;
+        std::unique_ptr<const HeldCorrection> correction;
+        std::optional<Bins> ofFold;
+        std::vector<double> bandEnergy;
+        std::vector<double> change;
+    };
+
+    int numCorrected;
+    std::vector<std::vector<double>> rows;
+    std::deque<Remembered> remembered;
+};
+
+PressedMemory::PressedMemory() = default;
+PressedMemory::~PressedMemory() = default;
+
+namespace
+{
+/** Whether two sets of rows hold the same bits. */
+bool sameRows (const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b)
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                       [] (const std::vector<double>& x, const std::vector<double>& y) {
+                           return x.size() == y.size()
+                                  && (x.empty() || std::memcmp (x.data(), y.data(), x.size() * sizeof (double)) == 0);
+                       });
+}
+} // namespace
+
+PressedMemory::Folds& PressedMemory::of (const Held& held)
+{
+    for (const auto& folds : kept)
+        if (folds->numCorrected == held.numCorrected && sameRows (folds->rows, held.rows))
+            return *folds;
+
+    kept.push_back (std::make_unique<Folds> (Folds { held.numCorrected, held.rows, {} }));
+    return *kept.back();
+}
+
 namespace
 {
 // The ladder: its rounds over the bands, the halvings that narrow a band's weight once bracketed, and its weights,
@@ -57,7 +113,8 @@ class PressedFold
 {
 public:
     PressedFold (const PressedStart& start, const Held& held, double marginDb, bool throughout,
-                 const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
+                 const std::function<bool (const Judged&, bool)>& keeps, double beyondBound, PressedMemory& memory);
+    ~PressedFold();
 
     /** Whether there are top bands to press and energy above the Nyquist to take away. */
     bool canPress() const noexcept { return !(pressed.empty() || nyquistBin >= bins || !(start.bandAbove > 0)); }
@@ -76,30 +133,16 @@ private:
         double reference, log2Weight = lightest;
     };
 
-    struct Tried
-    {
-        Judged fold;
-        std::vector<double> bandDb; // how each pressed band misses the response, relative to the levels, in dB
-        std::vector<double> slopes; // where asked for, how each band's miss moves with each band's weight, dB per step
-    };
-
-    /** A fold tried, under the weights and shares it was tried with; until its slopes are found, with what finds
-        them. */
-    struct Remembered
-    {
-        double holdShare, gapShare;
-        std::vector<double> weights;
-        std::optional<Tried> tried;
-        std::unique_ptr<const HeldCorrection> correction;
-        std::optional<Bins> ofFold;
-        std::vector<double> bandEnergy;
-    };
+    using Tried = PressedMemory::Folds::Tried;
+    using Remembered = PressedMemory::Folds::Remembered;
 
     static std::vector<Pressed> topBands (const FoldJudge& judge);
     std::vector<double> binWeights() const;
     std::optional<Tried> tryWeights (bool withSlopes);
     Remembered tryAnew();
-    Remembered* rememberedNow();
+    std::deque<Remembered>::iterator rememberedNow();
+    static void keepLean (Remembered& r);
+    std::optional<Tried> triedOf (const Remembered& r) const;
     void heavierByEverySearch();
     void searchFrom (std::array<std::vector<double>, lowShares.size()>& ended);
     void searchFully (std::array<std::vector<double>, lowShares.size()>& ended);
@@ -148,18 +191,22 @@ private:
     // The weights of the top bands and the share of the bins below them under which the best fold so far was found.
     std::vector<double> bestWeights;
     double bestShare = 1;
-    // The folds tried last, newest first: the ladder comes back to weights it has tried, and Newton's method starts
-    // where the ladder ended.
-    std::deque<Remembered> remembered;
+    // The folds tried under these constraints, by this search and those before it from the same start, newest first:
+    // the ladder comes back to weights it has tried, Newton's method starts where the ladder ended, and a search that
+    // presses to another margin or bound takes the same steps as the one before it as far as they agree.
+    std::deque<Remembered>& remembered;
 };
 
-// How many folds tried are remembered. Until its slopes are found, each holds its correction, whose factor is about
-// M^2 / 2 doubles of the span M: at twice the longest span, 556 samples, some 1.2 MB of the 1.9 MB that such a fold
-// holds, so the folds remembered hold some 30 MB at most while a fold is pressed (11 MB at the usual span).
+// How many of the folds tried are remembered whole. Until its slopes are found, each holds its correction, whose factor
+// is about M^2 / 2 doubles of the span M: at twice the longest span, 556 samples, some 1.2 MB of the 1.9 MB that such
+// a fold holds, so these hold some 30 MB at most while a fold is pressed (11 MB at the usual span). Every older one
+// keeps its figures and its correction, a few kB, as the ladder and Newton's method come back to weights tried long
+// before.
 constexpr std::size_t rememberedFolds = 16;
 
 PressedFold::PressedFold (const PressedStart& start, const Held& held, double marginDb, bool throughout,
-                          const std::function<bool (const Judged&, bool)>& keeps, double beyondBound)
+                          const std::function<bool (const Judged&, bool)>& keeps, double beyondBound,
+                          PressedMemory& memory)
     : start (start),
       judge (start.judge),
       fft (start.fft),
@@ -175,7 +222,8 @@ PressedFold::PressedFold (const PressedStart& start, const Held& held, double ma
       // A bin above the Nyquist weighs the response's level against the band fold's mean energy there; the bins
       // between the top bands and the Nyquist weigh far less, and the top bands weigh powers of two of it.
       unit (canPress() ? start.level * static_cast<double> (bins - nyquistBin) / start.bandAbove : 0),
-      owner (bins, -1)
+      owner (bins, -1),
+      remembered (memory.of (held).remembered)
 {
     if (!canPress())
         return;
@@ -192,6 +240,13 @@ PressedFold::PressedFold (const PressedStart& start, const Held& held, double ma
         for (auto k = pressed[j].band.lo; k <= pressed[j].band.hi; ++k)
             if (judge.hzOf (k) >= judge.bands.shapedTop)
                 owner[k] = static_cast<int> (j);
+}
+
+// The searches after this one keep only the figures of its folds, so that no more are kept whole than one search keeps.
+PressedFold::~PressedFold()
+{
+    for (auto& r : remembered)
+        keepLean (r);
 }
 
 std::vector<PressedFold::Pressed> PressedFold::topBands (const FoldJudge& judge)
@@ -235,16 +290,23 @@ std::vector<double> PressedFold::binWeights() const
     weight where `withSlopes`. None where the correction cannot be found. A fold tried before is not found again. */
 std::optional<PressedFold::Tried> PressedFold::tryWeights (bool withSlopes)
 {
-    auto* seen = rememberedNow();
+    auto seen = rememberedNow();
 
-    if (seen == nullptr)
+    // An older fold whose slopes are asked for is found again, with what finds them.
+    if (seen != remembered.end() && withSlopes && seen->tried && seen->tried->slopes.empty() && !seen->correction)
+    {
+        remembered.erase (seen);
+        seen = remembered.end();
+    }
+
+    if (seen == remembered.end())
     {
         remembered.push_front (tryAnew());
 
         if (remembered.size() > rememberedFolds)
-            remembered.pop_back();
+            keepLean (remembered[rememberedFolds]);
 
-        seen = &remembered.front();
+        seen = remembered.begin();
     }
 
     if (withSlopes && seen->tried && seen->tried->slopes.empty())
@@ -252,27 +314,51 @@ std::optional<PressedFold::Tried> PressedFold::tryWeights (bool withSlopes)
         seen->tried->slopes = slopesOf (*seen->ofFold, seen->bandEnergy, *seen->correction);
         seen->correction.reset();
         seen->ofFold.reset();
+
+        if (seen - remembered.begin() >= static_cast<std::ptrdiff_t> (rememberedFolds))
+            keepLean (*seen);
     }
 
-    return seen->tried;
+    return triedOf (*seen);
 }
 
 /** The fold tried before under the weights and shares as they stand, if it is remembered. */
-PressedFold::Remembered* PressedFold::rememberedNow()
+std::deque<PressedFold::Remembered>::iterator PressedFold::rememberedNow()
 {
-    for (auto& r : remembered)
-        if (r.holdShare == holdShare && r.gapShare == gapShare
-            && std::equal (r.weights.begin(), r.weights.end(), pressed.begin(), pressed.end(),
-                           [] (double w, const Pressed& p) { return w == p.log2Weight; }))
-            return &r;
+    return std::find_if (remembered.begin(), remembered.end(),
+                         [this] (const Remembered& r)
+                         {
+                             return r.holdShare == holdShare && r.gapShare == gapShare
+                                    && std::equal (r.weights.begin(), r.weights.end(), pressed.begin(), pressed.end(),
+                                                   [] (double w, const Pressed& p) { return w == p.log2Weight; });
+                         });
+}
 
-    return nullptr;
+/** Lets a fold no longer among the newest go of its samples and of what finds its slopes. */
+void PressedFold::keepLean (Remembered& r)
+{
+    r.correction.reset();
+    r.ofFold.reset();
+
+    if (r.tried)
+        r.tried->fold.y = std::vector<double>();
+}
+
+/** The fold remembered as `r`, its samples given again where it keeps none. */
+std::optional<PressedFold::Tried> PressedFold::triedOf (const Remembered& r) const
+{
+    if (!r.tried || !r.tried->fold.y.empty())
+        return r.tried;
+
+    auto tried = r.tried;
+    tried->fold.y = withCorrection (start.band, r.change);
+    return tried;
 }
 
 /** The fold under the weights as they stand, with what finds its slopes. */
 PressedFold::Remembered PressedFold::tryAnew()
 {
-    Remembered r { holdShare, gapShare, weightsNow(), {}, {}, {}, {} };
+    Remembered r { holdShare, gapShare, weightsNow(), {}, {}, {}, {}, {} };
     const auto w = binWeights();
 
     for (std::size_t k = 0; k < bins; ++k)
@@ -298,10 +384,9 @@ PressedFold::Remembered PressedFold::tryAnew()
     if (!correction->isSound())
         return r;
 
-    auto y = withCorrection (
-        start.band,
-        correction->solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
-                           std::vector<double> (held.rows.size())));
+    r.change = correction->solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + held.numCorrected),
+                                  std::vector<double> (held.rows.size()));
+    auto y = withCorrection (start.band, r.change);
 
     if (!allFinite (y))
         return r;
@@ -761,13 +846,21 @@ std::optional<PressedFold::Tried> PressedFold::newtonStep (const Tried& at, cons
 } // namespace
 
 std::optional<PressedFound> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
-                                         const std::function<bool (const Judged&, bool)>& keeps, double beyondBound)
+                                         const std::function<bool (const Judged&, bool)>& keeps, double beyondBound,
+                                         PressedMemory& memory)
 {
-    PressedFold fold (start, held, marginDb, throughout, keeps, beyondBound);
+    PressedFold fold (start, held, marginDb, throughout, keeps, beyondBound, memory);
 
     if (!fold.canPress())
         return std::nullopt;
 
     return fold.searched();
+}
+
+std::optional<PressedFound> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
+                                         const std::function<bool (const Judged&, bool)>& keeps, double beyondBound)
+{
+    PressedMemory memory;
+    return pressedDown (start, held, marginDb, throughout, keeps, beyondBound, memory);
 }
 } // namespace dsp1d::ResponseFold

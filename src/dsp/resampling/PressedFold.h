@@ -3,6 +3,7 @@
 #include "dsp/resampling/FoldJudge.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,4 +57,32 @@ struct PressedFound
 */
 std::optional<PressedFound> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
                                          const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
+
+/** What the pressed folds from one start have tried, under each set of constraints: a fold is found from the start,
+    the constraints and the weights alone, so a search that comes to weights that one before it tried under the same
+    constraints takes that fold as it was found. While a search runs, the newest few folds it tried keep their samples
+    and what finds their slopes; every other keeps its figures and its correction, a few kB. For the pressed folds of
+    one start, on one thread. */
+class PressedMemory
+{
+public:
+    struct Folds;
+
+    PressedMemory();
+    ~PressedMemory();
+    PressedMemory (const PressedMemory&) = delete;
+    PressedMemory& operator= (const PressedMemory&) = delete;
+
+    /** The folds tried under the constraints `held`: none before the first search under them. */
+    Folds& of (const Held& held);
+
+private:
+    std::vector<std::unique_ptr<Folds>> kept;
+};
+
+/** pressedDown() that takes every fold the searches before it from `start` tried under `held` from `memory` as found,
+    and leaves there those it tries. */
+std::optional<PressedFound> pressedDown (const PressedStart& start, const Held& held, double marginDb, bool throughout,
+                                         const std::function<bool (const Judged&, bool)>& keeps, double beyondBound,
+                                         PressedMemory& memory);
 } // namespace dsp1d::ResponseFold

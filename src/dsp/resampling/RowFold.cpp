@@ -240,6 +240,7 @@ private:
     std::vector<double> weights;
     std::vector<bool> top;               // the bins of the top bands
     std::vector<double> re, im, inverse; // scratch for the transforms of the normal equations
+    PressedMemory pressedMemory;         // the folds that the pressed folds from this band fold have tried
 };
 
 /** The mean of the sixth-octave means `means` at the centres of the bands from 80 Hz to 8 kHz. */
@@ -436,7 +437,7 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
                                               double beyondBound)
 {
     return pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights }, held, marginDb, throughout, keeps,
-                        beyondBound);
+                        beyondBound, pressedMemory);
 }
 
 /** The ladder of weights of the top bands for each set of constraints of a search; each step's fold is found once, for
