@@ -8,15 +8,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 // A response is resampled as an array is, but from so many output samples ahead of its first input sample that all the
 // kernel rings ahead of time zero is kept. Each row's fold (foldRow(), whose steps RowFold.cpp lists in order) then
 // takes those samples into the ones after them, so that nothing comes earlier, and the row is scaled by the ratio of
-// the rates. One transform, sized here, judges the folds of every row.
+// the rates. One transform size, worked out here, judges the folds of every row; the rows fold side by side, each
+// thread on a transform of its own.
 
 namespace dsp1d
 {
@@ -30,6 +34,64 @@ int resampledLength (int length, float targetRate, float sourceRate, float speed
         throw miniwl::malformedData;
 
     return std::max (1, static_cast<int> (resampled));
+}
+
+/** Calls `foldRow (row, fft)` for every row of `count`, the rows side by side on as many threads as there are rows
+    and cores, each thread on a transform of its own, this thread on `fft`: a row's fold depends on nothing but the
+    row and the transform's size, so each comes out as it would alone. Where no thread can be started, the rows are
+    folded on this thread. What a fold throws is thrown here, once every row is done. */
+template <typename FoldRow>
+void foldSideBySide (int count, FFTKernel<double>& fft, const FoldRow& foldRow)
+{
+    std::atomic<int> next { 0 };
+    std::vector<std::exception_ptr> failures (static_cast<std::size_t> (count));
+    const auto takeTurns = [&] (FFTKernel<double>& own)
+    {
+        for (auto row = next++; row < count; row = next++)
+        {
+            try
+            {
+                foldRow (row, own);
+            }
+            catch (...)
+            {
+                failures[static_cast<std::size_t> (row)] = std::current_exception();
+            }
+        }
+    };
+
+    {
+        const auto cores = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
+        std::vector<std::jthread> helpers;
+
+        try
+        {
+            for (auto wanted = std::min (count, cores); static_cast<int> (helpers.size()) + 1 < wanted;)
+                helpers.emplace_back (
+                    [&]
+                    {
+                        try
+                        {
+                            FFTKernel<double> own (fft.size());
+                            takeTurns (own);
+                        }
+                        catch (...)
+                        {
+                            // Short of memory: the rows left are folded by the others.
+                        }
+                    });
+        }
+        catch (...)
+        {
+            // Short of threads: the rows are folded by those there are.
+        }
+
+        takeTurns (fft);
+    }
+
+    for (const auto& failure : failures)
+        if (failure)
+            std::rethrow_exception (failure);
 }
 
 void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
@@ -140,14 +202,16 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
 
     FFTKernel<double> fft (transformSize);
 
-    for (int row = 0; row < source.rows; ++row)
-    {
-        const auto y = ResponseFold::foldRow ({ resampled[row], numAhead, length }, bands, bandEdge, fft);
-        const double gain = std::ldexp (ratio, -exponents[static_cast<std::size_t> (row)]);
+    foldSideBySide (
+        source.rows, fft,
+        [&] (int row, FFTKernel<double>& own)
+        {
+            const auto y = ResponseFold::foldRow ({ resampled[row], numAhead, length }, bands, bandEdge, own);
+            const double gain = std::ldexp (ratio, -exponents[static_cast<std::size_t> (row)]);
 
-        for (int i = 0; i < length; ++i)
-            result[row][i] = static_cast<float> (y[static_cast<std::size_t> (i)] * gain);
-    }
+            for (int i = 0; i < length; ++i)
+                result[row][i] = static_cast<float> (y[static_cast<std::size_t> (i)] * gain);
+        });
 
     return result;
 }
