@@ -2107,3 +2107,43 @@ TEST (ResampleResponse, KeepsTheTopBandsOfACabinetThatStartsWithAZeroSampleWithi
         }
     }
 }
+
+TEST (ResampleResponse, FoldsEachRowFarFromUnitLevelAsItsCopyNearUnitLevelScaledBack)
+{
+    // Each row of a file is scaled by its own peak: a row that peaks at 2, a 2^100th or 2^100 times the first, beside
+    // it, folds to the first row's samples so scaled, to the last bit. The steep cabinet that starts with a zero sample
+    // goes through the search with every figure held, whose first step is of a fixed size: folded at its own level,
+    // each of these rows came to other samples.
+    const ResponseCase response { "a steep cabinet", afterAZero<steepCabinet>, 0, 27300, 44100 };
+    auto atUnitLevel = responseOf (response);
+    const double peak = std::ranges::max (atUnitLevel, {}, [] (double x) { return std::abs (x); });
+
+    for (auto& sample : atUnitLevel)
+        sample /= std::abs (peak);
+
+    constexpr std::array scales { 2.0, 0x1p-100, 0x1p100 };
+    Rows<double> rows { atUnitLevel };
+
+    for (const double scale : scales)
+    {
+        rows.push_back (atUnitLevel);
+
+        for (auto& sample : rows.back())
+            sample *= scale;
+    }
+
+    const auto cutoff = static_cast<float> (std::min ({ 22050.0, response.fileRate / 2, response.sessionRate / 2 }));
+    const auto folded = rowsOf (resampleResponse (channelsOf<float> (rows), static_cast<float> (response.sessionRate),
+                                                  static_cast<float> (response.fileRate), cutoff));
+
+    for (std::size_t row = 1; row < folded.size(); ++row)
+    {
+        auto expected = folded[0];
+
+        for (auto& sample : expected)
+            sample *= static_cast<float> (scales[row - 1]);
+
+        EXPECT_EQ (folded[row], expected)
+            << whereOf (response.name, response.fileRate, response.sessionRate) << " at " << scales[row - 1];
+    }
+}
