@@ -109,8 +109,8 @@ void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
 }
 
 /** The power of two by which a row is folded: none for a row that peaks from 1/16 up to 2, the levels that the fold's
-    steps and tolerances are sized for, nor for a silent row or one that is not finite; else the one that brings its
-    peak nearest to unit level. */
+    steps and tolerances are sized for, nor for a silent row or one that holds an infinity; else the one that brings
+    its peak nearest to unit level. A sample that is no number does not count toward the peak. */
 int exponentToUnitLevel (const float* samples, int length)
 {
     // The peaks of that range, as the exponents of frexp(): from 2^(lowestExponent - 1) up to 2^highestExponent.
