@@ -1251,11 +1251,20 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         taken.miss.heardDb > searchedBeyondDb || pastTheBandFold (taken) || heavierAboveOnTheSearchedSamples (taken);
 
     // Of a fold within the margin that none of these finds, the finer bins are read only where these read a figure
-    // past the band fold by half as much as a figure counts as kept.
+    // past the band fold by half as much as a figure counts as kept. A fold pressed nearer the line than half the
+    // search's inner margin that already puts more above the Nyquist than the band fold leaves the search from it
+    // nothing to trade: few taps and impulses from 27.2-27.3 and 30.7-30.8 kHz at 44.1 kHz, 1-9 % heavier there at
+    // 0.949 dB, found no fold at 1.1-1.7 s each, where the folds it mends lie within 0.943 dB or put less there.
     const auto by = pastTheBandFoldBy (taken.miss, byBand.miss);
+    const bool pressedAndHeavier =
+        taken.miss.heardDb > heardBoundDb - searchedInsideDb / 2 && taken.above > byBand.above;
 
     const bool mayBeKeptPast = !searched && taken.miss.heardDb <= heardBoundDb
                                && std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
+
+    if (mayBeKeptPast && pressedAndHeavier)
+        return taken;
+
     FFTKernel<double> finer (finerTimes * size);
     const FoldJudge finerJudge (row, whole, bands, finer);
     const bool laterAsStored = !searched && !mayBeKeptPast && storedLaterThanTheBandFold (taken, finerJudge, finer);
