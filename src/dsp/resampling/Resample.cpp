@@ -5,15 +5,13 @@
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/ResampleStream.h"
 #include "dsp/resampling/RowFold.h"
+#include "dsp/resampling/RowsSideBySide.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 // A response is resampled as an array is, but from so many output samples ahead of its first input sample that all the
@@ -34,64 +32,6 @@ int resampledLength (int length, float targetRate, float sourceRate, float speed
         throw miniwl::malformedData;
 
     return std::max (1, static_cast<int> (resampled));
-}
-
-/** Calls `foldRow (row, fft)` for every row of `count`, the rows side by side on as many threads as there are rows
-    and cores, each thread on a transform of its own, this thread on `fft`: a row's fold depends on nothing but the
-    row and the transform's size, so each comes out as it would alone. Where no thread can be started, the rows are
-    folded on this thread. What a fold throws is thrown here, once every row is done. */
-template <typename FoldRow>
-void foldSideBySide (int count, FFTKernel<double>& fft, const FoldRow& foldRow)
-{
-    std::atomic<int> next { 0 };
-    std::vector<std::exception_ptr> failures (static_cast<std::size_t> (count));
-    const auto takeTurns = [&] (FFTKernel<double>& own)
-    {
-        for (auto row = next++; row < count; row = next++)
-        {
-            try
-            {
-                foldRow (row, own);
-            }
-            catch (...)
-            {
-                failures[static_cast<std::size_t> (row)] = std::current_exception();
-            }
-        }
-    };
-
-    {
-        const auto cores = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
-        std::vector<std::jthread> helpers;
-
-        try
-        {
-            for (auto wanted = std::min (count, cores); static_cast<int> (helpers.size()) + 1 < wanted;)
-                helpers.emplace_back (
-                    [&]
-                    {
-                        try
-                        {
-                            FFTKernel<double> own (fft.size());
-                            takeTurns (own);
-                        }
-                        catch (...)
-                        {
-                            // Short of memory: the rows left are folded by the others.
-                        }
-                    });
-        }
-        catch (...)
-        {
-            // Short of threads: the rows are folded by those there are.
-        }
-
-        takeTurns (fft);
-    }
-
-    for (const auto& failure : failures)
-        if (failure)
-            std::rethrow_exception (failure);
 }
 
 void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
