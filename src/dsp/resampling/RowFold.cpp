@@ -823,6 +823,14 @@ EdgeFigures withWholeEdges (const FoldJudge& judge, const Bins& ofFold)
     return of;
 }
 
+/** Whether the figures `of`, on bands that count the bins their edges cross whole, keep the level, both shapes and
+    the delay no worse than `as`. */
+bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as)
+{
+    return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) && of.miss.shapeDb <= as.miss.shapeDb
+           && of.miss.wideShapeDb <= as.miss.wideShapeDb && of.delay <= as.delay;
+}
+
 /** The steps that bring the first sample down run again from the fold `taken` they come to, with the change up to the
     highest heard band weighed shorterStepTrusts times as heavily, in turn: the first steps of a full weight leave the
     heard bands and the shapes too far from their first order for any halving to keep them, where shorter ones keep
@@ -876,11 +884,7 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJu
                   && of.beyond <= start.judged.beyond && of.above <= start.judged.above))
                 return false;
 
-            return !largelyCorrected
-                   || (std::abs (asItIs.edges.miss.levelDb) <= std::abs (start.edges.miss.levelDb)
-                       && asItIs.edges.miss.shapeDb <= start.edges.miss.shapeDb
-                       && asItIs.edges.miss.wideShapeDb <= start.edges.miss.wideShapeDb
-                       && asItIs.edges.delay <= start.edges.delay);
+            return !largelyCorrected || keepsEdgesAsWell (asItIs.edges, start.edges);
         };
 
         if (auto found =
@@ -1304,12 +1308,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             return true;
 
         const auto of = wholeAsStored (y);
-        const auto least = [] (double a, double b) { return std::min (a, b); };
-        return std::abs (of.miss.levelDb)
-                   <= least (std::abs (wholeBand.miss.levelDb), std::abs (wholeTaken.miss.levelDb))
-               && of.miss.shapeDb <= least (wholeBand.miss.shapeDb, wholeTaken.miss.shapeDb)
-               && of.miss.wideShapeDb <= least (wholeBand.miss.wideShapeDb, wholeTaken.miss.wideShapeDb)
-               && of.delay <= least (wholeBand.delay, wholeTaken.delay);
+        return keepsEdgesAsWell (of, wholeBand) && keepsEdgesAsWell (of, wholeTaken);
     };
 
     // No figure of the candidate may be worse than either fold's, on these bins or the finer ones; its energy above the
