@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -731,21 +732,24 @@ struct ResponseAndHeldFigures
     double levelDb, shapeDb, wideShapeDb, delay;
 };
 
-/** That the fold of a response keeps every heard band within 1 dB, and the level, shapes and delay of its row to within
-    `keptDb` and `keptDelay`. */
-void expectHeldFigures (const ResponseAndHeldFigures& row, double keptDb, double keptDelay)
+/** That the fold of each response keeps every heard band within 1 dB, and the level, shapes and delay of its row to
+    within `keptDb` and `keptDelay`. */
+void expectHeldFigures (std::initializer_list<ResponseAndHeldFigures> rows, double keptDb = 0, double keptDelay = 0)
 {
-    const auto& [response, levelDb, shapeDb, wideShapeDb, delay] = row;
-    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-    const auto f =
-        measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate, response.sessionRate);
-    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+    for (const auto& row : rows)
+    {
+        const auto& [response, levelDb, shapeDb, wideShapeDb, delay] = row;
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
+                                response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
 
-    EXPECT_LT (f.heardDb, 1.0) << where;
-    EXPECT_LE (std::abs (f.levelDb), std::abs (levelDb) + keptDb) << where;
-    EXPECT_LE (f.shapeDb, shapeDb + keptDb) << where;
-    EXPECT_LE (f.wideShapeDb, wideShapeDb + keptDb) << where;
-    EXPECT_LE (f.delay, delay + keptDelay) << where;
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (std::abs (f.levelDb), std::abs (levelDb) + keptDb) << where;
+        EXPECT_LE (f.shapeDb, shapeDb + keptDb) << where;
+        EXPECT_LE (f.wideShapeDb, wideShapeDb + keptDb) << where;
+        EXPECT_LE (f.delay, delay + keptDelay) << where;
+    }
 }
 
 /** The figures of a response made at a file's rate and taken to a session's, and those of its band fold. */
@@ -1800,23 +1804,26 @@ TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWh
     // cabinet from 27.3 kHz at 44.1 kHz shaped 1.2e-5 to 1.7e-5 dB worse to 8 or 16 kHz than the fold before the top
     // bands were corrected. Each row holds that fold's level, shapes and delay, as these figures measure it.
     constexpr double keptDb = 1.0e-5, keptDelay = 1.0e-5;
-    const ResponseAndHeldFigures cases[] {
-        { { "an impulse", anImpulse, 0, 38700, 96000 }, -0.00855746825, 0.00837326119, 0.0200976566, 0.00360839058 },
-        { { "a few taps", fewTaps, 0, 34500, 48000 }, 0.00052129863, 0.00319369888, 0.00435162608, 0.00497655136 },
-        { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 },
-          -0.000161616591,
-          0.0165775137,
-          0.0193547232,
-          0.0163873261 },
-        { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 44100 },
-          0.00307153504,
-          0.0209914155,
-          0.0209914155,
-          0.0062927219 },
-    };
-
-    for (const auto& row : cases)
-        expectHeldFigures (row, keptDb, keptDelay);
+    expectHeldFigures (
+        {
+            { { "an impulse", anImpulse, 0, 38700, 96000 },
+              -0.00855746825,
+              0.00837326119,
+              0.0200976566,
+              0.00360839058 },
+            { { "a few taps", fewTaps, 0, 34500, 48000 }, 0.00052129863, 0.00319369888, 0.00435162608, 0.00497655136 },
+            { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 },
+              -0.000161616591,
+              0.0165775137,
+              0.0193547232,
+              0.0163873261 },
+            { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 44100 },
+              0.00307153504,
+              0.0209914155,
+              0.0209914155,
+              0.0062927219 },
+        },
+        keptDb, keptDelay);
 }
 
 TEST (ResampleResponse, KeepsEveryFigureOfAResponseNotMuchLongerThanItsCorrectionWhereTheLastStepsLightenIt)
@@ -1828,7 +1835,7 @@ TEST (ResampleResponse, KeepsEveryFigureOfAResponseNotMuchLongerThanItsCorrectio
     // from 30.7 kHz at 44.1 kHz 7.4e-7 and 5.3e-7 dB worse to 16 kHz than the fold before the steps and the fold before
     // the top bands were corrected. Each row holds the worse of those two folds' level, shapes and delay, as these
     // figures measure them, rounded up in their ninth figure.
-    const ResponseAndHeldFigures cases[] {
+    expectHeldFigures ({
         { { "a smooth cabinet", smoothCabinet, 300, 34400, 48000 },
           -0.000265869866,
           0.0138836285,
@@ -1839,10 +1846,7 @@ TEST (ResampleResponse, KeepsEveryFigureOfAResponseNotMuchLongerThanItsCorrectio
           0.0160603965,
           0.0200795614,
           0.0157556638 },
-    };
-
-    for (const auto& row : cases)
-        expectHeldFigures (row, 0, 0);
+    });
 }
 
 TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBandFold)
@@ -1890,7 +1894,7 @@ TEST (ResampleResponse, KeepsTheLevelAndShapesOfAPressedFoldWhoseLateBandsAreTur
     // 1.7e-7, 6.9e-8 and 4.4e-8 dB worse than the pressed fold, and the last came 5.8e-8 samples later than the fold
     // before the top bands were corrected. Each row holds the pressed fold's level and shapes, and the delay of the
     // fold before the top bands were corrected, which the turn aims at, as these figures measure them.
-    const ResponseAndHeldFigures cases[] {
+    expectHeldFigures ({
         { { "a few taps", fewTaps, 0, 37600, 44100 }, 0.0029828788, 0.00286032559, 0.00597945007, 0.00133752698 },
         { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 },
           -0.000285741702,
@@ -1902,10 +1906,7 @@ TEST (ResampleResponse, KeepsTheLevelAndShapesOfAPressedFoldWhoseLateBandsAreTur
           0.00208924587,
           0.00208924587,
           0.00686675146 },
-    };
-
-    for (const auto& row : cases)
-        expectHeldFigures (row, 0, 0);
+    });
 }
 
 /** The cabinets, each with a zero sample in front of it. */
@@ -1970,7 +1971,7 @@ TEST (ResampleResponse,
     // smooth cabinets that start with a zero sample from 27.25 kHz at 44.1 kHz cut to 300 samples and from 27.3 kHz
     // whole 1.4e-5 to 1.8e-5 dB worse to 8 and 16 kHz, their level 4.5e-6 to 4.9e-6 dB further off. Each row holds
     // that fold's level, shapes and delay, as these figures measure them.
-    const ResponseAndHeldFigures cases[] {
+    expectHeldFigures ({
         { { "a long tilted cabinet", longTiltedCabinet, 1000, 34300, 48000 },
           0.000709419977,
           0.0120375461,
@@ -1986,10 +1987,7 @@ TEST (ResampleResponse,
           0.010817625,
           0.013175582,
           0.0127640414 },
-    };
-
-    for (const auto& row : cases)
-        expectHeldFigures (row, 0, 0);
+    });
 }
 
 TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFoldWhereFinerBinsFindItLater)
