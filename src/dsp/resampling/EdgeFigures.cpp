@@ -1,0 +1,61 @@
+#include "dsp/resampling/EdgeFigures.h"
+
+#include "dsp/resampling/FoldBands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace dsp1d::ResponseFold
+{
+EdgeFigures withWholeEdges (const FoldJudge& judge, const Bins& ofFold)
+{
+    constexpr double lowestHz = 80, levelTopHz = 8001;
+    const auto& bands = judge.bands;
+    const auto last = static_cast<double> (judge.bins() - 1);
+    std::vector<double> differences, centres;
+    std::size_t count = 0;
+    EdgeFigures of;
+
+    for (double hz = lowestHz; hz / FoldBands::halfSixth < bands.heardTop; hz *= FoldBands::sixth)
+    {
+        const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
+        const auto lo =
+            static_cast<std::size_t> (std::min (std::floor (hz / FoldBands::halfSixth / judge.binHz), last));
+        const auto hi = std::max (lo, static_cast<std::size_t> (std::min (std::ceil (upper / judge.binHz) - 1, last)));
+        double energy = 0, ofReference = 0, crossRe = 0, crossIm = 0;
+
+        for (auto k = lo; k <= hi; ++k)
+        {
+            const double yr = ofFold.re[k], yi = ofFold.im[k], rr = judge.reference.re[k], ri = judge.reference.im[k];
+            energy += yr * yr + yi * yi;
+            ofReference += judge.power[k];
+            crossRe += yr * rr + yi * ri;
+            crossIm += yi * rr - yr * ri;
+        }
+
+        if (energy <= 0 || ofReference <= 0)
+            continue;
+
+        differences.push_back (10 * std::log10 (energy / ofReference));
+        centres.push_back (hz);
+
+        if (hz < levelTopHz)
+        {
+            ++count;
+            of.delay = std::max (of.delay, std::abs (std::atan2 (crossIm, crossRe)) / (2 * std::numbers::pi * hz)
+                                               * bands.targetRate);
+        }
+    }
+
+    of.miss = missOfBands (differences, centres, count, bands);
+    return of;
+}
+
+bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as)
+{
+    return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) && of.miss.shapeDb <= as.miss.shapeDb
+           && of.miss.wideShapeDb <= as.miss.wideShapeDb && of.delay <= as.delay;
+}
+} // namespace dsp1d::ResponseFold

@@ -1,0 +1,254 @@
+#include "dsp/resampling/RowFoldSteps.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/EdgeFigures.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/PenaltySearch.h"
+#include "dsp/resampling/StoredTiming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+// The search with every figure held: where the fold taken still misses a heard band, keeps the level, a shape or the
+// timing worse than the band fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it
+// where the band fold's first sample puts little there, a search over the corrected samples with every figure held as
+// a penalty may find one that keeps them all. The gates that say which folds it runs for are here with it.
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+// The search with every figure held aims the heard bands this far inside the margin, and is run only for a fold that
+// misses one by more than the line, or keeps the level, a shape or the timing worse than the band fold as reported:
+// one that the pass near the line has pressed to it, or that comes as near, and keeps those, is heard within the line
+// already, and keeps every other figure too tightly for the search to find one that keeps them all.
+constexpr double searchedInsideDb = 0.01, searchedBeyondDb = 1;
+
+// A figure as reported: ten times finer than it counts as kept to.
+constexpr double reportedTolerance = 10 * keptTolerance;
+
+// It runs too for a fold that puts more above the Nyquist than the band fold, where the band fold puts there more than
+// this many times what its first sample alone would, a flat spectrum of it. The search never moves that sample: where
+// the response starts at once, the band fold puts there 0.55 to 1.4 times what that sample alone would, as cabinets,
+// impulses and taps from 22.05-192 kHz do, and the search finds no lighter fold that keeps every figure; where it
+// starts with a zero sample, the band fold's first sample is small and puts a 17th of it there or less, and the rest,
+// on the samples the search moves, is what a fold that keeps every figure can take off.
+constexpr double aboveTheFirstTimes = 4;
+} // namespace
+
+/** Where the fold `taken` still misses a heard band, as a smooth cabinet from 24.35 kHz at 48 kHz that starts with a
+    zero sample does by 4.3 dB, no correction aimed at the top bands' magnitude with the phase the fold has there keeps
+    them within the margin with no more above the Nyquist than the band fold, which puts far less there than where the
+    cabinet starts at once: the fold that a search over the corrected samples finds with every figure held as a
+    penalty (penaltySearch()), taken where neither these bins nor a transform finerTimes finer find any figure of it
+    worse than both the band fold's and the fold taken's: every heard band within the margin, or the line on the finer
+    one; the level, both shapes, the delay, the peak and the energy above the Nyquist; and at most twice the band
+    fold's energy above the highest heard band. The first sample is never moved. Only where these bins
+    judge the whole response and it is longer than the correction, as for the pressed passes. It runs too where the
+    fold taken is within the margin but keeps the level, a shape or the timing worse than the band fold
+    (pastTheBandFold()), as the ladder's may where the only weights that bring the top bands within it cost one of
+    them: a steep cabinet from 27.3 kHz at 44.1 kHz that starts with a zero sample kept its shape 2.2e-3 dB worse, and
+    a very dark one from 27.2 kHz at 48 kHz came 1.4e-3 samples later; where it finds no fold for these as light above
+    the Nyquist as the fold taken, it searches again for one no heavier there than the band fold. Where the fold taken
+    puts more above the Nyquist alone, it runs only where the band fold's first sample puts little of the band fold's
+    energy there (heavierAboveOnTheSearchedSamples()): the brightest responses put up to a fifth more there than the
+    band fold, as from 38.5 kHz at 44.1 kHz, where no correction of the usual span puts as little, and for the folds
+    of cabinets, impulses and taps from 24.2-30.6 kHz that put up to a twentieth more, the search finds none that
+    keeps every figure, at seconds each.
+    Where the fold taken is within the margin and none of these holds, but it keeps the level or a shape worse than
+    the band fold by as much as a figure counts as kept to, on these bins or the finer ones, and by half as much on
+    the other (keptPastTheBandFold()), the search starts from the fold taken instead, and its fold is held to no more
+    above the Nyquist than the fold taken: each step may leave a figure that much worse, as a long tilted cabinet cut
+    to 1,000 samples from 34.3 kHz at 48 kHz kept its wide shape 1.2e-5 dB worse than the band fold, and smooth
+    cabinets that start with a zero sample from 27.2-27.3 kHz at 44.1 kHz their shape 7.5e-6-1.0e-5 dB worse, which
+    the finer bins read as 1.3e-5-1.9e-5. From the band fold the search finds no fold as light above the Nyquist as
+    the fold taken; from the fold taken it finds one with every figure no worse than either, and the level, the shapes
+    and the timing of these well better than the band fold's.
+    Where neither holds, but the fold taken, stored, comes later than the band fold on the finer transform
+    (storedLaterThanTheBandFold()), the search runs from the band fold as for a fold that misses, and its fold must
+    also keep every figure as stored on bands that count the bins their edges cross whole. */
+Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
+{
+    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0))
+        return taken;
+
+    const bool searched =
+        taken.miss.heardDb > searchedBeyondDb || pastTheBandFold (taken) || heavierAboveOnTheSearchedSamples (taken);
+
+    // Of a fold within the margin that none of these finds, the finer bins are read only where these read a figure
+    // past the band fold by half as much as a figure counts as kept. A fold pressed nearer the line than half the
+    // search's inner margin that already puts more above the Nyquist than the band fold leaves the search from it
+    // nothing to trade: few taps and impulses from 27.2-27.3 and 30.7-30.8 kHz at 44.1 kHz, 1-9 % heavier there at
+    // 0.949 dB, found no fold at 1.1-1.7 s each, where the folds it mends lie within 0.943 dB or put less there.
+    const auto by = pastTheBandFoldBy (taken.miss, byBand.miss);
+    const bool pressedAndHeavier =
+        taken.miss.heardDb > heardBoundDb - searchedInsideDb / 2 && taken.above > byBand.above;
+
+    const bool mayBeKeptPast = !searched && taken.miss.heardDb <= heardBoundDb
+                               && std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
+
+    if (mayBeKeptPast && pressedAndHeavier)
+        return taken;
+
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    const bool laterAsStored = !searched && !mayBeKeptPast && storedLaterThanTheBandFold (taken, finerJudge, finer);
+
+    if (!searched && !mayBeKeptPast && !laterAsStored)
+        return taken;
+
+    const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+                                .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+                                .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
+                                .heardDb = heardBoundDb - searchedInsideDb,
+                                .delay = std::min (byBand.delay, taken.delay),
+                                .peak = std::min (byBand.peak, taken.peak),
+                                .beyond = heavierBeyondShare * byBand.beyond };
+    std::optional<Judged> found;
+    const auto finely = [&] (const std::vector<double>& y)
+    { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
+    const auto finerBand = finely (band), finerTaken = finely (taken.y);
+
+    if (mayBeKeptPast && !keptPastTheBandFold (by, pastTheBandFoldBy (finerTaken.miss, finerBand.miss)))
+        return taken;
+
+    // Searched for its timing alone, a fold must keep every figure as stored too, on bands that count the bins their
+    // edges cross whole in both bands they touch: the lowest bands, a few finer bins wide, may be turned so far within
+    // themselves that the bin at an edge moves their delay by as much as the search takes off.
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    const auto wholeAsStored = [&] (const std::vector<double>& y)
+    {
+        const auto s = stored (y, ratio);
+        return withWholeEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged));
+    };
+    const auto wholeBand = laterAsStored ? wholeAsStored (band) : EdgeFigures {};
+    const auto wholeTaken = laterAsStored ? wholeAsStored (taken.y) : EdgeFigures {};
+    const auto keptWhole = [&] (const std::vector<double>& y)
+    {
+        if (!laterAsStored)
+            return true;
+
+        const auto of = wholeAsStored (y);
+        return keepsEdgesAsWell (of, wholeBand) && keepsEdgesAsWell (of, wholeTaken);
+    };
+
+    // No figure of the candidate may be worse than either fold's, on these bins or the finer ones; its energy above the
+    // Nyquist may be held to the first fold's alone.
+    const auto noWorse =
+        [] (const Judged& candidate, const Judged& one, const Judged& other, double marginDb, bool aboveOfOneAlone)
+    {
+        return candidate.miss.heardDb <= marginDb
+               && std::abs (candidate.miss.levelDb)
+                      <= std::min (std::abs (one.miss.levelDb), std::abs (other.miss.levelDb))
+               && candidate.miss.shapeDb <= std::min (one.miss.shapeDb, other.miss.shapeDb)
+               && candidate.miss.wideShapeDb <= std::min (one.miss.wideShapeDb, other.miss.wideShapeDb)
+               && candidate.delay <= std::min (one.delay, other.delay)
+               && candidate.peak <= std::min (one.peak, other.peak)
+               && candidate.above <= (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
+    };
+
+    // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
+    // folds where there is none.
+    const auto search = [&] (const Judged& start, const Judged* held)
+    {
+        const bool fromTaken = held == &taken;
+        const Judged *one = fromTaken ? &taken : &byBand, *other = fromTaken ? &byBand : &taken;
+        const Judged *finerOne = fromTaken ? &finerTaken : &finerBand,
+                     *finerOther = fromTaken ? &finerBand : &finerTaken;
+        penaltySearch (judge, fft, start.y, numCorrected, bounds,
+                       [&] (const std::vector<double>& y)
+                       {
+                           auto candidate = judge (y, Bins (fft, y.data(), judged));
+
+                           if (!noWorse (candidate, *one, *other, heardBoundDb, held != nullptr)
+                               || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
+                               || !noWorse (finely (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
+                               || !keptWhole (y))
+                               return found.has_value();
+
+                           found = std::move (candidate);
+                           return true;
+                       });
+    };
+
+    if (searched || laterAsStored)
+    {
+        search (byBand, nullptr);
+
+        // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light
+        // above the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a long
+        // tilted cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples, came 5.6e-3
+        // samples later than the band fold with two fifths of its energy above the Nyquist, and comes earlier with
+        // seven tenths of it.
+        if (!found && pastTheBandFold (taken))
+            search (byBand, &byBand);
+    }
+    else
+        search (taken, &taken);
+
+    return found ? std::move (*found) : taken;
+}
+
+/** Whether the fold `taken`, stored, comes later than the band fold stored by as much as the figures are reported to,
+    or more, as a transform finerTimes finer than these bins times it: these bins hold the lowest bands in a few bins
+    each, and a long tilted cabinet from 30.5 kHz at 48 kHz that starts with a zero sample, cut to 1,000 samples, whose
+    fold they time a little earlier than the band fold, comes 1.0e-4 samples later on the finer ones. */
+bool RowFold::storedLaterThanTheBandFold (const Judged& taken, const FoldJudge& finerJudge,
+                                          FFTKernel<double>& finer) const
+{
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    return storedDelay (finerJudge, finer, taken.y, ratio)
+           >= storedDelay (finerJudge, finer, band, ratio) + reportedTolerance;
+}
+
+/** How much worse than the band fold's figures `ofBand` the figures `taken` keep the level, the shape and the wide
+    shape, in dB. */
+std::array<double, 3> RowFold::pastTheBandFoldBy (const BandMiss& taken, const BandMiss& ofBand)
+{
+    return { std::abs (taken.levelDb) - std::abs (ofBand.levelDb), taken.shapeDb - ofBand.shapeDb,
+             taken.wideShapeDb - ofBand.wideShapeDb };
+}
+
+/** Whether a fold keeps the level or a shape worse than the band fold, by `by` on these bins and `finerBy` on the finer
+    ones, by as much as a figure counts as kept to on one and by half as much on the other: where only one of them
+    reads it so, the other reads it within a few millionths of a dB of the band fold, and the search from the fold
+    taken seldom finds a fold that keeps every figure better on both. */
+bool RowFold::keptPastTheBandFold (const std::array<double, 3>& by, const std::array<double, 3>& finerBy)
+{
+    for (std::size_t f = 0; f < by.size(); ++f)
+        if (std::max (by[f], finerBy[f]) >= keptTolerance && std::min (by[f], finerBy[f]) >= keptTolerance / 2)
+            return true;
+
+    return false;
+}
+
+/** Whether the fold `taken` keeps the level, a shape or the timing worse than the band fold by as much as the figures
+    are reported to, or more: the steps before it may each leave a figure as much worse as it counts as kept to, and a
+    few of them together a shape up to 2.2e-5 dB worse, as for long tilted cabinets cut to 300 and 1,000 samples,
+    where the search finds no fold that mends it, at seconds each. */
+bool RowFold::pastTheBandFold (const Judged& taken) const
+{
+    const auto past = [] (double figure, double of) { return figure >= of + reportedTolerance; };
+    return past (std::abs (taken.miss.levelDb), std::abs (byBand.miss.levelDb))
+           || past (taken.miss.shapeDb, byBand.miss.shapeDb) || past (taken.miss.wideShapeDb, byBand.miss.wideShapeDb)
+           || past (taken.delay, byBand.delay);
+}
+
+/** Whether the fold `taken` puts more above the Nyquist than the band fold, where the band fold's first sample alone
+    would put there less than a fraction of what the band fold does (aboveTheFirstTimes): a smooth cabinet from
+    27.2 kHz at 48 kHz that starts with a zero sample is brought within the margin by the ladder with every other
+    figure kept, but puts a fifth more there than the band fold. */
+bool RowFold::heavierAboveOnTheSearchedSamples (const Judged& taken) const
+{
+    if (!(taken.above > byBand.above * (1 + heldToleranceShare)))
+        return false;
+
+    double firstAlone = 0;
+
+    for (std::size_t k = 0; k < judge.bins(); ++k)
+        firstAlone += judge.hzOf (k) >= bands.fileNyquist ? band[0] * band[0] : 0.0;
+
+    return byBand.above > aboveTheFirstTimes * firstAlone;
+}
+} // namespace dsp1d::ResponseFold

@@ -1,0 +1,287 @@
+#include "dsp/resampling/RowFoldSteps.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/LightestStep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+// The ladder: the band fold's first samples corrected, by least squares weighed against the energy in each bin, to
+// bring the top bands to the response's magnitude with the bands below them held; the lightest weight of the top bands
+// that keeps every figure, set of constraints by set, else a correction that presses each top band down on its own
+// weight. Run first with the timing free, and again by the timing search with the delay of the latest bands held.
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+// The ladder's weights of the top bands, powers of two from the first: the usual steps, then the heavier ones. Each
+// correction aims again at the phase the last one leaves, this many times.
+constexpr int usualSteps = 30, topSteps = 40, retargets = 3;
+constexpr double firstTopWeight = 1.0e-5;
+} // namespace
+
+/** The samples a correction spans, and the constraints it keeps. The bands below the top ones are always held at their
+    energy; so, first, is all above the file's Nyquist, to second order and then to first, from a correction of the
+    usual span and then of twice it. Where that keeps the top bands from their level, as for the brightest responses
+    from files of the lowest rates, all above the Nyquist is left free; and where even holding the bands below keeps
+    the top ones from their level, as where the highest heard band reaches past the file's Nyquist, the weights alone
+    hold them, last. Where `timed`, each set but the last holds the delay of each band within `timingSlack` samples of
+    the band fold's latest too. */
+RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack) const
+{
+    std::vector<Held> heldSets;
+    const auto holdTiming = [&] (Held& held)
+    {
+        if (timed)
+            for (auto& row : heldTimingRows (ofBand, reference, bands, timingSlack, held.numCorrected, fft))
+                held.rows.push_back (std::move (row));
+    };
+
+    for (const int span : { numCorrected, std::min (2 * numCorrected, judged - 1) })
+        if (heldSets.empty() || span > heldSets.back().numCorrected)
+            if (firstAbove < static_cast<int> (bins))
+                if (auto row = heldRow (ofBand, firstAbove, static_cast<int> (bins) - 1, span, fft))
+                {
+                    const double slope = energySlope (ofBand, *row, firstAbove, judged, fft);
+                    heldSets.push_back ({ span, heldBandRows (ofBand, binHz, bands.shapedTop, span, fft), slope });
+                    holdTiming (heldSets.back());
+                    heldSets.back().rows.push_back (std::move (*row));
+                }
+
+    // Taking back what the correction puts above the Nyquist keeps the top bands of some short responses from their
+    // level where holding it to first order lets them come within the margin, so each such set is tried so too.
+    for (std::size_t set = 0, secondOrder = heldSets.size(); set < secondOrder; ++set)
+    {
+        auto firstOrder = heldSets[set];
+        firstOrder.aboveSlope = 0;
+        heldSets.push_back (std::move (firstOrder));
+    }
+
+    const auto bandsHeld = heldSets.size();
+    heldSets.push_back ({ numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) });
+    holdTiming (heldSets.back());
+    heldSets.push_back ({ numCorrected, {} });
+    return { std::move (heldSets), bandsHeld };
+}
+
+/** The fold for the weight `topWeight` of the top bands under the constraints `held`. With T the change that each bin
+    should have, the normal equations of the correction have the sums over the bins of W cos (x theta) and of
+    W Re (T exp (i m theta)), the inverse transforms of W and of W T. T moves the top bands to the response's magnitude
+    at the band fold's level, with the phase the fold has there, and a few times again with the phase that the
+    correction leaves. */
+Judged RowFold::correctedAt (double topWeight, const Held& held)
+{
+    const int span = held.numCorrected;
+
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        re[k] = weights[k] * (top[k] ? topWeight : 1);
+        im[k] = 0;
+    }
+
+    fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+    std::vector<double> R (inverse.begin(), inverse.begin() + span);
+    R[0] *= 1 + normalRidge;
+    const HeldCorrection correction (R, held.rows);
+    auto y = band;
+    Bins ofFold = ofBand;
+
+    if (!correction.isSound())
+        return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
+
+    for (int pass = 0; pass < retargets; ++pass)
+    {
+        for (std::size_t k = 0; k < bins; ++k)
+        {
+            re[k] = im[k] = 0;
+            const double magnitude = std::hypot (ofFold.re[k], ofFold.im[k]);
+
+            if (!top[k] || !(magnitude > 0))
+                continue;
+
+            const double scale = gain * std::sqrt (power[k]) / magnitude, w = weights[k] * topWeight;
+            re[k] = w * (scale * ofFold.re[k] - ofBand.re[k]);
+            im[k] = w * (scale * ofFold.im[k] - ofBand.im[k]);
+        }
+
+        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+
+        // Held to first order, the energy above the Nyquist still gains that of the correction's own transform there,
+        // so the row that holds it takes away as much as the last pass's correction put there.
+        std::vector<double> targets (held.rows.size());
+
+        if (held.aboveSlope > 0)
+        {
+            double added = 0;
+
+            for (auto k = static_cast<std::size_t> (firstAbove); k < bins; ++k)
+                added += std::pow (ofFold.re[k] - ofBand.re[k], 2) + std::pow (ofFold.im[k] - ofBand.im[k], 2);
+
+            targets.back() = -added / held.aboveSlope;
+        }
+
+        y = withCorrection (
+            band, correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span), targets));
+        ofFold = Bins (fft, y.data(), judged);
+    }
+
+    if (!allFinite (y))
+        return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
+
+    return judge (std::move (y), ofFold);
+}
+
+/** Whether a fold keeps every heard band within the margin, and the level, the shapes, the timing and the energy above
+    the Nyquist no worse than the band fold's. The held figures come back to within the rounding of the solve, a
+    millionth of a dB or of the energy; the timing, where it is not held, to a thousandth of a sample. */
+bool RowFold::keepsFigures (const Judged& fold, bool timed) const
+{
+    const auto& [y, miss, delay, above, beyond, peak] = fold;
+    return miss.heardDb <= heardBoundDb && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
+           && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
+           && miss.wideShapeDb <= byBand.miss.wideShapeDb + heldToleranceDb
+           && delay <= byBand.delay + (timed ? keptTolerance : delayTolerance)
+           && above <= byBand.above * (1 + heldToleranceShare);
+}
+
+/** The ladder of weights of the top bands for each set of constraints of a search; each step's fold is found once, for
+    every search of it. */
+class RowFold::Ladder
+{
+public:
+    Ladder (RowFold& fold, const std::vector<Held>& heldSets, bool timed)
+        : fold (fold),
+          heldSets (heldSets),
+          timed (timed),
+          tried (heldSets.size(), std::vector<std::optional<Judged>> (topSteps))
+    {}
+
+    /** The first fold that keeps every figure, of the sets in turn; else, of the lightest folds of each held set whose
+        bands are within the margin, the one with the least energy above the file's Nyquist; else the lightest of the
+        weights alone; on the usual ladder of weights, and only where nothing on it will do, on the heavier ones, of
+        which only a fold that keeps the band fold's peak and at most twice its energy above the highest heard band
+        will do: to bring the top bands of a very short response within the margin they can drive its few samples far
+        past the one, and put many times the other above the file's Nyquist or, from higher rates, between the heard
+        band and the session's Nyquist; neither bound keeps the other. None where no step will do; the fold may be
+        moved from. */
+    std::optional<Judged>* chosen()
+    {
+        for (const bool heavier : { false, true })
+            if (auto* fold = heavier ? chosen (usualSteps, topSteps, true) : chosen (0, usualSteps, false))
+                return fold;
+
+        return nullptr;
+    }
+
+private:
+    const Judged& at (std::size_t set, int step)
+    {
+        auto& found = tried[set][static_cast<std::size_t> (step)];
+
+        if (!found)
+            found = fold.correctedAt (std::ldexp (firstTopWeight, step), heldSets[set]);
+
+        return *found;
+    }
+
+    bool heard (std::size_t set, int step) { return at (set, step).miss.heardDb <= heardBoundDb; }
+    bool keeps (std::size_t set, int step) { return fold.keepsFigures (at (set, step), timed); }
+
+    bool bounded (const Judged& found) const
+    {
+        return found.peak <= fold.byBand.peak && found.beyond <= heavierBeyondShare * fold.byBand.beyond;
+    }
+
+    template <typename Within>
+    std::optional<int> lightest (std::size_t set, int fromStep, int toStep, bool heavier, Within&& within)
+    {
+        return lightestStep (toStep, fromStep,
+                             [&] (int step) { return within (set, step) && (!heavier || bounded (at (set, step))); });
+    }
+
+    std::optional<Judged>* chosen (int fromStep, int toStep, bool heavier)
+    {
+        const auto keepsAt = [this] (std::size_t set, int step) { return keeps (set, step); };
+        const auto heardAt = [this] (std::size_t set, int step) { return heard (set, step); };
+
+        for (std::size_t set = 0; set < heldSets.size(); ++set)
+            if (const auto step = lightest (set, fromStep, toStep, heavier, keepsAt))
+                return &tried[set][static_cast<std::size_t> (*step)];
+
+        std::optional<Judged>* least = nullptr;
+        const auto weighedOnly = heldSets.size() - 1;
+
+        for (std::size_t set = 0; set < weighedOnly; ++set)
+            if (const auto step = lightest (set, fromStep, toStep, heavier, heardAt))
+                if (auto& found = tried[set][static_cast<std::size_t> (*step)];
+                    least == nullptr || found->above < (*least)->above)
+                    least = &found;
+
+        if (least == nullptr)
+            if (const auto step = lightest (weighedOnly, fromStep, toStep, heavier, heardAt))
+                least = &tried[weighedOnly][static_cast<std::size_t> (*step)];
+
+        return least;
+    }
+
+    RowFold& fold;
+    const std::vector<Held>& heldSets;
+    const bool timed;
+    std::vector<std::vector<std::optional<Judged>>> tried;
+};
+
+/** The fold that the ladder takes (Ladder::chosen()), or, where that does not keep every figure, a correction aimed at
+    nothing in the top bands and above the Nyquist, with the bands below held and a weight of its own for each top band
+    (pressedDown()), where it keeps them all and the band fold's peak, or, as where no correction that holds the bands
+    below puts as little above the Nyquist as the band fold, where it puts less there than the ladder's fold, keeps that
+    one's peak and keeps every other figure as well as the band fold, or as the ladder's fold where that keeps it worse.
+    Once a fold `untimed` has been taken, the ladder runs again holding the delay of each band that times a fold within
+    `timingSlack` samples of the band fold's latest as well, and then a pressed fold is tried also where the ladder's
+    keeps every figure, taken where it puts less above the Nyquist, and must keep the figures of `untimed` as well. The
+    pressed fold, like one on the heavier weights, puts at most twice the band fold's energy above the highest heard
+    band where it can, or as much as the fold it would replace where that puts more: it weighs the bins between the
+    heard band and the Nyquist more where it would put more there, and where none it tries keeps within that, the
+    ladder's fold, or the band fold, stays. */
+Judged RowFold::ladderFold (const Judged* untimed, double timingSlack)
+{
+    const bool timed = untimed != nullptr;
+    const auto [heldSets, bandsHeld] = heldSetsFor (timed, timingSlack);
+    Ladder ladder (*this, heldSets, timed);
+    std::optional<Judged>* fold = ladder.chosen();
+
+    // Where even the least a correction can put above the Nyquist with the top bands so pressed is more than the band
+    // fold's, the fold so taken is kept only where none puts less there while it keeps every figure as well as the band
+    // fold, or as this one where this one keeps it worse: the ladder's fold of the brightest responses may keep their
+    // timing a ten-thousandth of a sample better than the band fold, and the pressed ones only as well as it.
+    const auto asWellAs = [&] (const Judged& candidate, const Judged& taken)
+    { return keepsAsWellAs (candidate, taken) && candidate.above < taken.above; };
+
+    const bool kept = fold != nullptr && keepsFigures (**fold, timed);
+
+    // A pressed fold, like one on the heavier weights, puts at most twice the band fold's energy above the highest
+    // heard band, or as much as the fold it would replace where that puts more there: the fold taken before, once the
+    // searches run again to hold the timing.
+    const Judged& replaced = timed ? *untimed : fold != nullptr ? **fold : byBand;
+    const double beyondBound = std::max (heavierBeyondShare * byBand.beyond, replaced.beyond);
+
+    if (!kept || timed)
+        if (auto found = pressed (
+                heldSets[bandsHeld], heardBoundDb, false,
+                [&] (const Judged& candidate, bool asWellAsTaken)
+                {
+                    return candidate.peak <= byBand.peak
+                           && (asWellAsTaken ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
+                                             : keepsFigures (candidate, timed))
+                           && (!timed || keepsAsWellAs (candidate, *untimed));
+                },
+                beyondBound))
+            if (!kept || found->fold.above < (*fold)->above)
+                return std::move (found->fold);
+
+    return fold != nullptr ? std::move (**fold) : byBand;
+}
+} // namespace dsp1d::ResponseFold

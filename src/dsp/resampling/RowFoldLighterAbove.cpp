@@ -1,0 +1,140 @@
+#include "dsp/resampling/RowFoldSteps.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/EdgeFigures.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/LighterAbove.h"
+#include "dsp/resampling/StoredTiming.h"
+
+#include <utility>
+
+// The steps against the energy above the Nyquist: where the fold taken still puts more there than the band fold, a
+// few constrained steps on its corrected samples that hold every other figure take some of it off, and then more with
+// the first sample brought down too, in full steps and then in shorter ones.
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+// The weights of the change below the highest heard band, against the usual one, that the steps bringing the first
+// sample down take again, in turn.
+constexpr double shorterStepTrusts[] { 10, 100 };
+} // namespace
+
+/** Where the fold `taken` keeps every heard band within the margin and still puts more above the Nyquist than the
+    band fold, a few constrained steps on its corrected samples may take some of that off, and where it still puts
+    more there, steps that move its first sample too, never up (lighterAbove()), and shorter ones of the same
+    (shorterStepsFromTheFirst()): taken where these bins and a transform finerTimes finer find every figure of the
+    fold taken kept as well, its peak no higher and no more above the highest heard band. Only where these bins
+    judge the whole response and it is longer than the correction, as for the pressed passes. */
+Judged RowFold::lighterAboveNyquist (Judged taken)
+{
+    if (judged != whole.length || judged - 1 <= numCorrected || taken.miss.heardDb > heardBoundDb
+        || !(taken.above > byBand.above * (1 + heldToleranceShare)))
+        return taken;
+
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    const auto before = taken;
+
+    // First on the samples after the first, then, where the fold still puts more above the Nyquist than the band
+    // fold, on the first sample too, kept no higher. The first may leave each figure a little worse than the fold
+    // before either, as much as a figure counts as kept; the second leaves none worse than the first or the fold
+    // before either does, on both transforms, so that the two together leave no figure worse than one may: with a
+    // slack of its own, a very dark cabinet from 27.3 kHz at 44.1 kHz kept its shape 1.3e-5 dB worse than before the
+    // top bands were corrected, and a bare impulse from 38.7 kHz at 96 kHz 1.6e-5 dB.
+    for (const bool firstToo : { false, true })
+    {
+        if (firstToo && !(taken.above > byBand.above * (1 + heldToleranceShare)))
+            break;
+
+        const double tolerance = firstToo ? 0 : keptTolerance;
+        const auto keeps = [&] (const Judged& candidate)
+        {
+            return keepsAsWellAsEither (candidate, taken, before, heardBoundDb, tolerance)
+                   && candidate.beyond <= taken.beyond && candidate.above < taken.above;
+        };
+
+        if (auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, firstToo, before, tolerance,
+                                       1, keeps))
+            taken = std::move (*found);
+
+        if (firstToo)
+            taken = shorterStepsFromTheFirst (std::move (taken), finerJudge, finer);
+    }
+
+    if (taken.y == before.y)
+        return taken;
+
+    return noLaterWhenStored (std::move (taken), before,
+                              [&] (const Judged& candidate)
+                              {
+                                  return keepsAsWellAsEither (candidate, before, before)
+                                         && candidate.beyond <= before.beyond && candidate.above < before.above;
+                              });
+}
+
+/** The steps that bring the first sample down run again from the fold `taken` they come to, with the change up to the
+    highest heard band weighed shorterStepTrusts times as heavily, in turn: the first steps of a full weight leave the
+    heard bands and the shapes too far from their first order for any halving to keep them, where shorter ones keep
+    them, so smooth cabinets from 24.2-39 kHz at 44.1 and 48 kHz come to the energy above the Nyquist of the fold
+    before the top bands were corrected, or under it. Each run holds every figure of the fold it starts from, on these
+    bins and on the finer ones `finerJudge` judges on `finer`, and as both are stored on the finer ones, with no slack,
+    so that none is worse than the steps before give it: the rounding of the stored samples moves the level of a few
+    taps by a millionth of a dB, as much as such a step does. The steps hold each band's energy on its own bins, and
+    where the correction is a good part of the response, as in one no longer than twice it, a single bin moves by as
+    much as a band's sum: a bin that a band's edge crosses then moves a band that counts it too, where the judge's
+    bands count it in the lower one only, by as much as the step moves the band itself. There the stored fold is also
+    held on bands that count those bins whole, in both bands: without that, cabinets cut to 300 samples from 30.7 and
+    34.4 kHz at 44.1 and 48 kHz shaped 5.3e-7 and 7.4e-7 dB worse to 16 kHz than the fold they start from and the fold
+    before the top bands were corrected, as bands on 2^17 bins that count those bins so read them. */
+Judged RowFold::shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJudge, FFTKernel<double>& finer)
+{
+    const bool largelyCorrected = judged <= 2 * numCorrected;
+
+    // The new rate's level, which resampleResponse() stores each sample at.
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    struct Stored
+    {
+        Judged judged;
+        EdgeFigures edges;
+    };
+    const auto asStored = [&] (const std::vector<double>& y)
+    {
+        auto s = stored (y, ratio);
+        const Bins ofStored (finer, s.data(), finerJudge.judged);
+        Stored of { .judged = finerJudge (std::move (s), ofStored), .edges = {} };
+
+        if (largelyCorrected)
+            of.edges = withWholeEdges (finerJudge, ofStored);
+
+        return of;
+    };
+
+    for (const double trust : shorterStepTrusts)
+    {
+        const auto start = asStored (taken.y);
+        const auto keeps = [&] (const Judged& candidate)
+        {
+            if (!(keepsAsWellAsEither (candidate, taken, taken, heardBoundDb, 0) && candidate.beyond <= taken.beyond
+                  && candidate.above < taken.above))
+                return false;
+
+            const auto asItIs = asStored (candidate.y);
+            const auto& of = asItIs.judged;
+
+            if (!(keepsAsWellAsEither (of, start.judged, start.judged, heardBoundDb, 0)
+                  && of.beyond <= start.judged.beyond && of.above <= start.judged.above))
+                return false;
+
+            return !largelyCorrected || keepsEdgesAsWell (asItIs.edges, start.edges);
+        };
+
+        if (auto found =
+                lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, true, taken, 0, trust, keeps))
+            taken = std::move (*found);
+    }
+
+    return taken;
+}
+} // namespace dsp1d::ResponseFold

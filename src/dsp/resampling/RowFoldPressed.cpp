@@ -1,0 +1,222 @@
+#include "dsp/resampling/RowFoldSteps.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/StoredTiming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+// The pressed passes: where the fold taken puts as much above the file's Nyquist as the band fold, each top band
+// pressed a little inside the margin may put well under it, and where it still puts more there, pressed nearer the
+// line, brought down to the band fold's. A fold these passes or the steps after them take that its stored samples
+// would time later than the fold it replaces or the band fold has its late bands turned back.
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+// The pressed passes press the top bands to this margin, hold the delay of every band within this many samples of
+// the latest, and must put this share less above the Nyquist than the fold they replace.
+constexpr double pressedBoundDb = 0.9, everyDelay = 1, evenShare = 1.0e-3;
+
+// Storing a fold's samples in single precision alone moves its delay by up to a few millionths of a sample (1.8e-6
+// to 2.7e-6 for the band folds of tilted and smooth cabinets from 26-38 kHz): a fold stored no later than this past
+// another is as timely as its samples can tell.
+constexpr double roundedDelay = 3.0e-6;
+} // namespace
+
+RowFold::PressedHeld RowFold::pressedHeld() const
+{
+    PressedHeld held { .timedToo = { numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) },
+                       .energiesOnly = {} };
+    held.energiesOnly = held.timedToo;
+
+    for (auto& timing : heldTimingRows (ofBand, reference, bands, everyDelay, numCorrected, fft))
+        held.timedToo.rows.push_back (std::move (timing));
+
+    return held;
+}
+
+/** Where the fold `taken` puts no less above the Nyquist than the band fold, as one of the ladder's sets that hold all
+    there does on these bins (measured finer, it may put a little more), or as where no pressed fold kept every figure,
+    pressing each top band a little inside the margin may put well under it. Such a fold is taken where it keeps every
+    figure as well as the fold taken itself: with the delay of every timed band held too, as these bins time the lowest
+    bands coarsely and lighter weights there may turn them unseen, and, in place of a fold that holds all above the
+    Nyquist, where that finds none, with their energy alone held. It presses to a margin a twentieth of a dB inside the
+    usual one, as these bins may judge the top bands of the steepest responses several hundredths of a dB under what
+    finer ones find; and only where these bins judge the whole response. A fold that a pressed search keeps only as
+    within the bound above the heard band, its least being over it (PressedFound::onlyWithinBound), is taken where no
+    held set finds another. */
+Judged RowFold::pressedPasses (Judged taken)
+{
+    if (judged == whole.length && taken.miss.heardDb <= heardBoundDb && !(taken.above < (1 - evenShare) * byBand.above))
+    {
+        const auto [timedToo, energiesOnly] = pressedHeld();
+        const bool heldAbove = taken.above <= byBand.above * (1 + heldToleranceShare);
+        // As for every pressed fold, the fold it replaces is the one taken; and as that one keeps every figure, no
+        // fold that puts more above the highest heard band than the bound is found at all.
+        const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
+        const auto keeps = [&] (const Judged& candidate)
+        {
+            return candidate.miss.heardDb <= pressedBoundDb && keepsAsWellAsEither (candidate, taken, taken)
+                   && candidate.above < (1 - evenShare) * taken.above;
+        };
+        // A fold that still puts more above the Nyquist than the band fold goes on to the last steps against it as
+        // it is, and theirs is turned back where it needs to be, so that those steps start from the same fold.
+        const auto stored = [&] (Judged found)
+        {
+            if (found.above > byBand.above * (1 + heldToleranceShare))
+                return found;
+
+            return noLaterWhenStored (std::move (found), taken,
+                                      [&] (const Judged& turned)
+                                      { return keeps (turned) && turned.beyond <= pressedBeyond; });
+        };
+        std::optional<Judged> onlyWithinBound;
+
+        for (const auto* held : { &timedToo, heldAbove ? &energiesOnly : nullptr })
+            if (held != nullptr)
+                if (auto found = pressed (
+                        *held, pressedBoundDb, true, [&] (const Judged& candidate, bool) { return keeps (candidate); },
+                        pressedBeyond))
+                {
+                    if (!found->onlyWithinBound)
+                        return stored (std::move (found->fold));
+
+                    if (!onlyWithinBound || found->fold.above < onlyWithinBound->above)
+                        onlyWithinBound = std::move (found->fold);
+                }
+
+        if (onlyWithinBound)
+            return stored (std::move (*onlyWithinBound));
+    }
+
+    return taken;
+}
+
+/** Where the fold `taken` keeps every figure but still puts more above the Nyquist than the band fold, as for the
+    darkest and the brightest responses from rates between the usual ones, pressing the top bands to nearLineDb, with
+    the energy and the delay of every band below held as in the pressed passes, may bring it down to the band fold's.
+    Such a fold is taken only where it does, keeping every other figure of the fold taken as well and no more above the
+    highest heard band than the pressed passes allow, and every heard band within the line on a finer transform too
+    (heardFinerWithinTheLine()); elsewhere the usual margin is kept. Only where these bins judge
+    the whole response, as for the pressed passes, and where it is longer than the correction: a shorter one is the
+    short-response search's. */
+Judged RowFold::nearTheLine (Judged taken)
+{
+    if (judged == whole.length && judged - 1 > numCorrected && taken.miss.heardDb <= heardBoundDb
+        && taken.above > byBand.above * (1 + heldToleranceShare) && taken.above <= byBand.above * nearLineShare)
+    {
+        const auto [timedToo, energiesOnly] = pressedHeld();
+        const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
+
+        for (const auto* held : { &timedToo, &energiesOnly })
+            if (auto found = pressed (
+                    *held, nearLineDb, true,
+                    [&] (const Judged& candidate, bool) {
+                        return keepsAsWellAsEither (candidate, taken, taken, nearLineDb)
+                               && candidate.above <= byBand.above;
+                    },
+                    pressedBeyond);
+                found && found->fold.beyond <= pressedBeyond && found->fold.above <= byBand.above
+                && heardFinerWithinTheLine (found->fold.y))
+                return std::move (found->fold);
+    }
+
+    return taken;
+}
+
+/** The pressed passes hold each band's delay on these bins, where the lowest bands, all but alike to a correction this
+    short, are held only as far as the ridge of its constraints lets them, and the stored samples' rounding moves them
+    a few millionths of a sample again: so the fold `found`, which comes in place of `taken`, may be stored later than
+    it or the band fold by a hundred-thousandth of a sample, as a tilted cabinet from 34.4 kHz at 48 kHz is. Where it
+    is, by more than the rounding alone moves a delay, on a transform finerTimes finer, its late bands are turned back
+    (noLaterThan()), and the fold so turned is taken where it still keeps what `keeps` asks of it and every figure of
+    `found` to within the rounding of the solve, a millionth of a dB or of the energy; and, as both are stored, its
+    level and shapes no worse than both `found` and the band fold keep them, and no more above the Nyquist and the
+    highest heard band than `found`, to within that rounding. Each aim rounds the stored samples afresh, so where
+    one does not keep them, the next may. Where the fold so turned keeps its stored level or a shape worse than
+    `found` does, though no worse than the band fold, a later aim may keep them no worse than `found`: that one is
+    taken where, as stored, it is no later than the first and no worse in any other figure, as a few taps from 37.6 kHz
+    at 44.1 kHz and tilted cabinets from 30.5 and 38.5 kHz at 48 kHz are. Else `found` stays. */
+Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
+                                   const std::function<bool (const Judged&)>& keeps) const
+{
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    // The new rate's level, which resampleResponse() stores each sample at.
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    const double target =
+        std::min (storedDelay (finerJudge, finer, taken.y, ratio), storedDelay (finerJudge, finer, band, ratio));
+
+    if (storedDelay (finerJudge, finer, found.y, ratio) <= target + roundedDelay)
+        return found;
+
+    // The figures of a fold as stored, on the finer transform.
+    const auto asStored = [&] (const std::vector<double>& y)
+    {
+        auto s = stored (y, ratio);
+        const Bins ofStored (finer, s.data(), finerJudge.judged);
+        return finerJudge (std::move (s), ofStored);
+    };
+    const auto ofFound = asStored (found.y), ofBand = asStored (band);
+    const auto noWorse = [] (const Judged& a, const Judged& b, double toleranceDb, double share)
+    {
+        return std::abs (a.miss.levelDb) <= std::abs (b.miss.levelDb) + toleranceDb
+               && a.miss.shapeDb <= b.miss.shapeDb + toleranceDb
+               && a.miss.wideShapeDb <= b.miss.wideShapeDb + toleranceDb && a.peak <= b.peak
+               && a.above <= b.above * (1 + share) && a.beyond <= b.beyond * (1 + share);
+    };
+    const auto storedAsWell = [&] (const Judged& a)
+    {
+        const auto within = [] (double figure, double x, double y) { return figure <= std::max (x, y); };
+        return within (std::abs (a.miss.levelDb), std::abs (ofFound.miss.levelDb), std::abs (ofBand.miss.levelDb))
+               && within (a.miss.shapeDb, ofFound.miss.shapeDb, ofBand.miss.shapeDb)
+               && within (a.miss.wideShapeDb, ofFound.miss.wideShapeDb, ofBand.miss.wideShapeDb)
+               && a.above <= ofFound.above * (1 + heldToleranceShare)
+               && a.beyond <= ofFound.beyond * (1 + heldToleranceShare);
+    };
+    // As stored, its level and shapes no worse than `found`'s.
+    const auto storedAsFound = [&] (const Judged& a)
+    {
+        return std::abs (a.miss.levelDb) <= std::abs (ofFound.miss.levelDb) && a.miss.shapeDb <= ofFound.miss.shapeDb
+               && a.miss.wideShapeDb <= ofFound.miss.wideShapeDb;
+    };
+    // The aims run once: the first turn that keeps all that is asked but not `found`'s stored level and shapes is
+    // held as `first`, and the aims go on for one that keeps those too.
+    std::optional<Judged> turned, first;
+    const auto kept = [&] (const std::vector<double>& y)
+    {
+        const Bins ofTurned (fft, y.data(), judged);
+        turned = judge (y, ofTurned);
+        const auto ofStored = asStored (y);
+
+        if (!noWorse (*turned, found, heldToleranceDb, heldToleranceShare) || !keeps (*turned)
+            || !storedAsWell (ofStored))
+            return false;
+
+        if (storedAsFound (ofStored))
+            return true;
+
+        if (!first)
+            first = *turned;
+
+        return false;
+    };
+    const bool asFound = noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, kept).has_value();
+
+    if (!first)
+        return asFound ? std::move (*turned) : std::move (found);
+
+    if (!asFound)
+        return std::move (*first);
+
+    const bool noWorseThanTheFirst =
+        noWorse (asStored (turned->y), asStored (first->y), 0, 0)
+        && storedDelay (finerJudge, finer, turned->y, ratio) <= storedDelay (finerJudge, finer, first->y, ratio)
+        && turned->above <= first->above && turned->beyond <= first->beyond;
+    return noWorseThanTheFirst ? std::move (*turned) : std::move (*first);
+}
+} // namespace dsp1d::ResponseFold

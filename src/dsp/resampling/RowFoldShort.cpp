@@ -1,0 +1,208 @@
+#include "dsp/resampling/RowFoldSteps.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/ShortFold.h"
+#include "dsp/resampling/StoredTiming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+// The short-response search: a response no longer than its correction whose every fold still misses, or comes later
+// than the band fold, is searched over all its samples, on the bounds of its peak, of the energy above the highest
+// heard band and of the margin in turn; and where its fold still comes later than the band fold, once more for a fold
+// with the band fold's timing that keeps every other figure.
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+// Where the short-response search finds no fold within the margin of a response whose fold taken misses a heard band
+// by more than a decibel, it searches again aimed at these, in turn, nearer the line.
+constexpr double nearerTheLineDb[] { 0.99, finerLineDb };
+} // namespace
+
+/** A response no longer than its correction whose every fold still misses, or comes later than the band fold, may yet
+    have one among all its samples (shortFold()); it is taken where it keeps every figure of both the band fold and the
+    fold taken, their first sample and their energy above the Nyquist, and bounds its energy above the highest heard
+    band as the heavier weights do. Where only the timing is sought, it aims the energy above the Nyquist a little
+    below the fold taken's, as these bins may find it a few hundredths of a percent lighter than finer ones do. A fold
+    that puts anything above the Nyquist is taken only where a finer transform finds no more there than in both folds
+    either (aboveFinerNoHigher()), and where it finds more, the search aims that energy as much lower again: a very dark
+    cabinet cut to 18 samples from 176.4 kHz at 192 kHz otherwise finds a fold that these bins find a millionth
+    lighter there and finer ones 4e-5 heavier. It bounds every sample by the band fold's peak; where the fold taken
+    peaks lower and that search finds none that keeps it, it searches again with every sample bounded by the fold
+    taken's peak, only where the top of what is heard lies at or below the new rate's Nyquist (stepsBands()). Where
+    both find none and the fold taken misses a heard band by more than a decibel, as tilted cabinets cut to 21 and 22
+    samples from 192 kHz at 44.1 kHz do by 7.9 and 2.7 dB, the bound above the highest heard band alone may stand in
+    the way: no fold of theirs keeps every other figure and every heard band within 1 dB with at most twice the band
+    fold's energy there. The search then runs once more with that energy left free, and its fold is taken only where it
+    puts no more there than the response itself has, so that nothing between what is heard and the new rate's Nyquist
+    grows past the response's own, and where a finer transform finds every heard band within the line too
+    (heardFinerWithinTheLine()). Where that finds none either, a few taps cut to 37 and 38 samples from 88.2 kHz at
+    44.1 kHz among them, missed by 7.4 dB, the margin itself may stand in the way: it searches again aimed nearer the
+    line (nearerTheLineDb), with that energy bounded as at first, and takes its fold only where a finer transform finds
+    every heard band within the line and every other figure kept as these bins keep it, as it comes out and as it is
+    stored (keptFinerAndStored()). */
+std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
+{
+    constexpr double timedAboveShare = 1.0e-3, heardLimitDb = 1;
+    const bool missed = taken.miss.heardDb > heardBoundDb;
+
+    if (!(missed || taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
+        return std::nullopt;
+
+    // The energy above the highest heard band that the search is held to, and that its fold is taken within.
+    struct Beyond
+    {
+        double searched, taken;
+    };
+
+    const double bounded = heavierBeyondShare * byBand.beyond;
+    const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
+    const auto searched = [&] (double peak, double aboveShare, Beyond beyond, double heardDb) -> std::optional<Judged>
+    {
+        auto y = shortFold (band, power, reference.re, reference.im, at,
+                            { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+                              std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+                              std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
+                              std::min (byBand.delay, taken.delay), std::min (byBand.above, taken.above) * aboveShare,
+                              std::min (std::abs (band[0]), std::abs (taken.y[0])), peak, beyond.searched },
+                            heardDb, missed);
+
+        if (!y)
+            return std::nullopt;
+
+        const Bins ofShort (fft, y->data(), judged);
+        auto found = judge (std::move (*y), ofShort);
+
+        if (keepsAsWellAsEither (found, byBand, byBand, heardDb) && keepsAsWellAsEither (found, taken, taken, heardDb)
+            && found.above <= std::min (byBand.above, taken.above) && found.beyond <= beyond.taken
+            && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0])))
+            return found;
+
+        return std::nullopt;
+    };
+    const auto within = [&] (double peak, Beyond beyond,
+                             double heardDb = heardBoundDb) -> std::optional<std::vector<double>>
+    {
+        const double aboveShare = missed ? 1 : 1 - timedAboveShare;
+
+        for (const double share : { aboveShare, aboveShare * (1 - timedAboveShare) })
+            if (auto found = searched (peak, share, beyond, heardDb); !found)
+                return std::nullopt;
+            else if (!(found->above > 0) || aboveFinerNoHigher (found->y, taken))
+                return std::move (found->y);
+
+        return std::nullopt;
+    };
+
+    if (auto y = within (byBand.peak, { bounded, bounded }))
+        return y;
+
+    if (taken.peak < byBand.peak && stepsBands (at))
+        if (auto y = within (taken.peak, { bounded, bounded }))
+            return y;
+
+    if (!(taken.miss.heardDb > heardLimitDb && stepsBands (at)))
+        return std::nullopt;
+
+    if (auto y = within (byBand.peak, { std::numeric_limits<double>::infinity(), judge.energyBeyond (power) });
+        y && heardFinerWithinTheLine (*y))
+        return y;
+
+    for (const double heardDb : nearerTheLineDb)
+        if (auto y = within (byBand.peak, { bounded, bounded }, heardDb);
+            y && keptFinerAndStored (*y, taken, heavierBeyondShare))
+            return y;
+
+    return std::nullopt;
+}
+
+/** Whether a transform finerTimes finer than these bins finds every heard band of the short fold `y` within
+    finerLineDb, and its level, shapes, timing, peak, first sample and energy above the Nyquist kept as well as both
+    the band fold's and the fold `taken`'s, with no more above the highest heard band than `beyondShare` times the
+    band fold's, as it comes out and as it is stored. The share is given, not worked out from the bound on these bins:
+    where the highest heard band reaches past the new rate's Nyquist, as from 192 kHz at 40 kHz, nothing lies above
+    it and the band fold's energy there is nothing. */
+bool RowFold::keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const
+{
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+
+    for (const bool asStored : { false, true })
+    {
+        const auto onFiner = [&] (const std::vector<double>& fold)
+        {
+            auto s = asStored ? stored (fold, ratio) : fold;
+            const Bins ofFold (finer, s.data(), finerJudge.judged);
+            return finerJudge (std::move (s), ofFold);
+        };
+        const auto found = onFiner (y), ofBand = onFiner (band), ofTaken = onFiner (taken.y);
+
+        if (!(keepsAsWellAsEither (found, ofBand, ofBand, finerLineDb)
+              && keepsAsWellAsEither (found, ofTaken, ofTaken, finerLineDb)
+              && found.above <= std::min (ofBand.above, ofTaken.above) && found.beyond <= beyondShare * ofBand.beyond
+              && std::abs (found.y[0]) <= std::min (std::abs (ofBand.y[0]), std::abs (ofTaken.y[0]))))
+            return false;
+    }
+
+    return true;
+}
+
+/** Whether a transform finerTimes finer than these bins finds the fold `y` putting no more above the file's Nyquist
+    than both the band fold and the fold `taken`. */
+bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const
+{
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    const auto above = [&] (const std::vector<double>& fold)
+    { return finerJudge (fold, Bins (finer, fold.data(), finerJudge.judged)).above; };
+    return above (y) <= std::min (above (band), above (taken.y));
+}
+
+/** A short response whose fold `taken` still comes later than the band fold once the short-response search has found
+    none may yet have one with the band fold's timing that keeps every other figure of the fold taken
+    (timedAsWellAs()): searched over all its samples (shortFold()) from the band fold, aimed at the fold taken's level,
+    shapes and worst heard band. Aimed at the band fold's too where they are better, as the short-response search
+    aims, that search stalls short of folds that keep them better than either: a very dark cabinet of 22 samples from
+    192 kHz at 176.4 kHz has one that comes a thousandth of a sample earlier than the band fold and keeps its level and
+    shapes three times as well. Every sample is bounded by the band fold's peak, and then, where the fold taken peaks
+    higher, by its peak; the first sample by both folds'. */
+std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
+{
+    if (!(taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
+        return std::nullopt;
+
+    const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
+    const double first = std::min (std::abs (band[0]), std::abs (taken.y[0]));
+    const double heardDb = std::min (heardBoundDb, taken.miss.heardDb);
+    const auto within = [&] (double peak) -> std::optional<std::vector<double>>
+    {
+        auto y = shortFold (band, power, reference.re, reference.im, at,
+                            { std::abs (taken.miss.levelDb), taken.miss.shapeDb, taken.miss.wideShapeDb, byBand.delay,
+                              taken.above, first, peak, taken.beyond },
+                            heardDb, false);
+
+        if (!y)
+            return std::nullopt;
+
+        const Bins ofShort (fft, y->data(), judged);
+
+        if (auto found = judge (std::move (*y), ofShort);
+            timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
+            && std::abs (found.y[0]) <= first)
+            return std::move (found.y);
+
+        return std::nullopt;
+    };
+
+    if (auto y = within (byBand.peak))
+        return y;
+
+    return taken.peak > byBand.peak ? within (taken.peak) : std::nullopt;
+}
+} // namespace dsp1d::ResponseFold

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "dsp/resampling/BandFold.h"
+#include "dsp/resampling/FoldJudge.h"
+#include "dsp/resampling/HeldCorrection.h"
+#include "dsp/resampling/PressedFold.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The steps of one row's fold, in the order RowFold.cpp lists them. Called by the thread that folds a response.
+
+namespace dsp1d::ResponseFold
+{
+struct FoldBands;
+
+// A held figure comes back to within the rounding of the solve; a fold may come this much later than the band fold
+// where its timing is not held, in samples; and one of the heavier weights may put this many times the band fold's
+// energy above the highest heard band.
+constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6, delayTolerance = 1.0e-3;
+constexpr double heavierBeyondShare = 2;
+
+// Where the fold taken still puts more above the Nyquist than the band fold, but no more than this share of it, the
+// last pass may press the top bands to this margin instead, nearer the line than the usual one, but only where that
+// brings the energy there down to the band fold's. Pressing to it takes off less than a percent of that energy, so
+// a fold that puts more than a percent over the band fold's is not pressed again.
+constexpr double nearLineDb = 0.99, nearLineShare = 1.01;
+
+// So near the line, these bins may find a heard band a hundredth of a dB or more under what finer ones do: a fold
+// pressed to it is taken only where a transform this many times finer finds every heard band within this margin, which
+// still finer ones move by a few ten-thousandths of a dB at most.
+constexpr int finerTimes = 8;
+constexpr double finerLineDb = 0.997;
+
+/** The fold of one row, step by step: what every step shares, the band fold and its figures and the weights of the
+    bins, is worked out once. */
+class RowFold
+{
+public:
+    RowFold (const Row& row, const Row& whole, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
+             CutMeasure measure = CutMeasure::overTheWholeRow);
+
+    const std::vector<double>& bandFold() const noexcept { return band; }
+
+    /** Whether the band fold is the fold: where every heard band is within the margin, or where no correction can
+        move it. */
+    bool bandFoldWillDo() const noexcept
+    {
+        return byBand.miss.heardDb <= heardBoundDb || numCorrected < 1 || !(level > 0);
+    }
+
+    // The row's setup, the order of the steps and the last of them (RowFold.cpp).
+    Judged taken();
+    std::vector<double> nearerThanTheStartsFold (Judged taken) const;
+    std::vector<double> taperedStartsFold() const;
+
+    // The ladder (RowFoldLadder.cpp) and the timing search (RowFoldTiming.cpp).
+    Judged ladderFold (const Judged* untimed, double timingSlack);
+    Judged timingSearch (Judged taken);
+    std::optional<Judged> timedOverTwiceTheSpan (const Judged& taken);
+
+    // The pressed passes, the pass near the line and the turn of late stored folds (RowFoldPressed.cpp).
+    Judged pressedPasses (Judged taken);
+    Judged noLaterWhenStored (Judged found, const Judged& taken,
+                              const std::function<bool (const Judged&)>& keeps) const;
+    Judged nearTheLine (Judged taken);
+
+    // The steps against the energy above the Nyquist (RowFoldLighterAbove.cpp).
+    Judged lighterAboveNyquist (Judged taken);
+    Judged shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJudge, FFTKernel<double>& finer);
+
+    // The search with every figure held (RowFoldEveryFigureHeld.cpp).
+    Judged searchedWithEveryFigureHeld (Judged taken);
+
+    // The short-response search and its timing (RowFoldShort.cpp).
+    std::optional<std::vector<double>> shortSearch (const Judged& taken);
+    std::optional<std::vector<double>> shortTimed (const Judged& taken);
+
+private:
+    // What every step shares (RowFold.cpp).
+    bool heardFinerWithinTheLine (const std::vector<double>& y) const;
+
+    bool keepsAsWellAs (const Judged& candidate, const Judged& taken) const
+    {
+        return keepsAsWellAsEither (candidate, taken, byBand);
+    }
+
+    /** A pressed fold of `held` (pressedDown()) with this row's band fold, weights and judge. */
+    std::optional<PressedFound> pressed (const Held& held, double marginDb, bool throughout,
+                                         const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
+
+    // The ladder's (RowFoldLadder.cpp).
+    class Ladder;
+
+    /** The constraints of each search of the ladder, and which set holds the bands below alone. */
+    struct HeldSets
+    {
+        std::vector<Held> sets;
+        std::size_t bandsHeld;
+    };
+
+    HeldSets heldSetsFor (bool timed, double timingSlack) const;
+    Judged correctedAt (double topWeight, const Held& held);
+    bool keepsFigures (const Judged& fold, bool timed) const;
+
+    // The timing search's (RowFoldTiming.cpp).
+    bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb, double beyondBound) const;
+
+    // The pressed passes' (RowFoldPressed.cpp).
+    /** What the pressed passes hold: the energy of the bands below, with the delay of every timed band within
+        everyDelay of the latest too, and alone. */
+    struct PressedHeld
+    {
+        Held timedToo, energiesOnly;
+    };
+
+    PressedHeld pressedHeld() const;
+
+    // The gates of the search with every figure held (RowFoldEveryFigureHeld.cpp).
+    bool pastTheBandFold (const Judged& taken) const;
+    bool storedLaterThanTheBandFold (const Judged& taken, const FoldJudge& finerJudge, FFTKernel<double>& finer) const;
+    static std::array<double, 3> pastTheBandFoldBy (const BandMiss& taken, const BandMiss& ofBand);
+    static bool keptPastTheBandFold (const std::array<double, 3>& by, const std::array<double, 3>& finerBy);
+    bool heavierAboveOnTheSearchedSamples (const Judged& taken) const;
+
+    // The short-response search's (RowFoldShort.cpp).
+    bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const;
+    bool aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const;
+
+    const Row& row;
+    const Row& whole;
+    const FoldBands& bands;
+    FFTKernel<double>& fft;
+    const double bandEdge;
+    const FoldJudge judge;
+    const int size, judged;
+    const double binHz;
+    const Bins& reference;
+    const std::vector<double>& power;
+    const std::size_t bins;
+    const std::vector<double> band;
+    const Bins ofBand;
+    const Judged byBand;
+    const int numCorrected, firstAbove;
+    const std::vector<double> responseMeans;
+    const double level; // the response's mean energy per bin from 80 Hz to 8 kHz
+    const double gain;  // of the band fold against the response, from 80 Hz to 8 kHz
+    std::vector<double> weights;
+    std::vector<bool> top;               // the bins of the top bands
+    std::vector<double> re, im, inverse; // scratch for the transforms of the normal equations
+    PressedMemory pressedMemory;         // the folds that the pressed folds from this band fold have tried
+};
+} // namespace dsp1d::ResponseFold
