@@ -49,6 +49,13 @@ struct CabinetWarning
                                                      "as cabinet IR." };
     }
 
+    static CabinetWarning tooLoud (const juce::File& file)
+    {
+        return { "Cabinet IR Loading Failure", "File " + quoted (file)
+                                                   + " holds samples too loud to be shaped at this sample rate. It "
+                                                     "will not be used as cabinet IR." };
+    }
+
     static CabinetWarning trimmed (double seconds, int keptSamples, double keptSeconds)
     {
         return { "Cabinet will be Trimmed", "The length of the file you want is " + juce::String (seconds, 1)

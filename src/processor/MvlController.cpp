@@ -102,15 +102,15 @@ CabinetWarning whyNotLoaded (const IrFile& ir)
     if (decoded && !samples.isEmpty() && !hasUsableRate (rate))
         return CabinetWarning::unsupportedRate (ir.file, rate, Response::minRawRate, Response::maxRawRate);
 
-    const auto finite = [&]
-    {
-        for (int row = 0; row < samples.rows(); ++row)
-            if (!std::ranges::all_of (samples.view().rowSpan (row), [] (float x) { return std::isfinite (x); }))
-                return false;
-        return true;
-    };
+    if (decoded && !Response::allFinite (samples))
+        return CabinetWarning::notFinite (ir.file);
 
-    return decoded && !finite() ? CabinetWarning::notFinite (ir.file) : CabinetWarning::loadFailed (ir.file);
+    // Finite samples at a usable rate that still fail are ones the slot could not shape: past +80 dBFS, which no state
+    // holds either, for their level.
+    if (decoded && samples.view().peak() > Response::maxStoredPeak)
+        return CabinetWarning::tooLoud (ir.file);
+
+    return CabinetWarning::loadFailed (ir.file);
 }
 
 bool isTooQuiet (const dsp1d::ImpulseResponse& response)

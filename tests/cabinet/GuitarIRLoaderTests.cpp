@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -533,12 +534,67 @@ TEST_F (IRLoader, PlaysNothingPastThreeSecondsOfACwavFileOrAStateAtAnyRateAndKee
     EXPECT_EQ (loader.irProcessorChain().getRawView().length, 65536);
 }
 
-TEST_F (IRLoader, AResponseThatOverflowsInShapingLeavesTheOutputFinite)
+// Files whose response no float holds as shaped: a cabinet at the largest float from 96 kHz, whose samples the fold
+// to 44.1 kHz raises past it, normalised or not, as a WAV and as a ".cwav" file, and one at the session's rate that
+// the filters sum past it. Each is refused as a damaged file is: the slot keeps its response, hands its engine no
+// sample that is not finite, and plays as it did.
+TEST_F (IRLoader, AFileThatShapingTakesPastTheFloatRangeIsRefusedAndTheSlotPlaysAsItWas)
 {
-    prepare (48000);
+    struct Case
+    {
+        const char* name;
+        Signal ir;
+        double fileRate;
+        bool normalised;
+    };
+
+    const auto loudest = [] (Signal ir)
+    {
+        const double top = peak (ir);
+        std::ranges::transform (ir, ir.begin(), [top] (double x) { return x / top * FLT_MAX; });
+        return ir;
+    };
+    const Case cases[] { { "a.wav", loudest (cabinetAt (96000)), 96000, true },
+                         { "b.wav", loudest (cabinetAt (96000)), 96000, false },
+                         { "c.cwav", loudest (cabinetAt (96000)), 96000, true },
+                         { "d.wav", Signal (500, 3e38), 44100, false } };
+
+    const TemporaryFolder folder;
+    const auto good = folder.file ("good.wav");
+    writeWavFile (good, floatRows ({ decayingNoise (3000) }), 44100, 32);
+    prepare (44100);
     set (Param::mutations, 0);
-    load ({ Signal (500, 3e38) });
-    EXPECT_TRUE (allFinite (play (loader, stereoNoise (2000)).left));
+    loader.loadWavFile (good, 65536);
+    const auto raw = signalOf (loader.irProcessorChain().getRawView());
+    const auto input = stereoNoise (8000);
+    const auto before = play (loader, input);
+
+    for (const auto& [name, ir, fileRate, normalised] : cases)
+    {
+        const auto file = folder.file (name);
+
+        if (file.hasFileExtension ("cwav"))
+        {
+            DumpObj container;
+            container.setFloatBuffer ("ir", floatRows ({ ir }));
+            container.setDouble ("fs", fileRate);
+            container.saveToFile (file);
+        }
+        else
+            writeWavFile (file, floatRows ({ ir }), fileRate, 32);
+
+        set (Param::normalize, normalised ? 1.0 : 0.0);
+        EXPECT_ANY_THROW (file.hasFileExtension ("cwav") ? loader.loadCwavFile (file)
+                                                         : loader.loadWavFile (file, 65536))
+            << name;
+        set (Param::normalize, 0.0);
+
+        EXPECT_EQ (loader.irProcessorChain().getFile(), good) << name;
+        EXPECT_EQ (signalOf (loader.irProcessorChain().getRawView()), raw) << name;
+        EXPECT_TRUE (ImpulseResponse::allFinite (loader.irProcessorChain().getProcessed())) << name;
+        loader.reset();
+        EXPECT_LT (relativeError (play (loader, input).left, before.left), 1e-9) << name;
+    }
 }
 
 TEST_F (IRLoader, NormalisesBeforeTheBuiltInFiltersAndNeverAfter)

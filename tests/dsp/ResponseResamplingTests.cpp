@@ -2145,3 +2145,36 @@ TEST (ResampleResponse, FoldsEachRowFarFromUnitLevelAsItsCopyNearUnitLevelScaled
             << whereOf (response.name, response.fileRate, response.sessionRate) << " at " << scales[row - 1];
     }
 }
+
+TEST (ResampleResponse, StoresAFoldNearTheLargestFloatAsItsCopyScaledBackOrRefusesOneBeyondIt)
+{
+    // Folded to a lower rate, a response's samples rise by the ratio of the rates: from 96 kHz at 44.1 kHz a steep
+    // cabinet that peaks at 2^126 is stored as its copy near unit level, scaled back, to the last bit, but one that
+    // peaks at 2^127, which a file holds, folds past the largest float, and is refused where some of its samples were
+    // stored as infinities.
+    const ResponseCase response { "a steep cabinet", steepCabinet, 300, 96000, 44100 };
+    auto atUnitLevel = responseOf (response);
+    const double peak = std::ranges::max (atUnitLevel, {}, [] (double x) { return std::abs (x); });
+
+    for (auto& sample : atUnitLevel)
+        sample /= std::abs (peak);
+
+    const auto fold = [&] (double scale)
+    {
+        auto scaled = atUnitLevel;
+
+        for (auto& sample : scaled)
+            sample *= scale;
+
+        return signalOf (resampleResponse (channelsOf<float> ({ scaled }), static_cast<float> (response.sessionRate),
+                                           static_cast<float> (response.fileRate), 22050.0f));
+    };
+
+    auto expected = fold (1);
+
+    for (auto& sample : expected)
+        sample = static_cast<float> (sample) * 0x1p126f;
+
+    EXPECT_EQ (fold (0x1p126), expected);
+    EXPECT_THROW (fold (0x1p127), int);
+}

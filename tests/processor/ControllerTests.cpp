@@ -2,6 +2,7 @@
 #include "support/MessagePump.h"
 #include "support/TemporaryFolder.h"
 
+#include <cfloat>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -402,6 +403,16 @@ TEST_F (Controller, AFileThatFailsInTheReadingLeavesTheOldIR)
     EXPECT_FALSE (controller.loadCabinetIr (3, slowCwav));
     EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (" has a sample rate of 999 Hz, but a cabinet IR must have one "
                                                        "from 1000 Hz to 1000000 Hz.")));
+
+    // Nor can a slot shape a response at the largest float from 96 kHz at 48 kHz, which the fold raises past it.
+    auto loudest = decayingNoise (600);
+    const double top = peak (loudest);
+    std::ranges::transform (loudest, loudest.begin(), [top] (double x) { return x / top * FLT_MAX; });
+    controller.loadCabinetIr (3, good);
+    warningTexts = {};
+    EXPECT_FALSE (controller.loadCabinetIr (3, writeIR ("irs/loud.wav", { loudest }, 96000.0)));
+    EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (" holds samples too loud to be shaped at this sample rate.")));
+    EXPECT_EQ (irIn (3).getFile(), good);
 }
 
 // A response at 1 kHz, and the cabinets prepared at a rate that no table resamples it to: slot 3 cannot be shaped

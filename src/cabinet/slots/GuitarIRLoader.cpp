@@ -1,6 +1,7 @@
 #include "cabinet/slots/GuitarIRLoader.h"
 
 #include "cabinet/shaping/IRConvDryWetEffect.h"
+#include "core/Exception.h"
 #include "core/Succeeds.h"
 #include "framework/ir/IRNormalizer.h"
 #include "framework/ir/IRSmoother.h"
@@ -21,6 +22,14 @@ namespace
 constexpr auto irKey = "mIRs";
 constexpr int maxWavChannels = 2, displayAnalysisSize = 4096, displayPoints = 512;
 constexpr bool withFile = true, withParams = false;
+
+/** The response as shaped, for the convolver. One with a sample that is not finite, which a filter of the chain took
+    past the float range, is no filter that the slot can play: it fails as a response that cannot be shaped does. */
+AudioBufferView<const float> playable (AudioBufferView<const float> shaped)
+{
+    miniwl::requireWellFormed (ImpulseResponse::allFinite (shaped));
+    return shaped;
+}
 } // namespace
 
 GuitarIRLoader::HandedOver GuitarIRLoader::handedOverOf (AudioBufferView<const float> ir, bool stereo) noexcept
@@ -65,22 +74,44 @@ const AParam::Ptr& GuitarIRLoader::getParam (Param param) const noexcept
 
 void GuitarIRLoader::loadWavFile (const juce::File& file, int maxLength)
 {
-    editTogether ([&] { response.loadFromWavFile (file, maxWavChannels, maxLength); });
+    load ([&] { response.loadFromWavFile (file, maxWavChannels, maxLength); });
 }
 
 void GuitarIRLoader::loadCwavFile (const juce::File& file)
 {
-    editTogether ([&] { response.loadFromDumpFile (file); });
+    load ([&] { response.loadFromDumpFile (file); });
 }
 
 void GuitarIRLoader::loadWavFile (const juce::File& file, const miniwl::ByteArray& contents, int maxLength)
 {
-    editTogether ([&] { response.loadFromWavContents (file, contents, maxWavChannels, maxLength); });
+    load ([&] { response.loadFromWavContents (file, contents, maxWavChannels, maxLength); });
 }
 
 void GuitarIRLoader::loadCwavFile (const juce::File& file, const miniwl::ByteArray& contents)
 {
-    editTogether ([&] { response.loadFromDumpContents (file, contents); });
+    load ([&] { response.loadFromDumpContents (file, contents); });
+}
+
+void GuitarIRLoader::load (const std::function<void()>& loading)
+{
+    // A file whose response the chain cannot shape is refused as a damaged one is, the slot's response as it was.
+    const std::scoped_lock lock (editLock);
+    auto before = response.getLoaded();
+
+    try
+    {
+        editTogether (loading);
+    }
+    catch (...)
+    {
+        response.putBack (std::move (before));
+
+        // What the chain kept of the response refused gives way to that of the response that stays.
+        if (response.isStale (getProcessSpec().sampleRate))
+            miniwl::succeeds ([this] { rebuildProcessedIR(); });
+
+        throw;
+    }
 }
 
 void GuitarIRLoader::restoreIR (const DumpObj& state)
@@ -146,7 +177,7 @@ void GuitarIRLoader::shapeSideBySide (std::span<GuitarIRLoader* const> loaders, 
         miniwl::succeeds (
             [&]
             {
-                const auto processed = loader->response.getProcessed (rateOf (loader));
+                const auto processed = playable (loader->response.getProcessed (rateOf (loader)));
 
                 // Building an engine costs as much again as the shaping, and each convolver builds its own.
                 if (handOver)
@@ -236,7 +267,7 @@ void GuitarIRLoader::rebuildProcessedIR()
         const auto rate = getProcessSpec().sampleRate;
         const auto ahead = std::exchange (handedOver, std::nullopt);
         const bool unchanged = ahead.has_value() && !response.isStale (rate);
-        const auto processed = response.getProcessed (rate);
+        const auto processed = playable (response.getProcessed (rate));
 
         if (!unchanged || *ahead != handedOverOf (processed, stereo))
             convolver.setIR (processed, stereo);

@@ -59,9 +59,9 @@ public:
     dsp1d::ImpulseResponse& irProcessorChain() noexcept { return response; }
     const dsp1d::IRDisplayer& displayProcessor() const noexcept { return *displayer; }
 
-    /** These throw as the loads of `ImpulseResponse` do, and then keep the response that was there.
-        Of a WAV file, two channels and `maxLength` samples are kept; of a ".cwav" file, everything. The `contents`
-        are the file's bytes, read already.
+    /** These throw as the loads of `ImpulseResponse` do, and as the shaping of the new response at the present rate
+        does (see rebuildProcessedIR()), and then keep the response that was there. Of a WAV file, two channels and
+        `maxLength` samples are kept; of a ".cwav" file, everything. The `contents` are the file's bytes, read already.
     */
     void loadWavFile (const juce::File&, int maxLength);
     void loadCwavFile (const juce::File&);
@@ -100,9 +100,9 @@ public:
     bool mayReplanConvolution() const noexcept { return convolver.mayReplan(); }
 
     /** Brings the sound up to date with `irProcessorChain`. Cheap if nothing has changed. Throws as the shaping does
-        (for want of memory, or for a response that cannot be resampled to the rate), and the sound then stays as it
-        was. A shaping parameter that moves, and a prepare, never throw for it: they keep the sound, and say so through
-        whenShapingFails(). */
+        (for want of memory, or for a response that cannot be resampled to the rate), and the integer 3 for one that
+        it takes past the float range; the sound then stays as it was. A shaping parameter that moves, and a prepare,
+        never throw for it: they keep the sound, and say so through whenShapingFails(). */
     void rebuildProcessedIR();
 
     /** `told` is called when a shaping parameter that moved, or a prepare, could not shape the response anew and the
@@ -147,6 +147,7 @@ private:
     dsp1d::DumpObj getAdditionalState() override;
     void setAdditionalState (const dsp1d::DumpObj&) override;
     void parameterChanged (dsp1d::AParam*) override;
+    void load (const std::function<void()>& loading);
     bool rebuildOrKeep();
     void finishPrepare();
 

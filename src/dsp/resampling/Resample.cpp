@@ -150,7 +150,15 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
             const double gain = std::ldexp (ratio, -exponents[static_cast<std::size_t> (row)]);
 
             for (int i = 0; i < length; ++i)
-                result[row][i] = static_cast<float> (y[static_cast<std::size_t> (i)] * gain);
+            {
+                const double stored = y[static_cast<std::size_t> (i)] * gain;
+                result[row][i] = static_cast<float> (stored);
+
+                // A row near the largest float, whose samples the ratio of the rates raises past it: no float holds
+                // them, and infinities in their place would be another filter.
+                if (std::isfinite (stored) && std::isinf (result[row][i]))
+                    throw miniwl::malformedData;
+            }
         });
 
     return result;

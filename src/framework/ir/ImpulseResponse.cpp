@@ -36,15 +36,6 @@ bool sameView (AudioBufferView<const float> a, AudioBufferView<const float> b)
 {
     return a.data == b.data && a.stride == b.stride && a.rows == b.rows && a.length == b.length && a.offset == b.offset;
 }
-
-bool allFinite (AudioBufferView<const float> samples)
-{
-    for (int row = 0; row < samples.rows; ++row)
-        if (!std::all_of (samples[row], samples[row] + samples.length, [] (float x) { return std::isfinite (x); }))
-            return false;
-
-    return true;
-}
 } // namespace
 
 const ABuffer<float>& ImpulseResponse::OfflineProcessor::run (View input, float sampleRate, float rawSampleRate,
@@ -215,6 +206,15 @@ void ImpulseResponse::checkRawData (View samples, double sampleRate)
         throw miniwl::malformedData;
 }
 
+bool ImpulseResponse::allFinite (View samples) noexcept
+{
+    for (int row = 0; row < samples.rows; ++row)
+        if (!std::all_of (samples[row], samples[row] + samples.length, [] (float x) { return std::isfinite (x); }))
+            return false;
+
+    return true;
+}
+
 void ImpulseResponse::replaceRaw (ABuffer<float> samples, double sampleRate)
 {
     checkRawData (samples, sampleRate);
@@ -291,6 +291,12 @@ ImpulseResponse::Source ImpulseResponse::describeSource (const juce::File& file,
 {
     const juce::MD5 md5 (contents.data(), static_cast<std::size_t> (contents.size()));
     return { file, { md5.getChecksumDataArray(), md5Size }, contents.size() };
+}
+
+void ImpulseResponse::putBack (Loaded loaded)
+{
+    replaceRaw (std::move (loaded.samples), loaded.sampleRate);
+    source = std::move (loaded.source);
 }
 
 void ImpulseResponse::clear()
@@ -372,10 +378,10 @@ void ImpulseResponse::checkDumpObj (const DumpObj& state, bool withFile, bool wi
         readStoredParams (state);
 }
 
-ImpulseResponse::Stored ImpulseResponse::readStored (const DumpObj& state)
+ImpulseResponse::Loaded ImpulseResponse::readStored (const DumpObj& state)
 {
     // A path saved on another system is kept as it is, not taken as one below the working directory.
-    Stored stored;
+    Loaded stored;
     stored.source.file = juce::File::createFileWithoutCheckingPath (state.get<juce::String> (keys::file));
     stored.samples = state.get<ABuffer<float>> (keys::samples);
 

@@ -133,6 +133,21 @@ public:
 
     const Source& getSource() const noexcept { return source; }
 
+    /** What a load replaces: the raw samples, their rate and their source. */
+    struct Loaded
+    {
+        Source source;
+        ABuffer<float> samples;
+        double sampleRate;
+    };
+
+    /** A copy of what a load would replace. */
+    Loaded getLoaded() const { return { source, ABuffer<float> (raw), rawRate }; }
+
+    /** Puts back what getLoaded() gave, for an owner whose chain could not shape what a load brought in its place. The
+        chain runs at the next getProcessed(). */
+    void putBack (Loaded loaded);
+
     /** differsFromSourceFile() for a copy of the source, which any thread may look at, of a response that is empty or
         not. */
     static bool differsFromFile (const Source& loaded, bool responseIsEmpty);
@@ -153,17 +168,14 @@ public:
     */
     static void checkRawData (View samples, double sampleRate);
 
-private:
-    /** The file part of a state, read and checked. */
-    struct Stored
-    {
-        Source source;
-        ABuffer<float> samples;
-        double sampleRate;
-    };
+    /** Whether every sample is a finite number. */
+    static bool allFinite (View samples) noexcept;
 
+private:
     static Source describeSource (const juce::File& file, const miniwl::ByteArray& contents);
-    static Stored readStored (const DumpObj& state);
+
+    /** The file part of a state, read and checked. */
+    static Loaded readStored (const DumpObj& state);
     std::vector<DumpObj> readStoredParams (const DumpObj& state) const;
 
     void replaceRaw (ABuffer<float> samples, double sampleRate);
