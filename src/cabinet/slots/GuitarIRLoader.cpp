@@ -3,12 +3,10 @@
 #include "cabinet/shaping/IRConvDryWetEffect.h"
 #include "core/Exception.h"
 #include "core/Succeeds.h"
+#include "core/threads/TakeTurns.h"
 #include "framework/ir/IRNormalizer.h"
 #include "framework/ir/IRSmoother.h"
 
-#include <algorithm>
-#include <atomic>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -204,24 +202,12 @@ void GuitarIRLoader::shapeSideBySide (std::span<GuitarIRLoader* const> loaders, 
         }
 
         // Each thread takes the next response that nobody has taken, this one too.
-        std::atomic<std::size_t> next { 0 };
-        const auto takeTurns = [&]
-        {
-            for (auto taken = next++; taken < stale.size(); taken = next++)
-                shape (stale[taken]);
-        };
-
-        const auto cores = static_cast<std::size_t> (std::max (1u, std::thread::hardware_concurrency()));
-        std::vector<std::jthread> helpers;
-
-        for (auto wanted = std::min (stale.size(), cores); helpers.size() + 1 < wanted;)
-            helpers.emplace_back (takeTurns);
-
-        takeTurns();
+        miniwl::takeTurns (static_cast<int> (stale.size()),
+                           [&] (int taken) { shape (stale[static_cast<std::size_t> (taken)]); });
     }
     catch (...)
     {
-        // Short of memory or threads: what is left, the rebuilds shape one after the other.
+        // Short of memory: what is left, the rebuilds shape one after the other.
     }
 }
 

@@ -1,12 +1,11 @@
 #include "dsp/resampling/RowsSideBySide.h"
 
+#include "core/threads/TakeTurns.h"
 #include "dsp/fft/FFTKernel.h"
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <thread>
-#include <vector>
 
 namespace dsp1d
 {
@@ -42,57 +41,10 @@ private:
 
 void foldSideBySide (int count, FFTKernel<double>& fft, const std::function<void (int, FFTKernel<double>&)>& foldRow)
 {
-    std::atomic<int> next { 0 };
-    std::vector<std::exception_ptr> failures (static_cast<std::size_t> (count));
-    const auto takeTurns = [&] (FFTKernel<double>& own)
-    {
-        for (auto row = next++; row < count; row = next++)
-        {
-            try
-            {
-                foldRow (row, own);
-            }
-            catch (...)
-            {
-                failures[static_cast<std::size_t> (row)] = std::current_exception();
-                next = count;
-            }
-        }
-    };
-
-    {
-        const auto cores = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
-        FoldingShare share;
-        std::vector<std::jthread> helpers;
-
-        try
-        {
-            for (auto wanted = std::min (count, cores);
-                 static_cast<int> (helpers.size()) + 1 < wanted && share.takesAnother (cores);)
-                helpers.emplace_back (
-                    [&]
-                    {
-                        try
-                        {
-                            FFTKernel<double> own (fft.size());
-                            takeTurns (own);
-                        }
-                        catch (...)
-                        {
-                            // Short of memory: the rows left are folded by the others.
-                        }
-                    });
-        }
-        catch (...)
-        {
-            // Short of threads: the rows are folded by those there are.
-        }
-
-        takeTurns (fft);
-    }
-
-    for (const auto& failure : failures)
-        if (failure)
-            std::rethrow_exception (failure);
+    const auto cores = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
+    FoldingShare share;
+    miniwl::takeTurns (
+        count, fft, [&fft] { return FFTKernel<double> (fft.size()); }, foldRow,
+        [&] { return share.takesAnother (cores); });
 }
 } // namespace dsp1d
