@@ -4,7 +4,8 @@
 
 namespace dsp1d::ResponseFold
 {
-// How a fold's bands miss the response's, and its worst delay to 8 kHz.
+/** How a fold's bands miss the response's, and its worst delay to 8 kHz, on bands that count the bins their edges
+    cross whole (withWholeEdges()). */
 struct EdgeFigures
 {
     BandMiss miss;

@@ -163,7 +163,8 @@ bool RowFold::heardFinerWithinTheLine (const std::vector<double>& y) const
     return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)).miss.heardDb <= finerLineDb;
 }
 
-/** The fold that the ladder, the timing search and the pressed passes come to, in turn. */
+/** The fold that steps 2-4 come to, in turn: the ladder, the timing search, the pressed passes, the pass near the
+    line, the steps against the energy above the Nyquist and the search with every figure held. */
 Judged RowFold::taken()
 {
     return searchedWithEveryFigureHeld (

@@ -10,7 +10,7 @@
 
 // The pressed passes: where the fold taken puts as much above the file's Nyquist as the band fold, each top band
 // pressed a little inside the margin may put well under it, and where it still puts more there, pressed nearer the
-// line, brought down to the band fold's. A fold these passes or the steps after them take that its stored samples
+// line may bring it down to the band fold's. A fold these passes or the steps after them take that its stored samples
 // would time later than the fold it replaces or the band fold has its late bands turned back.
 
 namespace dsp1d::ResponseFold

@@ -11,8 +11,9 @@
 #include <optional>
 #include <vector>
 
-// The steps of one row's fold, in the order RowFold.cpp lists them. Called by the thread that folds a response.
-
+/** The fold of one row as the files of its passes share it, a file to a pass: the class whose members are the steps,
+    and the figures they share. The steps run in the order RowFold.cpp lists them; elsewhere a row is folded through
+    foldRow() (RowFold.h). Called by the thread that folds a response. */
 namespace dsp1d::ResponseFold
 {
 struct FoldBands;
