@@ -1992,29 +1992,42 @@ TEST (ResampleResponse,
 
 TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFoldWhereFinerBinsFindItLater)
 {
-    // A long tilted cabinet from 30.5 kHz at 48 kHz that starts with a zero sample, cut to 1,000 samples: the fold's
-    // own bins hold its lowest bands in three bins each and time the ladder's fold a little earlier than the band fold,
-    // where finer bins find it 1.0e-4 samples later, its level and shape a little worse. Searched with every figure
-    // held, it comes earlier than the band fold, its level and both shapes no worse, with less above the Nyquist and
-    // no sample peaking higher.
-    const ResponseCase response { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 1001, 30500, 48000 };
-    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-    const auto band = bandFolded (measured, response.fileRate, response.sessionRate);
-    const auto f =
-        measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate, response.sessionRate);
-    const auto ofBand = measure (measured, spectrumOf (band, 0, spectrumSize), response.fileRate, response.sessionRate);
-    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+    // Long tilted cabinets that start with a zero sample. From 30.5 kHz at 48 kHz, cut to 1,000 samples, the fold's own
+    // bins hold its lowest bands in three bins each and time the ladder's fold a little earlier than the band fold,
+    // where finer bins find it 1.0e-4 samples later, its level and shape a little worse. From 30.7 kHz, whole, the row
+    // is longer than the fold's own bins and the ladder's fold came 4.5e-3 samples later than the band fold at
+    // 44.1 kHz and 6.6e-3 at 48 kHz, its level and shape up to 2.0e-5 and 3.6e-5 dB worse, with 0.61 and 0.62 of the
+    // band fold's energy above the Nyquist. Searched with every figure held, each comes earlier than the band fold, its
+    // level and both shapes no worse, no sample peaking higher, and with no larger a share of that energy than the
+    // fold it replaces.
+    const ResponseAndFigure cases[] {
+        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 1001, 30500, 48000 }, 1 },
+        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 44100 }, 0.61 },
+        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 48000 }, 0.62 },
+    };
     const auto peakOf = [] (const test::Signal& y)
     { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
 
-    EXPECT_GE (ofBand.heardDb, 1.0) << where;
-    EXPECT_LT (f.heardDb, 1.0) << where;
-    EXPECT_LE (f.delay, ofBand.delay) << where;
-    EXPECT_LE (std::abs (f.levelDb), std::abs (ofBand.levelDb)) << where;
-    EXPECT_LE (f.shapeDb, ofBand.shapeDb) << where;
-    EXPECT_LE (f.wideShapeDb, ofBand.wideShapeDb) << where;
-    EXPECT_LE (f.aboveNyquist, ofBand.aboveNyquist) << where;
-    EXPECT_LE (peakOf (measured.response), peakOf (band)) << where;
+    for (const auto& [response, aboveShare] : cases)
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto band = bandFolded (measured, response.fileRate, response.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
+                                response.sessionRate);
+        const auto ofBand =
+            measure (measured, spectrumOf (band, 0, spectrumSize), response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate) + ", "
+                           + std::to_string (measured.response.size()) + " samples";
+
+        EXPECT_GE (ofBand.heardDb, 1.0) << where;
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (f.delay, ofBand.delay) << where;
+        EXPECT_LE (std::abs (f.levelDb), std::abs (ofBand.levelDb)) << where;
+        EXPECT_LE (f.shapeDb, ofBand.shapeDb) << where;
+        EXPECT_LE (f.wideShapeDb, ofBand.wideShapeDb) << where;
+        EXPECT_LE (f.aboveNyquist, aboveShare * ofBand.aboveNyquist) << where;
+        EXPECT_LE (peakOf (measured.response), peakOf (band)) << where;
+    }
 }
 
 TEST (ResampleResponse, TurnsAResponseAtAFarLevelBackAsAtUnitLevel)

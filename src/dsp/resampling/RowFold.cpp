@@ -101,6 +101,7 @@ RowFold::RowFold (const Row& row, const Row& whole, const FoldBands& bands, doub
       bands (bands),
       fft (fft),
       bandEdge (bandEdge),
+      measure (measure),
       judge (row, whole, bands, fft, measure),
       size (judge.size),
       judged (judge.judged),

@@ -44,8 +44,9 @@ constexpr double aboveTheFirstTimes = 4;
     penalty (penaltySearch()), taken where neither these bins nor a transform finerTimes finer find any figure of it
     worse than both the band fold's and the fold taken's: every heard band within the margin, or the line on the finer
     one; the level, both shapes, the delay, the peak and the energy above the Nyquist; and at most twice the band
-    fold's energy above the highest heard band. The first sample is never moved. Only where these bins
-    judge the whole response and it is longer than the correction, as for the pressed passes. It runs too where the
+    fold's energy above the highest heard band. The first sample is never moved. Only where it is longer than the
+    correction, and where these bins judge the whole response, as for the pressed passes, or the finer transform does
+    (finerHoldsTheWholeRow()). It runs too where the
     fold taken is within the margin but keeps the level, a shape or the timing worse than the band fold
     (pastTheBandFold()), as the ladder's may where the only weights that bring the top bands within it cost one of
     them: a steep cabinet from 27.3 kHz at 44.1 kHz that starts with a zero sample kept its shape 2.2e-3 dB worse, and
@@ -70,7 +71,8 @@ constexpr double aboveTheFirstTimes = 4;
     also keep every figure as stored on bands that count the bins their edges cross whole. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
-    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0))
+    if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
+        || !(byBand.above > 0))
         return taken;
 
     const bool searched =
@@ -176,6 +178,14 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     {
         search (byBand, nullptr);
 
+        // A row longer than these bins has its fold taken as the ladder found it, the passes between held to these
+        // bins alone: from that fold, held to no more above the Nyquist than it, the search may find one earlier than
+        // the band fold that keeps every other figure too, where from the band fold it finds none as light there. A
+        // whole long tilted cabinet from 30.7-30.9 kHz at 48 kHz that starts with a zero sample comes so with a fifth
+        // less above the Nyquist, where the search held to the band fold's energy there put up to a third more.
+        if (!found && judged != whole.length)
+            search (taken, &taken);
+
         // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light
         // above the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a long
         // tilted cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples, came 5.6e-3
@@ -188,6 +198,19 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         search (taken, &taken);
 
     return found ? std::move (*found) : taken;
+}
+
+/** Whether a row longer than these bins, whose bands are all measured on its transform, fits whole on one finerTimes
+    finer, where the search with every figure held judges every candidate too: the passes between the ladder and that
+    search hold their figures on these bins alone and run only where these hold the whole row, so the ladder's fold of
+    a whole long tilted cabinet from 30.7 kHz that starts with a zero sample, 21,849 samples at 44.1 kHz and 23,782 at
+    48 kHz, which these bins find within the margin 4.3e-3 and 6.5e-3 samples later than the band fold, with the level
+    1.5e-5 and 2.1e-5 dB worse and the shape 2.2e-5 and 5.3e-5 dB, was taken as it came, where the search finds a fold
+    earlier than the band fold that keeps every figure it holds no worse than both folds on both transforms. */
+bool RowFold::finerHoldsTheWholeRow() const noexcept
+{
+    return measure == CutMeasure::overTheWholeRow && row.length == whole.length
+           && row.numAhead + row.length <= finerTimes * size;
 }
 
 /** Whether the fold `taken`, stored, comes later than the band fold stored by as much as the figures are reported to,

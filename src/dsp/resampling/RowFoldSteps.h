@@ -126,6 +126,7 @@ private:
     static std::array<double, 3> pastTheBandFoldBy (const BandMiss& taken, const BandMiss& ofBand);
     static bool keptPastTheBandFold (const std::array<double, 3>& by, const std::array<double, 3>& finerBy);
     bool heavierAboveOnTheSearchedSamples (const Judged& taken) const;
+    bool finerHoldsTheWholeRow() const noexcept;
 
     // The short-response search's (RowFoldShort.cpp).
     bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const;
@@ -136,6 +137,7 @@ private:
     const FoldBands& bands;
     FFTKernel<double>& fft;
     const double bandEdge;
+    const CutMeasure measure;
     const FoldJudge judge;
     const int size, judged;
     const double binHz;
