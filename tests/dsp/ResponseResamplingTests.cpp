@@ -1796,6 +1796,29 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInImpulsesAndTapsWhoseFoldKeepsEveryFigure)
+{
+    // An impulse from 34.5 kHz at 88.2 kHz and a few taps from 24.35 kHz at 88.2 kHz and from 27.25 kHz at 96 kHz
+    // were folded within the margin with every figure of the band fold kept, but 0.27 to 0.48 % more above the file's
+    // Nyquist than the fold before the top bands were corrected, where a search that holds each band to its own level
+    // and delay finds nothing as light. With the bands free within the bounds alone, a fold that keeps the level, both
+    // shapes and the delay better than the fold taken puts less there than the earlier fold. The first
+    // list holds the fold taken's level, shapes and delay, as these figures measure them; the second what the earlier
+    // fold put above the Nyquist.
+    expectHeldFigures ({
+        { { "an impulse", anImpulse, 0, 34500, 88200 }, 0.00869837215, 0.00915684096, 0.0206825329, 0.0044948891 },
+        { { "a few taps", fewTaps, 0, 24350, 88200 }, 0.0101158609, 0.0126584599, 0.0138466791, 0.016647792 },
+        { { "a few taps", fewTaps, 0, 27250, 96000 }, 0.00996641012, 0.010690642, 0.0135390419, 0.0177585674 },
+    });
+
+    const ResponseAndFigure cases[] { { { "an impulse", anImpulse, 0, 34500, 88200 }, 36462.85 },
+                                      { { "a few taps", fewTaps, 0, 24350, 88200 }, 45233.53 },
+                                      { { "a few taps", fewTaps, 0, 27250, 96000 }, 45093.01 } };
+
+    for (const auto& [response, earlierAbove] : cases)
+        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
 TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheLastStepsLightenIt)
 {
     // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those

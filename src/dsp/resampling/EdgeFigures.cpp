@@ -10,7 +10,7 @@
 
 namespace dsp1d::ResponseFold
 {
-EdgeFigures withWholeEdges (const FoldJudge& judge, const Bins& ofFold)
+EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edges)
 {
     constexpr double lowestHz = 80, levelTopHz = 8001;
     const auto& bands = judge.bands;
@@ -24,14 +24,22 @@ EdgeFigures withWholeEdges (const FoldJudge& judge, const Bins& ofFold)
         const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
         const auto lo =
             static_cast<std::size_t> (std::min (std::floor (hz / FoldBands::halfSixth / judge.binHz), last));
-        const auto hi = std::max (lo, static_cast<std::size_t> (std::min (std::ceil (upper / judge.binHz) - 1, last)));
+        const double top = edges == EdgeBins::whole ? upper : upper + judge.binHz / 2;
+        const auto hi = std::max (lo, static_cast<std::size_t> (std::min (std::ceil (top / judge.binHz) - 1, last)));
         double energy = 0, ofReference = 0, crossRe = 0, crossIm = 0;
 
         for (auto k = lo; k <= hi; ++k)
         {
             const double yr = ofFold.re[k], yi = ofFold.im[k], rr = judge.reference.re[k], ri = judge.reference.im[k];
-            energy += yr * yr + yi * yi;
-            ofReference += judge.power[k];
+            const double centre = judge.hzOf (k);
+            const double share =
+                edges == EdgeBins::whole
+                    ? 1.0
+                    : std::max (0.0, std::min (upper, centre + judge.binHz / 2)
+                                         - std::max (hz / FoldBands::halfSixth, centre - judge.binHz / 2))
+                          / judge.binHz;
+            energy += share * (yr * yr + yi * yi);
+            ofReference += share * judge.power[k];
             crossRe += yr * rr + yi * ri;
             crossIm += yi * rr - yr * ri;
         }

@@ -5,16 +5,24 @@
 namespace dsp1d::ResponseFold
 {
 /** How a fold's bands miss the response's, and its worst delay to 8 kHz, on bands that count the bins their edges
-    cross whole (withWholeEdges()). */
+    cross whole or by share (withEdges()). */
 struct EdgeFigures
 {
     BandMiss miss;
     double delay = 0;
 };
 
-/** The figures of a fold whose bins are `ofFold`, against the reference of `judge`, on bands that count the bin each
-    edge crosses whole and in both bands it touches, where the judge's bands count it in the lower one alone. */
-EdgeFigures withWholeEdges (const FoldJudge& judge, const Bins& ofFold);
+/** How bands count the bins their edges cross: whole, in both bands they touch; or the energy of each bin by the share
+    of its width, centred on it, that lies in the band, and its phase whole in every band it touches. */
+enum class EdgeBins
+{
+    whole,
+    byShare
+};
+
+/** The figures of a fold whose bins are `ofFold`, against the reference of `judge`, on bands that count the bins their
+    edges cross as `edges` says, where the judge's bands count each in the lower one alone. */
+EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edges);
 
 /** Whether the figures `of`, on bands that count the bins their edges cross whole, keep the level, both shapes and
     the delay no worse than `as`. */

@@ -96,14 +96,19 @@ public:
 
         level /= static_cast<double> (std::max<std::size_t> (levelled, 1));
 
+        // A band not held to the start is held to the bounds alone.
+        constexpr double unheld = std::numeric_limits<double>::infinity();
+
         for (const double difference : differences)
-            startsOff.push_back (std::abs (difference - level));
+            startsOff.push_back (bounds.eachBandAsTheStart ? std::abs (difference - level) : unheld);
 
         for (const auto& [hz, lo, hi] : timed)
         {
             const auto [crossRe, crossIm] = crossOver (ofStart, judge.reference, lo, hi);
-            startsDelay.push_back (std::abs (std::atan2 (crossIm, crossRe))
-                                   / (2 * std::numbers::pi * hz / judge.bands.targetRate));
+            startsDelay.push_back (bounds.eachBandAsTheStart
+                                       ? std::abs (std::atan2 (crossIm, crossRe))
+                                             / (2 * std::numbers::pi * hz / judge.bands.targetRate)
+                                       : unheld);
         }
 
         if (!(scale > 0))

@@ -9,21 +9,23 @@ namespace dsp1d::ResponseFold
 {
 /** What a searched fold is held to: its mean level, its shapes to 8 kHz and to the top of the timed band and every
     heard band, in dB; the delay of every timed band, in samples; the magnitude of every sample it moves; and its
-    energy above the highest heard band. */
+    energy above the highest heard band. Where `eachBandAsTheStart`, each band to 8 kHz and to the top of the timed
+    band is held no further from the response, nor any timed band later, than in the start as well. */
 struct SearchBounds
 {
     double levelDb, shapeDb, wideShapeDb, heardDb, delay, peak, beyond;
+    bool eachBandAsTheStart = true;
 };
 
 /** A search over the samples 1 .. `M` of the fold `start` for the least energy above the file's Nyquist, every figure
-    held within `bounds` by a penalty that grows round by round, and each band to 8 kHz and to the top of the timed
-    band no further from the response, nor any timed band later, than in `start`: a band that is not the worst on
-    `judge`'s bins may be on finer ones. The figures are those `judge` measures, as smooth functions of the samples;
-    each round is a quasi-Newton descent (L-BFGS) at a heavier weight from where the last ended, and the rounds run
-    again from `start` with the bounds pressed further inside until `take`, handed each round's fold to judge, has
-    taken one. The first sample and the samples after `M` stay as `start` has them. Nothing is searched where `M` is 0
-    or lies past the last of the samples `judge` takes, or `start` is shorter than those. `fft` is the judge's
-    transform; the caller's thread only. */
+    held within `bounds` by a penalty that grows round by round, and, where the bounds ask it, each band to 8 kHz and
+    to the top of the timed band no further from the response, nor any timed band later, than in `start`: a band
+    that is not the worst on `judge`'s bins may be on finer ones. The figures are those `judge` measures, as smooth
+    functions of the samples; each round is a quasi-Newton descent (L-BFGS) at a heavier weight from where the last
+    ended, and the rounds run again from `start` with the bounds pressed further inside until `take`, handed each
+    round's fold to judge, has taken one. The first sample and the samples after `M` stay as `start` has them.
+    Nothing is searched where `M` is 0 or lies past the last of the samples `judge` takes, or `start` is shorter than
+    those. `fft` is the judge's transform; the caller's thread only. */
 void penaltySearch (const FoldJudge& judge, FFTKernel<double>& fft, const std::vector<double>& start, int M,
                     const SearchBounds& bounds, const std::function<bool (const std::vector<double>&)>& take);
 } // namespace dsp1d::ResponseFold

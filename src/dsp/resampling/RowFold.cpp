@@ -32,9 +32,11 @@
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
 //    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
-//    one that keeps them all (searchedWithEveryFigureHeld()); and where it keeps the level or a shape worse than the
+//    one that keeps them all (searchedWithEveryFigureHeld()); where it keeps the level or a shape worse than the
 //    band fold only by about as much as a figure counts as kept to, a search from the fold taken itself may find one
-//    that keeps them no worse than either, with no more above the Nyquist than the fold taken.
+//    that keeps them no worse than either, with no more above the Nyquist than the fold taken; and where it keeps
+//    every figure and only puts a little more there than the band fold, a search from it with each band free within
+//    the bounds may find one that keeps them all better and puts less there.
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;

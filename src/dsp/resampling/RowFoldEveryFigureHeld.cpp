@@ -68,7 +68,16 @@ constexpr double aboveTheFirstTimes = 4;
     and the timing of these well better than the band fold's.
     Where neither holds, but the fold taken, stored, comes later than the band fold on the finer transform
     (storedLaterThanTheBandFold()), the search runs from the band fold as for a fold that misses, and its fold must
-    also keep every figure as stored on bands that count the bins their edges cross whole. */
+    also keep every figure as stored on bands that count the bins their edges cross whole.
+    Where none of these holds, but the fold taken within the margin of a row these bins hold whole puts more above
+    the Nyquist than the band fold, as the folds of impulses and a few taps from 24.2-39 kHz do by up to a twentieth,
+    and no more than a hundredth more (nearLineShare), the search starts from the fold taken with each band free
+    within the bounds, not held to its own level and delay in the start: held so, the delays of the bands below 8 kHz
+    leave it nothing to trade. Free, it takes off 0.04-2.5 % there at 1-4 s a row, more than the sets could bear for
+    the folds further over, which it would not bring to the band fold's. Its fold must put less there than the fold
+    taken and keep every figure better as stored, by a margin that readings of the bands against another reference
+    cannot cross (keptAsStored): an impulse from 34.5 kHz at 88.2 kHz and a few taps from 24.35 kHz at 88.2 kHz and
+    from 27.25 kHz at 96 kHz put less there than the band fold, where they put 0.27-0.48 % more. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
@@ -97,16 +106,27 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     const FoldJudge finerJudge (row, whole, bands, finer);
     const bool laterAsStored = !searched && !mayBeKeptPast && storedLaterThanTheBandFold (taken, finerJudge, finer);
 
-    if (!searched && !mayBeKeptPast && !laterAsStored)
+    const bool heavierAboveAlone =
+        judged == whole.length && !searched && !mayBeKeptPast && !laterAsStored && taken.miss.heardDb <= heardBoundDb
+        && taken.above > byBand.above * (1 + heldToleranceShare) && taken.above <= byBand.above * nearLineShare;
+
+    if (!searched && !mayBeKeptPast && !laterAsStored && !heavierAboveAlone)
         return taken;
 
-    const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
-                                .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
-                                .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
-                                .heardDb = heardBoundDb - searchedInsideDb,
-                                .delay = std::min (byBand.delay, taken.delay),
-                                .peak = std::min (byBand.peak, taken.peak),
-                                .beyond = heavierBeyondShare * byBand.beyond };
+    // A fold searched for less above the Nyquist alone is aimed inside the figures of the fold taken by as much as it
+    // must keep them better (keptAsStored).
+    const double insideDb = heavierAboveAlone ? keptTolerance : 0,
+                 insideDelay = heavierAboveAlone ? reportedTolerance : 0;
+    const SearchBounds bounds {
+        .levelDb = std::max (std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)) - insideDb, 0.0),
+        .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb) - insideDb,
+        .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb) - insideDb,
+        .heardDb = heardBoundDb - searchedInsideDb,
+        .delay = std::max (std::min (byBand.delay, taken.delay) - insideDelay, 0.0),
+        .peak = std::min (byBand.peak, taken.peak),
+        .beyond = heavierBeyondShare * byBand.beyond,
+        .eachBandAsTheStart = !heavierAboveAlone
+    };
     std::optional<Judged> found;
     const auto finely = [&] (const std::vector<double>& y)
     { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
@@ -122,7 +142,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     const auto wholeAsStored = [&] (const std::vector<double>& y)
     {
         const auto s = stored (y, ratio);
-        return withWholeEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged));
+        return withEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged), EdgeBins::whole);
     };
     const auto wholeBand = laterAsStored ? wholeAsStored (band) : EdgeFigures {};
     const auto wholeTaken = laterAsStored ? wholeAsStored (taken.y) : EdgeFigures {};
@@ -133,6 +153,54 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
         const auto of = wholeAsStored (y);
         return keepsEdgesAsWell (of, wholeBand) && keepsEdgesAsWell (of, wholeTaken);
+    };
+
+    // Searched from the fold taken with each band held to the bounds alone, a fold must keep every figure of the fold
+    // taken as stored, on the finer bins as the judge's bands count them and on bands that count the bins their edges
+    // cross whole and by share, and put less above the Nyquist than it: the bands move within themselves, and a bin at
+    // an edge may move a band that the judge's bands do not count it in by more than the search takes off.
+    struct AsStored
+    {
+        Judged judged;
+        EdgeFigures whole, byShare;
+    };
+    const auto figuresAsStored = [&] (const std::vector<double>& y)
+    {
+        auto s = stored (y, ratio);
+        const Bins ofStored (finer, s.data(), finerJudge.judged);
+        AsStored of { .judged = {},
+                      .whole = withEdges (finerJudge, ofStored, EdgeBins::whole),
+                      .byShare = withEdges (finerJudge, ofStored, EdgeBins::byShare) };
+        of.judged = finerJudge (std::move (s), ofStored);
+        return of;
+    };
+    const auto takenAsStored = heavierAboveAlone ? figuresAsStored (taken.y) : AsStored {};
+
+    // Bands measured against a reference resampled on its own may read each band's delay some 4e-5 samples and its
+    // level some 3e-6 dB apart from these, so on bands that count their edges whole or by share a fold must keep the
+    // level, both shapes and every heard band better than the fold taken by as much as a figure counts as kept to,
+    // and come earlier by as much as the figures are reported to: no such reading can then find it worse.
+    const auto clearOf = [] (const EdgeFigures& of, const EdgeFigures& as)
+    {
+        return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - keptTolerance
+               && of.miss.shapeDb <= as.miss.shapeDb - keptTolerance
+               && of.miss.wideShapeDb <= as.miss.wideShapeDb - keptTolerance
+               && of.miss.heardDb <= std::max (heardBoundDb, as.miss.heardDb) - keptTolerance
+               && of.delay <= as.delay - reportedTolerance;
+    };
+    const auto keptAsStored = [&] (const std::vector<double>& y)
+    {
+        if (!heavierAboveAlone)
+            return true;
+
+        const auto of = figuresAsStored (y);
+        const auto& [judgedOf, wholeOf, shareOf] = of;
+        const auto& [judgedAs, wholeAs, shareAs] = takenAsStored;
+        return keepsEdgesAsWell (EdgeFigures { judgedOf.miss, judgedOf.delay },
+                                 EdgeFigures { judgedAs.miss, judgedAs.delay })
+               && judgedOf.miss.heardDb <= std::max (heardBoundDb, judgedAs.miss.heardDb) && clearOf (wholeOf, wholeAs)
+               && clearOf (shareOf, shareAs) && judgedOf.above < judgedAs.above && judgedOf.beyond <= judgedAs.beyond
+               && judgedOf.peak <= judgedAs.peak;
     };
 
     // No figure of the candidate may be worse than either fold's, on these bins or the finer ones; its energy above the
@@ -166,7 +234,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                            if (!noWorse (candidate, *one, *other, heardBoundDb, held != nullptr)
                                || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
                                || !noWorse (finely (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
-                               || !keptWhole (y))
+                               || !keptWhole (y) || !keptAsStored (y))
                                return found.has_value();
 
                            found = std::move (candidate);
@@ -197,7 +265,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     else
         search (taken, &taken);
 
-    return found ? std::move (*found) : taken;
+    return found && (!heavierAboveAlone || found->above < taken.above) ? std::move (*found) : taken;
 }
 
 /** Whether a row longer than these bins, whose bands are all measured on its transform, fits whole on one finerTimes

@@ -106,7 +106,7 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJu
         Stored of { .judged = finerJudge (std::move (s), ofStored), .edges = {} };
 
         if (largelyCorrected)
-            of.edges = withWholeEdges (finerJudge, ofStored);
+            of.edges = withEdges (finerJudge, ofStored, EdgeBins::whole);
 
         return of;
     };
