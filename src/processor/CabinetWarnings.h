@@ -49,11 +49,13 @@ struct CabinetWarning
                                                      "as cabinet IR." };
     }
 
-    static CabinetWarning tooLoud (const juce::File& file)
+    /** `loudest` is the largest sample a cabinet IR may hold, at full scale 1. */
+    static CabinetWarning tooLoud (const juce::File& file, double loudest)
     {
-        return { "Cabinet IR Loading Failure", "File " + quoted (file)
-                                                   + " holds samples too loud to be shaped at this sample rate. It "
-                                                     "will not be used as cabinet IR." };
+        return { "Cabinet IR Loading Failure",
+                 "File " + quoted (file) + " holds samples louder than +"
+                     + juce::String (juce::roundToInt (20.0 * std::log10 (loudest)))
+                     + " dBFS, which no cabinet IR comes near. It will not be used as cabinet IR." };
     }
 
     static CabinetWarning trimmed (double seconds, int keptSamples, double keptSeconds)

@@ -105,10 +105,9 @@ CabinetWarning whyNotLoaded (const IrFile& ir)
     if (decoded && !Response::allFinite (samples))
         return CabinetWarning::notFinite (ir.file);
 
-    // Finite samples at a usable rate that still fail are ones the slot could not shape: past +80 dBFS, which no state
-    // holds either, for their level.
+    // A slot takes no response that its state could not hold.
     if (decoded && samples.view().peak() > Response::maxStoredPeak)
-        return CabinetWarning::tooLoud (ir.file);
+        return CabinetWarning::tooLoud (ir.file, Response::maxStoredPeak);
 
     return CabinetWarning::loadFailed (ir.file);
 }

@@ -70,6 +70,27 @@ Signal cabinetAt (double rate)
     return ir;
 }
 
+/** A response file as the loader takes it: ".cwav" by its name, or a WAV file of 32-bit floats. */
+juce::File writeResponseFile (const juce::File& file, const Signal& ir, double rate)
+{
+    if (file.hasFileExtension ("cwav"))
+    {
+        DumpObj container;
+        container.setFloatBuffer ("ir", floatRows ({ ir }));
+        container.setDouble ("fs", rate);
+        container.saveToFile (file);
+    }
+    else
+        writeWavFile (file, floatRows ({ ir }), rate, 32);
+
+    return file;
+}
+
+void loadResponseFile (er3::GuitarIRLoader& loader, const juce::File& file)
+{
+    file.hasFileExtension ("cwav") ? loader.loadCwavFile (file) : loader.loadWavFile (file, 65536);
+}
+
 /** The level of the response in the bands a sixth of an octave wide from 80 Hz to 8 kHz, in dB, each the mean of
     eight direct sums across the band.
 */
@@ -534,30 +555,26 @@ TEST_F (IRLoader, PlaysNothingPastThreeSecondsOfACwavFileOrAStateAtAnyRateAndKee
     EXPECT_EQ (loader.irProcessorChain().getRawView().length, 65536);
 }
 
-// Files whose response no float holds as shaped: a cabinet at the largest float from 96 kHz, whose samples the fold
-// to 44.1 kHz raises past it, normalised or not, as a WAV and as a ".cwav" file, and one at the session's rate that
-// the filters sum past it. Each is refused as a damaged file is: the slot keeps its response, hands its engine no
-// sample that is not finite, and plays as it did.
-TEST_F (IRLoader, AFileThatShapingTakesPastTheFloatRangeIsRefusedAndTheSlotPlaysAsItWas)
+// Files louder than +80 dBFS, which no state of the slot could hold: a cabinet at the largest float from 96 kHz, whose
+// samples the fold to 44.1 kHz would raise past it, normalised or not, as a WAV and as a ".cwav" file, and cabinets at
+// the session's rate a little too loud, which would shape and play well but not come back with the session. Each is
+// refused as a damaged file is: the slot keeps its response and plays as it did. One as loud as a state holds loads.
+TEST_F (IRLoader, AFileLouderThanAStateHoldsIsRefusedAndTheSlotPlaysAsItWas)
 {
     struct Case
     {
         const char* name;
-        Signal ir;
-        double fileRate;
+        double peak, fileRate;
         bool normalised;
     };
 
-    const auto loudest = [] (Signal ir)
-    {
-        const double top = peak (ir);
-        std::ranges::transform (ir, ir.begin(), [top] (double x) { return x / top * FLT_MAX; });
-        return ir;
-    };
-    const Case cases[] { { "a.wav", loudest (cabinetAt (96000)), 96000, true },
-                         { "b.wav", loudest (cabinetAt (96000)), 96000, false },
-                         { "c.cwav", loudest (cabinetAt (96000)), 96000, true },
-                         { "d.wav", Signal (500, 3e38), 44100, false } };
+    const auto scaledTo = [] (double top, const Signal& ir) { return scaled (top / peak (ir), ir); };
+
+    const Case cases[] { { "a.wav", FLT_MAX, 96000, true },
+                         { "b.wav", FLT_MAX, 96000, false },
+                         { "c.cwav", FLT_MAX, 96000, true },
+                         { "d.wav", 10001, 44100, false },
+                         { "e.cwav", 10001, 44100, true } };
 
     const TemporaryFolder folder;
     const auto good = folder.file ("good.wav");
@@ -565,36 +582,76 @@ TEST_F (IRLoader, AFileThatShapingTakesPastTheFloatRangeIsRefusedAndTheSlotPlays
     prepare (44100);
     set (Param::mutations, 0);
     loader.loadWavFile (good, 65536);
-    const auto raw = signalOf (loader.irProcessorChain().getRawView());
+    const auto saved = loader.saveIR().toBase64();
     const auto input = stereoNoise (8000);
     const auto before = play (loader, input);
 
-    for (const auto& [name, ir, fileRate, normalised] : cases)
+    for (const auto& [name, top, fileRate, normalised] : cases)
     {
-        const auto file = folder.file (name);
-
-        if (file.hasFileExtension ("cwav"))
-        {
-            DumpObj container;
-            container.setFloatBuffer ("ir", floatRows ({ ir }));
-            container.setDouble ("fs", fileRate);
-            container.saveToFile (file);
-        }
-        else
-            writeWavFile (file, floatRows ({ ir }), fileRate, 32);
-
+        const auto file = writeResponseFile (folder.file (name), scaledTo (top, cabinetAt (fileRate)), fileRate);
         set (Param::normalize, normalised ? 1.0 : 0.0);
-        EXPECT_ANY_THROW (file.hasFileExtension ("cwav") ? loader.loadCwavFile (file)
-                                                         : loader.loadWavFile (file, 65536))
-            << name;
+        EXPECT_ANY_THROW (loadResponseFile (loader, file)) << name;
         set (Param::normalize, 0.0);
 
-        EXPECT_EQ (loader.irProcessorChain().getFile(), good) << name;
-        EXPECT_EQ (signalOf (loader.irProcessorChain().getRawView()), raw) << name;
-        EXPECT_TRUE (ImpulseResponse::allFinite (loader.irProcessorChain().getProcessed())) << name;
+        EXPECT_EQ (loader.saveIR().toBase64(), saved) << name;
         loader.reset();
         EXPECT_LT (relativeError (play (loader, input).left, before.left), 1e-9) << name;
     }
+
+    for (const auto* name : { "loudest.wav", "loudest.cwav" })
+    {
+        const auto file =
+            writeResponseFile (folder.file (name), scaledTo (ImpulseResponse::maxStoredPeak, cabinetAt (44100)), 44100);
+        loadResponseFile (loader, file);
+        EXPECT_EQ (loader.irProcessorChain().getFile(), file);
+        EXPECT_NO_THROW (er3::GuitarIRLoader::checkIR (loader.saveIR())) << name;
+    }
+}
+
+// A file that loads but cannot be shaped at the session's rate, one at 1 kHz in a session at 3 MHz, over 2048 times
+// its rate, is refused, as a WAV and as a ".cwav" file: the slot's file, its saved state and its sound are as they
+// were. So they are where memory runs short in the shaping of a file and again in the reshaping of the response put
+// back, which the next rebuild then shapes as before.
+TEST_F (IRLoader, AFileThatCannotBeShapedIsRefusedAndTheSlotPlaysAsItWas)
+{
+    const TemporaryFolder folder;
+    const auto good = writeResponseFile (folder.file ("good.wav"), decayingNoise (300), 44100);
+    const auto other = writeResponseFile (folder.file ("other.wav"), decayingNoise (300, 2), 44100);
+    prepare (3e6);
+    loader.loadWavFile (good, 65536);
+    const auto saved = loader.saveIR().toBase64();
+    const auto wasShaped = shaped();
+    const auto input = stereoNoise (4000);
+    const auto before = play (loader, input);
+    const auto playsAsItWas = [&] (const char* what)
+    {
+        EXPECT_EQ (loader.irProcessorChain().getFile(), good) << what;
+        EXPECT_EQ (loader.saveIR().toBase64(), saved) << what;
+        loader.reset();
+        EXPECT_LT (relativeError (play (loader, input).left, before.left), 1e-6) << what;
+    };
+
+    for (const auto* name : { "slow.wav", "slow.cwav" })
+    {
+        EXPECT_ANY_THROW (
+            loadResponseFile (loader, writeResponseFile (folder.file (name), decayingNoise (500, 3), 1000)));
+        playsAsItWas (name);
+    }
+
+    if (!LargeAllocationsFail::works)
+        GTEST_SKIP() << "the allocator cannot be made to fail here";
+
+    {
+        // More than either file's samples, less than either response as shaped.
+        const LargeAllocationsFail shortOfMemory (16 << 10);
+        EXPECT_THROW (loader.loadWavFile (other, 65536), std::bad_alloc);
+    }
+
+    EXPECT_TRUE (loader.irProcessorChain().isStale (3e6)) << "the reshaping failed too";
+
+    playsAsItWas ("short of memory");
+    loader.rebuildProcessedIR();
+    EXPECT_EQ (shaped(), wasShaped);
 }
 
 TEST_F (IRLoader, NormalisesBeforeTheBuiltInFiltersAndNeverAfter)

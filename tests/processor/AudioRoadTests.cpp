@@ -209,7 +209,7 @@ TEST_F (AudioRoad, RecoversFromInputThatIsNotFiniteOrAbsurdlyLoud)
     }
 }
 
-TEST_F (AudioRoad, RecoversFromAnIRSoLoudThatItOverflows)
+TEST_F (AudioRoad, RefusesAnIRSoLoudThatItWouldOverflowAndPlaysOn)
 {
     const auto sane = writeIR ("a.wav", { decayingNoise (500) });
     controller.loadCabinetIr (0, sane);
@@ -227,11 +227,10 @@ TEST_F (AudioRoad, RecoversFromAnIRSoLoudThatItOverflows)
     const auto input = stereoNoise (4800);
     const double usualLevel = rms (play (processor, input).left);
 
-    controller.loadCabinetIr (0, writeIR ("loud.wav", { scaled (3e38, noise (500, 4, 1.0)) }));
-    EXPECT_THAT (warningTitles, testing::IsEmpty());
+    EXPECT_FALSE (controller.loadCabinetIr (0, writeIR ("loud.wav", { scaled (3e38, noise (500, 4, 1.0)) })));
+    EXPECT_THAT (warningTitles, testing::ElementsAre ("Cabinet IR Loading Failure"));
     EXPECT_TRUE (allFinite (play (processor, stereoNoise (9600)).left));
 
-    controller.loadCabinetIr (0, sane);
     play (processor, silence (4 * (int) rate));
     EXPECT_NEAR (toDb (rms (play (processor, input).left) / usualLevel), 0.0, 1.0);
 }

@@ -403,16 +403,53 @@ TEST_F (Controller, AFileThatFailsInTheReadingLeavesTheOldIR)
     EXPECT_FALSE (controller.loadCabinetIr (3, slowCwav));
     EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (" has a sample rate of 999 Hz, but a cabinet IR must have one "
                                                        "from 1000 Hz to 1000000 Hz.")));
+}
 
-    // Nor can a slot shape a response at the largest float from 96 kHz at 48 kHz, which the fold raises past it.
-    auto loudest = decayingNoise (600);
-    const double top = peak (loudest);
-    std::ranges::transform (loudest, loudest.begin(), [top] (double x) { return x / top * FLT_MAX; });
+// A session holds no sample louder than +80 dBFS, so neither does a slot: a file that does, as a WAV or a ".cwav" file,
+// at the session's rate or at the largest float from 96 kHz, is refused, and the session saved after it comes back
+// with the cabinet that played. One as loud as a session holds comes back as it was loaded.
+TEST_F (Controller, AFileLouderThanASessionHoldsIsRefusedSoTheSessionComesBackWithTheCabinetThatPlayed)
+{
+    const auto scaledTo = [] (double top, const Signal& ir) { return scaled (top / peak (ir), ir); };
+    const auto cwav = [this] (const juce::String& name, const Signal& ir)
+    {
+        const auto file = data.file ("irs/" + name);
+        dsp1d::DumpObj container;
+        container.setFloatBuffer ("ir", floatRows ({ ir }));
+        container.setDouble ("fs", rate);
+        container.saveToFile (file);
+        return file;
+    };
+    const auto roundTrip = [this]
+    {
+        const auto state = stateOf (processor);
+        controller.clearCabSlot (3);
+        restore (processor, state);
+        return std::pair (irIn (3).getFile().getFullPathName().toStdString(), signalOf (irIn (3).getRawView()));
+    };
+
+    const auto good = writeIR ("a.wav", { decayingNoise (100) });
     controller.loadCabinetIr (3, good);
-    warningTexts = {};
-    EXPECT_FALSE (controller.loadCabinetIr (3, writeIR ("irs/loud.wav", { loudest }, 96000.0)));
-    EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (" holds samples too loud to be shaped at this sample rate.")));
-    EXPECT_EQ (irIn (3).getFile(), good);
+    const auto played = std::pair (good.getFullPathName().toStdString(), signalOf (irIn (3).getRawView()));
+
+    for (const auto& loud : { writeIR ("loud.wav", { scaledTo (10001, decayingNoise (100)) }),
+                              cwav ("loud.cwav", scaledTo (10001, decayingNoise (100))),
+                              writeIR ("loudest.wav", { scaledTo (FLT_MAX, decayingNoise (600)) }, 96000.0) })
+    {
+        warningTexts = {};
+        EXPECT_FALSE (controller.loadCabinetIr (3, loud));
+        EXPECT_THAT (warningTexts, ElementsAre (HasSubstr (" holds samples louder than +80 dBFS")))
+            << loud.getFileName();
+        EXPECT_EQ (roundTrip(), played) << loud.getFileName();
+    }
+
+    for (const auto& loudest : { writeIR ("top.wav", { scaledTo (10000, decayingNoise (100)) }),
+                                 cwav ("top.cwav", scaledTo (10000, decayingNoise (100))) })
+    {
+        EXPECT_TRUE (controller.loadCabinetIr (3, loudest));
+        const auto loaded = std::pair (loudest.getFullPathName().toStdString(), signalOf (irIn (3).getRawView()));
+        EXPECT_EQ (roundTrip(), loaded) << loudest.getFileName();
+    }
 }
 
 // A response at 1 kHz, and the cabinets prepared at a rate that no table resamples it to: slot 3 cannot be shaped

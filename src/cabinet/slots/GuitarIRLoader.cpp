@@ -21,8 +21,9 @@ constexpr auto irKey = "mIRs";
 constexpr int maxWavChannels = 2, displayAnalysisSize = 4096, displayPoints = 512;
 constexpr bool withFile = true, withParams = false;
 
-/** The response as shaped, for the convolver. One with a sample that is not finite, which a filter of the chain took
-    past the float range, is no filter that the slot can play: it fails as a response that cannot be shaped does. */
+/** The response as shaped, for the convolver. No response that loads, at +80 dBFS at most, comes near the float range
+    as shaped; but one with a sample that is not finite would be no filter that the slot can play, and it fails as a
+    response that cannot be shaped does. */
 AudioBufferView<const float> playable (AudioBufferView<const float> shaped)
 {
     miniwl::requireWellFormed (ImpulseResponse::allFinite (shaped));

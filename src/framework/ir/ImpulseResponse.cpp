@@ -202,7 +202,9 @@ int ImpulseResponse::getKeptRawLength() const noexcept
 
 void ImpulseResponse::checkRawData (View samples, double sampleRate)
 {
-    if (!samples.isEmpty() && (!(sampleRate >= minRawRate && sampleRate <= maxRawRate) || !allFinite (samples)))
+    if (!samples.isEmpty()
+        && (!(sampleRate >= minRawRate && sampleRate <= maxRawRate) || !allFinite (samples)
+            || samples.peak() > maxStoredPeak))
         throw miniwl::malformedData;
 }
 
@@ -384,9 +386,6 @@ ImpulseResponse::Loaded ImpulseResponse::readStored (const DumpObj& state)
     Loaded stored;
     stored.source.file = juce::File::createFileWithoutCheckingPath (state.get<juce::String> (keys::file));
     stored.samples = state.get<ABuffer<float>> (keys::samples);
-
-    // Not a number fails checkRawData() too.
-    miniwl::requireWellFormed (!(stored.samples.view().peak() > maxStoredPeak));
     stored.sampleRate = state.get<double> (keys::rate);
     state.get (keys::md5, stored.source.md5);
     state.get (keys::size, stored.source.size);

@@ -16,7 +16,8 @@ namespace dsp1d
     convolution. The chain starts with resampling to the processing rate.
 
     Loading throws the integer `miniwl::malformedData` for a file that can't be read, an implausible rate or a sample
-    that is not finite, and what `DumpObj` throws for damaged state. The response that was loaded then stays.
+    that is not finite or beyond `maxStoredPeak`, and what `DumpObj` throws for damaged state. The response that was
+    loaded then stays.
 
     Every load runs the chain, so this is not for the audio thread. Not thread-safe.
 */
@@ -29,7 +30,8 @@ public:
 
     static constexpr double minRawRate = 1000.0, maxRawRate = 1000000.0;
 
-    /** The largest sample that a state may hold: +80 dBFS, which no real response comes near. A file may hold more. */
+    /** The largest sample that a response may hold: +80 dBFS, which no real response comes near. A state may hold
+        no more, so that every response that was loaded is restored from its state; a load of any louder one throws. */
     static constexpr float maxStoredPeak = 1e4f;
 
     /** For `setMaxProcessedLength`. */
@@ -156,15 +158,14 @@ public:
 
     DumpObj toDumpObj (bool withFile, bool withParams) const;
 
-    /** Throws as a load does, and also for samples beyond `maxStoredPeak`. If the parameters fail to load, the
-        samples have been replaced all the same. */
+    /** Throws as a load does. If the parameters fail to load, the samples have been replaced all the same. */
     void fromDumpObj (const DumpObj& state, bool withFile, bool withParams);
 
     /** Throws whatever `fromDumpObj` would throw for this state, and changes nothing. */
     void checkDumpObj (const DumpObj& state, bool withFile, bool withParams) const;
 
     /** Throws the integer `miniwl::malformedData` unless the samples may be loaded: at a rate from `minRawRate` to
-        `maxRawRate`, and every one finite. No samples at all are always fine.
+        `maxRawRate`, every one finite and none beyond `maxStoredPeak`. No samples at all are always fine.
     */
     static void checkRawData (View samples, double sampleRate);
 

@@ -164,9 +164,11 @@ TEST_F (IRChain, ALoudResponsePlaysAsTheSameResponseAtASaneLevel)
     normalise().revertToDefault();
     const auto sane = makeBuffer ({ test::decayingNoise (3000) });
 
-    // Louder by a power of two, the samples are the same to the bit. Louder by another factor, they were rounded
-    // otherwise, and their sums in single precision differ by some millionths.
-    for (const auto& [factor, tolerance] : { std::pair (0x1p64f, 0.0), std::pair (1e19f, 1e-5) })
+    // Louder by a power of two, the samples are the same to the bit. Louder by another factor, as loud as a response
+    // may be (the noise peaks below 1), they were rounded otherwise, and their sums in single precision differ by
+    // some millionths.
+    for (const auto& [factor, tolerance] :
+         { std::pair (0x1p13f, 0.0), std::pair (ImpulseResponse::maxStoredPeak, 1e-5) })
     {
         auto loud = sane;
         loud.view().scale (factor);
@@ -280,8 +282,8 @@ TEST_F (IRChain, ARefusedLoadLeavesTheLoadedResponse)
     ir.loadFromDumpFile (saveContainer ("good.cwav", 0.5, 44100));
     const auto before = ir.toDumpObj (true, false);
 
-    for (const auto& [sample, rate] :
-         std::vector<std::pair<double, double>> { { 1, 0 }, { 1, 1 }, { 1, NAN }, { 1, 2e6 }, { NAN, 44100 } })
+    for (const auto& [sample, rate] : std::vector<std::pair<double, double>> {
+             { 1, 0 }, { 1, 1 }, { 1, NAN }, { 1, 2e6 }, { NAN, 44100 }, { -10001, 44100 } })
     {
         auto state = before;
         state.setString ("mFile", "/other.wav");
@@ -293,12 +295,22 @@ TEST_F (IRChain, ARefusedLoadLeavesTheLoadedResponse)
         EXPECT_THAT ([&] { ir.loadFromDumpFile (container); }, throwsMalformed());
     }
 
-    writeWavFile (file, makeBuffer ({ { INFINITY } }), 44100, 32);
-    EXPECT_THAT ([&] { ir.loadFromWavFile (file, 2, 100); }, throwsMalformed());
+    for (const double sample : { (double) INFINITY, 10001.0 })
+    {
+        writeWavFile (file, makeBuffer ({ { 0.5, sample } }), 44100, 32);
+        EXPECT_THAT ([&] { ir.loadFromWavFile (file, 2, 100); }, throwsMalformed()) << sample;
+        EXPECT_THAT ([&] { ir.setRawData (makeBuffer ({ { 0.5, sample } }), 44100); }, throwsMalformed()) << sample;
+    }
+
     EXPECT_THAT ([&] { ir.loadFromWavFile (folder.file ("missing.wav"), 2, 100); }, throwsMalformed());
 
     EXPECT_EQ (ir.toDumpObj (true, false).toBase64(), before.toBase64());
     EXPECT_EQ (rowOf (ir.getProcessed()), Signal { 0.5 });
+
+    // As loud as a state may hold, a response loads.
+    writeWavFile (file, makeBuffer ({ { 0.5, -10000 } }), 44100, 32);
+    ir.loadFromWavFile (file, 2, 100);
+    EXPECT_EQ (rowOf (ir.getProcessed()), (Signal { 0.5, -10000 }));
 }
 
 TEST_F (IRChain, ACheckedStateThrowsAsItsRestoreWouldAndChangesNothing)
