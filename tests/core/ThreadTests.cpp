@@ -3,6 +3,7 @@
 #include "core/threads/LockFreeFifoIndex.h"
 #include "core/threads/RepeatedRunner.h"
 #include "core/threads/SpinLocks.h"
+#include "core/threads/TakeTurns.h"
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadWork.h"
 #include "support/MessagePump.h"
@@ -300,4 +301,56 @@ TEST (RunnerThreads, RunsMissedBehindASlowCallbackAreMadeUpInARow)
     runner->addTask (slow, -1, RelativeTime());
     ASSERT_TRUE (test::pumpUntil ([&] { return done.load(); }));
     EXPECT_EQ (calls, "ppp.");
+}
+
+// Every item is taken once, on what the thread that takes it owns: with helpers, where no helper may start, and where
+// none can make what it would own, which leaves every turn to the calling thread.
+TEST (TakeTurnsThreads, EveryItemIsTakenOnceWhereHelpersOrWhatTheyWouldOwnCannotBeHad)
+{
+    struct Way
+    {
+        const char* name;
+        bool mayStart, ownFails;
+    };
+
+    struct Own
+    {
+        std::thread::id maker;
+    };
+
+    constexpr int count = 64;
+
+    for (const auto& [name, mayStart, ownFails] :
+         { Way { "helpers", true, false }, Way { "no helper may start", false, false },
+           Way { "no helper can make its own", true, true } })
+    {
+        Own callers { std::this_thread::get_id() };
+        std::vector<int> taken (count);
+        std::vector<std::thread::id> owners (count), takers (count);
+
+        miniwl::takeTurns (
+            count, callers,
+            [&]
+            {
+                if (ownFails)
+                    throw std::bad_alloc();
+
+                return Own { std::this_thread::get_id() };
+            },
+            [&] (int item, Own& own)
+            {
+                ++taken[static_cast<std::size_t> (item)];
+                owners[static_cast<std::size_t> (item)] = own.maker;
+                takers[static_cast<std::size_t> (item)] = std::this_thread::get_id();
+            },
+            [&] { return mayStart; });
+
+        EXPECT_THAT (taken, Each (1)) << name;
+        EXPECT_EQ (owners, takers) << name;
+
+        if (!mayStart || ownFails)
+        {
+            EXPECT_THAT (takers, Each (callers.maker)) << name;
+        }
+    }
 }
