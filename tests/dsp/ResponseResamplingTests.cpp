@@ -2013,6 +2013,33 @@ TEST (ResampleResponse,
     });
 }
 
+TEST (ResampleResponse, KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhereItsStoredSamplesOnWholeEdgesReadWorse)
+{
+    // A fold that the judge's bins read within a few millionths of a dB of the fold before the top bands were
+    // corrected may, stored and read on bands that count the bins their edges cross whole, as these figures read it,
+    // keep a shape worse by more than a figure counts as kept to: a long tilted cabinet cut to 300 samples from
+    // 34.4 kHz at 48 kHz shaped 1.4e-5 dB worse to 16 kHz, and smooth cabinets cut to 1,000 samples from 38.5 and
+    // 38.6 kHz at 48 kHz 1.1e-5 to 1.3e-5 dB worse to 8 kHz, their level 1.5e-6 to 1.7e-6 dB further off. Each row
+    // holds that fold's level, shapes and delay.
+    expectHeldFigures ({
+        { { "a long tilted cabinet", longTiltedCabinet, 300, 34400, 48000 },
+          0.000844214496,
+          0.012749545,
+          0.0200678026,
+          0.00871588168 },
+        { { "a smooth cabinet", smoothCabinet, 1000, 38500, 48000 },
+          0.000797818665,
+          0.0139631724,
+          0.0214937643,
+          0.0172226202 },
+        { { "a smooth cabinet", smoothCabinet, 1000, 38600, 48000 },
+          0.000809281246,
+          0.0140014203,
+          0.0215476786,
+          0.0177394731 },
+    });
+}
+
 TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFoldWhereFinerBinsFindItLater)
 {
     // Long tilted cabinets that start with a zero sample. From 30.5 kHz at 48 kHz, cut to 1,000 samples, the fold's own

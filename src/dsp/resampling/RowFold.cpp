@@ -36,7 +36,9 @@
 //    band fold only by about as much as a figure counts as kept to, a search from the fold taken itself may find one
 //    that keeps them no worse than either, with no more above the Nyquist than the fold taken; and where it keeps
 //    every figure and only puts a little more there than the band fold, a search from it with each band free within
-//    the bounds may find one that keeps them all better and puts less there.
+//    the bounds may find one that keeps them all better and puts less there. Where its stored samples, on bands that
+//    count the bins their edges cross whole, keep the level or a shape worse than the band fold so stored, the search
+//    runs from it once more, each of those held too (searchedWithWholeEdgesAsStored()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
@@ -170,8 +172,8 @@ bool RowFold::heardFinerWithinTheLine (const std::vector<double>& y) const
     line, the steps against the energy above the Nyquist and the search with every figure held. */
 Judged RowFold::taken()
 {
-    return searchedWithEveryFigureHeld (
-        lighterAboveNyquist (nearTheLine (pressedPasses (timingSearch (ladderFold (nullptr, 0))))));
+    return searchedWithWholeEdgesAsStored (searchedWithEveryFigureHeld (
+        lighterAboveNyquist (nearTheLine (pressedPasses (timingSearch (ladderFold (nullptr, 0)))))));
 }
 
 /** Where the band cut at the top of what is heard of a long row is measured over the whole row and the fold taken still

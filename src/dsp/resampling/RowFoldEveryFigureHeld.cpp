@@ -35,6 +35,19 @@ constexpr double reportedTolerance = 10 * keptTolerance;
 // starts with a zero sample, the band fold's first sample is small and puts a 17th of it there or less, and the rest,
 // on the samples the search moves, is what a fold that keeps every figure can take off.
 constexpr double aboveTheFirstTimes = 4;
+
+/** Whether no figure of `candidate` is worse than both `one`'s and `other`'s, every heard band within `marginDb`;
+    its energy above the Nyquist held to that of `one` alone where `aboveOfOneAlone`. */
+bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged& other, double marginDb,
+                        bool aboveOfOneAlone)
+{
+    return candidate.miss.heardDb <= marginDb
+           && std::abs (candidate.miss.levelDb) <= std::min (std::abs (one.miss.levelDb), std::abs (other.miss.levelDb))
+           && candidate.miss.shapeDb <= std::min (one.miss.shapeDb, other.miss.shapeDb)
+           && candidate.miss.wideShapeDb <= std::min (one.miss.wideShapeDb, other.miss.wideShapeDb)
+           && candidate.delay <= std::min (one.delay, other.delay) && candidate.peak <= std::min (one.peak, other.peak)
+           && candidate.above <= (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
+}
 } // namespace
 
 /** Where the fold `taken` still misses a heard band, as a smooth cabinet from 24.35 kHz at 48 kHz that starts with a
@@ -203,21 +216,6 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                && judgedOf.peak <= judgedAs.peak;
     };
 
-    // No figure of the candidate may be worse than either fold's, on these bins or the finer ones; its energy above the
-    // Nyquist may be held to the first fold's alone.
-    const auto noWorse =
-        [] (const Judged& candidate, const Judged& one, const Judged& other, double marginDb, bool aboveOfOneAlone)
-    {
-        return candidate.miss.heardDb <= marginDb
-               && std::abs (candidate.miss.levelDb)
-                      <= std::min (std::abs (one.miss.levelDb), std::abs (other.miss.levelDb))
-               && candidate.miss.shapeDb <= std::min (one.miss.shapeDb, other.miss.shapeDb)
-               && candidate.miss.wideShapeDb <= std::min (one.miss.wideShapeDb, other.miss.wideShapeDb)
-               && candidate.delay <= std::min (one.delay, other.delay)
-               && candidate.peak <= std::min (one.peak, other.peak)
-               && candidate.above <= (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
-    };
-
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
     // folds where there is none.
     const auto search = [&] (const Judged& start, const Judged* held)
@@ -229,11 +227,13 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         penaltySearch (judge, fft, start.y, numCorrected, bounds,
                        [&] (const std::vector<double>& y)
                        {
+                           // No figure of the candidate may be worse than either fold's, on these bins or the finer
+                           // ones; its energy above the Nyquist may be held to the first fold's alone.
                            auto candidate = judge (y, Bins (fft, y.data(), judged));
 
-                           if (!noWorse (candidate, *one, *other, heardBoundDb, held != nullptr)
+                           if (!noWorseThanEither (candidate, *one, *other, heardBoundDb, held != nullptr)
                                || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                               || !noWorse (finely (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
+                               || !noWorseThanEither (finely (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
                                || !keptWhole (y) || !keptAsStored (y))
                                return found.has_value();
 
@@ -279,6 +279,90 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
 {
     return measure == CutMeasure::overTheWholeRow && row.length == whole.length
            && row.numAhead + row.length <= finerTimes * size;
+}
+
+/** Where the fold `taken` is within the margin and these bins read its level and shapes within half of what a figure
+    counts as kept to of the band fold's, its stored samples, on bands of the finer transform that count the bins
+    their edges cross whole in both bands they touch, may still keep the level or a shape worse than the band fold so
+    stored by as much as that, or more: a long tilted cabinet cut to 300 samples from 34.4 kHz at 48 kHz kept its
+    shape to 16 kHz 1.4e-5 dB worse, and smooth cabinets cut to 1,000 samples from 38.5 and 38.6 kHz at 48 kHz their
+    shape to 8 kHz 1.1e-5 to 1.3e-5 dB worse, where these bins read them within 2.5e-6 dB of it. There, where it is
+    less than twice as much, as the steps before may leave it, the search with every figure held starts from the fold
+    taken, its heard bands aimed at the fold taken's worst where that lies nearer the line than the search's usual
+    aim: pressed there, the fold taken puts less above the Nyquist than any fold the usual aim finds. Folds kept worse
+    by more than that are those whose corrected span moves far against the response's fine structure, where a bin at a
+    band's edge alone moves the band by as much. The search's fold is taken where, on these bins and on the finer ones,
+    it keeps every figure no worse than both the band fold and the fold taken, with no more above the Nyquist or above
+    the highest heard band than the fold taken; and where, stored, on bands that count their edges' bins whole, it
+    keeps the level, both shapes and the delay no worse than both, and every heard band within the margin or no
+    further out than the fold taken's. */
+Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
+{
+    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
+        || taken.miss.heardDb > heardBoundDb
+        || std::ranges::any_of (pastTheBandFoldBy (taken.miss, byBand.miss),
+                                [] (double past) { return past >= keptTolerance / 2; }))
+        return taken;
+
+    FFTKernel<double> finer (finerTimes * size);
+    const FoldJudge finerJudge (row, whole, bands, finer);
+    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    const auto wholeAsStored = [&] (const std::vector<double>& y)
+    {
+        const auto s = stored (y, ratio);
+        return withEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged), EdgeBins::whole);
+    };
+    const auto wholeBand = wholeAsStored (band), wholeTaken = wholeAsStored (taken.y);
+
+    const auto wholeBy = pastTheBandFoldBy (wholeTaken.miss, wholeBand.miss);
+
+    if (std::ranges::none_of (wholeBy, [] (double past) { return past >= keptTolerance; })
+        || std::ranges::any_of (wholeBy, [] (double past) { return past >= 2 * keptTolerance; }))
+        return taken;
+
+    const auto finely = [&] (const std::vector<double>& y)
+    { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
+    const auto finerBand = finely (band), finerTaken = finely (taken.y);
+    const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+                                .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+                                .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
+                                .heardDb = std::max (heardBoundDb - searchedInsideDb, taken.miss.heardDb),
+                                .delay = std::min (byBand.delay, taken.delay),
+                                .peak = std::min (byBand.peak, taken.peak),
+                                .beyond = heavierBeyondShare * byBand.beyond };
+    std::optional<Judged> found;
+    penaltySearch (
+        judge, fft, taken.y, numCorrected, bounds,
+        [&] (const std::vector<double>& y)
+        {
+            auto candidate = judge (y, Bins (fft, y.data(), judged));
+
+            if (!noWorseThanEither (candidate, taken, byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
+                || (found && !(candidate.above < found->above))
+                || !noWorseThanEither (finely (y), finerTaken, finerBand, finerLineDb, true))
+                return found.has_value();
+
+            const auto of = wholeAsStored (y);
+            // These bands read the stored samples against the response as the judge holds it, which lies
+            // a few millionths of a dB and of a sample from the response itself: a fold whose level turns
+            // to the other side of a fold's, or whose latest band turns to the other side of its time, may
+            // read so much worse against the response itself. Its level must then be nearer, and its
+            // delay always earlier, by as much as a figure counts as kept to.
+            const auto clearOf = [&] (const EdgeFigures& as)
+            {
+                const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
+                return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
+                       && of.delay <= as.delay - keptTolerance;
+            };
+
+            if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAsWell (of, wholeTaken) || !clearOf (wholeBand)
+                || !clearOf (wholeTaken) || !(of.miss.heardDb <= std::max (heardBoundDb, wholeTaken.miss.heardDb)))
+                return found.has_value();
+
+            found = std::move (candidate);
+            return true;
+        });
+    return found ? std::move (*found) : taken;
 }
 
 /** Whether the fold `taken`, stored, comes later than the band fold stored by as much as the figures are reported to,

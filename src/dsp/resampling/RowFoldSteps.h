@@ -75,6 +75,7 @@ public:
 
     // The search with every figure held (RowFoldEveryFigureHeld.cpp).
     Judged searchedWithEveryFigureHeld (Judged taken);
+    Judged searchedWithWholeEdgesAsStored (Judged taken);
 
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
