@@ -154,7 +154,7 @@ TestWindow::TestWindow (juce::Component& content, juce::Point<int> topLeft, floa
         pumpFor (200ms);
     }
 
-    // JUCE looks at events that Xlib has already read only when a new one arrives.
+    // The pointer starts at the window's corner, wherever the last test left it.
     mouse::moveTo (getScreenPosition());
     grabKeyboardFocus();
 }
