@@ -329,6 +329,12 @@ test::Signal longTiltedCabinet (double rate)
     return polesCutAtPeak (rate, 6, 4000, 23, 0.5);
 }
 
+/** The very dark cabinet half a second long, longer at 44.1 and 48 kHz than the transform that judges its fold. */
+test::Signal longVeryDarkCabinet (double rate)
+{
+    return polesCutAtPeak (rate, 12, 2500, 13, 0.5);
+}
+
 /** A bare impulse. */
 test::Signal anImpulse (double rate)
 {
@@ -1954,7 +1960,9 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     // from 27.2 kHz at 48 kHz the ladder brings within it with every other figure kept, but a fifth heavier above the
     // Nyquist than the band fold; the search takes that off too. The long tilted one from 27.2 kHz at 48 kHz cut to 300
     // samples came 5.6e-3 samples later than the band fold, and no fold as light above the Nyquist as that keeps the
-    // timing: one no heavier there than the band fold does.
+    // timing: one no heavier there than the band fold does. The very dark one half a second long from 30.7 kHz at
+    // 48 kHz is longer there than the fold's own bins, and missed the top band by 3.8 dB as the band fold
+    // does.
     const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
@@ -1962,7 +1970,8 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 27300, 44100 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 27200, 48000 },
                                  { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27200, 48000 },
-                                 { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 27200, 48000 } };
+                                 { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 27200, 48000 },
+                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30700, 48000 } };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
 
