@@ -41,12 +41,18 @@ constexpr double aboveTheFirstTimes = 4;
 bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged& other, double marginDb,
                         bool aboveOfOneAlone)
 {
-    return candidate.miss.heardDb <= marginDb
-           && std::abs (candidate.miss.levelDb) <= std::min (std::abs (one.miss.levelDb), std::abs (other.miss.levelDb))
-           && candidate.miss.shapeDb <= std::min (one.miss.shapeDb, other.miss.shapeDb)
-           && candidate.miss.wideShapeDb <= std::min (one.miss.wideShapeDb, other.miss.wideShapeDb)
-           && candidate.delay <= std::min (one.delay, other.delay) && candidate.peak <= std::min (one.peak, other.peak)
+    return keepsAsWellAsEither (candidate, one, one, marginDb, 0)
+           && keepsAsWellAsEither (candidate, other, other, marginDb, 0)
            && candidate.above <= (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
+}
+
+/** The figures of the fold `y` stored with its samples times `ratio` in single precision, on the bands of
+    `finerJudge` that count the bins their edges cross whole in both bands they touch. */
+EdgeFigures wholeEdgesAsStored (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y,
+                                double ratio)
+{
+    const auto s = stored (y, ratio);
+    return withEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged), EdgeBins::whole);
 }
 } // namespace
 
@@ -153,10 +159,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // themselves that the bin at an edge moves their delay by as much as the search takes off.
     const double ratio = 2 * bands.fileNyquist / bands.targetRate;
     const auto wholeAsStored = [&] (const std::vector<double>& y)
-    {
-        const auto s = stored (y, ratio);
-        return withEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged), EdgeBins::whole);
-    };
+    { return wholeEdgesAsStored (finerJudge, finer, y, ratio); };
     const auto wholeBand = laterAsStored ? wholeAsStored (band) : EdgeFigures {};
     const auto wholeTaken = laterAsStored ? wholeAsStored (taken.y) : EdgeFigures {};
     const auto keptWhole = [&] (const std::vector<double>& y)
@@ -308,10 +311,7 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
     const FoldJudge finerJudge (row, whole, bands, finer);
     const double ratio = 2 * bands.fileNyquist / bands.targetRate;
     const auto wholeAsStored = [&] (const std::vector<double>& y)
-    {
-        const auto s = stored (y, ratio);
-        return withEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged), EdgeBins::whole);
-    };
+    { return wholeEdgesAsStored (finerJudge, finer, y, ratio); };
     const auto wholeBand = wholeAsStored (band), wholeTaken = wholeAsStored (taken.y);
 
     const auto wholeBy = pastTheBandFoldBy (wholeTaken.miss, wholeBand.miss);
