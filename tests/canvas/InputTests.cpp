@@ -1,5 +1,6 @@
 #include "TestDisplay.h"
 #include "support/InputDriver.h"
+#include "support/MessagePump.h"
 
 namespace
 {
@@ -20,6 +21,8 @@ TEST (CanvasInput, AnEventThatArrivesDuringARequestToTheServerIsStillDelivered)
     display.render();
     test::mouse::moveTo (test::centreOf (recorder));
 
+    // The displays must deliver the event themselves, as they must in a host's loop.
+    const test::LeaveEventsAlreadyRead toTheDisplays;
     for (int step = 1; step <= 3; ++step)
     {
         const auto target = test::centreOf (recorder).translated (step, 0);

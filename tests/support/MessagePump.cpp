@@ -18,6 +18,9 @@ namespace test
 {
 namespace
 {
+// Only the message thread pumps.
+int leavers = 0;
+
 /** JUCE reads the display's events when its connection has news. Xlib also reads them whenever it waits for an answer,
     on any thread, and they then wait in its queue until another event comes. Input from a test is followed by nothing
     until it has been handled, so the queue is looked at on every turn. Looking reads nothing from the connection.
@@ -27,7 +30,7 @@ void deliverEventsAlreadyRead()
     auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
 
-    if (display == nullptr)
+    if (display == nullptr || leavers > 0)
         return;
 
     const bool queued = [display]
@@ -46,6 +49,16 @@ bool dispatchOne()
     return juce::dispatchNextMessageOnSystemQueue (true);
 }
 } // namespace
+
+LeaveEventsAlreadyRead::LeaveEventsAlreadyRead()
+{
+    ++leavers;
+}
+
+LeaveEventsAlreadyRead::~LeaveEventsAlreadyRead()
+{
+    --leavers;
+}
 
 void pumpMessages()
 {
