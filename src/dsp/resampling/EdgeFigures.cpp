@@ -62,9 +62,9 @@ EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edge
     return of;
 }
 
-bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as)
+bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)
 {
-    return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) && of.miss.shapeDb <= as.miss.shapeDb
-           && of.miss.wideShapeDb <= as.miss.wideShapeDb && of.delay <= as.delay;
+    return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - byDb && of.miss.shapeDb <= as.miss.shapeDb - byDb
+           && of.miss.wideShapeDb <= as.miss.wideShapeDb - byDb && of.delay <= as.delay - byDelay;
 }
 } // namespace dsp1d::ResponseFold

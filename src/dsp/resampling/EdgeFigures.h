@@ -24,7 +24,7 @@ enum class EdgeBins
     edges cross as `edges` says, where the judge's bands count each in the lower one alone. */
 EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edges);
 
-/** Whether the figures `of`, on bands that count the bins their edges cross whole, keep the level, both shapes and
-    the delay no worse than `as`. */
-bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as);
+/** Whether the figures `of` keep the level, both shapes and the delay no worse than `as`, each read on the same bands,
+    and better by `byDb` and by `byDelay` samples where those are given. */
+bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb = 0, double byDelay = 0);
 } // namespace dsp1d::ResponseFold

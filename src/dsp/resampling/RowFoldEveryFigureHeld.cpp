@@ -195,14 +195,12 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // Bands measured against a reference resampled on its own may read each band's delay some 4e-5 samples and its
     // level some 3e-6 dB apart from these, so on bands that count their edges whole or by share a fold must keep the
     // level, both shapes and every heard band better than the fold taken by as much as a figure counts as kept to,
-    // and come earlier by as much as the figures are reported to: no such reading can then find it worse.
-    const auto clearOf = [] (const EdgeFigures& of, const EdgeFigures& as)
+    // and come earlier by as much as the figures are reported to: no such reading can then find it worse. A heard band
+    // is held within the margin, or below the fold taken's where that reads it past the margin.
+    const auto keptOn = [] (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)
     {
-        return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - keptTolerance
-               && of.miss.shapeDb <= as.miss.shapeDb - keptTolerance
-               && of.miss.wideShapeDb <= as.miss.wideShapeDb - keptTolerance
-               && of.miss.heardDb <= std::max (heardBoundDb, as.miss.heardDb) - keptTolerance
-               && of.delay <= as.delay - reportedTolerance;
+        return keepsEdgesAsWell (of, as, byDb, byDelay)
+               && of.miss.heardDb <= std::max (heardBoundDb, as.miss.heardDb) - byDb;
     };
     const auto keptAsStored = [&] (const std::vector<double>& y)
     {
@@ -212,11 +210,10 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         const auto of = figuresAsStored (y);
         const auto& [judgedOf, wholeOf, shareOf] = of;
         const auto& [judgedAs, wholeAs, shareAs] = takenAsStored;
-        return keepsEdgesAsWell (EdgeFigures { judgedOf.miss, judgedOf.delay },
-                                 EdgeFigures { judgedAs.miss, judgedAs.delay })
-               && judgedOf.miss.heardDb <= std::max (heardBoundDb, judgedAs.miss.heardDb) && clearOf (wholeOf, wholeAs)
-               && clearOf (shareOf, shareAs) && judgedOf.above < judgedAs.above && judgedOf.beyond <= judgedAs.beyond
-               && judgedOf.peak <= judgedAs.peak;
+        return keptOn ({ judgedOf.miss, judgedOf.delay }, { judgedAs.miss, judgedAs.delay }, 0, 0)
+               && keptOn (wholeOf, wholeAs, keptTolerance, reportedTolerance)
+               && keptOn (shareOf, shareAs, keptTolerance, reportedTolerance) && judgedOf.above < judgedAs.above
+               && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= judgedAs.peak;
     };
 
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
