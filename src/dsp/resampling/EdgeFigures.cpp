@@ -53,8 +53,15 @@ EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edge
         if (hz < levelTopHz)
         {
             ++count;
-            of.delay = std::max (of.delay, std::abs (std::atan2 (crossIm, crossRe)) / (2 * std::numbers::pi * hz)
-                                               * bands.targetRate);
+            const double turn = std::atan2 (crossIm, crossRe);
+            const double delay = std::abs (turn) / (2 * std::numbers::pi * hz) * bands.targetRate;
+
+            if (delay > of.delay)
+            {
+                of.delay = delay;
+                of.latestHz = hz;
+                of.latestAhead = turn > 0;
+            }
         }
     }
 
@@ -64,7 +71,9 @@ EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edge
 
 bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)
 {
+    const bool sameLatest = of.latestHz == as.latestHz && of.latestAhead == as.latestAhead;
     return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - byDb && of.miss.shapeDb <= as.miss.shapeDb - byDb
-           && of.miss.wideShapeDb <= as.miss.wideShapeDb - byDb && of.delay <= as.delay - byDelay;
+           && of.miss.wideShapeDb <= as.miss.wideShapeDb - byDb
+           && of.delay <= as.delay - (sameLatest ? byDelay : 2 * byDelay);
 }
 } // namespace dsp1d::ResponseFold

@@ -10,6 +10,8 @@ struct EdgeFigures
 {
     BandMiss miss;
     double delay = 0;
+    double latestHz = 0;      // the centre of the band that delay is of
+    bool latestAhead = false; // whether that band's phase leads the reference's
 };
 
 /** How bands count the bins their edges cross: whole, in both bands they touch; or the energy of each bin by the share
@@ -25,6 +27,9 @@ enum class EdgeBins
 EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edges);
 
 /** Whether the figures `of` keep the level, both shapes and the delay no worse than `as`, each read on the same bands,
-    and better by `byDb` and by `byDelay` samples where those are given. */
+    and better by `byDb` and by `byDelay` samples where those are given. A reading of the bands against another
+    reference moves each band's delay by some amount of its own, which the latest band's moves as much in both where
+    that is the same band on the same side, and may move the two apart by twice as much where it is not: the delay
+    must then be better by twice `byDelay`. */
 bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb = 0, double byDelay = 0);
 } // namespace dsp1d::ResponseFold

@@ -95,8 +95,8 @@ EdgeFigures wholeEdgesAsStored (const FoldJudge& finerJudge, FFTKernel<double>& 
     leave it nothing to trade. Free, it takes off 0.04-2.5 % there at 1-4 s a row, more than the sets could bear for
     the folds further over, which it would not bring to the band fold's. Its fold must put less there than the fold
     taken and keep every figure better as stored, by a margin that readings of the bands against another reference
-    cannot cross (keptAsStored): an impulse from 34.5 kHz at 88.2 kHz and a few taps from 24.35 kHz at 88.2 kHz and
-    from 27.25 kHz at 96 kHz put less there than the band fold, where they put 0.27-0.48 % more. */
+    cannot cross (keptAsStored): a few taps from 24.35 kHz at 88.2 kHz and from 27.25 kHz at 96 kHz put less there
+    than the band fold, where they put 0.27-0.45 % more. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
@@ -195,8 +195,10 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // Bands measured against a reference resampled on its own may read each band's delay some 4e-5 samples and its
     // level some 3e-6 dB apart from these, so on bands that count their edges whole or by share a fold must keep the
     // level, both shapes and every heard band better than the fold taken by as much as a figure counts as kept to,
-    // and come earlier by as much as the figures are reported to: no such reading can then find it worse. A heard band
-    // is held within the margin, or below the fold taken's where that reads it past the margin.
+    // and come earlier by as much as the figures are reported to, twice as much where its latest band is another than
+    // the fold taken's: no such reading can then find it worse. An impulse from 38.65 kHz at 96 kHz whose fold's
+    // latest band was another, 1.0e-4 samples earlier on these bands, came 1.4e-5 samples later on the others. A heard
+    // band is held within the margin, or below the fold taken's where that reads it past the margin.
     const auto keptOn = [] (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)
     {
         return keepsEdgesAsWell (of, as, byDb, byDelay)
