@@ -5,12 +5,17 @@
 #include "gui/windows/FileDialogs.h"
 #include "gui/windows/SaveChooser.h"
 #include "support/ComponentSearch.h"
+#include "support/ScreenPlaces.h"
 #include "support/TemporaryFolder.h"
 
 using namespace agui;
 using namespace test;
 using namespace std::chrono_literals;
+using testing::AllOf;
+using testing::Each;
 using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Not;
 using Area = juce::Rectangle<int>;
 
 namespace
@@ -58,6 +63,18 @@ TEST_F (Dialog, KeysAndButtonsGiveTheirResults)
     }
 
     EXPECT_THAT (results, ElementsAre (1, 0, 1, 1, 0));
+}
+
+// A window that is anywhere else first can read that place back while the window manager takes it over, and stay there.
+TEST_F (Dialog, ItIsPutOnTheScreenOnlyCentredOverItsOwner)
+{
+    ScreenPlaces places;
+    DialogWindow::showOkCancel ("Title", "Sure?", {}, &owner, record);
+    const auto& dialog = shown();
+
+    EXPECT_THAT (places.of (dialog), AllOf (Not (IsEmpty()), Each (Area (380, 250).withCentre (centreOf (owner)))));
+    keyboard::press ("Escape");
+    ASSERT_TRUE (ends());
 }
 
 TEST_F (Dialog, ItIsDraggedByItsContentAndClosesWhenThatIsDestroyed)

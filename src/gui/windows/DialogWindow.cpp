@@ -61,7 +61,7 @@ DialogWindow::Content::~Content()
 }
 
 DialogWindow::DialogWindow (Content& body, juce::Component* ownerComponent, bool ownsBody, bool closesOnEscape)
-    : juce::TopLevelWindow (body.getName(), true),
+    : juce::TopLevelWindow (body.getName(), false),
       content (&body),
       ownsContent (ownsBody),
       escapeCloses (closesOnEscape),
@@ -78,6 +78,14 @@ DialogWindow::DialogWindow (Content& body, juce::Component* ownerComponent, bool
     addAndMakeVisible (body);
     body.addMouseListener (this, false);
     setSize (body.getWidth(), body.getHeight());
+
+    // Onto the desktop only at its place, so that its window is never asked to be anywhere else. The window manager
+    // applies each request later, and the window reads back where it lies whenever one has been applied: on a busy
+    // machine that can be a place it was asked for before.
+    addToDesktop();
+
+    // Again, because going onto the desktop rounds a scaled position.
+    centreAroundComponent (owner, getWidth(), getHeight());
 }
 
 DialogWindow::~DialogWindow()
@@ -116,6 +124,12 @@ void DialogWindow::show (Content* content, juce::Component* owner, ResultCallbac
 
     if (window == nullptr)
         return;
+
+    // A window asks for its place again when it is first painted, the place it last read back. While the window manager
+    // takes the window over, that can be one the manager moves it from a moment later, unless the painting has asked
+    // for it in between and so kept it there: painted now, it asks for its own place.
+    if (auto* peer = window->getPeer())
+        peer->performAnyPendingRepaintsNow();
 
     if (owner != nullptr)
         juce::ModalComponentManager::getInstance()->attachCallback (window, new OwnerWatch (*window, *owner));
