@@ -2049,6 +2049,30 @@ TEST (ResampleResponse, KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhe
     });
 }
 
+TEST (ResampleResponse,
+      KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhereItsStoredSamplesOnWholeEdgesReadFarWorse)
+{
+    // Read so, the fold may keep a shape worse by two to three times what a figure counts as kept to: a very dark
+    // cabinet from 32.1 kHz at 88.2 kHz shaped 2.6e-5 dB worse to 8 kHz, steep cabinets and a few taps from 38-39 kHz
+    // at 88.2 and 96 kHz, whole and cut to 300 samples, 2.1e-5 to 2.6e-5 dB worse. Each row holds that fold's level,
+    // shapes and delay. The taps from 38 kHz at 96 kHz also hold a fold whose latest band turns to the other side of
+    // its time to the delay: one 2.2e-5 samples earlier as the product reads it came 4.2e-5 samples later here.
+    expectHeldFigures ({
+        { { "a very dark cabinet", veryDarkCabinet, 0, 32100, 88200 },
+          0.00252388282,
+          0.0173497485,
+          0.0232792045,
+          0.0109960308 },
+        { { "a steep cabinet", steepCabinet, 0, 38900, 88200 },
+          0.00141322936,
+          0.0126908682,
+          0.0233157208,
+          0.0118986686 },
+        { { "a few taps", fewTaps, 0, 38000, 96000 }, 0.00828030032, 0.00638438646, 0.0118027553, 0.00561922351 },
+        { { "a few taps", fewTaps, 300, 38400, 96000 }, 0.00808699058, 0.00623889292, 0.0115150146, 0.00533794191 },
+    });
+}
+
 TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFoldWhereFinerBinsFindItLater)
 {
     // Long tilted cabinets that start with a zero sample. From 30.5 kHz at 48 kHz, cut to 1,000 samples, the fold's own

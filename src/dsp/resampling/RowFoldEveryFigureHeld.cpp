@@ -36,6 +36,13 @@ constexpr double reportedTolerance = 10 * keptTolerance;
 // on the samples the search moves, is what a fold that keeps every figure can take off.
 constexpr double aboveTheFirstTimes = 4;
 
+// Where these bins read a fold's level and both shapes within this of the band fold's, it is the band fold but for the
+// last digits of its corrections, and what its stored samples read past the band fold on finer bins is mostly their
+// rounding, which a search over those samples seldom takes off: a few taps from 32.4-33.1 kHz at 176.4 and 192 kHz
+// read 2.0e-5 to 2.7e-5 dB worse in the wide shape so, within 4e-7 dB on these bins, and of twelve folds so near the
+// search found another for two, at 1.5 s each.
+constexpr double withinTheCorrectionsDigitsDb = 5.0e-7;
+
 /** Whether no figure of `candidate` is worse than both `one`'s and `other`'s, every heard band within `marginDb`;
     its energy above the Nyquist held to that of `one` alone where `aboveOfOneAlone`. */
 bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged& other, double marginDb,
@@ -47,12 +54,20 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
 }
 
 /** The figures of the fold `y` stored with its samples times `ratio` in single precision, on the bands of
-    `finerJudge` that count the bins their edges cross whole in both bands they touch. */
+    `finerJudge` that count the bins their edges cross as `edges` says. */
+EdgeFigures edgesAsStored (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y,
+                           double ratio, EdgeBins edges)
+{
+    const auto s = stored (y, ratio);
+    return withEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged), edges);
+}
+
+/** The figures of the fold `y` so stored, on those bands that count the bins their edges cross whole in both bands
+    they touch. */
 EdgeFigures wholeEdgesAsStored (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y,
                                 double ratio)
 {
-    const auto s = stored (y, ratio);
-    return withEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged), EdgeBins::whole);
+    return edgesAsStored (finerJudge, finer, y, ratio, EdgeBins::whole);
 }
 } // namespace
 
@@ -284,20 +299,29 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
 }
 
 /** Where the fold `taken` is within the margin and these bins read its level and shapes within half of what a figure
-    counts as kept to of the band fold's, its stored samples, on bands of the finer transform that count the bins
-    their edges cross whole in both bands they touch, may still keep the level or a shape worse than the band fold so
-    stored by as much as that, or more: a long tilted cabinet cut to 300 samples from 34.4 kHz at 48 kHz kept its
-    shape to 16 kHz 1.4e-5 dB worse, and smooth cabinets cut to 1,000 samples from 38.5 and 38.6 kHz at 48 kHz their
-    shape to 8 kHz 1.1e-5 to 1.3e-5 dB worse, where these bins read them within 2.5e-6 dB of it. There, where it is
-    less than twice as much, as the steps before may leave it, the search with every figure held starts from the fold
-    taken, its heard bands aimed at the fold taken's worst where that lies nearer the line than the search's usual
-    aim: pressed there, the fold taken puts less above the Nyquist than any fold the usual aim finds. Folds kept worse
-    by more than that are those whose corrected span moves far against the response's fine structure, where a bin at a
-    band's edge alone moves the band by as much. The search's fold is taken where, on these bins and on the finer ones,
-    it keeps every figure no worse than both the band fold and the fold taken, with no more above the Nyquist or above
-    the highest heard band than the fold taken; and where, stored, on bands that count their edges' bins whole, it
-    keeps the level, both shapes and the delay no worse than both, and every heard band within the margin or no
-    further out than the fold taken's. */
+    counts as kept to of the band fold's, its stored samples, on bands of the finer transform that count the bins their
+    edges cross whole in both bands they touch, may still keep the level or a shape worse than the band fold so stored
+    by as much as that, or more: a long tilted cabinet cut to 300 samples from 34.4 kHz at 48 kHz kept its shape to
+    16 kHz 1.4e-5 dB worse, and smooth cabinets cut to 1,000 samples from 38.5 and 38.6 kHz at 48 kHz their shape to
+    8 kHz 1.1e-5 to 1.3e-5 dB worse, where these bins read them within 2.5e-6 dB of it. There, where it is less than
+    twice as much, as the steps before may leave it, the search with every figure held starts from the fold taken, its
+    heard bands aimed at the fold taken's worst where that lies nearer the line than the search's usual aim: pressed
+    there, the fold taken puts less above the Nyquist than any fold the usual aim finds. So too where it is up to three
+    times as much: very dark cabinets from 30.5-37.4 kHz and steep ones at 88.2 kHz kept their shape to 8 kHz 2.0e-5 to
+    3.0e-5 dB worse, and a few taps at 44.1-192 kHz a shape as much. Folds kept worse by more than that are those whose
+    corrected span moves far against the response's fine structure, where a bin at a band's edge alone moves the band by
+    as much. The search's fold is taken where, on these bins and on the finer ones, it keeps every figure no worse than
+    both the band fold and the fold taken, with no more above the Nyquist or above the highest heard band than the fold
+    taken; and where, stored, on bands that count their edges' bins whole, it keeps the level, both shapes and the delay
+    no worse than both, and every heard band within the margin or no further out than the fold taken's. Where the fold
+    taken is past the band fold by twice what a figure counts as kept to, the search's fold moves further from it, and
+    readings that differ only in how they count a band's edges or in the reference they hold part further: there, every
+    heard band must be within the margin, or no further out than the fold taken's, on bands that count their edges' bins
+    by share too, and where the latest band to 8 kHz is another, or lies on the other side of its time, than either
+    fold's, the delay must clear theirs by twice as much as a figure is reported to. A few taps from 38 kHz at 96 kHz
+    took a fold 2.2e-5 samples earlier on these bands whose latest band turned to the other side, and that came
+    4.2e-5 samples later against the response resampled on its own; a steep cabinet from 38.9 kHz at 88.2 kHz one whose
+    worst heard band read 0.9498 dB on these bands and 0.9507 dB by share. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
     if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
@@ -315,9 +339,19 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 
     const auto wholeBy = pastTheBandFoldBy (wholeTaken.miss, wholeBand.miss);
 
-    if (std::ranges::none_of (wholeBy, [] (double past) { return past >= keptTolerance; })
-        || std::ranges::any_of (wholeBy, [] (double past) { return past >= 2 * keptTolerance; }))
+    const auto pastBy = [&] (double times)
+    { return std::ranges::any_of (wholeBy, [times] (double past) { return past >= times * keptTolerance; }); };
+
+    if (!pastBy (1) || pastBy (3))
         return taken;
+
+    const bool farPast = pastBy (2);
+
+    if (farPast
+        && std::ranges::all_of (pastTheBandFoldBy (taken.miss, byBand.miss),
+                                [] (double past) { return past < withinTheCorrectionsDigitsDb; }))
+        return taken;
+    std::optional<EdgeFigures> takenByShare;
 
     const auto finely = [&] (const std::vector<double>& y)
     { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
@@ -350,13 +384,24 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
             const auto clearOf = [&] (const EdgeFigures& as)
             {
                 const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
+                const bool sameLatest = of.latestHz == as.latestHz && of.latestAhead == as.latestAhead;
                 return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
-                       && of.delay <= as.delay - keptTolerance;
+                       && of.delay <= as.delay - (farPast && !sameLatest ? 2 * reportedTolerance : keptTolerance);
             };
 
             if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAsWell (of, wholeTaken) || !clearOf (wholeBand)
                 || !clearOf (wholeTaken) || !(of.miss.heardDb <= std::max (heardBoundDb, wholeTaken.miss.heardDb)))
                 return found.has_value();
+
+            if (farPast)
+            {
+                if (!takenByShare)
+                    takenByShare = edgesAsStored (finerJudge, finer, taken.y, ratio, EdgeBins::byShare);
+
+                if (!(edgesAsStored (finerJudge, finer, y, ratio, EdgeBins::byShare).miss.heardDb
+                      <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
+                    return found.has_value();
+            }
 
             found = std::move (candidate);
             return true;
