@@ -3,6 +3,7 @@
 #include "gui/components/MainPanel.h"
 #include "gui/components/Mask.h"
 #include "gui/layers/MouseStateITag.h"
+#include "support/ScreenPlaces.h"
 
 using namespace agui;
 using namespace test;
@@ -186,9 +187,15 @@ TEST (MainPanel, ItCoversTheDisplayUntilEscape)
     const juce::KeyPress escape (juce::KeyPress::escapeKey);
     EXPECT_FALSE (panel.keyPressed (escape));
 
+    ScreenPlaces places;
     panel.setMaximised (true);
     EXPECT_TRUE (panel.isOnDesktop());
-    EXPECT_EQ (panel.getLocalBounds() * 2, juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea);
+    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    EXPECT_EQ (panel.getLocalBounds() * 2, display);
+
+    // Anywhere else first, it could stay there, as a dialog could.
+    EXPECT_TRUE (pumpUntil ([&] { return !places.of (panel).empty(); }));
+    EXPECT_THAT (places.of (panel), testing::Each (display));
 
     EXPECT_TRUE (panel.keyPressed (escape));
     EXPECT_EQ (panel.getParentComponent(), &stage.panel);

@@ -1,5 +1,7 @@
 #include "gui/components/MainPanel.h"
 
+#include "gui/windows/PaintedAsShown.h"
+
 #include <utility>
 
 namespace agui
@@ -34,13 +36,19 @@ void MainPanel::coverDisplay()
     if (display == nullptr)
         return;
 
-    const auto area = display->totalArea.toFloat() / scaleFactor;
+    const auto area = (display->totalArea.toFloat() / scaleFactor).getSmallestIntegerContainer();
 
+    // Onto the desktop only at its place, as a dialog goes: see DialogWindow.
     setVisible (false);
     setAlwaysOnTop (true); // above the editor's own window
+    rememberedParent->removeChildComponent (this);
+    setBounds (area);
     addToDesktop (getDesktopWindowStyleFlags());
-    setBounds (area.getSmallestIntegerContainer());
+
+    // Again, because going onto the desktop rounds a scaled position.
+    setBounds (area);
     setVisible (true);
+    paintAsShown (*this);
 }
 
 void MainPanel::returnToParent()

@@ -3,6 +3,7 @@
 #include "gui/buttons/ITagButton.h"
 #include "gui/layers/ColorITag.h"
 #include "gui/windows/OwnerStacking.h"
+#include "gui/windows/PaintedAsShown.h"
 #include "gui/windows/PopUpWindow.h"
 #include "gui/windows/TextContent.h"
 #include "gui/windows/WindowScale.h"
@@ -125,11 +126,7 @@ void DialogWindow::show (Content* content, juce::Component* owner, ResultCallbac
     if (window == nullptr)
         return;
 
-    // A window asks for its place again when it is first painted, the place it last read back. While the window manager
-    // takes the window over, that can be one the manager moves it from a moment later, unless the painting has asked
-    // for it in between and so kept it there: painted now, it asks for its own place.
-    if (auto* peer = window->getPeer())
-        peer->performAnyPendingRepaintsNow();
+    paintAsShown (*window);
 
     if (owner != nullptr)
         juce::ModalComponentManager::getInstance()->attachCallback (window, new OwnerWatch (*window, *owner));
