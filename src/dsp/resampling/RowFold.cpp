@@ -3,6 +3,7 @@
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/RowFoldSteps.h"
+#include "dsp/resampling/StoredTiming.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,8 @@
 // against the energy above the Nyquist in RowFoldLighterAbove.cpp, the search with every figure held and its gates in
 // RowFoldEveryFigureHeld.cpp (4), with the figures on bands that count the bins their edges cross whole that it and
 // the shorter steps hold in EdgeFigures.cpp, and the short-response search and its timing in RowFoldShort.cpp (5, 6).
-// What every step shares, the band fold, the weights of the bins and the judge, and the last step are here.
+// What every step shares, the band fold, the weights of the bins, the judge and the finer transform with the band
+// fold's figures on it, and the last step are here.
 
 namespace dsp1d::ResponseFold
 {
@@ -163,9 +165,53 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
 /** Whether a transform finerTimes finer than these bins finds every heard band of the fold `y` within finerLineDb. */
 bool RowFold::heardFinerWithinTheLine (const std::vector<double>& y) const
 {
-    FFTKernel<double> finer (finerTimes * size);
-    const FoldJudge finerJudge (row, whole, bands, finer);
-    return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)).miss.heardDb <= finerLineDb;
+    auto& on = finerTransform();
+    return on.judge (y, Bins (on.fft, y.data(), on.judge.judged)).miss.heardDb <= finerLineDb;
+}
+
+RowFold::FinerTransform& RowFold::finerTransform() const
+{
+    if (!onFiner)
+        onFiner = std::make_unique<FinerTransform> (*this);
+
+    return *onFiner;
+}
+
+const Judged& RowFold::bandOnFiner() const
+{
+    auto& on = finerTransform();
+
+    if (!on.band)
+        on.band = on.judge (band, Bins (on.fft, band.data(), on.judge.judged));
+
+    return *on.band;
+}
+
+EdgeFigures RowFold::edgesAsStored (const std::vector<double>& y, EdgeBins edges) const
+{
+    auto& on = finerTransform();
+    const auto s = stored (y, storedRatio());
+    return withEdges (on.judge, Bins (on.fft, s.data(), on.judge.judged), edges);
+}
+
+const EdgeFigures& RowFold::wholeBandAsStored() const
+{
+    auto& on = finerTransform();
+
+    if (!on.wholeBand)
+        on.wholeBand = wholeEdgesAsStored (band);
+
+    return *on.wholeBand;
+}
+
+double RowFold::storedBandDelay() const
+{
+    auto& on = finerTransform();
+
+    if (!on.bandDelay)
+        on.bandDelay = storedDelay (on.judge, on.fft, band, storedRatio());
+
+    return *on.bandDelay;
 }
 
 /** The fold that steps 2-4 come to, in turn: the ladder, the timing search, the pressed passes, the pass near the

@@ -52,23 +52,6 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
            && keepsAsWellAsEither (candidate, other, other, marginDb, 0)
            && candidate.above <= (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
 }
-
-/** The figures of the fold `y` stored with its samples times `ratio` in single precision, on the bands of
-    `finerJudge` that count the bins their edges cross as `edges` says. */
-EdgeFigures edgesAsStored (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y,
-                           double ratio, EdgeBins edges)
-{
-    const auto s = stored (y, ratio);
-    return withEdges (finerJudge, Bins (finer, s.data(), finerJudge.judged), edges);
-}
-
-/** The figures of the fold `y` so stored, on those bands that count the bins their edges cross whole in both bands
-    they touch. */
-EdgeFigures wholeEdgesAsStored (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y,
-                                double ratio)
-{
-    return edgesAsStored (finerJudge, finer, y, ratio, EdgeBins::whole);
-}
 } // namespace
 
 /** Where the fold `taken` still misses a heard band, as a smooth cabinet from 24.35 kHz at 48 kHz that starts with a
@@ -136,9 +119,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     if (mayBeKeptPast && pressedAndHeavier)
         return taken;
 
-    FFTKernel<double> finer (finerTimes * size);
-    const FoldJudge finerJudge (row, whole, bands, finer);
-    const bool laterAsStored = !searched && !mayBeKeptPast && storedLaterThanTheBandFold (taken, finerJudge, finer);
+    const bool laterAsStored = !searched && !mayBeKeptPast && storedLaterThanTheBandFold (taken);
 
     const bool heavierAboveAlone =
         judged == whole.length && !searched && !mayBeKeptPast && !laterAsStored && taken.miss.heardDb <= heardBoundDb
@@ -162,9 +143,13 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         .eachBandAsTheStart = !heavierAboveAlone
     };
     std::optional<Judged> found;
+    auto& shared = finerTransform();
+    auto& finer = shared.fft;
+    const auto& finerJudge = shared.judge;
     const auto finely = [&] (const std::vector<double>& y)
     { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
-    const auto finerBand = finely (band), finerTaken = finely (taken.y);
+    const auto& finerBand = bandOnFiner();
+    const auto finerTaken = finely (taken.y);
 
     if (mayBeKeptPast && !keptPastTheBandFold (by, pastTheBandFoldBy (finerTaken.miss, finerBand.miss)))
         return taken;
@@ -172,18 +157,15 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // Searched for its timing alone, a fold must keep every figure as stored too, on bands that count the bins their
     // edges cross whole in both bands they touch: the lowest bands, a few finer bins wide, may be turned so far within
     // themselves that the bin at an edge moves their delay by as much as the search takes off.
-    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
-    const auto wholeAsStored = [&] (const std::vector<double>& y)
-    { return wholeEdgesAsStored (finerJudge, finer, y, ratio); };
-    const auto wholeBand = laterAsStored ? wholeAsStored (band) : EdgeFigures {};
-    const auto wholeTaken = laterAsStored ? wholeAsStored (taken.y) : EdgeFigures {};
+    const double ratio = storedRatio();
+    const auto wholeTaken = laterAsStored ? wholeEdgesAsStored (taken.y) : EdgeFigures {};
     const auto keptWhole = [&] (const std::vector<double>& y)
     {
         if (!laterAsStored)
             return true;
 
-        const auto of = wholeAsStored (y);
-        return keepsEdgesAsWell (of, wholeBand) && keepsEdgesAsWell (of, wholeTaken);
+        const auto of = wholeEdgesAsStored (y);
+        return keepsEdgesAsWell (of, wholeBandAsStored()) && keepsEdgesAsWell (of, wholeTaken);
     };
 
     // Searched from the fold taken with each band held to the bounds alone, a fold must keep every figure of the fold
@@ -330,12 +312,8 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
                                 [] (double past) { return past >= keptTolerance / 2; }))
         return taken;
 
-    FFTKernel<double> finer (finerTimes * size);
-    const FoldJudge finerJudge (row, whole, bands, finer);
-    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
-    const auto wholeAsStored = [&] (const std::vector<double>& y)
-    { return wholeEdgesAsStored (finerJudge, finer, y, ratio); };
-    const auto wholeBand = wholeAsStored (band), wholeTaken = wholeAsStored (taken.y);
+    const auto& wholeBand = wholeBandAsStored();
+    const auto wholeTaken = wholeEdgesAsStored (taken.y);
 
     const auto wholeBy = pastTheBandFoldBy (wholeTaken.miss, wholeBand.miss);
 
@@ -353,9 +331,11 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
         return taken;
     std::optional<EdgeFigures> takenByShare;
 
+    auto& finer = finerTransform();
     const auto finely = [&] (const std::vector<double>& y)
-    { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
-    const auto finerBand = finely (band), finerTaken = finely (taken.y);
+    { return finer.judge (y, Bins (finer.fft, y.data(), finer.judge.judged)); };
+    const auto& finerBand = bandOnFiner();
+    const auto finerTaken = finely (taken.y);
     const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
                                 .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
                                 .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
@@ -375,7 +355,7 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
                 || !noWorseThanEither (finely (y), finerTaken, finerBand, finerLineDb, true))
                 return found.has_value();
 
-            const auto of = wholeAsStored (y);
+            const auto of = wholeEdgesAsStored (y);
             // These bands read the stored samples against the response as the judge holds it, which lies
             // a few millionths of a dB and of a sample from the response itself: a fold whose level turns
             // to the other side of a fold's, or whose latest band turns to the other side of its time, may
@@ -396,9 +376,9 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
             if (farPast)
             {
                 if (!takenByShare)
-                    takenByShare = edgesAsStored (finerJudge, finer, taken.y, ratio, EdgeBins::byShare);
+                    takenByShare = edgesAsStored (taken.y, EdgeBins::byShare);
 
-                if (!(edgesAsStored (finerJudge, finer, y, ratio, EdgeBins::byShare).miss.heardDb
+                if (!(edgesAsStored (y, EdgeBins::byShare).miss.heardDb
                       <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
                     return found.has_value();
             }
@@ -413,12 +393,10 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
     or more, as a transform finerTimes finer than these bins times it: these bins hold the lowest bands in a few bins
     each, and a long tilted cabinet from 30.5 kHz at 48 kHz that starts with a zero sample, cut to 1,000 samples, whose
     fold they time a little earlier than the band fold, comes 1.0e-4 samples later on the finer ones. */
-bool RowFold::storedLaterThanTheBandFold (const Judged& taken, const FoldJudge& finerJudge,
-                                          FFTKernel<double>& finer) const
+bool RowFold::storedLaterThanTheBandFold (const Judged& taken) const
 {
-    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
-    return storedDelay (finerJudge, finer, taken.y, ratio)
-           >= storedDelay (finerJudge, finer, band, ratio) + reportedTolerance;
+    auto& finer = finerTransform();
+    return storedDelay (finer.judge, finer.fft, taken.y, storedRatio()) >= storedBandDelay() + reportedTolerance;
 }
 
 /** How much worse than the band fold's figures `ofBand` the figures `taken` keep the level, the shape and the wide

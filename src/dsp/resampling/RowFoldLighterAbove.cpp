@@ -33,8 +33,9 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
         || !(taken.above > byBand.above * (1 + heldToleranceShare)))
         return taken;
 
-    FFTKernel<double> finer (finerTimes * size);
-    const FoldJudge finerJudge (row, whole, bands, finer);
+    auto& shared = finerTransform();
+    auto& finer = shared.fft;
+    const auto& finerJudge = shared.judge;
     const auto before = taken;
 
     // First on the samples after the first, then, where the fold still puts more above the Nyquist than the band

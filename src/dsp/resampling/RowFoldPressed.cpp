@@ -144,12 +144,11 @@ Judged RowFold::nearTheLine (Judged taken)
 Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
                                    const std::function<bool (const Judged&)>& keeps) const
 {
-    FFTKernel<double> finer (finerTimes * size);
-    const FoldJudge finerJudge (row, whole, bands, finer);
-    // The new rate's level, which resampleResponse() stores each sample at.
-    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
-    const double target =
-        std::min (storedDelay (finerJudge, finer, taken.y, ratio), storedDelay (finerJudge, finer, band, ratio));
+    auto& shared = finerTransform();
+    auto& finer = shared.fft;
+    const auto& finerJudge = shared.judge;
+    const double ratio = storedRatio();
+    const double target = std::min (storedDelay (finerJudge, finer, taken.y, ratio), storedBandDelay());
 
     if (storedDelay (finerJudge, finer, found.y, ratio) <= target + roundedDelay)
         return found;

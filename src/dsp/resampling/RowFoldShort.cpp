@@ -129,9 +129,10 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     it and the band fold's energy there is nothing. */
 bool RowFold::keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const
 {
-    FFTKernel<double> finer (finerTimes * size);
-    const FoldJudge finerJudge (row, whole, bands, finer);
-    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    auto& shared = finerTransform();
+    auto& finer = shared.fft;
+    const auto& finerJudge = shared.judge;
+    const double ratio = storedRatio();
 
     for (const bool asStored : { false, true })
     {
@@ -157,11 +158,10 @@ bool RowFold::keptFinerAndStored (const std::vector<double>& y, const Judged& ta
     than both the band fold and the fold `taken`. */
 bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const
 {
-    FFTKernel<double> finer (finerTimes * size);
-    const FoldJudge finerJudge (row, whole, bands, finer);
+    auto& finer = finerTransform();
     const auto above = [&] (const std::vector<double>& fold)
-    { return finerJudge (fold, Bins (finer, fold.data(), finerJudge.judged)).above; };
-    return above (y) <= std::min (above (band), above (taken.y));
+    { return finer.judge (fold, Bins (finer.fft, fold.data(), finer.judge.judged)).above; };
+    return above (y) <= std::min (bandOnFiner().above, above (taken.y));
 }
 
 /** A short response whose fold `taken` still comes later than the band fold once the short-response search has found

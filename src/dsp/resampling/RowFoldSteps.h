@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dsp/fft/FFTKernel.h"
 #include "dsp/resampling/BandFold.h"
+#include "dsp/resampling/EdgeFigures.h"
 #include "dsp/resampling/FoldJudge.h"
 #include "dsp/resampling/HeldCorrection.h"
 #include "dsp/resampling/PressedFold.h"
@@ -8,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,6 +88,40 @@ private:
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
 
+    /** The transform finerTimes finer than these bins and the judge on it, with the band fold's readings there: the
+        same for every step of the row that reads a fold on finer bins, so each is worked out once, the first time a
+        step asks for it. */
+    struct FinerTransform
+    {
+        explicit FinerTransform (const RowFold& fold)
+            : fft (finerTimes * fold.size), judge (fold.row, fold.whole, fold.bands, fft)
+        {}
+
+        FFTKernel<double> fft;
+        const FoldJudge judge;
+        std::optional<Judged> band;           // the band fold as it comes out
+        std::optional<EdgeFigures> wholeBand; // stored, on bands that count the bins their edges cross whole
+        std::optional<double> bandDelay;      // its worst delay as stored (storedDelay())
+    };
+
+    FinerTransform& finerTransform() const;
+
+    /** The band fold's figures on the finer transform, as it comes out. */
+    const Judged& bandOnFiner() const;
+
+    /** The figures of the fold `y` stored at the new rate's level, on bands of the finer transform that count the bins
+        their edges cross as `edges` says; on bands that count them whole in both bands they touch; and the band
+        fold's so, worked out once. */
+    EdgeFigures edgesAsStored (const std::vector<double>& y, EdgeBins edges) const;
+    EdgeFigures wholeEdgesAsStored (const std::vector<double>& y) const { return edgesAsStored (y, EdgeBins::whole); }
+    const EdgeFigures& wholeBandAsStored() const;
+
+    /** The band fold's worst delay as stored, on the finer transform (storedDelay()). */
+    double storedBandDelay() const;
+
+    /** The new rate's level against the file's, which resampleResponse() stores each sample at. */
+    double storedRatio() const noexcept { return 2 * bands.fileNyquist / bands.targetRate; }
+
     bool keepsAsWellAs (const Judged& candidate, const Judged& taken) const
     {
         return keepsAsWellAsEither (candidate, taken, byBand);
@@ -123,7 +160,7 @@ private:
 
     // The gates of the search with every figure held (RowFoldEveryFigureHeld.cpp).
     bool pastTheBandFold (const Judged& taken) const;
-    bool storedLaterThanTheBandFold (const Judged& taken, const FoldJudge& finerJudge, FFTKernel<double>& finer) const;
+    bool storedLaterThanTheBandFold (const Judged& taken) const;
     static std::array<double, 3> pastTheBandFoldBy (const BandMiss& taken, const BandMiss& ofBand);
     static bool keptPastTheBandFold (const std::array<double, 3>& by, const std::array<double, 3>& finerBy);
     bool heavierAboveOnTheSearchedSamples (const Judged& taken) const;
@@ -153,8 +190,9 @@ private:
     const double level; // the response's mean energy per bin from 80 Hz to 8 kHz
     const double gain;  // of the band fold against the response, from 80 Hz to 8 kHz
     std::vector<double> weights;
-    std::vector<bool> top;               // the bins of the top bands
-    std::vector<double> re, im, inverse; // scratch for the transforms of the normal equations
-    PressedMemory pressedMemory;         // the folds that the pressed folds from this band fold have tried
+    std::vector<bool> top;                           // the bins of the top bands
+    std::vector<double> re, im, inverse;             // scratch for the transforms of the normal equations
+    PressedMemory pressedMemory;                     // the folds that the pressed folds from this band fold have tried
+    mutable std::unique_ptr<FinerTransform> onFiner; // built the first time a step asks for it
 };
 } // namespace dsp1d::ResponseFold
