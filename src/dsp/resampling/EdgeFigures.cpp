@@ -76,4 +76,10 @@ bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb
            && of.miss.wideShapeDb <= as.miss.wideShapeDb - byDb
            && of.delay <= as.delay - (sameLatest ? byDelay : 2 * byDelay);
 }
+
+bool keepsEdgesAndHeardAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)
+{
+    return keepsEdgesAsWell (of, as, byDb, byDelay)
+           && of.miss.heardDb <= std::max (heardBoundDb, as.miss.heardDb) - byDb;
+}
 } // namespace dsp1d::ResponseFold

@@ -32,4 +32,8 @@ EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edge
     that is the same band on the same side, and may move the two apart by twice as much where it is not: the delay
     must then be better by twice `byDelay`. */
 bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb = 0, double byDelay = 0);
+
+/** Whether the figures `of` keep the level, both shapes and the delay as well as `as` (keepsEdgesAsWell()), and every
+    heard band within the margin or no further out than `as` keeps it, each better by `byDb` where that is given. */
+bool keepsEdgesAndHeardAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb = 0, double byDelay = 0);
 } // namespace dsp1d::ResponseFold

@@ -196,11 +196,6 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // the fold taken's: no such reading can then find it worse. An impulse from 38.65 kHz at 96 kHz whose fold's
     // latest band was another, 1.0e-4 samples earlier on these bands, came 1.4e-5 samples later on the others. A heard
     // band is held within the margin, or below the fold taken's where that reads it past the margin.
-    const auto keptOn = [] (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)
-    {
-        return keepsEdgesAsWell (of, as, byDb, byDelay)
-               && of.miss.heardDb <= std::max (heardBoundDb, as.miss.heardDb) - byDb;
-    };
     const auto keptAsStored = [&] (const std::vector<double>& y)
     {
         if (!heavierAboveAlone)
@@ -209,10 +204,11 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         const auto of = figuresAsStored (y);
         const auto& [judgedOf, wholeOf, shareOf] = of;
         const auto& [judgedAs, wholeAs, shareAs] = takenAsStored;
-        return keptOn ({ judgedOf.miss, judgedOf.delay }, { judgedAs.miss, judgedAs.delay }, 0, 0)
-               && keptOn (wholeOf, wholeAs, keptTolerance, reportedTolerance)
-               && keptOn (shareOf, shareAs, keptTolerance, reportedTolerance) && judgedOf.above < judgedAs.above
-               && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= judgedAs.peak;
+        return keepsEdgesAndHeardAsWell ({ judgedOf.miss, judgedOf.delay }, { judgedAs.miss, judgedAs.delay })
+               && keepsEdgesAndHeardAsWell (wholeOf, wholeAs, keptTolerance, reportedTolerance)
+               && keepsEdgesAndHeardAsWell (shareOf, shareAs, keptTolerance, reportedTolerance)
+               && judgedOf.above < judgedAs.above && judgedOf.beyond <= judgedAs.beyond
+               && judgedOf.peak <= judgedAs.peak;
     };
 
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
@@ -369,8 +365,8 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
                        && of.delay <= as.delay - (farPast && !sameLatest ? 2 * reportedTolerance : keptTolerance);
             };
 
-            if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAsWell (of, wholeTaken) || !clearOf (wholeBand)
-                || !clearOf (wholeTaken) || !(of.miss.heardDb <= std::max (heardBoundDb, wholeTaken.miss.heardDb)))
+            if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (wholeBand)
+                || !clearOf (wholeTaken))
                 return found.has_value();
 
             if (farPast)
