@@ -8,8 +8,9 @@
 namespace test
 {
 /** The places that the X server gives the windows on the screen while one lives, as any other program on the display
-    sees them: each move or resize of a window that lies on the screen itself, in screen pixels. A window that the
-    window manager has put in a frame of its own moves with the frame and is not seen again.
+    sees them, in screen pixels: each move or resize of a window while it lies on the screen itself, and once the
+    window manager has put it in a frame of its own, the places where that frame is shown. A window without a title bar
+    or a border of the manager's fills its frame, so the frame's place is the window's.
 */
 class ScreenPlaces
 {
