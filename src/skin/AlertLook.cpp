@@ -1,6 +1,7 @@
 #include "skin/AlertLook.h"
 
 #include "gui/windows/OwnerStacking.h"
+#include "gui/windows/PaintedAsShown.h"
 
 JUCE_IMPLEMENT_SINGLETON (AlertLook)
 
@@ -76,6 +77,7 @@ juce::AlertWindow* AlertLook::createAlertWindow (const juce::String& title, cons
     auto* alert = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons,
                                                      associatedComponent);
     agui::keepAboveOwner (*alert, owner);
+    agui::paintWhenShown (*alert);
     return alert;
 }
 

@@ -23,7 +23,7 @@ public:
     static void useForEveryAlert();
 
     /** The framework's alert, marked as a dialog of the window it covers (see OwnerStacking.h), so that it stays above
-        that one. */
+        that one, and painted as it is shown (see PaintedAsShown.h), so that it stays where it is shown. */
     juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
                                           const juce::String& button1, const juce::String& button2,
                                           const juce::String& button3, juce::MessageBoxIconType iconType,

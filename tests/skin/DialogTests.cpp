@@ -7,6 +7,7 @@
 #include "support/ComponentSearch.h"
 #include "support/InputDriver.h"
 #include "support/MessagePump.h"
+#include "support/ScreenPlaces.h"
 #include "support/Screenshots.h"
 
 #include <gmock/gmock.h>
@@ -202,6 +203,26 @@ TEST_F (Dialogs, TheIconOfEveryAlertLiesWholeInsideItsBox)
         keyboard::press ("Return");
         ASSERT_TRUE (awaitNoModal());
     }
+}
+
+// On a busy machine an alert stayed in the corner of the screen in one run in four, where the window manager builds
+// its frame: its first painting asked for the place it had read back while the manager took it over.
+TEST_F (Dialogs, AnAlertStaysCentredOverItsOwner)
+{
+    ScreenPlaces places;
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Export Error",
+                                            "An error occurred while writing the file.", {}, owner.get());
+    auto& alert = awaitModal<juce::AlertWindow>();
+    ASSERT_TRUE (pumpUntil ([&] { return alert.getPeer()->isFocused(); }));
+    pumpFor (std::chrono::milliseconds (100));
+
+    EXPECT_EQ (centreOf (alert), centreOf (*owner));
+    const auto shown = places.of (alert);
+    ASSERT_FALSE (shown.empty());
+    EXPECT_EQ (shown.back(), alert.getScreenBounds());
+
+    keyboard::press ("Return");
+    EXPECT_TRUE (awaitNoModal());
 }
 
 // A warning of a processor whose editor never opened, as the plug-in's entry sets the look up for it: with JUCE's

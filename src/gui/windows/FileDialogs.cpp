@@ -1,6 +1,7 @@
 #include "gui/windows/FileDialogs.h"
 
 #include "gui/windows/OwnerStacking.h"
+#include "gui/windows/PaintedAsShown.h"
 
 namespace agui
 {
@@ -147,6 +148,7 @@ void launchFileChooser (juce::FileChooser& chooser, int flags,
         dialog->setLookAndFeel (&FileDialogLook::instance());
         typeIntoNameBox (*dialog);
         keepAboveOwner (*dialog, front);
+        paintAsShown (*dialog);
     }
 }
 } // namespace agui

@@ -25,6 +25,7 @@ public:
     juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
 };
 
-/** Opens a chooser with `juce::FileChooser::launchAsync`, in the look above when it is the framework's own dialog. */
+/** Opens a chooser with `juce::FileChooser::launchAsync`, in the look above when it is the framework's own dialog,
+   which is then painted as it is shown (see PaintedAsShown.h). */
 void launchFileChooser (juce::FileChooser&, int flags, std::function<void (const juce::FileChooser&)> onFinished);
 } // namespace agui

@@ -16,4 +16,8 @@ inline void paintAsShown (juce::Component& window)
     if (auto* peer = window.getPeer())
         peer->performAnyPendingRepaintsNow();
 }
+
+/** Paints a window as `paintAsShown` does each time it is shown on the desktop, for as long as it lives: for the
+    framework's own windows, which show themselves (its alerts and the progress window of a scan). Message thread. */
+void paintWhenShown (juce::Component& window);
 } // namespace agui
