@@ -165,16 +165,29 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
 /** Whether a transform finerTimes finer than these bins finds every heard band of the fold `y` within finerLineDb. */
 bool RowFold::heardFinerWithinTheLine (const std::vector<double>& y) const
 {
-    auto& on = finerTransform();
-    return on.judge (y, Bins (on.fft, y.data(), on.judge.judged)).miss.heardDb <= finerLineDb;
+    return onFiner (y).miss.heardDb <= finerLineDb;
 }
 
 RowFold::FinerTransform& RowFold::finerTransform() const
 {
-    if (!onFiner)
-        onFiner = std::make_unique<FinerTransform> (*this);
+    if (!onTheFiner)
+        onTheFiner = std::make_unique<FinerTransform> (*this);
 
-    return *onFiner;
+    return *onTheFiner;
+}
+
+Judged RowFold::onFiner (const std::vector<double>& y) const
+{
+    auto& on = finerTransform();
+    return on.judge (y, Bins (on.fft, y.data(), on.judge.judged));
+}
+
+Judged RowFold::storedOnFiner (const std::vector<double>& y) const
+{
+    auto& on = finerTransform();
+    auto s = stored (y, storedRatio());
+    const Bins ofStored (on.fft, s.data(), on.judge.judged);
+    return on.judge (std::move (s), ofStored);
 }
 
 const Judged& RowFold::bandOnFiner() const
@@ -182,7 +195,7 @@ const Judged& RowFold::bandOnFiner() const
     auto& on = finerTransform();
 
     if (!on.band)
-        on.band = on.judge (band, Bins (on.fft, band.data(), on.judge.judged));
+        on.band = onFiner (band);
 
     return *on.band;
 }

@@ -143,13 +143,8 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         .eachBandAsTheStart = !heavierAboveAlone
     };
     std::optional<Judged> found;
-    auto& shared = finerTransform();
-    auto& finer = shared.fft;
-    const auto& finerJudge = shared.judge;
-    const auto finely = [&] (const std::vector<double>& y)
-    { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
     const auto& finerBand = bandOnFiner();
-    const auto finerTaken = finely (taken.y);
+    const auto finerTaken = onFiner (taken.y);
 
     if (mayBeKeptPast && !keptPastTheBandFold (by, pastTheBandFoldBy (finerTaken.miss, finerBand.miss)))
         return taken;
@@ -157,7 +152,6 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // Searched for its timing alone, a fold must keep every figure as stored too, on bands that count the bins their
     // edges cross whole in both bands they touch: the lowest bands, a few finer bins wide, may be turned so far within
     // themselves that the bin at an edge moves their delay by as much as the search takes off.
-    const double ratio = storedRatio();
     const auto wholeTaken = laterAsStored ? wholeEdgesAsStored (taken.y) : EdgeFigures {};
     const auto keptWhole = [&] (const std::vector<double>& y)
     {
@@ -179,12 +173,13 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     };
     const auto figuresAsStored = [&] (const std::vector<double>& y)
     {
-        auto s = stored (y, ratio);
-        const Bins ofStored (finer, s.data(), finerJudge.judged);
+        auto& on = finerTransform();
+        auto s = stored (y, storedRatio());
+        const Bins ofStored (on.fft, s.data(), on.judge.judged);
         AsStored of { .judged = {},
-                      .whole = withEdges (finerJudge, ofStored, EdgeBins::whole),
-                      .byShare = withEdges (finerJudge, ofStored, EdgeBins::byShare) };
-        of.judged = finerJudge (std::move (s), ofStored);
+                      .whole = withEdges (on.judge, ofStored, EdgeBins::whole),
+                      .byShare = withEdges (on.judge, ofStored, EdgeBins::byShare) };
+        of.judged = on.judge (std::move (s), ofStored);
         return of;
     };
     const auto takenAsStored = heavierAboveAlone ? figuresAsStored (taken.y) : AsStored {};
@@ -228,7 +223,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
                            if (!noWorseThanEither (candidate, *one, *other, heardBoundDb, held != nullptr)
                                || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                               || !noWorseThanEither (finely (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
+                               || !noWorseThanEither (onFiner (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
                                || !keptWhole (y) || !keptAsStored (y))
                                return found.has_value();
 
@@ -327,11 +322,8 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
         return taken;
     std::optional<EdgeFigures> takenByShare;
 
-    auto& finer = finerTransform();
-    const auto finely = [&] (const std::vector<double>& y)
-    { return finer.judge (y, Bins (finer.fft, y.data(), finer.judge.judged)); };
     const auto& finerBand = bandOnFiner();
-    const auto finerTaken = finely (taken.y);
+    const auto finerTaken = onFiner (taken.y);
     const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
                                 .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
                                 .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
@@ -348,7 +340,7 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 
             if (!noWorseThanEither (candidate, taken, byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
                 || (found && !(candidate.above < found->above))
-                || !noWorseThanEither (finely (y), finerTaken, finerBand, finerLineDb, true))
+                || !noWorseThanEither (onFiner (y), finerTaken, finerBand, finerLineDb, true))
                 return found.has_value();
 
             const auto of = wholeEdgesAsStored (y);
@@ -391,8 +383,8 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
     fold they time a little earlier than the band fold, comes 1.0e-4 samples later on the finer ones. */
 bool RowFold::storedLaterThanTheBandFold (const Judged& taken) const
 {
-    auto& finer = finerTransform();
-    return storedDelay (finer.judge, finer.fft, taken.y, storedRatio()) >= storedBandDelay() + reportedTolerance;
+    auto& on = finerTransform();
+    return storedDelay (on.judge, on.fft, taken.y, storedRatio()) >= storedBandDelay() + reportedTolerance;
 }
 
 /** How much worse than the band fold's figures `ofBand` the figures `taken` keep the level, the shape and the wide

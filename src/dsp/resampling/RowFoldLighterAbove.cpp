@@ -61,7 +61,7 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
             taken = std::move (*found);
 
         if (firstToo)
-            taken = shorterStepsFromTheFirst (std::move (taken), finerJudge, finer);
+            taken = shorterStepsFromTheFirst (std::move (taken));
     }
 
     if (taken.y == before.y)
@@ -89,12 +89,13 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
     held on bands that count those bins whole, in both bands: without that, cabinets cut to 300 samples from 30.7 and
     34.4 kHz at 44.1 and 48 kHz shaped 5.3e-7 and 7.4e-7 dB worse to 16 kHz than the fold they start from and the fold
     before the top bands were corrected, as bands on 2^17 bins that count those bins so read them. */
-Judged RowFold::shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJudge, FFTKernel<double>& finer)
+Judged RowFold::shorterStepsFromTheFirst (Judged taken)
 {
     const bool largelyCorrected = judged <= 2 * numCorrected;
-
-    // The new rate's level, which resampleResponse() stores each sample at.
-    const double ratio = 2 * bands.fileNyquist / bands.targetRate;
+    auto& shared = finerTransform();
+    auto& finer = shared.fft;
+    const auto& finerJudge = shared.judge;
+    const double ratio = storedRatio();
     struct Stored
     {
         Judged judged;

@@ -153,14 +153,7 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
     if (storedDelay (finerJudge, finer, found.y, ratio) <= target + roundedDelay)
         return found;
 
-    // The figures of a fold as stored, on the finer transform.
-    const auto asStored = [&] (const std::vector<double>& y)
-    {
-        auto s = stored (y, ratio);
-        const Bins ofStored (finer, s.data(), finerJudge.judged);
-        return finerJudge (std::move (s), ofStored);
-    };
-    const auto ofFound = asStored (found.y), ofBand = asStored (band);
+    const auto ofFound = storedOnFiner (found.y), ofBand = storedOnFiner (band);
     const auto noWorse = [] (const Judged& a, const Judged& b, double toleranceDb, double share)
     {
         return std::abs (a.miss.levelDb) <= std::abs (b.miss.levelDb) + toleranceDb
@@ -190,7 +183,7 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
     {
         const Bins ofTurned (fft, y.data(), judged);
         turned = judge (y, ofTurned);
-        const auto ofStored = asStored (y);
+        const auto ofStored = storedOnFiner (y);
 
         if (!noWorse (*turned, found, heldToleranceDb, heldToleranceShare) || !keeps (*turned)
             || !storedAsWell (ofStored))
@@ -213,7 +206,7 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
         return std::move (*first);
 
     const bool noWorseThanTheFirst =
-        noWorse (asStored (turned->y), asStored (first->y), 0, 0)
+        noWorse (storedOnFiner (turned->y), storedOnFiner (first->y), 0, 0)
         && storedDelay (finerJudge, finer, turned->y, ratio) <= storedDelay (finerJudge, finer, first->y, ratio)
         && turned->above <= first->above && turned->beyond <= first->beyond;
     return noWorseThanTheFirst ? std::move (*turned) : std::move (*first);

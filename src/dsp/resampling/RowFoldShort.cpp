@@ -129,20 +129,11 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     it and the band fold's energy there is nothing. */
 bool RowFold::keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const
 {
-    auto& shared = finerTransform();
-    auto& finer = shared.fft;
-    const auto& finerJudge = shared.judge;
-    const double ratio = storedRatio();
-
     for (const bool asStored : { false, true })
     {
-        const auto onFiner = [&] (const std::vector<double>& fold)
-        {
-            auto s = asStored ? stored (fold, ratio) : fold;
-            const Bins ofFold (finer, s.data(), finerJudge.judged);
-            return finerJudge (std::move (s), ofFold);
-        };
-        const auto found = onFiner (y), ofBand = onFiner (band), ofTaken = onFiner (taken.y);
+        const auto figures = [&] (const std::vector<double>& fold)
+        { return asStored ? storedOnFiner (fold) : onFiner (fold); };
+        const auto found = figures (y), ofBand = figures (band), ofTaken = figures (taken.y);
 
         if (!(keepsAsWellAsEither (found, ofBand, ofBand, finerLineDb)
               && keepsAsWellAsEither (found, ofTaken, ofTaken, finerLineDb)
@@ -158,10 +149,7 @@ bool RowFold::keptFinerAndStored (const std::vector<double>& y, const Judged& ta
     than both the band fold and the fold `taken`. */
 bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const
 {
-    auto& finer = finerTransform();
-    const auto above = [&] (const std::vector<double>& fold)
-    { return finer.judge (fold, Bins (finer.fft, fold.data(), finer.judge.judged)).above; };
-    return above (y) <= std::min (bandOnFiner().above, above (taken.y));
+    return onFiner (y).above <= std::min (bandOnFiner().above, onFiner (taken.y).above);
 }
 
 /** A short response whose fold `taken` still comes later than the band fold once the short-response search has found

@@ -74,7 +74,7 @@ public:
 
     // The steps against the energy above the Nyquist (RowFoldLighterAbove.cpp).
     Judged lighterAboveNyquist (Judged taken);
-    Judged shorterStepsFromTheFirst (Judged taken, const FoldJudge& finerJudge, FFTKernel<double>& finer);
+    Judged shorterStepsFromTheFirst (Judged taken);
 
     // The search with every figure held (RowFoldEveryFigureHeld.cpp).
     Judged searchedWithEveryFigureHeld (Judged taken);
@@ -106,7 +106,10 @@ private:
 
     FinerTransform& finerTransform() const;
 
-    /** The band fold's figures on the finer transform, as it comes out. */
+    /** The figures of the fold `y` on the finer transform, as it comes out and stored at the new rate's level; and the
+        band fold's as it comes out, worked out once. */
+    Judged onFiner (const std::vector<double>& y) const;
+    Judged storedOnFiner (const std::vector<double>& y) const;
     const Judged& bandOnFiner() const;
 
     /** The figures of the fold `y` stored at the new rate's level, on bands of the finer transform that count the bins
@@ -190,9 +193,9 @@ private:
     const double level; // the response's mean energy per bin from 80 Hz to 8 kHz
     const double gain;  // of the band fold against the response, from 80 Hz to 8 kHz
     std::vector<double> weights;
-    std::vector<bool> top;                           // the bins of the top bands
-    std::vector<double> re, im, inverse;             // scratch for the transforms of the normal equations
-    PressedMemory pressedMemory;                     // the folds that the pressed folds from this band fold have tried
-    mutable std::unique_ptr<FinerTransform> onFiner; // built the first time a step asks for it
+    std::vector<bool> top;               // the bins of the top bands
+    std::vector<double> re, im, inverse; // scratch for the transforms of the normal equations
+    PressedMemory pressedMemory;         // the folds that the pressed folds from this band fold have tried
+    mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
 };
 } // namespace dsp1d::ResponseFold
