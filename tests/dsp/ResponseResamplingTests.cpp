@@ -2056,7 +2056,9 @@ TEST (ResampleResponse,
     // cabinet from 32.1 kHz at 88.2 kHz shaped 2.6e-5 dB worse to 8 kHz, steep cabinets and a few taps from 38-39 kHz
     // at 88.2 and 96 kHz, whole and cut to 300 samples, 2.1e-5 to 2.6e-5 dB worse. Each row holds that fold's level,
     // shapes and delay. The taps from 38 kHz at 96 kHz also hold a fold whose latest band turns to the other side of
-    // its time to the delay: one 2.2e-5 samples earlier as the product reads it came 4.2e-5 samples later here.
+    // its time to the delay: one 2.2e-5 samples earlier as the product reads it came 4.2e-5 samples later here. A
+    // smooth cabinet from 28 kHz at 88.2 kHz, whose fold the product's own bins read within 5e-7 dB of that fold in
+    // the level and both shapes, kept both shapes 1.9e-5 dB worse here.
     expectHeldFigures ({
         { { "a very dark cabinet", veryDarkCabinet, 0, 32100, 88200 },
           0.00252388282,
@@ -2070,6 +2072,11 @@ TEST (ResampleResponse,
           0.0118986686 },
         { { "a few taps", fewTaps, 0, 38000, 96000 }, 0.00828030032, 0.00638438646, 0.0118027553, 0.00561922351 },
         { { "a few taps", fewTaps, 300, 38400, 96000 }, 0.00808699058, 0.00623889292, 0.0115150146, 0.00533794191 },
+        { { "a smooth cabinet", smoothCabinet, 0, 28000, 88200 },
+          0.000810601163,
+          0.0208403157,
+          0.0208403157,
+          0.0514935116 },
     });
 }
 

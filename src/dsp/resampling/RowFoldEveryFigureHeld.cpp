@@ -36,13 +36,6 @@ constexpr double reportedTolerance = 10 * keptTolerance;
 // on the samples the search moves, is what a fold that keeps every figure can take off.
 constexpr double aboveTheFirstTimes = 4;
 
-// Where these bins read a fold's level and both shapes within this of the band fold's, it is the band fold but for the
-// last digits of its corrections, and what its stored samples read past the band fold on finer bins is mostly their
-// rounding, which a search over those samples seldom takes off: a few taps from 32.4-33.1 kHz at 176.4 and 192 kHz
-// read 2.0e-5 to 2.7e-5 dB worse in the wide shape so, within 4e-7 dB on these bins, and of twelve folds so near the
-// search found another for two, at 1.5 s each.
-constexpr double withinTheCorrectionsDigitsDb = 5.0e-7;
-
 /** Whether no figure of `candidate` is worse than both `one`'s and `other`'s, every heard band within `marginDb`;
     its energy above the Nyquist held to that of `one` alone where `aboveOfOneAlone`. */
 bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged& other, double marginDb,
@@ -315,11 +308,6 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
         return taken;
 
     const bool farPast = pastBy (2);
-
-    if (farPast
-        && std::ranges::all_of (pastTheBandFoldBy (taken.miss, byBand.miss),
-                                [] (double past) { return past < withinTheCorrectionsDigitsDb; }))
-        return taken;
     std::optional<EdgeFigures> takenByShare;
 
     const auto& finerBand = bandOnFiner();
