@@ -69,12 +69,16 @@ EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edge
     return of;
 }
 
+bool sameLatestBand (const EdgeFigures& of, const EdgeFigures& as)
+{
+    return of.latestHz == as.latestHz && of.latestAhead == as.latestAhead;
+}
+
 bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)
 {
-    const bool sameLatest = of.latestHz == as.latestHz && of.latestAhead == as.latestAhead;
     return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - byDb && of.miss.shapeDb <= as.miss.shapeDb - byDb
            && of.miss.wideShapeDb <= as.miss.wideShapeDb - byDb
-           && of.delay <= as.delay - (sameLatest ? byDelay : 2 * byDelay);
+           && of.delay <= as.delay - (sameLatestBand (of, as) ? byDelay : 2 * byDelay);
 }
 
 bool keepsEdgesAndHeardAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)

@@ -26,6 +26,10 @@ enum class EdgeBins
     edges cross as `edges` says, where the judge's bands count each in the lower one alone. */
 EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edges);
 
+/** Whether the latest band to 8 kHz of the figures `of` is the same band as that of `as`, on the same side of its
+    time. */
+bool sameLatestBand (const EdgeFigures& of, const EdgeFigures& as);
+
 /** Whether the figures `of` keep the level, both shapes and the delay no worse than `as`, each read on the same bands,
     and better by `byDb` and by `byDelay` samples where those are given. A reading of the bands against another
     reference moves each band's delay by some amount of its own, which the latest band's moves as much in both where

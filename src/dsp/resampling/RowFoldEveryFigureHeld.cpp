@@ -336,13 +336,15 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
             // a few millionths of a dB and of a sample from the response itself: a fold whose level turns
             // to the other side of a fold's, or whose latest band turns to the other side of its time, may
             // read so much worse against the response itself. Its level must then be nearer, and its
-            // delay always earlier, by as much as a figure counts as kept to.
+            // delay always earlier, by as much as a figure counts as kept to; where the fold taken is far
+            // past the band fold, by twice as much as a figure is reported to where its latest band is
+            // another than the fold's, as the search moves such folds further.
             const auto clearOf = [&] (const EdgeFigures& as)
             {
                 const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
-                const bool sameLatest = of.latestHz == as.latestHz && of.latestAhead == as.latestAhead;
+                const double byDelay = farPast && !sameLatestBand (of, as) ? 2 * reportedTolerance : keptTolerance;
                 return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
-                       && of.delay <= as.delay - (farPast && !sameLatest ? 2 * reportedTolerance : keptTolerance);
+                       && of.delay <= as.delay - byDelay;
             };
 
             if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (wholeBand)
