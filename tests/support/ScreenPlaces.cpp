@@ -65,7 +65,7 @@ struct ScreenPlaces::Connection
         else
             return;
 
-        if (frame.shown && frame.place && event.type != UnmapNotify)
+        if (frame.shown && frame.place)
             places[frame.window].push_back (*frame.place);
     }
 
