@@ -3,6 +3,7 @@
 #include "gui/components/MainPanel.h"
 #include "gui/components/Mask.h"
 #include "gui/layers/MouseStateITag.h"
+#include "support/PaintCounter.h"
 #include "support/ScreenPlaces.h"
 
 using namespace agui;
@@ -183,13 +184,18 @@ TEST (MainPanel, ItCoversTheDisplayUntilEscape)
     } panel;
 
     const Stage stage (panel, 100, 80);
+    PaintCounter inside;
+    inside.setBounds (panel.getLocalBounds());
+    panel.addAndMakeVisible (inside);
     const auto home = panel.getBounds();
     const juce::KeyPress escape (juce::KeyPress::escapeKey);
     EXPECT_FALSE (panel.keyPressed (escape));
 
     ScreenPlaces places;
+    const auto paintedBefore = inside.paintings;
     panel.setMaximised (true);
     EXPECT_TRUE (panel.isOnDesktop());
+    EXPECT_GT (inside.paintings, paintedBefore) << "not painted as it was shown";
     const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
     EXPECT_EQ (panel.getLocalBounds() * 2, display);
 

@@ -5,6 +5,7 @@
 #include "gui/windows/FileDialogs.h"
 #include "gui/windows/SaveChooser.h"
 #include "support/ComponentSearch.h"
+#include "support/PaintCounter.h"
 #include "support/ScreenPlaces.h"
 #include "support/TemporaryFolder.h"
 
@@ -74,6 +75,23 @@ TEST_F (Dialog, ItIsPutOnTheScreenOnlyCentredOverItsOwner)
 
     EXPECT_THAT (places.of (dialog), AllOf (Not (IsEmpty()), Each (Area (380, 250).withCentre (centreOf (owner)))));
     keyboard::press ("Escape");
+    ASSERT_TRUE (ends());
+}
+
+// Its first painting asks for its place again, the one it last read back: painted before any message is delivered, it
+// asks for the place it was given, and not one that the window manager moves it from a moment later.
+TEST_F (Dialog, ItIsPaintedAsItIsShown)
+{
+    DialogWindow::Content body;
+    PaintCounter inside;
+    body.setSize (200, 100);
+    inside.setBounds (body.getLocalBounds());
+    body.addAndMakeVisible (inside);
+
+    DialogWindow::show (&body, &owner, record, false, true);
+    EXPECT_GT (inside.paintings, 0);
+
+    DialogWindow::closeEnclosingDialog (&inside, DialogWindow::resultCancel);
     ASSERT_TRUE (ends());
 }
 

@@ -7,6 +7,7 @@
 #include "support/ComponentSearch.h"
 #include "support/InputDriver.h"
 #include "support/MessagePump.h"
+#include "support/PaintCounter.h"
 #include "support/ScreenPlaces.h"
 #include "support/Screenshots.h"
 
@@ -223,6 +224,29 @@ TEST_F (Dialogs, AnAlertStaysCentredOverItsOwner)
 
     keyboard::press ("Return");
     EXPECT_TRUE (awaitNoModal());
+}
+
+// As a dialog is (see the gui tests), an alert is painted each time it is shown, before any message is delivered: the
+// progress window of a scan is one alert, shown again for every scan.
+TEST_F (Dialogs, AnAlertIsPaintedEachTimeItIsShown)
+{
+    const std::unique_ptr<juce::AlertWindow> alert (AlertLook::getInstance()->createAlertWindow (
+        "Scanning IR files...", {}, "Cancel", {}, {}, juce::MessageBoxIconType::NoIcon, 1, owner.get()));
+    PaintCounter inside;
+    inside.setSize (100, 20);
+    alert->addCustomComponent (&inside);
+
+    for (const auto* time : { "first", "again" })
+    {
+        SCOPED_TRACE (time);
+        inside.paintings = 0;
+        alert->enterModalState();
+        EXPECT_GT (inside.paintings, 0);
+
+        alert->exitModalState (0);
+        alert->setVisible (false);
+        pumpFor (std::chrono::milliseconds (100));
+    }
 }
 
 // A warning of a processor whose editor never opened, as the plug-in's entry sets the look up for it: with JUCE's
