@@ -2080,6 +2080,40 @@ TEST (ResampleResponse,
     });
 }
 
+TEST (ResampleResponse,
+      KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhereItsStoredSamplesOnWholeEdgesReadWorseStill)
+{
+    // Read so, the fold may keep a shape worse by more than three times what a figure counts as kept to: a few taps
+    // from 38.1 kHz at 88.2 kHz and from 26.6 kHz at 48 kHz kept the wide shape 3.0e-5 to 3.2e-5 dB worse, steep and
+    // very dark cabinets from 36.1 and 36.5 kHz at 88.2 kHz, a smooth one from 31.6 kHz at 96 kHz and a dark one from
+    // 37.2 kHz at 44.1 kHz the shape to 8 kHz 3.1e-5 to 3.2e-5 dB worse. Each row holds that fold's level, shapes and
+    // delay.
+    expectHeldFigures ({
+        { { "a few taps", fewTaps, 0, 38100, 88200 }, 0.00612130081, 0.00630326122, 0.00994442822, 0.00920806894 },
+        { { "a few taps", fewTaps, 0, 26600, 48000 }, 0.00336749892, 0.00478941594, 0.0070765936, 0.00568621348 },
+        { { "a steep cabinet", steepCabinet, 0, 36100, 88200 },
+          0.00173866901,
+          0.0155218627,
+          0.0252911239,
+          0.012912865 },
+        { { "a very dark cabinet", veryDarkCabinet, 0, 36500, 88200 },
+          0.00199819513,
+          0.0148078972,
+          0.0259513967,
+          0.00949387505 },
+        { { "a smooth cabinet", smoothCabinet, 0, 31600, 96000 },
+          0.000935432744,
+          0.0181016596,
+          0.0238226774,
+          0.0490369451 },
+        { { "a dark cabinet", darkCabinet, 0, 37200, 44100 },
+          0.000112087367,
+          0.00351961364,
+          0.0106278872,
+          0.00746337106 },
+    });
+}
+
 TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFoldWhereFinerBinsFindItLater)
 {
     // Long tilted cabinets that start with a zero sample. From 30.5 kHz at 48 kHz, cut to 1,000 samples, the fold's own

@@ -272,22 +272,24 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
     8 kHz 1.1e-5 to 1.3e-5 dB worse, where these bins read them within 2.5e-6 dB of it. There, where it is less than
     twice as much, as the steps before may leave it, the search with every figure held starts from the fold taken, its
     heard bands aimed at the fold taken's worst where that lies nearer the line than the search's usual aim: pressed
-    there, the fold taken puts less above the Nyquist than any fold the usual aim finds. So too where it is up to three
+    there, the fold taken puts less above the Nyquist than any fold the usual aim finds. So too where it is two or three
     times as much: very dark cabinets from 30.5-37.4 kHz and steep ones at 88.2 kHz kept their shape to 8 kHz 2.0e-5 to
-    3.0e-5 dB worse, and a few taps at 44.1-192 kHz a shape as much. Folds kept worse by more than that are those whose
-    corrected span moves far against the response's fine structure, where a bin at a band's edge alone moves the band by
-    as much. The search's fold is taken where, on these bins and on the finer ones, it keeps every figure no worse than
-    both the band fold and the fold taken, with no more above the Nyquist or above the highest heard band than the fold
-    taken; and where, stored, on bands that count their edges' bins whole, it keeps the level, both shapes and the delay
-    no worse than both, and every heard band within the margin or no further out than the fold taken's. Where the fold
-    taken is past the band fold by twice what a figure counts as kept to, the search's fold moves further from it, and
-    readings that differ only in how they count a band's edges or in the reference they hold part further: there, every
-    heard band must be within the margin, or no further out than the fold taken's, on bands that count their edges' bins
-    by share too, and where the latest band to 8 kHz is another, or lies on the other side of its time, than either
-    fold's, the delay must clear theirs by twice as much as a figure is reported to. A few taps from 38 kHz at 96 kHz
-    took a fold 2.2e-5 samples earlier on these bands whose latest band turned to the other side, and that came
-    4.2e-5 samples later against the response resampled on its own; a steep cabinet from 38.9 kHz at 88.2 kHz one whose
-    worst heard band read 0.9498 dB on these bands and 0.9507 dB by share. */
+    3.0e-5 dB worse, and a few taps at 44.1-192 kHz a shape as much; and where it is more: a few taps from 38.1 kHz at
+    88.2 kHz kept the wide shape 3.2e-5 dB worse, steep and very dark cabinets from 36.1-36.5 kHz at 88.2 kHz and a
+    smooth one from 31.6 kHz at 96 kHz their shape to 8 kHz 3.1e-5-3.2e-5 dB. What the search's fold must keep is read
+    on the same readings however far the fold taken is past the band fold, so no such fold is left as it came for being
+    further past it. The search's fold is taken where, on these bins and on the finer ones, it keeps every figure no
+    worse than both the band fold and the fold taken, with no more above the Nyquist or above the highest heard band
+    than the fold taken; and where, stored, on bands that count their edges' bins whole, it keeps the level, both shapes
+    and the delay no worse than both, and every heard band within the margin or no further out than the fold taken's.
+    Where the fold taken is past the band fold by twice what a figure counts as kept to, the search's fold moves further
+    from it, and readings that differ only in how they count a band's edges or in the reference they hold part further:
+    there, every heard band must be within the margin, or no further out than the fold taken's, on bands that count
+    their edges' bins by share too, and where the latest band to 8 kHz is another, or lies on the other side of its
+    time, than either fold's, the delay must clear theirs by twice as much as a figure is reported to. A few taps from
+    38 kHz at 96 kHz took a fold 2.2e-5 samples earlier on these bands whose latest band turned to the other side, and
+    that came 4.2e-5 samples later against the response resampled on its own; a steep cabinet from 38.9 kHz at 88.2 kHz
+    one whose worst heard band read 0.9498 dB on these bands and 0.9507 dB by share. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
     if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
@@ -304,7 +306,7 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
     const auto pastBy = [&] (double times)
     { return std::ranges::any_of (wholeBy, [times] (double past) { return past >= times * keptTolerance; }); };
 
-    if (!pastBy (1) || pastBy (3))
+    if (!pastBy (1))
         return taken;
 
     const bool farPast = pastBy (2);
