@@ -1825,6 +1825,19 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInI
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInAnImpulseWhoseFoldWasATenthHeavierThere)
+{
+    // A bare impulse from 38.6 kHz at 44.1 kHz was folded within the margin with every figure of the band fold kept,
+    // but an eighth more above the file's Nyquist than the fold before the top bands were corrected (7,294.4 against
+    // 6,449.3), too far over the band fold for the search with a penalty alone to be run, which from it came to less
+    // than a hundredth off. Held to its bounds by multipliers, on the fold's own bins and on finer ones, a fold keeps
+    // the level, both shapes and the delay better than the fold taken, as this list holds them, and puts less there
+    // than the earlier fold did.
+    const ResponseCase impulse { "an impulse", anImpulse, 0, 38600, 44100 };
+    expectHeldFigures ({ { impulse, 0.00318964599, 0.0022227773, 0.00872516201, 0.000978987294 } });
+    expectAsWellAsTheBandFoldAndNoMoreAbove (impulse, [] (const Figures&) { return 6449.31; });
+}
+
 TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheLastStepsLightenIt)
 {
     // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those

@@ -26,6 +26,13 @@ constexpr std::array<double, 5> penaltyWeights { 1.0, 1.0e2, 1.0e4, 1.0e6, 1.0e8
 constexpr int descentSteps = 400, remembered = 12, halvings = 40;
 constexpr double leastGain = 1.0e-13, hingeScale = 1.0e-3, sufficientShare = 1.0e-4;
 
+// The search with multipliers: the bounds pressed this far inside in turn; the penalty's first weight, and how much it
+// grows where an update leaves the figures more than this share of as far over as the last; the updates a start takes.
+constexpr std::array<double, 2> multipliedInsideDb { 0.002, 0.01 };
+constexpr double firstMultipliedWeight = 1.0e-6, weightGrowth = 10, overShrinks = 0.25;
+constexpr int multiplierUpdates = 12, finerUpdates = 2;
+constexpr double leastShareOff = 0.99;
+
 double dot (const std::vector<double>& a, const std::vector<double>& b)
 {
     return std::inner_product (a.begin(), a.end(), b.begin(), 0.0);
@@ -117,6 +124,34 @@ public:
 
     double inside = 0, weight = 1;
 
+    /** Whether each figure is held by a multiplier as well as its penalty (an augmented Lagrangian). */
+    bool withMultipliers = false;
+
+    /** Each multiplier moved by what its figure was over at the point value() was last asked for: lambda <- max (0,
+        lambda + rho c). Returns the most that any figure was over, in the hinge's scale. */
+    double updateMultipliers()
+    {
+        double most = 0;
+
+        for (std::size_t i = 0; i < over.size(); ++i)
+        {
+            multipliers[i] = std::max (multipliers[i] + 2 * weight * over[i], 0.0);
+            most = std::max (most, over[i]);
+        }
+
+        return most;
+    }
+
+    /** Starts from the multipliers `other` came to, figure for figure. */
+    void takeMultipliers (const Penalised& other)
+    {
+        over = other.over;
+        multipliers = other.multipliers;
+    }
+
+    /** The energy above the Nyquist at the point value() was last asked for, as a share of the start's. */
+    double aboveShare() const { return aboveOf (energy) / scale; }
+
     /** Whether every heard band of the response holds energy, and so every figure penalised is finite. */
     bool canSearch() const noexcept { return searchable; }
 
@@ -149,6 +184,7 @@ public:
 
         penalty = 0;
         onLevel = 0;
+        hinged = 0;
         bandsPenalised();
         beyondPenalised();
         timingPenalised();
@@ -227,12 +263,35 @@ private:
     /** The penalty of a figure over its bound, which it adds to the sum, and its slope. */
     double hinge (double value, double bound)
     {
+        if (withMultipliers)
+            return multiplied (value, bound);
+
         if (!(value > bound))
             return 0.0;
 
         const double over = (value - bound) / hingeScale;
         penalty += weight * over * over;
         return 2 * weight * over / hingeScale;
+    }
+
+    /** The augmented Lagrangian term of the next figure held (Powell-Hestenes-Rockafellar, for a bound from above):
+        (max (0, lambda + rho c)^2 - lambda^2) / 2 rho, with c the figure over its bound in the hinge's scale and rho
+        twice the weight; what it was over is kept for the multiplier's update. */
+    double multiplied (double value, double bound)
+    {
+        const std::size_t i = hinged++;
+
+        if (i == over.size())
+        {
+            over.push_back (0);
+            multipliers.push_back (0);
+        }
+
+        const double c = (value - bound) / hingeScale, rho = 2 * weight, lambda = multipliers[i];
+        over[i] = std::isnan (c) ? 0.0 : c;
+        const double t = std::max (lambda + rho * over[i], 0.0);
+        penalty += (t * t - lambda * lambda) / (2 * rho);
+        return t / hingeScale;
     }
 
     /** The level and each heard band's difference from it, each held. */
@@ -391,6 +450,10 @@ private:
     std::vector<OnTimed> onTimed;
     std::vector<double> onPeak;
     double penalty = 0, onLevel = 0, onBeyond = 0;
+
+    // The augmented Lagrangian's multipliers, one to each figure held in the order value() holds them.
+    std::vector<double> over, multipliers;
+    std::size_t hinged = 0;
 };
 
 /** A quasi-Newton descent (L-BFGS, backtracking) of `f` from `x`. */
@@ -543,6 +606,120 @@ void penaltySearch (const FoldJudge& judge, FFTKernel<double>& fft, const std::v
         }
 
         if (done)
+            return;
+    }
+}
+
+/** Two measures of one fold held at once, the objective and each figure of both: the judge's bins and finer ones. */
+struct BothMeasures
+{
+    Penalised &a, &b;
+    std::vector<double> other;
+    double inside = 0, weight = 1;
+    bool withMultipliers = true;
+
+    void set()
+    {
+        a.inside = b.inside = inside;
+        a.weight = b.weight = weight;
+    }
+
+    double value (const std::vector<double>& x)
+    {
+        set();
+        return a.value (x) + b.value (x);
+    }
+
+    void gradient (std::vector<double>& g)
+    {
+        a.gradient (g);
+        b.gradient (other);
+
+        for (std::size_t v = 0; v < g.size(); ++v)
+            g[v] += other[v];
+    }
+
+    double operator() (const std::vector<double>& x, std::vector<double>& g)
+    {
+        const double f = value (x);
+        gradient (g);
+        return f;
+    }
+
+    std::vector<double> foldOf (const std::vector<double>& x) const { return a.foldOf (x); }
+
+    double updateMultipliers() { return std::max (a.updateMultipliers(), b.updateMultipliers()); }
+};
+
+/** Rounds of descent and multiplier update from `x`, each fold handed to `take` where it is given. */
+template <typename Take, typename F>
+bool multiplied (F& f, std::vector<double>& x, int updates, const Take* take)
+{
+    bool done = false;
+    double lastOver = std::numeric_limits<double>::infinity();
+
+    for (int update = 0; update < updates; ++update)
+    {
+        descend (f, x);
+        done = (take != nullptr && (*take) (f.foldOf (x))) || done;
+        f.value (x);
+        const double most = f.updateMultipliers();
+
+        // Where the figures come no nearer their bounds, the penalty grows as well.
+        if (most > overShrinks * lastOver)
+            f.weight = std::min (f.weight * weightGrowth, penaltyWeights.back());
+
+        lastOver = std::max (most, 0.0);
+    }
+
+    return done;
+}
+
+void multiplierSearch (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finerJudge,
+                       FFTKernel<double>& finer, const std::vector<double>& start, int M, const SearchBounds& bounds,
+                       const std::function<bool (const std::vector<double>&)>& take)
+{
+    if (M < 1 || M >= judge.judged || M >= finerJudge.judged || start.size() < static_cast<std::size_t> (judge.judged)
+        || start.size() < static_cast<std::size_t> (finerJudge.judged))
+        return;
+
+    Penalised f (judge, fft, start, M, bounds);
+
+    if (!f.canSearch())
+        return;
+
+    f.withMultipliers = true;
+    f.weight = firstMultipliedWeight;
+    std::vector<double> x (static_cast<std::size_t> (M), 0.0);
+    using Take = std::function<bool (const std::vector<double>&)>;
+    multiplied<Take> (f, x, multiplierUpdates, nullptr);
+
+    // Where the judge's bins find no fold a hundredth lighter, the finer ones are not searched.
+    f.value (x);
+
+    if (f.aboveShare() > leastShareOff)
+        return;
+
+    // Energies sum over bins, and a transform n times finer holds n times as many.
+    auto finerBounds = bounds;
+    finerBounds.beyond *= static_cast<double> (finer.size()) / static_cast<double> (fft.size());
+    Penalised g (finerJudge, finer, start, M, finerBounds);
+
+    if (!g.canSearch())
+        return;
+
+    g.withMultipliers = true;
+    const auto x1 = x;
+
+    // Each pressing starts again from the judge's fold and the multipliers it came to.
+    for (const double inside : multipliedInsideDb)
+    {
+        g.takeMultipliers (f);
+        auto f1 = f;
+        BothMeasures both { f1, g, {}, inside, f.weight };
+        x = x1;
+
+        if (multiplied (both, x, finerUpdates, &take))
             return;
     }
 }

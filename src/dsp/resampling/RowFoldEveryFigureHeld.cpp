@@ -36,6 +36,10 @@ constexpr double reportedTolerance = 10 * keptTolerance;
 // on the samples the search moves, is what a fold that keeps every figure can take off.
 constexpr double aboveTheFirstTimes = 4;
 
+// The search with multipliers runs only for a fold that puts a tenth more above the Nyquist than the band fold, or
+// more: it costs seconds a row, and from folds less far over it comes to a fold it can take for one row in four.
+constexpr double farOverShare = 1.1;
+
 /** Whether no figure of `candidate` is worse than both `one`'s and `other`'s, every heard band within `marginDb`;
     its energy above the Nyquist held to that of `one` alone where `aboveOfOneAlone`. */
 bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged& other, double marginDb,
@@ -87,7 +91,11 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
     the folds further over, which it would not bring to the band fold's. Its fold must put less there than the fold
     taken and keep every figure better as stored, by a margin that readings of the bands against another reference
     cannot cross (keptAsStored): a few taps from 24.35 kHz at 88.2 kHz and from 27.25 kHz at 96 kHz put less there
-    than the band fold, where they put 0.27-0.45 % more. */
+    than the band fold, where they put 0.27-0.45 % more. Where such a fold puts a tenth more there than the band fold
+    or more (farOverShare), and its stored samples keep the level and shapes of the band fold as well on bands that
+    count their edges' bins whole, it is searched from itself with each figure held by a multiplier as well
+    (multiplierSearch()), on these bins and the finer ones at once, to the same acceptance: an impulse from 38.6 kHz
+    at 44.1 kHz, an eighth heavier there than the band fold, puts less there than the band fold. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
@@ -114,11 +122,13 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
     const bool laterAsStored = !searched && !mayBeKeptPast && storedLaterThanTheBandFold (taken);
 
-    const bool heavierAboveAlone =
-        judged == whole.length && !searched && !mayBeKeptPast && !laterAsStored && taken.miss.heardDb <= heardBoundDb
-        && taken.above > byBand.above * (1 + heldToleranceShare) && taken.above <= byBand.above * nearLineShare;
+    const bool heavierAboveAlone = judged == whole.length && !searched && !mayBeKeptPast && !laterAsStored
+                                   && taken.miss.heardDb <= heardBoundDb
+                                   && taken.above > byBand.above * (1 + heldToleranceShare);
+    const bool nearTheBandFold = heavierAboveAlone && taken.above <= byBand.above * nearLineShare,
+               farOverTheBandFold = heavierAboveAlone && taken.above > byBand.above * farOverShare;
 
-    if (!searched && !mayBeKeptPast && !laterAsStored && !heavierAboveAlone)
+    if (!searched && !mayBeKeptPast && !laterAsStored && !nearTheBandFold && !farOverTheBandFold)
         return taken;
 
     // A fold searched for less above the Nyquist alone is aimed inside the figures of the fold taken by as much as it
@@ -201,33 +211,42 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
     // folds where there is none.
-    const auto search = [&] (const Judged& start, const Judged* held)
+    const auto search = [&] (const Judged& start, const Judged* held, const auto& searchFrom)
     {
         const bool fromTaken = held == &taken;
         const Judged *one = fromTaken ? &taken : &byBand, *other = fromTaken ? &byBand : &taken;
         const Judged *finerOne = fromTaken ? &finerTaken : &finerBand,
                      *finerOther = fromTaken ? &finerBand : &finerTaken;
-        penaltySearch (judge, fft, start.y, numCorrected, bounds,
-                       [&] (const std::vector<double>& y)
-                       {
-                           // No figure of the candidate may be worse than either fold's, on these bins or the finer
-                           // ones; its energy above the Nyquist may be held to the first fold's alone.
-                           auto candidate = judge (y, Bins (fft, y.data(), judged));
+        searchFrom (judge, fft, start.y, numCorrected, bounds,
+                    [&] (const std::vector<double>& y)
+                    {
+                        // No figure of the candidate may be worse than either fold's, on these bins or the finer
+                        // ones; its energy above the Nyquist may be held to the first fold's alone.
+                        auto candidate = judge (y, Bins (fft, y.data(), judged));
 
-                           if (!noWorseThanEither (candidate, *one, *other, heardBoundDb, held != nullptr)
-                               || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                               || !noWorseThanEither (onFiner (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
-                               || !keptWhole (y) || !keptAsStored (y))
-                               return found.has_value();
+                        if (!noWorseThanEither (candidate, *one, *other, heardBoundDb, held != nullptr)
+                            || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
+                            || !noWorseThanEither (onFiner (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
+                            || !keptWhole (y) || !keptAsStored (y))
+                            return found.has_value();
 
-                           found = std::move (candidate);
-                           return true;
-                       });
+                        found = std::move (candidate);
+                        return true;
+                    });
+    };
+
+    // A fold whose stored samples keep the level or a shape worse than the band fold's, on bands that count their
+    // edges' bins whole, by as much as a figure counts as kept to is left to the search from itself after this one
+    // (searchedWithWholeEdgesAsStored()), which holds it to those readings.
+    const auto wholeEdgesPastTheBandFold = [&] (const Judged& of)
+    {
+        const auto by = pastTheBandFoldBy (wholeEdgesAsStored (of.y).miss, wholeBandAsStored().miss);
+        return std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
     };
 
     if (searched || laterAsStored)
     {
-        search (byBand, nullptr);
+        search (byBand, nullptr, penaltySearch);
 
         // A row longer than these bins has its fold taken as the ladder found it, the passes between held to these
         // bins alone: from that fold, held to no more above the Nyquist than it, the search may find one earlier than
@@ -235,7 +254,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         // whole long tilted cabinet from 30.7-30.9 kHz at 48 kHz that starts with a zero sample comes so with a fifth
         // less above the Nyquist, where the search held to the band fold's energy there put up to a third more.
         if (!found && judged != whole.length)
-            search (taken, &taken);
+            search (taken, &taken, penaltySearch);
 
         // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light
         // above the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a long
@@ -243,10 +262,33 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         // samples later than the band fold with two fifths of its energy above the Nyquist, and comes earlier with
         // seven tenths of it.
         if (!found && pastTheBandFold (taken))
-            search (byBand, &byBand);
+            search (byBand, &byBand, penaltySearch);
     }
     else
-        search (taken, &taken);
+    {
+        if (!heavierAboveAlone || nearTheBandFold)
+            search (taken, &taken, penaltySearch);
+
+        // Where the penalty finds none and the fold is a tenth over the band fold or more, the search with
+        // multipliers comes to the bounds themselves, on these bins and the finer ones at once: its bounds lie inside
+        // by as much as the readings of the stored fold, edges whole and by share, move from these bins' once a fold
+        // is pressed to them, 2e-5 dB in a shape and 5e-5 dB in a heard band for an impulse from 38.5 kHz at 44.1 kHz.
+        if (farOverTheBandFold && !found && !wholeEdgesPastTheBandFold (taken))
+            search (taken, &taken,
+                    [&] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
+                         const SearchBounds& b, const std::function<bool (const std::vector<double>&)>& take)
+                    {
+                        constexpr double pressedDb = 4 * keptTolerance, pressedHeardDb = 10 * keptTolerance;
+                        auto pressed = b;
+                        pressed.heardDb = heardBoundDb - pressedHeardDb;
+                        pressed.levelDb = std::max (b.levelDb - pressedDb, 0.0);
+                        pressed.shapeDb = b.shapeDb - pressedDb;
+                        pressed.wideShapeDb = b.wideShapeDb - pressedDb;
+                        pressed.delay = std::max (b.delay - reportedTolerance, 0.0);
+                        auto& on = finerTransform();
+                        multiplierSearch (j, t, on.judge, on.fft, from, M, pressed, take);
+                    });
+    }
 
     return found && (!heavierAboveAlone || found->above < taken.above) ? std::move (*found) : taken;
 }
