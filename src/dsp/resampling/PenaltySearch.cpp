@@ -700,6 +700,19 @@ void multiplierSearch (const FoldJudge& judge, FFTKernel<double>& fft, const Fol
     if (f.aboveShare() > leastShareOff)
         return;
 
+    // Nor where the finer bins read that fold's level or a shape further past the start's than the deepest pressing:
+    // from there the search on both bins at once came to no fold that keeps every figure as stored, for smooth
+    // cabinets cut to 300 samples and long tilted ones from 38.5-38.7 kHz at 4-5 s each, where the folds it took read
+    // at most 0.008 dB past.
+    const auto finely = [&] (const std::vector<double>& y)
+    { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
+    const auto ofStart = finely (start).miss, ofFold = finely (f.foldOf (x)).miss;
+
+    if (std::max ({ std::abs (ofFold.levelDb) - std::abs (ofStart.levelDb), ofFold.shapeDb - ofStart.shapeDb,
+                    ofFold.wideShapeDb - ofStart.wideShapeDb })
+        > multipliedInsideDb.back())
+        return;
+
     // Energies sum over bins, and a transform n times finer holds n times as many.
     auto finerBounds = bounds;
     finerBounds.beyond *= static_cast<double> (finer.size()) / static_cast<double> (fft.size());

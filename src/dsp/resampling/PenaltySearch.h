@@ -33,7 +33,8 @@ void penaltySearch (const FoldJudge& judge, FFTKernel<double>& fft, const std::v
     descent the multipliers move by how far each figure is over its bound, and the penalty grows only where they come
     no nearer, so that the fold comes to the bounds themselves, where the penalty alone stops short of what they allow.
     It runs first on `judge`'s bins alone; where that fold puts a hundredth less above the Nyquist than `start` or
-    more, it runs on and from it with every figure held on `finerJudge`'s bins as well, whose readings of a fold pressed
+    more, and `finerJudge`'s bins read its level and shapes no further past `start`'s than the deepest pressing, it
+    runs on and from it with every figure held on those bins as well, whose readings of a fold pressed
     to its bounds move from the judge's by more than the bounds' margins, and `take` is handed the fold after each
     descent there. The first sample and the samples after `M` stay as `start` has them. `fft` and `finer` are the
     judges' transforms; the caller's thread only. */
