@@ -1825,17 +1825,23 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInI
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInAnImpulseWhoseFoldWasATenthHeavierThere)
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInFoldsThatWereATenthHeavierThere)
 {
-    // A bare impulse from 38.6 kHz at 44.1 kHz was folded within the margin with every figure of the band fold kept,
-    // but an eighth more above the file's Nyquist than the fold before the top bands were corrected (7,294.4 against
-    // 6,449.3), too far over the band fold for the search with a penalty alone to be run, which from it came to less
-    // than a hundredth off. Held to its bounds by multipliers, on the fold's own bins and on finer ones, a fold keeps
-    // the level, both shapes and the delay better than the fold taken, as this list holds them, and puts less there
-    // than the earlier fold did.
-    const ResponseCase impulse { "an impulse", anImpulse, 0, 38600, 44100 };
-    expectHeldFigures ({ { impulse, 0.00318964599, 0.0022227773, 0.00872516201, 0.000978987294 } });
-    expectAsWellAsTheBandFoldAndNoMoreAbove (impulse, [] (const Figures&) { return 6449.31; });
+    // A bare impulse from 38.6 kHz at 44.1 kHz and a steep cabinet from 38.8 kHz at 48 kHz were folded within the
+    // margin with every figure of the band fold kept, but an eighth and a ninth more above the file's Nyquist than the
+    // fold before the top bands were corrected, too far over the band fold for the search with a penalty alone to be
+    // run, which from it came to less than a hundredth off. Held to its bounds by multipliers, on the fold's own bins
+    // and on finer ones, a fold keeps the level, both shapes and the delay better than the fold taken, as this list
+    // holds them, and puts less there than the earlier fold did. The steep cabinet's came to no fold that keeps every
+    // figure as stored on bands that count their edges' bins whole and by share until those bands were held on the
+    // finer bins too.
+    const ResponseAndFigure cases[] { { { "an impulse", anImpulse, 0, 38600, 44100 }, 6449.31 },
+                                      { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, 583.10 } };
+    expectHeldFigures ({ { cases[0].response, 0.00318964599, 0.0022227773, 0.00872516201, 0.000978987294 },
+                         { cases[1].response, 0.00118642994, 0.0114668414, 0.021001823, 0.00504549369 } });
+
+    for (const auto& [response, earlierAbove] : cases)
+        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
 
 TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheLastStepsLightenIt)

@@ -10,34 +10,81 @@
 
 namespace dsp1d::ResponseFold
 {
+namespace
+{
+constexpr double lowestHz = 80, levelTopHz = 8001;
+
+/** A band from 80 Hz that starts below the top of what is heard, centred on `hz`, on the judge's bins: its edges in
+    Hz and the bins it spans, counted as `edges` says. */
+struct EdgeSpan
+{
+    double lower, upper;
+    std::size_t lo, hi;
+};
+
+EdgeSpan spanOf (const FoldJudge& judge, double hz, EdgeBins edges)
+{
+    const auto last = static_cast<double> (judge.bins() - 1);
+    const double upper = hz <= judge.bands.heardTop ? hz * FoldBands::halfSixth : judge.bands.heardTop;
+    const auto lo = static_cast<std::size_t> (std::min (std::floor (hz / FoldBands::halfSixth / judge.binHz), last));
+    const double top = edges == EdgeBins::whole ? upper : upper + judge.binHz / 2;
+    const auto hi = std::max (lo, static_cast<std::size_t> (std::min (std::ceil (top / judge.binHz) - 1, last)));
+    return { hz / FoldBands::halfSixth, upper, lo, hi };
+}
+
+/** The share of bin `k`'s energy that the band of `span` counts. */
+double shareOf (const FoldJudge& judge, const EdgeSpan& span, std::size_t k, EdgeBins edges)
+{
+    const double centre = judge.hzOf (k);
+    return edges == EdgeBins::whole ? 1.0
+                                    : std::max (0.0, std::min (span.upper, centre + judge.binHz / 2)
+                                                         - std::max (span.lower, centre - judge.binHz / 2))
+                                          / judge.binHz;
+}
+} // namespace
+
+EdgeBands edgeBands (const FoldJudge& judge, EdgeBins edges)
+{
+    EdgeBands of;
+
+    for (double hz = lowestHz; hz / FoldBands::halfSixth < judge.bands.heardTop; hz *= FoldBands::sixth)
+    {
+        const auto span = spanOf (judge, hz, edges);
+
+        // By share, the lowest bin may lie wholly below the band and the next count only in part; no band counts
+        // more than its first and last bins in part.
+        auto lo = span.lo;
+
+        while (lo < span.hi && !(shareOf (judge, span, lo, edges) > 0))
+            ++lo;
+
+        of.heard.push_back (
+            { hz, lo, span.hi, shareOf (judge, span, lo, edges), shareOf (judge, span, span.hi, edges) });
+
+        if (hz < levelTopHz)
+            of.timed.push_back ({ hz, span.lo, span.hi });
+    }
+
+    return of;
+}
+
 EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edges)
 {
-    constexpr double lowestHz = 80, levelTopHz = 8001;
     const auto& bands = judge.bands;
-    const auto last = static_cast<double> (judge.bins() - 1);
     std::vector<double> differences, centres;
     std::size_t count = 0;
     EdgeFigures of;
 
     for (double hz = lowestHz; hz / FoldBands::halfSixth < bands.heardTop; hz *= FoldBands::sixth)
     {
-        const double upper = hz <= bands.heardTop ? hz * FoldBands::halfSixth : bands.heardTop;
-        const auto lo =
-            static_cast<std::size_t> (std::min (std::floor (hz / FoldBands::halfSixth / judge.binHz), last));
-        const double top = edges == EdgeBins::whole ? upper : upper + judge.binHz / 2;
-        const auto hi = std::max (lo, static_cast<std::size_t> (std::min (std::ceil (top / judge.binHz) - 1, last)));
+        const auto span = spanOf (judge, hz, edges);
+        const auto lo = span.lo, hi = span.hi;
         double energy = 0, ofReference = 0, crossRe = 0, crossIm = 0;
 
         for (auto k = lo; k <= hi; ++k)
         {
             const double yr = ofFold.re[k], yi = ofFold.im[k], rr = judge.reference.re[k], ri = judge.reference.im[k];
-            const double centre = judge.hzOf (k);
-            const double share =
-                edges == EdgeBins::whole
-                    ? 1.0
-                    : std::max (0.0, std::min (upper, centre + judge.binHz / 2)
-                                         - std::max (hz / FoldBands::halfSixth, centre - judge.binHz / 2))
-                          / judge.binHz;
+            const double share = shareOf (judge, span, k, edges);
             energy += share * (yr * yr + yi * yi);
             ofReference += share * judge.power[k];
             crossRe += yr * rr + yi * ri;

@@ -2,6 +2,8 @@
 
 #include "dsp/resampling/FoldJudge.h"
 
+#include <vector>
+
 namespace dsp1d::ResponseFold
 {
 /** How a fold's bands miss the response's, and its worst delay to 8 kHz, on bands that count the bins their edges
@@ -21,6 +23,17 @@ enum class EdgeBins
     whole,
     byShare
 };
+
+/** The heard bands of `judge`, from 80 Hz, as withEdges() counts their bins by `edges`: each bin's energy in a band by
+    the share it counts there, all bins by share wholly inside but the first and last; and the bands to 8 kHz it times,
+    whose phase counts every bin they touch. */
+struct EdgeBands
+{
+    std::vector<HeardBins> heard;
+    std::vector<TimedBand> timed;
+};
+
+EdgeBands edgeBands (const FoldJudge& judge, EdgeBins edges);
 
 /** The figures of a fold whose bins are `ofFold`, against the reference of `judge`, on bands that count the bins their
     edges cross as `edges` says, where the judge's bands count each in the lower one alone. */

@@ -38,6 +38,45 @@ double dot (const std::vector<double>& a, const std::vector<double>& b)
     return std::inner_product (a.begin(), a.end(), b.begin(), 0.0);
 }
 
+struct OnTimed
+{
+    double w, crossRe, crossIm;
+};
+
+/** The bands of one count held, and what the gradient of their figures is made of. */
+struct HeldBands
+{
+    CountedBands counted;
+    bool searchable = true; // whether every band of the response holds energy
+    std::vector<double> ofReference, startsOff, startsDelay, ofBand, differences, onDifference;
+    std::vector<OnTimed> onTimed;
+    double onLevel = 0;
+};
+
+/** The bands of `counted` laid out to be held, each against the energy of the response in it; held to the bounds
+    alone until the start is read. */
+HeldBands heldOn (CountedBands counted, const std::vector<double>& power)
+{
+    constexpr double unheld = std::numeric_limits<double>::infinity();
+    HeldBands of;
+    const auto bands = counted.heard.size(), timed = counted.timed.size();
+
+    for (const auto& band : counted.heard)
+    {
+        of.ofReference.push_back (band.in (power));
+        of.searchable = of.searchable && of.ofReference.back() > 0 && std::isfinite (of.ofReference.back());
+    }
+
+    of.counted = std::move (counted);
+    of.ofBand.resize (bands);
+    of.differences.resize (bands);
+    of.onDifference.resize (bands);
+    of.onTimed.resize (timed);
+    of.startsOff.assign (bands, unheld);
+    of.startsDelay.assign (timed, unheld);
+    return of;
+}
+
 /** The penalised energy above the Nyquist of a fold, and its gradient in the samples it moves: value() at a point,
     then gradient() there, which only a point that the descent takes needs. */
 class Penalised
@@ -50,8 +89,9 @@ public:
           start (start),
           M (M),
           bounds (bounds),
-          heard (heardBins (judge.bands.heardTop, judge.binHz, judge.bins())),
-          timed (timedBands (judge.bands, judge.bins())),
+          primary (heldOn ({ heardBins (judge.bands.heardTop, judge.binHz, judge.bins()),
+                             timedBands (judge.bands, judge.bins()), bounds },
+                           judge.power)),
           firstAbove (firstBinWhere ([&] (double hz) { return hz >= judge.bands.fileNyquist; })),
           firstBeyond (firstBinWhere ([&] (double hz) { return hz > judge.bands.fitTop; })),
           Y (fft, start.data(), judge.judged),
@@ -61,20 +101,17 @@ public:
           re (judge.bins()),
           im (judge.bins()),
           inverse (static_cast<std::size_t> (fft.size())),
-          numBands (heard.size()),
-          ofBand (numBands),
-          differences (numBands),
-          onDifference (numBands),
-          onTimed (timed.size()),
           onPeak (static_cast<std::size_t> (M))
     {
         std::copy_n (start.begin(), judge.judged, y.begin());
-
-        for (const auto& band : heard)
-        {
-            ofReference.push_back (band.in (judge.power));
-            searchable = searchable && ofReference.back() > 0 && std::isfinite (ofReference.back());
-        }
+        const auto& heard = primary.counted.heard;
+        const auto& timed = primary.counted.timed;
+        const auto& ofReference = primary.ofReference;
+        auto &differences = primary.differences, &startsOff = primary.startsOff, &startsDelay = primary.startsDelay;
+        const auto numBands = heard.size();
+        searchable = primary.searchable;
+        startsOff.clear();
+        startsDelay.clear();
 
         // A band the response has nothing in has no difference in dB to hold, nor one to measure.
         if (!searchable)
@@ -142,11 +179,43 @@ public:
         return most;
     }
 
-    /** Starts from the multipliers `other` came to, figure for figure. */
+    /** Holds the bands of `counted` on these bins as well, figure for figure after the others. */
+    void holdAlso (CountedBands counted)
+    {
+        alsoHeld.push_back (heldOn (std::move (counted), judge.power));
+        searchable = searchable && alsoHeld.back().searchable;
+    }
+
+    /** Starts from the multipliers `other` came to, figure for figure; the figures held as well start from those of
+        the same bands, where they count as many. */
     void takeMultipliers (const Penalised& other)
     {
         over = other.over;
         multipliers = other.multipliers;
+        const auto bands = primary.counted.heard.size(), timed = primary.counted.timed.size();
+
+        if (alsoHeld.empty() || multipliers.size() < bands + timed + 2)
+            return;
+
+        // In the order value() holds them: the level and each band, the energy above the heard band, each timed band.
+        const auto ofOther = other.multipliers;
+        const auto from = ofOther.begin();
+
+        for (const auto& also : alsoHeld)
+        {
+            const auto ofBands = also.counted.heard.size(), ofTimed = also.counted.timed.size();
+
+            if (ofBands == bands && ofTimed == timed)
+            {
+                multipliers.insert (multipliers.end(), from, from + static_cast<long> (bands + 1));
+                multipliers.insert (multipliers.end(), from + static_cast<long> (bands + 2),
+                                    from + static_cast<long> (bands + 2 + timed));
+            }
+            else
+                multipliers.resize (multipliers.size() + ofBands + 1 + ofTimed, 0.0);
+        }
+
+        over.resize (multipliers.size(), 0.0);
     }
 
     /** The energy above the Nyquist at the point value() was last asked for, as a share of the start's. */
@@ -183,12 +252,18 @@ public:
         }
 
         penalty = 0;
-        onLevel = 0;
         hinged = 0;
-        bandsPenalised();
+        bandsPenalised (primary);
         beyondPenalised();
-        timingPenalised();
+        timingPenalised (primary);
         peaksPenalised();
+
+        for (auto& also : alsoHeld)
+        {
+            bandsPenalised (also);
+            timingPenalised (also);
+        }
+
         return aboveOf (energy) / scale + penalty;
     }
 
@@ -295,8 +370,14 @@ private:
     }
 
     /** The level and each heard band's difference from it, each held. */
-    void bandsPenalised()
+    void bandsPenalised (HeldBands& of)
     {
+        const auto& heard = of.counted.heard;
+        const auto& ofReference = of.ofReference;
+        const auto& held = of.counted.bounds;
+        auto &ofBand = of.ofBand, &differences = of.differences, &onDifference = of.onDifference;
+        auto& onLevel = of.onLevel;
+        const auto numBands = heard.size();
         double level = 0;
         std::size_t levelled = 0;
 
@@ -315,17 +396,17 @@ private:
 
         level /= static_cast<double> (std::max<std::size_t> (levelled, 1));
         const double sign = level >= 0 ? 1 : -1;
-        onLevel = sign * hinge (std::abs (level), std::max (bounds.levelDb - inside * 0.01, 0.0));
+        onLevel = sign * hinge (std::abs (level), std::max (held.levelDb - inside * 0.01, 0.0));
 
         for (std::size_t b = 0; b < numBands; ++b)
         {
             const double off = differences[b] - level;
-            double bound = bounds.heardDb - inside;
+            double bound = held.heardDb - inside;
 
             if (b < levelled)
-                bound = std::min (bound, heldInside (std::min (bounds.shapeDb, startsOff[b])));
+                bound = std::min (bound, heldInside (std::min (held.shapeDb, of.startsOff[b])));
             else if (heard[b].hz < std::min (wideTopHz, judge.bands.timingTop))
-                bound = std::min (bound, heldInside (std::min (bounds.wideShapeDb, startsOff[b])));
+                bound = std::min (bound, heldInside (std::min (held.wideShapeDb, of.startsOff[b])));
 
             const double w = (off >= 0 ? 1 : -1) * hinge (std::abs (off), bound);
             onDifference[b] += w;
@@ -348,18 +429,21 @@ private:
     }
 
     /** The delay of each timed band: the phase of its cross spectrum with the reference, over its centre. */
-    void timingPenalised()
+    void timingPenalised (HeldBands& of)
     {
+        const auto& timed = of.counted.timed;
+
         for (std::size_t t = 0; t < timed.size(); ++t)
         {
             const auto& [hz, lo, hi] = timed[t];
             const auto [crossRe, crossIm] = crossOver (Y, judge.reference, lo, hi);
             const double phase = std::atan2 (crossIm, crossRe),
                          omega = 2 * std::numbers::pi * hz / judge.bands.targetRate;
-            const double w = (phase >= 0 ? 1 : -1)
-                             * hinge (std::abs (phase) / omega, heldInside (std::min (bounds.delay, startsDelay[t])))
-                             / omega;
-            onTimed[t] = { w, crossRe, crossIm };
+            const double w =
+                (phase >= 0 ? 1 : -1)
+                * hinge (std::abs (phase) / omega, heldInside (std::min (of.counted.bounds.delay, of.startsDelay[t])))
+                / omega;
+            of.onTimed[t] = { w, crossRe, crossIm };
         }
     }
 
@@ -379,22 +463,42 @@ private:
     void binWeights()
     {
         std::fill (perBin.begin(), perBin.end(), 0.0);
+        bandWeights (primary);
 
-        for (std::size_t b = 0; b < numBands; ++b)
-            if (onDifference[b] != 0)
-                for (auto k = heard[b].lo; k <= heard[b].hi; ++k)
-                    perBin[k] += onDifference[b] * toDb / ofBand[b] * heard[b].shareOf (k);
+        for (const auto& also : alsoHeld)
+            bandWeights (also);
 
         for (std::size_t k = 0; k < perBin.size(); ++k)
             perBin[k] += (k >= firstAbove ? 1 / scale : 0.0) + (k >= firstBeyond ? onBeyond : 0.0);
     }
 
-    /** d phase / d Y = i R c / |c|^2, as real and imaginary parts of the bin's weight. */
+    /** The weight on each bin's energy of the bands of `of` held. */
+    void bandWeights (const HeldBands& of)
+    {
+        const auto& heard = of.counted.heard;
+
+        for (std::size_t b = 0; b < heard.size(); ++b)
+            if (of.onDifference[b] != 0)
+                for (auto k = heard[b].lo; k <= heard[b].hi; ++k)
+                    perBin[k] += of.onDifference[b] * toDb / of.ofBand[b] * heard[b].shareOf (k);
+    }
+
     void timingGradient()
     {
+        timingGradient (primary);
+
+        for (const auto& also : alsoHeld)
+            timingGradient (also);
+    }
+
+    /** d phase / d Y = i R c / |c|^2, as real and imaginary parts of the bin's weight. */
+    void timingGradient (const HeldBands& of)
+    {
+        const auto& timed = of.counted.timed;
+
         for (std::size_t t = 0; t < timed.size(); ++t)
         {
-            const auto& [w, crossRe, crossIm] = onTimed[t];
+            const auto& [w, crossRe, crossIm] = of.onTimed[t];
             const double norm = crossRe * crossRe + crossIm * crossIm;
 
             if (w == 0 || !(norm > 0))
@@ -423,20 +527,14 @@ private:
         return above;
     }
 
-    struct OnTimed
-    {
-        double w, crossRe, crossIm;
-    };
-
     const FoldJudge& judge;
     FFTKernel<double>& fft;
     const std::vector<double>& start;
     const int M;
     const SearchBounds bounds;
-    const std::vector<HeardBins> heard;
-    const std::vector<TimedBand> timed;
+    HeldBands primary;
+    std::vector<HeldBands> alsoHeld;
     const std::size_t firstAbove, firstBeyond; // the first bins at the file's Nyquist and above the heard band
-    std::vector<double> ofReference, startsOff, startsDelay;
     double scale = 1;
     bool searchable = true;
 
@@ -445,11 +543,8 @@ private:
     Bins Y;
     std::vector<double> y; // the fold's judged samples, and zeros to the transform's end
     std::vector<double> energy, perBin, re, im, inverse;
-    std::size_t numBands;
-    std::vector<double> ofBand, differences, onDifference;
-    std::vector<OnTimed> onTimed;
     std::vector<double> onPeak;
-    double penalty = 0, onLevel = 0, onBeyond = 0;
+    double penalty = 0, onBeyond = 0;
 
     // The augmented Lagrangian's multipliers, one to each figure held in the order value() holds them.
     std::vector<double> over, multipliers;
@@ -677,6 +772,7 @@ bool multiplied (F& f, std::vector<double>& x, int updates, const Take* take)
 
 void multiplierSearch (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finerJudge,
                        FFTKernel<double>& finer, const std::vector<double>& start, int M, const SearchBounds& bounds,
+                       const std::vector<CountedBands>& alsoOnFiner,
                        const std::function<bool (const std::vector<double>&)>& take)
 {
     if (M < 1 || M >= judge.judged || M >= finerJudge.judged || start.size() < static_cast<std::size_t> (judge.judged)
@@ -701,9 +797,10 @@ void multiplierSearch (const FoldJudge& judge, FFTKernel<double>& fft, const Fol
         return;
 
     // Nor where the finer bins read that fold's level or a shape further past the start's than the deepest pressing:
-    // from there the search on both bins at once came to no fold that keeps every figure as stored, for smooth
-    // cabinets cut to 300 samples and long tilted ones from 38.5-38.7 kHz at 4-5 s each, where the folds it took read
-    // at most 0.008 dB past.
+    // the search on both bins at once must then bring it back further than it presses, and of the folds it came to
+    // from there, for smooth cabinets cut to 300 samples from 38.5-38.7 kHz at 44.1 and 48 kHz and long tilted ones
+    // from 38.7 kHz, those from 38.6 and 38.7 kHz at 48 kHz kept their delay better than the fold taken on these bins
+    // but 3e-5-4e-5 samples worse on a transform finer still.
     const auto finely = [&] (const std::vector<double>& y)
     { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
     const auto ofStart = finely (start).miss, ofFold = finely (f.foldOf (x)).miss;
@@ -717,6 +814,9 @@ void multiplierSearch (const FoldJudge& judge, FFTKernel<double>& fft, const Fol
     auto finerBounds = bounds;
     finerBounds.beyond *= static_cast<double> (finer.size()) / static_cast<double> (fft.size());
     Penalised g (finerJudge, finer, start, M, finerBounds);
+
+    for (const auto& counted : alsoOnFiner)
+        g.holdAlso (counted);
 
     if (!g.canSearch())
         return;

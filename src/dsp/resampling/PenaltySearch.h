@@ -17,6 +17,15 @@ struct SearchBounds
     bool eachBandAsTheStart = true;
 };
 
+/** Heard bands and the bands to 8 kHz that are timed, on the bins of a judge, as a reading counts the bins of each,
+    and the bounds they are held to; each band held to the bounds alone. */
+struct CountedBands
+{
+    std::vector<HeardBins> heard;
+    std::vector<TimedBand> timed;
+    SearchBounds bounds;
+};
+
 /** A search over the samples 1 .. `M` of the fold `start` for the least energy above the file's Nyquist, every figure
     held within `bounds` by a penalty that grows round by round, and, where the bounds ask it, each band to 8 kHz and
     to the top of the timed band no further from the response, nor any timed band later, than in `start`: a band
@@ -34,11 +43,12 @@ void penaltySearch (const FoldJudge& judge, FFTKernel<double>& fft, const std::v
     no nearer, so that the fold comes to the bounds themselves, where the penalty alone stops short of what they allow.
     It runs first on `judge`'s bins alone; where that fold puts a hundredth less above the Nyquist than `start` or
     more, and `finerJudge`'s bins read its level and shapes no further past `start`'s than the deepest pressing, it
-    runs on and from it with every figure held on those bins as well, whose readings of a fold pressed
-    to its bounds move from the judge's by more than the bounds' margins, and `take` is handed the fold after each
-    descent there. The first sample and the samples after `M` stay as `start` has them. `fft` and `finer` are the
-    judges' transforms; the caller's thread only. */
+    runs on and from it with every figure held on those bins as well, whose readings of a fold pressed to its bounds
+    move from the judge's by more than the bounds' margins, and the bands of each of `alsoOnFiner`, on those bins,
+    held to their own bounds; `take` is handed the fold after each descent there. The first sample and the samples
+    after `M` stay as `start` has them. `fft` and `finer` are the judges' transforms; the caller's thread only. */
 void multiplierSearch (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finerJudge,
                        FFTKernel<double>& finer, const std::vector<double>& start, int M, const SearchBounds& bounds,
+                       const std::vector<CountedBands>& alsoOnFiner,
                        const std::function<bool (const std::vector<double>&)>& take);
 } // namespace dsp1d::ResponseFold

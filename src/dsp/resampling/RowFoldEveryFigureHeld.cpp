@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 // The search with every figure held: where the fold taken still misses a heard band, keeps the level, a shape or the
@@ -37,7 +38,7 @@ constexpr double reportedTolerance = 10 * keptTolerance;
 constexpr double aboveTheFirstTimes = 4;
 
 // The search with multipliers runs only for a fold that puts a tenth more above the Nyquist than the band fold, or
-// more: it costs seconds a row, and from folds less far over it comes to a fold it can take for one row in four.
+// more: it costs 2-6 s a row where it takes a fold, more than the load of the rows nearer the band fold can bear.
 constexpr double farOverShare = 1.1;
 
 /** Whether no figure of `candidate` is worse than both `one`'s and `other`'s, every heard band within `marginDb`;
@@ -94,8 +95,9 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
     than the band fold, where they put 0.27-0.45 % more. Where such a fold puts a tenth more there than the band fold
     or more (farOverShare), and its stored samples keep the level and shapes of the band fold as well on bands that
     count their edges' bins whole, it is searched from itself with each figure held by a multiplier as well
-    (multiplierSearch()), on these bins and the finer ones at once, to the same acceptance: an impulse from 38.6 kHz
-    at 44.1 kHz, an eighth heavier there than the band fold, puts less there than the band fold. */
+    (multiplierSearch()), on these bins and the finer ones at once, where the bands that count their edges' bins
+    whole and by share are held too, to the same acceptance: an impulse from 38.6 kHz at 44.1 kHz, an eighth heavier
+    there than the band fold, puts less there than the band fold. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
@@ -286,7 +288,30 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                         pressed.wideShapeDb = b.wideShapeDb - pressedDb;
                         pressed.delay = std::max (b.delay - reportedTolerance, 0.0);
                         auto& on = finerTransform();
-                        multiplierSearch (j, t, on.judge, on.fft, from, M, pressed, take);
+
+                        // On the finer bins the bands that count their edges' bins whole and by share are held
+                        // too, each to what the fold taken keeps as stored on them less what keptAsStored asks of
+                        // a fold and the same pressing: rounded to be stored, the samples move those readings by
+                        // some 1e-7-1e-6 dB, well inside it.
+                        const auto heldAsStored = [&] (EdgeBins edges, const EdgeFigures& as)
+                        {
+                            constexpr double free = std::numeric_limits<double>::infinity();
+                            auto [heard, timed] = edgeBands (on.judge, edges);
+                            const SearchBounds to { .levelDb = std::max (
+                                                        std::abs (as.miss.levelDb) - keptTolerance - pressedDb, 0.0),
+                                                    .shapeDb = as.miss.shapeDb - keptTolerance - pressedDb,
+                                                    .wideShapeDb = as.miss.wideShapeDb - keptTolerance - pressedDb,
+                                                    .heardDb = pressed.heardDb,
+                                                    .delay = std::max (as.delay - 3 * reportedTolerance, 0.0),
+                                                    .peak = free,
+                                                    .beyond = free,
+                                                    .eachBandAsTheStart = false };
+                            return CountedBands { std::move (heard), std::move (timed), to };
+                        };
+                        multiplierSearch (j, t, on.judge, on.fft, from, M, pressed,
+                                          { heldAsStored (EdgeBins::whole, takenAsStored.whole),
+                                            heldAsStored (EdgeBins::byShare, takenAsStored.byShare) },
+                                          take);
                     });
     }
 
