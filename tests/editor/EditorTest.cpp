@@ -35,9 +35,9 @@ bool EditorTest::editorPaintsOn()
         paintCounter.setBounds (0, 0, 10, 10);
     }
 
-    const int paintsBefore = paintCounter.count;
+    const int paintsBefore = paintCounter.paintings;
     paintCounter.repaint();
-    return pumpUntil ([&] { return paintCounter.count > paintsBefore; });
+    return pumpUntil ([&] { return paintCounter.paintings > paintsBefore; });
 }
 
 void EditorTest::closeEditor()

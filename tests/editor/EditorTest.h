@@ -7,6 +7,7 @@
 #include "support/ComponentSearch.h"
 #include "support/InputDriver.h"
 #include "support/MessagePump.h"
+#include "support/PaintCounter.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedChooser.h"
 #include "support/TemporaryFolder.h"
@@ -69,10 +70,6 @@ protected:
     std::unique_ptr<TestWindow> window;
 
 private:
-    struct PaintCounter final : juce::Component
-    {
-        void paint (juce::Graphics&) override { ++count; }
-        int count = 0;
-    } paintCounter;
+    PaintCounter paintCounter;
 };
 } // namespace test

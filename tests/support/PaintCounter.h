@@ -4,17 +4,12 @@
 
 namespace test
 {
-/** A component that counts the times it is painted: inside a window, it tells whether the window has been painted by
-    some moment, such as before any message has been delivered. Message thread. */
+/** A component that counts the times it is painted, and draws nothing: inside a window, it tells whether the window
+    has been painted by some moment, such as before any message has been delivered, or still paints when asked, and
+    leaves what the window shows as it was. Message thread. */
 struct PaintCounter : juce::Component
 {
-    PaintCounter() { setOpaque (true); }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colours::grey);
-        ++paintings;
-    }
+    void paint (juce::Graphics&) override { ++paintings; }
 
     int paintings = 0;
 };
