@@ -343,9 +343,12 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
     times as much: very dark cabinets from 30.5-37.4 kHz and steep ones at 88.2 kHz kept their shape to 8 kHz 2.0e-5 to
     3.0e-5 dB worse, and a few taps at 44.1-192 kHz a shape as much; and where it is more: a few taps from 38.1 kHz at
     88.2 kHz kept the wide shape 3.2e-5 dB worse, steep and very dark cabinets from 36.1-36.5 kHz at 88.2 kHz and a
-    smooth one from 31.6 kHz at 96 kHz their shape to 8 kHz 3.1e-5-3.2e-5 dB. What the search's fold must keep is read
-    on the same readings however far the fold taken is past the band fold, so no such fold is left as it came for being
-    further past it. The search's fold is taken where, on these bins and on the finer ones, it keeps every figure no
+    smooth one from 31.6 kHz at 96 kHz their shape to 8 kHz 3.1e-5-3.2e-5 dB. So far past, a fold is not one that a bin
+    at a band's edge alone moves: the folds the search finds for these keep the level, both shapes and the delay better
+    on bands that count their edges' bins by share too. What the search's fold must keep is read alike however far the
+    fold taken lies past the band fold, so none is left as it came for lying further past it; a very dark cabinet from
+    29.9 kHz at 48 kHz, its wide shape 2.9e-4 dB worse so stored and better on these bins, keeps its fold, the search
+    finding none. The search's fold is taken where, on these bins and on the finer ones, it keeps every figure no
     worse than both the band fold and the fold taken, with no more above the Nyquist or above the highest heard band
     than the fold taken; and where, stored, on bands that count their edges' bins whole, it keeps the level, both shapes
     and the delay no worse than both, and every heard band within the margin or no further out than the fold taken's.
