@@ -711,7 +711,6 @@ struct BothMeasures
     Penalised &a, &b;
     std::vector<double> other;
     double inside = 0, weight = 1;
-    bool withMultipliers = true;
 
     void set()
     {

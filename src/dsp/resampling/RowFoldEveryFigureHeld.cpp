@@ -238,8 +238,9 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     };
 
     // A fold whose stored samples keep the level or a shape worse than the band fold's, on bands that count their
-    // edges' bins whole, by as much as a figure counts as kept to is left to the search from itself after this one
-    // (searchedWithWholeEdgesAsStored()), which holds it to those readings.
+    // edges' bins whole, by half as much as a figure counts as kept to or more is not searched with multipliers: where
+    // it is as much as that, the search from itself after this one (searchedWithWholeEdgesAsStored()) holds it to
+    // those readings.
     const auto wholeEdgesPastTheBandFold = [&] (const Judged& of)
     {
         const auto by = pastTheBandFoldBy (wholeEdgesAsStored (of.y).miss, wholeBandAsStored().miss);
