@@ -1844,6 +1844,23 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInF
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
 
+TEST (ResampleResponse, ComesNoLaterThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
+{
+    // A very dark cabinet and a few taps from 38.69 kHz at 44.1 kHz are searched with multipliers from their folds,
+    // each timed band held no later than in the fold taken on the product's own reference. Held so by its magnitude
+    // alone, the few taps' 80 Hz band was turned from 3.6e-3 samples early to 3.8e-3 samples late, which this list's
+    // reference read 1.7e-4 samples later than the fold taken, the very dark cabinet's fold 1.6e-4 later, and both
+    // later than the fold before the top bands were corrected (0.003792 and 0.003696). Held to the side of its time
+    // each band has in the fold taken, each keeps the level, both shapes and the delay of the fold taken.
+    expectHeldFigures (
+        { { { "a very dark cabinet", veryDarkCabinet, 0, 38690, 44100 },
+            0.00121228846,
+            0.00938150265,
+            0.0185328223,
+            0.00369626827 },
+          { { "a few taps", fewTaps, 0, 38690, 44100 }, 0.00303423089, 0.00168602484, 0.00586856398, 0.00363379419 } });
+}
+
 TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheLastStepsLightenIt)
 {
     // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those

@@ -33,6 +33,9 @@ constexpr double firstMultipliedWeight = 1.0e-6, weightGrowth = 10, overShrinks 
 constexpr int multiplierUpdates = 12, finerUpdates = 2;
 constexpr double leastShareOff = 0.99;
 
+// How far apart, in samples, readings of a low band's delay against another reference may lie from these.
+constexpr double readingsApart = 2.5e-4;
+
 double dot (const std::vector<double>& a, const std::vector<double>& b)
 {
     return std::inner_product (a.begin(), a.end(), b.begin(), 0.0);
@@ -48,7 +51,7 @@ struct HeldBands
 {
     CountedBands counted;
     bool searchable = true; // whether every band of the response holds energy
-    std::vector<double> ofReference, startsOff, startsDelay, ofBand, differences, onDifference;
+    std::vector<double> ofReference, startsOff, startsDelay, startsSide, ofBand, differences, onDifference;
     std::vector<OnTimed> onTimed;
     double onLevel = 0;
 };
@@ -105,13 +108,12 @@ public:
     {
         std::copy_n (start.begin(), judge.judged, y.begin());
         const auto& heard = primary.counted.heard;
-        const auto& timed = primary.counted.timed;
         const auto& ofReference = primary.ofReference;
-        auto &differences = primary.differences, &startsOff = primary.startsOff, &startsDelay = primary.startsDelay;
+        auto &differences = primary.differences, &startsOff = primary.startsOff;
         const auto numBands = heard.size();
         searchable = primary.searchable;
         startsOff.clear();
-        startsDelay.clear();
+        primary.startsDelay.clear();
 
         // A band the response has nothing in has no difference in dB to hold, nor one to measure.
         if (!searchable)
@@ -146,14 +148,7 @@ public:
         for (const double difference : differences)
             startsOff.push_back (bounds.eachBandAsTheStart ? std::abs (difference - level) : unheld);
 
-        for (const auto& [hz, lo, hi] : timed)
-        {
-            const auto [crossRe, crossIm] = crossOver (ofStart, judge.reference, lo, hi);
-            startsDelay.push_back (bounds.eachBandAsTheStart
-                                       ? std::abs (std::atan2 (crossIm, crossRe))
-                                             / (2 * std::numbers::pi * hz / judge.bands.targetRate)
-                                       : unheld);
-        }
+        startsDelaysOn (primary, ofStart);
 
         if (!(scale > 0))
             scale = 1;
@@ -184,6 +179,9 @@ public:
     {
         alsoHeld.push_back (heldOn (std::move (counted), judge.power));
         searchable = searchable && alsoHeld.back().searchable;
+
+        if (searchable)
+            startsDelaysOn (alsoHeld.back(), Bins (fft, start.data(), judge.judged));
     }
 
     /** Starts from the multipliers `other` came to, figure for figure; the figures held as well start from those of
@@ -439,11 +437,49 @@ private:
             const auto [crossRe, crossIm] = crossOver (Y, judge.reference, lo, hi);
             const double phase = std::atan2 (crossIm, crossRe),
                          omega = 2 * std::numbers::pi * hz / judge.bands.targetRate;
-            const double w =
-                (phase >= 0 ? 1 : -1)
-                * hinge (std::abs (phase) / omega, heldInside (std::min (of.counted.bounds.delay, of.startsDelay[t])))
-                / omega;
+            const double held = of.counted.bounds.delay;
+
+            // A band held as in the start stays on the side of its time the start has it, no later than there or
+            // than the bound less twice as far as readings against another reference may lie from these, whichever is
+            // later, and turns to the other side by no more than the latter: such readings put a low band's delay up
+            // to some 2.5e-4 samples from these, so that a band pressed to the bound, or turned over, may read later
+            // there than the start's latest band. Held by its magnitude alone, the search turned a few taps' 80 Hz
+            // band from 3.6e-3 samples early to 3.8e-3 late.
+            if (of.counted.bounds.eachTimedBandAsTheStart && std::isfinite (of.startsDelay[t]))
+            {
+                const double apart = std::max (held - 2 * readingsApart, 0.0);
+                const double later = heldInside (std::min (held, std::max (of.startsDelay[t], apart))),
+                             over = heldInside (apart), middle = (later - over) / 2;
+                const double side = of.startsSide[t], off = side * phase / omega - middle;
+                of.onTimed[t] = { (off >= 0 ? 1 : -1) * side * hinge (std::abs (off), later - middle) / omega, crossRe,
+                                  crossIm };
+                continue;
+            }
+
+            const double w = (phase >= 0 ? 1 : -1)
+                             * hinge (std::abs (phase) / omega, heldInside (std::min (held, of.startsDelay[t])))
+                             / omega;
             of.onTimed[t] = { w, crossRe, crossIm };
+        }
+    }
+
+    /** The delay of each timed band of `of` in the start, `ofStart`, where its bounds hold each band no later than
+        there, and the side of its time it lies on; the others are held to the bounds alone. */
+    void startsDelaysOn (HeldBands& of, const Bins& ofStart) const
+    {
+        constexpr double unheld = std::numeric_limits<double>::infinity();
+        const auto& held = of.counted.bounds;
+        const bool asTheStart = held.eachBandAsTheStart || held.eachTimedBandAsTheStart;
+        of.startsDelay.clear();
+        of.startsSide.clear();
+
+        for (const auto& [hz, lo, hi] : of.counted.timed)
+        {
+            const auto [crossRe, crossIm] = crossOver (ofStart, judge.reference, lo, hi);
+            const double phase = std::atan2 (crossIm, crossRe);
+            of.startsDelay.push_back (
+                asTheStart ? std::abs (phase) / (2 * std::numbers::pi * hz / judge.bands.targetRate) : unheld);
+            of.startsSide.push_back (phase >= 0 ? 1 : -1);
         }
     }
 

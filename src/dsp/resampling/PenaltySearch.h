@@ -10,11 +10,14 @@ namespace dsp1d::ResponseFold
 /** What a searched fold is held to: its mean level, its shapes to 8 kHz and to the top of the timed band and every
     heard band, in dB; the delay of every timed band, in samples; the magnitude of every sample it moves; and its
     energy above the highest heard band. Where `eachBandAsTheStart`, each band to 8 kHz and to the top of the timed
-    band is held no further from the response, nor any timed band later, than in the start as well. */
+    band is held no further from the response, nor any timed band later, than in the start as well. Where only
+    `eachTimedBandAsTheStart`, each timed band is held on the side of its time the start has it, no later than there
+    or than the bound less twice as far as readings of a band's delay against another reference may lie apart,
+    whichever is later, and no further to the other side than the latter; the other bands to the bounds alone. */
 struct SearchBounds
 {
     double levelDb, shapeDb, wideShapeDb, heardDb, delay, peak, beyond;
-    bool eachBandAsTheStart = true;
+    bool eachBandAsTheStart = true, eachTimedBandAsTheStart = false;
 };
 
 /** Heard bands and the bands to 8 kHz that are timed, on the bins of a judge, as a reading counts the bins of each,

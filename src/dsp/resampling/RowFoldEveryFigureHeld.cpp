@@ -288,6 +288,10 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                         pressed.shapeDb = b.shapeDb - pressedDb;
                         pressed.wideShapeDb = b.wideShapeDb - pressedDb;
                         pressed.delay = std::max (b.delay - reportedTolerance, 0.0);
+
+                        // Each timed band is held no later than in the fold taken, as far as readings against another
+                        // reference can tell: pressed to one bound, many bands came later there.
+                        pressed.eachTimedBandAsTheStart = true;
                         auto& on = finerTransform();
 
                         // On the finer bins the bands that count their edges' bins whole and by share are held
@@ -306,7 +310,8 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                                                     .delay = std::max (as.delay - 3 * reportedTolerance, 0.0),
                                                     .peak = free,
                                                     .beyond = free,
-                                                    .eachBandAsTheStart = false };
+                                                    .eachBandAsTheStart = false,
+                                                    .eachTimedBandAsTheStart = true };
                             return CountedBands { std::move (heard), std::move (timed), to };
                         };
                         multiplierSearch (j, t, on.judge, on.fft, from, M, pressed,
