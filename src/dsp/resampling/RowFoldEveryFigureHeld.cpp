@@ -289,8 +289,9 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                         pressed.wideShapeDb = b.wideShapeDb - pressedDb;
                         pressed.delay = std::max (b.delay - reportedTolerance, 0.0);
 
-                        // Each timed band is held no later than in the fold taken, as far as readings against another
-                        // reference can tell: pressed to one bound, many bands came later there.
+                        // Each timed band is held on its side of its time in the fold taken, so that none comes later
+                        // than the fold taken's latest band on readings against another reference either: pressed to
+                        // one bound, many bands came later there.
                         pressed.eachTimedBandAsTheStart = true;
                         auto& on = finerTransform();
 
