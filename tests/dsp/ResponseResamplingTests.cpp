@@ -116,23 +116,24 @@ Measured resampled (const test::Signal& ir, double fileRate, double sessionRate)
 
 constexpr std::size_t spectrumSize = 1 << 17;
 
-/** The energy of a signal from `lowHz` up to `highHz`, or to the Nyquist, from its transform on `spectrumSize` bins. */
+/** The energy of a signal from `lowHz` up to `highHz`, or to the Nyquist, from its transform `bins`. */
 double energyBetween (const Spectrum& bins, double sessionRate, double lowHz, double highHz = 1.0e9)
 {
+    const auto size = static_cast<double> (bins.size());
     double energy = 0;
 
-    for (auto k = static_cast<std::size_t> (std::ceil (lowHz / sessionRate * spectrumSize));
-         k <= spectrumSize / 2 && static_cast<double> (k) < highHz / sessionRate * spectrumSize; ++k)
+    for (auto k = static_cast<std::size_t> (std::ceil (lowHz / sessionRate * size));
+         k <= bins.size() / 2 && static_cast<double> (k) < highHz / sessionRate * size; ++k)
         energy += std::norm (bins[k]);
 
     return energy;
 }
 
-/** `y` is the transform of the response. */
+/** `y` is the transform of the response, on `spectrumSize` bins or on as many more as it has. */
 Figures measure (const Measured& m, const Spectrum& y, double fileRate, double sessionRate)
 {
-    const auto b = spectrumOf (m.reference, m.origin, spectrumSize);
-    const double binHz = sessionRate / spectrumSize;
+    const auto b = spectrumOf (m.reference, m.origin, y.size());
+    const double binHz = sessionRate / static_cast<double> (y.size());
     const double heardTop = std::min (20000.0, 0.95 * fileRate / 2);
     Figures f;
 
@@ -1861,6 +1862,23 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldTakenWhereTheSearchWithMultiplier
           { { "a few taps", fewTaps, 0, 38690, 44100 }, 0.00303423089, 0.00168602484, 0.00586856398, 0.00363379419 } });
 }
 
+TEST (ResampleResponse,
+      ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereHoldingTheTimingRaisesASamplePastThePeak)
+{
+    // A few taps from 176.4 kHz at 44.1 kHz: the ladder brings the top heard band from 13.99 dB to within the margin
+    // but comes 5.7e-5 samples later than the fold before the top bands were corrected (0.0250238); with its timing
+    // held, a sample after the first rises 14 % past it, the peak, and that fold is refused. With the sample that rises
+    // furthest held where the fold taken has it, it comes 3.7e-5 samples earlier than that fold with its shape too,
+    // the level and wide shape as that fold takes them (2.0e-6 and 1.6e-6 dB further than the earlier fold's, where
+    // all six samples that rise held at once left the level 5.7e-6 dB further), and its first sample is its peak still.
+    const ResponseCase taps { "a few taps", fewTaps, 0, 176400, 44100 };
+    expectHeldFigures ({ { taps, 0.0886790543, 0.0765226800, 0.267886523, 0.0250238222 } });
+
+    const auto measured = resampled (responseOf (taps), taps.fileRate, taps.sessionRate);
+    const auto peak = std::ranges::max (measured.response, {}, [] (double x) { return std::abs (x); });
+    EXPECT_EQ (std::abs (peak), std::abs (measured.response.front()));
+}
+
 TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheLastStepsLightenIt)
 {
     // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those
@@ -1998,7 +2016,12 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     // samples came 5.6e-3 samples later than the band fold, and no fold as light above the Nyquist as that keeps the
     // timing: one no heavier there than the band fold does. The very dark one half a second long from 30.7 kHz at
     // 48 kHz is longer there than the fold's own bins, and missed the top band by 3.8 dB as the band fold
-    // does.
+    // does. A bare impulse or a few taps from 38.65-39 kHz at 48 kHz, or from 38.65 kHz at 44.1 kHz, peaks at the
+    // sample after the zero, which a correction moves: the ladder brings the top bands within the margin only on
+    // weights that raise that peak, and the search with a penalty stops short of its bounds, so both kept the band
+    // fold, 1.2-2.0 dB off at 18.2 kHz; the search with multipliers from the band fold comes to them. From 38.6 kHz at
+    // 44.1 kHz the ladder brought them to 0.99 dB, within the line but on weights that raised that peak 3e-4 of it over
+    // the band fold's; the same search takes them within the margin with the peak lower.
     const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
@@ -2007,7 +2030,12 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 27200, 48000 },
                                  { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27200, 48000 },
                                  { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 27200, 48000 },
-                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30700, 48000 } };
+                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30700, 48000 },
+                                 { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 },
+                                 { "a few taps", afterAZero<fewTaps>, 0, 38900, 48000 },
+                                 { "an impulse", afterAZero<anImpulse>, 0, 39000, 48000 },
+                                 { "an impulse", afterAZero<anImpulse>, 0, 38600, 44100 },
+                                 { "a few taps", afterAZero<fewTaps>, 0, 38600, 44100 } };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
 
@@ -2148,6 +2176,80 @@ TEST (ResampleResponse,
           0.0106278872,
           0.00746337106 },
     });
+}
+
+TEST (ResampleResponse,
+      KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheFoldsOwnBinsReadTheFoldTakenPastItByHalfWhatItCounts)
+{
+    // A fold that the product's own bins read past the fold before the top bands were corrected by half as much as a
+    // figure counts as kept to, or a little more, and that the search with every figure held does not take up from
+    // itself, as the finer bins read it past by less than that, is searched from itself where its stored samples read
+    // it past on bands that count the bins their edges cross whole: a few taps from 37.05 kHz at 96 kHz (its shape
+    // 2.3e-5 dB worse than that fold's, the product's bins 5.1e-6 dB past), dark cabinets from 29.5 kHz at 44.1 kHz
+    // and cut to 1,000 samples from 33.1 kHz at 48 kHz, a steep one from 30 kHz at 48 kHz and a long tilted one cut to
+    // 1,000 samples from 31.7 kHz at 88.2 kHz kept a shape 1.6e-5 to 3.0e-5 dB worse. Each row holds that fold's
+    // level, shapes and delay.
+    expectHeldFigures ({
+        { { "a few taps", fewTaps, 0, 37050, 96000 }, 0.00842321123, 0.00535984174, 0.0125389976, 0.00443500089 },
+        { { "a dark cabinet", darkCabinet, 0, 29500, 44100 },
+          0.000101498397,
+          0.0030268066,
+          0.00843840276,
+          0.0135314664 },
+        { { "a dark cabinet", darkCabinet, 1000, 33100, 48000 },
+          0.000188998699,
+          0.00343646706,
+          0.0102198754,
+          0.0137510684 },
+        { { "a steep cabinet", steepCabinet, 0, 30000, 48000 },
+          0.0021412583,
+          0.0186322406,
+          0.0222424452,
+          0.0149643292 },
+        { { "a long tilted cabinet", longTiltedCabinet, 1000, 31700, 88200 },
+          0.000839198836,
+          0.0143627178,
+          0.0195612807,
+          0.0094311422 },
+    });
+}
+
+TEST (ResampleResponse, TimesAFoldSearchedFromItselfNoLaterOnFinerBinsThanTheFoldTakenWhereAnotherBandLiesNearItsLatest)
+{
+    // An impulse from 27.4 kHz at 192 kHz: the fold taken, searched from itself, came to one whose latest band, on the
+    // product's finer bins as stored, turned from 160 Hz to its 80 Hz band, which came 1.5e-5 samples later there, to
+    // 1.6e-4 under the fold taken's latest. Read against the response resampled on its own, on bins eight times finer
+    // than these, the fold taken's 80 Hz band lies 4.5e-6 samples under its latest, and that fold came 2.5e-6 samples
+    // later than the fold taken. It is held no later than the fold taken there.
+    const ResponseCase response { "an impulse", anImpulse, 0, 27400, 192000 };
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    const auto f = measure (measured, spectrumOf (measured.response, 0, 8 * spectrumSize), response.fileRate,
+                            response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+
+    EXPECT_LT (f.heardDb, 1.0) << where;
+    EXPECT_LE (f.delay, 0.028211348) << where;
+}
+
+TEST (ResampleResponse, KeepsTheLevelOfAFoldSearchedFromItselfNoFurtherOutOnFinerBinsThanTheFoldTaken)
+{
+    // A dark cabinet cut to 300 samples from 29.53 kHz at 44.1 kHz, at a thousand times its level: the fold taken,
+    // which the product's bins read past the fold before the top bands were corrected, was searched from itself to one
+    // whose level, read against the response resampled on its own on bins eight times finer than these, lay 8e-8 dB
+    // further out than the fold taken's (2.0e-7 dB where a band's edge bins count by share). It is held no further out.
+    const ResponseCase response { "a dark cabinet", darkCabinet, 300, 29530, 44100 };
+    auto ir = responseOf (response);
+
+    for (auto& sample : ir)
+        sample *= 1.0e3;
+
+    const auto measured = resampled (ir, response.fileRate, response.sessionRate);
+    const auto f = measure (measured, spectrumOf (measured.response, 0, 8 * spectrumSize), response.fileRate,
+                            response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate) + " at 1e3";
+
+    EXPECT_LT (f.heardDb, 1.0) << where;
+    EXPECT_LE (std::abs (f.levelDb), 1.38224883e-5) << where;
 }
 
 TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFoldWhereFinerBinsFindItLater)
@@ -2350,4 +2452,67 @@ TEST (ResampleResponse, StoresAFoldNearTheLargestFloatAsItsCopyScaledBackOrRefus
 
     EXPECT_EQ (fold (0x1p126), expected);
     EXPECT_THROW (fold (0x1p127), int);
+}
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereASearchOverTheHeadOnItsFormsCan)
+{
+    // A few taps from 38.5 kHz at 44.1 kHz, a dark cabinet from 38.7 kHz at 44.1 kHz, a smooth one from 38.6 kHz and
+    // a very dark one from 39 kHz at 48 kHz were folded within the margin with every figure of the band fold kept,
+    // but 0.1 to 5.5 % more above the file's Nyquist than the fold before the top bands were corrected. The head of
+    // each fold searched on the exact forms of its figures, with every figure held on the judge's bins and on finer
+    // ones as stored, edges whole and by share, keeps the level, both shapes and the delay of the fold it replaces, as
+    // this list holds them, and puts less there than the earlier fold did, each row's figure.
+    const ResponseAndFigure cases[] { { { "a few taps", fewTaps, 0, 38500, 44100 }, 8485.92 },
+                                      { { "a dark cabinet", darkCabinet, 0, 38700, 44100 }, 558.11 },
+                                      { { "a smooth cabinet", smoothCabinet, 0, 38600, 48000 }, 29788.53 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 0, 39000, 48000 }, 331.65 } };
+    expectHeldFigures ({ { cases[0].response, 0.00301378994, 0.00184076848, 0.00584325818, 0.00286001861 },
+                         { cases[1].response, 7.41686070e-05, 0.00182122795, 0.00930788001, 0.00579707956 },
+                         { cases[2].response, 0.000833674832, 0.0138756424, 0.021584784, 0.0169112533 },
+                         { cases[3].response, 0.00144794689, 0.0112940675, 0.0210193386, 0.0048523592 } });
+
+    for (const auto& [response, earlierAbove] : cases)
+        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+TEST (ResampleResponse, FoldsTheSameResponseToTheSameSamplesEveryTime)
+{
+    // The search over a fold's head grows each step's programme by the constraints its step crosses; a few taps from
+    // 38.9 kHz at 44.1 kHz come to a step that crosses one after the programme's last solve, whose multipliers were
+    // read past the solve's own, so that the same response came to another fold the second time.
+    const auto ir = fewTaps (38900);
+    const auto once = resampled (ir, 38900, 44100).response;
+
+    for (int time = 0; time < 2; ++time)
+        EXPECT_TRUE (resampled (ir, 38900, 44100).response == once) << "folded again, time " << time;
+}
+
+TEST (ResampleResponse, ComesNoLaterThanTheFoldItReplacesWhereTheSearchOverTheHeadLightensIt)
+{
+    // Held by the bound of the latest band alone, the search over the head pressed a few taps' low bands onto it: from
+    // 38.69 kHz at 44.1 kHz they came 2.9e-4 samples later on this list's reference than the fold the search replaced
+    // (0.003605 against 0.003313), where the product's own reference read them earlier. Each band held no later than
+    // it lay in that fold, or than the bound less twice as far as the two references may read a band apart, the fold
+    // keeps the level, both shapes and the delay of the fold it replaces, as this list holds them.
+    expectHeldFigures (
+        { { { "a few taps", fewTaps, 0, 38690, 44100 }, 0.00293346872, 0.00136618674, 0.00576748303, 0.00331337987 } });
+}
+
+TEST (ResampleResponse, KeepsAHeardBandPastTheLineNoFurtherOutOnFinerBinsWhereTheSearchOverTheHeadLightensIt)
+{
+    // Very dark and steep cabinets from 39.03 and 39.05 kHz at 44.1 kHz have their band at 18.2 kHz 0.955 dB out.
+    // The search over the head held it no further out than the fold it replaces, on its own bins and on finer ones,
+    // yet measured on bins eight times finer than these it came up to 1.9e-6 dB further out. Each row's heard band
+    // there is no further out than that fold's, each row's figure.
+    constexpr std::size_t finerSize = 8 * spectrumSize;
+    const ResponseAndFigure cases[] { { { "a very dark cabinet", veryDarkCabinet, 0, 39030, 44100 }, 0.954750444 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 0, 39050, 44100 }, 0.954960757 },
+                                      { { "a steep cabinet", steepCabinet, 0, 39050, 44100 }, 0.9549101 } };
+
+    for (const auto& [c, heardDb] : cases)
+    {
+        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, finerSize), c.fileRate, c.sessionRate);
+        EXPECT_LE (f.heardDb, heardDb) << c.name << " from " << c.fileRate;
+    }
 }

@@ -102,6 +102,7 @@ EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edge
             ++count;
             const double turn = std::atan2 (crossIm, crossRe);
             const double delay = std::abs (turn) / (2 * std::numbers::pi * hz) * bands.targetRate;
+            of.delays.push_back (-turn / (2 * std::numbers::pi * hz) * bands.targetRate);
 
             if (delay > of.delay)
             {
@@ -119,6 +120,24 @@ EdgeFigures withEdges (const FoldJudge& judge, const Bins& ofFold, EdgeBins edge
 bool sameLatestBand (const EdgeFigures& of, const EdgeFigures& as)
 {
     return of.latestHz == as.latestHz && of.latestAhead == as.latestAhead;
+}
+
+bool keepsEachBandsTime (const EdgeFigures& of, const EdgeFigures& as)
+{
+    if (of.delays.size() != as.delays.size())
+        return false;
+
+    const double free = std::max (as.delay - 2 * readingsApart, 0.0);
+
+    for (std::size_t t = 0; t < as.delays.size(); ++t)
+    {
+        const double side = as.delays[t] >= 0 ? 1 : -1, onItsSide = side * of.delays[t];
+
+        if (onItsSide > std::max (std::abs (as.delays[t]), free) || onItsSide < -free)
+            return false;
+    }
+
+    return true;
 }
 
 bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)

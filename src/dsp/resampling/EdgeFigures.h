@@ -14,6 +14,9 @@ struct EdgeFigures
     double delay = 0;
     double latestHz = 0;      // the centre of the band that delay is of
     bool latestAhead = false; // whether that band's phase leads the reference's
+
+    // The delay of each band to 8 kHz from 80 Hz, in samples: positive where its phase lags the reference's.
+    std::vector<double> delays = {};
 };
 
 /** How bands count the bins their edges cross: whole, in both bands they touch; or the energy of each bin by the share
@@ -49,6 +52,13 @@ bool sameLatestBand (const EdgeFigures& of, const EdgeFigures& as);
     that is the same band on the same side, and may move the two apart by twice as much where it is not: the delay
     must then be better by twice `byDelay`. */
 bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb = 0, double byDelay = 0);
+
+/** Whether each band to 8 kHz of the figures `of` stays on the side of its time that `as` has it on, no later than
+    there or than the latest band of `as` less twice as far as readings of a band's delay against another reference
+    may lie apart (readingsApart), whichever is later, and turns to the other side by no more than the latter: such
+    readings may find another band the latest, so a band that comes later than in `as`, by however little, and lies
+    that near its latest may read later than the latest band of `as` there. */
+bool keepsEachBandsTime (const EdgeFigures& of, const EdgeFigures& as);
 
 /** Whether the figures `of` keep the level, both shapes and the delay as well as `as` (keepsEdgesAsWell()), and every
     heard band within the margin or no further out than `as` keeps it, each better by `byDb` where that is given. */

@@ -29,6 +29,9 @@ constexpr double heardBoundDb = 0.95;
 /** A figure of a fold counts as kept to this, in dB or in samples: ten times finer than the figures are reported. */
 constexpr double keptTolerance = 1.0e-5;
 
+/** How far apart, in samples, readings of a low band's delay against another reference may lie from the judge's. */
+constexpr double readingsApart = 2.5e-4;
+
 /** Where the band cut at the top of what is heard of a row longer than the judge's transform is measured: over the
     whole row (CutBand), or, as every other band, on the start that the transform holds. */
 enum class CutMeasure

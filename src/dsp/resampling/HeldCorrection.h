@@ -64,6 +64,9 @@ struct Held
     int numCorrected;
     std::vector<std::vector<double>> rows;
     double aboveSlope = 0; // held to second order: energySlope() of the last row, which holds all above the Nyquist
+    // What the ladder's correction (RowFold::correctedAt()) holds the change of each of the first rows to, as a sample
+    // held at a value; the rest, and every row of the pressed corrections, hold none.
+    std::vector<double> targets {};
 };
 
 /** The least-squares correction with the normal equations R c = b, R Toeplitz, under the constraints A c = t of

@@ -33,9 +33,6 @@ constexpr double firstMultipliedWeight = 1.0e-6, weightGrowth = 10, overShrinks 
 constexpr int multiplierUpdates = 12, finerUpdates = 2;
 constexpr double leastShareOff = 0.99;
 
-// How far apart, in samples, readings of a low band's delay against another reference may lie from these.
-constexpr double readingsApart = 2.5e-4;
-
 double dot (const std::vector<double>& a, const std::vector<double>& b)
 {
     return std::inner_product (a.begin(), a.end(), b.begin(), 0.0);

@@ -33,13 +33,17 @@
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
 //    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
-//    one that keeps them all (searchedWithEveryFigureHeld()); where it keeps the level or a shape worse than the
-//    band fold only by about as much as a figure counts as kept to, a search from the fold taken itself may find one
-//    that keeps them no worse than either, with no more above the Nyquist than the fold taken; and where it keeps
-//    every figure and only puts a little more there than the band fold, a search from it with each band free within
-//    the bounds may find one that keeps them all better and puts less there. Where its stored samples, on bands that
-//    count the bins their edges cross whole, keep the level or a shape worse than the band fold so stored, the search
-//    runs from it once more, each of those held too (searchedWithWholeEdgesAsStored()).
+//    one that keeps them all (searchedWithEveryFigureHeld()), and where it misses one by more than a decibel, or past
+//    the margin and peaks higher than the band fold, and that finds none, the same search with each figure held by a
+//    multiplier too; where it keeps the level or a shape worse than the band fold only by about as much as a figure
+//    counts as kept to, a search from the fold taken itself may find one that keeps them no worse than either, with no
+//    more above the Nyquist than the fold taken; and where it keeps every figure and only puts a little more there than
+//    the band fold, a search from it with each band free within the bounds may find one that keeps them all better and
+//    puts less there. Where its stored samples, on bands that count the bins their edges cross whole, keep the level or
+//    a shape worse than the band fold so stored, the search runs from it once more, each of those held too
+//    (searchedWithWholeEdgesAsStored()). Where the fold taken still puts more above the Nyquist than the band fold, a
+//    search over its head on the exact forms of its figures, every one held on the judge's bins and on finer ones as
+//    stored, may take some of that off (headSearched()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
 //    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
@@ -68,7 +72,8 @@
 // (3), the pressed passes, the pass near the line and the turn of late stored folds in RowFoldPressed.cpp, the steps
 // against the energy above the Nyquist in RowFoldLighterAbove.cpp, the search with every figure held and its gates in
 // RowFoldEveryFigureHeld.cpp (4), with the figures on bands that count the bins their edges cross whole that it and
-// the shorter steps hold in EdgeFigures.cpp, and the short-response search and its timing in RowFoldShort.cpp (5, 6).
+// the shorter steps hold in EdgeFigures.cpp, the search over the head on its forms in HeadSearch.cpp and its step in
+// RowFoldHeadSearch.cpp (4), and the short-response search and its timing in RowFoldShort.cpp (5, 6).
 // What every step shares, the band fold, the weights of the bins, the judge and the finer transform with the band
 // fold's figures on it, and the last step are here.
 
@@ -228,11 +233,12 @@ double RowFold::storedBandDelay() const
 }
 
 /** The fold that steps 2-4 come to, in turn: the ladder, the timing search, the pressed passes, the pass near the
-    line, the steps against the energy above the Nyquist and the search with every figure held. */
+    line, the steps against the energy above the Nyquist, the search with every figure held and the search over the
+    head on its forms. */
 Judged RowFold::taken()
 {
-    return searchedWithWholeEdgesAsStored (searchedWithEveryFigureHeld (
-        lighterAboveNyquist (nearTheLine (pressedPasses (timingSearch (ladderFold (nullptr, 0)))))));
+    return headSearched (searchedWithWholeEdgesAsStored (searchedWithEveryFigureHeld (
+        lighterAboveNyquist (nearTheLine (pressedPasses (timingSearch (ladderFold (nullptr, 0))))))));
 }
 
 /** Where the band cut at the top of what is heard of a long row is measured over the whole row and the fold taken still

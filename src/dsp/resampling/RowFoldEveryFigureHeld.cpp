@@ -23,7 +23,12 @@ namespace
 // The search with every figure held aims the heard bands this far inside the margin, and is run only for a fold that
 // misses one by more than the line, or keeps the level, a shape or the timing worse than the band fold as reported:
 // one that the pass near the line has pressed to it, or that comes as near, and keeps those, is heard within the line
-// already, and keeps every other figure too tightly for the search to find one that keeps them all.
+// already, and keeps every other figure too tightly for the search to find one that keeps them all, as impulses and a
+// dark cabinet from 38.7-39 kHz at 44.1 and 48 kHz at 0.99 dB, which it searched for 2-9 s each in vain. A fold so
+// pressed that peaks higher than the band fold is searched all the same: a bare impulse or a few taps that start with a
+// zero sample, from 38.6 kHz at 44.1 kHz, the ladder brings only to 0.99 dB, on weights that raise the sample after the
+// zero, their peak, by 3e-4 of it; from the band fold the search with multipliers comes within the margin with the
+// peak lower than the band fold's.
 constexpr double searchedInsideDb = 0.01, searchedBeyondDb = 1;
 
 // A figure as reported: ten times finer than it counts as kept to.
@@ -97,29 +102,34 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
     count their edges' bins whole, it is searched from itself with each figure held by a multiplier as well
     (multiplierSearch()), on these bins and the finer ones at once, where the bands that count their edges' bins
     whole and by share are held too, to the same acceptance: an impulse from 38.6 kHz at 44.1 kHz, an eighth heavier
-    there than the band fold, puts less there than the band fold. */
+    there than the band fold, puts less there than the band fold. Where the fold taken misses a heard band by more
+    than a decibel, or past the margin and peaks higher than the band fold, and the search with a penalty finds none
+    from the band fold, the search with multipliers runs from
+    the band fold, held so as stored to the band fold's figures: a bare impulse or a few taps that start with a zero
+    sample, from 38.62-39.05 kHz at 48 kHz and from 38.62-38.69 kHz at 44.1 kHz, peak at the sample after the zero,
+    which the correction moves; the ladder brings their top bands within the margin only on weights that raise that
+    peak, the penalty leaves the peak, the level and the shapes a little over their bounds, and both kept the band
+    fold, 1.2-2.0 dB off at 18.2 kHz, where the search with multipliers comes within the margin with every other
+    figure better and 0.35-0.61 of its energy above the Nyquist. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
         || !(byBand.above > 0))
         return taken;
 
-    const bool searched =
-        taken.miss.heardDb > searchedBeyondDb || pastTheBandFold (taken) || heavierAboveOnTheSearchedSamples (taken);
+    const bool missesOrPeaksHigher =
+        taken.miss.heardDb > searchedBeyondDb || (taken.miss.heardDb > heardBoundDb && taken.peak > byBand.peak);
+    const bool searched = missesOrPeaksHigher || pastTheBandFold (taken) || heavierAboveOnTheSearchedSamples (taken);
 
-    // Of a fold within the margin that none of these finds, the finer bins are read only where these read a figure
-    // past the band fold by half as much as a figure counts as kept. A fold pressed nearer the line than half the
-    // search's inner margin that already puts more above the Nyquist than the band fold leaves the search from it
-    // nothing to trade: few taps and impulses from 27.2-27.3 and 30.7-30.8 kHz at 44.1 kHz, 1-9 % heavier there at
-    // 0.949 dB, found no fold at 1.1-1.7 s each, where the folds it mends lie within 0.943 dB or put less there.
+    // A fold within the margin that none of these finds, and that these bins read past the band fold by half as much
+    // as a figure counts as kept to, is searched from itself here only where searchedFromItselfAsKeptPast() says; the
+    // search from itself after this one (searchedWithWholeEdgesAsStored()) takes up the others, but for a fold
+    // pressedAndHeavier().
     const auto by = pastTheBandFoldBy (taken.miss, byBand.miss);
-    const bool pressedAndHeavier =
-        taken.miss.heardDb > heardBoundDb - searchedInsideDb / 2 && taken.above > byBand.above;
-
     const bool mayBeKeptPast = !searched && taken.miss.heardDb <= heardBoundDb
                                && std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
 
-    if (mayBeKeptPast && pressedAndHeavier)
+    if (mayBeKeptPast && !searchedFromItselfAsKeptPast (taken, by))
         return taken;
 
     const bool laterAsStored = !searched && !mayBeKeptPast && storedLaterThanTheBandFold (taken);
@@ -150,9 +160,6 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     std::optional<Judged> found;
     const auto& finerBand = bandOnFiner();
     const auto finerTaken = onFiner (taken.y);
-
-    if (mayBeKeptPast && !keptPastTheBandFold (by, pastTheBandFoldBy (finerTaken.miss, finerBand.miss)))
-        return taken;
 
     // Searched for its timing alone, a fold must keep every figure as stored too, on bands that count the bins their
     // edges cross whole in both bands they touch: the lowest bands, a few finer bins wide, may be turned so far within
@@ -187,7 +194,12 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         of.judged = on.judge (std::move (s), ofStored);
         return of;
     };
-    const auto takenAsStored = heavierAboveAlone ? figuresAsStored (taken.y) : AsStored {};
+    // What a fold must keep as stored: the fold taken's figures where it is searched for less above the Nyquist alone,
+    // the band fold's once the search with multipliers runs from it; else nothing is so held.
+    std::optional<AsStored> heldAsStored;
+
+    if (heavierAboveAlone)
+        heldAsStored = figuresAsStored (taken.y);
 
     // Bands measured against a reference resampled on its own may read each band's delay some 4e-5 samples and its
     // level some 3e-6 dB apart from these, so on bands that count their edges whole or by share a fold must keep the
@@ -198,12 +210,12 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // band is held within the margin, or below the fold taken's where that reads it past the margin.
     const auto keptAsStored = [&] (const std::vector<double>& y)
     {
-        if (!heavierAboveAlone)
+        if (!heldAsStored)
             return true;
 
         const auto of = figuresAsStored (y);
         const auto& [judgedOf, wholeOf, shareOf] = of;
-        const auto& [judgedAs, wholeAs, shareAs] = takenAsStored;
+        const auto& [judgedAs, wholeAs, shareAs] = *heldAsStored;
         return keepsEdgesAndHeardAsWell ({ judgedOf.miss, judgedOf.delay }, { judgedAs.miss, judgedAs.delay })
                && keepsEdgesAndHeardAsWell (wholeOf, wholeAs, keptTolerance, reportedTolerance)
                && keepsEdgesAndHeardAsWell (shareOf, shareAs, keptTolerance, reportedTolerance)
@@ -247,6 +259,51 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         return std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
     };
 
+    // The search with multipliers from a start, its fold held as stored to heldAsStored: its bounds lie inside by as
+    // much as the readings of the stored fold, edges whole and by share, move from these bins' once a fold is pressed
+    // to them, 2e-5 dB in a shape and 5e-5 dB in a heard band for an impulse from 38.5 kHz at 44.1 kHz.
+    const auto withMultipliers = [&] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
+                                      const SearchBounds& b,
+                                      const std::function<bool (const std::vector<double>&)>& take)
+    {
+        constexpr double pressedDb = 4 * keptTolerance, pressedHeardDb = 10 * keptTolerance;
+        auto pressed = b;
+        pressed.heardDb = heardBoundDb - pressedHeardDb;
+        pressed.levelDb = std::max (b.levelDb - pressedDb, 0.0);
+        pressed.shapeDb = b.shapeDb - pressedDb;
+        pressed.wideShapeDb = b.wideShapeDb - pressedDb;
+        pressed.delay = std::max (b.delay - reportedTolerance, 0.0);
+
+        // Each timed band is held on its side of its time in the start, so that none comes later than the
+        // start's latest band on readings against another reference either: pressed to one bound, many bands
+        // came later there.
+        pressed.eachTimedBandAsTheStart = true;
+        auto& on = finerTransform();
+
+        // On the finer bins the bands that count their edges' bins whole and by share are held too, each to
+        // what the fold held as stored keeps on them less what keptAsStored asks of a fold and the same
+        // pressing: rounded to be stored, the samples move those readings by some 1e-7-1e-6 dB, well inside it.
+        const auto heldOnEdges = [&] (EdgeBins edges, const EdgeFigures& as)
+        {
+            constexpr double free = std::numeric_limits<double>::infinity();
+            auto [heard, timed] = edgeBands (on.judge, edges);
+            const SearchBounds to { .levelDb = std::max (std::abs (as.miss.levelDb) - keptTolerance - pressedDb, 0.0),
+                                    .shapeDb = as.miss.shapeDb - keptTolerance - pressedDb,
+                                    .wideShapeDb = as.miss.wideShapeDb - keptTolerance - pressedDb,
+                                    .heardDb = pressed.heardDb,
+                                    .delay = std::max (as.delay - 3 * reportedTolerance, 0.0),
+                                    .peak = free,
+                                    .beyond = free,
+                                    .eachBandAsTheStart = false,
+                                    .eachTimedBandAsTheStart = true };
+            return CountedBands { std::move (heard), std::move (timed), to };
+        };
+        multiplierSearch (j, t, on.judge, on.fft, from, M, pressed,
+                          { heldOnEdges (EdgeBins::whole, heldAsStored->whole),
+                            heldOnEdges (EdgeBins::byShare, heldAsStored->byShare) },
+                          take);
+    };
+
     if (searched || laterAsStored)
     {
         search (byBand, nullptr, penaltySearch);
@@ -266,6 +323,17 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         // seven tenths of it.
         if (!found && pastTheBandFold (taken))
             search (byBand, &byBand, penaltySearch);
+
+        // Where the fold taken still misses a heard band by more than a decibel, or past the margin and peaks higher
+        // than the band fold, the search with multipliers from the band fold, which comes to the bounds where the
+        // penalty stops short of them: a bare impulse that starts with a zero sample, from 38.7 kHz at 48 kHz, peaks at
+        // the sample after the zero, and every fold the penalty came to peaked up to 0.5 % higher than the band fold,
+        // some with the level 1.3e-4 dB worse as well.
+        if (!found && missesOrPeaksHigher)
+        {
+            heldAsStored = figuresAsStored (band);
+            search (byBand, nullptr, withMultipliers);
+        }
     }
     else
     {
@@ -273,53 +341,9 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             search (taken, &taken, penaltySearch);
 
         // Where the penalty finds none and the fold is a tenth over the band fold or more, the search with
-        // multipliers comes to the bounds themselves, on these bins and the finer ones at once: its bounds lie inside
-        // by as much as the readings of the stored fold, edges whole and by share, move from these bins' once a fold
-        // is pressed to them, 2e-5 dB in a shape and 5e-5 dB in a heard band for an impulse from 38.5 kHz at 44.1 kHz.
+        // multipliers comes to the bounds themselves, on these bins and the finer ones at once.
         if (farOverTheBandFold && !found && !wholeEdgesPastTheBandFold (taken))
-            search (taken, &taken,
-                    [&] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
-                         const SearchBounds& b, const std::function<bool (const std::vector<double>&)>& take)
-                    {
-                        constexpr double pressedDb = 4 * keptTolerance, pressedHeardDb = 10 * keptTolerance;
-                        auto pressed = b;
-                        pressed.heardDb = heardBoundDb - pressedHeardDb;
-                        pressed.levelDb = std::max (b.levelDb - pressedDb, 0.0);
-                        pressed.shapeDb = b.shapeDb - pressedDb;
-                        pressed.wideShapeDb = b.wideShapeDb - pressedDb;
-                        pressed.delay = std::max (b.delay - reportedTolerance, 0.0);
-
-                        // Each timed band is held on its side of its time in the fold taken, so that none comes later
-                        // than the fold taken's latest band on readings against another reference either: pressed to
-                        // one bound, many bands came later there.
-                        pressed.eachTimedBandAsTheStart = true;
-                        auto& on = finerTransform();
-
-                        // On the finer bins the bands that count their edges' bins whole and by share are held
-                        // too, each to what the fold taken keeps as stored on them less what keptAsStored asks of
-                        // a fold and the same pressing: rounded to be stored, the samples move those readings by
-                        // some 1e-7-1e-6 dB, well inside it.
-                        const auto heldAsStored = [&] (EdgeBins edges, const EdgeFigures& as)
-                        {
-                            constexpr double free = std::numeric_limits<double>::infinity();
-                            auto [heard, timed] = edgeBands (on.judge, edges);
-                            const SearchBounds to { .levelDb = std::max (
-                                                        std::abs (as.miss.levelDb) - keptTolerance - pressedDb, 0.0),
-                                                    .shapeDb = as.miss.shapeDb - keptTolerance - pressedDb,
-                                                    .wideShapeDb = as.miss.wideShapeDb - keptTolerance - pressedDb,
-                                                    .heardDb = pressed.heardDb,
-                                                    .delay = std::max (as.delay - 3 * reportedTolerance, 0.0),
-                                                    .peak = free,
-                                                    .beyond = free,
-                                                    .eachBandAsTheStart = false,
-                                                    .eachTimedBandAsTheStart = true };
-                            return CountedBands { std::move (heard), std::move (timed), to };
-                        };
-                        multiplierSearch (j, t, on.judge, on.fft, from, M, pressed,
-                                          { heldAsStored (EdgeBins::whole, takenAsStored.whole),
-                                            heldAsStored (EdgeBins::byShare, takenAsStored.byShare) },
-                                          take);
-                    });
+            search (taken, &taken, withMultipliers);
     }
 
     return found && (!heavierAboveAlone || found->above < taken.above) ? std::move (*found) : taken;
@@ -339,13 +363,14 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
 }
 
 /** Where the fold `taken` is within the margin and these bins read its level and shapes within half of what a figure
-    counts as kept to of the band fold's, its stored samples, on bands of the finer transform that count the bins their
-    edges cross whole in both bands they touch, may still keep the level or a shape worse than the band fold so stored
-    by as much as that, or more: a long tilted cabinet cut to 300 samples from 34.4 kHz at 48 kHz kept its shape to
-    16 kHz 1.4e-5 dB worse, and smooth cabinets cut to 1,000 samples from 38.5 and 38.6 kHz at 48 kHz their shape to
-    8 kHz 1.1e-5 to 1.3e-5 dB worse, where these bins read them within 2.5e-6 dB of it. There, where it is less than
-    twice as much, as the steps before may leave it, the search with every figure held starts from the fold taken, its
-    heard bands aimed at the fold taken's worst where that lies nearer the line than the search's usual aim: pressed
+    counts as kept to of the band fold's, or the search with every figure held does not run from it for their reading
+    it further past (searchedFromItselfAsKeptPast()), its stored samples, on bands of the finer transform that count the
+    bins their edges cross whole in both bands they touch, may still keep the level or a shape worse than the band fold
+    so stored by as much as that, or more: a long tilted cabinet cut to 300 samples from 34.4 kHz at 48 kHz kept its
+    shape to 16 kHz 1.4e-5 dB worse, and smooth cabinets cut to 1,000 samples from 38.5 and 38.6 kHz at 48 kHz their
+    shape to 8 kHz 1.1e-5 to 1.3e-5 dB worse, where these bins read them within 2.5e-6 dB of it. There, where it is less
+    than twice as much, as the steps before may leave it, the search with every figure held starts from the fold taken,
+    its heard bands aimed at the fold taken's worst where that lies nearer the line than the search's usual aim: pressed
     there, the fold taken puts less above the Nyquist than any fold the usual aim finds. So too where it is two or three
     times as much: very dark cabinets from 30.5-37.4 kHz and steep ones at 88.2 kHz kept their shape to 8 kHz 2.0e-5 to
     3.0e-5 dB worse, and a few taps at 44.1-192 kHz a shape as much; and where it is more: a few taps from 38.1 kHz at
@@ -366,13 +391,34 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
     time, than either fold's, the delay must clear theirs by twice as much as a figure is reported to. A few taps from
     38 kHz at 96 kHz took a fold 2.2e-5 samples earlier on these bands whose latest band turned to the other side, and
     that came 4.2e-5 samples later against the response resampled on its own; a steep cabinet from 38.9 kHz at 88.2 kHz
-    one whose worst heard band read 0.9498 dB on these bands and 0.9507 dB by share. */
+    one whose worst heard band read 0.9498 dB on these bands and 0.9507 dB by share.
+    A fold that these bins read past the band fold by half what a figure counts as kept to, or more, where the search
+    before does not run from it, as the finer bins read it past by less than a whole one, was searched by neither: a
+    few taps from 37.05 kHz at 96 kHz, these bins 5.1e-6 dB past, kept the shape 2.3e-5 dB worse than the fold before
+    the top bands were corrected, and dark, steep and long tilted cabinets from 29.5-33.1 kHz at 44.1-88.2 kHz
+    1.6e-5-3.0e-5 dB; found here, each keeps the level, both shapes and the delay better than that fold. One pressed
+    near the line and already heavier above the Nyquist is left as it came, here too (pressedAndHeavier()). The search
+    moves such a fold further from these bins' reading, and each band to 8 kHz, not the latest alone, must keep its
+    time on bands that count their edges' bins whole (keepsEachBandsTime()): readings against another reference may
+    find another band the latest. An impulse from 27.4 kHz at 192 kHz took a fold whose 80 Hz band came 1.5e-5
+    samples later on these bands, to 1.6e-4 under the fold taken's latest, the 160 Hz band, where against the
+    response resampled on its own it lies 4.5e-6 under the latest, and that fold came 2.5e-6 samples later there; it
+    keeps its fold, the search finding none that holds each band. Such a fold must keep the level, both shapes and the
+    delay no worse than the fold taken on bands that count their edges' bins by share too: a dark cabinet cut to 300
+    samples from 29.53 kHz at 44.1 kHz, at a thousand times its level, took one whose level read 2.0e-7 dB further
+    out by share against the response resampled on its own (1.41e-5 dB, where the fold taken's read 1.39e-5). */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
     if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
-        || taken.miss.heardDb > heardBoundDb
-        || std::ranges::any_of (pastTheBandFoldBy (taken.miss, byBand.miss),
-                                [] (double past) { return past >= keptTolerance / 2; }))
+        || taken.miss.heardDb > heardBoundDb)
+        return taken;
+
+    const auto by = pastTheBandFoldBy (taken.miss, byBand.miss);
+    const bool pastOnTheseBins = std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
+
+    if (pastOnTheseBins
+        && (pastTheBandFold (taken) || heavierAboveOnTheSearchedSamples (taken) || pressedAndHeavier (taken)
+            || searchedFromItselfAsKeptPast (taken, by)))
         return taken;
 
     const auto& wholeBand = wholeBandAsStored();
@@ -427,16 +473,18 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
             };
 
             if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (wholeBand)
-                || !clearOf (wholeTaken))
+                || !clearOf (wholeTaken) || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
                 return found.has_value();
 
-            if (farPast)
+            if (farPast || pastOnTheseBins)
             {
                 if (!takenByShare)
                     takenByShare = edgesAsStored (taken.y, EdgeBins::byShare);
 
-                if (!(edgesAsStored (y, EdgeBins::byShare).miss.heardDb
-                      <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
+                const auto share = edgesAsStored (y, EdgeBins::byShare);
+
+                if ((farPast && !(share.miss.heardDb <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
+                    || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)))
                     return found.has_value();
             }
 
@@ -444,6 +492,27 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
             return true;
         });
     return found ? std::move (*found) : taken;
+}
+
+/** Whether the search with every figure held runs from the fold `taken` itself, within the margin, whose level or a
+    shape these bins read past the band fold's by `by`, half as much as a figure counts as kept to or more: not where
+    it is pressed near the line and already heavier above the Nyquist (pressedAndHeavier()), and only where the finer
+    bins read it past too (keptPastTheBandFold()). */
+bool RowFold::searchedFromItselfAsKeptPast (const Judged& taken, const std::array<double, 3>& by) const
+{
+    return !pressedAndHeavier (taken)
+           && keptPastTheBandFold (by, pastTheBandFoldBy (onFiner (taken.y).miss, bandOnFiner().miss));
+}
+
+/** Whether the fold `taken` is pressed nearer the line than half the search's inner margin and already puts more above
+    the Nyquist than the band fold. Such a fold, read past the band fold by half what a figure counts as kept to,
+    leaves a search from itself nothing to trade, with every figure held or on its stored samples: few taps and
+    impulses from 27.2-27.3 and 30.7-30.8 kHz at 44.1 kHz, 1-9 % heavier there at 0.949 dB, found no fold at 1.1-1.7 s
+    each with every figure held, and impulses from 27.2-27.3 kHz none at 2-4 s more each on their stored samples,
+    where the folds the searches mend lie within 0.943 dB or put less there. */
+bool RowFold::pressedAndHeavier (const Judged& taken) const
+{
+    return taken.miss.heardDb > heardBoundDb - searchedInsideDb / 2 && taken.above > byBand.above;
 }
 
 /** Whether the fold `taken`, stored, comes later than the band fold stored by as much as the figures are reported to,

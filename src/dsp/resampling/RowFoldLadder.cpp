@@ -30,8 +30,9 @@ constexpr double firstTopWeight = 1.0e-5;
     from files of the lowest rates, all above the Nyquist is left free; and where even holding the bands below keeps
     the top ones from their level, as where the highest heard band reaches past the file's Nyquist, the weights alone
     hold them, last. Where `timed`, each set but the last holds the delay of each band within `timingSlack` samples of
-    the band fold's latest too. */
-RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack) const
+    the band fold's latest too, and each sample of `heldSamples` at its value. */
+RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack,
+                                        const std::vector<std::pair<int, double>>& heldSamples) const
 {
     std::vector<Held> heldSets;
     const auto holdTiming = [&] (Held& held)
@@ -39,6 +40,16 @@ RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack) const
         if (timed)
             for (auto& row : heldTimingRows (ofBand, reference, bands, timingSlack, held.numCorrected, fft))
                 held.rows.push_back (std::move (row));
+
+        for (const auto& [sample, value] : heldSamples)
+            if (sample >= 1 && sample <= held.numCorrected)
+            {
+                std::vector<double> row (static_cast<std::size_t> (held.numCorrected));
+                row[static_cast<std::size_t> (sample - 1)] = 1;
+                held.targets.resize (held.rows.size());
+                held.targets.push_back (value - band[static_cast<std::size_t> (sample)]);
+                held.rows.push_back (std::move (row));
+            }
     };
 
     for (const int span : { numCorrected, std::min (2 * numCorrected, judged - 1) })
@@ -112,7 +123,8 @@ Judged RowFold::correctedAt (double topWeight, const Held& held)
 
         // Held to first order, the energy above the Nyquist still gains that of the correction's own transform there,
         // so the row that holds it takes away as much as the last pass's correction put there.
-        std::vector<double> targets (held.rows.size());
+        auto targets = held.targets;
+        targets.resize (held.rows.size());
 
         if (held.aboveSlope > 0)
         {
@@ -245,11 +257,13 @@ private:
     pressed fold, like one on the heavier weights, puts at most twice the band fold's energy above the highest heard
     band where it can, or as much as the fold it would replace where that puts more: it weighs the bins between the
     heard band and the Nyquist more where it would put more there, and where none it tries keeps within that, the
-    ladder's fold, or the band fold, stays. */
-Judged RowFold::ladderFold (const Judged* untimed, double timingSlack)
+    ladder's fold, or the band fold, stays. Every set that holds the timing holds each sample of `heldSamples` at its
+    value too; the pressed fold tried on that set holds them at the band fold's, as it holds every row at no change. */
+Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
+                            const std::vector<std::pair<int, double>>& heldSamples)
 {
     const bool timed = untimed != nullptr;
-    const auto [heldSets, bandsHeld] = heldSetsFor (timed, timingSlack);
+    const auto [heldSets, bandsHeld] = heldSetsFor (timed, timingSlack, heldSamples);
     Ladder ladder (*this, heldSets, timed);
     std::optional<Judged>* fold = ladder.chosen();
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 /** The fold of one row as the files of its passes share it, a file to a pass: the class whose members are the steps,
@@ -62,9 +63,12 @@ public:
     std::vector<double> taperedStartsFold() const;
 
     // The ladder (RowFoldLadder.cpp) and the timing search (RowFoldTiming.cpp).
-    Judged ladderFold (const Judged* untimed, double timingSlack);
+    Judged ladderFold (const Judged* untimed, double timingSlack,
+                       const std::vector<std::pair<int, double>>& heldSamples = {});
     Judged timingSearch (Judged taken);
     std::optional<Judged> timedOverTwiceTheSpan (const Judged& taken);
+    std::optional<Judged> timedUnderThePeak (const Judged& taken,
+                                             const std::vector<std::pair<double, Judged>>& refused);
 
     // The pressed passes, the pass near the line and the turn of late stored folds (RowFoldPressed.cpp).
     Judged pressedPasses (Judged taken);
@@ -79,6 +83,9 @@ public:
     // The search with every figure held (RowFoldEveryFigureHeld.cpp).
     Judged searchedWithEveryFigureHeld (Judged taken);
     Judged searchedWithWholeEdgesAsStored (Judged taken);
+
+    // The search over the head on the exact forms (RowFoldHeadSearch.cpp).
+    Judged headSearched (Judged taken);
 
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
@@ -144,7 +151,7 @@ private:
         std::size_t bandsHeld;
     };
 
-    HeldSets heldSetsFor (bool timed, double timingSlack) const;
+    HeldSets heldSetsFor (bool timed, double timingSlack, const std::vector<std::pair<int, double>>& heldSamples) const;
     Judged correctedAt (double topWeight, const Held& held);
     bool keepsFigures (const Judged& fold, bool timed) const;
 
@@ -166,6 +173,8 @@ private:
     bool storedLaterThanTheBandFold (const Judged& taken) const;
     static std::array<double, 3> pastTheBandFoldBy (const BandMiss& taken, const BandMiss& ofBand);
     static bool keptPastTheBandFold (const std::array<double, 3>& by, const std::array<double, 3>& finerBy);
+    bool searchedFromItselfAsKeptPast (const Judged& taken, const std::array<double, 3>& by) const;
+    bool pressedAndHeavier (const Judged& taken) const;
     bool heavierAboveOnTheSearchedSamples (const Judged& taken) const;
     bool finerHoldsTheWholeRow() const noexcept;
 

@@ -3,6 +3,7 @@
 #include "dsp/resampling/FoldBands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -19,20 +20,86 @@ namespace dsp1d::ResponseFold
     above the Nyquist than the fold it replaces, but no more than that one or the band fold, whichever puts more there.
     Where that fold will not do, it runs once more with the delay of every band that times a fold held: some bright
     responses, as from 24.2 kHz at 48 kHz, keep their timing so with less above the Nyquist, while a short response has
-    too few samples to hold them all. Where neither will do, a longer correction may (timedOverTwiceTheSpan()). */
+    too few samples to hold them all. Where neither will do, a longer correction may (timedOverTwiceTheSpan()), and
+    where that finds none either, the timed folds with the samples held that rise past the peak (timedUnderThePeak()).
+ */
 Judged RowFold::timingSearch (Judged taken)
 {
-    if (taken.delay > byBand.delay + keptTolerance)
-        for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
-            if (auto timed = ladderFold (&taken, slack); timed.delay < taken.delay && keepsAsWellAs (timed, taken)
-                                                         && timed.above <= std::max (taken.above, byBand.above))
-                return timed;
+    if (!(taken.delay > byBand.delay + keptTolerance))
+        return taken;
 
-    if (taken.delay > byBand.delay + keptTolerance)
-        if (auto timed = timedOverTwiceTheSpan (taken))
-            return std::move (*timed);
+    std::vector<std::pair<double, Judged>> refused;
+
+    for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
+    {
+        auto timed = ladderFold (&taken, slack);
+
+        if (timed.delay < taken.delay && keepsAsWellAs (timed, taken)
+            && timed.above <= std::max (taken.above, byBand.above))
+            return timed;
+
+        refused.emplace_back (slack, std::move (timed));
+    }
+
+    if (auto timed = timedOverTwiceTheSpan (taken))
+        return std::move (*timed);
+
+    if (auto timed = timedUnderThePeak (taken, refused))
+        return std::move (*timed);
 
     return taken;
+}
+
+/** Holding the delay leaves the first samples of the sparsest responses free to rise past the peak of the fold taken,
+    which no fold may: a few taps from 176.4 kHz at 44.1 kHz, whose untimed fold comes 5.5e-5 samples later than the
+    band fold, keep the band fold's timing and every other figure with the ladder's timing held, but their 23rd sample
+    rises 14 % past the first, which is the peak. The sample of a refused timed fold `refused` (its timing slack and
+    the fold) that rises furthest past the fold taken's peak is then held at the fold taken's, which lies under it, and
+    the timed ladder runs again, up to peakRounds times while a sample not yet held rises past it; its fold is taken on
+    the timing search's terms: where it comes earlier than the fold taken and keeps every other figure as well. One
+    sample a round, as each sample held takes a degree of freedom from the correction: with all six that rise held at
+    once, the few taps came 1.0e-4 samples earlier than the fold before the top bands were corrected but their level
+    and shape 5.7e-6 and 4.7e-6 dB further from the response's; with the highest alone, 3.7e-5 samples earlier, the
+    level 2.0e-6 dB further and the shape nearer. */
+std::optional<Judged> RowFold::timedUnderThePeak (const Judged& taken,
+                                                  const std::vector<std::pair<double, Judged>>& refused)
+{
+    constexpr int peakRounds = 4;
+
+    for (const auto& [slack, first] : refused)
+    {
+        std::vector<std::pair<int, double>> held;
+        const Judged* timed = &first;
+        Judged again;
+
+        for (int round = 0; round < peakRounds; ++round)
+        {
+            int highest = 0;
+            double highestRise = taken.peak;
+
+            for (int n = 1; n <= numCorrected && n < static_cast<int> (timed->y.size()); ++n)
+                if (const double rise = std::abs (timed->y[static_cast<std::size_t> (n)]);
+                    rise > highestRise && std::ranges::find (held, n, &std::pair<int, double>::first) == held.end())
+                {
+                    highest = n;
+                    highestRise = rise;
+                }
+
+            if (highest == 0)
+                break;
+
+            held.emplace_back (highest, taken.y[static_cast<std::size_t> (highest)]);
+
+            again = ladderFold (&taken, slack, held);
+            timed = &again;
+
+            if (again.delay < taken.delay && keepsAsWellAs (again, taken)
+                && again.above <= std::max (taken.above, byBand.above))
+                return again;
+        }
+    }
+
+    return std::nullopt;
 }
 
 /** Whether `candidate` has the band fold's timing and keeps every other figure of the fold `taken` as well, every

@@ -1,0 +1,944 @@
+#include "dsp/resampling/HeadSearch.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/BandMeasures.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/LinearSolves.h"
+#include "dsp/resampling/PositiveDefinite.h"
+#include "dsp/resampling/QuadraticProgramme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <utility>
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+constexpr double levelTopHz = 8001, wideShapeTopHz = 16001;
+
+// How far apart, in samples, readings of a low band's delay against another reference may lie from these.
+constexpr double readingsApart = 2.5e-4;
+constexpr double dbPerNeper = 10 / std::numbers::ln10; // d (10 log10 E) = dbPerNeper dE / E
+
+// The programme: at most this many steps, each trying at most this many shortenings of its step; a step that gains
+// less than this share of the objective, feasible, ends it. The trust region starts at this share of the largest
+// sample it moves, grows by this factor after a whole step that reaches it, and stops when it shrinks below this share
+// of its start.
+constexpr int mostSteps = 12, shortenings = 5, corrections = 3;
+constexpr double leastGainShare = 1.0e-7, firstRegionShare = 0.005, leastRegionShare = 1.0e-3, regionGrowth = 2;
+
+// The elastic variable's weight against what the violation costs the merit, and the touch of curvature that keeps
+// its programme's Hessian positive definite.
+constexpr double elasticWeight = 10, elasticCurvature = 1.0e-12;
+
+// The l1 merit weighs each unit over a bound (a dB, a sample, a share of an energy) at least as this many times the
+// energy above the Nyquist of the start: the bounds are met first, the energy traded after.
+constexpr double firstMeritWeight = 1.0e3;
+
+// Each constraint is aimed this far inside its bound (in dB, samples or shares of an energy), so that the steps, which
+// come to their aims only in the limit, keep the bounds themselves; a step outside them is taken where it leaves this
+// share of the violation or less.
+constexpr double boundsAim = 5.0e-7, restoredShare = 0.9;
+
+// A constraint is a row of a step's programme from the first where the region reaches its bound, or where it lies
+// this near it (in dB or shares of an energy, or samples for a timed band); any other the step crosses becomes one.
+constexpr double nearlyHeld = 1.0e-3, nearlyTimed = 1.0e-4;
+
+/** A contiguous run of bins and the share of the first and last that counts: a band, or all bins above a frequency. */
+struct Range
+{
+    std::size_t lo, hi;
+    double loShare = 1, hiShare = 1;
+
+    double shareOf (std::size_t k) const noexcept { return k == lo ? loShare : k == hi ? hiShare : 1.0; }
+};
+
+/** The sums over each of `ranges` of a vector of `width` per bin, each bin by its share (perBin (k, out) adds bin k's
+    vector to out): each run between the ranges' edges is summed once, with the first and last bin of every range
+    apart, so that no range is a difference of sums, which would lose a faint band's digits to the bright ones below. */
+template <typename PerBin>
+std::vector<std::vector<double>> rangeSums (const std::vector<Range>& ranges, std::size_t width, const PerBin& perBin)
+{
+    std::vector<std::size_t> points;
+
+    for (const auto& r : ranges)
+        points.insert (points.end(), { r.lo, r.lo + 1, r.hi, r.hi + 1 });
+
+    std::ranges::sort (points);
+    points.erase (std::unique (points.begin(), points.end()), points.end());
+    const auto runs = points.size() - 1;
+
+    // Only the runs some range covers are summed.
+    std::vector<int> cover (runs + 1);
+
+    for (const auto& r : ranges)
+    {
+        ++cover[static_cast<std::size_t> (std::ranges::lower_bound (points, r.lo) - points.begin())];
+        --cover[static_cast<std::size_t> (std::ranges::lower_bound (points, r.hi + 1) - points.begin())];
+    }
+
+    std::vector<std::vector<double>> ofRun (runs);
+
+    for (std::size_t s = 0, covering = 0; s < runs; ++s)
+    {
+        covering = static_cast<std::size_t> (static_cast<long> (covering) + cover[s]);
+
+        if (covering == 0)
+            continue;
+
+        ofRun[s].assign (width, 0.0);
+
+        for (auto k = points[s]; k < points[s + 1]; ++k)
+            perBin (k, ofRun[s].data());
+    }
+
+    std::vector<std::vector<double>> sums;
+
+    for (const auto& r : ranges)
+    {
+        std::vector<double> sum (width);
+
+        for (auto s = static_cast<std::size_t> (std::ranges::lower_bound (points, r.lo) - points.begin());
+             s < runs && points[s] <= r.hi; ++s)
+        {
+            const double share = points[s + 1] - points[s] == 1 ? r.shareOf (points[s]) : 1.0;
+
+            for (std::size_t i = 0; i < width; ++i)
+                sum[i] += share * ofRun[s][i];
+        }
+
+        sums.push_back (std::move (sum));
+    }
+
+    return sums;
+}
+
+/** t (d) = sum over the range's bins k, each by its share, of cos (2 pi k d / N), d = 0 .. M - 1: the first row of the
+    Toeplitz form of a range's energy in the samples, by the closed form of the Dirichlet kernel. */
+std::vector<double> toeplitzOf (const Range& r, int N, int M)
+{
+    std::vector<double> t (static_cast<std::size_t> (M));
+
+    for (int d = 0; d < M; ++d)
+    {
+        const double phi = 2 * std::numbers::pi * d / N;
+        const auto at = [phi] (std::size_t k) { return std::cos (static_cast<double> (k) * phi); };
+        const double lo = static_cast<double> (r.lo), hi = static_cast<double> (r.hi);
+        double sum = d == 0 ? hi - lo + 1
+                            : (std::sin ((hi + 0.5) * phi) - std::sin ((lo - 0.5) * phi)) / (2 * std::sin (phi / 2));
+
+        if (r.lo == r.hi)
+            sum = r.loShare * at (r.lo);
+        else
+            sum += (r.loShare - 1) * at (r.lo) + (r.hiShare - 1) * at (r.hi);
+
+        t[static_cast<std::size_t> (d)] = sum;
+    }
+
+    return t;
+}
+
+/** An energy as a quadratic form in the head x: E = c + 2 b'x + x'Tx, T (n, m) = t (|n - m|). */
+struct EnergyForm
+{
+    double c = 0;
+    std::vector<double> b, t;
+};
+
+/** A cross spectrum as a linear form in the head: C = c + sum x_n p_n, as real and imaginary parts. */
+struct CrossForm
+{
+    double re = 0, im = 0;
+    std::vector<double> pRe, pIm;
+};
+
+/** T x for the Toeplitz form of first row t. */
+void toeplitzTimes (const std::vector<double>& t, const std::vector<double>& x, std::vector<double>& out)
+{
+    const auto M = x.size();
+
+    for (std::size_t n = 0; n < M; ++n)
+    {
+        double sum = 0;
+
+        for (std::size_t m = 0; m < n; ++m)
+            sum += t[n - m] * x[m];
+
+        for (std::size_t m = n; m < M; ++m)
+            sum += t[m - n] * x[m];
+
+        out[n] = sum;
+    }
+}
+
+/** The value and gradient of an energy form at x. */
+double energyAt (const EnergyForm& e, const std::vector<double>& x, std::vector<double>& gradient)
+{
+    toeplitzTimes (e.t, x, gradient);
+    double value = e.c;
+
+    for (std::size_t n = 0; n < x.size(); ++n)
+    {
+        value += x[n] * (2 * e.b[n] + gradient[n]);
+        gradient[n] = 2 * (e.b[n] + gradient[n]);
+    }
+
+    return value;
+}
+
+/** A reading's bands as forms, and where each figure of it counts. */
+struct ReadingForms
+{
+    struct Band
+    {
+        EnergyForm energy;
+        double ofReference;
+        bool levelled, wide;
+    };
+
+    struct Timed
+    {
+        CrossForm cross;
+        double omega; // radians a sample at its centre
+        double side;  // +1 where the start's phase leads the reference's, else -1
+        double scale; // the start's cross spectrum's magnitude
+        double delay; // how late it may come, in samples
+    };
+
+    std::vector<Band> bands;
+    std::vector<Timed> timed;
+    EnergyForm above, beyond;
+    HeadBounds bounds;
+    std::size_t levelled = 0;
+};
+
+/** The forms of every reading on one judge's transform, where the fold's samples 1 .. M are the head: each bin's part
+    of each form is found once for all of them. */
+void formsOnOneTransform (const std::vector<double>& start, int M, const std::vector<const HeadReading*>& on,
+                          std::vector<ReadingForms*>& into)
+{
+    const auto& judge = *on.front()->judge;
+    auto& fft = *on.front()->fft;
+    const int N = judge.size;
+    const auto last = judge.bins() - 1;
+
+    auto fixed = start;
+    std::fill (fixed.begin() + 1, fixed.begin() + 1 + M, 0.0);
+    const Bins Y (fft, fixed.data(), judge.judged);
+    const auto& R = judge.reference;
+
+    std::size_t firstAbove = 0, firstBeyond = 0;
+
+    while (firstAbove <= last && judge.hzOf (firstAbove) < judge.bands.fileNyquist)
+        ++firstAbove;
+
+    while (firstBeyond <= last && !(judge.hzOf (firstBeyond) > judge.bands.fitTop))
+        ++firstBeyond;
+
+    std::vector<Range> energies, crosses;
+
+    for (const auto* reading : on)
+    {
+        for (const auto& band : reading->heard)
+            energies.push_back ({ band.lo, band.hi, band.loShare, band.hiShare });
+
+        for (const auto& band : reading->timed)
+            crosses.push_back ({ band.lo, band.hi });
+    }
+
+    const auto aboveAt = energies.size();
+    energies.push_back ({ std::min (firstAbove, last), last });
+    energies.push_back ({ std::min (firstBeyond, last), last });
+
+    const auto Mu = static_cast<std::size_t> (M);
+    const auto turnsOf = [&] (std::size_t k)
+    {
+        const double theta = 2 * std::numbers::pi * static_cast<double> (k) / N;
+        return std::pair { std::cos (theta), -std::sin (theta) };
+    };
+
+    // Bin k adds |Y|^2 and Re (conj (Y) e^{-i theta n}) for n = 1 .. M.
+    const auto energySums = rangeSums (energies, Mu + 1,
+                                       [&] (std::size_t k, double* out)
+                                       {
+                                           const auto [cr, ci] = turnsOf (k);
+                                           double zr = Y.re[k], zi = -Y.im[k];
+                                           out[0] += zr * zr + zi * zi;
+
+                                           for (std::size_t n = 1; n <= Mu; ++n)
+                                           {
+                                               const double r = zr * cr - zi * ci;
+                                               zi = zr * ci + zi * cr;
+                                               zr = r;
+                                               out[n] += zr;
+                                           }
+                                       });
+
+    // Bin k adds Y conj (R) and e^{-i theta n} conj (R) for n = 1 .. M.
+    const auto crossSums = rangeSums (crosses, 2 * Mu + 2,
+                                      [&] (std::size_t k, double* out)
+                                      {
+                                          const auto [cr, ci] = turnsOf (k);
+                                          out[0] += Y.re[k] * R.re[k] + Y.im[k] * R.im[k];
+                                          out[1] += Y.im[k] * R.re[k] - Y.re[k] * R.im[k];
+                                          double zr = R.re[k], zi = -R.im[k];
+
+                                          for (std::size_t n = 1; n <= Mu; ++n)
+                                          {
+                                              const double r = zr * cr - zi * ci;
+                                              zi = zr * ci + zi * cr;
+                                              zr = r;
+                                              out[2 * n] += zr;
+                                              out[2 * n + 1] += zi;
+                                          }
+                                      });
+
+    const auto energyForm = [&] (std::size_t i)
+    {
+        const auto& s = energySums[i];
+        return EnergyForm { s[0], std::vector<double> (s.begin() + 1, s.end()), toeplitzOf (energies[i], N, M) };
+    };
+
+    std::size_t e = 0, c = 0;
+
+    for (std::size_t r = 0; r < on.size(); ++r)
+    {
+        auto& forms = *into[r];
+        const auto& reading = *on[r];
+        forms.bounds = reading.bounds;
+        forms.above = energyForm (aboveAt);
+        forms.beyond = energyForm (aboveAt + 1);
+
+        for (const auto& band : reading.heard)
+        {
+            const double ofReference = band.in (judge.power);
+            auto energy = energyForm (e++);
+
+            // The judge leaves out a band with no energy in either, as this does.
+            if (!(ofReference > 0) || !(energy.c > 0 || ofReference > 0))
+                continue;
+
+            const bool levelled = band.hz < levelTopHz;
+            forms.levelled += levelled ? 1 : 0;
+            forms.bands.push_back ({ std::move (energy), ofReference, levelled,
+                                     band.hz < std::min (wideShapeTopHz, judge.bands.timingTop) });
+        }
+
+        for (const auto& band : reading.timed)
+        {
+            const auto& s = crossSums[c++];
+            CrossForm cross { s[0], s[1], std::vector<double> (Mu), std::vector<double> (Mu) };
+
+            for (std::size_t n = 0; n < Mu; ++n)
+            {
+                cross.pRe[n] = s[2 * n + 2];
+                cross.pIm[n] = s[2 * n + 3];
+            }
+
+            double re = cross.re, im = cross.im;
+
+            for (std::size_t n = 0; n < Mu; ++n)
+            {
+                re += start[n + 1] * cross.pRe[n];
+                im += start[n + 1] * cross.pIm[n];
+            }
+
+            // Each band comes no later than the later of its delay in the start and the bound less twice as far as
+            // readings against another reference may lie apart: pressed onto the bound, a band that lay well
+            // inside it may read later than the start's latest band there.
+            const double omega = 2 * std::numbers::pi * band.hz / judge.bands.targetRate;
+            const double delay = std::min (reading.bounds.delay, std::max (std::abs (std::atan2 (im, re)) / omega,
+                                                                           reading.bounds.delay - 2 * readingsApart));
+            forms.timed.push_back ({ std::move (cross), omega, im >= 0 ? 1.0 : -1.0, std::hypot (re, im), delay });
+        }
+    }
+}
+
+/** What a constraint is of, so that its curvature can be put in the Hessian of the Lagrangian. */
+enum class Holds
+{
+    bandAbove, // a band's difference less the level, over its bound
+    bandBelow, // the level less a band's difference, over its bound
+    levelAbove,
+    levelBelow,
+    timedLate,  // a timed band's phase past its bound on its side
+    timedSide,  // a timed band's phase on the other side
+    beyondOver, // the energy above the highest heard band, as a share over its bound
+    aboveOver   // the energy above the Nyquist, as a share over its bound
+};
+
+struct Constraint
+{
+    Holds holds;
+    std::size_t reading, index;
+};
+
+/** Every form read at one head: the objective, each constraint's value and gradient, and what the Hessian needs. */
+struct Point
+{
+    std::vector<double> x;
+    double f = 0;
+    std::vector<double> df;
+    std::vector<double> g;
+    std::vector<std::vector<double>> dg;
+
+    // Per reading and band: its energy and that energy's gradient.
+    std::vector<std::vector<double>> energy;
+    std::vector<std::vector<std::vector<double>>> dEnergy;
+
+    double violation() const
+    {
+        double v = 0;
+
+        for (double gi : g)
+            v += std::max (gi, 0.0);
+
+        return v;
+    }
+
+    /** Whether every bound is kept: the programme aims each constraint `boundsAim` inside it. */
+    bool feasible() const
+    {
+        return std::ranges::all_of (g, [] (double gi) { return gi <= boundsAim; });
+    }
+};
+
+class Programme
+{
+public:
+    Programme (std::vector<ReadingForms> forms, std::size_t lightened)
+        : forms (std::move (forms)), lightened (lightened)
+    {
+        for (std::size_t r = 0; r < this->forms.size(); ++r)
+        {
+            const auto& of = this->forms[r];
+
+            for (std::size_t j = 0; j < of.bands.size(); ++j)
+                constraints.insert (constraints.end(), { { Holds::bandAbove, r, j }, { Holds::bandBelow, r, j } });
+
+            if (of.levelled > 0)
+                constraints.insert (constraints.end(), { { Holds::levelAbove, r, 0 }, { Holds::levelBelow, r, 0 } });
+
+            for (std::size_t j = 0; j < of.timed.size(); ++j)
+                constraints.insert (constraints.end(), { { Holds::timedLate, r, j }, { Holds::timedSide, r, j } });
+
+            if (std::isfinite (of.bounds.beyond))
+                constraints.push_back ({ Holds::beyondOver, r, 0 });
+
+            if (r != lightened && std::isfinite (of.bounds.above))
+                constraints.push_back ({ Holds::aboveOver, r, 0 });
+        }
+    }
+
+    const std::vector<Constraint>& held() const noexcept { return constraints; }
+
+    Point at (std::vector<double> x) const
+    {
+        const auto M = x.size();
+        Point p;
+        p.x = std::move (x);
+        p.df.resize (M);
+        const auto& objective = forms[lightened].above;
+        scale = scale > 0 ? scale : std::max (energyAt (objective, p.x, p.df), std::numeric_limits<double>::min());
+        p.f = energyAt (objective, p.x, p.df) / scale;
+
+        for (auto& d : p.df)
+            d /= scale;
+
+        std::vector<double> level (forms.size()), gradient (M);
+        std::vector<std::vector<double>> dLevel (forms.size(), std::vector<double> (M));
+        p.energy.resize (forms.size());
+        p.dEnergy.resize (forms.size());
+
+        for (std::size_t r = 0; r < forms.size(); ++r)
+        {
+            const auto& of = forms[r];
+
+            for (const auto& band : of.bands)
+            {
+                p.energy[r].push_back (energyAt (band.energy, p.x, gradient));
+                p.dEnergy[r].push_back (gradient);
+
+                if (band.levelled)
+                {
+                    level[r] += differenceOf (band, p.energy[r].back()) / static_cast<double> (of.levelled);
+
+                    for (std::size_t n = 0; n < M; ++n)
+                        dLevel[r][n] +=
+                            dbPerNeper * gradient[n] / p.energy[r].back() / static_cast<double> (of.levelled);
+                }
+            }
+        }
+
+        for (const auto& [holds, r, j] : constraints)
+        {
+            const auto& of = forms[r];
+            std::vector<double> d (M);
+            double g = 0;
+
+            switch (holds)
+            {
+                case Holds::bandAbove:
+                case Holds::bandBelow:
+                {
+                    const double sign = holds == Holds::bandAbove ? 1 : -1;
+                    const auto& band = of.bands[j];
+                    const double E = p.energy[r][j];
+                    g = sign * (differenceOf (band, E) - level[r]) - boundOf (of, band);
+
+                    for (std::size_t n = 0; n < M; ++n)
+                        d[n] = sign * (dbPerNeper * p.dEnergy[r][j][n] / E - dLevel[r][n]);
+
+                    break;
+                }
+                case Holds::levelAbove:
+                case Holds::levelBelow:
+                {
+                    const double sign = holds == Holds::levelAbove ? 1 : -1;
+                    g = sign * level[r] - of.bounds.levelDb;
+
+                    for (std::size_t n = 0; n < M; ++n)
+                        d[n] = sign * dLevel[r][n];
+
+                    break;
+                }
+                case Holds::timedLate:
+                case Holds::timedSide:
+                {
+                    // Linear in the head: the phase within [0, omega delay] on its side is a cone of the cross
+                    // spectrum, read in samples at the start's magnitude.
+                    const auto& t = of.timed[j];
+                    double re = t.cross.re, im = t.cross.im;
+
+                    for (std::size_t n = 0; n < M; ++n)
+                    {
+                        re += p.x[n] * t.cross.pRe[n];
+                        im += p.x[n] * t.cross.pIm[n];
+                    }
+
+                    const double per = 1 / (t.omega * t.scale);
+
+                    if (holds == Holds::timedLate)
+                    {
+                        const double turn = t.omega * t.delay, c = std::cos (turn), s = std::sin (turn);
+                        g = (t.side * im * c - re * s) * per;
+
+                        for (std::size_t n = 0; n < M; ++n)
+                            d[n] = (t.side * t.cross.pIm[n] * c - t.cross.pRe[n] * s) * per;
+                    }
+                    else
+                    {
+                        g = -t.side * im * per;
+
+                        for (std::size_t n = 0; n < M; ++n)
+                            d[n] = -t.side * t.cross.pIm[n] * per;
+                    }
+
+                    break;
+                }
+                case Holds::beyondOver:
+                case Holds::aboveOver:
+                {
+                    const bool beyond = holds == Holds::beyondOver;
+                    const double bound = beyond ? of.bounds.beyond : of.bounds.above;
+                    g = energyAt (beyond ? of.beyond : of.above, p.x, d) / bound - 1;
+
+                    for (auto& dn : d)
+                        dn /= bound;
+
+                    break;
+                }
+            }
+
+            p.g.push_back (g + boundsAim);
+            p.dg.push_back (std::move (d));
+        }
+
+        return p;
+    }
+
+    /** The Hessian of the Lagrangian at `p` with the multipliers `lambda` of held(), M by M, row after row. */
+    std::vector<double> hessian (const Point& p, const std::vector<double>& lambda) const
+    {
+        const auto M = p.x.size();
+        std::vector<double> H (M * M);
+        const auto addToeplitz = [&] (const std::vector<double>& t, double w)
+        {
+            for (std::size_t n = 0; n < M; ++n)
+                for (std::size_t m = 0; m < M; ++m)
+                    H[n * M + m] += w * t[n > m ? n - m : m - n];
+        };
+
+        addToeplitz (forms[lightened].above.t, 2 / scale);
+
+        // Each band's difference in dB, weighted by its own multipliers and its share of its reading's level's.
+        std::vector<std::vector<double>> weight (forms.size());
+        std::vector<double> ofLevel (forms.size());
+
+        for (std::size_t r = 0; r < forms.size(); ++r)
+            weight[r].assign (forms[r].bands.size(), 0.0);
+
+        for (std::size_t i = 0; i < constraints.size(); ++i)
+        {
+            const auto& [holds, r, j] = constraints[i];
+            const double l = lambda[i];
+
+            if (holds == Holds::bandAbove || holds == Holds::bandBelow)
+            {
+                const double sign = holds == Holds::bandAbove ? 1 : -1;
+                weight[r][j] += sign * l;
+                ofLevel[r] -= sign * l;
+            }
+            else if (holds == Holds::levelAbove || holds == Holds::levelBelow)
+                ofLevel[r] += (holds == Holds::levelAbove ? 1 : -1) * l;
+            else if (holds == Holds::beyondOver && l != 0)
+                addToeplitz (forms[r].beyond.t, 2 * l / forms[r].bounds.beyond);
+            else if (holds == Holds::aboveOver && l != 0)
+                addToeplitz (forms[r].above.t, 2 * l / forms[r].bounds.above);
+        }
+
+        for (std::size_t r = 0; r < forms.size(); ++r)
+            for (std::size_t j = 0; j < forms[r].bands.size(); ++j)
+            {
+                const auto& band = forms[r].bands[j];
+                const double w =
+                    weight[r][j] + (band.levelled ? ofLevel[r] / static_cast<double> (forms[r].levelled) : 0.0);
+
+                if (w == 0)
+                    continue;
+
+                // d2 (10 log10 E) = dbPerNeper (2 T / E - dE dE' / E^2).
+                const double E = p.energy[r][j];
+                const auto& dE = p.dEnergy[r][j];
+                addToeplitz (band.energy.t, w * dbPerNeper * 2 / E);
+
+                for (std::size_t n = 0; n < M; ++n)
+                    for (std::size_t m = 0; m < M; ++m)
+                        H[n * M + m] -= w * dbPerNeper * dE[n] * dE[m] / (E * E);
+            }
+
+        return H;
+    }
+
+private:
+    static double differenceOf (const ReadingForms::Band& band, double E)
+    {
+        return 10 * std::log10 (E / band.ofReference);
+    }
+
+    static double boundOf (const ReadingForms& of, const ReadingForms::Band& band)
+    {
+        double bound = of.bounds.heardDb;
+
+        if (band.levelled)
+            bound = std::min (bound, of.bounds.shapeDb);
+
+        if (band.wide)
+            bound = std::min (bound, of.bounds.wideShapeDb);
+
+        return bound;
+    }
+
+    std::vector<ReadingForms> forms;
+    std::size_t lightened;
+    std::vector<Constraint> constraints;
+    mutable double scale = 0; // the start's energy above the Nyquist on the lightened reading
+};
+
+/** One step's quadratic programme at `point`, in the step p and an elastic variable theta: each constraint asks the
+    step for the whole of its violation off on its linear model, or, where no step within the region can take all of
+    it, for the same share off every one (each row a_i'p + g_i <= theta max (g_i, 0), theta weighed far above what its
+    violation costs the merit), so that the programme is never infeasible and its step lowers the violation wherever
+    the model can. Only the constraints the region can reach are rows at first; one the step crosses without being a
+    row becomes one. */
+class StepProgramme
+{
+public:
+    StepProgramme (const Point& point, const std::vector<double>& W, const std::vector<Constraint>& held, double region,
+                   double peak, double nu)
+        : point (point), Mu (point.x.size()), isRow (held.size())
+    {
+        const double violation = point.violation();
+        const auto Me = Mu + 1;
+        We.resize (Me * Me);
+        ge = point.df;
+
+        for (std::size_t n = 0; n < Mu; ++n)
+        {
+            std::copy (W.begin() + static_cast<std::ptrdiff_t> (n * Mu),
+                       W.begin() + static_cast<std::ptrdiff_t> ((n + 1) * Mu),
+                       We.begin() + static_cast<std::ptrdiff_t> (n * Me));
+            le.push_back (std::max (-region, -peak - point.x[n]));
+            ue.push_back (std::max (std::min (region, peak - point.x[n]), le.back()));
+        }
+
+        We[Me * Me - 1] = elasticCurvature;
+        ge.push_back (elasticWeight * nu * violation);
+        le.push_back (0);
+        ue.push_back (violation > 0 ? 1 : 0);
+
+        for (std::size_t i = 0; i < held.size(); ++i)
+        {
+            const bool timed = held[i].holds == Holds::timedLate || held[i].holds == Holds::timedSide;
+            const double reach = std::min (std::sqrt (dot (point.dg[i].data(), point.dg[i].data(), Mu)) * region,
+                                           timed ? nearlyTimed : nearlyHeld);
+
+            if (point.g[i] + reach >= 0)
+            {
+                isRow[i] = true;
+                rows.push_back (i);
+            }
+        }
+    }
+
+    /** The step, its rows grown by those it crosses and solved again, a few times at most: the last may still
+        cross one, whose bound the step's end is judged on as on every other. */
+    std::optional<QpSolution> step()
+    {
+        std::optional<QpSolution> solved;
+
+        for (int round = 0; round < crossingRounds; ++round)
+        {
+            solved = with (point.g);
+
+            if (!solved)
+                return solved;
+
+            bool crossed = false;
+
+            for (std::size_t i = 0; i < isRow.size(); ++i)
+                if (!isRow[i] && point.g[i] + dot (point.dg[i].data(), solved->p.data(), Mu) > 0)
+                {
+                    isRow[i] = crossed = true;
+                    rows.push_back (i);
+                }
+
+            if (!crossed)
+                return solved;
+        }
+
+        return solved;
+    }
+
+    /** The step with the constant of each row's model `constant`: the constraints' values at the point, or, for a
+        second-order correction, their values at the step's end less its first-order part. */
+    std::optional<QpSolution> with (const std::vector<double>& constant) const
+    {
+        QuadraticProgramme qp { We, ge, {}, {}, le, ue };
+
+        for (auto i : rows)
+        {
+            auto row = point.dg[i];
+            row.push_back (-std::max (point.g[i], 0.0));
+            qp.a.push_back (std::move (row));
+            qp.h.push_back (-constant[i]);
+        }
+
+        auto found = solveInterior (qp);
+
+        if (found)
+            found->p.resize (Mu);
+
+        return found;
+    }
+
+    /** The multipliers of every constraint, none for those that were no rows of the programme `solved` solves. */
+    std::vector<double> multipliers (const QpSolution& solved) const
+    {
+        std::vector<double> lambda (isRow.size());
+
+        for (std::size_t r = 0; r < std::min (rows.size(), solved.z.size()); ++r)
+            lambda[rows[r]] = std::max (solved.z[r], 0.0);
+
+        return lambda;
+    }
+
+private:
+    static constexpr int crossingRounds = 4;
+
+    const Point& point;
+    const std::size_t Mu;
+    std::vector<double> We, ge, le, ue;
+    std::vector<std::size_t> rows;
+    std::vector<bool> isRow;
+};
+
+/** The head at `point` moved by `step`, times `along`. */
+Point movedBy (const Programme& programme, const Point& point, const std::vector<double>& step, double along)
+{
+    auto x = point.x;
+
+    for (std::size_t n = 0; n < x.size(); ++n)
+        x[n] += along * step[n];
+
+    return programme.at (std::move (x));
+}
+
+/** Where the step from `point` descends, as `descends` (trial, along) judges it: the whole step; where that misses,
+    the whole step corrected to second order from its end, again from each corrected end that comes nearer the bounds
+    (the curvature of the bands it crosses may be why it misses: the Maratos effect); else the step halved until it
+    descends. `along` is the share of the step taken. */
+template <typename Descends>
+std::optional<Point> descended (const Programme& programme, const Point& point, const StepProgramme& of,
+                                const QpSolution& solved, const Descends& descends, double& along)
+{
+    const auto Mu = point.x.size();
+    along = 1;
+    auto end = movedBy (programme, point, solved.p, 1);
+
+    if (descends (end, 1))
+        return end;
+
+    auto d = solved.p;
+
+    for (int correction = 0; correction < corrections; ++correction)
+    {
+        std::vector<double> constant (point.g.size());
+
+        for (std::size_t i = 0; i < constant.size(); ++i)
+            constant[i] = end.g[i] - dot (point.dg[i].data(), d.data(), Mu);
+
+        const auto corrected = of.with (constant);
+
+        if (!corrected)
+            break;
+
+        auto correctedEnd = movedBy (programme, point, corrected->p, 1);
+
+        if (descends (correctedEnd, 1))
+            return correctedEnd;
+
+        if (!(correctedEnd.violation() < end.violation()))
+            break;
+
+        end = std::move (correctedEnd);
+        d = corrected->p;
+    }
+
+    for (int tries = 1; tries < shortenings; ++tries)
+    {
+        along /= 2;
+        auto trial = movedBy (programme, point, solved.p, along);
+
+        if (descends (trial, along))
+            return trial;
+    }
+
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<std::vector<double>> headSearch (const std::vector<double>& start, int M, double peak,
+                                               const std::vector<HeadReading>& readings, std::size_t lightened)
+{
+    if (M < 1 || static_cast<std::size_t> (M) + 1 > start.size() || lightened >= readings.size())
+        return std::nullopt;
+
+    for (std::size_t n = 0; n < start.size(); ++n)
+        if ((n < 1 || n > static_cast<std::size_t> (M)) && std::abs (start[n]) > peak)
+            return std::nullopt;
+
+    // The forms, a transform at a time.
+    std::vector<ReadingForms> forms (readings.size());
+    std::map<const FoldJudge*, std::pair<std::vector<const HeadReading*>, std::vector<ReadingForms*>>> byJudge;
+
+    for (std::size_t r = 0; r < readings.size(); ++r)
+    {
+        auto& [on, into] = byJudge[readings[r].judge];
+        on.push_back (&readings[r]);
+        into.push_back (&forms[r]);
+    }
+
+    for (auto& [judge, of] : byJudge)
+        formsOnOneTransform (start, M, of.first, of.second);
+
+    const Programme programme (std::move (forms), lightened);
+    const auto& held = programme.held();
+    const auto Mu = static_cast<std::size_t> (M);
+
+    auto point = programme.at (std::vector<double> (start.begin() + 1, start.begin() + 1 + M));
+    const double startF = point.f;
+    std::optional<Point> best;
+    std::vector<double> lambda (held.size()), eigenvectors;
+    double region = 0, nu = firstMeritWeight;
+
+    for (std::size_t n = 0; n < Mu; ++n)
+        region = std::max (region, std::abs (point.x[n]));
+
+    region *= firstRegionShare;
+    const double leastRegion = region * leastRegionShare;
+
+    if (!(region > 0))
+        return std::nullopt;
+
+    for (int step = 0; step < mostSteps && region > leastRegion; ++step)
+    {
+        auto W = programme.hessian (point, lambda);
+        positiveDefinite (W, Mu, eigenvectors);
+        StepProgramme of (point, W, held, region, peak, nu);
+        const auto solved = of.step();
+
+        if (!solved)
+            break;
+
+        auto stepLambda = of.multipliers (*solved);
+
+        for (double l : stepLambda)
+            nu = std::max (nu, 1.5 * l);
+
+        // Within every bound, a step is taken where it lowers the objective and stays within them; outside, where it
+        // comes within them, takes a tenth of the violation off, or lowers the l1 merit by a part of what the model
+        // promises.
+        const double slope = dot (point.df.data(), solved->p.data(), Mu) - nu * point.violation();
+        const auto merit = [nu] (const Point& p) { return p.f + nu * p.violation(); };
+        const double before = merit (point);
+        const auto descends = [&] (const Point& trial, double along)
+        {
+            if (point.feasible())
+                return trial.feasible() && trial.f < point.f;
+
+            return trial.feasible() || trial.violation() <= restoredShare * point.violation()
+                   || merit (trial) <= before + 1.0e-4 * along * std::min (slope, 0.0);
+        };
+
+        double alpha = 1, stepLength = 0;
+
+        for (double d : solved->p)
+            stepLength = std::max (stepLength, std::abs (d));
+
+        auto next = descended (programme, point, of, *solved, descends, alpha);
+
+        if (!next)
+        {
+            region /= 4;
+            continue;
+        }
+
+        const double gained = point.f - next->f;
+        point = std::move (*next);
+        lambda = std::move (stepLambda);
+
+        if (alpha == 1 && stepLength >= 0.9 * region)
+            region *= regionGrowth;
+        else if (alpha < 1)
+            region = std::max (alpha * stepLength, leastRegion);
+
+        if (point.feasible() && (!best || point.f < best->f))
+            best = point;
+
+        if (point.feasible() && std::abs (gained) <= leastGainShare * startF)
+            break;
+    }
+
+    if (!best || !(best->f < startF))
+        return std::nullopt;
+
+    auto y = start;
+    std::copy (best->x.begin(), best->x.end(), y.begin() + 1);
+    return y;
+}
+} // namespace dsp1d::ResponseFold

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "dsp/resampling/FoldJudge.h"
+
+#include <optional>
+#include <vector>
+
+namespace dsp1d
+{
+template <typename T>
+class FFTKernel;
+}
+
+/** The search over a fold's head on the exact forms of its figures: with every sample but 1 .. M fixed, each band's
+    energy, the energy above the file's Nyquist and above the highest heard band are quadratic forms in those samples
+    (Toeplitz, from the bins they count), and each timed band's cross spectrum with the response is linear in them.
+    A sequential quadratic programme on those forms, with the Hessian of the Lagrangian (each band's form weighted by
+    its multiplier) so that its steps follow the bands' curvature, finds the head that puts least above the Nyquist on
+    one reading with every figure of every reading held to its bound. Called by the thread that folds a response. */
+namespace dsp1d::ResponseFold
+{
+/** What a reading's figures are held to: the level, both shapes and every heard band in dB, each timed band's delay in
+    samples, and the energies above the Nyquist and above the highest heard band. */
+struct HeadBounds
+{
+    double levelDb, shapeDb, wideShapeDb, heardDb, delay, above, beyond;
+};
+
+/** One reading of a fold's figures: the judge whose bins and reference it reads on, the transform of its size, the
+    heard bands as it counts their bins, the bands it times, and the bounds it holds them to. Each timed band is held on
+    the side of its time the start has it. */
+struct HeadReading
+{
+    const FoldJudge* judge;
+    FFTKernel<double>* fft;
+    std::vector<HeardBins> heard;
+    std::vector<TimedBand> timed;
+    HeadBounds bounds;
+};
+
+/** The fold `start` with its samples 1 .. `M` searched for the least energy above the file's Nyquist on
+    `readings[lightened]`, every figure of every reading within its bounds, each sample moved within `peak`: the best
+    head the forms find within every bound, where it puts less there than `start`; else none. The forms are exact, so
+    what the search holds is what those readings read of the fold as it comes out; a caller judges it as stored. */
+std::optional<std::vector<double>> headSearch (const std::vector<double>& start, int M, double peak,
+                                               const std::vector<HeadReading>& readings, std::size_t lightened);
+} // namespace dsp1d::ResponseFold

@@ -1,0 +1,191 @@
+#include "dsp/resampling/RowFoldSteps.h"
+
+#include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/EdgeFigures.h"
+#include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/HeadSearch.h"
+#include "dsp/resampling/StoredTiming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+// The search over the head on the exact forms (headSearch()): where the fold taken still puts more above the file's
+// Nyquist than the band fold, its samples 1 .. 64 are searched for less there with every figure the fold is taken on
+// held, on the four readings that take it.
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+// The samples of the head the search moves, after the first.
+constexpr int headSamples = 64;
+
+// How far inside its bound each figure is aimed: on the judge's bins, which read the fold as it comes out, by the
+// rounding of the forms; on the finer ones, which read it as stored, by as much as the rounding to single precision
+// moves a figure (1e-7 to 1e-6 dB, a few millionths of a sample), and a little more.
+constexpr double formsInsideDb = 1.0e-7, formsInsideDelay = 1.0e-7;
+constexpr double storedInsideDb = 3.0e-6, storedInsideDelay = 3.0e-6;
+
+// Readings on still finer bins and against a reference resampled on its own find a heard band near the line up to
+// 1e-4 dB further out than these: a heard band is aimed twice as far inside the margin. On bins eight times finer
+// than the finer ones, whose edges fall elsewhere, a long tilted cabinet cut to 1,000 samples from 34.3 kHz at 48 kHz
+// whose wide shape these read 1.1e-5 dB better came 3.6e-6 dB worse: on bands that count their edges' bins whole or
+// by share, the level and both shapes are aimed this much further inside what the acceptance asks.
+constexpr double heardInsideDb = 2.0e-4, edgesInsideDb = 2.0e-5;
+
+// The search runs for a fold that puts no more than this many times the band fold's energy above the Nyquist: of the
+// folds further over, the brightest cabinets from 38.5-38.8 kHz at 44.1 kHz, it brings none to the band fold's, at a
+// second or more each.
+constexpr double farthestOver = 1.15;
+
+// A figure as reported: ten times finer than it counts as kept to.
+constexpr double reportedTolerance = 10 * keptTolerance;
+
+/** The bounds of a reading that holds each figure no worse than the lesser of `one`'s and `other`'s, less `byDb` and
+    `byDelay`, every heard band within `heardDb`. */
+HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDelay, double otherDelay, double heardDb,
+                        double byDb, double byDelay)
+{
+    constexpr double free = std::numeric_limits<double>::infinity();
+    return { .levelDb = std::max (std::min (std::abs (one.levelDb), std::abs (other.levelDb)) - byDb, 0.0),
+             .shapeDb = std::min (one.shapeDb, other.shapeDb) - byDb,
+             .wideShapeDb = std::min (one.wideShapeDb, other.wideShapeDb) - byDb,
+             .heardDb = heardDb - byDb,
+             .delay = std::max (std::min (oneDelay, otherDelay) - byDelay, 0.0),
+             .above = free,
+             .beyond = free };
+}
+} // namespace
+
+/** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
+    rows from rates just off the usual ones do: the fold whose samples 1 .. 64 the search on the exact forms finds
+    with the least there on the finer bins, every figure held on four readings at once, as the acceptance reads them:
+    these bins, no worse than both the fold taken and the band fold, and no more above the Nyquist or above the highest
+    heard band than the fold taken; the finer bins, no worse than both there and than the fold taken as stored; and, as
+    stored, bands that count their edges' bins whole and by share, each figure better than the fold taken's by as much
+    as a figure counts as kept to, its delay by twice as much as the figures are reported to. Each timed band stays on
+    the side of its time the fold taken has it, so that a reading against another reference, which moves each band's
+    delay by its own small amount, cannot turn a band from early to late. The first sample is never moved. The fold is
+    taken where, judged as every fold is, it keeps every figure no worse than both folds on these bins and on the
+    finer ones, and as stored no worse than the fold taken, as the search with every figure held takes one. */
+Judged RowFold::headSearched (Judged taken)
+{
+    const int M = std::min (headSamples, judged - 1);
+
+    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
+        || taken.miss.heardDb > heardBoundDb || !(taken.above > byBand.above * (1 + heldToleranceShare))
+        || taken.above > byBand.above * farthestOver)
+        return taken;
+
+    auto& on = finerTransform();
+    const auto& finerBand = bandOnFiner();
+    const auto finerTaken = onFiner (taken.y);
+
+    const auto asStored = [&] (const std::vector<double>& y)
+    {
+        auto s = stored (y, storedRatio());
+        const Bins ofStored (on.fft, s.data(), on.judge.judged);
+        return std::tuple { withEdges (on.judge, ofStored, EdgeBins::whole),
+                            withEdges (on.judge, ofStored, EdgeBins::byShare), on.judge (std::move (s), ofStored) };
+    };
+    const auto [takenWhole, takenShare, takenStored] = asStored (taken.y);
+
+    // Every heard band is aimed heardInsideDb inside the margin, or no further out than the fold taken has it on
+    // that reading where that lies nearer the line, and never past what the acceptance allows there (`most`).
+    const auto heardAim = [] (double ofTaken, double most)
+    { return std::min (most, std::max (heardBoundDb - heardInsideDb, ofTaken)); };
+
+    std::vector<HeadReading> readings;
+
+    {
+        auto b = noWorseThan (taken.miss, byBand.miss, taken.delay, byBand.delay,
+                              heardAim (taken.miss.heardDb, heardBoundDb), formsInsideDb, formsInsideDelay);
+        b.above = taken.above;
+        b.beyond = taken.beyond;
+        readings.push_back (
+            { &judge, &fft, heardBins (bands.heardTop, binHz, judge.bins()), timedBands (bands, judge.bins()), b });
+    }
+
+    {
+        const double heardDb = heardAim (std::max (finerTaken.miss.heardDb, takenStored.miss.heardDb),
+                                         std::min (finerLineDb, std::max (heardBoundDb, takenStored.miss.heardDb)));
+        const auto b = noWorseThan (finerTaken.miss, finerBand.miss, finerTaken.delay, finerBand.delay, heardDb,
+                                    storedInsideDb, storedInsideDelay);
+        const auto s = noWorseThan (takenStored.miss, takenStored.miss, takenStored.delay, takenStored.delay, heardDb,
+                                    storedInsideDb, storedInsideDelay);
+        readings.push_back ({ &on.judge,
+                              &on.fft,
+                              heardBins (bands.heardTop, on.judge.binHz, on.judge.bins()),
+                              timedBands (bands, on.judge.bins()),
+                              { .levelDb = std::min (b.levelDb, s.levelDb),
+                                .shapeDb = std::min (b.shapeDb, s.shapeDb),
+                                .wideShapeDb = std::min (b.wideShapeDb, s.wideShapeDb),
+                                .heardDb = heardDb - storedInsideDb,
+                                .delay = std::min (b.delay, s.delay),
+                                .above = takenStored.above,
+                                .beyond = takenStored.beyond } });
+    }
+
+    for (const auto& [edges, as] : { std::pair { EdgeBins::whole, &takenWhole }, { EdgeBins::byShare, &takenShare } })
+    {
+        auto [heard, timed] = edgeBands (on.judge, edges);
+        const double heardDb = heardAim (as->miss.heardDb, std::max (heardBoundDb, as->miss.heardDb) - keptTolerance);
+        auto b =
+            noWorseThan (as->miss, as->miss, as->delay, as->delay, heardDb,
+                         keptTolerance + edgesInsideDb + storedInsideDb, 2 * reportedTolerance + storedInsideDelay);
+        b.heardDb = heardDb - storedInsideDb;
+        readings.push_back ({ &on.judge, &on.fft, std::move (heard), std::move (timed), b });
+    }
+
+    constexpr std::size_t lightened = 1; // the finer bins
+    const auto y = headSearch (taken.y, M, std::min (taken.peak, byBand.peak), readings, lightened);
+
+    if (!y)
+        return taken;
+
+    auto candidate = judge (*y, Bins (fft, y->data(), judged));
+    const auto keptOn = [] (const Judged& c, const Judged& one, const Judged& other, double marginDb)
+    {
+        return keepsAsWellAsEither (c, one, one, marginDb, 0) && keepsAsWellAsEither (c, other, other, marginDb, 0)
+               && c.above <= one.above;
+    };
+
+    if (!keptOn (candidate, taken, byBand, heardBoundDb) || !(candidate.beyond <= taken.beyond)
+        || !keptOn (onFiner (*y), finerTaken, finerBand, finerLineDb))
+        return taken;
+
+    const auto [whole, share, asJudged] = asStored (*y);
+
+    if (!keepsEdgesAndHeardAsWell ({ asJudged.miss, asJudged.delay }, { takenStored.miss, takenStored.delay })
+        || !keepsEdgesAndHeardAsWell (whole, takenWhole, keptTolerance, reportedTolerance)
+        || !keepsEdgesAndHeardAsWell (share, takenShare, keptTolerance, reportedTolerance)
+        || !(asJudged.above < takenStored.above) || !(asJudged.beyond <= takenStored.beyond)
+        || !(asJudged.peak <= takenStored.peak))
+        return taken;
+
+    // Where the fold taken has a heard band past where the search aims it, it is held no further out than there, to
+    // the rounding of the finer bins, and bins finer still, whose edges fall elsewhere, may read it a little further:
+    // very dark and steep cabinets from 39.03 and 39.05 kHz at 44.1 kHz, their band at 18.2 kHz 0.955 dB out, read it
+    // up to 1.9e-6 dB further on bins eight times finer than the finer ones, edges whole. There the fold is taken only
+    // where those bins read it, as stored, no further out than they read the fold taken.
+    if (std::max (
+            { finerTaken.miss.heardDb, takenStored.miss.heardDb, takenWhole.miss.heardDb, takenShare.miss.heardDb })
+        > heardBoundDb - heardInsideDb)
+    {
+        FFTKernel<double> finest (finerTimes * on.judge.size);
+        const FoldJudge onFinest (row, this->whole, bands, finest);
+        const auto heardDb = [&] (const std::vector<double>& fold)
+        {
+            const auto s = stored (fold, storedRatio());
+            return withEdges (onFinest, Bins (finest, s.data(), onFinest.judged), EdgeBins::whole).miss.heardDb;
+        };
+
+        if (heardDb (*y) > heardDb (taken.y))
+            return taken;
+    }
+
+    return candidate;
+}
+} // namespace dsp1d::ResponseFold
