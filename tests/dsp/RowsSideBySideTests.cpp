@@ -116,9 +116,12 @@ TEST (RowsSideBySideThreads, FoldsTheRowsOfAResponseOneAfterAnotherWhileOtherFol
 
 TEST (RowsSideBySideThreads, ThrowsWhatARowThrowsAndBeginsNoRowAfterIt)
 {
-    // Those begun beside the first row, at most one on each other thread, finish; no other begins.
+    // Those begun beside the first row, at most one on each other thread, finish; no other begins. Each of them
+    // lasts until the first row has thrown and long after, as a thread that throws may lose its core to the other
+    // processes for a while before the throw stops the rows.
     const int count = 8 * cores + 8;
     std::atomic<int> begun { 0 };
+    std::atomic<bool> thrown { false };
     FFTKernel<double> fft (64);
 
     EXPECT_THROW (foldSideBySide (count, fft,
@@ -127,9 +130,14 @@ TEST (RowsSideBySideThreads, ThrowsWhatARowThrowsAndBeginsNoRowAfterIt)
                                       ++begun;
 
                                       if (row == 0)
+                                      {
+                                          thrown = true;
                                           throw std::runtime_error ("no memory for the fold");
+                                      }
 
-                                      std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                                      while (!thrown)
+                                          std::this_thread::yield();
+                                      std::this_thread::sleep_for (std::chrono::milliseconds (100));
                                   }),
                   std::runtime_error);
     EXPECT_LE (begun, cores);

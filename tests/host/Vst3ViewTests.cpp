@@ -76,8 +76,16 @@ class HostFrame final : public HostObject<IPlugFrame>
 public:
     HostFrame (IPlugView& shown, Linux::IRunLoop* offered) : view (shown), loop (offered) {}
     // Every reference that the editor took of it has been given back as the host frees it: its own, unless the host
-    // let go of that too.
-    ~HostFrame() { EXPECT_EQ (users, ended ? 0 : 1) << "references that the editor kept of the host's frame"; }
+    // let go of that too. A call that found it before the host let go of the view gives back what it holds as it
+    // returns, after the host's answer: a host that frees its frame once no reference is left waits for it.
+    ~HostFrame()
+    {
+        const auto hosts = [this] { return ended ? 0 : 1; };
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+             users > hosts() && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_EQ (users, hosts()) << "references that the editor kept of the host's frame";
+    }
 
     uint32 PLUGIN_API addRef() override { return ++users; }
     uint32 PLUGIN_API release() override
