@@ -116,29 +116,51 @@ TEST (RowsSideBySideThreads, FoldsTheRowsOfAResponseOneAfterAnotherWhileOtherFol
 
 TEST (RowsSideBySideThreads, ThrowsWhatARowThrowsAndBeginsNoRowAfterIt)
 {
-    // Those begun beside the first row, at most one on each other thread, finish; no other begins. Each of them
-    // lasts until the first row has thrown and long after, as a thread that throws may lose its core to the other
-    // processes for a while before the throw stops the rows.
+    // The first row begun on a thread of the fold's own throws. Those begun beside it, at most one on each other
+    // thread, finish; no other begins. Each of them lasts until the thread that threw has ended, by when the throw has
+    // stopped the rows however long that thread lost its core to other processes on the way.
     const int count = 8 * cores + 8;
     std::atomic<int> begun { 0 };
-    std::atomic<bool> thrown { false };
+    std::atomic<bool> throwersEnd { false };
+    std::atomic<std::thread::id> thrower;
+    const auto caller = std::this_thread::get_id();
+    struct AtTheThreadsEnd
+    {
+        std::atomic<bool>* ended = nullptr;
+        ~AtTheThreadsEnd()
+        {
+            if (ended != nullptr)
+                *ended = true;
+        }
+    };
     FFTKernel<double> fft (64);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
 
     EXPECT_THROW (foldSideBySide (count, fft,
-                                  [&] (int row, FFTKernel<double>&)
+                                  [&] (int, FFTKernel<double>&)
                                   {
                                       ++begun;
 
-                                      if (row == 0)
+                                      const auto self = std::this_thread::get_id();
+                                      auto none = std::thread::id();
+                                      if ((self != caller || cores == 1)
+                                          && thrower.compare_exchange_strong (none, self))
                                       {
-                                          thrown = true;
+                                          if (self != caller)
+                                          {
+                                              thread_local AtTheThreadsEnd atTheEnd;
+                                              atTheEnd.ended = &throwersEnd;
+                                          }
                                           throw std::runtime_error ("no memory for the fold");
                                       }
 
-                                      while (!thrown)
-                                          std::this_thread::yield();
-                                      std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                                      // Rows that the thread which threw begins after it.
+                                      if (self == thrower)
+                                          return;
+                                      while (!throwersEnd && std::chrono::steady_clock::now() < end)
+                                          std::this_thread::sleep_for (std::chrono::milliseconds (1));
                                   }),
                   std::runtime_error);
+    EXPECT_TRUE (throwersEnd || cores == 1);
     EXPECT_LE (begun, cores);
 }
