@@ -1909,6 +1909,30 @@ TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWh
         keptDb, keptDelay);
 }
 
+TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereThePressedPassesLightenIt)
+{
+    // The pressed passes hold the fold they replace to within what a figure counts as kept to on the judge's bins,
+    // where its stored samples read on finer bands may lose more: a few taps cut to 1,000 samples from 32.45 and
+    // 33.1 kHz at 176.4 kHz, and cut to 300 from 32.4 kHz at 192 kHz, shaped 1.8e-5 to 2.7e-5 dB worse to 16 kHz than
+    // the fold before the top bands were corrected, and a long tilted cabinet cut to 1,000 samples from 38.15 kHz at
+    // 176.4 kHz 6.3e-6 dB worse to 8 kHz and 4.3e-6 samples later. Each row holds that fold's level, shapes and
+    // delay, as these figures measure them, rounded up in their ninth figure, to within the rounding of the solve and
+    // of the stored samples.
+    constexpr double keptDb = 1.0e-6, keptDelay = 3.0e-6;
+    expectHeldFigures (
+        {
+            { { "a few taps", fewTaps, 1000, 32450, 176400 }, -0.0141886354, 0.0106630975, 0.0202907918, 0.0171401234 },
+            { { "a few taps", fewTaps, 1000, 33100, 176400 }, -0.0137654201, 0.0101395341, 0.0205966427, 0.0149389799 },
+            { { "a few taps", fewTaps, 300, 32400, 192000 }, -0.0147344068, 0.0111876416, 0.020704411, 0.0196580025 },
+            { { "a long tilted cabinet", longTiltedCabinet, 1000, 38150, 176400 },
+              0.000780434589,
+              0.0109786793,
+              0.0275914448,
+              0.0164210392 },
+        },
+        keptDb, keptDelay);
+}
+
 TEST (ResampleResponse, KeepsEveryFigureOfAResponseNotMuchLongerThanItsCorrectionWhereTheLastStepsLightenIt)
 {
     // The steps that bring the first sample down hold each band's energy on the bins the band counts, and where the

@@ -30,6 +30,9 @@
 //    on the corrected samples that hold every other figure may take some of that off, and then more with the first
 //    sample brought down too (lighterAboveNyquist()). A fold these passes or steps take that its stored samples would
 //    time later than the fold it replaces or the band fold has its late bands turned back (noLaterWhenStored()).
+//    Where the steps end, from a fold the pressed passes take, on one whose stored samples keep a figure worse than
+//    both the fold before the passes and the band fold by what it counts as kept to, they run again from the passes
+//    with those samples held too.
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
 //    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
@@ -234,11 +237,33 @@ double RowFold::storedBandDelay() const
 
 /** The fold that steps 2-4 come to, in turn: the ladder, the timing search, the pressed passes, the pass near the
     line, the steps against the energy above the Nyquist, the search with every figure held and the search over the
-    head on its forms. */
+    head on its forms. The pressed passes hold the figures of the fold they replace on these bins alone, to what a
+    figure counts as kept to, where its stored samples may read worse on finer bands, and no step after them may
+    mend that: a few taps cut to 1,000 samples from 32.45 and 33.1 kHz at 176.4 kHz kept the wide shape 1.8e-5 and
+    2.6e-5 dB worse than the fold before them and the band fold, stored on bands that count their edges' bins whole
+    and by share, a long tilted cabinet cut so from 38.15 kHz the shape to 8 kHz 6.3e-6 dB worse and the delay
+    4.8e-6 samples later, by share 1.0e-5 dB worse to 16 kHz. Where the passes take a fold and the steps end on one
+    that keeps a figure so worse than both by what it counts as kept to or more (keptAsStored()), they run again with
+    the passes holding the stored samples too, to within the rounding, and that fold is taken where it keeps them; a
+    fold the passes take that the steps after them bring back within both, or nearer than that, stays. */
 Judged RowFold::taken()
 {
-    return headSearched (searchedWithWholeEdgesAsStored (searchedWithEveryFigureHeld (
-        lighterAboveNyquist (nearTheLine (pressedPasses (timingSearch (ladderFold (nullptr, 0))))))));
+    const auto timed = timingSearch (ladderFold (nullptr, 0));
+    const auto after = [this] (Judged pressed)
+    {
+        return headSearched (searchedWithWholeEdgesAsStored (
+            searchedWithEveryFigureHeld (lighterAboveNyquist (nearTheLine (std::move (pressed))))));
+    };
+    auto pressed = pressedPasses (timed);
+    const bool pressedTook = pressed.y != timed.y;
+    auto found = after (std::move (pressed));
+
+    if (pressedTook && !keptAsStored (found.y, timed.y, keptTolerance, keptTolerance))
+        if (auto again = after (pressedPasses (timed, true));
+            keptAsStored (again.y, timed.y, keptTolerance, keptTolerance))
+            return again;
+
+    return found;
 }
 
 /** Where the band cut at the top of what is heard of a long row is measured over the whole row and the fold taken still

@@ -27,6 +27,28 @@ constexpr double pressedBoundDb = 0.9, everyDelay = 1, evenShare = 1.0e-3;
 constexpr double roundedDelay = 3.0e-6;
 } // namespace
 
+bool RowFold::keptAsStored (const std::vector<double>& y, const std::vector<double>& than, double toleranceDb,
+                            double delayTolerance) const
+{
+    const auto within = [] (double figure, double a, double b, double tolerance)
+    { return figure <= std::max (a, b) + tolerance; };
+
+    for (const auto edges : { EdgeBins::whole, EdgeBins::byShare })
+    {
+        const auto of = edgesAsStored (y, edges), as = edgesAsStored (than, edges);
+        const auto asBand = edges == EdgeBins::whole ? wholeBandAsStored() : edgesAsStored (band, edges);
+
+        if (!(within (std::abs (of.miss.levelDb), std::abs (as.miss.levelDb), std::abs (asBand.miss.levelDb),
+                      toleranceDb)
+              && within (of.miss.shapeDb, as.miss.shapeDb, asBand.miss.shapeDb, toleranceDb)
+              && within (of.miss.wideShapeDb, as.miss.wideShapeDb, asBand.miss.wideShapeDb, toleranceDb)
+              && within (of.delay, as.delay, asBand.delay, delayTolerance)))
+            return false;
+    }
+
+    return true;
+}
+
 RowFold::PressedHeld RowFold::pressedHeld() const
 {
     PressedHeld held { .timedToo = { numCorrected, heldBandRows (ofBand, binHz, bands.shapedTop, numCorrected, fft) },
@@ -48,8 +70,10 @@ RowFold::PressedHeld RowFold::pressedHeld() const
     usual one, as these bins may judge the top bands of the steepest responses several hundredths of a dB under what
     finer ones find; and only where these bins judge the whole response. A fold that a pressed search keeps only as
     within the bound above the heard band, its least being over it (PressedFound::onlyWithinBound), is taken where no
-    held set finds another. */
-Judged RowFold::pressedPasses (Judged taken)
+    held set finds another. Where `heldAsStored`, such a fold's stored samples must also keep the level, both shapes
+    and the delay no worse than the fold taken or the band fold so, to within the rounding of the solve and of the
+    stored samples (keptAsStored()), as taken() asks where the fold these passes come to ends worse so. */
+Judged RowFold::pressedPasses (Judged taken, bool heldAsStored)
 {
     if (judged == whole.length && taken.miss.heardDb <= heardBoundDb && !(taken.above < (1 - evenShare) * byBand.above))
     {
@@ -61,7 +85,8 @@ Judged RowFold::pressedPasses (Judged taken)
         const auto keeps = [&] (const Judged& candidate)
         {
             return candidate.miss.heardDb <= pressedBoundDb && keepsAsWellAsEither (candidate, taken, taken)
-                   && candidate.above < (1 - evenShare) * taken.above;
+                   && candidate.above < (1 - evenShare) * taken.above
+                   && (!heldAsStored || keptAsStored (candidate.y, taken.y, heldToleranceDb, roundedDelay));
         };
         // A fold that still puts more above the Nyquist than the band fold goes on to the last steps against it as
         // it is, and theirs is turned back where it needs to be, so that those steps start from the same fold.

@@ -71,7 +71,7 @@ public:
                                              const std::vector<std::pair<double, Judged>>& refused);
 
     // The pressed passes, the pass near the line and the turn of late stored folds (RowFoldPressed.cpp).
-    Judged pressedPasses (Judged taken);
+    Judged pressedPasses (Judged taken, bool heldAsStored = false);
     Judged noLaterWhenStored (Judged found, const Judged& taken,
                               const std::function<bool (const Judged&)>& keeps) const;
     Judged nearTheLine (Judged taken);
@@ -125,6 +125,12 @@ private:
     EdgeFigures edgesAsStored (const std::vector<double>& y, EdgeBins edges) const;
     EdgeFigures wholeEdgesAsStored (const std::vector<double>& y) const { return edgesAsStored (y, EdgeBins::whole); }
     const EdgeFigures& wholeBandAsStored() const;
+
+    /** Whether the fold `y`, stored, on bands of the finer transform that count the bins their edges cross whole and
+        by share, keeps the level and both shapes no worse than the worse of the fold `than` and the band fold so by
+        `toleranceDb`, and the delay by `delayTolerance` samples. */
+    bool keptAsStored (const std::vector<double>& y, const std::vector<double>& than, double toleranceDb,
+                       double delayTolerance) const;
 
     /** The band fold's worst delay as stored, on the finer transform (storedDelay()). */
     double storedBandDelay() const;
