@@ -1879,6 +1879,19 @@ TEST (ResampleResponse,
     EXPECT_EQ (std::abs (peak), std::abs (measured.response.front()));
 }
 
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedInResponsesNoLongerThanTheirCorrection)
+{
+    // A few taps cut to 300 samples from 140 and 150 kHz at 44.1 kHz, 95 and 89 samples: the ladder brings the top
+    // heard band from 16 dB to within the margin, but 1.7e-4 and 2.2e-4 samples later than the fold before the top
+    // bands were corrected; with their timing held its sets leave too few samples to move the top bands, and the
+    // search over every sample reached only responses of 64. Each row holds that fold's level, shapes and delay, as
+    // these figures measure them, rounded up in their ninth figure.
+    expectHeldFigures ({
+        { { "a few taps", fewTaps, 300, 150000, 44100 }, -0.111430590, 0.0944946834, 0.374766158, 0.0329547592 },
+        { { "a few taps", fewTaps, 300, 140000, 44100 }, -0.120408203, 0.101007066, 0.420417054, 0.0362798632 },
+    });
+}
+
 TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheLastStepsLightenIt)
 {
     // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those

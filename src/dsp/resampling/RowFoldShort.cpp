@@ -28,7 +28,10 @@ constexpr double nearerTheLineDb[] { 0.99, finerLineDb };
     have one among all its samples (shortFold()); it is taken where it keeps every figure of both the band fold and the
     fold taken, their first sample and their energy above the Nyquist, and bounds its energy above the highest heard
     band as the heavier weights do. Where only the timing is sought, it aims the energy above the Nyquist a little
-    below the fold taken's, as these bins may find it a few hundredths of a percent lighter than finer ones do. A fold
+    below the fold taken's, as these bins may find it a few hundredths of a percent lighter than finer ones do, and
+    its stored samples must keep the level, both shapes and the delay no worse than both folds so, as what a figure
+    counts as kept to (keptAsStored()): these bins hold the lowest bands of a response of a hundred samples in a bin
+    or two, and a few taps cut to 300 samples from 108 kHz at 44.1 kHz took a fold shaped 1.4e-3 dB worse so. A fold
     that puts anything above the Nyquist is taken only where a finer transform finds no more there than in both folds
     either (aboveFinerNoHigher()), and where it finds more, the search aims that energy as much lower again: a very dark
     cabinet cut to 18 samples from 176.4 kHz at 192 kHz otherwise finds a fold that these bins find a millionth
@@ -80,7 +83,8 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 
         if (keepsAsWellAsEither (found, byBand, byBand, heardDb) && keepsAsWellAsEither (found, taken, taken, heardDb)
             && found.above <= std::min (byBand.above, taken.above) && found.beyond <= beyond.taken
-            && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0])))
+            && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0]))
+            && (missed || keptAsStored (found.y, taken.y, keptTolerance, keptTolerance)))
             return found;
 
         return std::nullopt;
@@ -159,7 +163,8 @@ bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& ta
     aims, that search stalls short of folds that keep them better than either: a very dark cabinet of 22 samples from
     192 kHz at 176.4 kHz has one that comes a thousandth of a sample earlier than the band fold and keeps its level and
     shapes three times as well. Every sample is bounded by the band fold's peak, and then, where the fold taken peaks
-    higher, by its peak; the first sample by both folds'. */
+    higher, by its peak; the first sample by both folds'; its stored samples must keep the level, both shapes and the
+    delay no worse than both folds so, as the short-response search's timing fold must. */
 std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 {
     if (!(taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
@@ -182,7 +187,7 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 
         if (auto found = judge (std::move (*y), ofShort);
             timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
-            && std::abs (found.y[0]) <= first)
+            && std::abs (found.y[0]) <= first && keptAsStored (found.y, taken.y, keptTolerance, keptTolerance))
             return std::move (found.y);
 
         return std::nullopt;

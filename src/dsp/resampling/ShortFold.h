@@ -36,8 +36,12 @@ bool stepsBands (const ShortBands& bands);
 /** Solves L L' x = b in place, L the lower triangle of the n by n rows of `factor`, as a Cholesky factor leaves it. */
 void solveFactored (const std::vector<double>& factor, std::vector<double>& b, std::size_t n);
 
-/** The responses no longer than this many samples are searched over every sample. */
-inline constexpr int shortFoldSamples = 64;
+/** The responses no longer than this many samples are searched over every sample: as many as the longest correction
+    of a row's fold spans (5.8 ms at 48 kHz) and its first sample, so that every response no longer than its
+    correction may be. Held to 64, the fold of a few taps cut to 300 samples from 150 kHz at 44.1 kHz, 89 samples,
+    which its timing search cannot hold, came 1.7e-4 samples later than the fold before the top bands were
+    corrected. */
+inline constexpr int shortFoldSamples = 279;
 
 /** A response of at most shortFoldSamples samples, found from `start` by moving every one of them, each of whose
     sixth-octave bands is within `heardDb` of the reference's, whose energies per bin are `power` and whose bins are
