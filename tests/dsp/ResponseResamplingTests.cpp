@@ -1892,6 +1892,19 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedInR
     });
 }
 
+TEST (ResampleResponse, KeepsTheShapesOfTheFoldTakenWhereTheSearchOverEverySampleSeeksOnlyItsTiming)
+{
+    // A few taps cut to 300 samples from 108 and 118 kHz at 44.1 kHz, 123 and 113 samples, reach the search over every
+    // sample only for their timing; read on its own bins alone, it found folds shaped 1.4e-3 and 2.9e-5 dB worse to
+    // 8 kHz than the fold before the top bands were corrected, stored. Each row holds that fold's shapes,
+    // and the level and delay of the fold the ladder takes, as these figures measure them, rounded up in their ninth
+    // figure.
+    expectHeldFigures ({
+        { { "a few taps", fewTaps, 300, 108000, 44100 }, -0.142600597, 0.109166750, 0.451395585, 0.0459229094 },
+        { { "a few taps", fewTaps, 300, 118000, 44100 }, -0.137859316, 0.110360861, 0.477810219, 0.0434647524 },
+    });
+}
+
 TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheLastStepsLightenIt)
 {
     // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those
