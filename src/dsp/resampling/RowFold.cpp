@@ -3,6 +3,7 @@
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/RowFoldSteps.h"
+#include "dsp/resampling/ShortFold.h"
 #include "dsp/resampling/StoredTiming.h"
 
 #include <algorithm>
@@ -94,6 +95,9 @@ constexpr double lowWeight = 1.0e8, aboveWeight = 1000, faintestShare = 1.0e-6;
 // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
 // holds all above the file's Nyquist too may span twice as many, where fewer cannot move the top bands so far.
 constexpr double correctionSeconds = 256 / 44100.0, longestCorrectionRate = 48000;
+
+// The search over every sample reaches every response no longer than the longest correction and its first sample.
+static_assert (shortFoldSamples == static_cast<int> (correctionSeconds * longestCorrectionRate) + 1);
 
 /** The mean of the sixth-octave means `means` at the centres of the bands from 80 Hz to 8 kHz. */
 double meanLevel (const std::vector<double>& means, double binHz)
