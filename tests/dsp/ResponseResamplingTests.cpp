@@ -2511,15 +2511,20 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // but 0.1 to 5.5 % more above the file's Nyquist than the fold before the top bands were corrected. The head of
     // each fold searched on the exact forms of its figures, with every figure held on the judge's bins and on finer
     // ones as stored, edges whole and by share, keeps the level, both shapes and the delay of the fold it replaces, as
-    // this list holds them, and puts less there than the earlier fold did, each row's figure.
+    // this list holds them, and puts less there than the earlier fold did, each row's figure. A long very dark
+    // cabinet from 31 kHz at 44.1 kHz, longer than the judge's transform, was not searched at all, 0.4 % over; the
+    // finer transform holds it whole.
     const ResponseAndFigure cases[] { { { "a few taps", fewTaps, 0, 38500, 44100 }, 8485.92 },
                                       { { "a dark cabinet", darkCabinet, 0, 38700, 44100 }, 558.11 },
                                       { { "a smooth cabinet", smoothCabinet, 0, 38600, 48000 }, 29788.53 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 39000, 48000 }, 331.65 } };
+                                      { { "a very dark cabinet", veryDarkCabinet, 0, 39000, 48000 }, 331.65 },
+                                      { { "a long very dark cabinet", longVeryDarkCabinet, 0, 31000, 44100 },
+                                        1053.96 } };
     expectHeldFigures ({ { cases[0].response, 0.00301378994, 0.00184076848, 0.00584325818, 0.00286001861 },
                          { cases[1].response, 7.41686070e-05, 0.00182122795, 0.00930788001, 0.00579707956 },
                          { cases[2].response, 0.000833674832, 0.0138756424, 0.021584784, 0.0169112533 },
-                         { cases[3].response, 0.00144794689, 0.0112940675, 0.0210193386, 0.0048523592 } });
+                         { cases[3].response, 0.00144794689, 0.0112940675, 0.0210193386, 0.0048523592 },
+                         { cases[4].response, 0.00239141294, 0.0176766906, 0.0210120723, 0.00219736546 } });
 
     for (const auto& [response, earlierAbove] : cases)
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });

@@ -69,14 +69,17 @@ HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDe
     the side of its time the fold taken has it, so that a reading against another reference, which moves each band's
     delay by its own small amount, cannot turn a band from early to late. The first sample is never moved. The fold is
     taken where, judged as every fold is, it keeps every figure no worse than both folds on these bins and on the
-    finer ones, and as stored no worse than the fold taken, as the search with every figure held takes one. */
+    finer ones, and as stored no worse than the fold taken, as the search with every figure held takes one. A row
+    longer than these bins is searched where the finer transform holds it whole (finerHoldsTheWholeRow()), as the
+    search with every figure held searches it: three of the four readings, and every check as stored, then read all of
+    it. */
 Judged RowFold::headSearched (Judged taken)
 {
     const int M = std::min (headSamples, judged - 1);
 
-    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
-        || taken.miss.heardDb > heardBoundDb || !(taken.above > byBand.above * (1 + heldToleranceShare))
-        || taken.above > byBand.above * farthestOver)
+    if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
+        || !(byBand.above > 0) || taken.miss.heardDb > heardBoundDb
+        || !(taken.above > byBand.above * (1 + heldToleranceShare)) || taken.above > byBand.above * farthestOver)
         return taken;
 
     auto& on = finerTransform();
