@@ -2511,20 +2511,30 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // but 0.1 to 5.5 % more above the file's Nyquist than the fold before the top bands were corrected. The head of
     // each fold searched on the exact forms of its figures, with every figure held on the judge's bins and on finer
     // ones as stored, edges whole and by share, keeps the level, both shapes and the delay of the fold it replaces, as
-    // this list holds them, and puts less there than the earlier fold did, each row's figure. A long very dark
-    // cabinet from 31 kHz at 44.1 kHz, longer than the judge's transform, was not searched at all, 0.4 % over; the
-    // finer transform holds it whole.
+    // this list holds them, and puts less there than the earlier fold did, each row's figure. A very dark cabinet from
+    // 38.9 kHz at 48 kHz still put 1.7 % more there when the search stopped at its twelfth step, on its way; cut to
+    // 300 samples, the one from 39 kHz comes in 36 steps to a head whose stored samples bins finer still read past the
+    // fold taken at the top heard band, where an earlier head of the same search reads within it. The long very dark
+    // and tilted cabinets from 38.9 kHz at 48 kHz and the very dark one from 31 kHz at 44.1 kHz, longer than the
+    // judge's transform, were not searched at all, 0.4 to 7.8 % over; the finer transform holds them whole, and the
+    // two from 38.9 kHz come under the earlier fold only past the twelfth step.
     const ResponseAndFigure cases[] { { { "a few taps", fewTaps, 0, 38500, 44100 }, 8485.92 },
                                       { { "a dark cabinet", darkCabinet, 0, 38700, 44100 }, 558.11 },
                                       { { "a smooth cabinet", smoothCabinet, 0, 38600, 48000 }, 29788.53 },
                                       { { "a very dark cabinet", veryDarkCabinet, 0, 39000, 48000 }, 331.65 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 0, 38900, 48000 }, 336.87 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 300, 39000, 48000 }, 331.68 },
+                                      { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38900, 48000 }, 536.36 },
+                                      { { "a long tilted cabinet", longTiltedCabinet, 0, 38900, 48000 }, 1919.22 },
                                       { { "a long very dark cabinet", longVeryDarkCabinet, 0, 31000, 44100 },
                                         1053.96 } };
     expectHeldFigures ({ { cases[0].response, 0.00301378994, 0.00184076848, 0.00584325818, 0.00286001861 },
                          { cases[1].response, 7.41686070e-05, 0.00182122795, 0.00930788001, 0.00579707956 },
                          { cases[2].response, 0.000833674832, 0.0138756424, 0.021584784, 0.0169112533 },
                          { cases[3].response, 0.00144794689, 0.0112940675, 0.0210193386, 0.0048523592 },
-                         { cases[4].response, 0.00239141294, 0.0176766906, 0.0210120723, 0.00219736546 } });
+                         { cases[6].response, 0.00147277985, 0.0114121681, 0.0209925791, 0.00161343676 },
+                         { cases[7].response, 0.000400920128, 0.00643360205, 0.0207897926, 0.00218522964 },
+                         { cases[8].response, 0.00239141294, 0.0176766906, 0.0210120723, 0.00219736546 } });
 
     for (const auto& [response, earlierAbove] : cases)
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 namespace dsp1d::ResponseFold
@@ -27,8 +28,10 @@ constexpr double dbPerNeper = 10 / std::numbers::ln10; // d (10 log10 E) = dbPer
 // The programme: at most this many steps, each trying at most this many shortenings of its step; a step that gains
 // less than this share of the objective, feasible, ends it. The trust region starts at this share of the largest
 // sample it moves, grows by this factor after a whole step that reaches it, and stops when it shrinks below this share
-// of its start.
-constexpr int mostSteps = 12, shortenings = 5, corrections = 3;
+// of its start. Every other step of a search on its way is often one the region grew too far for: a very dark
+// cabinet from 38.9 kHz at 48 kHz had come to 0.943 of the energy above the Nyquist it started from at the twelfth
+// step, and to 0.922 at the 34th; a smooth one from 38.5 kHz at 48 kHz first came within every bound at the 17th.
+constexpr int mostSteps = 40, shortenings = 5, corrections = 3;
 constexpr double leastGainShare = 1.0e-7, firstRegionShare = 0.005, leastRegionShare = 1.0e-3, regionGrowth = 2;
 
 // The elastic variable's weight against what the violation costs the merit, and the touch of curvature that keeps
@@ -832,15 +835,15 @@ std::optional<Point> descended (const Programme& programme, const Point& point, 
 }
 } // namespace
 
-std::optional<std::vector<double>> headSearch (const std::vector<double>& start, int M, double peak,
-                                               const std::vector<HeadReading>& readings, std::size_t lightened)
+std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, double peak,
+                                             const std::vector<HeadReading>& readings, std::size_t lightened)
 {
     if (M < 1 || static_cast<std::size_t> (M) + 1 > start.size() || lightened >= readings.size())
-        return std::nullopt;
+        return {};
 
     for (std::size_t n = 0; n < start.size(); ++n)
         if ((n < 1 || n > static_cast<std::size_t> (M)) && std::abs (start[n]) > peak)
-            return std::nullopt;
+            return {};
 
     // The forms, a transform at a time.
     std::vector<ReadingForms> forms (readings.size());
@@ -862,7 +865,8 @@ std::optional<std::vector<double>> headSearch (const std::vector<double>& start,
 
     auto point = programme.at (std::vector<double> (start.begin() + 1, start.begin() + 1 + M));
     const double startF = point.f;
-    std::optional<Point> best;
+    std::vector<std::vector<double>> lighter;
+    double lightest = startF;
     std::vector<double> lambda (held.size()), eigenvectors;
     double region = 0, nu = firstMeritWeight;
 
@@ -873,7 +877,7 @@ std::optional<std::vector<double>> headSearch (const std::vector<double>& start,
     const double leastRegion = region * leastRegionShare;
 
     if (!(region > 0))
-        return std::nullopt;
+        return {};
 
     for (int step = 0; step < mostSteps && region > leastRegion; ++step)
     {
@@ -927,18 +931,16 @@ std::optional<std::vector<double>> headSearch (const std::vector<double>& start,
         else if (alpha < 1)
             region = std::max (alpha * stepLength, leastRegion);
 
-        if (point.feasible() && (!best || point.f < best->f))
-            best = point;
+        if (point.feasible() && point.f < lightest)
+        {
+            lightest = point.f;
+            lighter.push_back (point.x);
+        }
 
         if (point.feasible() && std::abs (gained) <= leastGainShare * startF)
             break;
     }
 
-    if (!best || !(best->f < startF))
-        return std::nullopt;
-
-    auto y = start;
-    std::copy (best->x.begin(), best->x.end(), y.begin() + 1);
-    return y;
+    return lighter;
 }
 } // namespace dsp1d::ResponseFold

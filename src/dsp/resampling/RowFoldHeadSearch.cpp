@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <utility>
 
 // The search over the head on the exact forms (headSearch()): where the fold taken still puts more above the file's
@@ -69,10 +71,10 @@ HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDe
     the side of its time the fold taken has it, so that a reading against another reference, which moves each band's
     delay by its own small amount, cannot turn a band from early to late. The first sample is never moved. The fold is
     taken where, judged as every fold is, it keeps every figure no worse than both folds on these bins and on the
-    finer ones, and as stored no worse than the fold taken, as the search with every figure held takes one. A row
-    longer than these bins is searched where the finer transform holds it whole (finerHoldsTheWholeRow()), as the
-    search with every figure held searches it: three of the four readings, and every check as stored, then read all of
-    it. */
+    finer ones, and as stored no worse than the fold taken, as the search with every figure held takes one: of the
+    heads the search comes to, each lighter than the one before, the lightest so taken. A row longer than these bins
+    is searched where the finer transform holds it whole (finerHoldsTheWholeRow()), as the search with every figure
+    held searches it: three of the four readings, and every check as stored, then read all of it. */
 Judged RowFold::headSearched (Judged taken)
 {
     const int M = std::min (headSamples, judged - 1);
@@ -143,52 +145,77 @@ Judged RowFold::headSearched (Judged taken)
     }
 
     constexpr std::size_t lightened = 1; // the finer bins
-    const auto y = headSearch (taken.y, M, std::min (taken.peak, byBand.peak), readings, lightened);
+    const auto heads = headSearch (taken.y, M, std::min (taken.peak, byBand.peak), readings, lightened);
 
-    if (!y)
-        return taken;
-
-    auto candidate = judge (*y, Bins (fft, y->data(), judged));
     const auto keptOn = [] (const Judged& c, const Judged& one, const Judged& other, double marginDb)
     {
         return keepsAsWellAsEither (c, one, one, marginDb, 0) && keepsAsWellAsEither (c, other, other, marginDb, 0)
                && c.above <= one.above;
     };
 
-    if (!keptOn (candidate, taken, byBand, heardBoundDb) || !(candidate.beyond <= taken.beyond)
-        || !keptOn (onFiner (*y), finerTaken, finerBand, finerLineDb))
-        return taken;
-
-    const auto [whole, share, asJudged] = asStored (*y);
-
-    if (!keepsEdgesAndHeardAsWell ({ asJudged.miss, asJudged.delay }, { takenStored.miss, takenStored.delay })
-        || !keepsEdgesAndHeardAsWell (whole, takenWhole, keptTolerance, reportedTolerance)
-        || !keepsEdgesAndHeardAsWell (share, takenShare, keptTolerance, reportedTolerance)
-        || !(asJudged.above < takenStored.above) || !(asJudged.beyond <= takenStored.beyond)
-        || !(asJudged.peak <= takenStored.peak))
-        return taken;
-
     // Where the fold taken has a heard band past where the search aims it, it is held no further out than there, to
     // the rounding of the finer bins, and bins finer still, whose edges fall elsewhere, may read it a little further:
     // very dark and steep cabinets from 39.03 and 39.05 kHz at 44.1 kHz, their band at 18.2 kHz 0.955 dB out, read it
     // up to 1.9e-6 dB further on bins eight times finer than the finer ones, edges whole. There the fold is taken only
     // where those bins read it, as stored, no further out than they read the fold taken.
-    if (std::max (
-            { finerTaken.miss.heardDb, takenStored.miss.heardDb, takenWhole.miss.heardDb, takenShare.miss.heardDb })
-        > heardBoundDb - heardInsideDb)
+    const bool heardPastTheAim = std::max ({ finerTaken.miss.heardDb, takenStored.miss.heardDb, takenWhole.miss.heardDb,
+                                             takenShare.miss.heardDb })
+                                 > heardBoundDb - heardInsideDb;
+    std::unique_ptr<FFTKernel<double>> finest;
+    std::unique_ptr<FoldJudge> onFinest;
+    std::optional<double> takenFinest;
+    const auto finestHeardDb = [&] (const std::vector<double>& fold)
     {
-        FFTKernel<double> finest (finerTimes * on.judge.size);
-        const FoldJudge onFinest (row, this->whole, bands, finest);
-        const auto heardDb = [&] (const std::vector<double>& fold)
+        if (!finest)
         {
-            const auto s = stored (fold, storedRatio());
-            return withEdges (onFinest, Bins (finest, s.data(), onFinest.judged), EdgeBins::whole).miss.heardDb;
-        };
+            finest = std::make_unique<FFTKernel<double>> (finerTimes * on.judge.size);
+            onFinest = std::make_unique<FoldJudge> (row, this->whole, bands, *finest);
+        }
 
-        if (heardDb (*y) > heardDb (taken.y))
-            return taken;
+        const auto s = stored (fold, storedRatio());
+        return withEdges (*onFinest, Bins (*finest, s.data(), onFinest->judged), EdgeBins::whole).miss.heardDb;
+    };
+
+    const auto accepted = [&] (const std::vector<double>& y) -> std::optional<Judged>
+    {
+        auto candidate = judge (y, Bins (fft, y.data(), judged));
+
+        if (!keptOn (candidate, taken, byBand, heardBoundDb) || !(candidate.beyond <= taken.beyond)
+            || !keptOn (onFiner (y), finerTaken, finerBand, finerLineDb))
+            return std::nullopt;
+
+        const auto [wholeEdges, share, asJudged] = asStored (y);
+
+        if (!keepsEdgesAndHeardAsWell ({ asJudged.miss, asJudged.delay }, { takenStored.miss, takenStored.delay })
+            || !keepsEdgesAndHeardAsWell (wholeEdges, takenWhole, keptTolerance, reportedTolerance)
+            || !keepsEdgesAndHeardAsWell (share, takenShare, keptTolerance, reportedTolerance)
+            || !(asJudged.above < takenStored.above) || !(asJudged.beyond <= takenStored.beyond)
+            || !(asJudged.peak <= takenStored.peak))
+            return std::nullopt;
+
+        if (heardPastTheAim)
+        {
+            if (!takenFinest)
+                takenFinest = finestHeardDb (taken.y);
+
+            if (finestHeardDb (y) > *takenFinest)
+                return std::nullopt;
+        }
+
+        return candidate;
+    };
+
+    // The lightest head the checks take, from the lightest back: the further the search goes, the nearer it presses
+    // a figure to its bound, and the stored samples of the last may read past one where those of an earlier do not.
+    for (auto head = heads.rbegin(); head != heads.rend(); ++head)
+    {
+        auto y = taken.y;
+        std::ranges::copy (*head, y.begin() + 1);
+
+        if (auto candidate = accepted (y))
+            return std::move (*candidate);
     }
 
-    return candidate;
+    return taken;
 }
 } // namespace dsp1d::ResponseFold
