@@ -2311,11 +2311,16 @@ TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBand
     // 44.1 kHz and 6.6e-3 at 48 kHz, its level and shape up to 2.0e-5 and 3.6e-5 dB worse, with 0.61 and 0.62 of the
     // band fold's energy above the Nyquist. Searched with every figure held, each comes earlier than the band fold, its
     // level and both shapes no worse, no sample peaking higher, and with no larger a share of that energy than the
-    // fold it replaces.
+    // fold it replaces. Smooth cabinets from 38.85 and 38.9 kHz at 44.1 kHz the ladder brought within the margin
+    // 0.020 and 0.011 samples later than the band fold, with 1.15 and 1.14 of its energy above the Nyquist, where the
+    // fold that holds the timing too was refused for peaking over the later fold, if still under the band fold; from
+    // that fold the search with every figure held comes earlier than the band fold with 0.93 and 0.86 of that energy.
     const ResponseAndFigure cases[] {
         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 1001, 30500, 48000 }, 1 },
         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 44100 }, 0.61 },
         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 48000 }, 0.62 },
+        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38850, 44100 }, 0.94 },
+        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, 0.86 },
     };
     const auto peakOf = [] (const test::Signal& y)
     { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };

@@ -23,7 +23,9 @@
 // 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
 //    comes later than the band fold, the ladder runs again with the delay of the latest bands held too; where holding
 //    it so costs energy above the Nyquist, a pressed fold that holds it over twice the correction's span may cost none
-//    (timedOverTwiceTheSpan()).
+//    (timedOverTwiceTheSpan()). A timed fold on time refused for peaking over the fold taken, under the band fold's
+//    peak, is taken through step 4 in its place where the fold step 4 comes to is still later than the band fold
+//    (timedThroughTheSteps()).
 // 4. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
 //    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
@@ -241,18 +243,30 @@ double RowFold::storedBandDelay() const
 
 /** The fold that steps 2-4 come to, in turn: the ladder, the timing search, the pressed passes, the pass near the
     line, the steps against the energy above the Nyquist, the search with every figure held and the search over the
-    head on its forms. The pressed passes hold the figures of the fold they replace on these bins alone, to what a
-    figure counts as kept to, where its stored samples may read worse on finer bands, and no step after them may
-    mend that: a few taps cut to 1,000 samples from 32.45 and 33.1 kHz at 176.4 kHz kept the wide shape 1.8e-5 and
-    2.6e-5 dB worse than the fold before them and the band fold, stored on bands that count their edges' bins whole
-    and by share, a long tilted cabinet cut so from 38.15 kHz the shape to 8 kHz 6.3e-6 dB worse and the delay
-    4.8e-6 samples later, by share 1.0e-5 dB worse to 16 kHz. Where the passes take a fold and the steps end on one
-    that keeps a figure so worse than both by what it counts as kept to or more (keptAsStored()), they run again with
-    the passes holding the stored samples too, to within the rounding, and that fold is taken where it keeps them; a
-    fold the passes take that the steps after them bring back within both, or nearer than that, stays. */
+    head on its forms; where that fold still comes later than the band fold, the timed fold that the timing search
+    refused for its peak may come through the same steps on time (timedThroughTheSteps()). */
 Judged RowFold::taken()
 {
-    const auto timed = timingSearch (ladderFold (nullptr, 0));
+    auto fold = afterTheTiming (timingSearch (ladderFold (nullptr, 0)));
+
+    if (auto timed = timedThroughTheSteps (fold))
+        return std::move (*timed);
+
+    return fold;
+}
+
+/** The fold that the steps after the timing search come to from `timed`. The pressed passes hold the figures of the
+    fold they replace on these bins alone, to what a figure counts as kept to, where its stored samples may read worse
+    on finer bands, and no step after them may mend that: a few taps cut to 1,000 samples from 32.45 and 33.1 kHz at
+    176.4 kHz kept the wide shape 1.8e-5 and 2.6e-5 dB worse than the fold before them and the band fold, stored on
+    bands that count their edges' bins whole and by share, a long tilted cabinet cut so from 38.15 kHz the shape to
+    8 kHz 6.3e-6 dB worse and the delay 4.8e-6 samples later, by share 1.0e-5 dB worse to 16 kHz. Where the passes take
+    a fold and the steps end on one that keeps a figure so worse than both by what it counts as kept to or more
+    (keptAsStored()), they run again with the passes holding the stored samples too, to within the rounding, and that
+    fold is taken where it keeps them; a fold the passes take that the steps after them bring back within both, or
+    nearer than that, stays. */
+Judged RowFold::afterTheTiming (const Judged& timed)
+{
     const auto after = [this] (Judged pressed)
     {
         return headSearched (searchedWithWholeEdgesAsStored (

@@ -59,6 +59,7 @@ public:
 
     // The row's setup, the order of the steps and the last of them (RowFold.cpp).
     Judged taken();
+    Judged afterTheTiming (const Judged& timed);
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
     std::vector<double> taperedStartsFold() const;
 
@@ -66,6 +67,7 @@ public:
     Judged ladderFold (const Judged* untimed, double timingSlack,
                        const std::vector<std::pair<int, double>>& heldSamples = {});
     Judged timingSearch (Judged taken);
+    std::optional<Judged> timedThroughTheSteps (const Judged& taken);
     std::optional<Judged> timedOverTwiceTheSpan (const Judged& taken);
     std::optional<Judged> timedUnderThePeak (const Judged& taken,
                                              const std::vector<std::pair<double, Judged>>& refused);
@@ -208,9 +210,10 @@ private:
     const double level; // the response's mean energy per bin from 80 Hz to 8 kHz
     const double gain;  // of the band fold against the response, from 80 Hz to 8 kHz
     std::vector<double> weights;
-    std::vector<bool> top;               // the bins of the top bands
-    std::vector<double> re, im, inverse; // scratch for the transforms of the normal equations
-    PressedMemory pressedMemory;         // the folds that the pressed folds from this band fold have tried
+    std::vector<bool> top;                  // the bins of the top bands
+    std::vector<double> re, im, inverse;    // scratch for the transforms of the normal equations
+    PressedMemory pressedMemory;            // the folds that the pressed folds from this band fold have tried
+    std::optional<Judged> timedOverThePeak; // the timing search's, for timedThroughTheSteps()
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
 };
 } // namespace dsp1d::ResponseFold
