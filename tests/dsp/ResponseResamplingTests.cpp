@@ -2321,6 +2321,7 @@ TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBand
         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 48000 }, 0.62 },
         { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38850, 44100 }, 0.94 },
         { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, 0.86 },
+        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38910, 44100 }, 0.84 },
     };
     const auto peakOf = [] (const test::Signal& y)
     { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };

@@ -22,8 +22,8 @@ namespace dsp1d::ResponseFold
     responses, as from 24.2 kHz at 48 kHz, keep their timing so with less above the Nyquist, while a short response has
     too few samples to hold them all. Where neither will do, a longer correction may (timedOverTwiceTheSpan()), and
     where that finds none either, the timed folds with the samples held that rise past the peak (timedUnderThePeak()).
-    The first timed fold refused only for peaking higher than the fold taken, if no higher than the band fold, is kept
-    for timedThroughTheSteps().
+    The first timed fold with the band fold's timing refused for peaking higher than the fold taken, if no higher than
+    the band fold, is kept for timedThroughTheSteps(), whatever it puts above the Nyquist.
  */
 Judged RowFold::timingSearch (Judged taken)
 {
@@ -41,7 +41,7 @@ Judged RowFold::timingSearch (Judged taken)
             return timed;
 
         if (!timedOverThePeak && timed.delay <= byBand.delay + keptTolerance
-            && keepsAsWellAsEither (timed, byBand, taken) && timed.above <= std::max (taken.above, byBand.above))
+            && keepsAsWellAsEither (timed, byBand, taken))
             timedOverThePeak = timed;
 
         refused.emplace_back (slack, std::move (timed));
@@ -57,15 +57,18 @@ Judged RowFold::timingSearch (Judged taken)
 }
 
 /** The timed fold that has the band fold's timing and keeps every other figure of the later fold `taken` as well, as
-    the timing search takes one, but peaks higher than it, if no higher than the band fold, is refused: the later fold
-    may yet come to a fold that the steps after the timing search find on time, as a smooth cabinet that starts with a
+    the timing search takes one, but peaks higher than it, if no higher than the band fold, is refused, and so is one
+    that puts more above the Nyquist than it and the band fold, which the steps after the timing search may bring
+    down: the later fold may yet come to a fold that those steps find on time, as a smooth cabinet that starts with a
     zero sample, from 38.8 kHz at 44.1 kHz, does, 6e-3 samples earlier than the band fold. Where the fold those steps
     come to, `taken`, is still later than the band fold, the refused fold is taken through them in its place, and its
     fold is taken where it has the band fold's timing, keeps every other figure as well as `taken` or the band fold,
     where that keeps one worse, peaks no higher than the band fold and puts no more above the Nyquist than `taken`:
     the same cabinet from 38.9 kHz came 0.011 samples later than the band fold with 1.13 of its energy there, its
     timed fold peaking 1.8e-4 of the later fold's peak over it, and that fold comes through the search with every
-    figure held 5e-4 samples earlier than the band fold with 0.86 of it. */
+    figure held 5e-4 samples earlier than the band fold with 0.86 of it. From 38.91 kHz the timed fold also put 1.07
+    of what the later fold put there; through the steps it comes 6e-4 samples earlier than the band fold with 0.83 of
+    the band fold's energy there, where the later fold came 0.011 samples later with 1.05. */
 std::optional<Judged> RowFold::timedThroughTheSteps (const Judged& taken)
 {
     if (!timedOverThePeak || !(taken.delay > byBand.delay + keptTolerance))
