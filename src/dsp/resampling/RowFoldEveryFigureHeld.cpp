@@ -334,6 +334,30 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             heldAsStored = figuresAsStored (band);
             search (byBand, nullptr, withMultipliers);
         }
+
+        // A row longer than these bins that the ladder brings within the margin, but later than the band fold, has no
+        // pass between them that holds its timing (timedOverTwiceTheSpan() and the pressed passes hold their figures on
+        // these bins alone), and the searches above hold each band to 16 kHz no further from the response than where
+        // they start: the band fold's bands, which leave the top bands no way within the margin as light above the
+        // Nyquist, or the late fold's, whose low bands are turned as its are. A long very dark cabinet that starts with
+        // a zero sample, from 38.7 kHz at 44.1 kHz, came 1.9e-3 samples later than the band fold with 8 % more above
+        // the Nyquist, and every fold these searches came to within the margin put 3 % more there or more. With each
+        // band free within the bounds, so that the low bands move within the level and the shapes, each timed band on
+        // its side of its time in the band fold and aimed inside its delay by as much as a figure is reported to, as
+        // readings against another reference may lie apart, the search from the band fold finds one 1.6e-4 samples
+        // earlier than it, its heard bands within 0.942 dB, with 0.97 of its energy above the Nyquist.
+        if (!found && judged != whole.length && taken.miss.heardDb <= heardBoundDb
+            && taken.delay > byBand.delay + keptTolerance)
+            search (byBand, nullptr,
+                    [] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
+                        const SearchBounds& b, const std::function<bool (const std::vector<double>&)>& take)
+                    {
+                        auto free = b;
+                        free.eachBandAsTheStart = false;
+                        free.eachTimedBandAsTheStart = true;
+                        free.delay = std::max (b.delay - reportedTolerance, 0.0);
+                        penaltySearch (j, t, from, M, free, take);
+                    });
     }
     else
     {
