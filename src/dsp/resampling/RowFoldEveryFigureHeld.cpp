@@ -110,7 +110,11 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
     which the correction moves; the ladder brings their top bands within the margin only on weights that raise that
     peak, the penalty leaves the peak, the level and the shapes a little over their bounds, and both kept the band
     fold, 1.2-2.0 dB off at 18.2 kHz, where the search with multipliers comes within the margin with every other
-    figure better and 0.35-0.61 of its energy above the Nyquist. */
+    figure better and 0.35-0.61 of its energy above the Nyquist. Where a row longer than these bins comes within the
+    margin later than the band fold and none of these finds a fold, the search with a penalty runs once more from the
+    band fold, each band free within the bounds and each timed band held on its side of its time there: a long very
+    dark cabinet that starts with a zero sample, from 38.7 kHz at 44.1 kHz, comes earlier than the band fold with less
+    above the Nyquist. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
@@ -304,6 +308,19 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                           take);
     };
 
+    // The search with a penalty from a start, each band free within the bounds but each timed band held on its side
+    // of its time there, its delay aimed inside by as much as a figure is reported to.
+    const auto withEachBandFree = [] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
+                                      const SearchBounds& b,
+                                      const std::function<bool (const std::vector<double>&)>& take)
+    {
+        auto free = b;
+        free.eachBandAsTheStart = false;
+        free.eachTimedBandAsTheStart = true;
+        free.delay = std::max (b.delay - reportedTolerance, 0.0);
+        penaltySearch (j, t, from, M, free, take);
+    };
+
     if (searched || laterAsStored)
     {
         search (byBand, nullptr, penaltySearch);
@@ -348,16 +365,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         // earlier than it, its heard bands within 0.942 dB, with 0.97 of its energy above the Nyquist.
         if (!found && judged != whole.length && taken.miss.heardDb <= heardBoundDb
             && taken.delay > byBand.delay + keptTolerance)
-            search (byBand, nullptr,
-                    [] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
-                        const SearchBounds& b, const std::function<bool (const std::vector<double>&)>& take)
-                    {
-                        auto free = b;
-                        free.eachBandAsTheStart = false;
-                        free.eachTimedBandAsTheStart = true;
-                        free.delay = std::max (b.delay - reportedTolerance, 0.0);
-                        penaltySearch (j, t, from, M, free, take);
-                    });
+            search (byBand, nullptr, withEachBandFree);
     }
     else
     {
