@@ -25,13 +25,13 @@ constexpr double levelTopHz = 8001, wideShapeTopHz = 16001;
 constexpr double readingsApart = 2.5e-4;
 constexpr double dbPerNeper = 10 / std::numbers::ln10; // d (10 log10 E) = dbPerNeper dE / E
 
-// The programme: at most this many steps, each trying at most this many shortenings of its step; a step that gains
-// less than this share of the objective, feasible, ends it. The trust region starts at this share of the largest
-// sample it moves, grows by this factor after a whole step that reaches it, and stops when it shrinks below this share
-// of its start. Every other step of a search on its way is often one the region grew too far for: a very dark
-// cabinet from 38.9 kHz at 48 kHz had come to 0.943 of the energy above the Nyquist it started from at the twelfth
-// step, and to 0.922 at the 34th; a smooth one from 38.5 kHz at 48 kHz first came within every bound at the 17th.
-constexpr int mostSteps = 40, shortenings = 5, corrections = 3;
+// The programme: each step tries at most this many shortenings of its step; a step that gains less than this share
+// of the objective, feasible, ends it. The trust region starts at this share of the largest sample it moves, grows by
+// this factor after a whole step that reaches it, and stops when it shrinks below this share of its start. Every other
+// step of a search on its way is often one the region grew too far for: a very dark cabinet from 38.9 kHz at 48 kHz
+// had come to 0.943 of the energy above the Nyquist it started from at the twelfth step, and to 0.922 at the 34th; a
+// smooth one from 38.5 kHz at 48 kHz first came within every bound at the 17th.
+constexpr int shortenings = 5, corrections = 3;
 constexpr double leastGainShare = 1.0e-7, firstRegionShare = 0.005, leastRegionShare = 1.0e-3, regionGrowth = 2;
 
 // The elastic variable's weight against what the violation costs the merit, and the touch of curvature that keeps
@@ -835,7 +835,7 @@ std::optional<Point> descended (const Programme& programme, const Point& point, 
 }
 } // namespace
 
-std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, double peak,
+std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, int mostSteps, double peak,
                                              const std::vector<HeadReading>& readings, std::size_t lightened)
 {
     if (M < 1 || static_cast<std::size_t> (M) + 1 > start.size() || lightened >= readings.size())

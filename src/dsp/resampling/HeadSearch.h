@@ -37,12 +37,12 @@ struct HeadReading
     HeadBounds bounds;
 };
 
-/** The fold `start` with its samples 1 .. `M` searched for the least energy above the file's Nyquist on
-    `readings[lightened]`, every figure of every reading within its bounds, each sample moved within `peak`: samples
-    1 .. `M` of each head the forms find within every bound that puts less there than `start` and than every one found
-    before it, in the order found, so that the last is the lightest; none where they find no such head. The forms are
-    exact, so what the search holds is what those readings read of the fold as it comes out; a caller judges each as
-    stored, and may take an earlier one where the stored samples of a later one read past its checks. */
-std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, double peak,
+/** The fold `start` with its samples 1 .. `M` searched, in at most `mostSteps` steps, for the least energy above the
+    file's Nyquist on `readings[lightened]`, every figure of every reading within its bounds, each sample moved within
+    `peak`: samples 1 .. `M` of each head the forms find within every bound that puts less there than `start` and than
+    every one found before it, in the order found, so that the last is the lightest; none where they find no such head.
+    The forms are exact, so what the search holds is what those readings read of the fold as it comes out; a caller
+    judges each as stored, and may take an earlier one where the stored samples of a later one read past its checks. */
+std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, int mostSteps, double peak,
                                              const std::vector<HeadReading>& readings, std::size_t lightened);
 } // namespace dsp1d::ResponseFold

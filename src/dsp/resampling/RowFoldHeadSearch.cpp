@@ -14,15 +14,15 @@
 #include <utility>
 
 // The search over the head on the exact forms (headSearch()): where the fold taken still puts more above the file's
-// Nyquist than the band fold, its samples 1 .. 64 are searched for less there with every figure the fold is taken on
-// held, on the four readings that take it.
+// Nyquist than the band fold, its samples 1 .. 64 (1 .. 128 where it puts far more) are searched for less there with
+// every figure the fold is taken on held, on the four readings that take it.
 
 namespace dsp1d::ResponseFold
 {
 namespace
 {
-// The samples of the head the search moves, after the first.
-constexpr int headSamples = 64;
+// The samples of the head the search moves, after the first, and the most steps it takes.
+constexpr int headSamples = 64, headSteps = 40;
 
 // How far inside its bound each figure is aimed: on the judge's bins, which read the fold as it comes out, by the
 // rounding of the forms; on the finer ones, which read it as stored, by as much as the rounding to single precision
@@ -37,10 +37,16 @@ constexpr double storedInsideDb = 3.0e-6, storedInsideDelay = 3.0e-6;
 // by share, the level and both shapes are aimed this much further inside what the acceptance asks.
 constexpr double heardInsideDb = 2.0e-4, edgesInsideDb = 2.0e-5;
 
-// The search runs for a fold that puts no more than this many times the band fold's energy above the Nyquist: of the
-// folds further over, the brightest cabinets from 38.5-38.8 kHz at 44.1 kHz, it brings none to the band fold's, at a
-// second or more each.
+// The search runs on the head above for a fold that puts no more than this many times the band fold's energy above
+// the Nyquist.
 constexpr double farthestOver = 1.15;
+
+// Further over, up to this, it runs on a longer head with more steps. Long tilted and very dark cabinets from 38.7 and
+// 38.8 kHz at 44.1 kHz put 1.22-1.27 times the band fold's there; on 64 samples the search stops at 1.10 times it
+// however many steps it takes, and on 128 it is still taking 0.5-1 % off every few steps at the 40th. On 128 samples
+// and 80 steps the tilted ones come to 0.92-0.97 of the band fold's, the very dark one to 1.13, for 1.5-4 s of search.
+constexpr double farthestOverOnTheLongerHead = 1.3;
+constexpr int longerHeadSamples = 128, longerHeadSteps = 80;
 
 // A figure as reported: ten times finer than it counts as kept to.
 constexpr double reportedTolerance = 10 * keptTolerance;
@@ -62,26 +68,29 @@ HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDe
 } // namespace
 
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
-    rows from rates just off the usual ones do: the fold whose samples 1 .. 64 the search on the exact forms finds
-    with the least there on the finer bins, every figure held on four readings at once, as the acceptance reads them:
-    these bins, no worse than both the fold taken and the band fold, and no more above the Nyquist or above the highest
-    heard band than the fold taken; the finer bins, no worse than both there and than the fold taken as stored; and, as
-    stored, bands that count their edges' bins whole and by share, each figure better than the fold taken's by as much
-    as a figure counts as kept to, its delay by twice as much as the figures are reported to. Each timed band stays on
-    the side of its time the fold taken has it, so that a reading against another reference, which moves each band's
-    delay by its own small amount, cannot turn a band from early to late. The first sample is never moved. The fold is
-    taken where, judged as every fold is, it keeps every figure no worse than both folds on these bins and on the
-    finer ones, and as stored no worse than the fold taken, as the search with every figure held takes one: of the
-    heads the search comes to, each lighter than the one before, the lightest so taken. A row longer than these bins
-    is searched where the finer transform holds it whole (finerHoldsTheWholeRow()), as the search with every figure
-    held searches it: three of the four readings, and every check as stored, then read all of it. */
+    rows from rates just off the usual ones do: the fold whose samples 1 .. 64, or 1 .. 128 where it puts far more
+    (onTheLongerHead), the search on the exact forms finds with the least there on the finer bins, every figure held on
+    four readings at once, as the acceptance reads them: these bins, no worse than both the fold taken and the band
+    fold, and no more above the Nyquist or above the highest heard band than the fold taken; the finer bins, no worse
+    than both there and than the fold taken as stored; and, as stored, bands that count their edges' bins whole and by
+    share, each figure better than the fold taken's by as much as a figure counts as kept to, its delay by twice as much
+    as the figures are reported to. Each timed band stays on the side of its time the fold taken has it, so that a
+    reading against another reference, which moves each band's delay by its own small amount, cannot turn a band from
+    early to late. The first sample is never moved. The fold is taken where, judged as every fold is, it keeps every
+    figure no worse than both folds on these bins and on the finer ones, and as stored no worse than the fold taken, as
+    the search with every figure held takes one: of the heads the search comes to, each lighter than the one before, the
+    lightest so taken. A row longer than these bins is searched where the finer transform holds it whole
+    (finerHoldsTheWholeRow()), as the search with every figure held searches it: three of the four readings, and every
+    check as stored, then read all of it. */
 Judged RowFold::headSearched (Judged taken)
 {
-    const int M = std::min (headSamples, judged - 1);
+    const bool onTheLongerHead = taken.above > byBand.above * farthestOver;
+    const int M = std::min (onTheLongerHead ? longerHeadSamples : headSamples, judged - 1);
 
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
         || !(byBand.above > 0) || taken.miss.heardDb > heardBoundDb
-        || !(taken.above > byBand.above * (1 + heldToleranceShare)) || taken.above > byBand.above * farthestOver)
+        || !(taken.above > byBand.above * (1 + heldToleranceShare))
+        || taken.above > byBand.above * farthestOverOnTheLongerHead)
         return taken;
 
     auto& on = finerTransform();
@@ -145,7 +154,8 @@ Judged RowFold::headSearched (Judged taken)
     }
 
     constexpr std::size_t lightened = 1; // the finer bins
-    const auto heads = headSearch (taken.y, M, std::min (taken.peak, byBand.peak), readings, lightened);
+    const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
+                                   std::min (taken.peak, byBand.peak), readings, lightened);
 
     const auto keptOn = [] (const Judged& c, const Judged& one, const Judged& other, double marginDb)
     {
