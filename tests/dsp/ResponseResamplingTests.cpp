@@ -1826,8 +1826,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInI
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
 
-TEST (ResampleResponse,
-      PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInFoldsThatWereATenthToAQuarterHeavierThere)
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInFoldsThatWereATenthHeavierThere)
 {
     // A bare impulse from 38.6 kHz at 44.1 kHz and a steep cabinet from 38.8 kHz at 48 kHz were folded within the
     // margin with every figure of the band fold kept, but an eighth and a ninth more above the file's Nyquist than the
@@ -1836,15 +1835,25 @@ TEST (ResampleResponse,
     // and on finer ones, a fold keeps the level, both shapes and the delay better than the fold taken, as this list
     // holds them, and puts less there than the earlier fold did. The steep cabinet's came to no fold that keeps every
     // figure as stored on bands that count their edges' bins whole and by share until those bands were held on the
-    // finer bins too. Long tilted cabinets from 38.7 and 38.8 kHz at 44.1 kHz, whole and cut to 1,000 samples, put a
-    // quarter more there (the last two rows): too far over for the search on 64 samples, which from them stops a tenth
-    // over however long it runs, they are searched on a head twice as long.
+    // finer bins too.
     const ResponseAndFigure cases[] { { { "an impulse", anImpulse, 0, 38600, 44100 }, 6449.31 },
-                                      { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, 583.10 },
-                                      { { "a long tilted cabinet", longTiltedCabinet, 0, 38700, 44100 }, 1059.72 },
-                                      { { "a long tilted cabinet", longTiltedCabinet, 1000, 38800, 44100 }, 1028.82 } };
+                                      { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, 583.10 } };
     expectHeldFigures ({ { cases[0].response, 0.00318964599, 0.0022227773, 0.00872516201, 0.000978987294 },
                          { cases[1].response, 0.00118642994, 0.0114668414, 0.021001823, 0.00504549369 } });
+
+    for (const auto& [response, earlierAbove] : cases)
+        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInFoldsThatWereAQuarterHeavierThere)
+{
+    // Long tilted cabinets from 38.7 and 38.8 kHz at 44.1 kHz, whole and cut to 1,000 samples, were folded within the
+    // margin with every figure of the band fold kept, but a quarter more above the file's Nyquist than the fold
+    // before the top bands were corrected: too far over for the search on the first 64 samples, which from them stops
+    // a tenth over however long it runs. Searched on a head twice as long, each keeps every figure of the band fold
+    // and puts less there than the earlier fold did.
+    const ResponseAndFigure cases[] { { { "a long tilted cabinet", longTiltedCabinet, 0, 38700, 44100 }, 1059.72 },
+                                      { { "a long tilted cabinet", longTiltedCabinet, 1000, 38800, 44100 }, 1028.82 } };
 
     for (const auto& [response, earlierAbove] : cases)
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
