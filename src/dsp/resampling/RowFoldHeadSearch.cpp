@@ -44,7 +44,9 @@ constexpr double farthestOver = 1.15;
 // Further over, up to this, it runs on a longer head with more steps. Long tilted and very dark cabinets from 38.7 and
 // 38.8 kHz at 44.1 kHz put 1.22-1.27 times the band fold's there; on 64 samples the search stops at 1.10 times it
 // however many steps it takes, and on 128 it is still taking 0.5-1 % off every few steps at the 40th. On 128 samples
-// and 80 steps the tilted ones come to 0.92-0.97 of the band fold's, the very dark one to 1.13, for 1.5-4 s of search.
+// and 80 steps the tilted ones come to 0.92-0.97 of the band fold's, the very dark one to 1.13, for 1.5-5 s of search;
+// the tilted one cut to 300 samples from 38.69-38.71 kHz searches for 10 s or more and takes none of the heads it comes
+// to.
 constexpr double farthestOverOnTheLongerHead = 1.3;
 constexpr int longerHeadSamples = 128, longerHeadSteps = 80;
 
