@@ -1243,7 +1243,14 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
     // kHz, four and five samples there, whose first sample every search leaves at its bound, missed by 3.8 and 3.7 dB,
     // and one that starts at half level cut to 18 samples from 176.4 kHz at 48 kHz, missed by 10 dB, come within it
     // only from the band fold with a share of its first sample moved to its second: three quarters, a quarter and a
-    // half.
+    // half. Longer ones come within it too where every sample is moved: a few taps cut to 198-372 samples from
+    // 120-134.85 kHz at 44.1 and 48 kHz, 65-125 samples there, missed by 11.7-16.1 dB at 20 kHz, and bright cabinets
+    // cut to 150 samples from 88.2 kHz, missed by 2.1 and 2.8 dB, whose ladders of corrections stop 0.96-1.05 dB out
+    // and come within the margin only past the band fold's peak; the longest of the taps, cut to 350 and 372 samples
+    // from 132 and 134 kHz, only where its fold is held on finer bins too, which read the first it finds up to 1.7e-3
+    // dB past the band fold's shape. Cut to 415 and 450 samples from 139 and 140.5 kHz the fold found reads past the
+    // band fold on finer bins but no further than the fold taken, and is kept: the steps after the search, held on no
+    // finer bins, peak at 1.1 against the band fold's 0.66 from the fold taken.
     const ResponseCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
                                  { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
                                  { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },
@@ -1267,7 +1274,18 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
                                  { "a bright cabinet", startingAtItsPeak, 18, 192000, 44100 },
                                  { "a bright cabinet", startingAtItsPeak, 17, 192000, 44100 },
                                  { "a bright cabinet that starts at half level", startingAtHalfLevel, 18, 176400,
-                                   48000 } };
+                                   48000 },
+                                 { "a few taps", fewTaps, 198, 134850, 44100 },
+                                 { "a few taps", fewTaps, 300, 134850, 44100 },
+                                 { "a few taps", fewTaps, 300, 129023, 44100 },
+                                 { "a few taps", fewTaps, 372, 132000, 44100 },
+                                 { "a few taps", fewTaps, 350, 132000, 44100 },
+                                 { "a few taps", fewTaps, 372, 134000, 44100 },
+                                 { "a few taps", fewTaps, 415, 139000, 44100 },
+                                 { "a few taps", fewTaps, 450, 140500, 44100 },
+                                 { "a few taps", fewTaps, 250, 120000, 48000 },
+                                 { "a bright cabinet", startingAtItsPeak, 150, 88200, 44100 },
+                                 { "a bright cabinet", startingAtItsPeak, 150, 88200, 48000 } };
 
     for (const auto& c : cases)
         EXPECT_GE (expectEveryFigureKept (c).band.heardDb, 1.0) << c.name;

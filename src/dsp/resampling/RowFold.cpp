@@ -51,12 +51,14 @@
 //    search over its head on the exact forms of its figures, every one held on the judge's bins and on finer ones as
 //    stored, may take some of that off (headSearched()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
-//    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak;
-//    where that finds no fold that keeps every figure and the fold taken peaks lower, again within the fold taken's;
-//    and where the fold taken still misses a heard band by more than a decibel, once more with the energy above the
-//    highest heard band free, its fold taken where it puts no more there than the response itself has; where that
-//    finds none either, aimed nearer the line with that energy bounded again, its fold taken where a finer transform
-//    finds every heard band within the line and every other figure kept, as it comes out and as it is stored.
+//    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak
+//    (a fold of more than 64 samples searched again aimed further inside where finer bins read a figure past both
+//    folds, the first taken where none reads within); where that finds no fold that keeps every figure and the fold
+//    taken peaks lower, again within the fold taken's; and where the fold taken still misses a heard band by more than
+//    a decibel, once more with the energy above the highest heard band free, its fold taken where it puts no more there
+//    than the response itself has; where that finds none either, aimed nearer the line with that energy bounded again,
+//    its fold taken where a finer transform finds every heard band within the line and every other figure kept, as it
+//    comes out and as it is stored.
 // 6. Where the fold of such a response still comes later than the band fold, a fold with the band fold's timing may
 //    yet keep every other figure of it (shortTimed()).
 // 7. Where a response longer than the judge's transform, whose band cut at the top of what is heard is measured over

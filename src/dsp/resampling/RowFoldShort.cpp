@@ -22,6 +22,12 @@ namespace
 // Where the short-response search finds no fold within the margin of a response whose fold taken misses a heard band
 // by more than a decibel, it searches again aimed at these, in turn, nearer the line.
 constexpr double nearerTheLineDb[] { 0.99, finerLineDb };
+
+// A fold of a response longer than this many samples is held on a finer transform too, as these bins read its finer
+// spectrum less well; where that reads it past, the search runs again, at most finerAims times, each time with those
+// figures aimed inside their bounds by finerAimTimes as much as it reads them past.
+constexpr int heldOnTheseBinsSamples = 64, finerAims = 3;
+constexpr double finerAimTimes = 2;
 } // namespace
 
 /** A response no longer than its correction whose every fold still misses, or comes later than the band fold, may yet
@@ -48,7 +54,17 @@ constexpr double nearerTheLineDb[] { 0.99, finerLineDb };
     44.1 kHz among them, missed by 7.4 dB, the margin itself may stand in the way: it searches again aimed nearer the
     line (nearerTheLineDb), with that energy bounded as at first, and takes its fold only where a finer transform finds
     every heard band within the line and every other figure kept as these bins keep it, as it comes out and as it is
-    stored (keptFinerAndStored()). */
+    stored (keptFinerAndStored()).
+    These bins read the finer spectrum of a response of more than heldOnTheseBinsSamples samples less well, so where a
+    finer transform reads its fold's level, a shape or its delay past both the band fold's and the fold taken's, as it
+    comes out and stored, on bands that count their edges' bins whole and by share as well, the search runs again with
+    that figure aimed further inside (aimedInsideFiner()), and the first fold it finds that reads nothing past is
+    taken: the first fold of a few taps cut to 372 samples from 132 kHz at 44.1 kHz is read 1e-3 dB past the band
+    fold's shape on bins eight times as fine, and the next within it. Where none is found, the first is still taken
+   rather than left to the steps after this one, which hold no fold on finer bins. The fold taken bounds a figure only
+   where it reads past the band fold itself: few taps cut to 415 and 450 samples from 139 and 140.5 kHz at 44.1 kHz are
+    folded past the band fold on those bins, but no further than the fold taken, and refused for it, the steps after
+    this one peak at 1.1 against the band fold's 0.66. */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
     constexpr double timedAboveShare = 1.0e-3, heardLimitDb = 1;
@@ -67,27 +83,51 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
     const auto searched = [&] (double peak, double aboveShare, Beyond beyond, double heardDb) -> std::optional<Judged>
     {
-        auto y = shortFold (band, power, reference.re, reference.im, at,
-                            { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
-                              std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
-                              std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
-                              std::min (byBand.delay, taken.delay), std::min (byBand.above, taken.above) * aboveShare,
-                              std::min (std::abs (band[0]), std::abs (taken.y[0])), peak, beyond.searched },
-                            heardDb, missed);
+        ShortFigures kept { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+                            std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+                            std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
+                            std::min (byBand.delay, taken.delay),
+                            std::min (byBand.above, taken.above) * aboveShare,
+                            std::min (std::abs (band[0]), std::abs (taken.y[0])),
+                            peak,
+                            beyond.searched };
 
-        if (!y)
-            return std::nullopt;
+        const auto keeps = [&] (const Judged& found)
+        {
+            return keepsAsWellAsEither (found, byBand, byBand, heardDb)
+                   && keepsAsWellAsEither (found, taken, taken, heardDb)
+                   && found.above <= std::min (byBand.above, taken.above) && found.beyond <= beyond.taken
+                   && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0]))
+                   && (missed || keptAsStored (found.y, taken.y, keptTolerance, keptTolerance));
+        };
+        const auto fold = [&]() -> std::optional<Judged>
+        {
+            auto y = shortFold (band, power, reference.re, reference.im, at, kept, heardDb, missed);
 
-        const Bins ofShort (fft, y->data(), judged);
-        auto found = judge (std::move (*y), ofShort);
+            if (!y)
+                return std::nullopt;
 
-        if (keepsAsWellAsEither (found, byBand, byBand, heardDb) && keepsAsWellAsEither (found, taken, taken, heardDb)
-            && found.above <= std::min (byBand.above, taken.above) && found.beyond <= beyond.taken
-            && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0]))
-            && (missed || keptAsStored (found.y, taken.y, keptTolerance, keptTolerance)))
-            return found;
+            const Bins ofShort (fft, y->data(), judged);
+            auto found = judge (std::move (*y), ofShort);
+            return keeps (found) ? std::optional (std::move (found)) : std::nullopt;
+        };
+        auto first = fold();
 
-        return std::nullopt;
+        if (!first || judged <= heldOnTheseBinsSamples || !aimedInsideFiner (kept, first->y, taken))
+            return first;
+
+        for (int aimed = 1; aimed <= finerAims; ++aimed)
+        {
+            auto found = fold();
+
+            if (!found)
+                break;
+
+            if (!aimedInsideFiner (kept, found->y, taken))
+                return found;
+        }
+
+        return first;
     };
     const auto within = [&] (double peak, Beyond beyond,
                              double heardDb = heardBoundDb) -> std::optional<std::vector<double>>
@@ -147,6 +187,39 @@ bool RowFold::keptFinerAndStored (const std::vector<double>& y, const Judged& ta
     }
 
     return true;
+}
+
+/** Whether a transform finerTimes finer than these bins reads the fold `y` past the level, a shape or the delay of
+    both the band fold and the fold `taken` there (past the band fold's, or the fold taken's where that is further
+    out), as it comes out, as it is stored, and stored on bands that count their edges' bins whole and by share; and
+    where it does, `kept`, what the short-response search holds those to, brought inside by finerAimTimes as much as
+    the furthest reading past each. */
+bool RowFold::aimedInsideFiner (ShortFigures& kept, const std::vector<double>& y, const Judged& taken) const
+{
+    double levelDb = 0, shapeDb = 0, wideShapeDb = 0, delay = 0;
+    const auto past = [&] (const EdgeFigures& of, const EdgeFigures& ofBand, const EdgeFigures& ofTaken)
+    {
+        const auto by = [] (double figure, double bound, double& most) { most = std::max (most, figure - bound); };
+
+        by (std::abs (of.miss.levelDb), std::max (std::abs (ofBand.miss.levelDb), std::abs (ofTaken.miss.levelDb)),
+            levelDb);
+        by (of.miss.shapeDb, std::max (ofBand.miss.shapeDb, ofTaken.miss.shapeDb), shapeDb);
+        by (of.miss.wideShapeDb, std::max (ofBand.miss.wideShapeDb, ofTaken.miss.wideShapeDb), wideShapeDb);
+        by (of.delay, std::max (ofBand.delay, ofTaken.delay), delay);
+    };
+    const auto asEdges = [] (const Judged& judged) { return EdgeFigures { judged.miss, judged.delay }; };
+
+    past (asEdges (onFiner (y)), asEdges (bandOnFiner()), asEdges (onFiner (taken.y)));
+    past (asEdges (storedOnFiner (y)), asEdges (storedOnFiner (band)), asEdges (storedOnFiner (taken.y)));
+
+    for (const auto edges : { EdgeBins::whole, EdgeBins::byShare })
+        past (edgesAsStored (y, edges), edgesAsStored (band, edges), edgesAsStored (taken.y, edges));
+
+    kept.levelDb -= finerAimTimes * levelDb;
+    kept.shapeDb -= finerAimTimes * shapeDb;
+    kept.wideShapeDb -= finerAimTimes * wideShapeDb;
+    kept.delay -= finerAimTimes * delay;
+    return levelDb > 0 || shapeDb > 0 || wideShapeDb > 0 || delay > 0;
 }
 
 /** Whether a transform finerTimes finer than these bins finds the fold `y` putting no more above the file's Nyquist

@@ -15,6 +15,11 @@
 #include <utility>
 #include <vector>
 
+namespace dsp1d
+{
+struct ShortFigures;
+}
+
 /** The fold of one row as the files of its passes share it, a file to a pass: the class whose members are the steps,
     and the figures they share. The steps run in the order RowFold.cpp lists them; elsewhere a row is folded through
     foldRow() (RowFold.h). Called by the thread that folds a response. */
@@ -189,6 +194,7 @@ private:
     // The short-response search's (RowFoldShort.cpp).
     bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const;
     bool aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const;
+    bool aimedInsideFiner (ShortFigures& kept, const std::vector<double>& y, const Judged& taken) const;
 
     const Row& row;
     const Row& whole;
