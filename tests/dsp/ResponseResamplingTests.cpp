@@ -1250,7 +1250,7 @@ TEST (ResampleResponse, KeepsEveryHeardBandWithinADecibelInResponsesOfAFewDozenS
     // from 132 and 134 kHz, only where its fold is held on finer bins too, which read the first it finds up to 1.7e-3
     // dB past the band fold's shape. Cut to 415 and 450 samples from 139 and 140.5 kHz the fold found reads past the
     // band fold on finer bins but no further than the fold taken, and is kept: the steps after the search, held on no
-    // finer bins, peak at 1.1 against the band fold's 0.66 from the fold taken.
+    // finer bins, come from the fold taken to one that peaks at 1.1 against the band fold's 0.66.
     const ResponseCase cases[] { { "a dark cabinet", darkCabinet, 40, 88200, 44100 },
                                  { "a dark cabinet", darkCabinet, 100, 176400, 44100 },
                                  { "a smooth cabinet", smoothCabinet, 40, 96000, 44100 },

@@ -56,15 +56,16 @@ constexpr double finerAimTimes = 2;
     every heard band within the line and every other figure kept as these bins keep it, as it comes out and as it is
     stored (keptFinerAndStored()).
     These bins read the finer spectrum of a response of more than heldOnTheseBinsSamples samples less well, so where a
-    finer transform reads its fold's level, a shape or its delay past both the band fold's and the fold taken's, as it
-    comes out and stored, on bands that count their edges' bins whole and by share as well, the search runs again with
-    that figure aimed further inside (aimedInsideFiner()), and the first fold it finds that reads nothing past is
-    taken: the first fold of a few taps cut to 372 samples from 132 kHz at 44.1 kHz is read 1e-3 dB past the band
-    fold's shape on bins eight times as fine, and the next within it. Where none is found, the first is still taken
-   rather than left to the steps after this one, which hold no fold on finer bins. The fold taken bounds a figure only
-   where it reads past the band fold itself: few taps cut to 415 and 450 samples from 139 and 140.5 kHz at 44.1 kHz are
-    folded past the band fold on those bins, but no further than the fold taken, and refused for it, the steps after
-    this one peak at 1.1 against the band fold's 0.66. */
+    finer transform, as it comes out and stored, on bands that count their edges' bins whole and by share as well,
+    reads its fold's level, a shape or its delay past the band fold's, or past the fold taken's where that is further
+    out, the search runs again with that figure aimed further inside (aimedInsideFiner()) and takes the first fold it
+    finds that reads nothing past: the first fold of a few taps cut to 372 samples from 132 kHz at 44.1 kHz is read
+    1e-3 dB past the band fold's shape on bins eight times as fine, and the next within it. Where none does, the first
+    fold is taken as these bins judge it, rather than left to the steps after this one, which hold no fold on finer
+    bins. The fold taken's reading is the bound where it is further out, as that is the fold this one replaces: few
+    taps cut to 415 and 450 samples from 139 and 140.5 kHz at 44.1 kHz have first folds that finer bins read past the
+    band fold but within the fold taken, and are taken at once: left to those steps, they come to folds that peak at
+    1.1 against the band fold's 0.66. */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
     constexpr double timedAboveShare = 1.0e-3, heardLimitDb = 1;
