@@ -133,17 +133,20 @@ struct UnitTurns
 };
 
 /** The unit turns of the bands of the fold `y`, whose transform is `ofFold` and whose bands' delays are `delays`,
-    within nearAim of `target` or later, each the least correction under the energies that energyRows() holds and the
-    delays of the other such bands; none where there are none, or their constraints cannot be factored. */
+    within nearAim of `target` or later, or of the latest band alone where `latestAlone`, each the least correction
+    under the energies that energyRows() holds and the delays of the other such bands; none where there are none, or
+    their constraints cannot be factored. */
 std::optional<UnitTurns> unitTurns (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y,
-                                    const Bins& ofFold, const std::vector<double>& delays, int M, double target)
+                                    const Bins& ofFold, const std::vector<double>& delays, int M, double target,
+                                    bool latestAlone)
 {
     const auto timed = timedBands (finerJudge.bands, finerJudge.bins());
     auto rows = energyRows (finerJudge, ofFold, M, finer);
     UnitTurns turns;
+    const auto latest = static_cast<std::size_t> (std::max_element (delays.begin(), delays.end()) - delays.begin());
 
     for (std::size_t band = 0; band < timed.size(); ++band)
-        if (delays[band] > target - nearAim)
+        if (latestAlone ? band == latest : delays[band] > target - nearAim)
             if (auto row = heldTimingRow (ofFold, finerJudge.reference, timed[band], M, finer))
             {
                 rows.push_back (std::move (*row));
@@ -223,11 +226,12 @@ double storedDelay (const FoldJudge& finerJudge, FFTKernel<double>& finer, const
 
 std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFTKernel<double>& finer,
                                                 const std::vector<double>& y, int M, double ratio, double target,
-                                                const std::function<bool (const std::vector<double>&)>& keeps)
+                                                const std::function<bool (const std::vector<double>&)>& keeps,
+                                                bool latestAlone)
 {
     const Bins ofFold (finer, y.data(), finerJudge.judged);
     const auto delays = bandDelays (ofFold, finerJudge.reference, finerJudge.bands);
-    const auto turns = unitTurns (finerJudge, finer, y, ofFold, delays, M, target);
+    const auto turns = unitTurns (finerJudge, finer, y, ofFold, delays, M, target, latestAlone);
 
     if (!turns)
         return std::nullopt;
