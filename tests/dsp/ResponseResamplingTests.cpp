@@ -2144,6 +2144,28 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     }
 }
 
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)
+{
+    // The correction that brings the top bands of a few taps from 140 and 145 kHz at 44.1 kHz within the margin holds
+    // the energy of every band below them and turns them all later alike, by 1.7e-4 samples, and every fold with their
+    // timing held peaks far over it; a bare impulse from 145 kHz at 48 kHz that starts with a zero sample came so
+    // 8.6e-5 samples later. The least correction that turns them back, every energy held, keeps every other figure.
+    // Each row holds the level, shapes and delay of the fold before the top bands were corrected, as these figures
+    // measure them, rounded up in their ninth figure, the delay to within what a figure counts as kept to.
+    constexpr double keptDelay = 1.0e-5;
+    expectHeldFigures (
+        {
+            { { "a few taps", fewTaps, 0, 140000, 44100 }, 0.120408203, 0.101007066, 0.420417054, 0.0362798632 },
+            { { "a few taps", fewTaps, 0, 145000, 44100 }, 0.115930953, 0.0978255941, 0.397735398, 0.0345860218 },
+            { { "an impulse", afterAZero<anImpulse>, 0, 145000, 48000 },
+              0.0903507724,
+              0.106481939,
+              0.213125445,
+              0.0222845101 },
+        },
+        0, keptDelay);
+}
+
 TEST (ResampleResponse,
       KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheFoldTakenKeepsThemOnlyAsWellAsItCounts)
 {

@@ -76,6 +76,7 @@ public:
     std::optional<Judged> timedOverTwiceTheSpan (const Judged& taken);
     std::optional<Judged> timedUnderThePeak (const Judged& taken,
                                              const std::vector<std::pair<double, Judged>>& refused);
+    std::optional<Judged> turnedBackToTheBandFold (const Judged& taken) const;
 
     // The pressed passes, the pass near the line and the turn of late stored folds (RowFoldPressed.cpp).
     Judged pressedPasses (Judged taken, bool heldAsStored = false);

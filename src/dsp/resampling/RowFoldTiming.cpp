@@ -1,6 +1,7 @@
 #include "dsp/resampling/RowFoldSteps.h"
 
 #include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/StoredTiming.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +24,25 @@ namespace dsp1d::ResponseFold
     too few samples to hold them all. Where neither will do, a longer correction may (timedOverTwiceTheSpan()), and
     where that finds none either, the timed folds with the samples held that rise past the peak (timedUnderThePeak()).
     The first timed fold with the band fold's timing refused for peaking higher than the fold taken, if no higher than
-    the band fold, is kept for timedThroughTheSteps(), whatever it puts above the Nyquist.
+    the band fold, is kept for timedThroughTheSteps(), whatever it puts above the Nyquist. The fold the search comes to,
+    where it still comes later than the band fold, is turned back to it where the least correction can
+    (turnedBackToTheBandFold()).
  */
 Judged RowFold::timingSearch (Judged taken)
 {
     if (!(taken.delay > byBand.delay + keptTolerance))
         return taken;
 
+    // A fold that still comes later than the band fold may yet be turned back to it, where the response is longer than
+    // the correction: a shorter one's timing is the short-response search's.
+    const auto turnedBack = [this] (Judged fold)
+    {
+        if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected)
+            if (auto turned = turnedBackToTheBandFold (fold))
+                return std::move (*turned);
+
+        return fold;
+    };
     std::vector<std::pair<double, Judged>> refused;
 
     for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
@@ -38,7 +51,7 @@ Judged RowFold::timingSearch (Judged taken)
 
         if (timed.delay < taken.delay && keepsAsWellAs (timed, taken)
             && timed.above <= std::max (taken.above, byBand.above))
-            return timed;
+            return turnedBack (std::move (timed));
 
         if (!timedOverThePeak && timed.delay <= byBand.delay + keptTolerance
             && keepsAsWellAsEither (timed, byBand, taken))
@@ -48,12 +61,71 @@ Judged RowFold::timingSearch (Judged taken)
     }
 
     if (auto timed = timedOverTwiceTheSpan (taken))
-        return std::move (*timed);
+        return turnedBack (std::move (*timed));
 
     if (auto timed = timedUnderThePeak (taken, refused))
-        return std::move (*timed);
+        return turnedBack (std::move (*timed));
 
-    return taken;
+    return turnedBack (std::move (taken));
+}
+
+/** The held bands keep their energy, not their phase, and the correction that brings the top bands to the response's
+    magnitude may turn every band below it later alike, as a delay: few taps from 86-176 kHz at 44.1 and 48 kHz, whole,
+    cut or with a leading zero, came 1.2e-4 to 2.3e-4 samples later than the band fold in each band from 80 Hz to
+    8 kHz, where every timed fold that brings their top bands within the margin peaks over the fold taken, from
+    140 kHz at 44.1 kHz 2.5 times over it with the ladder's timing held, 1.6 times over twice the span. A delay alike
+    in every band is what the least correction of the fold `taken`, with every energy held, can take back, where the
+    response is longer than its correction (a shorter one's timing is the short-response search's). Its late bands,
+    stored, are turned back to the band fold's latest, stored, the bands near it held, as the pressed passes turn
+    theirs (noLaterWhenStored()); where that takes none, they are turned so again, aimed a little earlier than the
+    band fold, by what a figure counts as kept to, so that readings on other bins find it no later either, and then
+    the latest alone, the others left to move with it, where holding those near it keeps them from moving together
+    (noLaterThan()). A fold the last two turn is taken where it comes no later than the band fold on these bins, keeps
+    every other figure as well as `taken`, no more above the Nyquist and the highest heard band to within the rounding
+    of the solve and, stored, its level and shapes no worse than `taken` or the band fold keep them so. Few taps from
+    140 kHz at 44.1 kHz, turned alone, come 2.3e-5 samples earlier than the band fold, their level, shapes and heard
+    bands a few ten-millionths of a dB nearer than the fold taken; bare impulses from 145, 150 and 192 kHz at 48 kHz
+    that start with a zero sample, 8.6e-5, 8.4e-5 and 4.6e-5 samples later, are no later than it. An impulse so from
+    176.4 kHz, 4.8e-5 samples later, and few taps so from 79-129 kHz at 48 kHz, whose latest band is near 1.2 kHz,
+    find no turn that keeps every figure: turned alone, that band leaves those beside it later, and every band turned
+    alike leaves the level some 2e-5 dB further from the response's than the fold taken.
+ */
+std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) const
+{
+    if (auto turned =
+            noLaterWhenStored (taken, taken, [&] (const Judged& fold) { return keepsAsWellAs (fold, taken); });
+        turned.y != taken.y)
+        return turned;
+
+    auto& on = finerTransform();
+    const auto ofTaken = storedOnFiner (taken.y), ofBand = storedOnFiner (band);
+    std::optional<Judged> turned;
+    const auto keeps = [&] (const std::vector<double>& y)
+    {
+        const Bins ofFold (fft, y.data(), judged);
+        auto fold = judge (y, ofFold);
+        const auto ofStored = storedOnFiner (y);
+        const auto within = [] (double figure, double a, double b) { return figure <= std::max (a, b); };
+
+        if (!(fold.delay <= byBand.delay) || !keepsAsWellAs (fold, taken)
+            || !(fold.above <= taken.above * (1 + heldToleranceShare))
+            || !(fold.beyond <= taken.beyond * (1 + heldToleranceShare))
+            || !within (std::abs (ofStored.miss.levelDb), std::abs (ofTaken.miss.levelDb),
+                        std::abs (ofBand.miss.levelDb))
+            || !within (ofStored.miss.shapeDb, ofTaken.miss.shapeDb, ofBand.miss.shapeDb)
+            || !within (ofStored.miss.wideShapeDb, ofTaken.miss.wideShapeDb, ofBand.miss.wideShapeDb))
+            return false;
+
+        turned = std::move (fold);
+        return true;
+    };
+
+    for (const bool latestAlone : { false, true })
+        if (noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - keptTolerance,
+                         keeps, latestAlone))
+            return turned;
+
+    return std::nullopt;
 }
 
 /** The timed fold that has the band fold's timing and keeps every other figure of the later fold `taken` as well, as
