@@ -25,7 +25,9 @@
 //    it so costs energy above the Nyquist, a pressed fold that holds it over twice the correction's span may cost none
 //    (timedOverTwiceTheSpan()). A timed fold on time refused for peaking over the fold taken, under the band fold's
 //    peak, is taken through step 4 in its place where the fold step 4 comes to is still later than the band fold
-//    (timedThroughTheSteps()).
+//    (timedThroughTheSteps()). A fold the search still leaves later than the band fold, of a response longer than its
+//    correction, is turned back to it by the least correction that holds every energy, where that keeps every other
+//    figure (turnedBackToTheBandFold()).
 // 4. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
 //    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
