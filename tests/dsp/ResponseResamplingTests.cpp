@@ -2164,6 +2164,18 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
               0.0222845101 },
         },
         0, keptDelay);
+
+    // Few taps from 160.9 kHz at 48 kHz that start with a zero sample have a turn aimed earlier than the band fold that
+    // keeps every figure, where one turned to the band fold itself came a little later than the fold before the top
+    // bands were corrected: they come no later than it, their level and shapes as it keeps them to what a figure
+    // counts as kept to.
+    constexpr double keptDb = 1.0e-5;
+    expectHeldFigures ({ { { "a few taps", afterAZero<fewTaps>, 0, 160907, 48000 },
+                           0.0584360767,
+                           0.0791628572,
+                           0.165941800,
+                           0.0170213347 } },
+                       keptDb, 0);
 }
 
 TEST (ResampleResponse,

@@ -76,13 +76,16 @@ Judged RowFold::timingSearch (Judged taken)
     140 kHz at 44.1 kHz 2.5 times over it with the ladder's timing held, 1.6 times over twice the span. A delay alike
     in every band is what the least correction of the fold `taken`, with every energy held, can take back, where the
     response is longer than its correction (a shorter one's timing is the short-response search's). Its late bands,
-    stored, are turned back to the band fold's latest, stored, the bands near it held, as the pressed passes turn
-    theirs (noLaterWhenStored()); where that takes none, they are turned so again, aimed a little earlier than the
-    band fold, by what a figure counts as kept to, so that readings on other bins find it no later either, and then
-    the latest alone, the others left to move with it, where holding those near it keeps them from moving together
-    (noLaterThan()). A fold the last two turn is taken where it comes no later than the band fold on these bins, keeps
-    every other figure as well as `taken`, no more above the Nyquist and the highest heard band to within the rounding
-    of the solve and, stored, its level and shapes no worse than `taken` or the band fold keep them so. Few taps from
+    stored, are turned back to a little earlier than the band fold's latest, stored, by what a figure counts as kept
+    to, so that readings on other bins find it no later either, the bands near it held, and then the latest alone,
+    the others left to move with it, where holding those near it keeps them from moving together (noLaterThan()); a
+    fold either turns is taken where it comes no later than the band fold on these bins, keeps every other figure as
+    well as `taken`, no more above the Nyquist and the highest heard band to within the rounding of the solve and,
+    stored, its level and shapes no worse than `taken` or the band fold keep them so. Where neither does, its late
+    bands are turned back to the band fold's latest itself, as the pressed passes turn theirs (noLaterWhenStored()),
+    which on other bins may leave it later than the band fold by the rounding: few taps that start with a zero sample
+    from 160.9 and 168.2 kHz at 48 kHz, so turned, came within 3e-7 samples of the band fold on these bins, where
+    aimed earlier they come 1e-5 samples earlier than it. Few taps from
     140 kHz at 44.1 kHz, turned alone, come 2.3e-5 samples earlier than the band fold, their level, shapes and heard
     bands a few ten-millionths of a dB nearer than the fold taken; bare impulses from 145, 150 and 192 kHz at 48 kHz
     that start with a zero sample, 8.6e-5, 8.4e-5 and 4.6e-5 samples later, are no later than it. An impulse so from
@@ -92,11 +95,6 @@ Judged RowFold::timingSearch (Judged taken)
  */
 std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) const
 {
-    if (auto turned =
-            noLaterWhenStored (taken, taken, [&] (const Judged& fold) { return keepsAsWellAs (fold, taken); });
-        turned.y != taken.y)
-        return turned;
-
     auto& on = finerTransform();
     const auto ofTaken = storedOnFiner (taken.y), ofBand = storedOnFiner (band);
     std::optional<Judged> turned;
@@ -124,6 +122,11 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
         if (noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - keptTolerance,
                          keeps, latestAlone))
             return turned;
+
+    if (auto asStored =
+            noLaterWhenStored (taken, taken, [&] (const Judged& fold) { return keepsAsWellAs (fold, taken); });
+        asStored.y != taken.y)
+        return asStored;
 
     return std::nullopt;
 }
