@@ -196,7 +196,8 @@ TEST (WorkerThreads, AJobFirstRunsMoreThan10MsAfterItWasMade)
             firstRunMs.compare_exchange_strong (none, Time::getSteadyMillis());
         });
     job.start();
-    ASSERT_TRUE (test::pumpUntil ([&] { return job.runs > 0; }));
+    // The run is counted before its body runs, so wait for the body's own reading of the clock.
+    ASSERT_TRUE (test::pumpUntil ([&] { return firstRunMs != 0; }));
     EXPECT_GT (firstRunMs - madeMs, 10);
 }
 
