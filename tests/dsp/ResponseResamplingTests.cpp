@@ -2100,13 +2100,14 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     // 48 kHz is longer there than the fold's own bins, and missed the top band by 3.8 dB as the band fold
     // does; from 38.7 kHz at 44.1 kHz the ladder brought it within the margin, but 1.9e-3 samples later than the band
     // fold and 8 % heavier above the Nyquist, and the search with each band held to the band fold's found nothing
-    // lighter on time: with each band free within the bounds it does. A bare impulse or a few taps from 38.65-39 kHz at
-    // 48 kHz, or from 38.65 kHz at 44.1 kHz, peaks at the sample after the zero, which a correction moves: the ladder
-    // brings the top bands within the margin only on weights that raise that peak, and the search with a penalty stops
-    // short of its bounds, so both kept the band fold, 1.2-2.0 dB off at 18.2 kHz; the search with multipliers from the
-    // band fold comes to them. From 38.6 kHz at 44.1 kHz the ladder brought them to 0.99 dB, within the line but on
-    // weights that raised that peak 3e-4 of it over the band fold's; the same search takes them within the margin with
-    // the peak lower.
+    // lighter on time: with each band free within the bounds it does, from 38.71 kHz only with the delay aimed half as
+    // far inside the band fold's, where aimed further its every fold within the margin came 3-12 % heavier there. A
+    // bare impulse or a few taps from 38.65-39 kHz at 48 kHz, or from 38.65 kHz at 44.1 kHz, peaks at the sample after
+    // the zero, which a correction moves: the ladder brings the top bands within the margin only on weights that raise
+    // that peak, and the search with a penalty stops short of its bounds, so both kept the band fold, 1.2-2.0 dB off
+    // at 18.2 kHz; the search with multipliers from the band fold comes to them. From 38.6 kHz at 44.1 kHz the ladder
+    // brought them to 0.99 dB, within the line but on weights that raised that peak 3e-4 of it over the band fold's;
+    // the same search takes them within the margin with the peak lower.
     const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
@@ -2117,6 +2118,7 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
                                  { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 27200, 48000 },
                                  { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30700, 48000 },
                                  { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38700, 44100 },
+                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38710, 44100 },
                                  { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 },
                                  { "a few taps", afterAZero<fewTaps>, 0, 38900, 48000 },
                                  { "an impulse", afterAZero<anImpulse>, 0, 39000, 48000 },

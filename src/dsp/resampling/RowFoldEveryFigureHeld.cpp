@@ -309,16 +309,18 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     };
 
     // The search with a penalty from a start, each band free within the bounds but each timed band held on its side
-    // of its time there, its delay aimed inside by as much as a figure is reported to.
-    const auto withEachBandFree = [] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
-                                      const SearchBounds& b,
-                                      const std::function<bool (const std::vector<double>&)>& take)
+    // of its time there, its delay aimed inside by `aim`.
+    const auto withEachBandFree = [] (double aim)
     {
-        auto free = b;
-        free.eachBandAsTheStart = false;
-        free.eachTimedBandAsTheStart = true;
-        free.delay = std::max (b.delay - reportedTolerance, 0.0);
-        penaltySearch (j, t, from, M, free, take);
+        return [aim] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
+                      const SearchBounds& b, const std::function<bool (const std::vector<double>&)>& take)
+        {
+            auto free = b;
+            free.eachBandAsTheStart = false;
+            free.eachTimedBandAsTheStart = true;
+            free.delay = std::max (b.delay - aim, 0.0);
+            penaltySearch (j, t, from, M, free, take);
+        };
     };
 
     if (searched || laterAsStored)
@@ -363,9 +365,20 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         // its side of its time in the band fold and aimed inside its delay by as much as a figure is reported to, as
         // readings against another reference may lie apart, the search from the band fold finds one 1.6e-4 samples
         // earlier than it, its heard bands within 0.942 dB, with 0.97 of its energy above the Nyquist.
+        // Aimed so far inside, with each timed band held no later than in the band fold, the delay may hold the search
+        // short of the band fold's energy there: from 38.71 kHz every fold it came to within the margin put 3-12 % more
+        // above the Nyquist than the band fold, those of its first round at the aim itself, 5.4e-4 samples. Where it
+        // finds none, it runs once more with the delay aimed half as far inside, still past the 4e-5 samples that
+        // readings against another reference lie apart: that cabinet comes 1.0e-4 samples earlier than the band fold,
+        // its heard bands within 0.940 dB, with 0.93 of its energy above the Nyquist.
         if (!found && judged != whole.length && taken.miss.heardDb <= heardBoundDb
             && taken.delay > byBand.delay + keptTolerance)
-            search (byBand, nullptr, withEachBandFree);
+        {
+            search (byBand, nullptr, withEachBandFree (reportedTolerance));
+
+            if (!found)
+                search (byBand, nullptr, withEachBandFree (reportedTolerance / 2));
+        }
     }
     else
     {
