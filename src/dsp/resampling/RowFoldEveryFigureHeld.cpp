@@ -112,9 +112,10 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
     fold, 1.2-2.0 dB off at 18.2 kHz, where the search with multipliers comes within the margin with every other
     figure better and 0.35-0.61 of its energy above the Nyquist. Where a row longer than these bins comes within the
     margin later than the band fold and none of these finds a fold, the search with a penalty runs once more from the
-    band fold, each band free within the bounds and each timed band held on its side of its time there: a long very
-    dark cabinet that starts with a zero sample, from 38.7 kHz at 44.1 kHz, comes earlier than the band fold with less
-    above the Nyquist. */
+    band fold, each band free within the bounds and each timed band held on its side of its time there, its delay
+    aimed inside the band fold's by as much as a figure is reported to, and where that finds none by half as much: long
+    very dark cabinets that start with a zero sample, from 38.7 and 38.71 kHz at 44.1 kHz, come earlier than the band
+    fold with less above the Nyquist. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
