@@ -22,6 +22,10 @@ constexpr double nearAim = 1.0e-4, unitTurn = 1.0e-6;
 constexpr int aims = 8;
 constexpr double aimMargin = 1.0e-7, roundingReach = 1.0e-5;
 
+// Where a turn leaves a band beside those it turns later than the aim, that band is held too, and the turn found
+// again, this many times at most.
+constexpr int widenings = 8;
+
 // The fold's level is taken in whole steps of this many octaves: a power of two scales every sample exactly, so a
 // response at any such level is turned as at unit level, and a fold near unit level by the unit correction itself.
 constexpr int levelOctaves = 32;
@@ -133,12 +137,12 @@ struct UnitTurns
 };
 
 /** The unit turns of the bands of the fold `y`, whose transform is `ofFold` and whose bands' delays are `delays`,
-    within nearAim of `target` or later, or of the latest band alone where `latestAlone`, each the least correction
-    under the energies that energyRows() holds and the delays of the other such bands; none where there are none, or
-    their constraints cannot be factored. */
+    within nearAim of `target` or later and those `alsoHeld`, or of the latest band alone where `latestAlone`, each the
+    least correction under the energies that energyRows() holds and the delays of the other such bands; none where
+    there are none, or their constraints cannot be factored. */
 std::optional<UnitTurns> unitTurns (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y,
                                     const Bins& ofFold, const std::vector<double>& delays, int M, double target,
-                                    bool latestAlone)
+                                    bool latestAlone, const std::vector<bool>& alsoHeld)
 {
     const auto timed = timedBands (finerJudge.bands, finerJudge.bins());
     auto rows = energyRows (finerJudge, ofFold, M, finer);
@@ -146,7 +150,7 @@ std::optional<UnitTurns> unitTurns (const FoldJudge& finerJudge, FFTKernel<doubl
     const auto latest = static_cast<std::size_t> (std::max_element (delays.begin(), delays.end()) - delays.begin());
 
     for (std::size_t band = 0; band < timed.size(); ++band)
-        if (latestAlone ? band == latest : delays[band] > target - nearAim)
+        if (latestAlone ? band == latest : delays[band] > target - nearAim || alsoHeld[band])
             if (auto row = heldTimingRow (ofFold, finerJudge.reference, timed[band], M, finer))
             {
                 rows.push_back (std::move (*row));
@@ -227,35 +231,59 @@ double storedDelay (const FoldJudge& finerJudge, FFTKernel<double>& finer, const
 std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFTKernel<double>& finer,
                                                 const std::vector<double>& y, int M, double ratio, double target,
                                                 const std::function<bool (const std::vector<double>&)>& keeps,
-                                                bool latestAlone)
+                                                bool latestAlone, bool holdingWhatItTurns)
 {
     const Bins ofFold (finer, y.data(), finerJudge.judged);
     const auto delays = bandDelays (ofFold, finerJudge.reference, finerJudge.bands);
-    const auto turns = unitTurns (finerJudge, finer, y, ofFold, delays, M, target, latestAlone);
+    std::vector<bool> alsoHeld (delays.size());
 
-    if (!turns)
-        return std::nullopt;
-
-    double aim = target;
-
-    for (int attempt = 0; attempt < aims; ++attempt)
+    for (int widening = 0; widening <= widenings; ++widening)
     {
-        auto corrected = turnedTo (y, *turns, delays, aim);
+        const auto turns = unitTurns (finerJudge, finer, y, ofFold, delays, M, target, latestAlone, alsoHeld);
 
-        if (!corrected)
+        if (!turns)
             return std::nullopt;
 
-        const double reached = storedDelay (finerJudge, finer, *corrected, ratio);
+        double aim = target;
+        std::vector<double> missed;
 
-        if (reached <= target && keeps (*corrected))
-            return corrected;
+        for (int attempt = 0; attempt < aims; ++attempt)
+        {
+            auto corrected = turnedTo (y, *turns, delays, aim);
 
-        // Where the turn misses by more than the rounding can leave, as where the bands turned are all but alike to
-        // the correction and move one another far from the first order, no aim brings it in.
-        if (reached > target + roundingReach)
+            if (!corrected)
+                return std::nullopt;
+
+            auto reachedBands = delaysOf (finerJudge, finer, stored (*corrected, ratio));
+            const double reached = worstOf (reachedBands);
+
+            if (reached <= target && keeps (*corrected))
+                return corrected;
+
+            missed = std::move (reachedBands);
+
+            // Where the turn misses by more than the rounding can leave, as where the bands turned are all but alike
+            // to the correction and move one another far from the first order, no aim brings it in.
+            if (reached > target + roundingReach)
+                break;
+
+            aim -= std::max (reached - target, 0.0) + aimMargin;
+        }
+
+        // Turning the late bands back to the aim, the least correction may turn a band beside them, free and
+        // earlier than them by more than nearAim, later than the aim in their place: few taps that start with a zero
+        // sample, from 94.7 kHz at 48 kHz, whose every band came 1.7e-4 samples later than the band fold, had the
+        // band a third of an octave above the latest turned 5.8e-4 samples later, past them all. Such a band is held
+        // where it was too, and the turn found again, where `holdingWhatItTurns` and not turning the latest alone.
+        bool widened = false;
+
+        for (std::size_t band = 0; band < missed.size(); ++band)
+            if (missed[band] > target && !alsoHeld[band]
+                && std::ranges::find (turns->bands, band) == turns->bands.end())
+                widened = alsoHeld[band] = true;
+
+        if (latestAlone || !holdingWhatItTurns || !widened)
             return std::nullopt;
-
-        aim -= std::max (reached - target, 0.0) + aimMargin;
     }
 
     return std::nullopt;
