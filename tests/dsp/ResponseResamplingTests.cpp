@@ -2178,6 +2178,22 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
                            0.165941800,
                            0.0170213347 } },
                        keptDb, 0);
+
+    // Few taps from 94.7 and 134.85 kHz at 48 kHz that start with a zero sample came 1.7e-4 and 1.2e-4 samples later
+    // than that fold in every band: turning back the latest bands turned the band above them, free, later than they
+    // had been, and it is held too. They come no later than it, their level and shapes as it keeps them, each to
+    // what a figure counts as kept to.
+    expectHeldFigures ({ { { "a few taps", afterAZero<fewTaps>, 0, 94710, 48000 },
+                           0.110104527,
+                           0.175192909,
+                           0.370280865,
+                           0.0341294472 },
+                         { { "a few taps", afterAZero<fewTaps>, 0, 134850, 48000 },
+                           0.0730307632,
+                           0.105082900,
+                           0.231563504,
+                           0.0211978620 } },
+                       keptDb, keptDelay);
 }
 
 TEST (ResampleResponse,

@@ -88,22 +88,29 @@ Judged RowFold::timingSearch (Judged taken)
     aimed earlier they come 1e-5 samples earlier than it. Few taps from
     140 kHz at 44.1 kHz, turned alone, come 2.3e-5 samples earlier than the band fold, their level, shapes and heard
     bands a few ten-millionths of a dB nearer than the fold taken; bare impulses from 145, 150 and 192 kHz at 48 kHz
-    that start with a zero sample, 8.6e-5, 8.4e-5 and 4.6e-5 samples later, are no later than it. An impulse so from
-    176.4 kHz, 4.8e-5 samples later, and few taps so from 79-129 kHz at 48 kHz, whose latest band is near 1.2 kHz,
-    find no turn that keeps every figure: turned alone, that band leaves those beside it later, and every band turned
-    alike leaves the level some 2e-5 dB further from the response's than the fold taken.
+    that start with a zero sample, 8.6e-5, 8.4e-5 and 4.6e-5 samples later, are no later than it. Few taps so from
+    79-154 kHz at 48 kHz, 1.1e-4 to 1.7e-4 samples later, found no turn: turning their latest bands, near 1.2 kHz,
+    turned the band above them later than those had been, as from 94.7 kHz by 5.8e-4 samples. Where no turn above
+    will do, the late bands are turned once more with each band that a turn leaves later held too, and the fold kept,
+    stored, to within the rounding of the solve: the few taps from 94.7 kHz so turned keep their wide shape 9e-7 dB
+    further from the response's than the fold taken, stored, where the judge's bins find it as near; from 103-123 kHz
+    that turn raises the peak. An
+    impulse so from 176.4 kHz, 4.8e-5 samples later, finds no turn that keeps every figure: turned alone, the latest
+    band leaves those beside it later, and every band turned alike leaves the level some 2e-5 dB further from the
+    response's than the fold taken.
  */
 std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) const
 {
     auto& on = finerTransform();
     const auto ofTaken = storedOnFiner (taken.y), ofBand = storedOnFiner (band);
     std::optional<Judged> turned;
+    double slackDb = 0;
     const auto keeps = [&] (const std::vector<double>& y)
     {
         const Bins ofFold (fft, y.data(), judged);
         auto fold = judge (y, ofFold);
         const auto ofStored = storedOnFiner (y);
-        const auto within = [] (double figure, double a, double b) { return figure <= std::max (a, b); };
+        const auto within = [&] (double figure, double a, double b) { return figure <= std::max (a, b) + slackDb; };
 
         if (!(fold.delay <= byBand.delay) || !keepsAsWellAs (fold, taken)
             || !(fold.above <= taken.above * (1 + heldToleranceShare))
@@ -127,6 +134,12 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
             noLaterWhenStored (taken, taken, [&] (const Judged& fold) { return keepsAsWellAs (fold, taken); });
         asStored.y != taken.y)
         return asStored;
+
+    slackDb = heldToleranceDb;
+
+    if (noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - keptTolerance, keeps,
+                     false, true))
+        return turned;
 
     return std::nullopt;
 }
