@@ -2169,31 +2169,35 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
 
     // Few taps from 160.9 kHz at 48 kHz that start with a zero sample have a turn aimed earlier than the band fold that
     // keeps every figure, where one turned to the band fold itself came a little later than the fold before the top
-    // bands were corrected: they come no later than it, their level and shapes as it keeps them to what a figure
-    // counts as kept to.
+    // bands were corrected. From 94.7, 108.1 and 134.85 kHz they came 1.2e-4 to 1.7e-4 samples later than it: turning
+    // their latest bands turned a band above them, free, later still, and from 108.1 kHz, with that band held too,
+    // raised the peak sample. Each comes no later than that fold, its level and shapes as it keeps them to what a
+    // figure counts as kept to.
     constexpr double keptDb = 1.0e-5;
-    expectHeldFigures ({ { { "a few taps", afterAZero<fewTaps>, 0, 160907, 48000 },
-                           0.0584360767,
-                           0.0791628572,
-                           0.165941800,
-                           0.0170213347 } },
-                       keptDb, 0);
-
-    // Few taps from 94.7 and 134.85 kHz at 48 kHz that start with a zero sample came 1.7e-4 and 1.2e-4 samples later
-    // than that fold in every band: turning back the latest bands turned the band above them, free, later than they
-    // had been, and it is held too. They come no later than it, their level and shapes as it keeps them, each to
-    // what a figure counts as kept to.
-    expectHeldFigures ({ { { "a few taps", afterAZero<fewTaps>, 0, 94710, 48000 },
-                           0.110104527,
-                           0.175192909,
-                           0.370280865,
-                           0.0341294472 },
-                         { { "a few taps", afterAZero<fewTaps>, 0, 134850, 48000 },
-                           0.0730307632,
-                           0.105082900,
-                           0.231563504,
-                           0.0211978620 } },
-                       keptDb, keptDelay);
+    expectHeldFigures (
+        {
+            { { "a few taps", afterAZero<fewTaps>, 0, 160907, 48000 },
+              0.0584360767,
+              0.0791628572,
+              0.165941800,
+              0.0170213347 },
+            { { "a few taps", afterAZero<fewTaps>, 0, 94710, 48000 },
+              0.110106301,
+              0.175193306,
+              0.370280488,
+              0.0341442660 },
+            { { "a few taps", afterAZero<fewTaps>, 0, 108129, 48000 },
+              0.0975715572,
+              0.150296408,
+              0.347277118,
+              0.0298033716 },
+            { { "a few taps", afterAZero<fewTaps>, 0, 134850, 48000 },
+              0.0730308106,
+              0.105084096,
+              0.231564312,
+              0.0211933071 },
+        },
+        keptDb, 0);
 }
 
 TEST (ResampleResponse,

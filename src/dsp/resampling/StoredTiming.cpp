@@ -127,6 +127,13 @@ std::optional<std::vector<double>> solved (std::vector<double> D, std::vector<do
 
     return x;
 }
+
+/** The index of the sample of `y` of the largest magnitude. */
+int peakOf (const std::vector<double>& y)
+{
+    return static_cast<int> (std::ranges::max_element (y, {}, [] (double x) { return std::abs (x); }) - y.begin());
+}
+
 /** The timed bands that are turned or held, with the unit correction that turns each alone, and how each such band
     moves with each unit turn: row by band, column by the band turned. */
 struct UnitTurns
@@ -134,19 +141,29 @@ struct UnitTurns
     std::vector<std::size_t> bands;
     std::vector<std::vector<double>> units;
     std::vector<double> moves;
+    std::optional<std::size_t> peak; // the correction's entry for the peak sample, held where it is
 };
 
 /** The unit turns of the bands of the fold `y`, whose transform is `ofFold` and whose bands' delays are `delays`,
     within nearAim of `target` or later and those `alsoHeld`, or of the latest band alone where `latestAlone`, each the
-    least correction under the energies that energyRows() holds and the delays of the other such bands; none where
-    there are none, or their constraints cannot be factored. */
+    least correction under the energies that energyRows() holds, the peak sample where `peakHeld`, and the delays of
+    the other such bands; none where there are none, or their constraints cannot be factored. */
 std::optional<UnitTurns> unitTurns (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y,
                                     const Bins& ofFold, const std::vector<double>& delays, int M, double target,
-                                    bool latestAlone, const std::vector<bool>& alsoHeld)
+                                    bool latestAlone, const std::vector<bool>& alsoHeld, bool peakHeld)
 {
     const auto timed = timedBands (finerJudge.bands, finerJudge.bins());
     auto rows = energyRows (finerJudge, ofFold, M, finer);
     UnitTurns turns;
+
+    if (const auto peak = peakOf (y); peakHeld && peak >= 1 && peak <= M)
+    {
+        turns.peak = static_cast<std::size_t> (peak - 1);
+        std::vector<double> row (static_cast<std::size_t> (M));
+        row[*turns.peak] = 1;
+        rows.push_back (std::move (row));
+    }
+
     const auto latest = static_cast<std::size_t> (std::max_element (delays.begin(), delays.end()) - delays.begin());
 
     for (std::size_t band = 0; band < timed.size(); ++band)
@@ -209,6 +226,10 @@ std::optional<std::vector<double>> turnedTo (const std::vector<double>& y, const
         for (std::size_t m = 0; m < change.size(); ++m)
             change[m] += (*shares)[j] * turns.units[j][m];
 
+    // The peak held, to within the rounding of the solve, is held exactly: no sample of the fold may rise past it.
+    if (turns.peak)
+        change[*turns.peak] = 0;
+
     return withCorrection (y, change);
 }
 } // namespace
@@ -239,7 +260,8 @@ std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFT
 
     for (int widening = 0; widening <= widenings; ++widening)
     {
-        const auto turns = unitTurns (finerJudge, finer, y, ofFold, delays, M, target, latestAlone, alsoHeld);
+        const auto turns =
+            unitTurns (finerJudge, finer, y, ofFold, delays, M, target, latestAlone, alsoHeld, holdingWhatItTurns);
 
         if (!turns)
             return std::nullopt;
