@@ -2171,8 +2171,9 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
     // keeps every figure, where one turned to the band fold itself came a little later than the fold before the top
     // bands were corrected. From 94.7, 108.1 and 134.85 kHz they came 1.2e-4 to 1.7e-4 samples later than it: turning
     // their latest bands turned a band above them, free, later still, and from 108.1 kHz, with that band held too,
-    // raised the peak sample. Each comes no later than that fold, its level and shapes as it keeps them to what a
-    // figure counts as kept to.
+    // raised the peak sample. A bare impulse so from 176.4 kHz came 4.8e-5 samples later, its turn refused for
+    // 3e-8 and 5e-7 dB of its stored level and shape. Each comes no later than that fold, its level and shapes as it
+    // keeps them to what a figure counts as kept to.
     constexpr double keptDb = 1.0e-5;
     expectHeldFigures (
         {
@@ -2196,6 +2197,11 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
               0.105084096,
               0.231564312,
               0.0211933071 },
+            { { "an impulse", afterAZero<anImpulse>, 0, 176400, 48000 },
+              0.0872952362,
+              0.0975151050,
+              0.206253035,
+              0.0208793858 },
         },
         keptDb, 0);
 }

@@ -256,18 +256,20 @@ std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFT
 {
     const Bins ofFold (finer, y.data(), finerJudge.judged);
     const auto delays = bandDelays (ofFold, finerJudge.reference, finerJudge.bands);
+    const auto peak = std::abs (y[static_cast<std::size_t> (peakOf (y))]);
     std::vector<bool> alsoHeld (delays.size());
+    bool peakHeld = false;
 
     for (int widening = 0; widening <= widenings; ++widening)
     {
-        const auto turns =
-            unitTurns (finerJudge, finer, y, ofFold, delays, M, target, latestAlone, alsoHeld, holdingWhatItTurns);
+        const auto turns = unitTurns (finerJudge, finer, y, ofFold, delays, M, target, latestAlone, alsoHeld, peakHeld);
 
         if (!turns)
             return std::nullopt;
 
         double aim = target;
         std::vector<double> missed;
+        bool raisedThePeak = false;
 
         for (int attempt = 0; attempt < aims; ++attempt)
         {
@@ -283,6 +285,8 @@ std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFT
                 return corrected;
 
             missed = std::move (reachedBands);
+            raisedThePeak =
+                raisedThePeak || std::abs ((*corrected)[static_cast<std::size_t> (peakOf (*corrected))]) > peak;
 
             // Where the turn misses by more than the rounding can leave, as where the bands turned are all but alike
             // to the correction and move one another far from the first order, no aim brings it in.
@@ -296,8 +300,10 @@ std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFT
         // earlier than them by more than nearAim, later than the aim in their place: few taps that start with a zero
         // sample, from 94.7 kHz at 48 kHz, whose every band came 1.7e-4 samples later than the band fold, had the
         // band a third of an octave above the latest turned 5.8e-4 samples later, past them all. Such a band is held
-        // where it was too, and the turn found again, where `holdingWhatItTurns` and not turning the latest alone.
-        bool widened = false;
+        // where it was too, and so is the peak sample where a turn raised a sample past it, as from 103-123 kHz by
+        // 3e-6 of itself, and the turn found again, where `holdingWhatItTurns` and not turning the latest alone.
+        bool widened = !peakHeld && raisedThePeak;
+        peakHeld = peakHeld || raisedThePeak;
 
         for (std::size_t band = 0; band < missed.size(); ++band)
             if (missed[band] > target && !alsoHeld[band]

@@ -26,12 +26,13 @@ double storedDelay (const FoldJudge& finerJudge, FFTKernel<double>& finer, const
     it held, to first order. The correction is so small that these move by less than the rounding of the stored
     samples. The rounding of each new fold moves its delay and its figures afresh, so the aim is pulled in by what it
     leaves over, a few times, until a fold within `target` is one that `keeps` takes. None where no aim brings one.
-    Where `holdingWhatItTurns`, the peak sample is held where it is, if the correction spans it, and where the turn
-    leaves a band that was free, earlier than the aim by more than the bands held near it, later than the aim, that
-    band is held too and the turn found again. Where `latestAlone`, only the latest band is turned, and every other
-    band left to move with it: where a correction has turned all the lowest bands later alike, as by a ten-thousandth
-    of a sample, holding the bands near the latest while it is turned asks the correction to move them apart, which a
-    correction this short cannot do at any small cost, where turning the latest alone takes them back together. */
+    Where `holdingWhatItTurns` and the turn leaves a band that was free, earlier than the aim by more than the bands
+    held near it, later than the aim, that band is held too, and where it raises a sample past the peak, the peak
+    sample is held where it is, if the correction spans it, and the turn found again. Where `latestAlone`, only the
+    latest band is turned, and every other band left to move with it: where a correction has turned all the lowest
+    bands later alike, as by a ten-thousandth of a sample, holding the bands near the latest while it is turned asks
+    the correction to move them apart, which a correction this short cannot do at any small cost, where turning the
+    latest alone takes them back together. */
 std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFTKernel<double>& finer,
                                                 const std::vector<double>& y, int M, double ratio, double target,
                                                 const std::function<bool (const std::vector<double>&)>& keeps,
