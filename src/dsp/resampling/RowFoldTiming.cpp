@@ -94,10 +94,11 @@ Judged RowFold::timingSearch (Judged taken)
     will do, the late bands are turned once more with each band that a turn leaves later held too, and the fold kept,
     stored, to within the rounding of the solve: the few taps from 94.7 kHz so turned keep their wide shape 9e-7 dB
     further from the response's than the fold taken, stored, where the judge's bins find it as near; from 103-123 kHz
-    it raised the peak sample by 3e-6 of itself, and it is held where it is. An
-    impulse so from 176.4 kHz, 4.8e-5 samples later, finds no turn that keeps every figure: turned alone, the latest
-    band leaves those beside it later, and every band turned alike leaves the level some 2e-5 dB further from the
-    response's than the fold taken.
+    it raised the peak sample by 3e-6 of itself, and it is held where it is. An impulse so from 176.4 kHz, 4.8e-5
+    samples later, had every turn refused for 3e-8 and 5e-7 dB of its stored level and shape, and comes so turned
+    1e-5 samples earlier than the band fold. Few taps so from 90.6 kHz find none: the turn leaves their stored wide
+    shape 1.2e-6 dB further from the response's than the fold taken, and every band turned alike leaves the level
+    some 2e-5 dB further.
  */
 std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) const
 {
