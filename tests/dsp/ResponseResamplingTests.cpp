@@ -2172,8 +2172,10 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
     // bands were corrected. From 94.7, 108.1 and 134.85 kHz they came 1.2e-4 to 1.7e-4 samples later than it: turning
     // their latest bands turned a band above them, free, later still, and from 108.1 kHz, with that band held too,
     // raised the peak sample. A bare impulse so from 176.4 kHz came 4.8e-5 samples later, its turn refused for
-    // 3e-8 and 5e-7 dB of its stored level and shape. Each comes no later than that fold, its level and shapes as it
-    // keeps them to what a figure counts as kept to.
+    // 3e-8 and 5e-7 dB of its stored level and shape; from 160 kHz, so turned to within the rounding of the store, it
+    // kept its shape 1.04e-5 dB further from the response's than that fold, and turned a tolerance earlier it keeps it
+    // outright. Each comes no later than that fold, its level and shapes as it keeps them to what a figure counts as
+    // kept to.
     constexpr double keptDb = 1.0e-5;
     expectHeldFigures (
         {
@@ -2202,6 +2204,11 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
               0.0975151050,
               0.206253035,
               0.0208793858 },
+            { { "an impulse", afterAZero<anImpulse>, 0, 160000, 48000 },
+              0.0892709424,
+              0.102300878,
+              0.210281790,
+              0.0216631202 },
         },
         keptDb, 0);
 }

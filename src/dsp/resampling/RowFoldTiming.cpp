@@ -95,10 +95,12 @@ Judged RowFold::timingSearch (Judged taken)
     stored, to within the rounding of the solve: the few taps from 94.7 kHz so turned keep their wide shape 9e-7 dB
     further from the response's than the fold taken, stored, where the judge's bins find it as near; from 103-123 kHz
     it raised the peak sample by 3e-6 of itself, and it is held where it is. An impulse so from 176.4 kHz, 4.8e-5
-    samples later, had every turn refused for 3e-8 and 5e-7 dB of its stored level and shape, and comes so turned
-    1e-5 samples earlier than the band fold. Few taps so from 90.6 kHz find none: the turn leaves their stored wide
-    shape 1.2e-6 dB further from the response's than the fold taken, and every band turned alike leaves the level
-    some 2e-5 dB further.
+    samples later, had every turn refused for 3e-8 and 5e-7 dB of its stored level and shape, and one from 160 kHz
+    so turned kept its shape only to within that rounding; the rounding moves the stored figures so from one aim to
+    the next, and where the fold so turned is kept only by it, one aimed a further tolerance earlier is taken where it
+    keeps them outright, as both these do, 2e-5 samples earlier than the band fold. Few taps so from 90.6 kHz find
+    none: the turn leaves their stored wide shape 1.2e-6 dB further from the response's than the fold taken, and
+    every band turned alike leaves the level some 2e-5 dB further.
  */
 std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) const
 {
@@ -106,12 +108,18 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
     const auto ofTaken = storedOnFiner (taken.y), ofBand = storedOnFiner (band);
     std::optional<Judged> turned;
     double slackDb = 0;
+    bool slackTaken = false;
     const auto keeps = [&] (const std::vector<double>& y)
     {
         const Bins ofFold (fft, y.data(), judged);
         auto fold = judge (y, ofFold);
         const auto ofStored = storedOnFiner (y);
-        const auto within = [&] (double figure, double a, double b) { return figure <= std::max (a, b) + slackDb; };
+        bool past = false;
+        const auto within = [&] (double figure, double a, double b)
+        {
+            past = past || figure > std::max (a, b);
+            return figure <= std::max (a, b) + slackDb;
+        };
 
         if (!(fold.delay <= byBand.delay) || !keepsAsWellAs (fold, taken)
             || !(fold.above <= taken.above * (1 + heldToleranceShare))
@@ -123,6 +131,7 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
             return false;
 
         turned = std::move (fold);
+        slackTaken = past;
         return true;
     };
 
@@ -136,11 +145,27 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
         asStored.y != taken.y)
         return asStored;
 
-    slackDb = heldToleranceDb;
+    // Where no turn above will do, the bands a turn leaves later are held too, and the stored level and shapes kept to
+    // within the rounding of the solve. The rounding of the store moves those by a millionth of a dB or so from one
+    // aim to the next, so where the fold so turned is kept only by that slack, one aimed a further tolerance earlier
+    // that keeps them outright is taken in its place.
+    const auto turnedTo = [&] (double earlier, double slack)
+    {
+        slackDb = slack;
+        return noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - earlier, keeps,
+                            false, true)
+                   ? turned
+                   : std::nullopt;
+    };
 
-    if (noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - keptTolerance, keeps,
-                     false, true))
-        return turned;
+    if (auto held = turnedTo (keptTolerance, heldToleranceDb))
+    {
+        if (slackTaken)
+            if (auto earlier = turnedTo (2 * keptTolerance, 0))
+                return earlier;
+
+        return held;
+    }
 
     return std::nullopt;
 }
