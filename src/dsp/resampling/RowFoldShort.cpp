@@ -60,12 +60,13 @@ constexpr double finerAimTimes = 2;
     reads its fold's level, a shape or its delay past the band fold's, or past the fold taken's where that is further
     out, the search runs again with that figure aimed further inside (aimedInsideFiner()) and takes the first fold it
     finds that reads nothing past: the first fold of a few taps cut to 372 samples from 132 kHz at 44.1 kHz is read
-    1e-3 dB past the band fold's shape on bins eight times as fine, and the next within it. Where none does, the first
-    fold is taken as these bins judge it, rather than left to the steps after this one, which hold no fold on finer
-    bins. The fold taken's reading is the bound where it is further out, as that is the fold this one replaces: few
-    taps cut to 415 and 450 samples from 139 and 140.5 kHz at 44.1 kHz have first folds that finer bins read past the
-    band fold but within the fold taken, and are taken at once: left to those steps, they come to folds that peak at
-    1.1 against the band fold's 0.66. */
+    1e-3 dB past the band fold's shape on bins eight times as fine, and the next within it. Where none does, or the
+    one that does puts more above the Nyquist on a finer transform than either fold (aboveFinerNoHigher()), the first
+    fold is taken as these bins judge it, and held above the Nyquist as it would be without the search again, rather
+    than left to the steps after this one, which hold no fold on finer bins. The fold taken's reading is the bound
+    where it is further out, as that is the fold this one replaces: few taps cut to 415 and 450 samples from 139 and
+    140.5 kHz at 44.1 kHz have first folds that finer bins read past the band fold but within the fold taken, and are
+    taken at once: left to those steps, they come to folds that peak at 1.1 against the band fold's 0.66. */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
     constexpr double timedAboveShare = 1.0e-3, heardLimitDb = 1;
@@ -81,6 +82,8 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     };
 
     const double bounded = heavierBeyondShare * byBand.beyond;
+    const auto aboveHeld = [&] (const Judged& found)
+    { return !(found.above > 0) || aboveFinerNoHigher (found.y, taken); };
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
     const auto searched = [&] (double peak, double aboveShare, Beyond beyond, double heardDb) -> std::optional<Judged>
     {
@@ -125,7 +128,12 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
                 break;
 
             if (!aimedInsideFiner (kept, found->y, taken))
-                return found;
+            {
+                if (aboveHeld (*found))
+                    return found;
+
+                break;
+            }
         }
 
         return first;
@@ -138,7 +146,7 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
         for (const double share : { aboveShare, aboveShare * (1 - timedAboveShare) })
             if (auto found = searched (peak, share, beyond, heardDb); !found)
                 return std::nullopt;
-            else if (!(found->above > 0) || aboveFinerNoHigher (found->y, taken))
+            else if (aboveHeld (*found))
                 return std::move (found->y);
 
         return std::nullopt;
