@@ -13,11 +13,14 @@
 
 namespace dsp1d::ResponseFold
 {
-std::optional<std::vector<double>> heldRow (const Bins& ofFold, int lo, int hi, int M, FFTKernel<double>& fft)
+std::optional<std::vector<double>> heldRow (const Bins& ofFold, int lo, int hi, int M, FFTKernel<double>& fft,
+                                            double loShare)
 {
     std::vector<double> re (ofFold.re.size()), im (re.size()), inverse (static_cast<std::size_t> (fft.size()));
     std::copy (ofFold.re.begin() + lo, ofFold.re.begin() + hi + 1, re.begin() + lo);
     std::copy (ofFold.im.begin() + lo, ofFold.im.begin() + hi + 1, im.begin() + lo);
+    re[static_cast<std::size_t> (lo)] *= loShare;
+    im[static_cast<std::size_t> (lo)] *= loShare;
     fft.inverseRawSplit (inverse.data(), re.data(), im.data());
 
     std::vector<double> row (inverse.begin() + 1, inverse.begin() + 1 + M);
@@ -32,7 +35,8 @@ std::optional<std::vector<double>> heldRow (const Bins& ofFold, int lo, int hi, 
     return row;
 }
 
-double energySlope (const Bins& ofFold, const std::vector<double>& row, int lo, int length, FFTKernel<double>& fft)
+double energySlope (const Bins& ofFold, const std::vector<double>& row, int lo, int length, FFTKernel<double>& fft,
+                    double loShare)
 {
     std::vector<double> correction (static_cast<std::size_t> (length));
     std::copy (row.begin(), row.end(), correction.begin() + 1);
@@ -40,7 +44,8 @@ double energySlope (const Bins& ofFold, const std::vector<double>& row, int lo, 
     double slope = 0;
 
     for (auto k = static_cast<std::size_t> (lo); k < ofFold.re.size(); ++k)
-        slope += 2 * (ofFold.re[k] * ofCorrection.re[k] + ofFold.im[k] * ofCorrection.im[k]);
+        slope += 2 * (k == static_cast<std::size_t> (lo) ? loShare : 1)
+                 * (ofFold.re[k] * ofCorrection.re[k] + ofFold.im[k] * ofCorrection.im[k]);
 
     return slope;
 }

@@ -29,11 +29,14 @@ constexpr double normalRidge = 1.0e-9; // a share of the diagonal added to a cor
     C the correction's transform, so the row holds, for each corrected sample, the inverse transform of F over those
     bins, scaled to unit length. None where they hold nothing.
 */
-std::optional<std::vector<double>> heldRow (const Bins& ofFold, int lo, int hi, int M, FFTKernel<double>& fft);
+std::optional<std::vector<double>> heldRow (const Bins& ofFold, int lo, int hi, int M, FFTKernel<double>& fft,
+                                            double loShare = 1);
 
 /** The energy of the bins from `lo` on of a fold whose transform is `ofFold`, changed to first order by a correction
-    of its samples 1 .. M that is `row`: twice the sum over them of Re (conj (F) C), C the row's transform. */
-double energySlope (const Bins& ofFold, const std::vector<double>& row, int lo, int length, FFTKernel<double>& fft);
+    of its samples 1 .. M that is `row`: twice the sum over them of Re (conj (F) C), C the row's transform. The bin
+    `lo` of either counts by `loShare`, the share of it in the bins held. */
+double energySlope (const Bins& ofFold, const std::vector<double>& row, int lo, int length, FFTKernel<double>& fft,
+                    double loShare = 1);
 
 /** The constraints that hold the energy of every sixth-octave band below `top`, as bandMiss() takes them. */
 std::vector<std::vector<double>> heldBandRows (const Bins& ofFold, double binHz, double top, int M,
@@ -67,6 +70,9 @@ struct Held
     // What the ladder's correction (RowFold::correctedAt()) holds the change of each of the first rows to, as a sample
     // held at a value; the rest, and every row of the pressed corrections, hold none.
     std::vector<double> targets {};
+    // The bins the last row holds, from the first on, that bin counted by its share.
+    int aboveFrom = 0;
+    double aboveFromShare = 1;
 };
 
 /** The least-squares correction with the normal equations R c = b, R Toeplitz, under the constraints A c = t of
