@@ -2107,7 +2107,10 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     // that peak, and the search with a penalty stops short of its bounds, so both kept the band fold, 1.2-2.0 dB off
     // at 18.2 kHz; the search with multipliers from the band fold comes to them. From 38.6 kHz at 44.1 kHz the ladder
     // brought them to 0.99 dB, within the line but on weights that raised that peak 3e-4 of it over the band fold's;
-    // the same search takes them within the margin with the peak lower.
+    // the same search takes them within the margin with the peak lower. A dark cabinet from 39 kHz at 48 kHz and a
+    // very dark one from 38.6 kHz at 192 kHz the ladder brought within the margin with every figure kept on the fold's
+    // own bins, lighter above the Nyquist there than the band fold, but 1.0e-3 and 4.5e-4 heavier on these: the fold's
+    // bins counted the one across the Nyquist whole, where the band fold is heaviest and the correction took most.
     const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
@@ -2123,7 +2126,9 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
                                  { "a few taps", afterAZero<fewTaps>, 0, 38900, 48000 },
                                  { "an impulse", afterAZero<anImpulse>, 0, 39000, 48000 },
                                  { "an impulse", afterAZero<anImpulse>, 0, 38600, 44100 },
-                                 { "a few taps", afterAZero<fewTaps>, 0, 38600, 44100 } };
+                                 { "a few taps", afterAZero<fewTaps>, 0, 38600, 44100 },
+                                 { "a dark cabinet", afterAZero<darkCabinet>, 0, 39000, 48000 },
+                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 38600, 192000 } };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
 

@@ -19,7 +19,9 @@
 //    magnitude, by least squares weighed against the energy in each bin, held to keep the energy of the bands below
 //    them; it takes the lightest weight of the top bands that keeps every figure, set of constraints by set. Where
 //    that fold does not keep every figure, a correction that presses each top band down on its own weight
-//    (pressedDown()) may.
+//    (pressedDown()) may. Where the steps after it keep the ladder's fold as it is, and that fold puts more above the
+//    file's Nyquist than the band fold with the bin across the Nyquist counted by its share, not whole, the ladder runs
+//    once more holding that energy so counted, its fold taken where it keeps every figure (ladderHeldByShare()).
 // 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
 //    comes later than the band fold, the ladder runs again with the delay of the latest bands held too; where holding
 //    it so costs energy above the Nyquist, a pressed fold that holds it over twice the correction's span may cost none
@@ -248,13 +250,19 @@ double RowFold::storedBandDelay() const
 /** The fold that steps 2-4 come to, in turn: the ladder, the timing search, the pressed passes, the pass near the
     line, the steps against the energy above the Nyquist, the search with every figure held and the search over the
     head on its forms; where that fold still comes later than the band fold, the timed fold that the timing search
-    refused for its peak may come through the same steps on time (timedThroughTheSteps()). */
+    refused for its peak may come through the same steps on time (timedThroughTheSteps()); where they keep the ladder's
+    fold as it is, it may be held by its share of the bin across the Nyquist (ladderHeldByShare()). */
 Judged RowFold::taken()
 {
-    auto fold = afterTheTiming (timingSearch (ladderFold (nullptr, 0)));
+    auto ladder = ladderFold (nullptr, 0);
+    auto fold = afterTheTiming (timingSearch (ladder));
 
     if (auto timed = timedThroughTheSteps (fold))
         return std::move (*timed);
+
+    if (fold.y == ladder.y)
+        if (auto byShare = ladderHeldByShare (fold))
+            return std::move (*byShare);
 
     return fold;
 }

@@ -22,7 +22,32 @@ namespace
 // correction aims again at the phase the last one leaves, this many times.
 constexpr int usualSteps = 30, topSteps = 40, retargets = 3;
 constexpr double firstTopWeight = 1.0e-5;
+
+/** The first bin of `binHz` centred on its frequency and a bin wide that lies in part above `nyquist`, and the share
+    of it that does: the only bin that lies across it. */
+std::pair<int, double> edgeAbove (double nyquist, double binHz)
+{
+    const double edge = nyquist / binHz;
+    const double first = std::floor (edge - 0.5) + 1;
+    return { static_cast<int> (first), std::clamp (first + 0.5 - edge, 0.0, 1.0) };
+}
 } // namespace
+
+/** The energy of the fold `y` above the file's Nyquist on the judge's bins, the bin across it counted by its share.
+    The judge counts that bin whole, half a bin over the energy's integral where the Nyquist is its centre; a fold's
+    error gathers there, so a correction that takes from that bin more than it puts on the rest reads lighter there
+    than the band fold on these bins, and heavier on finer ones. */
+double RowFold::aboveByShare (const std::vector<double>& y) const
+{
+    const auto [first, share] = edgeAbove (bands.fileNyquist, binHz);
+    const auto energy = energies (Bins (fft, y.data(), judged));
+    double above = 0;
+
+    for (auto k = static_cast<std::size_t> (std::max (first, 0)); k < bins; ++k)
+        above += (static_cast<int> (k) == first ? share : 1) * energy[k];
+
+    return above;
+}
 
 /** The samples a correction spans, and the constraints it keeps. The bands below the top ones are always held at their
     energy; so, first, is all above the file's Nyquist, to second order and then to first, from a correction of the
@@ -32,9 +57,10 @@ constexpr double firstTopWeight = 1.0e-5;
     hold them, last. Where `timed`, each set but the last holds the delay of each band within `timingSlack` samples of
     the band fold's latest too, and each sample of `heldSamples` at its value. */
 RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack,
-                                        const std::vector<std::pair<int, double>>& heldSamples) const
+                                        const std::vector<std::pair<int, double>>& heldSamples, bool byShare) const
 {
     std::vector<Held> heldSets;
+    const auto [from, fromShare] = byShare ? edgeAbove (bands.fileNyquist, binHz) : std::pair { firstAbove, 1.0 };
     const auto holdTiming = [&] (Held& held)
     {
         if (timed)
@@ -54,11 +80,15 @@ RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack,
 
     for (const int span : { numCorrected, std::min (2 * numCorrected, judged - 1) })
         if (heldSets.empty() || span > heldSets.back().numCorrected)
-            if (firstAbove < static_cast<int> (bins))
-                if (auto row = heldRow (ofBand, firstAbove, static_cast<int> (bins) - 1, span, fft))
+            if (from < static_cast<int> (bins))
+                if (auto row = heldRow (ofBand, from, static_cast<int> (bins) - 1, span, fft, fromShare))
                 {
-                    const double slope = energySlope (ofBand, *row, firstAbove, judged, fft);
-                    heldSets.push_back ({ span, heldBandRows (ofBand, binHz, bands.shapedTop, span, fft), slope });
+                    const double slope = energySlope (ofBand, *row, from, judged, fft, fromShare);
+                    heldSets.push_back ({ .numCorrected = span,
+                                          .rows = heldBandRows (ofBand, binHz, bands.shapedTop, span, fft),
+                                          .aboveSlope = slope,
+                                          .aboveFrom = from,
+                                          .aboveFromShare = fromShare });
                     holdTiming (heldSets.back());
                     heldSets.back().rows.push_back (std::move (*row));
                 }
@@ -130,8 +160,9 @@ Judged RowFold::correctedAt (double topWeight, const Held& held)
         {
             double added = 0;
 
-            for (auto k = static_cast<std::size_t> (firstAbove); k < bins; ++k)
-                added += std::pow (ofFold.re[k] - ofBand.re[k], 2) + std::pow (ofFold.im[k] - ofBand.im[k], 2);
+            for (auto k = static_cast<std::size_t> (held.aboveFrom); k < bins; ++k)
+                added += (static_cast<int> (k) == held.aboveFrom ? held.aboveFromShare : 1)
+                         * (std::pow (ofFold.re[k] - ofBand.re[k], 2) + std::pow (ofFold.im[k] - ofBand.im[k], 2));
 
             targets.back() = -added / held.aboveSlope;
         }
@@ -150,10 +181,12 @@ Judged RowFold::correctedAt (double topWeight, const Held& held)
 /** Whether a fold keeps every heard band within the margin, and the level, the shapes, the timing and the energy above
     the Nyquist no worse than the band fold's. The held figures come back to within the rounding of the solve, a
     millionth of a dB or of the energy; the timing, where it is not held, to a thousandth of a sample. */
-bool RowFold::keepsFigures (const Judged& fold, bool timed) const
+bool RowFold::keepsFigures (const Judged& fold, bool timed, bool byShare) const
 {
     const auto& [y, miss, delay, above, beyond, peak] = fold;
-    return miss.heardDb <= heardBoundDb && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
+    return (!byShare || aboveByShare (y) <= aboveByShare (band) * (1 + heldToleranceShare))
+           && miss.heardDb <= heardBoundDb
+           && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
            && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
            && miss.wideShapeDb <= byBand.miss.wideShapeDb + heldToleranceDb
            && delay <= byBand.delay + (timed ? keptTolerance : delayTolerance)
@@ -165,10 +198,11 @@ bool RowFold::keepsFigures (const Judged& fold, bool timed) const
 class RowFold::Ladder
 {
 public:
-    Ladder (RowFold& fold, const std::vector<Held>& heldSets, bool timed)
+    Ladder (RowFold& fold, const std::vector<Held>& heldSets, bool timed, bool byShare)
         : fold (fold),
           heldSets (heldSets),
           timed (timed),
+          byShare (byShare),
           tried (heldSets.size(), std::vector<std::optional<Judged>> (topSteps))
     {}
 
@@ -201,7 +235,7 @@ private:
     }
 
     bool heard (std::size_t set, int step) { return at (set, step).miss.heardDb <= heardBoundDb; }
-    bool keeps (std::size_t set, int step) { return fold.keepsFigures (at (set, step), timed); }
+    bool keeps (std::size_t set, int step) { return fold.keepsFigures (at (set, step), timed, byShare); }
 
     bool bounded (const Judged& found) const
     {
@@ -242,7 +276,7 @@ private:
 
     RowFold& fold;
     const std::vector<Held>& heldSets;
-    const bool timed;
+    const bool timed, byShare;
     std::vector<std::vector<std::optional<Judged>>> tried;
 };
 
@@ -262,9 +296,45 @@ private:
 Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
                             const std::vector<std::pair<int, double>>& heldSamples)
 {
+    return ladderFold (untimed, timingSlack, heldSamples, false);
+}
+
+/** Where the steps after the ladder keep its fold `taken`, which keeps every figure on the judge's bins but puts more
+    above the Nyquist than the band fold with the bin across it counted by its share, the ladder run again holding that
+    energy so counted: a dark cabinet from 39 kHz at 48 kHz that starts with a zero sample read 1.4e-4 lighter there
+    than the band fold on these bins, and 1.0e-3 heavier on bins eight times finer. Its fold, where it keeps every
+    figure, that energy too, and every other figure as well as `taken` or the band fold, its peak within the higher of
+    theirs. Only where the later steps took nothing: from a fold the ladder so holds they may come to one worse than
+    from its first. */
+std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
+{
+    if (taken.y == band || !keepsFigures (taken, false)
+        || !(aboveByShare (taken.y) > aboveByShare (band) * (1 + heldToleranceShare)))
+        return std::nullopt;
+
+    auto byShare = ladderFold (nullptr, 0, {}, true);
+    const Judged bound { .y = {},
+                         .miss = taken.miss,
+                         .delay = taken.delay,
+                         .above = taken.above,
+                         .beyond = taken.beyond,
+                         .peak = std::max (taken.peak, byBand.peak) };
+
+    if (byShare.y == band || !keepsFigures (byShare, false, true)
+        || !keepsAsWellAsEither (byShare, bound, byBand, heardBoundDb, keptTolerance))
+        return std::nullopt;
+
+    return byShare;
+}
+
+/** The ladder's fold, as ladderFold() takes it, with the energy above the Nyquist held and kept on the bins that
+    count the bin across it whole, or, `byShare`, by its share. */
+Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
+                            const std::vector<std::pair<int, double>>& heldSamples, bool byShare)
+{
     const bool timed = untimed != nullptr;
-    const auto [heldSets, bandsHeld] = heldSetsFor (timed, timingSlack, heldSamples);
-    Ladder ladder (*this, heldSets, timed);
+    const auto [heldSets, bandsHeld] = heldSetsFor (timed, timingSlack, heldSamples, byShare);
+    Ladder ladder (*this, heldSets, timed, byShare);
     std::optional<Judged>* fold = ladder.chosen();
 
     // Where even the least a correction can put above the Nyquist with the top bands so pressed is more than the band
@@ -274,7 +344,7 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
     const auto asWellAs = [&] (const Judged& candidate, const Judged& taken)
     { return keepsAsWellAs (candidate, taken) && candidate.above < taken.above; };
 
-    const bool kept = fold != nullptr && keepsFigures (**fold, timed);
+    const bool kept = fold != nullptr && keepsFigures (**fold, timed, byShare);
 
     // A pressed fold, like one on the heavier weights, puts at most twice the band fold's energy above the highest
     // heard band, or as much as the fold it would replace where that puts more there: the fold taken before, once the
@@ -289,7 +359,7 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
                 {
                     return candidate.peak <= byBand.peak
                            && (asWellAsTaken ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
-                                             : keepsFigures (candidate, timed))
+                                             : keepsFigures (candidate, timed, byShare))
                            && (!timed || keepsAsWellAs (candidate, *untimed));
                 },
                 beyondBound))

@@ -71,6 +71,7 @@ public:
     // The ladder (RowFoldLadder.cpp) and the timing search (RowFoldTiming.cpp).
     Judged ladderFold (const Judged* untimed, double timingSlack,
                        const std::vector<std::pair<int, double>>& heldSamples = {});
+    std::optional<Judged> ladderHeldByShare (const Judged& taken);
     Judged timingSearch (Judged taken);
     std::optional<Judged> timedThroughTheSteps (const Judged& taken);
     std::optional<Judged> timedOverTwiceTheSpan (const Judged& taken);
@@ -165,9 +166,13 @@ private:
         std::size_t bandsHeld;
     };
 
-    HeldSets heldSetsFor (bool timed, double timingSlack, const std::vector<std::pair<int, double>>& heldSamples) const;
+    HeldSets heldSetsFor (bool timed, double timingSlack, const std::vector<std::pair<int, double>>& heldSamples,
+                          bool byShare) const;
     Judged correctedAt (double topWeight, const Held& held);
-    bool keepsFigures (const Judged& fold, bool timed) const;
+    bool keepsFigures (const Judged& fold, bool timed, bool byShare = false) const;
+    Judged ladderFold (const Judged* untimed, double timingSlack,
+                       const std::vector<std::pair<int, double>>& heldSamples, bool byShare);
+    double aboveByShare (const std::vector<double>& y) const;
 
     // The timing search's (RowFoldTiming.cpp).
     bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb, double beyondBound) const;
