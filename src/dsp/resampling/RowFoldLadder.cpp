@@ -22,6 +22,10 @@ namespace
 // correction aims again at the phase the last one leaves, this many times.
 constexpr int usualSteps = 30, topSteps = 40, retargets = 3;
 constexpr double firstTopWeight = 1.0e-5;
+// How much a fold held by the share of the bin across the Nyquist may add to the error of a heard band, as a share of
+// the band's energy: 30 dB under it, ten times what the folds so held that lighten a row by what the whole bin misreads
+// add to any band.
+constexpr double heldErrorShare = 1.0e-3;
 
 /** The first bin of `binHz` centred on its frequency and a bin wide that lies in part above `nyquist`, and the share
     of it that does: the only bin that lies across it. */
@@ -47,6 +51,23 @@ double RowFold::aboveByShare (const std::vector<double>& y) const
         above += (static_cast<int> (k) == first ? share : 1) * energy[k];
 
     return above;
+}
+
+/** The energy of the difference between the fold `y` and the response in each heard band, on the judge's bins, as a
+    share of the response's there: what it misses in magnitude and phase alike, which a band's energy and its delay may
+    hide inside the band, and what a slot of the same cabinet from another rate would comb against. */
+std::vector<double> RowFold::heardErrors (const std::vector<double>& y) const
+{
+    const Bins ofFold (fft, y.data(), judged);
+    std::vector<double> error (bins), ofBands;
+
+    for (std::size_t k = 0; k < bins; ++k)
+        error[k] = std::pow (ofFold.re[k] - reference.re[k], 2) + std::pow (ofFold.im[k] - reference.im[k], 2);
+
+    for (const auto& heard : heardBins (bands.heardTop, binHz, bins))
+        ofBands.push_back (heard.in (error) / std::max (heard.in (power), std::numeric_limits<double>::min()));
+
+    return ofBands;
 }
 
 /** The samples a correction spans, and the constraints it keeps. The bands below the top ones are always held at their
@@ -301,11 +322,13 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
 
 /** Where the steps after the ladder keep its fold `taken`, which keeps every figure on the judge's bins but puts more
     above the Nyquist than the band fold with the bin across it counted by its share, the ladder run again holding that
-    energy so counted: a dark cabinet from 39 kHz at 48 kHz that starts with a zero sample read 1.4e-4 lighter there
-    than the band fold on these bins, and 1.0e-3 heavier on bins eight times finer. Its fold, where it keeps every
+    energy so counted: a very dark cabinet from 38.6 kHz at 192 kHz that starts with a zero sample read lighter there
+    than the band fold on these bins, and 4.5e-4 heavier on bins eight times finer. Its fold, where it keeps every
     figure, that energy too, and every other figure as well as `taken` or the band fold, its peak within the higher of
-    theirs. Only where the later steps took nothing: from a fold the ladder so holds they may come to one worse than
-    from its first. */
+    theirs, and no heard band missed by more than either misses it, in magnitude and phase together, but for a
+    thousandth of its energy: so held, a dark cabinet from 39 kHz at 48 kHz came half as heavy above, its bands within
+    the margin, but missed its 16 and 18 kHz bands by a third of their energy. Only where the later steps took
+    nothing: from a fold the ladder so holds they may come to one worse than from its first. */
 std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
 {
     if (taken.y == band || !keepsFigures (taken, false)
@@ -323,6 +346,12 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
     if (byShare.y == band || !keepsFigures (byShare, false, true)
         || !keepsAsWellAsEither (byShare, bound, byBand, heardBoundDb, keptTolerance))
         return std::nullopt;
+
+    const auto errors = heardErrors (byShare.y), ofTaken = heardErrors (taken.y), ofBand = heardErrors (band);
+
+    for (std::size_t k = 0; k < errors.size(); ++k)
+        if (errors[k] > std::max (ofTaken[k], ofBand[k]) + heldErrorShare)
+            return std::nullopt;
 
     return byShare;
 }

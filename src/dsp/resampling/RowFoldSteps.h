@@ -173,6 +173,7 @@ private:
     Judged ladderFold (const Judged* untimed, double timingSlack,
                        const std::vector<std::pair<int, double>>& heldSamples, bool byShare);
     double aboveByShare (const std::vector<double>& y) const;
+    std::vector<double> heardErrors (const std::vector<double>& y) const;
 
     // The timing search's (RowFoldTiming.cpp).
     bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb, double beyondBound) const;
