@@ -2107,10 +2107,10 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     // that peak, and the search with a penalty stops short of its bounds, so both kept the band fold, 1.2-2.0 dB off
     // at 18.2 kHz; the search with multipliers from the band fold comes to them. From 38.6 kHz at 44.1 kHz the ladder
     // brought them to 0.99 dB, within the line but on weights that raised that peak 3e-4 of it over the band fold's;
-    // the same search takes them within the margin with the peak lower. A dark cabinet from 39 kHz at 48 kHz and a
-    // very dark one from 38.6 kHz at 192 kHz the ladder brought within the margin with every figure kept on the fold's
-    // own bins, lighter above the Nyquist there than the band fold, but 1.0e-3 and 4.5e-4 heavier on these: the fold's
-    // bins counted the one across the Nyquist whole, where the band fold is heaviest and the correction took most.
+    // the same search takes them within the margin with the peak lower. A very dark cabinet from 38.6 kHz at 192 kHz
+    // the ladder brought within the margin with every figure kept on the fold's own bins, lighter above the Nyquist
+    // there than the band fold, but 4.5e-4 heavier on these: the fold's bins counted the one across the Nyquist whole,
+    // where the band fold is heaviest and the correction took most.
     const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
@@ -2127,7 +2127,6 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
                                  { "an impulse", afterAZero<anImpulse>, 0, 39000, 48000 },
                                  { "an impulse", afterAZero<anImpulse>, 0, 38600, 44100 },
                                  { "a few taps", afterAZero<fewTaps>, 0, 38600, 44100 },
-                                 { "a dark cabinet", afterAZero<darkCabinet>, 0, 39000, 48000 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 38600, 192000 } };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
@@ -2149,6 +2148,53 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
         EXPECT_NEAR (measured.response[0], band[0], sampleResolution) << where;
         EXPECT_LE (peakOf (measured.response), peakOf (band) + sampleResolution) << where;
     }
+}
+
+/** The energy of what the response whose transform is `y` misses of the reference in each heard band, in magnitude
+    and phase alike, as a share of the reference's energy there. */
+std::vector<double> missedInBands (const Measured& m, const Spectrum& y, double fileRate, double sessionRate)
+{
+    const auto b = spectrumOf (m.reference, m.origin, y.size());
+    const double binHz = sessionRate / static_cast<double> (y.size());
+    const double heardTop = std::min (20000.0, 0.95 * fileRate / 2);
+    std::vector<double> missed;
+
+    for (double hz = 80; hz * std::pow (2.0, -1.0 / 12) < heardTop; hz *= std::pow (2.0, 1.0 / 6))
+    {
+        const double upper = hz <= heardTop ? hz * std::pow (2.0, 1.0 / 12) : heardTop;
+        double error = 0, referenceEnergy = 0;
+
+        for (auto k = static_cast<std::size_t> (hz * std::pow (2.0, -1.0 / 12) / binHz);
+             static_cast<double> (k) * binHz < upper; ++k)
+        {
+            error += std::norm (y[k] - b[k]);
+            referenceEnergy += std::norm (b[k]);
+        }
+
+        missed.push_back (error / referenceEnergy);
+    }
+
+    return missed;
+}
+
+TEST (ResampleResponse, MissesTheTopBandsOfADarkCabinetThatStartsWithAZeroSampleNoFurtherThanTheBandFoldOrByATenth)
+{
+    // From 39 kHz at 48 kHz the file's Nyquist lies on the centre of a bin of the fold's own transform. Held to the
+    // energy above it with that bin counted by its share, the ladder's fold came half as heavy there, every
+    // sixth-octave band within the margin, but missed the response in its 16 and 18 kHz bands by 0.32 and 0.36 of
+    // their energy, in magnitude and phase together, where the band fold misses them by under a tenth and by 0.28:
+    // its twenty-fourth octaves there lay 4.7 dB apart, and a slot of it blended with the same cabinet from another
+    // rate would comb there.
+    constexpr double fileRate = 39000, sessionRate = 48000, missedShare = 0.1;
+    const auto measured = resampled (
+        responseOf ({ "a dark cabinet", afterAZero<darkCabinet>, 0, fileRate, sessionRate }), fileRate, sessionRate);
+    const auto band = bandFolded (measured, fileRate, sessionRate);
+    const auto ofFold =
+        missedInBands (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
+    const auto ofBand = missedInBands (measured, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate);
+
+    for (std::size_t k = 0; k < ofFold.size(); ++k)
+        EXPECT_LE (ofFold[k], std::max (ofBand[k], missedShare)) << "band " << k;
 }
 
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)
