@@ -2743,3 +2743,72 @@ TEST (ResampleResponse, KeepsAHeardBandPastTheLineNoFurtherOutOnFinerBinsWhereTh
         EXPECT_LE (f.heardDb, heardDb) << c.name << " from " << c.fileRate;
     }
 }
+
+namespace
+{
+/** How far a fold departs from its reference inside the heard bands, where sixth-octave figures do not look: the worst
+    band of a twenty-fourth of an octave from 80 Hz to 16 kHz, or to 80 % of the file's Nyquist where that is lower,
+    each relative to its own level from 80 Hz to 8 kHz, in dB; and the worst phase delay over the bins there whose
+    reference lies within 20 dB of its level, in samples. */
+struct FineFigures
+{
+    double magnitudeDb = 0, delay = 0;
+};
+
+[[maybe_unused]] FineFigures fineFiguresOf (const Measured& m, double fileRate, double sessionRate)
+{
+    constexpr std::size_t size = 4 * spectrumSize;
+    const auto y = spectrumOf (m.response, 0, size);
+    const auto b = spectrumOf (m.reference, m.origin, size);
+    const double binHz = sessionRate / static_cast<double> (size), top = std::min (16000.0, 0.4 * fileRate);
+    const auto db = [] (double energy) { return 10 * std::log10 (energy); };
+
+    struct Band
+    {
+        double hz, reference, fold; // the mean energy of a bin, in dB
+    };
+    std::vector<Band> bands;
+
+    for (double hz = 80; hz <= top; hz *= std::exp2 (1.0 / 24))
+    {
+        const auto lo = static_cast<std::size_t> (std::ceil (hz * std::exp2 (-1.0 / 48) / binHz));
+        const auto hi = static_cast<std::size_t> (std::ceil (hz * std::exp2 (1.0 / 48) / binHz));
+        double reference = 0, fold = 0;
+
+        for (auto k = lo; k < hi; ++k)
+        {
+            reference += std::norm (b[k]);
+            fold += std::norm (y[k]);
+        }
+
+        const auto n = static_cast<double> (hi - lo);
+        bands.push_back ({ hz, db (reference / n), db (fold / n) });
+    }
+
+    double referenceLevel = 0, foldLevel = 0;
+    int levelBands = 0;
+
+    for (const auto& band : bands)
+        if (band.hz < 8000)
+        {
+            referenceLevel += band.reference;
+            foldLevel += band.fold;
+            ++levelBands;
+        }
+
+    referenceLevel /= levelBands;
+    foldLevel /= levelBands;
+    FineFigures f;
+
+    for (const auto& band : bands)
+        f.magnitudeDb =
+            std::max (f.magnitudeDb, std::abs ((band.fold - foldLevel) - (band.reference - referenceLevel)));
+
+    for (auto k = static_cast<std::size_t> (std::ceil (80 / binHz)); static_cast<double> (k) * binHz <= top; ++k)
+        if (db (std::norm (b[k])) >= referenceLevel - 20)
+            f.delay = std::max (f.delay, std::abs (std::arg (y[k] * std::conj (b[k])))
+                                             / (twoPi * static_cast<double> (k) / static_cast<double> (size)));
+
+    return f;
+}
+} // namespace

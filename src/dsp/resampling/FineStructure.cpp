@@ -1,0 +1,109 @@
+#include "dsp/resampling/FineStructure.h"
+
+#include "dsp/resampling/FoldBands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace dsp1d::ResponseFold
+{
+namespace
+{
+constexpr double lowestHz = 80, levelTopHz = 8001, topHz = 16000, fitShare = 0.8;
+
+// A twenty-fourth of an octave, and half of it.
+const double twentyFourth = std::exp2 (1.0 / 24), halfTwentyFourth = std::exp2 (1.0 / 48);
+
+// The phase counts in the bins whose energy lies no further than this under the response's level: below that a fold's
+// error that no one hears can turn a bin's phase round.
+constexpr double contentDb = 20;
+
+// What no one hears: a ripple of a tenth of a dB across a twenty-fourth of an octave, and a bin's phase moved by a
+// twentieth of a sample, which a slot blended with the same cabinet at another file rate turns into a comb of
+// 0.014 dB at 16 kHz from a 44.1 kHz session (cos (pi f d / rate)). The band fold itself comes to more than either
+// on some rows.
+constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
+
+double decibels (double energy)
+{
+    return 10 * std::log10 (std::max (energy, std::numeric_limits<double>::min()));
+}
+} // namespace
+
+FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold)
+{
+    const double top = std::min (topHz, fitShare * judge.bands.fileNyquist);
+    const auto last = judge.bins() - 1;
+    const auto bin = [&] (double hz)
+    { return std::min (static_cast<std::size_t> (std::max (hz / judge.binHz, 0.0)), last); };
+    const auto energyOf = [&] (std::size_t k) { return ofFold.re[k] * ofFold.re[k] + ofFold.im[k] * ofFold.im[k]; };
+
+    struct Band
+    {
+        double hz, reference, fold;
+    };
+    std::vector<Band> bands;
+
+    for (double hz = lowestHz; hz <= top; hz *= twentyFourth)
+    {
+        const auto lo = bin (hz / halfTwentyFourth);
+        const auto hi = std::max (lo + 1, bin (hz * halfTwentyFourth));
+        double reference = 0, fold = 0;
+
+        for (auto k = lo; k < hi && k <= last; ++k)
+        {
+            reference += judge.power[k];
+            fold += energyOf (k);
+        }
+
+        const auto n = static_cast<double> (hi - lo);
+        bands.push_back ({ hz, decibels (reference / n), decibels (fold / n) });
+    }
+
+    double referenceLevel = 0, foldLevel = 0;
+    int levelBands = 0;
+
+    for (const auto& b : bands)
+        if (b.hz < levelTopHz)
+        {
+            referenceLevel += b.reference;
+            foldLevel += b.fold;
+            ++levelBands;
+        }
+
+    if (levelBands == 0)
+        return {};
+
+    referenceLevel /= levelBands;
+    foldLevel /= levelBands;
+    FineStructure fine;
+
+    for (const auto& b : bands)
+        fine.magnitudeDb =
+            std::max (fine.magnitudeDb, std::abs ((b.fold - foldLevel) - (b.reference - referenceLevel)));
+
+    for (auto k = std::max<std::size_t> (1, bin (lowestHz)); k <= bin (top); ++k)
+    {
+        if (decibels (judge.power[k]) < referenceLevel - contentDb)
+            continue;
+
+        // The fold's bin against the reference's: Y conj (R).
+        const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
+        const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
+        const double w = 2 * std::numbers::pi * static_cast<double> (k) / judge.size;
+        fine.delay = std::max (fine.delay, std::abs (std::atan2 (im, re)) / w);
+    }
+
+    return fine;
+}
+
+bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure& start)
+{
+    return candidate.magnitudeDb <= std::max (start.magnitudeDb, inaudibleDb)
+           && candidate.delay <= std::max (start.delay, inaudibleDelay);
+}
+} // namespace dsp1d::ResponseFold

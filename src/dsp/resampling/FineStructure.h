@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dsp/resampling/FoldJudge.h"
+
+namespace dsp1d::ResponseFold
+{
+/** How far a fold departs from the response inside its bands, where sixth-octave figures do not look: on bands of a
+    twenty-fourth of an octave, each relative to its own level from 80 Hz to 8 kHz, in dB; and bin by bin, where the
+    response has content, in its phase delay, in samples. Both are read from 80 Hz to 16 kHz, or to 80 % of the file's
+    Nyquist where that is lower: above that the band fold's own fit gives way. */
+struct FineStructure
+{
+    double magnitudeDb = 0, delay = 0;
+};
+
+/** The fine structure of the fold whose bins are `ofFold` against the reference of `judge`. */
+FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold);
+
+/** Whether `candidate` keeps the fine structure no worse than `start` does, or within what no one hears, where that is
+    more. */
+bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure& start);
+} // namespace dsp1d::ResponseFold
