@@ -106,4 +106,9 @@ bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure&
     return candidate.magnitudeDb <= std::max (start.magnitudeDb, inaudibleDb)
            && candidate.delay <= std::max (start.delay, inaudibleDelay);
 }
+
+FineStructure withinWhatNoOneHears (const FineStructure& start)
+{
+    return { start.magnitudeDb + inaudibleDb, start.delay + inaudibleDelay };
+}
 } // namespace dsp1d::ResponseFold

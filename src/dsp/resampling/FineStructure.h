@@ -19,4 +19,8 @@ FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold);
 /** Whether `candidate` keeps the fine structure no worse than `start` does, or within what no one hears, where that is
     more. */
 bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure& start);
+
+/** The fine structure that a fold searched from `start` may come to: no further from the reference than `start`, by
+    no more than what no one hears, in each figure. */
+FineStructure withinWhatNoOneHears (const FineStructure& start);
 } // namespace dsp1d::ResponseFold
