@@ -15,7 +15,9 @@
 //
 // 1. The forms (shortForms(), in ShortForms.cpp): each heard band's energy, the energies above the file's Nyquist and
 //    above the highest heard band as quadratic forms in the samples, and the cross spectrum of each band to 8 kHz
-//    with the reference's as linear forms, on the bins that judge the fold.
+//    with the reference's as linear forms, on the bins that judge the fold; and where the fine structure is held, the
+//    transform over its twenty-fourth-octave bands, and the cross spectrum of each with the reference's on the bins
+//    where the reference has content.
 // 2. The search from the band fold (descend()), aimed at and held to a little inside every bound (insideAims()); or,
 //    where a figure of the folds replaced is finer than its margin, further inside (furtherAims()).
 // 3. Where that stalls, the search from the band fold again with the bands alone aimed further inside, until every
@@ -98,7 +100,7 @@ constexpr double easedShares[] { 0.25, 0.5, 0.75 };
     `bandsOnly`, the bands' alone. */
 struct Aims
 {
-    double heardDb, shapeDb, wideShapeDb, levelDb, aboveEnergy, delay, first, beyond, peak;
+    double heardDb, shapeDb, wideShapeDb, levelDb, aboveEnergy, delay, first, beyond, peak, fineDb, fineDelay;
     bool bandsOnly = false;
 };
 
@@ -138,7 +140,9 @@ Aims insideAims (const ShortFigures& kept, double heardDb)
              inside (kept.delay, keptDelay * std::max (kept.delay, 1.0)),
              kept.first * (1 - keptShare),
              kept.beyond * (1 - keptShare),
-             kept.peak * (1 - keptShare) };
+             kept.peak * (1 - keptShare),
+             kept.fineDb - aimDb,
+             kept.fineDelay - keptDelay };
 }
 
 /** Each bound further inside than insideAims(), so that a search crosses the bounds it meets rather than stall on
@@ -153,7 +157,9 @@ Aims furtherAims (const ShortFigures& kept, double heardDb)
              inside (kept.delay, keptDelay * std::max (kept.delay, 1.0) + furtherShare * kept.delay),
              kept.first * (1 - furtherShare),
              kept.beyond * (1 - furtherShare),
-             kept.peak * (1 - furtherShare) };
+             kept.peak * (1 - furtherShare),
+             kept.fineDb - furtherDb,
+             kept.fineDelay - keptDelay - furtherShare * kept.fineDelay };
 }
 
 /** `aims` with the delay aimed only nearerDelayShare as far inside its bound. */
@@ -208,6 +214,8 @@ private:
     double evaluate (const std::vector<double>& y, bool withJacobian, const Aims& aims);
     void bandRows (const std::vector<double>& y, bool withJacobian, const Aims& aims);
     void timingRows (const std::vector<double>& y, bool withJacobian, const Aims& aims);
+    void fineRows (const std::vector<double>& y, bool withJacobian, const Aims& aims);
+    void delayRow (const ResponseFold::TimedForm& band, const std::vector<double>& y, double bound, bool withJacobian);
     void sampleRow (const std::vector<double>& y, std::size_t m, double bound, bool withJacobian);
     void row (double excess, double weight, double sign, const double* g, bool withJacobian);
     void linearise();
@@ -231,6 +239,10 @@ private:
     std::vector<double> bandDb, bandGradients, gradient, levelGradient;
     double levelDb = 0;
 
+    // The fine structure where the search is: the transform's bins over the fine bands, each band's energy against the
+    // reference's in dB and its gradient.
+    std::vector<double> fineRe, fineIm, fineDb, fineGradients;
+
     // The normal equations where the search is, of the residuals past their aims only, and a damped step.
     std::vector<double> normal, descent, damped, step;
     std::vector<std::size_t> active;
@@ -244,13 +256,18 @@ ShortSearch::ShortSearch (const ShortForms& forms, std::size_t n, double scale, 
       n (n),
       scale (scale),
       kept (kept),
-      numResiduals (forms.heard.size() + 2 + forms.timed.size() + 2 + n),
+      numResiduals (forms.heard.size() + 2 + forms.timed.size() + 2 + n + forms.fine.bands.size()
+                    + forms.fine.timed.size()),
       residuals (numResiduals),
       jacobian (numResiduals * n),
       bandDb (forms.heard.size()),
       bandGradients (bandDb.size() * n),
       gradient (n),
       levelGradient (n),
+      fineRe (forms.fine.bands.empty() ? 0 : forms.fine.last - forms.fine.first + 1),
+      fineIm (fineRe.size()),
+      fineDb (forms.fine.bands.size()),
+      fineGradients (fineDb.size() * n),
       normal (n * n),
       descent (n),
       damped (n * n),
@@ -342,6 +359,8 @@ double ShortSearch::evaluate (const std::vector<double>& y, bool withJacobian, c
     for (std::size_t m = 0; m < n; ++m)
         sampleRow (y, m, aims.peak, withJacobian);
 
+    fineRows (y, withJacobian, aims);
+
     if (aims.bandsOnly)
         std::fill (residuals.begin() + static_cast<std::ptrdiff_t> (forms.heard.size()), residuals.end(), 0.0);
 
@@ -408,29 +427,133 @@ void ShortSearch::bandRows (const std::vector<double>& y, bool withJacobian, con
 void ShortSearch::timingRows (const std::vector<double>& y, bool withJacobian, const Aims& aims)
 {
     for (const auto& band : forms.timed)
+        delayRow (band, y, aims.delay, withJacobian);
+}
+
+/** The delay of one band past `bound`. */
+void ShortSearch::delayRow (const ResponseFold::TimedForm& band, const std::vector<double>& y, double bound,
+                            bool withJacobian)
+{
+    double crossRe = 0, crossIm = 0;
+
+    for (std::size_t m = 0; m < n; ++m)
     {
-        double crossRe = 0, crossIm = 0;
+        crossRe += band.re[m] * y[m];
+        crossIm += band.im[m] * y[m];
+    }
+
+    const double angle = std::atan2 (crossIm, crossRe), delay = std::abs (angle) / band.omega;
+    residuals[r] = delayWeight * std::max (delay - bound, 0.0);
+
+    if (withJacobian && residuals[r] > 0)
+    {
+        const double norm = crossRe * crossRe + crossIm * crossIm;
 
         for (std::size_t m = 0; m < n; ++m)
+            jacobian[r * n + m] = delayWeight * std::copysign (1.0, angle)
+                                  * (crossRe * band.im[m] - crossIm * band.re[m]) / norm / band.omega;
+    }
+
+    ++r;
+}
+
+/** Each twenty-fourth-octave band's miss relative to the level of those bands to 8 kHz, and the delay of each where the
+    reference has content; nothing where the fine structure is left free. */
+void ShortSearch::fineRows (const std::vector<double>& y, bool withJacobian, const Aims& aims)
+{
+    constexpr double dbPerLog = 10 / std::numbers::ln10;
+    const auto& fine = forms.fine;
+
+    if (!std::isfinite (aims.fineDb) || fine.bands.empty())
+    {
+        for (std::size_t i = 0; i < fine.bands.size() + fine.timed.size(); ++i)
+            residuals[r++] = 0;
+
+        return;
+    }
+
+    const auto size = fine.cosines.size();
+    const auto next = [size] (std::size_t turn, std::size_t k)
+    {
+        turn += k % size;
+        return turn >= size ? turn - size : turn;
+    };
+
+    for (auto k = fine.first; k <= fine.last; ++k)
+    {
+        double re = 0, im = 0;
+
+        for (std::size_t m = 0, turn = 0; m < n; ++m, turn = next (turn, k))
         {
-            crossRe += band.re[m] * y[m];
-            crossIm += band.im[m] * y[m];
+            re += y[m] * fine.cosines[turn];
+            im -= y[m] * fine.sines[turn];
         }
 
-        const double angle = std::atan2 (crossIm, crossRe), delay = std::abs (angle) / band.omega;
-        residuals[r] = delayWeight * std::max (delay - aims.delay, 0.0);
+        fineRe[k - fine.first] = re;
+        fineIm[k - fine.first] = im;
+    }
 
-        if (withJacobian && residuals[r] > 0)
+    double fineLevel = 0;
+    int levelled = 0;
+    std::fill (levelGradient.begin(), levelGradient.end(), 0.0);
+
+    for (std::size_t b = 0; b < fine.bands.size(); ++b)
+    {
+        const auto& band = fine.bands[b];
+        const auto count = static_cast<double> (band.hi - band.lo);
+        double energy = 0;
+
+        for (auto k = band.lo; k < band.hi; ++k)
+            energy += fineRe[k - fine.first] * fineRe[k - fine.first] + fineIm[k - fine.first] * fineIm[k - fine.first];
+
+        energy = std::max (energy / count, 1.0e-300);
+        fineDb[b] = dbPerLog * std::log (energy / band.reference);
+        double* g = fineGradients.data() + b * n;
+
+        if (withJacobian)
         {
-            const double norm = crossRe * crossRe + crossIm * crossIm;
+            std::fill (g, g + n, 0.0);
+
+            for (auto k = band.lo; k < band.hi; ++k)
+            {
+                const double re = fineRe[k - fine.first], im = fineIm[k - fine.first];
+
+                for (std::size_t m = 0, turn = 0; m < n; ++m, turn = next (turn, k))
+                    g[m] += re * fine.cosines[turn] - im * fine.sines[turn];
+            }
 
             for (std::size_t m = 0; m < n; ++m)
-                jacobian[r * n + m] = delayWeight * std::copysign (1.0, angle)
-                                      * (crossRe * band.im[m] - crossIm * band.re[m]) / norm / band.omega;
+                g[m] *= 2 * dbPerLog / (count * energy);
         }
 
-        ++r;
+        if (band.levelled)
+        {
+            fineLevel += fineDb[b];
+            ++levelled;
+
+            if (withJacobian)
+                for (std::size_t m = 0; m < n; ++m)
+                    levelGradient[m] += g[m];
+        }
     }
+
+    fineLevel /= std::max (levelled, 1);
+
+    for (auto& g : levelGradient)
+        g /= std::max (levelled, 1);
+
+    for (std::size_t b = 0; b < fine.bands.size(); ++b)
+    {
+        const double miss = fineDb[b] - fineLevel;
+
+        for (std::size_t m = 0; withJacobian && m < n; ++m)
+            gradient[m] = fineGradients[b * n + m] - levelGradient[m];
+
+        row (std::abs (miss) - aims.fineDb, 1, std::copysign (1.0, miss), gradient.data(), withJacobian);
+    }
+
+    for (const auto& band : fine.timed)
+        delayRow (band, y, aims.fineDelay, withJacobian);
 }
 
 /** The magnitude of sample m past `bound`, relative to the band fold's norm. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -17,10 +18,14 @@ struct ShortBands
 /** The figures that a fold of a short response must keep at least as well as the folds it would replace: its mean
     level and its shapes to 8 kHz and to the top of the timed band, in dB, its worst delay to 8 kHz in samples, its
     energy above the file's Nyquist and the magnitude of its first sample; and the bounds of what may grow: the
-    magnitude of every sample, and the energy above the highest heard band, which an infinite bound leaves free. */
+    magnitude of every sample, and the energy above the highest heard band, which an infinite bound leaves free; and
+    the fine structure inside the heard bands: the furthest any twenty-fourth-octave band may lie from the reference's,
+    relative to each one's own level, in dB, and the furthest its phase delay may lie where the reference has content,
+    in samples, which infinite bounds leave free. */
 struct ShortFigures
 {
     double levelDb, shapeDb, wideShapeDb, delay, above, first, peak, beyond;
+    double fineDb = std::numeric_limits<double>::infinity(), fineDelay = std::numeric_limits<double>::infinity();
 };
 
 /** Whether the top of what is heard lies at or below the new rate's Nyquist, where the short-response searches may

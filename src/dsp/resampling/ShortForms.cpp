@@ -15,6 +15,11 @@ namespace
 constexpr double sixth = 1.122462048309373, halfSixth = 1.059463094359295; // 2^(1/6), 2^(1/12)
 constexpr double lowestHz = 80, levelTopHz = 8001, wideShapeTopHz = 16001;
 
+// The fine structure: twenty-fourth-octave bands up to 16 kHz, or to this share of the file's Nyquist where that is
+// lower, above which the band fold's own fit gives way; the phase counts in the bins no further than contentDb under
+// the response's level, where a fold's error that no one hears cannot turn it round.
+constexpr double fineTopHz = 16000, fineFitShare = 0.8, contentDb = 20;
+
 /** cos and sin of 2 pi i / size, so that every product of a bin and a sample is looked up. */
 class Turns
 {
@@ -30,6 +35,8 @@ public:
     }
 
     double cos (std::size_t k, std::size_t m) const { return cosines[turn (k, m)]; }
+    const std::vector<double>& allCosines() const { return cosines; }
+    const std::vector<double>& allSines() const { return sines; }
     double sin (std::size_t k, std::size_t m) const { return sines[turn (k, m)]; }
 
     /** The energy in bins lo .. hi of a response of n samples. */
@@ -117,6 +124,85 @@ std::vector<TimedForm> timedBands (const Turns& turns, std::size_t n, std::size_
 
     return timed;
 }
+/** The cross spectrum with the reference, over the bins lo up to hi, as two linear forms in the samples. */
+TimedForm timedOn (const Turns& turns, std::size_t n, const std::vector<std::size_t>& onBins,
+                   const std::vector<double>& re, const std::vector<double>& im, double omega)
+{
+    TimedForm band { std::vector<double> (n), std::vector<double> (n), omega };
+
+    for (const auto k : onBins)
+        for (std::size_t m = 0; m < n; ++m)
+        {
+            const double c = turns.cos (k, m), s = turns.sin (k, m);
+            band.re[m] += c * re[k] - s * im[k];
+            band.im[m] += -s * re[k] - c * im[k];
+        }
+
+    return band;
+}
+
+/** The fine structure's bands and their timed forms on the bins where the reference has content; none where no band
+    below 8 kHz has any energy. */
+FineForms fineForms (const Turns& turns, std::size_t n, const std::vector<double>& power, const std::vector<double>& re,
+                     const std::vector<double>& im, const ShortBands& bands)
+{
+    const double binHz = bands.targetRate / bands.size, top = std::min (fineTopHz, fineFitShare * bands.fileNyquist);
+    const double twentyFourth = std::exp2 (1.0 / 24), halfTwentyFourth = std::exp2 (1.0 / 48);
+    const auto last = power.size() - 1;
+    const auto bin = [&] (double hz) { return std::min (static_cast<std::size_t> (std::max (hz / binHz, 0.0)), last); };
+    const auto decibels = [] (double energy) { return 10 * std::log10 (std::max (energy, 1.0e-300)); };
+    FineForms fine;
+    double level = 0;
+    int levelled = 0;
+
+    for (double hz = lowestHz; hz <= top; hz *= twentyFourth)
+    {
+        const auto lo = bin (hz / halfTwentyFourth),
+                   hi = std::min (std::max (lo + 1, bin (hz * halfTwentyFourth)), last + 1);
+        double reference = 0;
+
+        for (auto k = lo; k < hi; ++k)
+            reference += power[k];
+
+        reference /= static_cast<double> (hi - lo);
+
+        if (!(reference > 0))
+            continue;
+
+        fine.bands.push_back ({ lo, hi, reference, hz < levelTopHz });
+
+        if (hz < levelTopHz)
+        {
+            level += decibels (reference);
+            ++levelled;
+        }
+    }
+
+    if (levelled == 0)
+        return {};
+
+    level /= levelled;
+
+    for (const auto& band : fine.bands)
+    {
+        std::vector<std::size_t> content;
+
+        for (auto k = std::max<std::size_t> (1, band.lo); k < band.hi; ++k)
+            if (decibels (power[k]) >= level - contentDb)
+                content.push_back (k);
+
+        if (!content.empty())
+            fine.timed.push_back (
+                timedOn (turns, n, content, re, im,
+                         2 * std::numbers::pi * static_cast<double> (band.lo + band.hi - 1) / 2 / bands.size));
+    }
+
+    fine.first = fine.bands.front().lo;
+    fine.last = fine.bands.back().hi - 1;
+    fine.cosines = turns.allCosines();
+    fine.sines = turns.allSines();
+    return fine;
+}
 } // namespace
 
 double Quadratic::energy (const std::vector<double>& y, std::vector<double>& gradient) const
@@ -153,6 +239,6 @@ std::optional<ShortForms> shortForms (std::size_t n, const std::vector<double>& 
     const auto firstBeyond = static_cast<std::size_t> (std::floor (bands.fitTop / binHz)) + 1;
 
     return ShortForms { std::move (heard), turns.fromBin (firstAbove, bins, n), turns.fromBin (firstBeyond, bins, n),
-                        timedBands (turns, n, bins, re, im, bands) };
+                        timedBands (turns, n, bins, re, im, bands), fineForms (turns, n, power, re, im, bands) };
 }
 } // namespace dsp1d::ResponseFold

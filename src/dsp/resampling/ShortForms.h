@@ -41,13 +41,36 @@ struct TimedForm
     double omega;
 };
 
+/** A twenty-fourth of an octave inside the heard bands: its bins lo up to hi, the reference's mean energy per bin
+    there, and whether the level of these bands counts it (to 8 kHz). */
+struct FineBand
+{
+    std::size_t lo, hi;
+    double reference;
+    bool levelled;
+};
+
+/** The fine structure inside the heard bands, from 80 Hz to 16 kHz or to 80 % of the file's Nyquist where that is
+    lower: the twenty-fourth-octave bands, and the same bands on the bins where the reference has content as timed
+    forms, whose phase is that of those bins against the reference's. The bands' energies are sums over their bins of
+    the response's transform, which these forms take on bins `first` on from the turns of the transform: a band's
+    energy as a Toeplitz form would cost the square of the samples for each of nearly two hundred bands. */
+struct FineForms
+{
+    std::vector<FineBand> bands;
+    std::vector<TimedForm> timed;
+    std::size_t first = 0, last = 0;
+    std::vector<double> cosines, sines; // of 2 pi i / size, for i below size
+};
+
 /** The forms of a response of n samples: its heard bands that the reference has energy in, its energies above the
-    file's Nyquist and above the highest heard band, and its timed bands. */
+    file's Nyquist and above the highest heard band, its timed bands and its fine structure. */
 struct ShortForms
 {
     std::vector<HeardBand> heard;
     Quadratic above, beyond;
     std::vector<TimedForm> timed;
+    FineForms fine;
 };
 
 /** The forms of a response of `n` samples on the bins whose energies `power` and bins `re` and `im` are the
