@@ -2755,7 +2755,7 @@ struct FineFigures
     double magnitudeDb = 0, delay = 0;
 };
 
-[[maybe_unused]] FineFigures fineFiguresOf (const Measured& m, double fileRate, double sessionRate)
+FineFigures fineFiguresOf (const Measured& m, double fileRate, double sessionRate)
 {
     constexpr std::size_t size = 4 * spectrumSize;
     const auto y = spectrumOf (m.response, 0, size);
@@ -2812,3 +2812,38 @@ struct FineFigures
     return f;
 }
 } // namespace
+
+TEST (ResampleResponse, KeepsTheFineStructureOfShortResponsesWhoseHeardBandsTheSearchOverEverySampleBringsInside)
+{
+    // Cut to 300 samples, a very dark cabinet from 152-192 kHz at 48 kHz and a few taps from 129-140 kHz at 44.1 kHz
+    // miss their top heard bands by 11-16 dB until the search over every sample brings each within 1 dB. Held on
+    // sixth-octave bands alone, that search left their twenty-fourth-octave bands 1.1-2 dB off the reference's at
+    // 14-16 kHz, errors that cancel within each band, and their phase 0.08-0.19 samples off where the band fold's is
+    // 0.012-0.04. Each row keeps every heard band within 1 dB, and its bands of a twenty-fourth of an octave and its
+    // phase where it has content no further out than its figures: the very dark cabinets' bands about a tenth of a
+    // decibel past the band fold's, which no one hears; the few taps' within 0.1 dB of theirs before that search, their
+    // phase 0.1 samples past the band fold's, as near as every other figure held leaves them.
+    struct Row
+    {
+        ResponseCase response;
+        double magnitudeDb, delay;
+    };
+    const Row rows[] { { { "a very dark cabinet", longVeryDarkCabinet, 300, 192000, 48000 }, 0.22, 0.065 },
+                       { { "a very dark cabinet", longVeryDarkCabinet, 300, 176400, 48000 }, 0.21, 0.075 },
+                       { { "a very dark cabinet", longVeryDarkCabinet, 300, 152000, 48000 }, 0.21, 0.085 },
+                       { { "a few taps", fewTaps, 300, 129023, 44100 }, 0.6, 0.15 },
+                       { { "a few taps", fewTaps, 300, 140000, 44100 }, 0.55, 0.14 } };
+
+    for (const auto& [response, magnitudeDb, delay] : rows)
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
+                                response.sessionRate);
+        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (fine.magnitudeDb, magnitudeDb) << where;
+        EXPECT_LE (fine.delay, delay) << where;
+    }
+}

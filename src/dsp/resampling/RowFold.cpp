@@ -63,7 +63,9 @@
 //    a decibel, once more with the energy above the highest heard band free, its fold taken where it puts no more there
 //    than the response itself has; where that finds none either, aimed nearer the line with that energy bounded again,
 //    its fold taken where a finer transform finds every heard band within the line and every other figure kept, as it
-//    comes out and as it is stored.
+//    comes out and as it is stored. Where the fold it finds moves the response inside its bands, on bands of a
+//    twenty-fourth of an octave or in the phase of the bins with content, by more than no one hears past the band fold,
+//    the search runs again with those held too, on terms no looser than those that found it.
 // 6. Where the fold of such a response still comes later than the band fold, a fold with the band fold's timing may
 //    yet keep every other figure of it (shortTimed()).
 // 7. Where a response longer than the judge's transform, whose band cut at the top of what is heard is measured over

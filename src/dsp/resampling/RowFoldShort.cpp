@@ -1,6 +1,7 @@
 #include "dsp/resampling/RowFoldSteps.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/ShortFold.h"
 #include "dsp/resampling/StoredTiming.h"
@@ -85,6 +86,14 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     const auto aboveHeld = [&] (const Judged& found)
     { return !(found.above > 0) || aboveFinerNoHigher (found.y, taken); };
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
+
+    // The fine structure the search is held to, where it is: none at first.
+    std::optional<FineStructure> fineHeld;
+    const auto keepsFine = [&] (const std::vector<double>& y, const FineStructure& bound)
+    {
+        const auto fine = fineStructure (judge, Bins (fft, y.data(), judged));
+        return fine.magnitudeDb <= bound.magnitudeDb && fine.delay <= bound.delay;
+    };
     const auto searched = [&] (double peak, double aboveShare, Beyond beyond, double heardDb) -> std::optional<Judged>
     {
         ShortFigures kept { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
@@ -96,13 +105,20 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
                             peak,
                             beyond.searched };
 
+        if (fineHeld)
+        {
+            kept.fineDb = fineHeld->magnitudeDb;
+            kept.fineDelay = fineHeld->delay;
+        }
+
         const auto keeps = [&] (const Judged& found)
         {
             return keepsAsWellAsEither (found, byBand, byBand, heardDb)
                    && keepsAsWellAsEither (found, taken, taken, heardDb)
                    && found.above <= std::min (byBand.above, taken.above) && found.beyond <= beyond.taken
                    && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0]))
-                   && (missed || keptAsStored (found.y, taken.y, keptTolerance, keptTolerance));
+                   && (missed || keptAsStored (found.y, taken.y, keptTolerance, keptTolerance))
+                   && (!fineHeld || keepsFine (found.y, *fineHeld));
         };
         const auto fold = [&]() -> std::optional<Judged>
         {
@@ -152,26 +168,83 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
         return std::nullopt;
     };
 
-    if (auto y = within (byBand.peak, { bounded, bounded }))
-        return y;
-
-    if (taken.peak < byBand.peak && stepsBands (at))
-        if (auto y = within (taken.peak, { bounded, bounded }))
+    // The searches in turn, each on looser terms than the one before; `stage` is the last that is tried, and then the
+    // one that found the fold.
+    int stage = std::numeric_limits<int>::max();
+    const auto found = [&]() -> std::optional<std::vector<double>>
+    {
+        const int last = stage;
+        const auto foundAt = [&] (int tried, std::optional<std::vector<double>> y)
+        {
+            stage = tried;
             return y;
+        };
 
-    if (!(taken.miss.heardDb > heardLimitDb && stepsBands (at)))
+        if (auto y = within (byBand.peak, { bounded, bounded }))
+            return foundAt (0, std::move (y));
+
+        if (last >= 1 && taken.peak < byBand.peak && stepsBands (at))
+            if (auto y = within (taken.peak, { bounded, bounded }))
+                return foundAt (1, std::move (y));
+
+        if (last < 2 || !(taken.miss.heardDb > heardLimitDb && stepsBands (at)))
+            return std::nullopt;
+
+        if (auto y = within (byBand.peak, { std::numeric_limits<double>::infinity(), judge.energyBeyond (power) });
+            y && heardFinerWithinTheLine (*y))
+            return foundAt (2, std::move (y));
+
+        for (const double heardDb : nearerTheLineDb)
+            if (last < 3)
+                break;
+            else if (auto y = within (byBand.peak, { bounded, bounded }, heardDb);
+                     y && keptFinerAndStored (*y, taken, heavierBeyondShare))
+                return foundAt (3, std::move (y));
+
         return std::nullopt;
+    };
 
-    if (auto y = within (byBand.peak, { std::numeric_limits<double>::infinity(), judge.energyBeyond (power) });
-        y && heardFinerWithinTheLine (*y))
+    // Every figure above is held on sixth-octave bands, and a fold that keeps them all may yet move the response inside
+    // each band, and its phase where it has content, by errors that cancel across the band. Where the fold found does
+    // so by more than no one hears past the band fold, the search runs again with the fine structure held too: within
+    // what no one hears past the band fold; then with the phase held only halfway from there to the first fold's, and
+    // no further than the first fold's; then with the bands held halfway too. The first fold is kept only where none
+    // of these finds one, and a bound the first fold already keeps is not searched. Each holds the search to terms no
+    // looser than those that found the first fold: a very dark cabinet cut to 300
+    // samples from 192 kHz at 48 kHz keeps every heard band within the margin with its twenty-fourth-octave bands
+    // within 0.22 dB of the reference's, where the first fold's are 2 dB off at 15.3 kHz, but only with its phase 0.06
+    // samples off where the band fold's is 0.012.
+    auto y = found();
+
+    if (!y)
         return y;
 
-    for (const double heardDb : nearerTheLineDb)
-        if (auto y = within (byBand.peak, { bounded, bounded }, heardDb);
-            y && keptFinerAndStored (*y, taken, heavierBeyondShare))
-            return y;
+    const auto strict = withinWhatNoOneHears (fineStructure (judge, ofBand));
+    const auto first = fineStructure (judge, Bins (fft, y->data(), judged));
 
-    return std::nullopt;
+    if (keepsFine (*y, strict))
+        return y;
+
+    const auto halfway = [] (double from, double to) { return to > from ? from + (to - from) / 2 : from; };
+    const double magnitudeDb = std::min (strict.magnitudeDb, first.magnitudeDb);
+    const FineStructure held[] { { magnitudeDb, strict.delay },
+                                 { magnitudeDb, halfway (strict.delay, first.delay) },
+                                 { magnitudeDb, std::max (strict.delay, first.delay) },
+                                 { halfway (strict.magnitudeDb, first.magnitudeDb),
+                                   std::max (strict.delay, first.delay) } };
+
+    for (const auto& bound : held)
+    {
+        if (keepsFine (*y, bound))
+            continue;
+
+        fineHeld = bound;
+
+        if (auto fine = found())
+            return fine;
+    }
+
+    return y;
 }
 
 /** Whether a transform finerTimes finer than these bins finds every heard band of the short fold `y` within
