@@ -2820,7 +2820,7 @@ TEST (ResampleResponse, KeepsTheFineStructureOfShortResponsesWhoseHeardBandsTheS
     // sixth-octave bands alone, that search left their twenty-fourth-octave bands 1.1-2 dB off the reference's at
     // 14-16 kHz, errors that cancel within each band, and their phase 0.08-0.19 samples off where the band fold's is
     // 0.012-0.04. Each row keeps every heard band within 1 dB, and its bands of a twenty-fourth of an octave and its
-    // phase where it has content no further out than its figures: the very dark cabinets' bands about a tenth of a
+    // phase where it has content no further out than its figures: the very dark cabinets' bands within a tenth of a
     // decibel past the band fold's, which no one hears; the few taps' within 0.1 dB of theirs before that search, their
     // phase 0.1 samples past the band fold's, as near as every other figure held leaves them.
     struct Row
@@ -2828,11 +2828,11 @@ TEST (ResampleResponse, KeepsTheFineStructureOfShortResponsesWhoseHeardBandsTheS
         ResponseCase response;
         double magnitudeDb, delay;
     };
-    const Row rows[] { { { "a very dark cabinet", longVeryDarkCabinet, 300, 192000, 48000 }, 0.22, 0.065 },
-                       { { "a very dark cabinet", longVeryDarkCabinet, 300, 176400, 48000 }, 0.21, 0.075 },
-                       { { "a very dark cabinet", longVeryDarkCabinet, 300, 152000, 48000 }, 0.21, 0.085 },
-                       { { "a few taps", fewTaps, 300, 129023, 44100 }, 0.6, 0.15 },
-                       { { "a few taps", fewTaps, 300, 140000, 44100 }, 0.55, 0.14 } };
+    const Row rows[] { { { "a very dark cabinet", longVeryDarkCabinet, 300, 192000, 48000 }, 0.2, 0.065 },
+                       { { "a very dark cabinet", longVeryDarkCabinet, 300, 176400, 48000 }, 0.195, 0.07 },
+                       { { "a very dark cabinet", longVeryDarkCabinet, 300, 152000, 48000 }, 0.19, 0.08 },
+                       { { "a few taps", fewTaps, 300, 129023, 44100 }, 0.58, 0.14 },
+                       { { "a few taps", fewTaps, 300, 140000, 44100 }, 0.53, 0.135 } };
 
     for (const auto& [response, magnitudeDb, delay] : rows)
     {

@@ -29,6 +29,11 @@ constexpr double nearerTheLineDb[] { 0.99, finerLineDb };
 // figures aimed inside their bounds by finerAimTimes as much as it reads them past.
 constexpr int heldOnTheseBinsSamples = 64, finerAims = 3;
 constexpr double finerAimTimes = 2;
+
+// These bins read a short fold's fine structure a little nearer the reference than finer ones: the very dark cabinet
+// cut to 300 samples from 192 kHz at 48 kHz, held to a tenth of a dB past the band fold here, comes 2e-3 dB further out
+// on bins 64 times as fine, and from 152 kHz 8e-3 dB. The fine structure is held that much inside on these bins.
+constexpr double fineReadingDb = 0.02, fineReadingDelay = 0.005;
 } // namespace
 
 /** A response no longer than its correction whose every fold still misses, or comes later than the band fold, may yet
@@ -219,7 +224,9 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     if (!y)
         return y;
 
-    const auto strict = withinWhatNoOneHears (fineStructure (judge, ofBand));
+    auto strict = withinWhatNoOneHears (fineStructure (judge, ofBand));
+    strict.magnitudeDb -= fineReadingDb;
+    strict.delay -= fineReadingDelay;
     const auto first = fineStructure (judge, Bins (fft, y->data(), judged));
 
     if (keepsFine (*y, strict))
