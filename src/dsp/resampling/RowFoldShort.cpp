@@ -94,6 +94,7 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 
     // The fine structure the search is held to, where it is: none at first.
     std::optional<FineStructure> fineHeld;
+    double firstBeyond = std::numeric_limits<double>::infinity();
     const auto keepsFine = [&] (const std::vector<double>& y, const FineStructure& bound)
     {
         const auto fine = fineStructure (judge, Bins (fft, y.data(), judged));
@@ -101,6 +102,9 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     };
     const auto searched = [&] (double peak, double aboveShare, Beyond beyond, double heardDb) -> std::optional<Judged>
     {
+        if (fineHeld)
+            beyond = { std::min (beyond.searched, firstBeyond), std::min (beyond.taken, firstBeyond) };
+
         ShortFigures kept { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
                             std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
                             std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
@@ -215,10 +219,11 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
     // what no one hears past the band fold; then with the phase held only halfway from there to the first fold's, and
     // no further than the first fold's; then with the bands held halfway too. The first fold is kept only where none
     // of these finds one, and a bound the first fold already keeps is not searched. Each holds the search to terms no
-    // looser than those that found the first fold: a very dark cabinet cut to 300
-    // samples from 192 kHz at 48 kHz keeps every heard band within the margin with its twenty-fourth-octave bands
-    // within 0.22 dB of the reference's, where the first fold's are 2 dB off at 15.3 kHz, but only with its phase 0.06
-    // samples off where the band fold's is 0.012.
+    // looser than those that found the first fold, and no more above the highest heard band than it puts there (an
+    // impulse of 8 samples from 384 kHz at 352.8 kHz, held otherwise, put a thousandth more there than twice the band
+    // fold's, read from a little higher up): a very dark cabinet cut to 300 samples from 192 kHz at 48 kHz keeps every
+    // heard band within the margin with its twenty-fourth-octave bands within 0.2 dB of the reference's, where the
+    // first fold's are 2 dB off at 15.3 kHz, but only with its phase 0.06 samples off where the band fold's is 0.012.
     auto y = found();
 
     if (!y)
@@ -231,6 +236,8 @@ std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 
     if (keepsFine (*y, strict))
         return y;
+
+    firstBeyond = judge.energyBeyond (energies (Bins (fft, y->data(), judged)));
 
     const auto halfway = [] (double from, double to) { return to > from ? from + (to - from) / 2 : from; };
     const double magnitudeDb = std::min (strict.magnitudeDb, first.magnitudeDb);
