@@ -762,7 +762,7 @@ std::optional<std::vector<double>> shortFold (const std::vector<double>& start, 
     if (n < 2 || n > static_cast<std::size_t> (shortFoldSamples) || power.empty())
         return std::nullopt;
 
-    const auto forms = ResponseFold::shortForms (n, power, re, im, bands);
+    const auto forms = ResponseFold::shortForms (n, power, re, im, bands, std::isfinite (kept.fineDb));
 
     if (!forms)
         return std::nullopt;

@@ -225,7 +225,7 @@ double Quadratic::energy (const std::vector<double>& y, std::vector<double>& gra
 }
 
 std::optional<ShortForms> shortForms (std::size_t n, const std::vector<double>& power, const std::vector<double>& re,
-                                      const std::vector<double>& im, const ShortBands& bands)
+                                      const std::vector<double>& im, const ShortBands& bands, bool withFineStructure)
 {
     const Turns turns (bands.size);
     auto heard = heardBands (turns, n, power, bands);
@@ -239,6 +239,7 @@ std::optional<ShortForms> shortForms (std::size_t n, const std::vector<double>& 
     const auto firstBeyond = static_cast<std::size_t> (std::floor (bands.fitTop / binHz)) + 1;
 
     return ShortForms { std::move (heard), turns.fromBin (firstAbove, bins, n), turns.fromBin (firstBeyond, bins, n),
-                        timedBands (turns, n, bins, re, im, bands), fineForms (turns, n, power, re, im, bands) };
+                        timedBands (turns, n, bins, re, im, bands),
+                        withFineStructure ? fineForms (turns, n, power, re, im, bands) : FineForms {} };
 }
 } // namespace dsp1d::ResponseFold

@@ -74,7 +74,8 @@ struct ShortForms
 };
 
 /** The forms of a response of `n` samples on the bins whose energies `power` and bins `re` and `im` are the
-    reference's; or nothing where the reference has no energy in any band to 8 kHz, which the level is the mean of. */
+    reference's, its fine structure only where `withFineStructure` (none otherwise); or nothing where the reference has
+    no energy in any band to 8 kHz, which the level is the mean of. */
 std::optional<ShortForms> shortForms (std::size_t n, const std::vector<double>& power, const std::vector<double>& re,
-                                      const std::vector<double>& im, const ShortBands& bands);
+                                      const std::vector<double>& im, const ShortBands& bands, bool withFineStructure);
 } // namespace dsp1d::ResponseFold
