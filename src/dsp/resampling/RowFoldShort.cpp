@@ -72,7 +72,12 @@ constexpr double fineReadingDb = 0.02, fineReadingDelay = 0.005;
     than left to the steps after this one, which hold no fold on finer bins. The fold taken's reading is the bound
     where it is further out, as that is the fold this one replaces: few taps cut to 415 and 450 samples from 139 and
     140.5 kHz at 44.1 kHz have first folds that finer bins read past the band fold but within the fold taken, and are
-    taken at once: left to those steps, they come to folds that peak at 1.1 against the band fold's 0.66. */
+    taken at once: left to those steps, they come to folds that peak at 1.1 against the band fold's 0.66.
+    Where the fold found moves the response inside its bands (fineStructure(): its twenty-fourth-octave bands and its
+    phase over the bins with content) past the band fold's by more than no one hears, read fineReadingDb and
+    fineReadingDelay inside on these bins, the searches run again in the same order, none on looser terms than the one
+    that found it, with the fine structure held in tiers and no more above the highest heard band than that fold puts
+    there. The first fold a tier finds is taken; where none finds one, the fold found first is. */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
     constexpr double timedAboveShare = 1.0e-3, heardLimitDb = 1;
