@@ -2819,31 +2819,35 @@ TEST (ResampleResponse, KeepsTheFineStructureOfShortResponsesWhoseHeardBandsTheS
     // miss their top heard bands by 11-16 dB until the search over every sample brings each within 1 dB. Held on
     // sixth-octave bands alone, that search left their twenty-fourth-octave bands 1.1-2 dB off the reference's at
     // 14-16 kHz, errors that cancel within each band, and their phase 0.08-0.19 samples off where the band fold's is
-    // 0.012-0.04. Each row keeps every heard band within 1 dB, and its bands of a twenty-fourth of an octave and its
-    // phase where it has content no further out than its figures: the very dark cabinets' bands within a tenth of a
-    // decibel past the band fold's, which no one hears; the few taps' within 0.1 dB of theirs before that search, their
-    // phase 0.1 samples past the band fold's, as near as every other figure held leaves them.
+    // 0.012-0.04. Each row keeps every heard band within 1 dB, its bands of a twenty-fourth of an octave within a tenth
+    // of a decibel past the band fold's, which no one hears, and its phase where it has content within its row's bound,
+    // 0.05-0.07 samples past the band fold's for the very dark cabinets and 0.1 for the few taps: as near as every
+    // other figure held leaves them.
+    constexpr double inaudibleDb = 0.1;
     struct Row
     {
         ResponseCase response;
-        double magnitudeDb, delay;
+        double delay;
     };
-    const Row rows[] { { { "a very dark cabinet", longVeryDarkCabinet, 300, 192000, 48000 }, 0.2, 0.065 },
-                       { { "a very dark cabinet", longVeryDarkCabinet, 300, 176400, 48000 }, 0.195, 0.07 },
-                       { { "a very dark cabinet", longVeryDarkCabinet, 300, 152000, 48000 }, 0.19, 0.08 },
-                       { { "a few taps", fewTaps, 300, 129023, 44100 }, 0.58, 0.14 },
-                       { { "a few taps", fewTaps, 300, 140000, 44100 }, 0.53, 0.135 } };
+    const Row rows[] { { { "a very dark cabinet", longVeryDarkCabinet, 300, 192000, 48000 }, 0.065 },
+                       { { "a very dark cabinet", longVeryDarkCabinet, 300, 176400, 48000 }, 0.07 },
+                       { { "a very dark cabinet", longVeryDarkCabinet, 300, 152000, 48000 }, 0.08 },
+                       { { "a few taps", fewTaps, 300, 129023, 44100 }, 0.14 },
+                       { { "a few taps", fewTaps, 300, 140000, 44100 }, 0.135 } };
 
-    for (const auto& [response, magnitudeDb, delay] : rows)
+    for (const auto& [response, delay] : rows)
     {
         const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
         const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
                                 response.sessionRate);
         const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+        const Measured band { bandFolded (measured, response.fileRate, response.sessionRate), measured.reference,
+                              measured.origin };
+        const auto bandFine = fineFiguresOf (band, response.fileRate, response.sessionRate);
         const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
 
         EXPECT_LT (f.heardDb, 1.0) << where;
-        EXPECT_LE (fine.magnitudeDb, magnitudeDb) << where;
+        EXPECT_LE (fine.magnitudeDb, bandFine.magnitudeDb + inaudibleDb) << where;
         EXPECT_LE (fine.delay, delay) << where;
     }
 }
