@@ -241,7 +241,7 @@ private:
 
     // The fine structure where the search is: the transform's bins over the fine bands, each band's energy against the
     // reference's in dB and its gradient.
-    std::vector<double> fineRe, fineIm, fineDb, fineGradients;
+    std::vector<double> fineRe, fineIm, fineBandDb, fineGradients;
 
     // The normal equations where the search is, of the residuals past their aims only, and a damped step.
     std::vector<double> normal, descent, damped, step;
@@ -266,8 +266,8 @@ ShortSearch::ShortSearch (const ShortForms& forms, std::size_t n, double scale, 
       levelGradient (n),
       fineRe (forms.fine.bands.empty() ? 0 : forms.fine.last - forms.fine.first + 1),
       fineIm (fineRe.size()),
-      fineDb (forms.fine.bands.size()),
-      fineGradients (fineDb.size() * n),
+      fineBandDb (forms.fine.bands.size()),
+      fineGradients (fineBandDb.size() * n),
       normal (n * n),
       descent (n),
       damped (n * n),
@@ -507,7 +507,7 @@ void ShortSearch::fineRows (const std::vector<double>& y, bool withJacobian, con
             energy += fineRe[k - fine.first] * fineRe[k - fine.first] + fineIm[k - fine.first] * fineIm[k - fine.first];
 
         energy = std::max (energy / count, 1.0e-300);
-        fineDb[b] = dbPerLog * std::log (energy / band.reference);
+        fineBandDb[b] = dbPerLog * std::log (energy / band.reference);
         double* g = fineGradients.data() + b * n;
 
         if (withJacobian)
@@ -528,7 +528,7 @@ void ShortSearch::fineRows (const std::vector<double>& y, bool withJacobian, con
 
         if (band.levelled)
         {
-            fineLevel += fineDb[b];
+            fineLevel += fineBandDb[b];
             ++levelled;
 
             if (withJacobian)
@@ -544,7 +544,7 @@ void ShortSearch::fineRows (const std::vector<double>& y, bool withJacobian, con
 
     for (std::size_t b = 0; b < fine.bands.size(); ++b)
     {
-        const double miss = fineDb[b] - fineLevel;
+        const double miss = fineBandDb[b] - fineLevel;
 
         for (std::size_t m = 0; withJacobian && m < n; ++m)
             gradient[m] = fineGradients[b * n + m] - levelGradient[m];
