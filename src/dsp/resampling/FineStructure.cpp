@@ -111,4 +111,44 @@ FineStructure withinWhatNoOneHears (const FineStructure& start)
 {
     return { start.magnitudeDb + inaudibleDb, start.delay + inaudibleDelay };
 }
+
+FineStructure mostThatKeeps (const FineStructure& start)
+{
+    return { std::max (start.magnitudeDb, inaudibleDb), std::max (start.delay, inaudibleDelay) };
+}
+
+FineBands fineBands (const FoldJudge& judge)
+{
+    const double top = std::min (topHz, fitShare * judge.bands.fileNyquist);
+    const auto last = judge.bins() - 1;
+    const auto bin = [&] (double hz)
+    { return std::min (static_cast<std::size_t> (std::max (hz / judge.binHz, 0.0)), last); };
+
+    FineBands fine;
+    double referenceLevel = 0;
+    int levelBands = 0;
+
+    for (double hz = lowestHz; hz <= top; hz *= twentyFourth)
+    {
+        const auto lo = bin (hz / halfTwentyFourth);
+        const auto hi = std::max (lo + 1, bin (hz * halfTwentyFourth));
+        fine.bands.push_back ({ hz, lo, std::min (hi, last + 1) });
+
+        if (hz < levelTopHz)
+        {
+            double reference = 0;
+
+            for (auto k = lo; k < hi && k <= last; ++k)
+                reference += judge.power[k];
+
+            referenceLevel += decibels (reference / static_cast<double> (hi - lo));
+            ++levelBands;
+        }
+    }
+
+    if (levelBands > 0)
+        fine.contentEnergy = std::pow (10.0, (referenceLevel / levelBands - contentDb) / 10);
+
+    return fine;
+}
 } // namespace dsp1d::ResponseFold

@@ -2,6 +2,9 @@
 
 #include "dsp/resampling/FoldJudge.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace dsp1d::ResponseFold
 {
 /** How far a fold departs from the response inside its bands, where sixth-octave figures do not look: on bands of a
@@ -23,4 +26,26 @@ bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure&
 /** The fine structure that a fold searched from `start` may come to: no further from the reference than `start`, by
     no more than what no one hears, in each figure. */
 FineStructure withinWhatNoOneHears (const FineStructure& start);
+
+/** The most a fold may come to and keep the fine structure of `start` (keepsTheFineStructure()). */
+FineStructure mostThatKeeps (const FineStructure& start);
+
+/** One twenty-fourth-octave band as fineStructure() reads it: its centre and its bins lo .. hi - 1. */
+struct FineBand
+{
+    double hz;
+    std::size_t lo, hi;
+};
+
+/** The bands fineStructure() reads the magnitude on, and the energy of a bin of the reference at or above which it
+    reads the bin's phase. */
+struct FineBands
+{
+    std::vector<FineBand> bands;
+    double contentEnergy = 0;
+};
+
+/** The bands and the content of the reference of `judge` that fineStructure() reads; none where no band lies under
+    8 kHz. */
+FineBands fineBands (const FoldJudge& judge);
 } // namespace dsp1d::ResponseFold
