@@ -8,6 +8,7 @@
 #include "dsp/resampling/QuadraticProgramme.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -46,6 +47,10 @@ constexpr double firstMeritWeight = 1.0e3;
 // come to their aims only in the limit, keep the bounds themselves; a step outside them is taken where it leaves this
 // share of the violation or less.
 constexpr double boundsAim = 5.0e-7, restoredShare = 0.9;
+
+// A held bin's change is read along this many directions, each both ways: held within the polygon of twice as many
+// sides, whose inner circle is cos (pi / 8) of its bound.
+constexpr std::size_t movedDirections = 4;
 
 // A constraint is a row of a step's programme from the first where the region reaches its bound, or where it lies
 // this near it (in dB or shares of an energy, or samples for a timed band); any other the step crosses becomes one.
@@ -212,8 +217,18 @@ struct ReadingForms
         double delay; // how late it may come, in samples
     };
 
+    struct Moved
+    {
+        // The change's part in bin k in each of movedDirections directions, sum over n of (x_n - start_n) p_n, and
+        // the most it may come to.
+        std::array<std::vector<double>, movedDirections> p;
+        std::array<double, movedDirections> off;
+        double most;
+    };
+
     std::vector<Band> bands;
     std::vector<Timed> timed;
+    std::vector<Moved> moved;
     EnergyForm above, beyond;
     HeadBounds bounds;
     std::size_t levelled = 0;
@@ -358,6 +373,34 @@ void formsOnOneTransform (const std::vector<double>& start, int M, const std::ve
                                                                            reading.bounds.delay - 2 * readingsApart));
             forms.timed.push_back ({ std::move (cross), omega, im >= 0 ? 1.0 : -1.0, std::hypot (re, im), delay });
         }
+
+        // The change in bin k, sum over n of (x_n - start_n) e^{-i theta n}, read along each direction e^{i alpha}.
+        for (const auto& held : reading.held)
+        {
+            const auto k = std::min (held.k, last);
+            const auto [cr, ci] = turnsOf (k);
+            ReadingForms::Moved moved { {}, {}, std::max (held.most, 0.0) };
+
+            for (std::size_t j = 0; j < movedDirections; ++j)
+            {
+                const double alpha = std::numbers::pi * static_cast<double> (j) / movedDirections;
+                double zr = std::cos (alpha), zi = -std::sin (alpha);
+                moved.p[j].resize (Mu);
+                moved.off[j] = 0;
+
+                for (std::size_t n = 0; n < Mu; ++n)
+                {
+                    const double r = zr * cr - zi * ci;
+                    zi = zr * ci + zi * cr;
+                    zr = r;
+                    moved.p[j][n] = zr;
+                    moved.off[j] -= zr * start[n + 1];
+                }
+            }
+
+            if (moved.most > 0)
+                forms.moved.push_back (std::move (moved));
+        }
     }
 }
 
@@ -371,13 +414,15 @@ enum class Holds
     timedLate,  // a timed band's phase past its bound on its side
     timedSide,  // a timed band's phase on the other side
     beyondOver, // the energy above the highest heard band, as a share over its bound
-    aboveOver   // the energy above the Nyquist, as a share over its bound
+    aboveOver,  // the energy above the Nyquist, as a share over its bound
+    movedPast   // the change in a held bin past its bound along one direction, as a share of it
 };
 
 struct Constraint
 {
     Holds holds;
     std::size_t reading, index;
+    double sign = 1;
 };
 
 /** Every form read at one head: the objective, each constraint's value and gradient, and what the Hessian needs. */
@@ -423,7 +468,7 @@ public:
             for (std::size_t j = 0; j < of.bands.size(); ++j)
                 constraints.insert (constraints.end(), { { Holds::bandAbove, r, j }, { Holds::bandBelow, r, j } });
 
-            if (of.levelled > 0)
+            if (of.levelled > 0 && std::isfinite (of.bounds.levelDb))
                 constraints.insert (constraints.end(), { { Holds::levelAbove, r, 0 }, { Holds::levelBelow, r, 0 } });
 
             for (std::size_t j = 0; j < of.timed.size(); ++j)
@@ -434,6 +479,10 @@ public:
 
             if (r != lightened && std::isfinite (of.bounds.above))
                 constraints.push_back ({ Holds::aboveOver, r, 0 });
+
+            for (std::size_t j = 0; j < movedDirections * of.moved.size(); ++j)
+                constraints.insert (constraints.end(),
+                                    { { Holds::movedPast, r, j, 1 }, { Holds::movedPast, r, j, -1 } });
         }
     }
 
@@ -477,7 +526,7 @@ public:
             }
         }
 
-        for (const auto& [holds, r, j] : constraints)
+        for (const auto& [holds, r, j, sign] : constraints)
         {
             const auto& of = forms[r];
             std::vector<double> d (M);
@@ -488,24 +537,24 @@ public:
                 case Holds::bandAbove:
                 case Holds::bandBelow:
                 {
-                    const double sign = holds == Holds::bandAbove ? 1 : -1;
+                    const double side = holds == Holds::bandAbove ? 1 : -1;
                     const auto& band = of.bands[j];
                     const double E = p.energy[r][j];
-                    g = sign * (differenceOf (band, E) - level[r]) - boundOf (of, band);
+                    g = side * (differenceOf (band, E) - level[r]) - boundOf (of, band);
 
                     for (std::size_t n = 0; n < M; ++n)
-                        d[n] = sign * (dbPerNeper * p.dEnergy[r][j][n] / E - dLevel[r][n]);
+                        d[n] = side * (dbPerNeper * p.dEnergy[r][j][n] / E - dLevel[r][n]);
 
                     break;
                 }
                 case Holds::levelAbove:
                 case Holds::levelBelow:
                 {
-                    const double sign = holds == Holds::levelAbove ? 1 : -1;
-                    g = sign * level[r] - of.bounds.levelDb;
+                    const double side = holds == Holds::levelAbove ? 1 : -1;
+                    g = side * level[r] - of.bounds.levelDb;
 
                     for (std::size_t n = 0; n < M; ++n)
-                        d[n] = sign * dLevel[r][n];
+                        d[n] = side * dLevel[r][n];
 
                     break;
                 }
@@ -555,6 +604,19 @@ public:
 
                     break;
                 }
+                case Holds::movedPast:
+                {
+                    // Linear in the head.
+                    const auto& moved = of.moved[j / movedDirections];
+                    const auto& along = moved.p[j % movedDirections];
+                    const double per = sign / moved.most;
+                    g = per * (dot (along.data(), p.x.data(), M) + moved.off[j % movedDirections]) - 1;
+
+                    for (std::size_t n = 0; n < M; ++n)
+                        d[n] = per * along[n];
+
+                    break;
+                }
             }
 
             p.g.push_back (g + boundsAim);
@@ -587,14 +649,14 @@ public:
 
         for (std::size_t i = 0; i < constraints.size(); ++i)
         {
-            const auto& [holds, r, j] = constraints[i];
+            const auto& [holds, r, j, sign] = constraints[i];
             const double l = lambda[i];
 
             if (holds == Holds::bandAbove || holds == Holds::bandBelow)
             {
-                const double sign = holds == Holds::bandAbove ? 1 : -1;
-                weight[r][j] += sign * l;
-                ofLevel[r] -= sign * l;
+                const double side = holds == Holds::bandAbove ? 1 : -1;
+                weight[r][j] += side * l;
+                ofLevel[r] -= side * l;
             }
             else if (holds == Holds::levelAbove || holds == Holds::levelBelow)
                 ofLevel[r] += (holds == Holds::levelAbove ? 1 : -1) * l;

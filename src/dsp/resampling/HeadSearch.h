@@ -25,9 +25,17 @@ struct HeadBounds
     double levelDb, shapeDb, wideShapeDb, heardDb, delay, above, beyond;
 };
 
+/** A bin in which the head's change may put no more than `most` of magnitude, in any direction: a bin where the
+    response has content, whose magnitude and phase are held near the start's inside the sixth-octave bands. */
+struct HeldBin
+{
+    std::size_t k;
+    double most;
+};
+
 /** One reading of a fold's figures: the judge whose bins and reference it reads on, the transform of its size, the
     heard bands as it counts their bins, the bands it times, and the bounds it holds them to. Each timed band is held on
-    the side of its time the start has it. */
+    the side of its time the start has it, and each bin of `held` near the start's. */
 struct HeadReading
 {
     const FoldJudge* judge;
@@ -35,6 +43,7 @@ struct HeadReading
     std::vector<HeardBins> heard;
     std::vector<TimedBand> timed;
     HeadBounds bounds;
+    std::vector<HeldBin> held = {};
 };
 
 /** The fold `start` with its samples 1 .. `M` searched, in at most `mostSteps` steps, for the least energy above the
