@@ -2,6 +2,7 @@
 
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/resampling/EdgeFigures.h"
+#include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/HeadSearch.h"
 #include "dsp/resampling/StoredTiming.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -52,6 +54,76 @@ constexpr int longerHeadSamples = 128, longerHeadSteps = 80;
 
 // A figure as reported: ten times finer than it counts as kept to.
 constexpr double reportedTolerance = 10 * keptTolerance;
+
+// The fine structure inside the heard bands (fineStructure()) is held in the head's programme as it reads it: the
+// magnitude of each twenty-fourth-octave band on these bins, against the level of those under 8 kHz, as the
+// sixth-octave bands are held; and, on the finer bins, which read the phase between these, the change in the bins
+// with content, each no more than would turn its phase to the most its delay may come to. The bins are held one to a
+// run of a quarter as many as a transform of the head alone has, over which the change moves little, each by the least
+// that any bin of its run has left, and by a share of it, which leaves room for that little. The fold is taken only
+// where both bins read its fine structure kept.
+constexpr int heldPerHeadBin = 4;
+constexpr double heldShare = 0.8;
+
+/** The reading of the fine structure's magnitude on the bins of `judge`, each band held no further out than `most`. */
+HeadReading fineMagnitudes (const FoldJudge& judge, FFTKernel<double>& fft, const FineBands& fine, double most)
+{
+    constexpr double free = std::numeric_limits<double>::infinity();
+    std::vector<HeardBins> heard;
+
+    for (const auto& band : fine.bands)
+        heard.push_back ({ band.hz, band.lo, band.hi - 1 });
+
+    return { &judge,
+             &fft,
+             std::move (heard),
+             {},
+             { .levelDb = free,
+               .shapeDb = most,
+               .wideShapeDb = most,
+               .heardDb = most,
+               .delay = free,
+               .above = free,
+               .beyond = free } };
+}
+
+/** The bins of the fine structure's phase on `judge` that the head's change of `M` samples holds, of the fold whose
+    bins there are `ofFold`, each so that its phase delay comes to no more than `most` samples. */
+std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int M, const FineBands& fine, double most)
+{
+    std::vector<HeldBin> held;
+
+    if (fine.bands.empty())
+        return held;
+
+    const auto run = static_cast<std::size_t> (std::max (1, judge.size / (heldPerHeadBin * M)));
+    const auto first = std::max<std::size_t> (1, fine.bands.front().lo), end = fine.bands.back().hi;
+
+    for (auto from = first; from < end; from += run)
+    {
+        HeldBin bin { std::min (from + run / 2, end - 1), std::numeric_limits<double>::infinity() };
+
+        for (auto k = from; k < std::min (from + run, end); ++k)
+        {
+            if (!(judge.power[k] >= fine.contentEnergy))
+                continue;
+
+            // The phase of the fold's bin against the reference's, and what is left of its bound: a change of c
+            // in a bin of magnitude |Y| turns its phase by no more than asin (c / |Y|).
+            const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
+            const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
+            const double left =
+                2 * std::numbers::pi * static_cast<double> (k) / judge.size * most - std::abs (std::atan2 (im, re));
+            const double magnitude = std::hypot (ofFold.re[k], ofFold.im[k]);
+            bin.most = std::min (bin.most, magnitude * std::sin (std::clamp (left, 0.0, std::numbers::pi / 2)));
+        }
+
+        if (std::isfinite (bin.most))
+            held.push_back ({ bin.k, heldShare * std::cos (std::numbers::pi / 8) * bin.most });
+    }
+
+    return held;
+}
 
 /** The bounds of a reading that holds each figure no worse than the lesser of `one`'s and `other`'s, less `byDb` and
     `byDelay`, every heard band within `heardDb`. */
@@ -115,6 +187,16 @@ Judged RowFold::headSearched (Judged taken)
 
     std::vector<HeadReading> readings;
 
+    // The fine structure inside the bands, on these bins, as the fold taken has it: the search takes the energy
+    // above the Nyquist off with the head's change held out of the bands where the response's content is.
+    const Bins ofTaken (fft, taken.y.data(), judged);
+    const auto takenFine = fineStructure (judge, ofTaken);
+    const auto mostFine = mostThatKeeps (takenFine);
+    const auto fine = fineBands (judge);
+    const Bins ofTakenFiner (on.fft, taken.y.data(), on.judge.judged);
+    const auto takenFineFiner = fineStructure (on.judge, ofTakenFiner);
+    const auto fineFiner = fineBands (on.judge);
+
     {
         auto b = noWorseThan (taken.miss, byBand.miss, taken.delay, byBand.delay,
                               heardAim (taken.miss.heardDb, heardBoundDb), formsInsideDb, formsInsideDelay);
@@ -131,17 +213,19 @@ Judged RowFold::headSearched (Judged taken)
                                     storedInsideDb, storedInsideDelay);
         const auto s = noWorseThan (takenStored.miss, takenStored.miss, takenStored.delay, takenStored.delay, heardDb,
                                     storedInsideDb, storedInsideDelay);
-        readings.push_back ({ &on.judge,
-                              &on.fft,
-                              heardBins (bands.heardTop, on.judge.binHz, on.judge.bins()),
-                              timedBands (bands, on.judge.bins()),
-                              { .levelDb = std::min (b.levelDb, s.levelDb),
-                                .shapeDb = std::min (b.shapeDb, s.shapeDb),
-                                .wideShapeDb = std::min (b.wideShapeDb, s.wideShapeDb),
-                                .heardDb = heardDb - storedInsideDb,
-                                .delay = std::min (b.delay, s.delay),
-                                .above = takenStored.above,
-                                .beyond = takenStored.beyond } });
+        readings.push_back (
+            { &on.judge,
+              &on.fft,
+              heardBins (bands.heardTop, on.judge.binHz, on.judge.bins()),
+              timedBands (bands, on.judge.bins()),
+              { .levelDb = std::min (b.levelDb, s.levelDb),
+                .shapeDb = std::min (b.shapeDb, s.shapeDb),
+                .wideShapeDb = std::min (b.wideShapeDb, s.wideShapeDb),
+                .heardDb = heardDb - storedInsideDb,
+                .delay = std::min (b.delay, s.delay),
+                .above = takenStored.above,
+                .beyond = takenStored.beyond },
+              finePhases (on.judge, ofTakenFiner, M, fineFiner, mostThatKeeps (takenFineFiner).delay) });
     }
 
     for (const auto& [edges, as] : { std::pair { EdgeBins::whole, &takenWhole }, { EdgeBins::byShare, &takenShare } })
@@ -154,6 +238,9 @@ Judged RowFold::headSearched (Judged taken)
         b.heardDb = heardDb - storedInsideDb;
         readings.push_back ({ &on.judge, &on.fft, std::move (heard), std::move (timed), b });
     }
+
+    readings.push_back (fineMagnitudes (judge, fft, fine, mostFine.magnitudeDb));
+    readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, mostThatKeeps (takenFineFiner).magnitudeDb));
 
     constexpr std::size_t lightened = 1; // the finer bins
     const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
@@ -190,9 +277,13 @@ Judged RowFold::headSearched (Judged taken)
 
     const auto accepted = [&] (const std::vector<double>& y) -> std::optional<Judged>
     {
-        auto candidate = judge (y, Bins (fft, y.data(), judged));
+        const Bins ofCandidate (fft, y.data(), judged);
+        auto candidate = judge (y, ofCandidate);
 
         if (!keptOn (candidate, taken, byBand, heardBoundDb) || !(candidate.beyond <= taken.beyond)
+            || !keepsTheFineStructure (fineStructure (judge, ofCandidate), takenFine)
+            || !keepsTheFineStructure (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)),
+                                       takenFineFiner)
             || !keptOn (onFiner (y), finerTaken, finerBand, finerLineDb))
             return std::nullopt;
 
