@@ -213,6 +213,19 @@ public:
         over.resize (multipliers.size(), 0.0);
     }
 
+    /** Holds the change from the start in each bin of `changes` as well, after every other figure. */
+    void holdChanges (std::vector<HeldChange> changes)
+    {
+        held = std::move (changes);
+        std::erase_if (held, [this] (const HeldChange& c) { return !(c.most > 0) || c.k >= judge.bins(); });
+        const Bins ofStart (fft, start.data(), judge.judged);
+
+        for (const auto& c : held)
+            startsBin.emplace_back (ofStart.re[c.k], ofStart.im[c.k]);
+
+        onChange.assign (held.size(), 0.0);
+    }
+
     /** The energy above the Nyquist at the point value() was last asked for, as a share of the start's. */
     double aboveShare() const { return aboveOf (energy) / scale; }
 
@@ -259,6 +272,7 @@ public:
             timingPenalised (also);
         }
 
+        changesPenalised();
         return aboveOf (energy) / scale + penalty;
     }
 
@@ -274,6 +288,7 @@ public:
         }
 
         timingGradient();
+        changesGradient();
 
         // Back to the samples: the transform's inverse sums the inner bins twice and divides by the points.
         const auto points = static_cast<double> (fft.size());
@@ -480,6 +495,28 @@ private:
         }
     }
 
+    /** The change from the start in each bin held, |Y - S|^2 over its bound squared. */
+    void changesPenalised()
+    {
+        for (std::size_t i = 0; i < held.size(); ++i)
+        {
+            const auto k = held[i].k;
+            const double most2 = held[i].most * held[i].most;
+            const double dr = Y.re[k] - startsBin[i].real(), di = Y.im[k] - startsBin[i].imag();
+            onChange[i] = hinge ((dr * dr + di * di) / most2, 1.0) / most2;
+        }
+    }
+
+    void changesGradient()
+    {
+        for (std::size_t i = 0; i < held.size(); ++i)
+        {
+            const auto k = held[i].k;
+            re[k] += 2 * onChange[i] * (Y.re[k] - startsBin[i].real());
+            im[k] += 2 * onChange[i] * (Y.im[k] - startsBin[i].imag());
+        }
+    }
+
     /** The magnitude of every sample moved, held. */
     void peaksPenalised()
     {
@@ -567,7 +604,10 @@ private:
     const SearchBounds bounds;
     HeldBands primary;
     std::vector<HeldBands> alsoHeld;
-    const std::size_t firstAbove, firstBeyond; // the first bins at the file's Nyquist and above the heard band
+    std::vector<HeldChange> held;                // the bins whose change from the start is held
+    std::vector<std::complex<double>> startsBin; // the start's in each of them
+    std::vector<double> onChange;                // the slope of each one's penalty
+    const std::size_t firstAbove, firstBeyond;   // the first bins at the file's Nyquist and above the heard band
     double scale = 1;
     bool searchable = true;
 
@@ -709,13 +749,20 @@ void descend (F& f, std::vector<double>& x)
 } // namespace
 
 void penaltySearch (const FoldJudge& judge, FFTKernel<double>& fft, const std::vector<double>& start, int M,
-                    const SearchBounds& bounds, const std::function<bool (const std::vector<double>&)>& take)
+                    const SearchBounds& bounds, const std::function<bool (const std::vector<double>&)>& take,
+                    const HeldInside& inside)
 {
     // Only samples that the judge's transform takes can be searched, and the fold is laid out on that transform.
     if (M < 1 || M >= judge.judged || start.size() < static_cast<std::size_t> (judge.judged))
         return;
 
     Penalised f (judge, fft, start, M, bounds);
+
+    if (inside.magnitudes)
+        f.holdAlso (*inside.magnitudes);
+
+    if (!inside.changes.empty())
+        f.holdChanges (inside.changes);
 
     if (!f.canSearch())
         return;

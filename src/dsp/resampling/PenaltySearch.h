@@ -2,7 +2,9 @@
 
 #include "dsp/resampling/FoldJudge.h"
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dsp1d::ResponseFold
@@ -29,6 +31,22 @@ struct CountedBands
     SearchBounds bounds;
 };
 
+/** A bin in which the change from the start may put no more than `most` of magnitude, in any direction. */
+struct HeldChange
+{
+    std::size_t k;
+    double most;
+};
+
+/** What a search holds of the fold's structure inside the sixth-octave bands, on the judge's bins: `magnitudes`, bands
+    each held no further from the response than its bounds, against their own level; and the change in each bin of
+    `changes`. */
+struct HeldInside
+{
+    std::optional<CountedBands> magnitudes;
+    std::vector<HeldChange> changes;
+};
+
 /** A search over the samples 1 .. `M` of the fold `start` for the least energy above the file's Nyquist, every figure
     held within `bounds` by a penalty that grows round by round, and, where the bounds ask it, each band to 8 kHz and
     to the top of the timed band no further from the response, nor any timed band later, than in `start`: a band
@@ -37,9 +55,11 @@ struct CountedBands
     ended, and the rounds run again from `start` with the bounds pressed further inside until `take`, handed each
     round's fold to judge, has taken one. The first sample and the samples after `M` stay as `start` has them.
     Nothing is searched where `M` is 0 or lies past the last of the samples `judge` takes, or `start` is shorter than
-    those. `fft` is the judge's transform; the caller's thread only. */
+    those. Where `inside` is given, what it holds is held by the penalty too. `fft` is the judge's transform; the
+    caller's thread only. */
 void penaltySearch (const FoldJudge& judge, FFTKernel<double>& fft, const std::vector<double>& start, int M,
-                    const SearchBounds& bounds, const std::function<bool (const std::vector<double>&)>& take);
+                    const SearchBounds& bounds, const std::function<bool (const std::vector<double>&)>& take,
+                    const HeldInside& inside = {});
 
 /** The same search with each figure held by a multiplier as well as its penalty (an augmented Lagrangian): after each
     descent the multipliers move by how far each figure is over its bound, and the penalty grows only where they come
