@@ -2,6 +2,7 @@
 
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/resampling/EdgeFigures.h"
+#include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/PenaltySearch.h"
 #include "dsp/resampling/StoredTiming.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <utility>
 
 // The search with every figure held: where the fold taken still misses a heard band, keeps the level, a shape or the
@@ -45,6 +47,39 @@ constexpr double aboveTheFirstTimes = 4;
 // The search with multipliers runs only for a fold that puts a tenth more above the Nyquist than the band fold, or
 // more: it costs 2-6 s a row where it takes a fold, more than the load of the rows nearer the band fold can bear.
 constexpr double farOverShare = 1.1;
+
+// The search with a penalty holds the fine structure inside the heard bands (fineStructure()) of the fold it starts
+// from as it reads it: the magnitude of each twenty-fourth-octave band, against the level of those under 8 kHz, as the
+// sixth-octave bands are held; and the change in each of these bins where it or a bin of the finer transform round it
+// has content, no more than would turn the phase of any of them to the most its delay may come to, by a share of that
+// which leaves room for the change across the finer bins. Its fold, as every search's, is taken only where these bins
+// and the finer ones read that fine structure kept.
+constexpr double changeShare = 0.8;
+
+/** The most a change in the bins `from` .. `to` - 1 of `judge` may come to and turn the phase of none with content
+    (`fine`) in the fold whose bins there are `ofFold` past a delay of `most` samples; infinite where none has content.
+ */
+double mostChangeAround (const FoldJudge& judge, const Bins& ofFold, const FineBands& fine, double most,
+                         std::size_t from, std::size_t to)
+{
+    double change = std::numeric_limits<double>::infinity();
+
+    for (auto k = from; k < std::min (to, judge.bins()); ++k)
+    {
+        if (!(judge.power[k] >= fine.contentEnergy))
+            continue;
+
+        // A change of c in a bin of magnitude |Y| turns its phase by no more than asin (c / |Y|).
+        const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
+        const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
+        const double left =
+            2 * std::numbers::pi * static_cast<double> (k) / judge.size * most - std::abs (std::atan2 (im, re));
+        change = std::min (change, std::hypot (ofFold.re[k], ofFold.im[k])
+                                       * std::sin (std::clamp (left, 0.0, std::numbers::pi / 2)));
+    }
+
+    return change;
+}
 
 /** Whether no figure of `candidate` is worse than both `one`'s and `other`'s, every heard band within `marginDb`;
     its energy above the Nyquist held to that of `one` alone where `aboveOfOneAlone`. */
@@ -228,30 +263,89 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                && judgedOf.peak <= judgedAs.peak;
     };
 
+    // The fine structure of a start on these bins and the finer ones, and what the search with a penalty holds of it.
+    auto& on = finerTransform();
+    const auto fine = fineBands (judge), fineFiner = fineBands (on.judge);
+    const auto fineOf = [&] (const std::vector<double>& y)
+    {
+        return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)),
+                           fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)) };
+    };
+    const auto heldInside = [&] (const std::vector<double>& y)
+    {
+        constexpr double free = std::numeric_limits<double>::infinity();
+        const Bins ofFold (fft, y.data(), judged), ofFiner (on.fft, y.data(), on.judge.judged);
+        const auto most = mostThatKeeps (fineStructure (judge, ofFold)),
+                   mostFiner = mostThatKeeps (fineStructure (on.judge, ofFiner));
+        HeldInside inside;
+
+        if (fine.bands.empty())
+            return inside;
+
+        std::vector<HeardBins> heard;
+
+        for (const auto& band : fine.bands)
+            if (HeardBins b { band.hz, band.lo, band.hi - 1 }; b.in (judge.power) > 0)
+                heard.push_back (b);
+
+        inside.magnitudes = CountedBands { std::move (heard),
+                                           {},
+                                           { .levelDb = free,
+                                             .shapeDb = most.magnitudeDb,
+                                             .wideShapeDb = most.magnitudeDb,
+                                             .heardDb = most.magnitudeDb,
+                                             .delay = free,
+                                             .peak = free,
+                                             .beyond = free,
+                                             .eachBandAsTheStart = false } };
+
+        const auto times = static_cast<std::size_t> (finerTimes);
+
+        for (auto k = std::max<std::size_t> (1, fine.bands.front().lo); k < fine.bands.back().hi; ++k)
+        {
+            const double change = std::min (mostChangeAround (judge, ofFold, fine, most.delay, k, k + 1),
+                                            mostChangeAround (on.judge, ofFiner, fineFiner, mostFiner.delay,
+                                                              times * k - times / 2, times * k + times / 2 + 1));
+
+            if (std::isfinite (change))
+                inside.changes.push_back ({ k, changeShare * change });
+        }
+
+        return inside;
+    };
+
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
-    // folds where there is none.
+    // folds where there is none. Its fold keeps the fine structure of `start` on these bins and the finer ones.
     const auto search = [&] (const Judged& start, const Judged* held, const auto& searchFrom)
     {
+        const auto [startsFine, startsFinerFine] = fineOf (start.y);
         const bool fromTaken = held == &taken;
         const Judged *one = fromTaken ? &taken : &byBand, *other = fromTaken ? &byBand : &taken;
         const Judged *finerOne = fromTaken ? &finerTaken : &finerBand,
                      *finerOther = fromTaken ? &finerBand : &finerTaken;
-        searchFrom (judge, fft, start.y, numCorrected, bounds,
-                    [&] (const std::vector<double>& y)
-                    {
-                        // No figure of the candidate may be worse than either fold's, on these bins or the finer
-                        // ones; its energy above the Nyquist may be held to the first fold's alone.
-                        auto candidate = judge (y, Bins (fft, y.data(), judged));
+        searchFrom (
+            judge, fft, start.y, numCorrected, bounds,
+            [&] (const std::vector<double>& y)
+            {
+                // No figure of the candidate may be worse than either fold's, on these bins or the finer
+                // ones; its energy above the Nyquist may be held to the first fold's alone.
+                auto candidate = judge (y, Bins (fft, y.data(), judged));
 
-                        if (!noWorseThanEither (candidate, *one, *other, heardBoundDb, held != nullptr)
-                            || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                            || !noWorseThanEither (onFiner (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
-                            || !keptWhole (y) || !keptAsStored (y))
-                            return found.has_value();
+                if (!noWorseThanEither (candidate, *one, *other, heardBoundDb, held != nullptr)
+                    || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
+                    || !noWorseThanEither (onFiner (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
+                    || !keptWhole (y) || !keptAsStored (y))
+                    return found.has_value();
 
-                        found = std::move (candidate);
-                        return true;
-                    });
+                if (const auto [ofFine, ofFinerFine] = fineOf (y);
+                    !keepsTheFineStructure (ofFine, startsFine)
+                    || !keepsTheFineStructure (ofFinerFine, startsFinerFine))
+                    return found.has_value();
+
+                found = std::move (candidate);
+                return true;
+            },
+            heldInside (start.y));
     };
 
     // A fold whose stored samples keep the level or a shape worse than the band fold's, on bands that count their
@@ -269,7 +363,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // to them, 2e-5 dB in a shape and 5e-5 dB in a heard band for an impulse from 38.5 kHz at 44.1 kHz.
     const auto withMultipliers = [&] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
                                       const SearchBounds& b,
-                                      const std::function<bool (const std::vector<double>&)>& take)
+                                      const std::function<bool (const std::vector<double>&)>& take, const HeldInside&)
     {
         constexpr double pressedDb = 4 * keptTolerance, pressedHeardDb = 10 * keptTolerance;
         auto pressed = b;
@@ -314,13 +408,14 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     const auto withEachBandFree = [] (double aim)
     {
         return [aim] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
-                      const SearchBounds& b, const std::function<bool (const std::vector<double>&)>& take)
+                      const SearchBounds& b, const std::function<bool (const std::vector<double>&)>& take,
+                      const HeldInside& inside)
         {
             auto free = b;
             free.eachBandAsTheStart = false;
             free.eachTimedBandAsTheStart = true;
             free.delay = std::max (b.delay - aim, 0.0);
-            penaltySearch (j, t, from, M, free, take);
+            penaltySearch (j, t, from, M, free, take, inside);
         };
     };
 
