@@ -49,11 +49,12 @@ constexpr double aboveTheFirstTimes = 4;
 constexpr double farOverShare = 1.1;
 
 // The search with a penalty holds the fine structure inside the heard bands (fineStructure()) of the fold it starts
-// from as it reads it: the magnitude of each twenty-fourth-octave band, against the level of those under 8 kHz, as the
-// sixth-octave bands are held; and the change in each of these bins where it or a bin of the finer transform round it
-// has content, no more than would turn the phase of any of them to the most its delay may come to, by a share of that
-// which leaves room for the change across the finer bins. Its fold, as every search's, is taken only where these bins
-// and the finer ones read that fine structure kept.
+// from, or of the fold taken, which its fold replaces, where that is worse, as it reads it: the magnitude of each
+// twenty-fourth-octave band, against the level of those under 8 kHz, as the sixth-octave bands are held; and the change
+// in each of these bins where it or a bin of the finer transform round it has content, no more than would turn the
+// phase of any of them to the most its delay may come to, by a share of that which leaves room for the change across
+// the finer bins. Its fold, as every search's, is taken only where these bins and the finer ones read that fine
+// structure kept.
 constexpr double changeShare = 0.8;
 
 /** The most a change in the bins `from` .. `to` - 1 of `judge` may come to and turn the phase of none with content
@@ -271,12 +272,16 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)),
                            fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)) };
     };
+    const auto [takenFine, takenFinerFine] = fineOf (taken.y);
+    const auto eitherOf = [] (const FineStructure& one, const FineStructure& other) {
+        return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
+    };
     const auto heldInside = [&] (const std::vector<double>& y)
     {
         constexpr double free = std::numeric_limits<double>::infinity();
         const Bins ofFold (fft, y.data(), judged), ofFiner (on.fft, y.data(), on.judge.judged);
-        const auto most = mostThatKeeps (fineStructure (judge, ofFold)),
-                   mostFiner = mostThatKeeps (fineStructure (on.judge, ofFiner));
+        const auto most = mostThatKeeps (eitherOf (fineStructure (judge, ofFold), takenFine)),
+                   mostFiner = mostThatKeeps (eitherOf (fineStructure (on.judge, ofFiner), takenFinerFine));
         HeldInside inside;
 
         if (fine.bands.empty())
@@ -314,11 +319,16 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         return inside;
     };
 
+    bool holdingTheFineStructure = true;
+
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
-    // folds where there is none. Its fold keeps the fine structure of `start` on these bins and the finer ones.
+    // folds where there is none. Its fold keeps the fine structure of `start`, or of the fold taken where that is
+    // worse, on these bins and the finer ones.
     const auto search = [&] (const Judged& start, const Judged* held, const auto& searchFrom)
     {
-        const auto [startsFine, startsFinerFine] = fineOf (start.y);
+        const auto [ofStart, ofStartFiner] = fineOf (start.y);
+        const auto startsFine = eitherOf (ofStart, takenFine),
+                   startsFinerFine = eitherOf (ofStartFiner, takenFinerFine);
         const bool fromTaken = held == &taken;
         const Judged *one = fromTaken ? &taken : &byBand, *other = fromTaken ? &byBand : &taken;
         const Judged *finerOne = fromTaken ? &finerTaken : &finerBand,
@@ -337,15 +347,16 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                     || !keptWhole (y) || !keptAsStored (y))
                     return found.has_value();
 
-                if (const auto [ofFine, ofFinerFine] = fineOf (y);
-                    !keepsTheFineStructure (ofFine, startsFine)
-                    || !keepsTheFineStructure (ofFinerFine, startsFinerFine))
-                    return found.has_value();
+                if (holdingTheFineStructure)
+                    if (const auto [ofFine, ofFinerFine] = fineOf (y);
+                        !keepsTheFineStructure (ofFine, startsFine)
+                        || !keepsTheFineStructure (ofFinerFine, startsFinerFine))
+                        return found.has_value();
 
                 found = std::move (candidate);
                 return true;
             },
-            heldInside (start.y));
+            holdingTheFineStructure ? heldInside (start.y) : HeldInside {});
     };
 
     // A fold whose stored samples keep the level or a shape worse than the band fold's, on bands that count their
@@ -419,72 +430,88 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         };
     };
 
-    if (searched || laterAsStored)
+    // Where the fold taken misses a figure the searches mend, and none of them finds a fold with the fine structure
+    // held, they run again as they did before it was, so that no figure they mend is lost: the fine structure is then
+    // that of the fold they find. A fold searched for less above the Nyquist alone keeps it.
+    const auto searches = [&]
     {
-        search (byBand, nullptr, penaltySearch);
-
-        // A row longer than these bins has its fold taken as the ladder found it, the passes between held to these
-        // bins alone: from that fold, held to no more above the Nyquist than it, the search may find one earlier than
-        // the band fold that keeps every other figure too, where from the band fold it finds none as light there. A
-        // whole long tilted cabinet from 30.7-30.9 kHz at 48 kHz that starts with a zero sample comes so with a fifth
-        // less above the Nyquist, where the search held to the band fold's energy there put up to a third more.
-        if (!found && judged != whole.length)
-            search (taken, &taken, penaltySearch);
-
-        // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light
-        // above the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a long
-        // tilted cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples, came 5.6e-3
-        // samples later than the band fold with two fifths of its energy above the Nyquist, and comes earlier with
-        // seven tenths of it.
-        if (!found && pastTheBandFold (taken))
-            search (byBand, &byBand, penaltySearch);
-
-        // Where the fold taken still misses a heard band by more than a decibel, or past the margin and peaks higher
-        // than the band fold, the search with multipliers from the band fold, which comes to the bounds where the
-        // penalty stops short of them: a bare impulse that starts with a zero sample, from 38.7 kHz at 48 kHz, peaks at
-        // the sample after the zero, and every fold the penalty came to peaked up to 0.5 % higher than the band fold,
-        // some with the level 1.3e-4 dB worse as well.
-        if (!found && missesOrPeaksHigher)
+        if (searched || laterAsStored)
         {
-            heldAsStored = figuresAsStored (band);
-            search (byBand, nullptr, withMultipliers);
-        }
+            search (byBand, nullptr, penaltySearch);
 
-        // A row longer than these bins that the ladder brings within the margin, but later than the band fold, has no
-        // pass between them that holds its timing (timedOverTwiceTheSpan() and the pressed passes hold their figures on
-        // these bins alone), and the searches above hold each band to 16 kHz no further from the response than where
-        // they start: the band fold's bands, which leave the top bands no way within the margin as light above the
-        // Nyquist, or the late fold's, whose low bands are turned as its are. A long very dark cabinet that starts with
-        // a zero sample, from 38.7 kHz at 44.1 kHz, came 1.9e-3 samples later than the band fold with 8 % more above
-        // the Nyquist, and every fold these searches came to within the margin put 3 % more there or more. With each
-        // band free within the bounds, so that the low bands move within the level and the shapes, each timed band on
-        // its side of its time in the band fold and aimed inside its delay by as much as a figure is reported to, as
-        // readings against another reference may lie apart, the search from the band fold finds one 1.6e-4 samples
-        // earlier than it, its heard bands within 0.942 dB, with 0.97 of its energy above the Nyquist.
-        // Aimed so far inside, with each timed band held no later than in the band fold, the delay may hold the search
-        // short of the band fold's energy there: from 38.71 kHz every fold it came to within the margin put 3-12 % more
-        // above the Nyquist than the band fold, those of its first round at the aim itself, 5.4e-4 samples. Where it
-        // finds none, it runs once more with the delay aimed half as far inside, still past the 4e-5 samples that
-        // readings against another reference lie apart: that cabinet comes 1.0e-4 samples earlier than the band fold,
-        // its heard bands within 0.940 dB, with 0.93 of its energy above the Nyquist.
-        if (!found && judged != whole.length && taken.miss.heardDb <= heardBoundDb
-            && taken.delay > byBand.delay + keptTolerance)
+            // A row longer than these bins has its fold taken as the ladder found it, the passes between held to these
+            // bins alone: from that fold, held to no more above the Nyquist than it, the search may find one earlier
+            // than the band fold that keeps every other figure too, where from the band fold it finds none as light
+            // there. A whole long tilted cabinet from 30.7-30.9 kHz at 48 kHz that starts with a zero sample comes so
+            // with a fifth less above the Nyquist, where the search held to the band fold's energy there put up to a
+            // third more.
+            if (!found && judged != whole.length)
+                search (taken, &taken, penaltySearch);
+
+            // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light
+            // above the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a
+            // long tilted cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples,
+            // came 5.6e-3 samples later than the band fold with two fifths of its energy above the Nyquist, and comes
+            // earlier with seven tenths of it.
+            if (!found && pastTheBandFold (taken))
+                search (byBand, &byBand, penaltySearch);
+
+            // Where the fold taken still misses a heard band by more than a decibel, or past the margin and peaks
+            // higher than the band fold, the search with multipliers from the band fold, which comes to the bounds
+            // where the penalty stops short of them: a bare impulse that starts with a zero sample, from 38.7 kHz at 48
+            // kHz, peaks at the sample after the zero, and every fold the penalty came to peaked up to 0.5 % higher
+            // than the band fold, some with the level 1.3e-4 dB worse as well.
+            if (!found && missesOrPeaksHigher)
+            {
+                heldAsStored = figuresAsStored (band);
+                search (byBand, nullptr, withMultipliers);
+            }
+
+            // A row longer than these bins that the ladder brings within the margin, but later than the band fold, has
+            // no pass between them that holds its timing (timedOverTwiceTheSpan() and the pressed passes hold their
+            // figures on these bins alone), and the searches above hold each band to 16 kHz no further from the
+            // response than where they start: the band fold's bands, which leave the top bands no way within the margin
+            // as light above the Nyquist, or the late fold's, whose low bands are turned as its are. A long very dark
+            // cabinet that starts with a zero sample, from 38.7 kHz at 44.1 kHz, came 1.9e-3 samples later than the
+            // band fold with 8 % more above the Nyquist, and every fold these searches came to within the margin put 3
+            // % more there or more. With each band free within the bounds, so that the low bands move within the level
+            // and the shapes, each timed band on its side of its time in the band fold and aimed inside its delay by as
+            // much as a figure is reported to, as readings against another reference may lie apart, the search from the
+            // band fold finds one 1.6e-4 samples earlier than it, its heard bands within 0.942 dB, with 0.97 of its
+            // energy above the Nyquist. Aimed so far inside, with each timed band held no later than in the band fold,
+            // the delay may hold the search short of the band fold's energy there: from 38.71 kHz every fold it came to
+            // within the margin put 3-12 % more above the Nyquist than the band fold, those of its first round at the
+            // aim itself, 5.4e-4 samples. Where it finds none, it runs once more with the delay aimed half as far
+            // inside, still past the 4e-5 samples that readings against another reference lie apart: that cabinet
+            // comes 1.0e-4 samples earlier than the band fold, its heard bands within 0.940 dB, with 0.93 of its energy
+            // above the Nyquist.
+            if (!found && judged != whole.length && taken.miss.heardDb <= heardBoundDb
+                && taken.delay > byBand.delay + keptTolerance)
+            {
+                search (byBand, nullptr, withEachBandFree (reportedTolerance));
+
+                if (!found)
+                    search (byBand, nullptr, withEachBandFree (reportedTolerance / 2));
+            }
+        }
+        else
         {
-            search (byBand, nullptr, withEachBandFree (reportedTolerance));
+            if (!heavierAboveAlone || nearTheBandFold)
+                search (taken, &taken, penaltySearch);
 
-            if (!found)
-                search (byBand, nullptr, withEachBandFree (reportedTolerance / 2));
+            // Where the penalty finds none and the fold is a tenth over the band fold or more, the search with
+            // multipliers comes to the bounds themselves, on these bins and the finer ones at once.
+            if (farOverTheBandFold && !found && !wholeEdgesPastTheBandFold (taken))
+                search (taken, &taken, withMultipliers);
         }
-    }
-    else
+    };
+
+    searches();
+
+    if (!found && (searched || laterAsStored))
     {
-        if (!heavierAboveAlone || nearTheBandFold)
-            search (taken, &taken, penaltySearch);
-
-        // Where the penalty finds none and the fold is a tenth over the band fold or more, the search with
-        // multipliers comes to the bounds themselves, on these bins and the finer ones at once.
-        if (farOverTheBandFold && !found && !wholeEdgesPastTheBandFold (taken))
-            search (taken, &taken, withMultipliers);
+        holdingTheFineStructure = false;
+        searches();
     }
 
     return found && (!heavierAboveAlone || found->above < taken.above) ? std::move (*found) : taken;
