@@ -2851,3 +2851,33 @@ TEST (ResampleResponse, KeepsTheFineStructureOfShortResponsesWhoseHeardBandsTheS
         EXPECT_LE (fine.delay, delay) << where;
     }
 }
+
+TEST (ResampleResponse, KeepsTheFineStructureInsideTheHeardBandsWhereTheSearchesOverTheCorrectedSamplesLightenTheFold)
+{
+    // Holding sixth-octave figures alone, the search over the head and the search with every figure held took energy
+    // off above the file's Nyquist with errors that cancel within each sixth-octave band: long tilted cabinets from
+    // 38.7 and 38.8 kHz at 44.1 kHz read 2.3-3.5 dB off in a twenty-fourth-octave band at 5.9-7.5 kHz and up to 1.95
+    // samples off in phase there; steep, very dark and smooth cabinets from 38.7-39 kHz, 1.3-4.1 dB and 1.3-1.9
+    // samples at 1.8-5 kHz. A slot of such a fold blended with the same cabinet from another file rate combs there.
+    // Each row's fine structure is held to what the fold before those searches had, each row's figures, and to what
+    // no one hears past it, a tenth of a dB and a twentieth of a sample.
+    struct Case
+    {
+        ResponseCase response;
+        double magnitudeDb, delay; // of the fold before the searches
+    } const cases[] { { { "a long tilted cabinet", longTiltedCabinet, 300, 38800, 44100 }, 0.373, 0.007 },
+                      { { "a long tilted cabinet", longTiltedCabinet, 0, 38700, 44100 }, 0.384, 0.023 },
+                      { { "a steep cabinet", steepCabinet, 0, 38700, 44100 }, 0.418, 0.006 },
+                      { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, 0.494, 0.007 },
+                      { { "a very dark cabinet", veryDarkCabinet, 0, 38800, 44100 }, 0.427, 0.014 },
+                      { { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 }, 0.394, 0.123 } };
+    constexpr double unheardDb = 0.1, unheardDelay = 0.05;
+
+    for (const auto& [c, magnitudeDb, delay] : cases)
+    {
+        const auto f = fineFiguresOf (resampled (responseOf (c), c.fileRate, c.sessionRate), c.fileRate, c.sessionRate);
+        const auto where = whereOf (c.name, c.fileRate, c.sessionRate) + (c.length > 0 ? " cut" : "");
+        EXPECT_LE (f.magnitudeDb, magnitudeDb + unheardDb) << where;
+        EXPECT_LE (f.delay, delay + unheardDelay) << where;
+    }
+}
