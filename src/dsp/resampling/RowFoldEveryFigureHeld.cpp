@@ -430,9 +430,10 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         };
     };
 
-    // Where the fold taken misses a figure the searches mend, and none of them finds a fold with the fine structure
-    // held, they run again as they did before it was, so that no figure they mend is lost: the fine structure is then
-    // that of the fold they find. A fold searched for less above the Nyquist alone keeps it.
+    // Where the fold taken misses a figure the searches mend, or keeps one worse than the band fold by what a figure
+    // counts as kept to, and none of them finds a fold with the fine structure held, they run again as they did before
+    // it was, so that no figure they mend is lost: the fine structure is then that of the fold they find. A fold
+    // searched for less above the Nyquist alone keeps it.
     const auto searches = [&]
     {
         if (searched || laterAsStored)
@@ -508,7 +509,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
     searches();
 
-    if (!found && (searched || laterAsStored))
+    if (!found && (searched || laterAsStored || mayBeKeptPast))
     {
         holdingTheFineStructure = false;
         searches();
