@@ -431,9 +431,9 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     };
 
     // Where the fold taken misses a figure the searches mend, or keeps one worse than the band fold by what a figure
-    // counts as kept to, and none of them finds a fold with the fine structure held, they run again as they did before
-    // it was, so that no figure they mend is lost: the fine structure is then that of the fold they find. A fold
-    // searched for less above the Nyquist alone keeps it.
+    // counts as kept to, they run again as they did before the fine structure was held, so that no figure they mend
+    // is lost where none of them finds a fold with it held: the fine structure is then that of the fold they find. A
+    // fold searched for less above the Nyquist alone keeps it.
     const auto searches = [&]
     {
         if (searched || laterAsStored)
@@ -509,10 +509,27 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
     searches();
 
-    if (!found && (searched || laterAsStored || mayBeKeptPast))
+    if (searched || laterAsStored || mayBeKeptPast)
     {
+        auto held = std::move (found);
+        found.reset();
         holdingTheFineStructure = false;
         searches();
+
+        // Run as before, the searches may yet find a fold that keeps the fine structure of the band fold or of the
+        // fold taken and puts no more above the Nyquist than the fold found with it held: a few taps from 27.5 kHz at
+        // 44.1 kHz that start with a zero sample come so 2e-3 samples earlier, where the fold found with it held came
+        // later than the fold before the top bands were corrected.
+        const auto keptOnBoth = [&] (const Judged& fold)
+        {
+            const auto [ofFine, ofFinerFine] = fineOf (fold.y);
+            const auto [ofBand, ofBandFiner] = fineOf (band);
+            return keepsTheFineStructure (ofFine, eitherOf (ofBand, takenFine))
+                   && keepsTheFineStructure (ofFinerFine, eitherOf (ofBandFiner, takenFinerFine));
+        };
+
+        if (held && !(found && found->above <= held->above && keptOnBoth (*found)))
+            found = std::move (held);
     }
 
     return found && (!heavierAboveAlone || found->above < taken.above) ? std::move (*found) : taken;
