@@ -65,6 +65,9 @@ constexpr double reportedTolerance = 10 * keptTolerance;
 constexpr int heldPerHeadBin = 4;
 constexpr double heldShare = 0.8;
 
+// A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's.
+constexpr double heldAboveShare = 0.995;
+
 /** The reading of the fine structure's magnitude on the bins of `judge`, each band held no further out than `most`. */
 HeadReading fineMagnitudes (const FoldJudge& judge, FFTKernel<double>& fft, const FineBands& fine, double most)
 {
@@ -155,7 +158,10 @@ HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDe
     the search with every figure held takes one: of the heads the search comes to, each lighter than the one before, the
     lightest so taken. A row longer than these bins is searched where the finer transform holds it whole
     (finerHoldsTheWholeRow()), as the search with every figure held searches it: three of the four readings, and every
-    check as stored, then read all of it. */
+    check as stored, then read all of it. Where that head does not keep the fine structure inside the bands
+    (keepsTheFineStructure()), the search runs again with it held in its programme, and the head it comes to is taken
+    in its place where it keeps every figure above but the energy above the Nyquist, which need only be no more than
+    the band fold's, or than the first head's where that is more. */
 Judged RowFold::headSearched (Judged taken)
 {
     const bool onTheLongerHead = taken.above > byBand.above * farthestOver;
@@ -213,19 +219,18 @@ Judged RowFold::headSearched (Judged taken)
                                     storedInsideDb, storedInsideDelay);
         const auto s = noWorseThan (takenStored.miss, takenStored.miss, takenStored.delay, takenStored.delay, heardDb,
                                     storedInsideDb, storedInsideDelay);
-        readings.push_back (
-            { &on.judge,
-              &on.fft,
-              heardBins (bands.heardTop, on.judge.binHz, on.judge.bins()),
-              timedBands (bands, on.judge.bins()),
-              { .levelDb = std::min (b.levelDb, s.levelDb),
-                .shapeDb = std::min (b.shapeDb, s.shapeDb),
-                .wideShapeDb = std::min (b.wideShapeDb, s.wideShapeDb),
-                .heardDb = heardDb - storedInsideDb,
-                .delay = std::min (b.delay, s.delay),
-                .above = takenStored.above,
-                .beyond = takenStored.beyond },
-              finePhases (on.judge, ofTakenFiner, M, fineFiner, mostThatKeeps (takenFineFiner).delay) });
+        readings.push_back ({ &on.judge,
+                              &on.fft,
+                              heardBins (bands.heardTop, on.judge.binHz, on.judge.bins()),
+                              timedBands (bands, on.judge.bins()),
+                              { .levelDb = std::min (b.levelDb, s.levelDb),
+                                .shapeDb = std::min (b.shapeDb, s.shapeDb),
+                                .wideShapeDb = std::min (b.wideShapeDb, s.wideShapeDb),
+                                .heardDb = heardDb - storedInsideDb,
+                                .delay = std::min (b.delay, s.delay),
+                                .above = takenStored.above,
+                                .beyond = takenStored.beyond },
+                              {} });
     }
 
     for (const auto& [edges, as] : { std::pair { EdgeBins::whole, &takenWhole }, { EdgeBins::byShare, &takenShare } })
@@ -239,17 +244,10 @@ Judged RowFold::headSearched (Judged taken)
         readings.push_back ({ &on.judge, &on.fft, std::move (heard), std::move (timed), b });
     }
 
-    readings.push_back (fineMagnitudes (judge, fft, fine, mostFine.magnitudeDb));
-    readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, mostThatKeeps (takenFineFiner).magnitudeDb));
-
-    constexpr std::size_t lightened = 1; // the finer bins
-    const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
-                                   std::min (taken.peak, byBand.peak), readings, lightened);
-
-    const auto keptOn = [] (const Judged& c, const Judged& one, const Judged& other, double marginDb)
+    const auto keptOn = [] (const Judged& c, const Judged& one, const Judged& other, double marginDb, double aboveMost)
     {
         return keepsAsWellAsEither (c, one, one, marginDb, 0) && keepsAsWellAsEither (c, other, other, marginDb, 0)
-               && c.above <= one.above;
+               && c.above <= aboveMost;
     };
 
     // Where the fold taken has a heard band past where the search aims it, it is held no further out than there, to
@@ -275,16 +273,36 @@ Judged RowFold::headSearched (Judged taken)
         return withEdges (*onFinest, Bins (*finest, s.data(), onFinest->judged), EdgeBins::whole).miss.heardDb;
     };
 
-    const auto accepted = [&] (const std::vector<double>& y) -> std::optional<Judged>
+    // The fine structure of a fold on these bins and the finer ones, and whether it keeps the fold taken's.
+    const auto keepsTheFold = [&] (const std::vector<double>& y)
     {
-        const Bins ofCandidate (fft, y.data(), judged);
-        auto candidate = judge (y, ofCandidate);
+        return keepsTheFineStructure (fineStructure (judge, Bins (fft, y.data(), judged)), takenFine)
+               && keepsTheFineStructure (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)),
+                                         takenFineFiner);
+    };
 
-        if (!keptOn (candidate, taken, byBand, heardBoundDb) || !(candidate.beyond <= taken.beyond)
-            || !keepsTheFineStructure (fineStructure (judge, ofCandidate), takenFine)
-            || !keepsTheFineStructure (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)),
-                                       takenFineFiner)
-            || !keptOn (onFiner (y), finerTaken, finerBand, finerLineDb))
+    // A head searched with the fine structure held need put no more above the Nyquist than the band fold, by a share
+    // under it that no other reading of that energy crosses, or than the head found with it free where that is more:
+    // on these bins, on the finer ones and as stored.
+    struct AboveMost
+    {
+        double onThese, onFiner, asStored;
+    };
+    std::optional<AboveMost> heldAbove;
+
+    const auto accepted = [&] (const std::vector<double>& y, bool fineHeld) -> std::optional<Judged>
+    {
+        auto candidate = judge (y, Bins (fft, y.data(), judged));
+        auto finer = onFiner (y);
+        constexpr double free = std::numeric_limits<double>::infinity();
+
+        if (!keptOn (candidate, taken, byBand, heardBoundDb, fineHeld ? free : taken.above)
+            || !(candidate.beyond <= taken.beyond)
+            || !keptOn (finer, finerTaken, finerBand, finerLineDb, fineHeld ? free : finerTaken.above))
+            return std::nullopt;
+
+        if (fineHeld
+            && (!(candidate.above <= heldAbove->onThese) || !(finer.above <= heldAbove->onFiner) || !keepsTheFold (y)))
             return std::nullopt;
 
         const auto [wholeEdges, share, asJudged] = asStored (y);
@@ -292,8 +310,8 @@ Judged RowFold::headSearched (Judged taken)
         if (!keepsEdgesAndHeardAsWell ({ asJudged.miss, asJudged.delay }, { takenStored.miss, takenStored.delay })
             || !keepsEdgesAndHeardAsWell (wholeEdges, takenWhole, keptTolerance, reportedTolerance)
             || !keepsEdgesAndHeardAsWell (share, takenShare, keptTolerance, reportedTolerance)
-            || !(asJudged.above < takenStored.above) || !(asJudged.beyond <= takenStored.beyond)
-            || !(asJudged.peak <= takenStored.peak))
+            || !(fineHeld ? asJudged.above <= heldAbove->asStored : asJudged.above < takenStored.above)
+            || !(asJudged.beyond <= takenStored.beyond) || !(asJudged.peak <= takenStored.peak))
             return std::nullopt;
 
         if (heardPastTheAim)
@@ -310,15 +328,47 @@ Judged RowFold::headSearched (Judged taken)
 
     // The lightest head the checks take, from the lightest back: the further the search goes, the nearer it presses
     // a figure to its bound, and the stored samples of the last may read past one where those of an earlier do not.
-    for (auto head = heads.rbegin(); head != heads.rend(); ++head)
+    const auto lightestTaken = [&] (const std::vector<HeadReading>& on, bool fineHeld) -> std::optional<Judged>
     {
-        auto y = taken.y;
-        std::ranges::copy (*head, y.begin() + 1);
+        constexpr std::size_t lightened = 1; // the finer bins
+        const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
+                                       std::min (taken.peak, byBand.peak), on, lightened);
 
-        if (auto candidate = accepted (y))
-            return std::move (*candidate);
-    }
+        for (auto head = heads.rbegin(); head != heads.rend(); ++head)
+        {
+            auto y = taken.y;
+            std::ranges::copy (*head, y.begin() + 1);
 
-    return taken;
+            if (auto candidate = accepted (y, fineHeld))
+                return candidate;
+        }
+
+        return std::nullopt;
+    };
+
+    // The head the search finds with every figure held, taken where it keeps the fine structure too; where it does
+    // not, the search runs again with the fine structure held in its programme, and that head is taken where every
+    // figure is kept and the energy above the Nyquist is no more than the band fold's, or the first head's where that
+    // is more; else the first.
+    auto lightest = lightestTaken (readings, false);
+
+    if (!lightest)
+        return taken;
+
+    if (keepsTheFold (lightest->y))
+        return std::move (*lightest);
+
+    heldAbove = AboveMost { std::max (heldAboveShare * byBand.above, lightest->above),
+                            std::max (heldAboveShare * finerBand.above, onFiner (lightest->y).above),
+                            std::max (heldAboveShare * std::get<2> (asStored (band)).above,
+                                      std::get<2> (asStored (lightest->y)).above) };
+    readings[1].held = finePhases (on.judge, ofTakenFiner, M, fineFiner, mostThatKeeps (takenFineFiner).delay);
+    readings.push_back (fineMagnitudes (judge, fft, fine, mostFine.magnitudeDb));
+    readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, mostThatKeeps (takenFineFiner).magnitudeDb));
+
+    if (auto held = lightestTaken (readings, true))
+        return std::move (*held);
+
+    return std::move (*lightest);
 }
 } // namespace dsp1d::ResponseFold
