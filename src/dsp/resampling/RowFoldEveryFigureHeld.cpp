@@ -57,6 +57,10 @@ constexpr double farOverShare = 1.1;
 // structure kept.
 constexpr double changeShare = 0.8;
 
+// A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's, on
+// these bins, on the finer ones and as stored: under it by more than any other reading of that energy moves.
+constexpr double heldAboveShare = 0.995;
+
 /** The most a change in the bins `from` .. `to` - 1 of `judge` may come to and turn the phase of none with content
     (`fine`) in the fold whose bins there are `ofFold` past a delay of `most` samples; infinite where none has content.
  */
@@ -83,13 +87,13 @@ double mostChangeAround (const FoldJudge& judge, const Bins& ofFold, const FineB
 }
 
 /** Whether no figure of `candidate` is worse than both `one`'s and `other`'s, every heard band within `marginDb`;
-    its energy above the Nyquist held to that of `one` alone where `aboveOfOneAlone`. */
+    its energy above the Nyquist held to that of `one` alone where `aboveOfOneAlone`, or to `aboveMost` where given. */
 bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged& other, double marginDb,
-                        bool aboveOfOneAlone)
+                        bool aboveOfOneAlone, std::optional<double> aboveMost = std::nullopt)
 {
     return keepsAsWellAsEither (candidate, one, one, marginDb, 0)
            && keepsAsWellAsEither (candidate, other, other, marginDb, 0)
-           && candidate.above <= (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
+           && candidate.above <= aboveMost.value_or (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
 }
 } // namespace
 
@@ -151,7 +155,12 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
     band fold, each band free within the bounds and each timed band held on its side of its time there, its delay
     aimed inside the band fold's by as much as a figure is reported to, and where that finds none by half as much: long
     very dark cabinets that start with a zero sample, from 38.7 and 38.71 kHz at 44.1 kHz, come earlier than the band
-    fold with less above the Nyquist. */
+    fold with less above the Nyquist. Where the fold these searches take does not keep the fine structure inside the
+    bands of the band fold or of the fold taken (keepsTheFineStructure()), they run again with it held, and the fold
+    they find is taken in its place where it keeps every figure they hold but the energy above the Nyquist, which need
+    only be no more than the band fold's, or than the first fold's where that is more: very dark cabinets that start
+    with a zero sample, from 22.05 kHz at 44.1 and 48 kHz, read 0.74-0.79 dB off in a twenty-fourth-octave band with
+    0.84-0.86 of the band fold's energy there, and come within 0.15 dB with 0.94. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
@@ -242,6 +251,16 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     if (heavierAboveAlone)
         heldAsStored = figuresAsStored (taken.y);
 
+    const auto firstHeldAsStored = heldAsStored;
+    bool holdingTheFineStructure = false;
+
+    // The most a fold found with the fine structure held may put above the Nyquist, on these bins, on the finer ones
+    // and as stored: the band fold's by heldAboveShare, or the fold found with it free where that is more.
+    struct AboveMost
+    {
+        double onThese, onFiner, asStored;
+    } heldAbove {};
+
     // Bands measured against a reference resampled on its own may read each band's delay some 4e-5 samples and its
     // level some 3e-6 dB apart from these, so on bands that count their edges whole or by share a fold must keep the
     // level, both shapes and every heard band better than the fold taken by as much as a figure counts as kept to,
@@ -260,8 +279,8 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         return keepsEdgesAndHeardAsWell ({ judgedOf.miss, judgedOf.delay }, { judgedAs.miss, judgedAs.delay })
                && keepsEdgesAndHeardAsWell (wholeOf, wholeAs, keptTolerance, reportedTolerance)
                && keepsEdgesAndHeardAsWell (shareOf, shareAs, keptTolerance, reportedTolerance)
-               && judgedOf.above < judgedAs.above && judgedOf.beyond <= judgedAs.beyond
-               && judgedOf.peak <= judgedAs.peak;
+               && (holdingTheFineStructure ? judgedOf.above <= heldAbove.asStored : judgedOf.above < judgedAs.above)
+               && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= judgedAs.peak;
     };
 
     // The fine structure of a start on these bins and the finer ones, and what the search with a penalty holds of it.
@@ -319,8 +338,6 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         return inside;
     };
 
-    bool holdingTheFineStructure = true;
-
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
     // folds where there is none. Its fold keeps the fine structure of `start`, or of the fold taken where that is
     // worse, on these bins and the finer ones.
@@ -339,11 +356,16 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             {
                 // No figure of the candidate may be worse than either fold's, on these bins or the finer
                 // ones; its energy above the Nyquist may be held to the first fold's alone.
+                // With the fine structure held, that energy need be no more than heldAbove says.
                 auto candidate = judge (y, Bins (fft, y.data(), judged));
+                const auto most = [&] (double bound)
+                { return holdingTheFineStructure ? std::optional { bound } : std::nullopt; };
 
-                if (!noWorseThanEither (candidate, *one, *other, heardBoundDb, held != nullptr)
+                if (!noWorseThanEither (candidate, *one, *other, heardBoundDb, held != nullptr,
+                                        most (heldAbove.onThese))
                     || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                    || !noWorseThanEither (onFiner (y), *finerOne, *finerOther, finerLineDb, held != nullptr)
+                    || !noWorseThanEither (onFiner (y), *finerOne, *finerOther, finerLineDb, held != nullptr,
+                                           most (heldAbove.onFiner))
                     || !keptWhole (y) || !keptAsStored (y))
                     return found.has_value();
 
@@ -430,10 +452,8 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         };
     };
 
-    // Where the fold taken misses a figure the searches mend, or keeps one worse than the band fold by what a figure
-    // counts as kept to, they run again as they did before the fine structure was held, so that no figure they mend
-    // is lost where none of them finds a fold with it held: the fine structure is then that of the fold they find. A
-    // fold searched for less above the Nyquist alone keeps it.
+    // The searches, in turn, each where the one before finds no fold; with the fine structure held where
+    // holdingTheFineStructure says.
     const auto searches = [&]
     {
         if (searched || laterAsStored)
@@ -507,32 +527,38 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         }
     };
 
+    // The searches as they run with the fine structure free: where they find no fold, the step takes none; where
+    // the fold they find keeps the fine structure of the band fold or of the fold taken, it is taken.
     searches();
 
-    if (searched || laterAsStored || mayBeKeptPast)
+    if (!found || (heavierAboveAlone && !(found->above < taken.above)))
+        return taken;
+
+    const auto keptOnBoth = [&] (const Judged& fold)
     {
-        auto held = std::move (found);
-        found.reset();
-        holdingTheFineStructure = false;
-        searches();
+        const auto [ofFine, ofFinerFine] = fineOf (fold.y);
+        const auto [ofBand, ofBandFiner] = fineOf (band);
+        return keepsTheFineStructure (ofFine, eitherOf (ofBand, takenFine))
+               && keepsTheFineStructure (ofFinerFine, eitherOf (ofBandFiner, takenFinerFine));
+    };
 
-        // Run as before, the searches may yet find a fold that keeps the fine structure of the band fold or of the
-        // fold taken and puts no more above the Nyquist than the fold found with it held: a few taps from 27.5 kHz at
-        // 44.1 kHz that start with a zero sample come so 2e-3 samples earlier, where the fold found with it held came
-        // later than the fold before the top bands were corrected.
-        const auto keptOnBoth = [&] (const Judged& fold)
-        {
-            const auto [ofFine, ofFinerFine] = fineOf (fold.y);
-            const auto [ofBand, ofBandFiner] = fineOf (band);
-            return keepsTheFineStructure (ofFine, eitherOf (ofBand, takenFine))
-                   && keepsTheFineStructure (ofFinerFine, eitherOf (ofBandFiner, takenFinerFine));
-        };
+    if (keptOnBoth (*found))
+        return std::move (*found);
 
-        if (held && !(found && found->above <= held->above && keptOnBoth (*found)))
-            found = std::move (held);
-    }
+    // Else they run once more with it held, and the fold they find is taken where it keeps every other figure as
+    // they hold it, with no more above the Nyquist than the band fold, or the first fold where that puts more; where
+    // they find none, the first fold.
+    auto asFree = std::move (*found);
+    heldAbove = { std::max (heldAboveShare * byBand.above, asFree.above),
+                  std::max (heldAboveShare * finerBand.above, onFiner (asFree.y).above),
+                  std::max (heldAboveShare * figuresAsStored (band).judged.above,
+                            figuresAsStored (asFree.y).judged.above) };
+    found.reset();
+    heldAsStored = firstHeldAsStored;
+    holdingTheFineStructure = true;
+    searches();
 
-    return found && (!heavierAboveAlone || found->above < taken.above) ? std::move (*found) : taken;
+    return found ? std::move (*found) : std::move (asFree);
 }
 
 /** Whether a row longer than these bins, whose bands are all measured on its transform, fits whole on one finerTimes
