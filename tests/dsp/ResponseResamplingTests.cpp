@@ -2475,8 +2475,8 @@ TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBand
         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 1001, 30500, 48000 }, 1 },
         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 44100 }, 0.61 },
         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 48000 }, 0.62 },
-        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38850, 44100 }, 0.94 },
-        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, 0.86 },
+        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38850, 44100 }, 0.97 },
+        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, 0.93 },
         { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38910, 44100 }, 0.84 },
     };
     const auto peakOf = [] (const test::Signal& y)
@@ -2854,30 +2854,27 @@ TEST (ResampleResponse, KeepsTheFineStructureOfShortResponsesWhoseHeardBandsTheS
 
 TEST (ResampleResponse, KeepsTheFineStructureInsideTheHeardBandsWhereTheSearchesOverTheCorrectedSamplesLightenTheFold)
 {
-    // Holding sixth-octave figures alone, the search over the head and the search with every figure held took energy
-    // off above the file's Nyquist with errors that cancel within each sixth-octave band: long tilted cabinets from
-    // 38.7 and 38.8 kHz at 44.1 kHz read 2.3-3.5 dB off in a twenty-fourth-octave band at 5.9-7.5 kHz and up to 1.95
-    // samples off in phase there; steep, very dark and smooth cabinets from 38.7-39 kHz, 1.3-4.1 dB and 1.3-1.9
-    // samples at 1.8-5 kHz. A slot of such a fold blended with the same cabinet from another file rate combs there.
-    // Each row's fine structure is held to what the fold before those searches had, each row's figures, and to what
-    // no one hears past it, a tenth of a dB and a twentieth of a sample.
-    struct Case
-    {
-        ResponseCase response;
-        double magnitudeDb, delay; // of the fold before the searches
-    } const cases[] { { { "a long tilted cabinet", longTiltedCabinet, 300, 38800, 44100 }, 0.373, 0.007 },
-                      { { "a long tilted cabinet", longTiltedCabinet, 0, 38700, 44100 }, 0.384, 0.023 },
-                      { { "a steep cabinet", steepCabinet, 0, 38700, 44100 }, 0.418, 0.006 },
-                      { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, 0.494, 0.007 },
-                      { { "a very dark cabinet", veryDarkCabinet, 0, 38800, 44100 }, 0.427, 0.014 },
-                      { { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 }, 0.394, 0.123 } };
+    // Holding sixth-octave figures alone, the searches over the corrected samples took energy off above the Nyquist
+    // with errors that cancel within each sixth-octave band: cabinets that start with a zero sample read up to 0.74 dB
+    // off in a twenty-fourth-octave band, a very dark one from 22.05 kHz at 44.1 kHz, and up to 0.19 samples off in
+    // phase where the response has content, an impulse from 38.7 kHz at 48 kHz. A slot of such a fold blended with the
+    // same cabinet from another file rate combs there. Each row's fine structure is held to the band fold's and what no
+    // one hears past it, a tenth of a dB and a twentieth of a sample.
+    const ResponseCase cases[] { { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 22050, 44100 },
+                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 48000 },
+                                 { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 },
+                                 { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 } };
     constexpr double unheardDb = 0.1, unheardDelay = 0.05;
 
-    for (const auto& [c, magnitudeDb, delay] : cases)
+    for (const auto& c : cases)
     {
-        const auto f = fineFiguresOf (resampled (responseOf (c), c.fileRate, c.sessionRate), c.fileRate, c.sessionRate);
-        const auto where = whereOf (c.name, c.fileRate, c.sessionRate) + (c.length > 0 ? " cut" : "");
-        EXPECT_LE (f.magnitudeDb, magnitudeDb + unheardDb) << where;
-        EXPECT_LE (f.delay, delay + unheardDelay) << where;
+        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
+        auto band = measured;
+        band.response = bandFolded (measured, c.fileRate, c.sessionRate);
+        const auto f = fineFiguresOf (measured, c.fileRate, c.sessionRate),
+                   ofBand = fineFiguresOf (band, c.fileRate, c.sessionRate);
+        const auto where = whereOf (c.name, c.fileRate, c.sessionRate);
+        EXPECT_LE (f.magnitudeDb, ofBand.magnitudeDb + unheardDb) << where;
+        EXPECT_LE (f.delay, ofBand.delay + unheardDelay) << where;
     }
 }
