@@ -156,11 +156,11 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
     aimed inside the band fold's by as much as a figure is reported to, and where that finds none by half as much: long
     very dark cabinets that start with a zero sample, from 38.7 and 38.71 kHz at 44.1 kHz, come earlier than the band
     fold with less above the Nyquist. Where the fold these searches take does not keep the fine structure inside the
-    bands of the band fold or of the fold taken (keepsTheFineStructure()), they run again with it held, and the fold
-    they find is taken in its place where it keeps every figure they hold but the energy above the Nyquist, which need
-    only be no more than the band fold's, or than the first fold's where that is more: very dark cabinets that start
-    with a zero sample, from 22.05 kHz at 44.1 and 48 kHz, read 0.74-0.79 dB off in a twenty-fourth-octave band with
-    0.84-0.86 of the band fold's energy there, and come within 0.15 dB with 0.94. */
+    bands of the band fold or of the fold taken (keepsTheFineStructure()), the first of them runs again with it held,
+    and the fold it finds is taken in its place where it keeps every figure they hold but the energy above the
+    Nyquist, which need only be no more than the band fold's, or than the first fold's where that is more: very dark
+    cabinets that start with a zero sample, from 22.05 kHz at 44.1 and 48 kHz, read 0.74-0.79 dB off in a
+    twenty-fourth-octave band with 0.84-0.86 of the band fold's energy there, and come within 0.15 dB with 0.94. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
@@ -341,8 +341,10 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
     // folds where there is none. Its fold keeps the fine structure of `start`, or of the fold taken where that is
     // worse, on these bins and the finer ones.
+    int searchesRun = 0;
     const auto search = [&] (const Judged& start, const Judged* held, const auto& searchFrom)
     {
+        ++searchesRun;
         const auto [ofStart, ofStartFiner] = fineOf (start.y);
         const auto startsFine = eitherOf (ofStart, takenFine),
                    startsFinerFine = eitherOf (ofStartFiner, takenFinerFine);
@@ -452,6 +454,10 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         };
     };
 
+    // With the fine structure held, only the first search that runs: on every cabinet and rate pair tried, where it
+    // finds no fold none of those after it finds one either, and they cost up to 6 s a row.
+    const auto noneYet = [&] { return !found && !(holdingTheFineStructure && searchesRun > 0); };
+
     // The searches, in turn, each where the one before finds no fold; with the fine structure held where
     // holdingTheFineStructure says.
     const auto searches = [&]
@@ -466,7 +472,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             // there. A whole long tilted cabinet from 30.7-30.9 kHz at 48 kHz that starts with a zero sample comes so
             // with a fifth less above the Nyquist, where the search held to the band fold's energy there put up to a
             // third more.
-            if (!found && judged != whole.length)
+            if (noneYet() && judged != whole.length)
                 search (taken, &taken, penaltySearch);
 
             // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light
@@ -474,7 +480,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             // long tilted cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples,
             // came 5.6e-3 samples later than the band fold with two fifths of its energy above the Nyquist, and comes
             // earlier with seven tenths of it.
-            if (!found && pastTheBandFold (taken))
+            if (noneYet() && pastTheBandFold (taken))
                 search (byBand, &byBand, penaltySearch);
 
             // Where the fold taken still misses a heard band by more than a decibel, or past the margin and peaks
@@ -482,7 +488,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             // where the penalty stops short of them: a bare impulse that starts with a zero sample, from 38.7 kHz at 48
             // kHz, peaks at the sample after the zero, and every fold the penalty came to peaked up to 0.5 % higher
             // than the band fold, some with the level 1.3e-4 dB worse as well.
-            if (!found && missesOrPeaksHigher)
+            if (noneYet() && missesOrPeaksHigher)
             {
                 heldAsStored = figuresAsStored (band);
                 search (byBand, nullptr, withMultipliers);
@@ -506,7 +512,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             // inside, still past the 4e-5 samples that readings against another reference lie apart: that cabinet
             // comes 1.0e-4 samples earlier than the band fold, its heard bands within 0.940 dB, with 0.93 of its energy
             // above the Nyquist.
-            if (!found && judged != whole.length && taken.miss.heardDb <= heardBoundDb
+            if (noneYet() && judged != whole.length && taken.miss.heardDb <= heardBoundDb
                 && taken.delay > byBand.delay + keptTolerance)
             {
                 search (byBand, nullptr, withEachBandFree (reportedTolerance));
@@ -522,7 +528,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
             // Where the penalty finds none and the fold is a tenth over the band fold or more, the search with
             // multipliers comes to the bounds themselves, on these bins and the finer ones at once.
-            if (farOverTheBandFold && !found && !wholeEdgesPastTheBandFold (taken))
+            if (farOverTheBandFold && noneYet() && !wholeEdgesPastTheBandFold (taken))
                 search (taken, &taken, withMultipliers);
         }
     };
@@ -556,6 +562,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     found.reset();
     heldAsStored = firstHeldAsStored;
     holdingTheFineStructure = true;
+    searchesRun = 0;
     searches();
 
     return found ? std::move (*found) : std::move (asFree);
