@@ -151,4 +151,26 @@ FineBands fineBands (const FoldJudge& judge)
 
     return fine;
 }
+
+double mostChangeAround (const FoldJudge& judge, const Bins& ofFold, const FineBands& fine, double most,
+                         std::size_t from, std::size_t to)
+{
+    double change = std::numeric_limits<double>::infinity();
+
+    for (auto k = from; k < std::min (to, judge.bins()); ++k)
+    {
+        if (!(judge.power[k] >= fine.contentEnergy))
+            continue;
+
+        // A change of c in a bin of magnitude |Y| turns its phase by no more than asin (c / |Y|).
+        const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
+        const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
+        const double left =
+            2 * std::numbers::pi * static_cast<double> (k) / judge.size * most - std::abs (std::atan2 (im, re));
+        change = std::min (change, std::hypot (ofFold.re[k], ofFold.im[k])
+                                       * std::sin (std::clamp (left, 0.0, std::numbers::pi / 2)));
+    }
+
+    return change;
+}
 } // namespace dsp1d::ResponseFold

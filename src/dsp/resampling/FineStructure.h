@@ -48,4 +48,10 @@ struct FineBands
 /** The bands and the content of the reference of `judge` that fineStructure() reads; none where no band lies under
     8 kHz. */
 FineBands fineBands (const FoldJudge& judge);
+
+/** The most a change in the bins `from` .. `to` - 1 of `judge` may come to and turn the phase of none with content
+    (`fine`) in the fold whose bins there are `ofFold` past a delay of `most` samples; infinite where none has content.
+ */
+double mostChangeAround (const FoldJudge& judge, const Bins& ofFold, const FineBands& fine, double most,
+                         std::size_t from, std::size_t to);
 } // namespace dsp1d::ResponseFold

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <utility>
 
 // The search with every figure held: where the fold taken still misses a heard band, keeps the level, a shape or the
@@ -60,31 +59,6 @@ constexpr double changeShare = 0.8;
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's, on
 // these bins, on the finer ones and as stored: under it by more than any other reading of that energy moves.
 constexpr double heldAboveShare = 0.995;
-
-/** The most a change in the bins `from` .. `to` - 1 of `judge` may come to and turn the phase of none with content
-    (`fine`) in the fold whose bins there are `ofFold` past a delay of `most` samples; infinite where none has content.
- */
-double mostChangeAround (const FoldJudge& judge, const Bins& ofFold, const FineBands& fine, double most,
-                         std::size_t from, std::size_t to)
-{
-    double change = std::numeric_limits<double>::infinity();
-
-    for (auto k = from; k < std::min (to, judge.bins()); ++k)
-    {
-        if (!(judge.power[k] >= fine.contentEnergy))
-            continue;
-
-        // A change of c in a bin of magnitude |Y| turns its phase by no more than asin (c / |Y|).
-        const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
-        const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
-        const double left =
-            2 * std::numbers::pi * static_cast<double> (k) / judge.size * most - std::abs (std::atan2 (im, re));
-        change = std::min (change, std::hypot (ofFold.re[k], ofFold.im[k])
-                                       * std::sin (std::clamp (left, 0.0, std::numbers::pi / 2)));
-    }
-
-    return change;
-}
 
 /** Whether no figure of `candidate` is worse than both `one`'s and `other`'s, every heard band within `marginDb`;
     its energy above the Nyquist held to that of `one` alone where `aboveOfOneAlone`, or to `aboveMost` where given. */

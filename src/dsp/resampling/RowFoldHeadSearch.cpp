@@ -104,22 +104,8 @@ std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int
 
     for (auto from = first; from < end; from += run)
     {
-        HeldBin bin { std::min (from + run / 2, end - 1), std::numeric_limits<double>::infinity() };
-
-        for (auto k = from; k < std::min (from + run, end); ++k)
-        {
-            if (!(judge.power[k] >= fine.contentEnergy))
-                continue;
-
-            // The phase of the fold's bin against the reference's, and what is left of its bound: a change of c
-            // in a bin of magnitude |Y| turns its phase by no more than asin (c / |Y|).
-            const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
-            const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
-            const double left =
-                2 * std::numbers::pi * static_cast<double> (k) / judge.size * most - std::abs (std::atan2 (im, re));
-            const double magnitude = std::hypot (ofFold.re[k], ofFold.im[k]);
-            bin.most = std::min (bin.most, magnitude * std::sin (std::clamp (left, 0.0, std::numbers::pi / 2)));
-        }
+        const HeldBin bin { std::min (from + run / 2, end - 1),
+                            mostChangeAround (judge, ofFold, fine, most, from, std::min (from + run, end)) };
 
         if (std::isfinite (bin.most))
             held.push_back ({ bin.k, heldShare * std::cos (std::numbers::pi / 8) * bin.most });
