@@ -42,8 +42,9 @@ struct TimedForm
 };
 
 /** A twenty-fourth of an octave inside the heard bands: its bins lo up to hi, the reference's mean energy per bin
-    there, and whether the level of these bands counts it (to 8 kHz). */
-struct FineBand
+    there, and whether the level of these bands counts it (to 8 kHz). Named apart from FineStructure's FineBand, the
+    same band as the fold's figure reads it, for the reason TimedForm is. */
+struct FineFormBand
 {
     std::size_t lo, hi;
     double reference;
@@ -57,7 +58,7 @@ struct FineBand
     energy as a Toeplitz form would cost the square of the samples for each of nearly two hundred bands. */
 struct FineForms
 {
-    std::vector<FineBand> bands;
+    std::vector<FineFormBand> bands;
     std::vector<TimedForm> timed;
     std::size_t first = 0, last = 0;
     std::vector<double> cosines, sines; // of 2 pi i / size, for i below size
