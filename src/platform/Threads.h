@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 namespace platform
 {
 /** The operating system's id of the calling thread. */
@@ -33,5 +35,25 @@ public:
 private:
     unsigned key = 0;
     bool watching = false;
+};
+
+/** While it lives, the calling thread takes no SIGPIPE, and neither does any thread that it starts meanwhile, for the
+    whole of that thread's life: a write of theirs to a pipe or a socket whose reader has gone fails with EPIPE instead
+    of ending the process. For a plug-in in a host's process, whose X server can die between a client's look for what
+    it can read and the write that follows: then only the write tells. Held around the start of the plug-in's own
+    threads, and on a host's thread around a call that may write to the server. At its end the calling thread drops the
+    signal that it raised meanwhile, if none was pending before, and takes SIGPIPE as it did before. Made and ended on
+    one thread. */
+class WithoutPipeSignal
+{
+public:
+    WithoutPipeSignal() noexcept;
+    ~WithoutPipeSignal();
+    WithoutPipeSignal (const WithoutPipeSignal&) = delete;
+    WithoutPipeSignal& operator= (const WithoutPipeSignal&) = delete;
+
+private:
+    sigset_t before {};
+    bool pendingBefore = false;
 };
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "core/memory/Lasting.h"
 
 #include "platform/System.h"
+#include "platform/Threads.h"
 
 #include <juce_core/system/juce_TargetPlatform.h>
 
@@ -28,6 +29,15 @@
 
 namespace
 {
+/** JUCE's message thread, started if it was not, taking no SIGPIPE: it writes to the X server, which may have died
+   since the thread last looked, and a process that takes the signal ends. The write fails instead, and Xlib hands the
+    connection to the handlers of a broken one (see DisplayLossGuard). The threads that it starts take none either. */
+juce::SharedResourcePointer<juce::MessageThread> startMessageThread()
+{
+    const platform::WithoutPipeSignal quiet;
+    return {};
+}
+
 // Half a million instances and requests before a host could bring JUCE's count to zero.
 constexpr std::size_t heldCounts = std::size_t { 1 } << 20;
 
@@ -394,7 +404,7 @@ private:
     Machinery machinery;
     const std::unique_ptr<juce::ScopedJuceInitialiser_GUI[]> counts =
         std::make_unique<juce::ScopedJuceInitialiser_GUI[]> (heldCounts);
-    const juce::SharedResourcePointer<juce::MessageThread> messageThread;
+    const juce::SharedResourcePointer<juce::MessageThread> messageThread = startMessageThread();
 };
 
 KeptMachinery::KeptMachinery() : parts (Parts::share()) {}
@@ -441,7 +451,7 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
                     [this]
                     {
                         machinery.emplace();
-                        thread.emplace();
+                        thread.emplace (startMessageThread());
                     });
         }
 
