@@ -41,6 +41,10 @@
 //   host's pointer without asking whether there is one. So such a call without its pointer is answered 0 here.
 // - JUCE's wrapper makes the editor's window on its display's connection even once that has broken, as when the X
 //   server goes away, and the host goes down with it. So no editor is opened then.
+// - JUCE's wrapper writes to the X server on the host's thread as it sizes, opens, idles and closes the editor, and
+//   restarts its message thread there once the editor has gone, as it does once the module's entry has made the effect.
+//   A write that finds the server gone raises SIGPIPE on its thread, and that ends a host that does not ignore it. So
+//   those calls hold the signal back for their own length, and the message thread for its whole life.
 // - JUCE's wrapper takes its message manager's lock as it closes, on whatever thread the host closes from. Taken on
 //   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
 //   thread still signals it, which can bring the host down. So the close is made where the lock waits for nothing
@@ -60,6 +64,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -551,6 +556,22 @@ bool needsItsPointer (int opcode) noexcept
     }
 }
 
+/** The calls in which JUCE's wrapper may write to the X server on the host's thread, or start its message thread. */
+bool mayWriteToTheDisplay (int opcode) noexcept
+{
+    switch (opcode)
+    {
+        case Vst2::effEditGetRect:
+        case Vst2::effEditOpen:
+        case Vst2::effEditClose:
+        case Vst2::effEditIdle:
+        case Vst2::effVendorSpecific:
+        case Vst2::effClose: return true;
+
+        default: return false;
+    }
+}
+
 t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt value, void* pointer,
                     float number)
 {
@@ -616,7 +637,11 @@ t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt 
 
     const Depth inCall (callsIn);
 
+    std::optional<platform::WithoutPipeSignal> quiet;
+    if (mayWriteToTheDisplay (opcode))
+        quiet.emplace();
     const auto result = answer (*instance, effect, opcode, index, value, pointer, number);
+    quiet.reset();
     const bool idle = opcode == Vst2::effEditIdle || opcode == Vst2::effIdle;
     if (callsIn == 1 && mayTellAfter (opcode) && (idle || std::this_thread::get_id() == instance->madeOn()))
         instance->tellOfLongerTail();
@@ -639,7 +664,11 @@ extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain
 {
     keptMachinery();
 
-    auto* const effect = juceVSTPluginMain (host);
+    auto* const effect = [&]
+    {
+        const platform::WithoutPipeSignal quiet;
+        return juceVSTPluginMain (host);
+    }();
     if (effect == nullptr)
         return nullptr;
 
