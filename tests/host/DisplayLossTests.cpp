@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -117,20 +119,34 @@ void endChild (Display*, void*)
 using DisplayLoss = testing::TestWithParam<Format>;
 INSTANTIATE_TEST_SUITE_P (, DisplayLoss, testing::Values (Format::vst2, Format::vst3));
 
+/** How the host's connection to the X server breaks. */
+enum class Loss
+{
+    serverDies, ///< at once, without a word to its clients.
+    /** Between a client's look for what it can read and its next write: the write finds the connection closed before
+        any read has. */
+    writeFindsItFirst,
+};
+
 /** Runs the host's part in a process of its own on an X server of its own, and gives the exit status that the part
     returns, -1 if it does not end, or -2 if it is not ready to lose the server within 30 s. The part is handed a call
-   that ends the server, as a server that dies does, and returns once it has. */
-int statusOfAHostThatLosesItsServer (const std::function<int (const std::function<void()>& loseTheServer)>& hostsPart)
+   that breaks the connections to the server as `loss` says, and returns once they are. */
+int statusOfAHostThatLosesItsServer (const std::function<int (const std::function<void()>& loseTheServer)>& hostsPart,
+                                     Loss loss = Loss::serverDies)
 {
     XServer server;
+    std::optional<XRelay> relay;
+    if (loss == Loss::writeFindsItFirst)
+        relay.emplace (server.display);
+    const auto display = relay ? relay->display : server.display;
     int ready[2], gone[2];
-    if (server.display == ":" || pipe (ready) != 0 || pipe (gone) != 0)
+    if (server.display == ":" || display == ":" || pipe (ready) != 0 || pipe (gone) != 0)
         throw std::runtime_error ("no X server for the host");
 
     const pid_t host = fork();
     if (host == 0)
     {
-        setenv ("DISPLAY", server.display.c_str(), 1);
+        setenv ("DISPLAY", display.c_str(), 1);
         _exit (hostsPart (
             [&]
             {
@@ -151,6 +167,8 @@ int statusOfAHostThatLosesItsServer (const std::function<int (const std::functio
         return -2;
     }
 
+    if (relay)
+        relay->stopReading();
     server.stop();
     (void) !write (gone[1], "g", 1);
     return statusOf (host, std::chrono::seconds (30));
@@ -239,44 +257,53 @@ private:
     Vst3Host& host;
     Steinberg::IPlugView* view = nullptr;
 };
+
+/** A host of the format, and its way to the plug-in's editor, which ends first. */
+std::pair<std::unique_ptr<Playing>, std::unique_ptr<Editing>> editedHost (Format format)
+{
+    if (format == Format::vst2)
+    {
+        auto vst2 = std::make_unique<PlayingVst2>();
+        auto editing = std::make_unique<EditingVst2> (vst2->effect);
+        return { std::move (vst2), std::move (editing) };
+    }
+    auto vst3 = std::make_unique<PlayingVst3>();
+    auto editing = std::make_unique<EditingVst3> (vst3->host);
+    return { std::move (vst3), std::move (editing) };
+}
+
+/** The host's part of the tests below: opens the editor, loses the server, closes the editor and opens it again. */
+int editAcrossTheLoss (const std::function<void()>& loseTheServer)
+{
+    const auto window = hostWindow();
+    auto [playing, editing] = editedHost (DisplayLoss::GetParam());
+
+    int status = editing->open (window) ? 0 : 8;
+    playing->playFor (std::chrono::milliseconds (500));
+    loseTheServer();
+    playing->playFor (std::chrono::milliseconds (300));
+    editing->close();
+
+    status |= editing->open (window) ? 16 : 0;
+    editing->close();
+    status |= playing->playFor (std::chrono::milliseconds (500)) > 50 ? 0 : 2;
+    editing.reset();
+    playing.reset();
+    return status;
+}
 } // namespace
 
 // JUCE would make a window anew on a connection that is broken, and the host would go down with it.
 TEST_P (DisplayLoss, OnceTheXServerHasGoneTheEditorStaysClosedAndTheHostPlaysOn)
 {
-    const auto status = statusOfAHostThatLosesItsServer (
-        [] (const auto& loseTheServer)
-        {
-            const auto window = hostWindow();
-            std::unique_ptr<Playing> playing;
-            std::unique_ptr<Editing> editing;
-            if (GetParam() == Format::vst2)
-            {
-                auto vst2 = std::make_unique<PlayingVst2>();
-                editing = std::make_unique<EditingVst2> (vst2->effect);
-                playing = std::move (vst2);
-            }
-            else
-            {
-                auto vst3 = std::make_unique<PlayingVst3>();
-                editing = std::make_unique<EditingVst3> (vst3->host);
-                playing = std::move (vst3);
-            }
+    EXPECT_EQ (statusOfAHostThatLosesItsServer (editAcrossTheLoss), 0);
+}
 
-            int status = editing->open (window) ? 0 : 8;
-            playing->playFor (std::chrono::milliseconds (500));
-            loseTheServer();
-            playing->playFor (std::chrono::milliseconds (300));
-            editing->close();
-
-            status |= editing->open (window) ? 16 : 0;
-            editing->close();
-            status |= playing->playFor (std::chrono::milliseconds (500)) > 50 ? 0 : 2;
-            editing.reset();
-            playing.reset();
-            return status;
-        });
-    EXPECT_EQ (status, 0);
+// The editor writes to the server as it paints. A write that finds the connection closed, before any read has, raises
+// SIGPIPE on the thread that made it, and that ends the process unless the host ignores the signal; a host need not.
+TEST_P (DisplayLoss, WhenAWriteFindsTheXServerGoneTheEditorStaysClosedAndTheHostPlaysOn)
+{
+    EXPECT_EQ (statusOfAHostThatLosesItsServer (editAcrossTheLoss, Loss::writeFindsItFirst), 0);
 }
 
 // A module that sets its handler after the plug-in's and outlives the plug-in still hands a broken connection on,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include <sys/types.h>
 
@@ -24,5 +26,31 @@ public:
 
 private:
     pid_t process = 0;
+};
+
+/** A display of its own whose clients reach an X server through it, and which can stop reading what they write while
+    they still find nothing to read, and no end: the state in which a server that dies between a client's look at what
+    it can read and its next write leaves that client. That write then fails as it finds the connection closed. */
+class XRelay
+{
+public:
+    /** Relays to `serverDisplay`, such as ":3". `display` is ":" if it could not listen. */
+    explicit XRelay (const std::string& serverDisplay);
+    ~XRelay();
+    XRelay (const XRelay&) = delete;
+    XRelay& operator= (const XRelay&) = delete;
+
+    /** Stops reading from the clients, and relays nothing more either way; returns once it has. */
+    void stopReading();
+
+    std::string display = ":";
+
+private:
+    void relay (const std::string& server);
+
+    int listening = -1;
+    int wake[2] = { -1, -1 };
+    std::atomic<bool> stopping = false, stopped = false;
+    std::thread thread;
 };
 } // namespace test
