@@ -1,7 +1,5 @@
 #pragma once
 
-#include <csignal>
-
 namespace platform
 {
 /** The operating system's id of the calling thread. */
@@ -42,8 +40,8 @@ private:
     of ending the process. For a plug-in in a host's process, whose X server can die between a client's look for what
     it can read and the write that follows: then only the write tells. Held around the start of the plug-in's own
     threads, and on a host's thread around a call that may write to the server. At its end the calling thread drops the
-    signal that it raised meanwhile, if none was pending before, and takes SIGPIPE as it did before. Made and ended on
-    one thread. */
+    signal that it raised meanwhile, if none was pending before and the process takes it as the end, and takes SIGPIPE
+    as it did before; the rest of its mask is left as it is then. Made and ended on one thread. */
 class WithoutPipeSignal
 {
 public:
@@ -53,7 +51,7 @@ public:
     WithoutPipeSignal& operator= (const WithoutPipeSignal&) = delete;
 
 private:
-    sigset_t before {};
+    bool blockedBefore = false;
     bool pendingBefore = false;
 };
 } // namespace platform
