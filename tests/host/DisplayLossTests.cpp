@@ -25,6 +25,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -333,6 +334,12 @@ TEST_P (DisplayLoss, AHandlerThatHandsOnToThePluginsReachesTheHostsOnceThePlugin
             handedOnBy = XSetIOErrorHandler (latersHandler);
         }
 
+        // The host's own writes race the server's end as any client's do, and a host that takes SIGPIPE would end by
+        // its own write; here the host holds it back, so that its loss reaches the handlers under test.
+        sigset_t pipeSignal;
+        sigemptyset (&pipeSignal);
+        sigaddset (&pipeSignal, SIGPIPE);
+        pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
         (void) !write (ready[1], "r", 1);
         for (;;)
         {
