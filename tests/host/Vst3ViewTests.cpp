@@ -8,6 +8,7 @@
 
 #include "app/settings/MvlSettings.h"
 #include "host/HostObject.h"
+#include "host/HostRunLoop.h"
 #include "host/Vst3Host.h"
 #include "host/Vst3Module.h"
 #include "host/XServer.h"
@@ -195,61 +196,6 @@ private:
     std::mutex meanwhileLock;
     std::function<void()> meanwhile, underLock;
     const std::thread::id hostsThread = std::this_thread::get_id();
-};
-
-/** A host's run loop, run by the thread that calls runUntil(): it calls each handler whose file can be read. */
-class HostRunLoop final : public HostObject<Linux::IRunLoop>
-{
-public:
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        handlers.push_back ({ handler, fd });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        std::erase_if (handlers, [&] (const auto& watched) { return watched.first == handler; });
-        if (const auto once = std::exchange (asUnregistered, nullptr))
-            once();
-        return kResultTrue;
-    }
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kResultTrue; }
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler*) override { return kResultTrue; }
-
-    /** Whether any handler watches a file of the loop's. */
-    bool watches() const { return !handlers.empty(); }
-
-    /** What the host does once, as the next handler leaves the loop, before that returns. */
-    void doAsUnregistered (std::function<void()> once) { asUnregistered = std::move (once); }
-
-    /** Runs until `done` says so, or for at most 20 s; gives `done`'s last answer. */
-    template <typename Done>
-    bool runUntil (Done&& done)
-    {
-        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-             std::chrono::steady_clock::now() < end;)
-        {
-            if (done())
-                return true;
-
-            std::vector<pollfd> files;
-            for (const auto& [handler, fd] : handlers)
-                files.push_back ({ fd, POLLIN, 0 });
-            if (poll (files.data(), files.size(), 5) <= 0)
-                continue;
-
-            // A handler may leave the loop, and end, in the call of another.
-            const auto watched = handlers;
-            for (std::size_t index = 0; index < files.size(); ++index)
-                if ((files[index].revents & POLLIN) != 0 && std::ranges::count (handlers, watched[index]) != 0)
-                    watched[index].first->onFDIsSet (files[index].fd);
-        }
-        return done();
-    }
-
-private:
-    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
-    std::function<void()> asUnregistered;
 };
 
 /** A window of the host's on the display, on a connection of the host's own. */
