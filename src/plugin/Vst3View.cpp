@@ -3,6 +3,7 @@
 #include "plugin/KeptMachinery.h"
 
 #include "platform/System.h"
+#include "platform/Threads.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -228,6 +229,7 @@ uint32 PLUGIN_API Vst3View::release()
     const auto left = --users;
     if (left == 0)
     {
+        const platform::WithoutPipeSignal quiet;
         frame.setOpen (false);
         whereContentIs (
             [this]
@@ -245,6 +247,7 @@ uint32 PLUGIN_API Vst3View::release()
 
 tresult PLUGIN_API Vst3View::attached (void* parent, FIDString type)
 {
+    const platform::WithoutPipeSignal quiet;
     // With the host's run loop, JUCE makes the calling thread its message thread before it takes the lock. An
     // attachment in the middle of a call, after a removal that waits for it, shows the content that it would remove.
     frame.setOpen (true);
@@ -272,6 +275,7 @@ tresult PLUGIN_API Vst3View::attached (void* parent, FIDString type)
 
 tresult PLUGIN_API Vst3View::removed()
 {
+    const platform::WithoutPipeSignal quiet;
     // JUCE's view asks its frame for the run loop as it removes its content, while the host's call lasts.
     const auto result = whereContentIs (
         [this]
@@ -371,11 +375,13 @@ tresult PLUGIN_API Vst3View::getSize (ViewRect* size)
 
 tresult PLUGIN_API Vst3View::onSize (ViewRect* newSize)
 {
+    const platform::WithoutPipeSignal quiet;
     return whereContentIs ([&] { return view->onSize (newSize); });
 }
 
 tresult PLUGIN_API Vst3View::setFrame (IPlugFrame* hostFrame)
 {
+    const platform::WithoutPipeSignal quiet;
     frame.setHost (hostFrame);
     return whereContentIs ([&] { return view->setFrame (hostFrame == nullptr ? nullptr : &frame); });
 }
@@ -392,7 +398,10 @@ tresult PLUGIN_API Vst3View::checkSizeConstraint (ViewRect* rect)
     if (rect == nullptr || kept.sized != kResultTrue)
         return kResultFalse;
     if (kept.resizes == kResultTrue)
+    {
+        const platform::WithoutPipeSignal quiet;
         return whereContentIs ([&] { return view->checkSizeConstraint (rect); });
+    }
 
     // JUCE's view keeps a fixed editor's size where the asked rectangle begins, in the content's units.
     auto fixed = fromHostsUnits (*rect, kept.desktopScale);
@@ -402,8 +411,35 @@ tresult PLUGIN_API Vst3View::checkSizeConstraint (ViewRect* rect)
     return kResultTrue;
 }
 
+// As every host's call that reaches JUCE's view, these hold SIGPIPE back: with a lent run loop they are made on the
+// host's thread, and JUCE's view may write to the X server in them.
+tresult PLUGIN_API Vst3View::onWheel (float distance)
+{
+    const platform::WithoutPipeSignal quiet;
+    return view->onWheel (distance);
+}
+
+tresult PLUGIN_API Vst3View::onKeyDown (char16 key, int16 keyCode, int16 modifiers)
+{
+    const platform::WithoutPipeSignal quiet;
+    return view->onKeyDown (key, keyCode, modifiers);
+}
+
+tresult PLUGIN_API Vst3View::onKeyUp (char16 key, int16 keyCode, int16 modifiers)
+{
+    const platform::WithoutPipeSignal quiet;
+    return view->onKeyUp (key, keyCode, modifiers);
+}
+
+tresult PLUGIN_API Vst3View::onFocus (TBool state)
+{
+    const platform::WithoutPipeSignal quiet;
+    return view->onFocus (state);
+}
+
 tresult PLUGIN_API Vst3View::setContentScaleFactor (ScaleFactor factor)
 {
+    const platform::WithoutPipeSignal quiet;
     return whereContentIs ([&] { return scale->setContentScaleFactor (factor); });
 }
 
@@ -423,40 +459,21 @@ tresult PLUGIN_API Vst3View::Frame::queryInterface (const TUID iid, void** objec
         {
             asked = true;
             result = hostFrame.queryInterface (iid, object);
-            if (forLoop && result == kResultOk)
-                view.hostsLoop.hold (static_cast<Linux::IRunLoop*> (*object));
+            if (forLoop && result == kResultOk && *object != nullptr)
+            {
+                auto* const hostsLoop = static_cast<Linux::IRunLoop*> (*object);
+                view.lentLoop.lend (hostsLoop);
+                hostsLoop->release();
+            }
         });
-    if (asked || !forLoop)
+    if (!forLoop || (asked && (result != kResultOk || *object == nullptr)))
         return result;
 
-    // A removal that waited for JUCE's call lets go of the run loop that JUCE's view took as it attached.
-    auto* const lent = view.hostsLoop.lend();
-    if (lent == nullptr)
-        return result;
-    *object = lent;
-    return kResultOk;
-}
-
-void Vst3View::HeldLoop::hold (Linux::IRunLoop* loop)
-{
-    // The host's release is made outside the turn, which the host's answers may need.
-    if (loop != nullptr)
-        loop->addRef();
-    Linux::IRunLoop* before = nullptr;
-    {
-        const std::scoped_lock lock (turn);
-        before = std::exchange (held, loop);
-    }
-    if (before != nullptr)
-        before->release();
-}
-
-Linux::IRunLoop* Vst3View::HeldLoop::lend()
-{
-    const std::scoped_lock lock (turn);
-    if (held != nullptr)
-        held->addRef();
-    return held;
+    // A removal that waited for JUCE's call leaves the loop that JUCE's view was given as it attached.
+    if (!view.lentLoop.isLent())
+        return asked ? result : kNoInterface;
+    *object = nullptr;
+    return view.lentLoop.queryInterface (iid, object);
 }
 
 tresult PLUGIN_API Vst3View::Frame::resizeView (IPlugView*, ViewRect* newSize)

@@ -3,6 +3,7 @@
 #include "core/memory/Lasting.h"
 #include "plugin/Vst3ControllerEnd.h"
 #include "plugin/Vst3Forwarding.h"
+#include "plugin/Vst3LentRunLoop.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
@@ -25,10 +26,15 @@ class KeptMachinery;
 
     A host that offers a run loop through its frame has its view attached on its own thread: JUCE makes that thread its
     message thread as the view attaches, before it takes the lock, and the host's calls from that thread run there from
-    then on.
+    then on. JUCE's view then reads from the X server, paints and flushes on the host's thread, in the loop's calls and
+    in the host's calls to the view, where a write that finds the server gone would raise SIGPIPE and end a host that
+    does not ignore it: so the loop that JUCE's view is given is one of this view's own, which makes the loop's calls
+    with SIGPIPE held back (see Vst3LentRunLoop), and each of the host's calls that reaches JUCE's view holds it back
+    too (see platform::WithoutPipeSignal).
 
     JUCE's view is handed a frame of this view's own, which asks the host's frame to resize this view, the one that the
-    host knows, and hands on the host's frame's other interfaces, its run loop among them. What JUCE's view asks of
+    host knows, and hands on the host's frame's other interfaces, but for its run loop, in whose place it gives its
+    own, which registers JUCE's handlers with the host's loop. What JUCE's view asks of
     it in the middle of a host's call is asked on the thread that made that call, as the host would have it, while the
     message thread waits; what it asks of its own on the plug-in's message thread, as its content changes size, is
     asked on a thread made for it, while the message thread answers the host's calls meanwhile (see
@@ -50,7 +56,8 @@ class KeptMachinery;
     it finds it, so a host that lets go of its frame meanwhile has it end once the call has returned. A frame that
     keeps no count, freed as the host's call returns, could still be asked by a call that found it just before: the
     call cannot be waited for, as the host's answer may wait for what the host holds as it takes its frame away. The
-    removal that waited is answered with the run loop that the frame gave, if any, which it lets go of. The controller's
+    removal that waited is answered with the view's own run loop, which leaves the host's loop that the frame lent as
+    JUCE's view attached, if any; it lets go of that loop as the view ends. The controller's
     end waits for the content that outlives its removal (see Vst3ControllerEnd). Any thread. */
 class Vst3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
@@ -69,20 +76,14 @@ public:
     }
     Steinberg::tresult PLUGIN_API attached (void* parent, Steinberg::FIDString type) override;
     Steinberg::tresult PLUGIN_API removed() override;
-    Steinberg::tresult PLUGIN_API onWheel (float distance) override { return view->onWheel (distance); }
+    Steinberg::tresult PLUGIN_API onWheel (float distance) override;
     Steinberg::tresult PLUGIN_API onKeyDown (Steinberg::char16 key, Steinberg::int16 keyCode,
-                                             Steinberg::int16 modifiers) override
-    {
-        return view->onKeyDown (key, keyCode, modifiers);
-    }
+                                             Steinberg::int16 modifiers) override;
     Steinberg::tresult PLUGIN_API onKeyUp (Steinberg::char16 key, Steinberg::int16 keyCode,
-                                           Steinberg::int16 modifiers) override
-    {
-        return view->onKeyUp (key, keyCode, modifiers);
-    }
+                                           Steinberg::int16 modifiers) override;
     Steinberg::tresult PLUGIN_API getSize (Steinberg::ViewRect* size) override;
     Steinberg::tresult PLUGIN_API onSize (Steinberg::ViewRect* newSize) override;
-    Steinberg::tresult PLUGIN_API onFocus (Steinberg::TBool state) override { return view->onFocus (state); }
+    Steinberg::tresult PLUGIN_API onFocus (Steinberg::TBool state) override;
     Steinberg::tresult PLUGIN_API setFrame (Steinberg::IPlugFrame* frame) override;
     Steinberg::tresult PLUGIN_API canResize() override;
     Steinberg::tresult PLUGIN_API checkSizeConstraint (Steinberg::ViewRect* rect) override;
@@ -187,28 +188,6 @@ private:
         std::atomic<bool> outliving = false;
     };
 
-    /** A reference of its own to the run loop that the host's frame last gave JUCE's view, for a removal that
-        waited, which JUCE's view makes once the host's frame may no longer be asked, and in which it leaves the loop.
-        Any thread. */
-    class HeldLoop
-    {
-    public:
-        HeldLoop() = default;
-        ~HeldLoop() { hold (nullptr); }
-        HeldLoop (const HeldLoop&) = delete;
-        HeldLoop& operator= (const HeldLoop&) = delete;
-
-        /** Holds `loop` from now on, or none, and lets go of the one held before. */
-        void hold (Steinberg::Linux::IRunLoop* loop);
-
-        /** The loop held, with a reference for the caller, or null. */
-        Steinberg::Linux::IRunLoop* lend();
-
-    private:
-        std::mutex turn;
-        Steinberg::Linux::IRunLoop* held = nullptr;
-    };
-
     /** What JUCE's view answers about sizes where it has its window's content: the content's size in the host's
         units, whether it can resize, and the desktop's scale, by which JUCE's view converts to the host's units. */
     struct Answers
@@ -279,7 +258,7 @@ private:
     const std::shared_ptr<Finisher> finisher = std::make_shared<Finisher> (this);
     // End after JUCE's view, which may leave the run loop as it ends.
     Outliving outliving;
-    HeldLoop hostsLoop;
+    Vst3LentRunLoop lentLoop;
     vst3forwarding::Counted<Steinberg::IPlugView> view;
     vst3forwarding::Counted<Steinberg::IPlugViewContentScaleSupport> scale;
     Frame frame { *this };

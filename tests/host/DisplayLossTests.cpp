@@ -1,6 +1,8 @@
 // The plug-in talks to the X server from its message thread. When the server goes away (a remote session that drops,
 // a display that restarts), the process is the host's, with every other track in it.
 
+#include "host/HostObject.h"
+#include "host/HostRunLoop.h"
 #include "host/HostedPlugin.h"
 #include "host/Vst2Effect.h"
 #include "host/Vst3Host.h"
@@ -305,6 +307,98 @@ TEST_P (DisplayLoss, OnceTheXServerHasGoneTheEditorStaysClosedAndTheHostPlaysOn)
 TEST_P (DisplayLoss, WhenAWriteFindsTheXServerGoneTheEditorStaysClosedAndTheHostPlaysOn)
 {
     EXPECT_EQ (statusOfAHostThatLosesItsServer (editAcrossTheLoss, Loss::writeFindsItFirst), 0);
+}
+
+namespace
+{
+/** The frame of a host that lends its run loop: it gives the editor the size that it asks for. */
+class LendingFrame final : public HostObject<Steinberg::IPlugFrame>
+{
+public:
+    explicit LendingFrame (HostRunLoop& lent) : loop (lent) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        if (!Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Linux::IRunLoop::iid))
+            return HostObject::queryInterface (iid, object);
+        *object = static_cast<Steinberg::Linux::IRunLoop*> (&loop);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* size) override
+    {
+        return view->onSize (size);
+    }
+
+private:
+    HostRunLoop& loop;
+};
+
+/** The host's part of the test below: a host that lends the editor its run loop, which it runs on its own thread
+    between blocks of audio, so that the editor reads, paints and writes to the server there. It opens the editor,
+    loses the server, closes the editor and opens it again. */
+int editInTheHostsLoopAcrossTheLoss (const std::function<void()>& loseTheServer)
+{
+    const auto window = hostWindow();
+    PlayingVst3 playing;
+    HostRunLoop loop;
+    LendingFrame frame (loop);
+    Vst3Host::Block block (256);
+    const auto runFor = [&] (int turns)
+    {
+        loop.runUntil (
+            [&]
+            {
+                playing.host.play (block);
+                return --turns < 0;
+            });
+    };
+    const auto open = [&]() -> Steinberg::IPlugView*
+    {
+        auto* const view = playing.host.controller().createView (Steinberg::Vst::ViewType::kEditor);
+        if (view == nullptr)
+            return nullptr;
+        if (view->setFrame (&frame) == Steinberg::kResultTrue
+            && view->attached (reinterpret_cast<void*> (window), Steinberg::kPlatformTypeX11EmbedWindowID)
+                   == Steinberg::kResultTrue)
+            return view;
+        view->setFrame (nullptr);
+        view->release();
+        return nullptr;
+    };
+    const auto close = [] (Steinberg::IPlugView* view)
+    {
+        view->removed();
+        view->setFrame (nullptr);
+        view->release();
+    };
+
+    auto* const view = open();
+    if (view == nullptr)
+        return 8;
+    int status = loop.watches() ? 0 : 32;
+    runFor (100);
+    loseTheServer();
+    runFor (60);
+    close (view);
+
+    if (auto* const again = open())
+    {
+        status |= 16;
+        close (again);
+    }
+    status |= playing.playFor (std::chrono::milliseconds (500)) > 50 ? 0 : 2;
+    return status;
+}
+} // namespace
+
+// A host that lends its run loop has the editor's X work done on the host's own thread, in the loop's calls and in
+// the host's calls to the editor: a write there that finds the server gone must not end the host either.
+using DisplayLossInTheHostsRunLoop = testing::TestWithParam<Loss>;
+INSTANTIATE_TEST_SUITE_P (, DisplayLossInTheHostsRunLoop, testing::Values (Loss::serverDies, Loss::writeFindsItFirst));
+
+TEST_P (DisplayLossInTheHostsRunLoop, OnceTheXServerHasGoneTheEditorStaysClosedAndTheHostPlaysOn)
+{
+    EXPECT_EQ (statusOfAHostThatLosesItsServer (editInTheHostsLoopAcrossTheLoss, GetParam()), 0);
 }
 
 // A module that sets its handler after the plug-in's and outlives the plug-in still hands a broken connection on,

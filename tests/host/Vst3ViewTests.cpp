@@ -1089,6 +1089,39 @@ TEST_F (Vst3ViewThreads, AnEditorAttachedTwiceWithoutARemovalIsShownAgainAndRemo
     }
 }
 
+// Two editors in one host's run loop share the plug-in's handlers, which the first to attach registers: each removal
+// takes from the loop exactly what was registered through that editor, and what the other registered stays until its
+// own. A host that calls a handler after it has left the loop reaches nothing.
+TEST_F (Vst3ViewThreads, EditorsInAHostsRunLoopLeaveItWithWhatTheyRegisteredAndAreNotCalledOnceTheyHaveLeft)
+{
+    for (const bool firstLeavesFirst : { true, false })
+    {
+        HostRunLoop loop;
+        Vst3Host other;
+        HostWindow hosts;
+        Editor first (host.controller(), &loop), second (other.controller(), &loop);
+        ASSERT_EQ (first.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        ASSERT_EQ (second.view->attached (hosts.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        ASSERT_TRUE (loop.watches());
+
+        auto& leaving = firstLeavesFirst ? first : second;
+        auto& staying = firstLeavesFirst ? second : first;
+        EXPECT_EQ (leaving.view->removed(), kResultOk);
+        EXPECT_TRUE (loop.watches()) << firstLeavesFirst;
+        loop.callTheLeft();
+        EXPECT_TRUE (loop.runUntil ([&, turns = 0]() mutable { return ++turns > 20; }));
+
+        EXPECT_EQ (staying.view->removed(), kResultOk);
+        EXPECT_FALSE (loop.watches()) << firstLeavesFirst;
+        loop.callTheLeft();
+        EXPECT_EQ (loop.strays, 0) << firstLeavesFirst;
+        EXPECT_GT (loop.registrations, 0);
+        EXPECT_EQ (loop.unregistrations, loop.registrations) << firstLeavesFirst;
+        EXPECT_TRUE (leaving.release (false));
+        EXPECT_TRUE (staying.release (false));
+    }
+}
+
 // A host's thread that removes the editor, or lets go of it, while the editor resizes itself, of its own as the screen
 // changes or in the middle of another thread's call, has that return at once, with a lock of the host's own held that
 // the frame takes to answer the resize: JUCE's resize goes on with the window's content and with the view once the
