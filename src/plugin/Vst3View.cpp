@@ -156,7 +156,9 @@ void Vst3View::inTurn (Call&& call)
 void Vst3View::finishWaiting()
 {
     // Under the finisher's lock: where a removed view ends on a host's thread, a finish posted before may still run.
-    if (removalWaits)
+    // A view that the host lets go of without removing it is removed first: JUCE's view leaves a run loop only as it
+    // is removed, and would go on using this view's loop, which ends with it, for every other editor's.
+    if (removalWaits || (endWaits && hasContent))
         removeContent();
     if (endWaits.exchange (false))
         delete this;

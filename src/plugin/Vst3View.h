@@ -57,8 +57,9 @@ class KeptMachinery;
     keeps no count, freed as the host's call returns, could still be asked by a call that found it just before: the
     call cannot be waited for, as the host's answer may wait for what the host holds as it takes its frame away. The
     removal that waited is answered with the view's own run loop, which leaves the host's loop that the frame lent as
-    JUCE's view attached, if any; it lets go of that loop as the view ends. The controller's
-    end waits for the content that outlives its removal (see Vst3ControllerEnd). Any thread. */
+    JUCE's view attached, if any; it lets go of that loop as the view ends. A view that the host lets go of without a
+    removal is removed as it ends, as JUCE's view leaves a run loop only at its removal. The controller's end waits for
+    the content that outlives its removal (see Vst3ControllerEnd). Any thread. */
 class Vst3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:
