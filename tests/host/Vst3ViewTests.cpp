@@ -1089,37 +1089,43 @@ TEST_F (Vst3ViewThreads, AnEditorAttachedTwiceWithoutARemovalIsShownAgainAndRemo
     }
 }
 
-// Two editors in one host's run loop share the plug-in's handlers, which the first to attach registers: each removal
-// takes from the loop exactly what was registered through that editor, and what the other registered stays until its
-// own. A host that calls a handler after it has left the loop reaches nothing.
+// Two editors in one host's run loop share the plug-in's handlers, which the first to attach registers: each editor's
+// leaving, by its removal or by a host that lets go of it without one, takes from the loop exactly what was registered
+// through that editor, and what the other registered stays until its own. A host that calls a handler after it has
+// left the loop reaches nothing.
 TEST_F (Vst3ViewThreads, EditorsInAHostsRunLoopLeaveItWithWhatTheyRegisteredAndAreNotCalledOnceTheyHaveLeft)
 {
     for (const bool firstLeavesFirst : { true, false })
-    {
-        HostRunLoop loop;
-        Vst3Host other;
-        HostWindow hosts;
-        Editor first (host.controller(), &loop), second (other.controller(), &loop);
-        ASSERT_EQ (first.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
-        ASSERT_EQ (second.view->attached (hosts.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
-        ASSERT_TRUE (loop.watches());
+        for (const bool removed : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << "first leaves first " << firstLeavesFirst << ", removed " << removed);
+            HostRunLoop loop;
+            Vst3Host other;
+            HostWindow hosts;
+            Editor first (host.controller(), &loop), second (other.controller(), &loop);
+            ASSERT_EQ (first.view->attached (window.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+            ASSERT_EQ (second.view->attached (hosts.parent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+            ASSERT_TRUE (loop.watches());
 
-        auto& leaving = firstLeavesFirst ? first : second;
-        auto& staying = firstLeavesFirst ? second : first;
-        EXPECT_EQ (leaving.view->removed(), kResultOk);
-        EXPECT_TRUE (loop.watches()) << firstLeavesFirst;
-        loop.callTheLeft();
-        EXPECT_TRUE (loop.runUntil ([&, turns = 0]() mutable { return ++turns > 20; }));
+            auto& leaving = firstLeavesFirst ? first : second;
+            auto& staying = firstLeavesFirst ? second : first;
+            EXPECT_TRUE (removed ? leaving.view->removed() == kResultOk : leaving.release (false));
+            EXPECT_TRUE (loop.watches());
+            // What a view that has ended registered may not be called late: that host reaches freed memory.
+            if (removed)
+                loop.callTheLeft();
+            EXPECT_TRUE (loop.runUntil ([&, turns = 0]() mutable { return ++turns > 20; }));
 
-        EXPECT_EQ (staying.view->removed(), kResultOk);
-        EXPECT_FALSE (loop.watches()) << firstLeavesFirst;
-        loop.callTheLeft();
-        EXPECT_EQ (loop.strays, 0) << firstLeavesFirst;
-        EXPECT_GT (loop.registrations, 0);
-        EXPECT_EQ (loop.unregistrations, loop.registrations) << firstLeavesFirst;
-        EXPECT_TRUE (leaving.release (false));
-        EXPECT_TRUE (staying.release (false));
-    }
+            EXPECT_EQ (staying.view->removed(), kResultOk);
+            EXPECT_FALSE (loop.watches());
+            if (removed)
+                loop.callTheLeft();
+            EXPECT_EQ (loop.strays, 0);
+            EXPECT_GT (loop.registrations, 0);
+            EXPECT_EQ (loop.unregistrations, loop.registrations);
+            EXPECT_TRUE (!removed || leaving.release (false));
+            EXPECT_TRUE (staying.release (false));
+        }
 }
 
 // A host's thread that removes the editor, or lets go of it, while the editor resizes itself, of its own as the screen
