@@ -34,6 +34,11 @@ double decibels (double energy)
 }
 } // namespace
 
+double fineStructureTop (double fileNyquist)
+{
+    return std::min (topHz, fitShare * fileNyquist);
+}
+
 FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold)
 {
     const double top = std::min (topHz, fitShare * judge.bands.fileNyquist);

@@ -16,6 +16,9 @@ struct FineStructure
     double magnitudeDb = 0, delay = 0;
 };
 
+/** The top of what fineStructure() reads, in Hz of the new rate, of a file whose Nyquist is `fileNyquist`. */
+double fineStructureTop (double fileNyquist);
+
 /** The fine structure of the fold whose bins are `ofFold` against the reference of `judge`. */
 FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold);
 
