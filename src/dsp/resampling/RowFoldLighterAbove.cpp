@@ -2,6 +2,7 @@
 
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/resampling/EdgeFigures.h"
+#include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/LighterAbove.h"
 #include "dsp/resampling/StoredTiming.h"
@@ -19,14 +20,24 @@ namespace
 // The weights of the change below the highest heard band, against the usual one, that the steps bringing the first
 // sample down take again, in turn.
 constexpr double shorterStepTrusts[] { 10, 100 };
+
+/** The fine structure of the fold `y` on the bins of `judge`, `fft`'s. */
+FineStructure fineOf (const FoldJudge& judge, FFTKernel<double>& fft, const std::vector<double>& y)
+{
+    return fineStructure (judge, Bins (fft, y.data(), judge.judged));
+}
 } // namespace
 
 /** Where the fold `taken` keeps every heard band within the margin and still puts more above the Nyquist than the
     band fold, a few constrained steps on its corrected samples may take some of that off, and where it still puts
     more there, steps that move its first sample too, never up (lighterAbove()), and shorter ones of the same
     (shorterStepsFromTheFirst()): taken where these bins and a transform finerTimes finer find every figure of the
-    fold taken kept as well, its peak no higher and no more above the highest heard band. Only where these bins
-    judge the whole response and it is longer than the correction, as for the pressed passes. */
+    fold taken kept as well, its peak no higher and no more above the highest heard band, and its fine structure
+    (fineStructure()) no worse than the fold taken's, or within what no one hears: each step is halved until it keeps
+    that too, as steps held on sixth-octave figures alone move a smooth cabinet from 24.35 kHz at 48 kHz half a dB in
+    one twenty-fourth of an octave, and an impulse from 22.05 kHz at 96 kHz that starts with a zero sample a fifth of a
+    sample in phase. Only where these bins judge the whole response and it is longer than the correction, as for the
+    pressed passes. */
 Judged RowFold::lighterAboveNyquist (Judged taken)
 {
     if (judged != whole.length || judged - 1 <= numCorrected || taken.miss.heardDb > heardBoundDb
@@ -37,6 +48,7 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
     auto& finer = shared.fft;
     const auto& finerJudge = shared.judge;
     const auto before = taken;
+    const auto fineBefore = fineOf (judge, fft, before.y);
 
     // First on the samples after the first, then, where the fold still puts more above the Nyquist than the band
     // fold, on the first sample too, kept no higher. The first may leave each figure a little worse than the fold
@@ -53,7 +65,8 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
         const auto keeps = [&] (const Judged& candidate)
         {
             return keepsAsWellAsEither (candidate, taken, before, heardBoundDb, tolerance)
-                   && candidate.beyond <= taken.beyond && candidate.above < taken.above;
+                   && candidate.beyond <= taken.beyond && candidate.above < taken.above
+                   && keepsTheFineStructure (fineOf (judge, fft, candidate.y), fineBefore);
         };
 
         if (auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, firstToo, before, tolerance,
@@ -116,10 +129,12 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken)
     for (const double trust : shorterStepTrusts)
     {
         const auto start = asStored (taken.y);
+        const auto fineBefore = fineOf (judge, fft, taken.y);
         const auto keeps = [&] (const Judged& candidate)
         {
             if (!(keepsAsWellAsEither (candidate, taken, taken, heardBoundDb, 0) && candidate.beyond <= taken.beyond
-                  && candidate.above < taken.above))
+                  && candidate.above < taken.above
+                  && keepsTheFineStructure (fineOf (judge, fft, candidate.y), fineBefore)))
                 return false;
 
             const auto asItIs = asStored (candidate.y);
