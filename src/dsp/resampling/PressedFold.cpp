@@ -1,6 +1,7 @@
 #include "dsp/resampling/PressedFold.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/HeldCorrection.h"
 #include "dsp/resampling/LinearSolves.h"
@@ -136,7 +137,7 @@ private:
     using Tried = PressedMemory::Folds::Tried;
     using Remembered = PressedMemory::Folds::Remembered;
 
-    static std::vector<Pressed> topBands (const FoldJudge& judge);
+    static std::vector<Pressed> topBands (const FoldJudge& judge, double fromHz);
     std::vector<double> binWeights() const;
     std::optional<Tried> tryWeights (bool withSlopes);
     Remembered tryAnew();
@@ -175,9 +176,10 @@ private:
     const std::size_t nyquistBin;
     const double unit;
     std::vector<int> owner;
-    std::size_t firstShaped = 0; // the first bin at or above the top of the shaped bands
-    double holdShare = 1;        // of the weights of the bins below the top bands
-    double gapShare = gapWeight; // of the unit, the weight of the bins between the top bands and the Nyquist
+    std::size_t firstShaped = 0;  // the first bin at or above the top of the shaped bands
+    std::size_t firstPressed = 0; // the first bin of the top bands that is pressed, above those held as they are
+    double holdShare = 1;         // of the weights of the bins below the top bands
+    double gapShare = gapWeight;  // of the unit, the weight of the bins between the top bands and the Nyquist
     std::vector<double> re, im, inverse;
     std::optional<Judged> best;
     bool ladderedFully = false; // whether the ladder under the full weights has been searched
@@ -204,6 +206,15 @@ private:
 // before.
 constexpr std::size_t rememberedFolds = 16;
 
+/** Where the top bands are pressed from: the lower part of them that the band fold still fits is heard in every
+    twenty-fourth of an octave and in its phase (fineStructureTop()), and pressing a band on its energy alone lets those
+    bins go where they cancel one another inside it, decibels off each way; so they are held as the bands below are,
+    and only the bins above are pressed. */
+double pressedFrom (const FoldBands& bands)
+{
+    return std::max (bands.shapedTop, fineStructureTop (bands.fileNyquist));
+}
+
 PressedFold::PressedFold (const PressedStart& start, const Held& held, double marginDb, bool throughout,
                           const std::function<bool (const Judged&, bool)>& keeps, double beyondBound,
                           PressedMemory& memory)
@@ -217,7 +228,7 @@ PressedFold::PressedFold (const PressedStart& start, const Held& held, double ma
       keeps (keeps),
       beyondBound (beyondBound),
       bins (judge.bins()),
-      pressed (topBands (judge)),
+      pressed (topBands (judge, pressedFrom (judge.bands))),
       nyquistBin (static_cast<std::size_t> (std::ceil (judge.bands.fileNyquist / judge.binHz))),
       // A bin above the Nyquist weighs the response's level against the band fold's mean energy there; the bins
       // between the top bands and the Nyquist weigh far less, and the top bands weigh powers of two of it.
@@ -235,10 +246,13 @@ PressedFold::PressedFold (const PressedStart& start, const Held& held, double ma
     while (firstShaped < bins && judge.hzOf (firstShaped) < judge.bands.shapedTop)
         ++firstShaped;
 
+    for (firstPressed = firstShaped; firstPressed < bins && judge.hzOf (firstPressed) < pressedFrom (judge.bands);)
+        ++firstPressed;
+
     // Each bin of the top bands is weighed by the last band that holds it, as bandMiss() may give two bands a bin.
     for (std::size_t j = 0; j < pressed.size(); ++j)
         for (auto k = pressed[j].band.lo; k <= pressed[j].band.hi; ++k)
-            if (judge.hzOf (k) >= judge.bands.shapedTop)
+            if (k >= firstPressed)
                 owner[k] = static_cast<int> (j);
 }
 
@@ -249,7 +263,7 @@ PressedFold::~PressedFold()
         keepLean (r);
 }
 
-std::vector<PressedFold::Pressed> PressedFold::topBands (const FoldJudge& judge)
+std::vector<PressedFold::Pressed> PressedFold::topBands (const FoldJudge& judge, double fromHz)
 {
     const auto& bands = judge.bands;
     const auto& power = judge.power;
@@ -259,7 +273,7 @@ std::vector<PressedFold::Pressed> PressedFold::topBands (const FoldJudge& judge)
     {
         const double upper = band.hz <= bands.heardTop ? band.hz * FoldBands::halfSixth : bands.heardTop;
 
-        if (upper <= bands.shapedTop * (1 + 1e-9))
+        if (upper <= fromHz * (1 + 1e-9))
             continue;
 
         pressed.push_back ({ band, band.cut && judge.cut ? judge.cut->ofReference() : band.in (power) });
@@ -278,10 +292,11 @@ std::vector<double> PressedFold::binWeights() const
         ofBand.push_back (unit * std::exp2 (p.log2Weight));
 
     for (std::size_t k = 0; k < bins; ++k)
-        w[k] = owner[k] >= 0     ? ofBand[static_cast<std::size_t> (owner[k])]
-               : k < firstShaped ? holdShare * start.weights[k]
-               : k >= nyquistBin ? unit
-                                 : gapShare * unit;
+        w[k] = owner[k] >= 0      ? ofBand[static_cast<std::size_t> (owner[k])]
+               : k < firstShaped  ? holdShare * start.weights[k]
+               : k < firstPressed ? start.heldWeight * start.weights[k]
+               : k >= nyquistBin  ? unit
+                                  : gapShare * unit;
 
     return w;
 }
@@ -373,7 +388,7 @@ PressedFold::Remembered PressedFold::tryAnew()
 
     for (std::size_t k = 0; k < bins; ++k)
     {
-        const bool aimed = k >= firstShaped;
+        const bool aimed = k >= firstPressed;
         re[k] = aimed ? -w[k] * start.ofBand.re[k] : 0.0;
         im[k] = aimed ? -w[k] * start.ofBand.im[k] : 0.0;
     }

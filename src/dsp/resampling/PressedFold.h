@@ -21,6 +21,7 @@ struct PressedStart
     double bandAbove;                   // its energy above the file's Nyquist
     double level;                       // the response's mean energy per bin from 80 Hz to 8 kHz
     const std::vector<double>& weights; // of each bin, for the ladder's correction of the band fold
+    double heldWeight; // how many times a bin below the top bands weighs what a bin in them does of the same energy
 };
 
 /** A pressed fold, and whether it is only one that keeps within the bound on the highest heard band, as the search's

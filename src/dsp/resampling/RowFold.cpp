@@ -181,8 +181,8 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
                                               const std::function<bool (const Judged&, bool)>& keeps,
                                               double beyondBound)
 {
-    return pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights }, held, marginDb, throughout, keeps,
-                        beyondBound, pressedMemory);
+    return pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights, lowWeight }, held, marginDb,
+                        throughout, keeps, beyondBound, pressedMemory);
 }
 
 /** Whether a transform finerTimes finer than these bins finds every heard band of the fold `y` within finerLineDb. */

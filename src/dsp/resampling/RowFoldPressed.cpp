@@ -186,9 +186,11 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
                && a.miss.wideShapeDb <= b.miss.wideShapeDb + toleranceDb && a.peak <= b.peak
                && a.above <= b.above * (1 + share) && a.beyond <= b.beyond * (1 + share);
     };
+    // Where no turn keeps them so, the aims run again with the rounding of the solve allowed on them.
+    double allowance = 0;
     const auto storedAsWell = [&] (const Judged& a)
     {
-        const auto within = [] (double figure, double x, double y) { return figure <= std::max (x, y); };
+        const auto within = [&] (double figure, double x, double y) { return figure <= std::max (x, y) + allowance; };
         return within (std::abs (a.miss.levelDb), std::abs (ofFound.miss.levelDb), std::abs (ofBand.miss.levelDb))
                && within (a.miss.shapeDb, ofFound.miss.shapeDb, ofBand.miss.shapeDb)
                && within (a.miss.wideShapeDb, ofFound.miss.wideShapeDb, ofBand.miss.wideShapeDb)
@@ -222,7 +224,13 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
 
         return false;
     };
-    const bool asFound = noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, kept).has_value();
+    bool asFound = noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, kept).has_value();
+
+    if (!asFound && !first)
+    {
+        allowance = heldToleranceDb;
+        asFound = noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, kept).has_value();
+    }
 
     if (!first)
         return asFound ? std::move (*turned) : std::move (found);
