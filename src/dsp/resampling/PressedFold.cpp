@@ -208,11 +208,12 @@ constexpr std::size_t rememberedFolds = 16;
 
 /** Where the top bands are pressed from: the lower part of them that the band fold still fits is heard in every
     twenty-fourth of an octave and in its phase (fineStructureTop()), and pressing a band on its energy alone lets those
-    bins go where they cancel one another inside it, decibels off each way; so they are held as the bands below are,
-    and only the bins above are pressed. */
-double pressedFrom (const FoldBands& bands)
+    bins go where they cancel one another inside it, decibels off each way; so where `start` holds them
+    (PressedStart::heldWeight), they are held as the bands below are, and only the bins above are pressed. */
+double pressedFrom (const PressedStart& start)
 {
-    return std::max (bands.shapedTop, fineStructureTop (bands.fileNyquist));
+    const auto& bands = start.judge.bands;
+    return start.heldWeight > 0 ? std::max (bands.shapedTop, fineStructureTop (bands.fileNyquist)) : bands.shapedTop;
 }
 
 PressedFold::PressedFold (const PressedStart& start, const Held& held, double marginDb, bool throughout,
@@ -228,7 +229,7 @@ PressedFold::PressedFold (const PressedStart& start, const Held& held, double ma
       keeps (keeps),
       beyondBound (beyondBound),
       bins (judge.bins()),
-      pressed (topBands (judge, pressedFrom (judge.bands))),
+      pressed (topBands (judge, pressedFrom (start))),
       nyquistBin (static_cast<std::size_t> (std::ceil (judge.bands.fileNyquist / judge.binHz))),
       // A bin above the Nyquist weighs the response's level against the band fold's mean energy there; the bins
       // between the top bands and the Nyquist weigh far less, and the top bands weigh powers of two of it.
@@ -246,7 +247,7 @@ PressedFold::PressedFold (const PressedStart& start, const Held& held, double ma
     while (firstShaped < bins && judge.hzOf (firstShaped) < judge.bands.shapedTop)
         ++firstShaped;
 
-    for (firstPressed = firstShaped; firstPressed < bins && judge.hzOf (firstPressed) < pressedFrom (judge.bands);)
+    for (firstPressed = firstShaped; firstPressed < bins && judge.hzOf (firstPressed) < pressedFrom (start);)
         ++firstPressed;
 
     // Each bin of the top bands is weighed by the last band that holds it, as bandMiss() may give two bands a bin.

@@ -21,7 +21,9 @@ struct PressedStart
     double bandAbove;                   // its energy above the file's Nyquist
     double level;                       // the response's mean energy per bin from 80 Hz to 8 kHz
     const std::vector<double>& weights; // of each bin, for the ladder's correction of the band fold
-    double heldWeight; // how many times a bin below the top bands weighs what a bin in them does of the same energy
+    // Where more than nothing, the bins of the top bands below the top of the band fold's fit are held as it has them,
+    // each weighing this many times what a bin of the same energy pressed in them does; else they are pressed too.
+    double heldWeight = 0;
 };
 
 /** A pressed fold, and whether it is only one that keeps within the bound on the highest heard band, as the search's
@@ -31,6 +33,7 @@ struct PressedFound
 {
     Judged fold;
     bool onlyWithinBound;
+    bool heldWhereFitted = false; // whether it holds the bins the band fold fits, as RowFold::pressed() may ask
 };
 
 /** A correction of the band fold, aimed at nothing in the top bands and above the Nyquist, with the bands below held by

@@ -1,6 +1,7 @@
 #include "dsp/resampling/RowFold.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/RowFoldSteps.h"
 #include "dsp/resampling/ShortFold.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <utility>
 
@@ -177,12 +180,46 @@ RowFold::RowFold (const Row& row, const Row& whole, const FoldBands& bands, doub
     }
 }
 
+/** Pressing each top band on its energy alone lets the bins of its lower part that the band fold still fits go where
+    they cancel one another inside it, a few taps from 44.1 kHz at 48 kHz 2.8 dB off in the twenty-fourth of an octave
+    at 15.8 kHz and a third of a sample in phase, where the band fold keeps it within a hundredth of a dB. So where
+    the fold so pressed moves the fine structure (fineStructure()) further than the band fold does, or than no one
+    hears, the search runs again with those bins held as the bands below are, and its fold is taken where it keeps the
+    fine structure so, every figure that `heldKeeps` (or, where it is empty, `keeps`) asks, and no more above the
+    Nyquist than the band fold: what it gives up there is only what the first put under the band fold. Else the first
+    fold stays. */
 std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb, bool throughout,
                                               const std::function<bool (const Judged&, bool)>& keeps,
-                                              double beyondBound)
+                                              double beyondBound,
+                                              const std::function<bool (const Judged&, bool)>& heldKeeps)
 {
-    return pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights, lowWeight }, held, marginDb,
-                        throughout, keeps, beyondBound, pressedMemory);
+    auto found = pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights }, held, marginDb, throughout,
+                              keeps, beyondBound, pressedMemory);
+    const auto fineOfBand = fineStructure (judge, ofBand);
+    const auto keepsTheFine = [&] (const Judged& fold)
+    { return keepsTheFineStructure (fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)), fineOfBand); };
+
+    if (!holdingTheFitted || (found && keepsTheFine (found->fold)))
+        return found;
+
+    const auto& asked = heldKeeps ? heldKeeps : keeps;
+    auto fitted = pressedDown (
+        { judge, fft, band, ofBand, byBand.above, level, weights, lowWeight }, held, marginDb, throughout,
+        [&] (const Judged& candidate, bool asWellAsTaken)
+        {
+            return asked (candidate, asWellAsTaken)
+                   && keptAsStored (candidate.y, found ? found->fold.y : band, keptTolerance, keptTolerance);
+        },
+        beyondBound, heldPressedMemory);
+
+    if (fitted && fitted->fold.above <= byBand.above * (1 + heldToleranceShare) && keepsTheFine (fitted->fold))
+    {
+        fitted->heldWhereFitted = true;
+        heldTheFitted = true;
+        return fitted;
+    }
+
+    return found;
 }
 
 /** Whether a transform finerTimes finer than these bins finds every heard band of the fold `y` within finerLineDb. */
@@ -256,6 +293,40 @@ double RowFold::storedBandDelay() const
     refused for its peak may come through the same steps on time (timedThroughTheSteps()); where they keep the ladder's
     fold as it is, it may be held by its share of the bin across the Nyquist (ladderHeldByShare()). */
 Judged RowFold::taken()
+{
+    heldTheFitted = false;
+    auto held = stepped();
+
+    if (!heldTheFitted)
+        return held;
+
+    // Where a step took a fold that holds the bins the band fold fits, the steps run again without such folds, and the
+    // held fold is taken where it keeps the fine structure no worse than theirs, every heard band within the margin,
+    // no more above the Nyquist than theirs or the band fold, no more above the highest heard band than theirs or
+    // twice the band fold's, as the pressed passes allow, no higher a peak or first sample than either, and, as stored,
+    // the level, the shapes and the timing no worse than either to within the rounding of the solve: the held bins
+    // cost the other figures a little, which the steps after them hold only against the fold they start from.
+    holdingTheFitted = false;
+    timedOverThePeak.reset();
+    auto asBefore = stepped();
+    holdingTheFitted = true;
+
+    const auto fineOf = [this] (const Judged& fold)
+    { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
+    const auto noMore = [] (double figure, double a, double b) { return figure <= std::max (a, b); };
+    const bool keeps = held.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
+                       && noMore (held.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
+                       && noMore (held.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
+                       && noMore (held.peak, asBefore.peak, byBand.peak)
+                       && noMore (std::abs (held.y.front()), std::abs (asBefore.y.front()), std::abs (band.front()))
+                       && keepsTheFineStructure (fineOf (held), fineOf (asBefore))
+                       && keptAsStored (held.y, asBefore.y, heldToleranceDb, heldToleranceDb);
+    return keeps ? held : asBefore;
+}
+
+/** The fold that steps 2-4 come to, as taken() describes, holding the bins the band fold fits where `holdingTheFitted`
+    and a fold so held is needed. */
+Judged RowFold::stepped()
 {
     auto ladder = ladderFold (nullptr, 0);
     auto fold = afterTheTiming (timingSearch (ladder));

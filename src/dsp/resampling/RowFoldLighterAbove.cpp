@@ -32,13 +32,31 @@ FineStructure fineOf (const FoldJudge& judge, FFTKernel<double>& fft, const std:
     band fold, a few constrained steps on its corrected samples may take some of that off, and where it still puts
     more there, steps that move its first sample too, never up (lighterAbove()), and shorter ones of the same
     (shorterStepsFromTheFirst()): taken where these bins and a transform finerTimes finer find every figure of the
-    fold taken kept as well, its peak no higher and no more above the highest heard band, and its fine structure
-    (fineStructure()) no worse than the fold taken's, or within what no one hears: each step is halved until it keeps
-    that too, as steps held on sixth-octave figures alone move a smooth cabinet from 24.35 kHz at 48 kHz half a dB in
-    one twenty-fourth of an octave, and an impulse from 22.05 kHz at 96 kHz that starts with a zero sample a fifth of a
-    sample in phase. Only where these bins judge the whole response and it is longer than the correction, as for the
-    pressed passes. */
+    fold taken kept as well, its peak no higher and no more above the highest heard band. Steps held on sixth-octave
+    figures alone moved a smooth cabinet from 24.35 kHz at 48 kHz half a dB in one twenty-fourth of an octave, and an
+    impulse from 22.05 kHz at 96 kHz that starts with a zero sample a fifth of a sample in phase: where the fold they
+    come to moves the fine structure (fineStructure()) further than the fold taken does, or than no one hears, they
+    run again with each step halved until it keeps that too, and that fold is taken where it puts no more above the
+    Nyquist than the first or the band fold. Only where these bins judge the whole response and it is longer than the
+    correction, as for the pressed passes. */
 Judged RowFold::lighterAboveNyquist (Judged taken)
+{
+    const auto fineOfTaken = fineOf (judge, fft, taken.y);
+    auto free = lighterAboveNyquist (taken, false);
+
+    if (!holdingTheFitted || keepsTheFineStructure (fineOf (judge, fft, free.y), fineOfTaken))
+        return free;
+
+    auto held = lighterAboveNyquist (std::move (taken), true);
+
+    if (!(held.above <= std::max (free.above, byBand.above * (1 + heldToleranceShare))))
+        return free;
+
+    heldTheFitted = true;
+    return held;
+}
+
+Judged RowFold::lighterAboveNyquist (Judged taken, bool holdingTheFine)
 {
     if (judged != whole.length || judged - 1 <= numCorrected || taken.miss.heardDb > heardBoundDb
         || !(taken.above > byBand.above * (1 + heldToleranceShare)))
@@ -66,7 +84,7 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
         {
             return keepsAsWellAsEither (candidate, taken, before, heardBoundDb, tolerance)
                    && candidate.beyond <= taken.beyond && candidate.above < taken.above
-                   && keepsTheFineStructure (fineOf (judge, fft, candidate.y), fineBefore);
+                   && (!holdingTheFine || keepsTheFineStructure (fineOf (judge, fft, candidate.y), fineBefore));
         };
 
         if (auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, firstToo, before, tolerance,
@@ -74,7 +92,7 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
             taken = std::move (*found);
 
         if (firstToo)
-            taken = shorterStepsFromTheFirst (std::move (taken));
+            taken = shorterStepsFromTheFirst (std::move (taken), holdingTheFine);
     }
 
     if (taken.y == before.y)
@@ -102,7 +120,7 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
     held on bands that count those bins whole, in both bands: without that, cabinets cut to 300 samples from 30.7 and
     34.4 kHz at 44.1 and 48 kHz shaped 5.3e-7 and 7.4e-7 dB worse to 16 kHz than the fold they start from and the fold
     before the top bands were corrected, as bands on 2^17 bins that count those bins so read them. */
-Judged RowFold::shorterStepsFromTheFirst (Judged taken)
+Judged RowFold::shorterStepsFromTheFirst (Judged taken, bool holdingTheFine)
 {
     const bool largelyCorrected = judged <= 2 * numCorrected;
     auto& shared = finerTransform();
@@ -134,7 +152,7 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken)
         {
             if (!(keepsAsWellAsEither (candidate, taken, taken, heardBoundDb, 0) && candidate.beyond <= taken.beyond
                   && candidate.above < taken.above
-                  && keepsTheFineStructure (fineOf (judge, fft, candidate.y), fineBefore)))
+                  && (!holdingTheFine || keepsTheFineStructure (fineOf (judge, fft, candidate.y), fineBefore))))
                 return false;
 
             const auto asItIs = asStored (candidate.y);

@@ -82,36 +82,41 @@ Judged RowFold::pressedPasses (Judged taken, bool heldAsStored)
         // As for every pressed fold, the fold it replaces is the one taken; and as that one keeps every figure, no
         // fold that puts more above the highest heard band than the bound is found at all.
         const double pressedBeyond = std::max (heavierBeyondShare * byBand.beyond, taken.beyond);
-        const auto keeps = [&] (const Judged& candidate)
+        // A fold that holds the bins of the top bands the band fold fits (RowFold::pressed()) need put no more above
+        // the Nyquist than the band fold, which pressed() asks of it, in place of less than the fold taken.
+        const auto keepsBut = [&] (const Judged& candidate, bool holdsTheFitted)
         {
             return candidate.miss.heardDb <= pressedBoundDb && keepsAsWellAsEither (candidate, taken, taken)
-                   && candidate.above < (1 - evenShare) * taken.above
+                   && (holdsTheFitted || candidate.above < (1 - evenShare) * taken.above)
                    && (!heldAsStored || keptAsStored (candidate.y, taken.y, heldToleranceDb, roundedDelay));
         };
+        const auto keeps = [&] (const Judged& candidate) { return keepsBut (candidate, false); };
         // A fold that still puts more above the Nyquist than the band fold goes on to the last steps against it as
         // it is, and theirs is turned back where it needs to be, so that those steps start from the same fold.
-        const auto stored = [&] (Judged found)
+        const auto stored = [&] (PressedFound found)
         {
-            if (found.above > byBand.above * (1 + heldToleranceShare))
-                return found;
+            if (found.fold.above > byBand.above * (1 + heldToleranceShare))
+                return std::move (found.fold);
 
-            return noLaterWhenStored (std::move (found), taken,
-                                      [&] (const Judged& turned)
-                                      { return keeps (turned) && turned.beyond <= pressedBeyond; });
+            return noLaterWhenStored (std::move (found.fold), taken,
+                                      [&] (const Judged& turned) {
+                                          return keepsBut (turned, found.heldWhereFitted)
+                                                 && turned.beyond <= pressedBeyond;
+                                      });
         };
-        std::optional<Judged> onlyWithinBound;
+        std::optional<PressedFound> onlyWithinBound;
 
         for (const auto* held : { &timedToo, heldAbove ? &energiesOnly : nullptr })
             if (held != nullptr)
                 if (auto found = pressed (
                         *held, pressedBoundDb, true, [&] (const Judged& candidate, bool) { return keeps (candidate); },
-                        pressedBeyond))
+                        pressedBeyond, [&] (const Judged& candidate, bool) { return keepsBut (candidate, true); }))
                 {
                     if (!found->onlyWithinBound)
-                        return stored (std::move (found->fold));
+                        return stored (std::move (*found));
 
-                    if (!onlyWithinBound || found->fold.above < onlyWithinBound->above)
-                        onlyWithinBound = std::move (found->fold);
+                    if (!onlyWithinBound || found->fold.above < onlyWithinBound->fold.above)
+                        onlyWithinBound = std::move (found);
                 }
 
         if (onlyWithinBound)
@@ -186,11 +191,9 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
                && a.miss.wideShapeDb <= b.miss.wideShapeDb + toleranceDb && a.peak <= b.peak
                && a.above <= b.above * (1 + share) && a.beyond <= b.beyond * (1 + share);
     };
-    // Where no turn keeps them so, the aims run again with the rounding of the solve allowed on them.
-    double allowance = 0;
     const auto storedAsWell = [&] (const Judged& a)
     {
-        const auto within = [&] (double figure, double x, double y) { return figure <= std::max (x, y) + allowance; };
+        const auto within = [] (double figure, double x, double y) { return figure <= std::max (x, y); };
         return within (std::abs (a.miss.levelDb), std::abs (ofFound.miss.levelDb), std::abs (ofBand.miss.levelDb))
                && within (a.miss.shapeDb, ofFound.miss.shapeDb, ofBand.miss.shapeDb)
                && within (a.miss.wideShapeDb, ofFound.miss.wideShapeDb, ofBand.miss.wideShapeDb)
@@ -224,13 +227,7 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
 
         return false;
     };
-    bool asFound = noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, kept).has_value();
-
-    if (!asFound && !first)
-    {
-        allowance = heldToleranceDb;
-        asFound = noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, kept).has_value();
-    }
+    const bool asFound = noLaterThan (finerJudge, finer, found.y, numCorrected, ratio, target, kept).has_value();
 
     if (!first)
         return asFound ? std::move (*turned) : std::move (found);

@@ -64,6 +64,7 @@ public:
 
     // The row's setup, the order of the steps and the last of them (RowFold.cpp).
     Judged taken();
+    Judged stepped();
     Judged afterTheTiming (const Judged& timed);
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
     std::vector<double> taperedStartsFold() const;
@@ -87,7 +88,8 @@ public:
 
     // The steps against the energy above the Nyquist (RowFoldLighterAbove.cpp).
     Judged lighterAboveNyquist (Judged taken);
-    Judged shorterStepsFromTheFirst (Judged taken);
+    Judged lighterAboveNyquist (Judged taken, bool holdingTheFine);
+    Judged shorterStepsFromTheFirst (Judged taken, bool holdingTheFine);
 
     // The search with every figure held (RowFoldEveryFigureHeld.cpp).
     Judged searchedWithEveryFigureHeld (Judged taken);
@@ -152,9 +154,11 @@ private:
         return keepsAsWellAsEither (candidate, taken, byBand);
     }
 
-    /** A pressed fold of `held` (pressedDown()) with this row's band fold, weights and judge. */
+    /** A pressed fold of `held` (pressedDown()) with this row's band fold, weights and judge; where that one moves the
+        fine structure, one that holds the bins the band fold fits may come in its place (RowFold.cpp). */
     std::optional<PressedFound> pressed (const Held& held, double marginDb, bool throughout,
-                                         const std::function<bool (const Judged&, bool)>& keeps, double beyondBound);
+                                         const std::function<bool (const Judged&, bool)>& keeps, double beyondBound,
+                                         const std::function<bool (const Judged&, bool)>& heldKeeps = {});
 
     // The ladder's (RowFoldLadder.cpp).
     class Ladder;
@@ -226,6 +230,9 @@ private:
     std::vector<bool> top;                  // the bins of the top bands
     std::vector<double> re, im, inverse;    // scratch for the transforms of the normal equations
     PressedMemory pressedMemory;            // the folds that the pressed folds from this band fold have tried
+    PressedMemory heldPressedMemory;        // and those that hold the bins the band fold fits
+    bool holdingTheFitted = true;           // whether the steps may hold them (RowFold::pressed(), lighterAbove)
+    bool heldTheFitted = false;             // whether a step took a fold that holds them
     std::optional<Judged> timedOverThePeak; // the timing search's, for timedThroughTheSteps()
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
 };
