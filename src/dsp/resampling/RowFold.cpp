@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <numbers>
 #include <utility>
 
@@ -104,6 +102,16 @@ constexpr int bandFoldSamples = 32; // the samples the band fold spans
 // The weights of the bins against the energy there: far more below the top bands than in them, and above the file's
 // Nyquist (of the band fold's energy there); no weight is taken against less than a share of the level.
 constexpr double lowWeight = 1.0e8, aboveWeight = 1000, faintestShare = 1.0e-6;
+
+// The shares of the way from a fold that holds the bins the band fold fits towards the one the steps come to without
+// such folds that taken() tries, in turn, where the held fold itself keeps a figure a little worse than either.
+constexpr double towardsTheUnheld[] { 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4 };
+
+// How far past the worse of the band fold and the fold the pressed passes start from, as stored, in dB or samples, a
+// fold that holds the bins the band fold fits may keep its level, shapes and delay: holding those bins leaves the
+// figures below them where the band fold has them to about a tenth of a millionth, either way, while a fold no more
+// than that past them on these bins reads within them on bins of the same width against a reference made otherwise.
+constexpr double storedRoundingDb = keptTolerance / 50;
 
 // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
 // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
@@ -294,34 +302,124 @@ double RowFold::storedBandDelay() const
     fold as it is, it may be held by its share of the bin across the Nyquist (ladderHeldByShare()). */
 Judged RowFold::taken()
 {
+    // The steps run first without folds that hold the bins the band fold fits; only where the fold they come to moves
+    // the fine structure further than the band fold does, or than no one hears, do they run again holding them.
+    holdingTheFitted = false;
+    auto asBefore = stepped();
+    holdingTheFitted = true;
+    const auto fineOf = [this] (const Judged& fold)
+    { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
+    const auto fineAsBefore = fineOf (asBefore);
+    const auto fineOfBandFold = fineStructure (judge, Bins (fft, band.data(), judge.judged));
+
+    if (keepsTheFineStructure (fineAsBefore, fineOfBandFold))
+        return asBefore;
+
     heldTheFitted = false;
+    timedOverThePeak.reset();
     auto held = stepped();
 
     if (!heldTheFitted)
+        return asBefore;
+
+    // Where a step took a fold that holds them, that fold is taken where it keeps the fine structure no worse than
+    // theirs, every heard band within the margin, no more above the Nyquist than theirs or the band fold, no more above
+    // the highest heard band than theirs or twice the band fold's, as the pressed passes allow, no higher a peak or
+    // first sample than either; its level, its shapes and its timing no worse than theirs or the worse of the band
+    // fold and the fold the pressed passes start from, on these bins to within what a figure counts as kept to, and as
+    // stored to within storedRoundingDb. What it gives up is only what the steps gained past both. Where it keeps one
+    // of those a little worse, the first of a few folds on the way from it to theirs that keeps them all, and the fine
+    // structure within what no one hears past the band fold, or as the held fold does, is taken in its place; else
+    // theirs.
+    const auto fineOfHeld = fineOf (held);
+    const auto fineOfBand = withinWhatNoOneHears (fineOfBandFold);
+    const auto keepsTheFine = [&] (const FineStructure& fine)
+    {
+        return keepsTheFineStructure (fine, fineAsBefore)
+               && fine.magnitudeDb <= std::max (fineOfHeld.magnitudeDb, fineOfBand.magnitudeDb)
+               && fine.delay <= std::max (fineOfHeld.delay, fineOfBand.delay);
+    };
+    const EdgeFigures unheld[] { edgesAsStored (asBefore.y, EdgeBins::whole),
+                                 edgesAsStored (asBefore.y, EdgeBins::byShare) };
+    // The bound the steps hold a fold to: the worse of the band fold and the fold the pressed passes start from.
+    const auto& from = unheldPassesFrom->y;
+    const auto worse = [] (EdgeFigures a, const EdgeFigures& b)
+    {
+        a.miss.levelDb = std::max (std::abs (a.miss.levelDb), std::abs (b.miss.levelDb));
+        a.miss.shapeDb = std::max (a.miss.shapeDb, b.miss.shapeDb);
+        a.miss.wideShapeDb = std::max (a.miss.wideShapeDb, b.miss.wideShapeDb);
+        a.delay = std::max (a.delay, b.delay);
+        return a;
+    };
+    const EdgeFigures banded[] { worse (wholeBandAsStored(), wholeEdgesAsStored (from)),
+                                 worse (edgesAsStored (band, EdgeBins::byShare),
+                                        edgesAsStored (from, EdgeBins::byShare)) };
+    const auto storedWithin = [&] (const std::vector<double>& y)
+    {
+        const auto within = [] (double figure, double ofUnheld, double ofBound, double tolerance)
+        { return figure <= std::max (ofUnheld, ofBound) + tolerance; };
+
+        for (const int e : { 0, 1 })
+        {
+            const auto of = edgesAsStored (y, e == 0 ? EdgeBins::whole : EdgeBins::byShare);
+            const auto &a = unheld[e].miss, &b = banded[e].miss;
+
+            if (!(within (std::abs (of.miss.levelDb), std::abs (a.levelDb), std::abs (b.levelDb), storedRoundingDb)
+                  && within (of.miss.shapeDb, a.shapeDb, b.shapeDb, storedRoundingDb)
+                  && within (of.miss.wideShapeDb, a.wideShapeDb, b.wideShapeDb, storedRoundingDb)
+                  && within (of.delay, unheld[e].delay, banded[e].delay, storedRoundingDb)))
+                return false;
+        }
+
+        return true;
+    };
+    const auto noMore = [] (double figure, double a, double b, double tolerance = 0)
+    { return figure <= std::max (a, b) + tolerance; };
+    // On these bins, to within what the steps count a figure as kept to.
+    const auto judgedWithin = [&] (const Judged& fold)
+    {
+        const auto& start = *unheldPassesFrom;
+        const auto within = [] (double figure, double a, double b, double c) {
+            return figure <= std::max ({ a, b, c }) + keptTolerance;
+        };
+        return within (std::abs (fold.miss.levelDb), std::abs (asBefore.miss.levelDb), std::abs (byBand.miss.levelDb),
+                       std::abs (start.miss.levelDb))
+               && within (fold.miss.shapeDb, asBefore.miss.shapeDb, byBand.miss.shapeDb, start.miss.shapeDb)
+               && within (fold.miss.wideShapeDb, asBefore.miss.wideShapeDb, byBand.miss.wideShapeDb,
+                          start.miss.wideShapeDb)
+               && within (fold.delay, asBefore.delay, byBand.delay, start.delay);
+    };
+    const auto keeps = [&] (const Judged& fold)
+    {
+        return fold.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
+               && noMore (fold.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
+               && noMore (fold.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
+               && noMore (fold.peak, asBefore.peak, byBand.peak)
+               && noMore (std::abs (fold.y.front()), std::abs (asBefore.y.front()), std::abs (band.front()))
+               && judgedWithin (fold) && keepsTheFine (fineOf (fold)) && storedWithin (fold.y);
+    };
+
+    if (keeps (held))
         return held;
 
-    // Where a step took a fold that holds the bins the band fold fits, the steps run again without such folds, and the
-    // held fold is taken where it keeps the fine structure no worse than theirs, every heard band within the margin,
-    // no more above the Nyquist than theirs or the band fold, no more above the highest heard band than theirs or
-    // twice the band fold's, as the pressed passes allow, no higher a peak or first sample than either, and, as stored,
-    // the level, the shapes and the timing no worse than either to within the rounding of the solve: the held bins
-    // cost the other figures a little, which the steps after them hold only against the fold they start from.
-    holdingTheFitted = false;
-    timedOverThePeak.reset();
-    auto asBefore = stepped();
-    holdingTheFitted = true;
+    if (held.y.size() != asBefore.y.size())
+        return asBefore;
 
-    const auto fineOf = [this] (const Judged& fold)
-    { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
-    const auto noMore = [] (double figure, double a, double b) { return figure <= std::max (a, b); };
-    const bool keeps = held.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
-                       && noMore (held.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
-                       && noMore (held.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
-                       && noMore (held.peak, asBefore.peak, byBand.peak)
-                       && noMore (std::abs (held.y.front()), std::abs (asBefore.y.front()), std::abs (band.front()))
-                       && keepsTheFineStructure (fineOf (held), fineOf (asBefore))
-                       && keptAsStored (held.y, asBefore.y, heldToleranceDb, heldToleranceDb);
-    return keeps ? held : asBefore;
+    for (const double share : towardsTheUnheld)
+    {
+        std::vector<double> y (held.y.size());
+
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = held.y[i] + share * (asBefore.y[i] - held.y[i]);
+
+        const Bins ofBlend (fft, y.data(), judged);
+        auto blend = judge (std::move (y), ofBlend);
+
+        if (keeps (blend))
+            return blend;
+    }
+
+    return asBefore;
 }
 
 /** The fold that steps 2-4 come to, as taken() describes, holding the bins the band fold fits where `holdingTheFitted`
@@ -329,7 +427,12 @@ Judged RowFold::taken()
 Judged RowFold::stepped()
 {
     auto ladder = ladderFold (nullptr, 0);
-    auto fold = afterTheTiming (timingSearch (ladder));
+    auto timed = timingSearch (ladder);
+
+    if (!holdingTheFitted)
+        unheldPassesFrom = timed;
+
+    auto fold = afterTheTiming (timed);
 
     if (auto timed = timedThroughTheSteps (fold))
         return std::move (*timed);

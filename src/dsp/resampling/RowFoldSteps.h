@@ -233,6 +233,7 @@ private:
     PressedMemory heldPressedMemory;        // and those that hold the bins the band fold fits
     bool holdingTheFitted = true;           // whether the steps may hold them (RowFold::pressed(), lighterAbove)
     bool heldTheFitted = false;             // whether a step took a fold that holds them
+    std::optional<Judged> unheldPassesFrom; // the fold the pressed passes start from, where no step holds those bins
     std::optional<Judged> timedOverThePeak; // the timing search's, for timedThroughTheSteps()
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
 };
