@@ -877,8 +877,12 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
     // 100 samples from 48 kHz at 88.2 kHz, where the search's least is over the bound, no heavier weight finds one
     // within it, and another fold of the first search is; and so do a dark cabinet from 48 kHz at 128 kHz and a bare
     // impulse from 120 kHz at 176.4 kHz, where the only folds within the bound come from the heavier weights and keep
-    // every figure of the fold taken, but not every one of the search's least. Each row's figure is how far under the
-    // band fold's the fold now comes, rounded down; none puts more above the heard band than twice the band fold's.
+    // every figure of the fold taken, but not every one of the search's least. Where the top bands pressed so moved the
+    // lower part of them that the band fold fits (the smooth cabinet from 44.1 kHz at 88.2 kHz 1.0 dB off in a
+    // twenty-fourth of an octave and a third of a sample, the very dark one half that, the dark one from 48 kHz 0.7
+    // dB), the fold that holds it puts a little more there, still under the band fold's. Each row's figure is how far
+    // under the band fold's the fold now comes, rounded down; none puts more above the heard band than twice the band
+    // fold's.
     const ResponseAndFigure cases[] { { { "a few taps", fewTaps, 0, 31500, 48000 }, 0.4 },
                                       { { "a few taps", fewTaps, 0, 28100, 44100 }, 0.2 },
                                       { { "a few taps", fewTaps, 0, 25000, 44100 }, 0.3 },
@@ -886,12 +890,12 @@ TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldTha
                                       { { "a few taps", fewTaps, 0, 35400, 88200 }, 0.3 },
                                       { { "a few taps", fewTaps, 0, 31000, 88200 }, 0.01 },
                                       { { "a smooth cabinet", smoothCabinet, 0, 48000, 96000 }, 0.47 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 44100, 88200 }, 0.45 },
+                                      { { "a smooth cabinet", smoothCabinet, 0, 44100, 88200 }, 0.41 },
                                       { { "a smooth cabinet", smoothCabinet, 0, 44100, 192000 }, 0.27 },
                                       { { "a smooth cabinet", smoothCabinet, 100, 48000, 88200 }, 0.46 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 100, 48000, 88200 }, 0.45 },
-                                      { { "a dark cabinet", darkCabinet, 0, 48000, 128000 }, 0.68 },
-                                      { { "an impulse", anImpulse, 0, 120000, 176400 }, 3.5 } };
+                                      { { "a very dark cabinet", veryDarkCabinet, 100, 48000, 88200 }, 0.44 },
+                                      { { "a dark cabinet", darkCabinet, 0, 48000, 128000 }, 0.54 },
+                                      { { "an impulse", anImpulse, 0, 120000, 176400 }, 2.48 } };
 
     for (const auto& [response, underDb] : cases)
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [underDb] (const Figures& band)
@@ -2023,7 +2027,9 @@ TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBand
     // stored 1.1e-5 to 1.3e-5 samples later than the band fold, which they replace, as were a smooth one from 24.35
     // kHz at 48 kHz by 8.5e-6, whose energy above the Nyquist the last steps took down further. Each row's delay is
     // the band fold's, as these figures measure the fold before the top bands were corrected, rounded up in its tenth
-    // figure; its energy above the Nyquist what pressing puts there, well under the band fold's, rounded up.
+    // figure; its energy above the Nyquist what pressing puts there, under the band fold's, rounded up: for the tilted
+    // cabinet from 26.3 kHz and the smooth one from 24.35 kHz, what the fold that holds the lower part of the top bands
+    // as the band fold fits it puts there, where pressing them freely moved it 3.7 and 0.5 dB.
     struct Case
     {
         ResponseCase response;
@@ -2033,9 +2039,9 @@ TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBand
     const Case cases[] {
         { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 }, 0.006574958, 4998.35 },
         { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 }, 0.009497394, 2367.31 },
-        { { "a tilted cabinet", tiltedCabinet, 0, 26300, 44100 }, 0.025647849, 7982.91 },
+        { { "a tilted cabinet", tiltedCabinet, 0, 26300, 44100 }, 0.025647849, 9206.41 },
         { { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 }, 0.084457347, 129889.6 },
-        { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 0.027274991, 93465.42 },
+        { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 0.027274991, 93490.52 },
     };
 
     for (const auto& [response, bandDelay, pressedAbove] : cases)
