@@ -2064,7 +2064,10 @@ TEST (ResampleResponse, KeepsTheLevelAndShapesOfAPressedFoldWhoseLateBandsAreTur
     // a few taps from 37.6 kHz at 44.1 kHz, and tilted cabinets from 38.5 and 30.5 kHz at 48 kHz, then had their level
     // 1.7e-7, 6.9e-8 and 4.4e-8 dB worse than the pressed fold, and the last came 5.8e-8 samples later than the fold
     // before the top bands were corrected. Each row holds the pressed fold's level and shapes, and the delay of the
-    // fold before the top bands were corrected, which the turn aims at, as these figures measure them.
+    // fold before the top bands were corrected, which the turn aims at, as these figures measure them. The tilted
+    // cabinet from 30.5 kHz is pressed holding the lower part of its top bands as the band fold fits it, which pressing
+    // them freely moved 2.7 dB in a twenty-fourth of an octave and 1.6 samples: that fold keeps its level and shapes
+    // inside the band fold's and 1.8e-6 and 3.5e-6 dB outside the freely pressed fold's.
     expectHeldFigures ({
         { { "a few taps", fewTaps, 0, 37600, 44100 }, 0.0029828788, 0.00286032559, 0.00597945007, 0.00133752698 },
         { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 },
@@ -2073,9 +2076,9 @@ TEST (ResampleResponse, KeepsTheLevelAndShapesOfAPressedFoldWhoseLateBandsAreTur
           0.00230539685,
           0.0094973939 },
         { { "a tilted cabinet", tiltedCabinet, 0, 30500, 48000 },
-          -0.000215159482,
-          0.00208924587,
-          0.00208924587,
+          -0.000216988716,
+          0.00209274979,
+          0.00209274979,
           0.00686675146 },
     });
 }
