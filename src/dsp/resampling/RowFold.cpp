@@ -20,10 +20,13 @@
 //    magnitude, by least squares weighed against the energy in each bin, held to keep the energy of the bands below
 //    them; it takes the lightest weight of the top bands that keeps every figure, set of constraints by set. Where
 //    that fold does not keep every figure, a correction that presses each top band down on its own weight
-//    (pressedDown()) may. Where the steps after it keep the ladder's fold as it is, and that fold puts more above the
-//    file's Nyquist than the band fold with the bin across the Nyquist counted by its share, not whole, the ladder runs
-//    once more holding that energy so counted, its fold taken where it keeps every figure and misses no heard band
-//    further than the ladder's first fold or the band fold (ladderHeldByShare()).
+//    (pressedDown()) may; where the fold it comes to moves the fine structure (fineStructure()) past the band fold's,
+//    in a second run of the steps it is pressed again holding the lower part of the top bands, that the band fold
+//    still fits, as the bands below are held (RowFold::pressed(), taken()). Where the steps after it keep the ladder's
+//    fold as it is, and that fold puts more above the file's Nyquist than the band fold with the bin across the Nyquist
+//    counted by its share, not whole, the ladder runs once more holding that energy so counted, its fold taken where it
+//    keeps every figure and misses no heard band further than the ladder's first fold or the band fold
+//    (ladderHeldByShare()).
 // 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
 //    comes later than the band fold, the ladder runs again with the delay of the latest bands held too; where holding
 //    it so costs energy above the Nyquist, a pressed fold that holds it over twice the correction's span may cost none
@@ -42,6 +45,16 @@
 //    Where the steps end, from a fold the pressed passes take, on one whose stored samples keep a figure worse than
 //    both the fold before the passes and the band fold by what it counts as kept to, they run again from the passes
 //    with those samples held too.
+//    Every pressed fold of these passes, as of the ladder's fallback and the timing search, presses each top band on
+//    its energy, which lets the bins of its lower part that the band fold still fits, up to 16 kHz or 80 % of the
+//    file's Nyquist, go where they cancel one another inside it. So where the fold steps 2-4 come to moves the fine
+//    structure past the band fold's, or past what no one hears, they run again, each pressed fold that moves it held
+//    at those bins as the band fold has them and each step against the energy above the Nyquist halved until it keeps
+//    it; that fold is taken where it keeps the fine structure, every heard band, the energy above the Nyquist and
+//    above the highest heard band, the peak and the first sample no worse than the first run's fold or the band fold,
+//    and its level, shapes and delay, on these bins and as stored on finer ones, no worse than the first run's or the
+//    worse of the band fold and the fold the passes start from (taken()). What it gives back is only what the first
+//    run gained past both.
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
 //    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
