@@ -121,9 +121,14 @@ constexpr double lowWeight = 1.0e8, aboveWeight = 1000, faintestShare = 1.0e-6;
 constexpr double towardsTheUnheld[] { 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4 };
 
 // How far past the worse of the band fold and the fold the pressed passes start from, as stored, in dB or samples, a
-// fold that holds the bins the band fold fits may keep its level, shapes and delay: holding those bins leaves the
-// figures below them where the band fold has them to about a tenth of a millionth, either way, while a fold no more
-// than that past them on these bins reads within them on bins of the same width against a reference made otherwise.
+// fold that holds the bins the band fold fits may keep its level, shapes and delay. No reading gives this bound:
+// storing the samples in single precision alone moves these figures by up to 7e-7 dB and 1.5e-6 samples (a few taps
+// from 37.6 and 44.1 kHz, a steep cabinet from 44.1 kHz at 96 kHz), and two folds of a row read apart on these bins
+// by what they do on any bins of the same width, to a thousandth of a millionth, so a fold taken this far past its
+// bound is past it so. It lies between the held folds of a few taps from 44.1 kHz at 48 kHz and a steep cabinet
+// from 44.1 kHz at 96 kHz, 8.5e-8 and 1.4e-7 past, and that of a few taps from 37.6 kHz at 44.1 kHz, 2.2e-7 and
+// 3.0e-7 past, and where a fold lands on it the rounding decides: the same cabinets a thousandth as loud, or 10 Hz
+// away, fall on the other side.
 constexpr double storedRoundingDb = keptTolerance / 50;
 
 // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
@@ -447,8 +452,8 @@ Judged RowFold::stepped()
 
     auto fold = afterTheTiming (timed);
 
-    if (auto timed = timedThroughTheSteps (fold))
-        return std::move (*timed);
+    if (auto onTime = timedThroughTheSteps (fold))
+        return std::move (*onTime);
 
     if (fold.y == ladder.y)
         if (auto byShare = ladderHeldByShare (fold))
