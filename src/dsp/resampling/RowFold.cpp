@@ -120,17 +120,6 @@ constexpr double lowWeight = 1.0e8, aboveWeight = 1000, faintestShare = 1.0e-6;
 // such folds that taken() tries, in turn, where the held fold itself keeps a figure a little worse than either.
 constexpr double towardsTheUnheld[] { 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4 };
 
-// How far past the worse of the band fold and the fold the pressed passes start from, as stored, in dB or samples, a
-// fold that holds the bins the band fold fits may keep its level, shapes and delay. No reading gives this bound:
-// storing the samples in single precision alone moves these figures by up to 7e-7 dB and 1.5e-6 samples (a few taps
-// from 37.6 and 44.1 kHz, a steep cabinet from 44.1 kHz at 96 kHz), and two folds of a row read apart on these bins
-// by what they do on any bins of the same width, to a thousandth of a millionth, so a fold taken this far past its
-// bound is past it so. It lies between the held folds of a few taps from 44.1 kHz at 48 kHz and a steep cabinet
-// from 44.1 kHz at 96 kHz, 8.5e-8 and 1.4e-7 past, and that of a few taps from 37.6 kHz at 44.1 kHz, 2.2e-7 and
-// 3.0e-7 past, and where a fold lands on it the rounding decides: the same cabinets a thousandth as loud, or 10 Hz
-// away, fall on the other side.
-constexpr double storedRoundingDb = keptTolerance / 50;
-
 // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
 // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
 // holds all above the file's Nyquist too may span twice as many, where fewer cannot move the top bands so far.
@@ -343,12 +332,11 @@ Judged RowFold::taken()
     // Where a step took a fold that holds them, that fold is taken where it keeps the fine structure no worse than
     // theirs, every heard band within the margin, no more above the Nyquist than theirs or the band fold, no more above
     // the highest heard band than theirs or twice the band fold's, as the pressed passes allow, no higher a peak or
-    // first sample than either; its level, its shapes and its timing no worse than theirs or the worse of the band
-    // fold and the fold the pressed passes start from, on these bins to within what a figure counts as kept to, and as
-    // stored to within storedRoundingDb. What it gives up is only what the steps gained past both. Where it keeps one
-    // of those a little worse, the first of a few folds on the way from it to theirs that keeps them all, and the fine
-    // structure within what no one hears past the band fold, or as the held fold does, is taken in its place; else
-    // theirs.
+    // first sample than either; its level, its shapes and its timing no worse than theirs or the worse of the band fold
+    // and the fold the pressed passes start from, on these bins to within what a figure counts as kept to, and as
+    // stored no worse at all. What it gives up is only what the steps gained past both. Where it keeps one of those a
+    // little worse, the first of a few folds on the way from it to theirs that keeps them all, and the fine structure
+    // within what no one hears past the band fold, or as the held fold does, is taken in its place; else theirs.
     const auto fineOfHeld = fineOf (held);
     const auto fineOfBand = withinWhatNoOneHears (fineOfBandFold);
     const auto keepsTheFine = [&] (const FineStructure& fine)
@@ -374,18 +362,18 @@ Judged RowFold::taken()
                                         edgesAsStored (from, EdgeBins::byShare)) };
     const auto storedWithin = [&] (const std::vector<double>& y)
     {
-        const auto within = [] (double figure, double ofUnheld, double ofBound, double tolerance)
-        { return figure <= std::max (ofUnheld, ofBound) + tolerance; };
+        const auto within = [] (double figure, double ofUnheld, double ofBound)
+        { return figure <= std::max (ofUnheld, ofBound); };
 
         for (const int e : { 0, 1 })
         {
             const auto of = edgesAsStored (y, e == 0 ? EdgeBins::whole : EdgeBins::byShare);
             const auto &a = unheld[e].miss, &b = banded[e].miss;
 
-            if (!(within (std::abs (of.miss.levelDb), std::abs (a.levelDb), std::abs (b.levelDb), storedRoundingDb)
-                  && within (of.miss.shapeDb, a.shapeDb, b.shapeDb, storedRoundingDb)
-                  && within (of.miss.wideShapeDb, a.wideShapeDb, b.wideShapeDb, storedRoundingDb)
-                  && within (of.delay, unheld[e].delay, banded[e].delay, storedRoundingDb)))
+            if (!(within (std::abs (of.miss.levelDb), std::abs (a.levelDb), std::abs (b.levelDb))
+                  && within (of.miss.shapeDb, a.shapeDb, b.shapeDb)
+                  && within (of.miss.wideShapeDb, a.wideShapeDb, b.wideShapeDb)
+                  && within (of.delay, unheld[e].delay, banded[e].delay)))
                 return false;
         }
 
