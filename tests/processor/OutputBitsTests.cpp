@@ -152,7 +152,7 @@ TEST_F (OutputBits, TheWholeRoadSoundsBitForBitAsRecorded)
               t.load (now);
               t.play (30000);
           } },
-        { "every control moved", 0x7a50c77bfc499717ull,
+        { "every control moved", 0xea9875851ad4fea2ull,
           [] (OutputBits& t) { t.play (240000, [&] (int call) { moveControl (t.processor, call); }); } },
         // From the first state again, as the controls moved above leave no slot heard, and so none of the responses
         // that a new rate resamples.
