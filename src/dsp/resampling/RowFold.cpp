@@ -50,11 +50,14 @@
 //    file's Nyquist, go where they cancel one another inside it. So where the fold steps 2-4 come to moves the fine
 //    structure past the band fold's, or past what no one hears, they run again, each pressed fold that moves it held
 //    at those bins as the band fold has them and each step against the energy above the Nyquist halved until it keeps
-//    it; that fold is taken where it keeps the fine structure, every heard band, the energy above the Nyquist and
-//    above the highest heard band, the peak and the first sample no worse than the first run's fold or the band fold,
-//    and its level, shapes and delay, on these bins and as stored on finer ones, no worse than the first run's or the
-//    worse of the band fold and the fold the passes start from (taken()). What it gives back is only what the first
-//    run gained past both.
+//    it; that fold is taken where it keeps the fine structure no worse than the first run's fold, every heard band
+//    within the margin or as the first run's, the energy above the Nyquist, the peak and the first sample no worse than
+//    the first run's or the band fold, no more above the highest heard band than the first run's or twice the band
+//    fold's, and its level, shapes and delay no worse than the first run's or the worse of the band fold and the fold
+//    the passes start from, on these bins to within what a figure counts as kept to and as stored on finer ones not at
+//    all (taken()). What it gives back is only what the first run gained past both. Where it keeps one of those worse,
+//    the first of a few folds on the way from it to the first run's that keeps them all is taken in its place; else the
+//    first run's.
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
 //    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
@@ -330,13 +333,14 @@ Judged RowFold::taken()
         return asBefore;
 
     // Where a step took a fold that holds them, that fold is taken where it keeps the fine structure no worse than
-    // theirs, every heard band within the margin, no more above the Nyquist than theirs or the band fold, no more above
-    // the highest heard band than theirs or twice the band fold's, as the pressed passes allow, no higher a peak or
-    // first sample than either; its level, its shapes and its timing no worse than theirs or the worse of the band fold
-    // and the fold the pressed passes start from, on these bins to within what a figure counts as kept to, and as
-    // stored no worse at all. What it gives up is only what the steps gained past both. Where it keeps one of those a
-    // little worse, the first of a few folds on the way from it to theirs that keeps them all, and the fine structure
-    // within what no one hears past the band fold, or as the held fold does, is taken in its place; else theirs.
+    // theirs, every heard band within the margin, no more above the Nyquist than theirs or, to within a millionth, the
+    // band fold, no more above the highest heard band than theirs or twice the band fold's, as the pressed passes
+    // allow, no higher a peak or first sample than either; its level, its shapes and its timing no worse than theirs or
+    // the worse of the band fold and the fold the pressed passes start from, on these bins to within what a figure
+    // counts as kept to, and as stored no worse at all. What it gives up is only what the steps gained past both. Where
+    // it keeps one of those a little worse, the first of a few folds on the way from it to theirs that keeps them all,
+    // and the fine structure within what no one hears past the band fold, or as the held fold does, is taken in its
+    // place; else theirs.
     const auto fineOfHeld = fineOf (held);
     const auto fineOfBand = withinWhatNoOneHears (fineOfBandFold);
     const auto keepsTheFine = [&] (const FineStructure& fine)
