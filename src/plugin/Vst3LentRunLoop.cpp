@@ -17,17 +17,118 @@ DEF_CLASS_IID (Linux::ITimerHandler)
 
 namespace
 {
-/** The host's calls of one of JUCE's handlers, made with SIGPIPE held back, for as long as it is armed with it. It
-    ends with its last user, the loop that made it or a host's loop. */
+/** When a relay ends. The loop that made it holds it by holds of its own, which the host's count is kept apart from:
+    a host that counts ends it by its last release once those are gone, or they end it once the host's count is back to
+    none. A relay that a host's loop took without holding a reference (its count did not grow as it was registered),
+    or whose count the host has released below none, is still there for the host's late calls once the holds are gone,
+    so it is kept instead (see retire()). */
+class RelayLife
+{
+public:
+    RelayLife() = default;
+    virtual ~RelayLife() = default;
+    RelayLife (const RelayLife&) = delete;
+    RelayLife& operator= (const RelayLife&) = delete;
+
+    /** The host's count, as the interface's addRef and release make it. */
+    uint32 countUp()
+    {
+        const std::scoped_lock lock (life);
+        return shown (++counted);
+    }
+    uint32 countDown()
+    {
+        bool ends = false;
+        uint32 left = 0;
+        {
+            const std::scoped_lock lock (life);
+            left = shown (--counted);
+            ends = holds == 0 && !kept && counted == 0;
+        }
+        if (ends)
+            delete this;
+        return left;
+    }
+
+    /** The host's count now, to be given to taken() after a registration. */
+    long countNow()
+    {
+        const std::scoped_lock lock (life);
+        return counted;
+    }
+
+    /** A host's loop took it, with the count `before` its registration. */
+    void taken (long before)
+    {
+        const std::scoped_lock lock (life);
+        uncounted = uncounted || counted <= before;
+    }
+
+    /** A hold of the loop's. */
+    void hold()
+    {
+        const std::scoped_lock lock (life);
+        ++holds;
+    }
+
+    /** Lets go of a hold; the last one ends it, leaves it to the host's count, or keeps it. */
+    void letGo()
+    {
+        bool ends = false, keeps = false;
+        {
+            const std::scoped_lock lock (life);
+            if (--holds != 0)
+                return;
+            keeps = uncounted || counted < 0;
+            kept = keeps;
+            ends = !keeps && counted == 0;
+        }
+        if (keeps)
+            retire (*this);
+        else if (ends)
+            delete this;
+    }
+
+private:
+    /** Keeps `relay` until the module's code goes, with which every call of it would go too. */
+    static void retire (RelayLife& relay);
+
+    uint32 shown (long count) const { return static_cast<uint32> (std::max (count + holds, 0L)); }
+
+    std::mutex life;
+    long holds = 1, counted = 0;
+    bool uncounted = false, kept = false;
+};
+
+/** The relays kept for hosts that keep no count of them, one for each of JUCE's handlers that such a host took in a
+    view: nothing calls them and nothing reuses them, and they end as the module's code does. */
+class Kept
+{
+public:
+    void add (RelayLife& relay)
+    {
+        const std::scoped_lock lock (turn);
+        relays.emplace_back (&relay);
+    }
+
+private:
+    std::mutex turn;
+    std::vector<std::unique_ptr<RelayLife>> relays;
+};
+
+void RelayLife::retire (RelayLife& relay)
+{
+    static Kept kept;
+    kept.add (relay);
+}
+
+/** The host's calls of one of JUCE's handlers, made with SIGPIPE held back, for as long as it is armed with it. */
 template <typename Handler>
-class Relaying : public Handler
+class Relaying : public Handler, public RelayLife
 {
 public:
     Relaying() = default;
-    // Ended through the interface's own release, in the final class's place.
-    virtual ~Relaying() { cut(); }
-    Relaying (const Relaying&) = delete;
-    Relaying& operator= (const Relaying&) = delete;
+    ~Relaying() override { cut(); }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
     {
@@ -38,14 +139,8 @@ public:
         *object = nullptr;
         return kNoInterface;
     }
-    uint32 PLUGIN_API addRef() override { return ++users; }
-    uint32 PLUGIN_API release() override
-    {
-        const auto left = --users;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    uint32 PLUGIN_API addRef() override { return countUp(); }
+    uint32 PLUGIN_API release() override { return countDown(); }
 
     /** Calls `handler` from now on, of which it takes a reference. */
     void arm (Handler* handler)
@@ -90,7 +185,6 @@ protected:
     }
 
 private:
-    std::atomic<uint32> users { 1 };
     std::mutex turn;
     Handler* target = nullptr;
 };
@@ -123,7 +217,7 @@ struct Taken
     int registrations;
 };
 
-/** One handler of JUCE's, its relay, which the loop keeps a reference to, and the loops that took the relay. */
+/** One handler of JUCE's, its relay, which the loop holds, and the loops that took the relay. */
 template <typename Handler>
 struct Relayed
 {
@@ -168,7 +262,7 @@ Vst3LentRunLoop::~Vst3LentRunLoop()
                 unregistration (*loop, *relay);
                 loop->release();
             }
-            relay->release();
+            relay->letGo();
         }
     };
     end (relays->events, [] (Linux::IRunLoop& loop, auto& relay) { loop.unregisterEventHandler (&relay); });
@@ -233,12 +327,15 @@ tresult Vst3LentRunLoop::registerThrough (Handler* handler, Registration&& regis
         }
         ++taken->registrations;
         relay = found->relay;
-        relay->addRef();
+        relay->hold();
         loop->addRef();
     }
 
+    const auto countBefore = relay->countNow();
     const auto result = registration (*loop, *relay);
-    if (!succeeded (result))
+    if (succeeded (result))
+        relay->taken (countBefore);
+    else
     {
         Linux::IRunLoop* refused = nullptr;
         {
@@ -258,7 +355,7 @@ tresult Vst3LentRunLoop::registerThrough (Handler* handler, Registration&& regis
         if (refused != nullptr)
             refused->release();
     }
-    relay->release();
+    relay->letGo();
     loop->release();
     return result;
 }
@@ -276,7 +373,7 @@ tresult Vst3LentRunLoop::unregisterThrough (Handler* handler, Unregistration&& u
             return kResultFalse;
         takenBy = std::exchange (found->takenBy, {});
         relay = found->relay;
-        relay->addRef();
+        relay->hold();
     }
 
     // Called no more from now on, by a host that keeps it or one that calls it meanwhile on another thread.
@@ -288,7 +385,7 @@ tresult Vst3LentRunLoop::unregisterThrough (Handler* handler, Unregistration&& u
             result = left;
         loop->release();
     }
-    relay->release();
+    relay->letGo();
     return result;
 }
 

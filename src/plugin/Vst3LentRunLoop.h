@@ -22,6 +22,12 @@
     call has returned. The relays hold a reference to their handler while it is registered, and a host that counts
     takes its own references to them, as the interface's rules have it.
 
+    As this ends, a relay ends with the host's last release, or at once if the host holds none by then. A host's
+    loop that took a relay without a reference of its own (its count did not grow as the loop took it), or that
+    released it below what it took, may still call it after that, so such a relay outlives this: it calls nothing,
+    is never armed again, and is kept until the module's code is unloaded, with which any call of it would go too.
+    So what is kept is one small relay for each of JUCE's handlers that such a host took in each view, no more.
+
     It lives as long as the view that owns it: JUCE's view takes a reference each time it asks its frame for the loop
     and gives none back, so its count is kept but ends nothing. Any thread; the host's loop is called outside the
     turn, as the host may call a relay back, or the relay's handler register or unregister, in the middle of its

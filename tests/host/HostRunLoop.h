@@ -15,18 +15,27 @@
 namespace test
 {
 /** A host's run loop, run by the thread that calls runUntil(): it calls each handler whose file can be read, and each
-    timer that is due. It keeps the handlers that have left it, which a careless host may still call (callTheLeft()),
-    and counts the registrations and unregistrations of every one. One thread. */
+    timer that is due. It keeps the handlers that have left it, which a careless host may still call (callTheLeft(),
+    callEveryOne()), and counts the registrations and unregistrations of every one. It keeps no count of the handlers
+    it is given unless it is made to, when it takes a reference at each registration and lets go of them all only at
+    letGo() or its end. One thread. */
 class HostRunLoop final : public HostObject<Steinberg::Linux::IRunLoop>
 {
 public:
     using IEventHandler = Steinberg::Linux::IEventHandler;
     using ITimerHandler = Steinberg::Linux::ITimerHandler;
 
+    explicit HostRunLoop (bool counts = false) : counts (counts) {}
+    ~HostRunLoop() { letGo(); }
+    HostRunLoop (const HostRunLoop&) = delete;
+    HostRunLoop& operator= (const HostRunLoop&) = delete;
+
     Steinberg::tresult PLUGIN_API registerEventHandler (IEventHandler* handler,
                                                         Steinberg::Linux::FileDescriptor fd) override
     {
         handlers.push_back ({ handler, fd });
+        given.push_back ({ handler, fd });
+        take (handler);
         ++registrations;
         return Steinberg::kResultTrue;
     }
@@ -47,6 +56,8 @@ public:
                                                  Steinberg::Linux::TimerInterval milliseconds) override
     {
         timers.push_back ({ handler, std::chrono::milliseconds (milliseconds), Clock::now() });
+        givenTimers.push_back (handler);
+        take (handler);
         ++registrations;
         return Steinberg::kResultTrue;
     }
@@ -100,6 +111,22 @@ public:
             timer->onTimer();
     }
 
+    /** Calls every handler and timer that it was ever given, there or not, as a host that keeps them would. */
+    void callEveryOne()
+    {
+        for (const auto& [handler, fd] : given)
+            handler->onFDIsSet (fd);
+        for (auto* const timer : givenTimers)
+            timer->onTimer();
+    }
+
+    /** Lets go of the references it took. */
+    void letGo()
+    {
+        for (auto* const handler : std::exchange (held, {}))
+            handler->release();
+    }
+
     // The registrations made, those taken away, and the unregistrations of a handler that the loop had not.
     int registrations = 0, unregistrations = 0, strays = 0;
 
@@ -127,9 +154,19 @@ private:
             }
     }
 
-    std::vector<Watched> handlers, left;
+    void take (Steinberg::FUnknown* handler)
+    {
+        if (!counts)
+            return;
+        handler->addRef();
+        held.push_back (handler);
+    }
+
+    const bool counts;
+    std::vector<Watched> handlers, left, given;
     std::vector<Timer> timers;
-    std::vector<ITimerHandler*> leftTimers;
+    std::vector<ITimerHandler*> leftTimers, givenTimers;
+    std::vector<Steinberg::FUnknown*> held;
     std::function<void()> asUnregistered;
 };
 } // namespace test

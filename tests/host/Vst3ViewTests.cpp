@@ -1111,15 +1111,12 @@ TEST_F (Vst3ViewThreads, EditorsInAHostsRunLoopLeaveItWithWhatTheyRegisteredAndA
             auto& staying = firstLeavesFirst ? second : first;
             EXPECT_TRUE (removed ? leaving.view->removed() == kResultOk : leaving.release (false));
             EXPECT_TRUE (loop.watches());
-            // What a view that has ended registered may not be called late: that host reaches freed memory.
-            if (removed)
-                loop.callTheLeft();
+            loop.callTheLeft();
             EXPECT_TRUE (loop.runUntil ([&, turns = 0]() mutable { return ++turns > 20; }));
 
             EXPECT_EQ (staying.view->removed(), kResultOk);
             EXPECT_FALSE (loop.watches());
-            if (removed)
-                loop.callTheLeft();
+            loop.callTheLeft();
             EXPECT_EQ (loop.strays, 0);
             EXPECT_GT (loop.registrations, 0);
             EXPECT_EQ (loop.unregistrations, loop.registrations);
@@ -1308,6 +1305,37 @@ TEST_F (Vst3ViewExitThreads, AnEditorReleasedAfterTheHostLeftTheModuleEndsBefore
         instance.reset();
         EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; })) << "removed " << removed;
     }
+}
+
+// A host's run loop that calls every handler it was given after the editor has ended, removed or let go of without a
+// removal, and again after the host has left the module, reaches nothing, whether it keeps no count of them or counts
+// and holds them to the end; what the loop was given leaves it with the editor, and no more than that.
+TEST_F (Vst3ViewExitThreads, HandlersThatAHostsRunLoopCallsAfterTheEditorHasEndedCallNothing)
+{
+    for (const bool counts : { false, true })
+        for (const bool removed : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << "counts " << counts << ", removed " << removed);
+            HostRunLoop loop (counts);
+            EditorInModule opened (window, &loop);
+            auto& [module, instance, edited] = opened;
+            ASSERT_TRUE (loop.watches());
+            if (removed)
+            {
+                EXPECT_EQ (edited->view->removed(), kResultOk);
+            }
+            EXPECT_TRUE (edited->release (false));
+            edited.reset();
+            instance.reset();
+            EXPECT_FALSE (loop.watches());
+            EXPECT_EQ (loop.strays, 0);
+            EXPECT_EQ (loop.unregistrations, loop.registrations);
+
+            loop.callEveryOne();
+            module.leave();
+            loop.callEveryOne();
+            loop.letGo();
+        }
 }
 
 // A host that removes the editor, lets go of it and ends its instance in its answer to the editor's own resize, from
