@@ -93,7 +93,8 @@ private:
     /** Keeps `relay` until the module's code goes, with which every call of it would go too. */
     static void retire (RelayLife& relay);
 
-    uint32 shown (long count) const { return static_cast<uint32> (std::max (count + holds, 0L)); }
+    // Its users as the interface answers: the host's, the loop's holds, and the keeping of a kept one.
+    uint32 shown (long count) const { return static_cast<uint32> (std::max (count + holds + (kept ? 1 : 0), 0L)); }
 
     std::mutex life;
     long holds = 1, counted = 0;

@@ -120,11 +120,21 @@ public:
             timer->onTimer();
     }
 
-    /** Lets go of the references it took. */
-    void letGo()
+    /** Lets go of the references it took; says whether each handler's last release answered that it had no users
+        left. */
+    bool letGo()
     {
+        std::vector<std::pair<Steinberg::FUnknown*, Steinberg::uint32>> lastLeft;
         for (auto* const handler : std::exchange (held, {}))
-            handler->release();
+        {
+            const auto left = handler->release();
+            if (const auto known = std::ranges::find (lastLeft, handler, &decltype (lastLeft)::value_type::first);
+                known != lastLeft.end())
+                known->second = left;
+            else
+                lastLeft.emplace_back (handler, left);
+        }
+        return std::ranges::all_of (lastLeft, [] (const auto& last) { return last.second == 0; });
     }
 
     // The registrations made, those taken away, and the unregistrations of a handler that the loop had not.

@@ -1309,7 +1309,7 @@ TEST_F (Vst3ViewExitThreads, AnEditorReleasedAfterTheHostLeftTheModuleEndsBefore
 
 // A host's run loop that calls every handler it was given after the editor has ended, removed or let go of without a
 // removal, and again after the host has left the module, reaches nothing, whether it keeps no count of them or counts
-// and holds them to the end; what the loop was given leaves it with the editor, and no more than that.
+// and holds them to the end, when its last release ends each; what the loop was given leaves it with the editor.
 TEST_F (Vst3ViewExitThreads, HandlersThatAHostsRunLoopCallsAfterTheEditorHasEndedCallNothing)
 {
     for (const bool counts : { false, true })
@@ -1334,7 +1334,8 @@ TEST_F (Vst3ViewExitThreads, HandlersThatAHostsRunLoopCallsAfterTheEditorHasEnde
             loop.callEveryOne();
             module.leave();
             loop.callEveryOne();
-            loop.letGo();
+            // A host that counts ends what it held as it lets go of it.
+            EXPECT_TRUE (loop.letGo());
         }
 }
 
