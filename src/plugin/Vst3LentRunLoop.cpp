@@ -1,5 +1,6 @@
 #include "plugin/Vst3LentRunLoop.h"
 
+#include "core/memory/Lasting.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ public:
     }
 
 private:
-    /** Keeps `relay` until the module's code goes, with which every call of it would go too. */
+    /** Keeps `relay` until the module's statics end, as its code is unloaded or the process exits. */
     static void retire (RelayLife& relay);
 
     // Its users as the interface answers: the host's, the loop's holds, and the keeping of a kept one.
@@ -102,25 +103,45 @@ private:
 };
 
 /** The relays kept for hosts that keep no count of them, one for each of JUCE's handlers that such a host took in a
-    view: nothing calls them and nothing reuses them, and they end as the module's code does. */
+    view: nothing calls them and nothing reuses them, and they end with the module's statics. The keeping itself
+    stays as the process's exit leaves it, as a view may still end on another thread while the statics go: what is
+    kept after they have ended stays with the process. */
 class Kept
 {
 public:
     void add (RelayLife& relay)
     {
         const std::scoped_lock lock (turn);
-        relays.emplace_back (&relay);
+        relays.push_back (&relay);
+    }
+
+    void end()
+    {
+        std::vector<RelayLife*> ending;
+        {
+            const std::scoped_lock lock (turn);
+            ending.swap (relays);
+        }
+        for (auto* const relay : ending)
+            delete relay;
     }
 
 private:
     std::mutex turn;
-    std::vector<std::unique_ptr<RelayLife>> relays;
+    std::vector<RelayLife*> relays;
 };
+
+miniwl::Lasting<Kept> keeping;
+
+// Made after the keeping, and so ended before it would be.
+const struct KeptEnd
+{
+    ~KeptEnd() { keeping.value.end(); }
+} keptEnd;
 
 void RelayLife::retire (RelayLife& relay)
 {
-    static Kept kept;
-    kept.add (relay);
+    keeping.value.add (relay);
 }
 
 /** The host's calls of one of JUCE's handlers, made with SIGPIPE held back, for as long as it is armed with it. */

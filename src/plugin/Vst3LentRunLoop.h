@@ -16,8 +16,8 @@
     One relay per handler, registered with the loop that the host lent as the handler was registered, and
     unregistered from that same loop, once, as the handler is unregistered or as this ends: the host is asked to
     unregister only what it took. A relay whose handler has been unregistered calls it no more until it is
-    registered again, and lives on for as long as this does, for a host that keeps no count and calls it late. A
-    handler may be unregistered in the middle of its own call, as a lost display is in the call that finds it, and
+    registered again, and lives on at least as long as this does, for a host that keeps no count and calls it late.
+    A handler may be unregistered in the middle of its own call, as a lost display is in the call that finds it, and
     end there, as JUCE's do with the last of their users whatever their count: nothing of it is touched once its
     call has returned. The relays hold a reference to their handler while it is registered, and a host that counts
     takes its own references to them, as the interface's rules have it.
@@ -25,7 +25,7 @@
     As this ends, a relay ends with the host's last release, or at once if the host holds none by then. A host's
     loop that took a relay without a reference of its own (its count did not grow as the loop took it), or that
     released it below what it took, may still call it after that, so such a relay outlives this: it calls nothing,
-    is never armed again, and is kept until the module's code is unloaded, with which any call of it would go too.
+    is never armed again, and is kept until the module's statics end, as its code is unloaded or the process exits.
     So what is kept is one small relay for each of JUCE's handlers that such a host took in each view, no more.
 
     It lives as long as the view that owns it: JUCE's view takes a reference each time it asks its frame for the loop
