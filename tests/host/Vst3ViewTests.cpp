@@ -1307,37 +1307,43 @@ TEST_F (Vst3ViewExitThreads, AnEditorReleasedAfterTheHostLeftTheModuleEndsBefore
     }
 }
 
+// Each host in a process of its own: a process that loads the module again and again has the thread checker take a
+// later load's statics for an earlier load's memory.
+class Vst3ViewExitThreadsLate : public Vst3ViewExitThreads, public testing::WithParamInterface<bool>
+{};
+
 // A host's run loop that calls every handler it was given after the editor has ended, removed or let go of without a
 // removal, and again after the host has left the module, reaches nothing, whether it keeps no count of them or counts
 // and holds them to the end, when its last release ends each; what the loop was given leaves it with the editor.
-TEST_F (Vst3ViewExitThreads, HandlersThatAHostsRunLoopCallsAfterTheEditorHasEndedCallNothing)
+TEST_P (Vst3ViewExitThreadsLate, HandlersThatAHostsRunLoopCallsAfterTheEditorHasEndedCallNothing)
 {
-    for (const bool counts : { false, true })
-        for (const bool removed : { true, false })
+    const bool counts = GetParam();
+    for (const bool removed : { true, false })
+    {
+        SCOPED_TRACE (testing::Message() << "counts " << counts << ", removed " << removed);
+        HostRunLoop loop (counts);
+        EditorInModule opened (window, &loop);
+        auto& [module, instance, edited] = opened;
+        ASSERT_TRUE (loop.watches());
+        if (removed)
         {
-            SCOPED_TRACE (testing::Message() << "counts " << counts << ", removed " << removed);
-            HostRunLoop loop (counts);
-            EditorInModule opened (window, &loop);
-            auto& [module, instance, edited] = opened;
-            ASSERT_TRUE (loop.watches());
-            if (removed)
-            {
-                EXPECT_EQ (edited->view->removed(), kResultOk);
-            }
-            EXPECT_TRUE (edited->release (false));
-            edited.reset();
-            instance.reset();
-            EXPECT_FALSE (loop.watches());
-            EXPECT_EQ (loop.strays, 0);
-            EXPECT_EQ (loop.unregistrations, loop.registrations);
-
-            loop.callEveryOne();
-            module.leave();
-            loop.callEveryOne();
-            // A host that counts ends what it held as it lets go of it.
-            EXPECT_TRUE (loop.letGo());
+            EXPECT_EQ (edited->view->removed(), kResultOk);
         }
+        EXPECT_TRUE (edited->release (false));
+        edited.reset();
+        instance.reset();
+        EXPECT_FALSE (loop.watches());
+        EXPECT_EQ (loop.strays, 0);
+        EXPECT_EQ (loop.unregistrations, loop.registrations);
+
+        loop.callEveryOne();
+        module.leave();
+        loop.callEveryOne();
+        // A host that counts ends what it held as it lets go of it.
+        EXPECT_TRUE (loop.letGo());
+    }
 }
+INSTANTIATE_TEST_SUITE_P (KeepingNoCountOrCounting, Vst3ViewExitThreadsLate, testing::Values (false, true));
 
 // A host that removes the editor, lets go of it and ends its instance in its answer to the editor's own resize, from
 // another thread with a lock of its own held that the frame takes to answer, and leaves the module as soon as the
