@@ -2119,7 +2119,9 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
     // the same search takes them within the margin with the peak lower. A very dark cabinet from 38.6 kHz at 192 kHz
     // the ladder brought within the margin with every figure kept on the fold's own bins, lighter above the Nyquist
     // there than the band fold, but 4.5e-4 heavier on these: the fold's bins counted the one across the Nyquist whole,
-    // where the band fold is heaviest and the correction took most.
+    // where the band fold is heaviest and the correction took most. A long very dark one from 40 kHz at 192 kHz the
+    // ladder brought within the margin lighter there than the band fold even with that bin counted by its share, but
+    // 3.2e-4 heavier on these: the correction holds that energy to first order only.
     const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
                                  { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
                                  { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
@@ -2136,7 +2138,8 @@ TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithin
                                  { "an impulse", afterAZero<anImpulse>, 0, 39000, 48000 },
                                  { "an impulse", afterAZero<anImpulse>, 0, 38600, 44100 },
                                  { "a few taps", afterAZero<fewTaps>, 0, 38600, 44100 },
-                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 38600, 192000 } };
+                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 38600, 192000 },
+                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40000, 192000 } };
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
 
@@ -2193,17 +2196,21 @@ TEST (ResampleResponse, MissesTheTopBandsOfADarkCabinetThatStartsWithAZeroSample
     // sixth-octave band within the margin, but missed the response in its 16 and 18 kHz bands by 0.32 and 0.36 of
     // their energy, in magnitude and phase together, where the band fold misses them by under a tenth and by 0.28:
     // its twenty-fourth octaves there lay 4.7 dB apart, and a slot of it blended with the same cabinet from another
-    // rate would comb there.
-    constexpr double fileRate = 39000, sessionRate = 48000, missedShare = 0.1;
+    // rate would comb there. The ladder's first fold, kept in its place, put 1.0e-3 more above the file's Nyquist than
+    // the fold before the top bands were corrected, as these figures measure it (90.3229363, rounded up); a little of
+    // the way towards the held fold puts less there than that, every band missed as before.
+    constexpr double fileRate = 39000, sessionRate = 48000, missedShare = 0.1, earlierAbove = 90.3229363;
     const auto measured = resampled (
         responseOf ({ "a dark cabinet", afterAZero<darkCabinet>, 0, fileRate, sessionRate }), fileRate, sessionRate);
     const auto band = bandFolded (measured, fileRate, sessionRate);
-    const auto ofFold =
-        missedInBands (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate);
+    const auto spectrum = spectrumOf (measured.response, 0, spectrumSize);
+    const auto ofFold = missedInBands (measured, spectrum, fileRate, sessionRate);
     const auto ofBand = missedInBands (measured, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate);
 
     for (std::size_t k = 0; k < ofFold.size(); ++k)
         EXPECT_LE (ofFold[k], std::max (ofBand[k], missedShare)) << "band " << k;
+
+    EXPECT_LE (measure (measured, spectrum, fileRate, sessionRate).aboveNyquist, earlierAbove);
 }
 
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)

@@ -24,9 +24,9 @@
 //    in a second run of the steps it is pressed again holding the lower part of the top bands, that the band fold
 //    still fits, as the bands below are held (RowFold::pressed(), taken()). Where the steps after it keep the ladder's
 //    fold as it is, and that fold puts more above the file's Nyquist than the band fold with the bin across the Nyquist
-//    counted by its share, not whole, the ladder runs once more holding that energy so counted, its fold taken where it
-//    keeps every figure and misses no heard band further than the ladder's first fold or the band fold
-//    (ladderHeldByShare()).
+//    counted by its share, not whole, or on a finer transform, the ladder runs once more holding that energy so
+//    counted, its fold, or the first of a few folds on the way to it, taken where it keeps every figure and misses no
+//    heard band further than the ladder's first fold or the band fold (ladderHeldByShare()).
 // 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
 //    comes later than the band fold, the ladder runs again with the delay of the latest bands held too; where holding
 //    it so costs energy above the Nyquist, a pressed fold that holds it over twice the correction's span may cost none

@@ -26,6 +26,10 @@ constexpr double firstTopWeight = 1.0e-5;
 // the band's energy: 30 dB under it, ten times what the folds so held that lighten a row by what the whole bin misreads
 // add to any band.
 constexpr double heldErrorShare = 1.0e-3;
+// The shares of the way from the ladder's first fold towards the one held by the share of the bin across the Nyquist
+// that are tried, in turn, where that one is not taken, or, read heavier only on the finer transform, before it.
+constexpr double towardsTheHeld[] { 1.0 / 1024, 1.0 / 512, 1.0 / 256, 1.0 / 128, 1.0 / 64, 1.0 / 32,
+                                    1.0 / 16,   1.0 / 8,   1.0 / 4,   1.0 / 2,   3.0 / 4 };
 
 /** The first bin of `binHz` centred on its frequency and a bin wide that lies in part above `nyquist`, and the share
     of it that does: the only bin that lies across it. */
@@ -327,13 +331,34 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
     figure, that energy too, and every other figure as well as `taken` or the band fold, its peak within the higher of
     theirs, and no heard band missed by more than either misses it, in magnitude and phase together, but for a
     thousandth of its energy: so held, a dark cabinet from 39 kHz at 48 kHz came half as heavy above, its bands within
-    the margin, but missed its 16 and 18 kHz bands by a third of their energy. Only where the later steps took
-    nothing: from a fold the ladder so holds they may come to one worse than from its first. */
+    the margin, but missed its 16 and 18 kHz bands by a third of their energy. Where the fold so held misses a band
+    so, or keeps another figure worse, the first of a few folds on the way to it from `taken` (towardsTheHeld) that is
+    no heavier so counted than the band fold, where that keeps them all: the correction holds that energy to first
+    order, and what it adds at second order takes little of the way to take off. That dark cabinet, 1.2e-3 heavier
+    there than the band fold on bins 64 times finer, comes 7.0e-4 lighter a 512th of the way, its worst heard band
+    within 1.5e-3 dB of where it was. Where these bins so counted read `taken` no heavier than the band fold but the
+    finer transform reads it heavier, the same folds are tried first, each read no heavier on both: a long very dark
+    cabinet from 40 kHz at 192 kHz that starts with a zero sample, 3.5e-4 heavier there on bins 64 times finer, comes
+    5.5e-5 lighter part of the way, its worst heard band from 0.50 to 0.56 dB, where the fold so held, lighter
+    still, took it to 0.94 dB. Only where the later steps took nothing: from a fold the ladder so holds they may come
+    to one worse than from its first. */
 std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
 {
-    if (taken.y == band || !keepsFigures (taken, false)
-        || !(aboveByShare (taken.y) > aboveByShare (band) * (1 + heldToleranceShare)))
+    if (taken.y == band || !keepsFigures (taken, false))
         return std::nullopt;
+
+    // A finer transform, which splits the bin across the Nyquist into finerTimes, may read the fold heavier there than
+    // the band fold where this bin counted by its share reads it lighter; so held, the fold must be read on it no
+    // heavier than the band fold too.
+    const bool heavierByShare = aboveByShare (taken.y) > aboveByShare (band) * (1 + heldToleranceShare);
+    const double finerBand = bandOnFiner().above;
+    const bool onlyFiner = !heavierByShare && onFiner (taken.y).above > finerBand;
+
+    if (!heavierByShare && !onlyFiner)
+        return std::nullopt;
+
+    const auto lightOnFiner = [&] (const std::vector<double>& y)
+    { return !onlyFiner || onFiner (y).above <= finerBand; };
 
     auto byShare = ladderFold (nullptr, 0, {}, true);
     const Judged bound { .y = {},
@@ -342,18 +367,63 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
                          .above = taken.above,
                          .beyond = taken.beyond,
                          .peak = std::max (taken.peak, byBand.peak) };
+    const auto ofTaken = heardErrors (taken.y), ofBand = heardErrors (band);
+    const auto keeps = [&] (const Judged& fold)
+    {
+        if (fold.y == band || !keepsFigures (fold, false, true)
+            || !keepsAsWellAsEither (fold, bound, byBand, heardBoundDb, keptTolerance))
+            return false;
 
-    if (byShare.y == band || !keepsFigures (byShare, false, true)
-        || !keepsAsWellAsEither (byShare, bound, byBand, heardBoundDb, keptTolerance))
-        return std::nullopt;
+        const auto errors = heardErrors (fold.y);
 
-    const auto errors = heardErrors (byShare.y), ofTaken = heardErrors (taken.y), ofBand = heardErrors (band);
+        for (std::size_t k = 0; k < errors.size(); ++k)
+            if (errors[k] > std::max (ofTaken[k], ofBand[k]) + heldErrorShare)
+                return false;
 
-    for (std::size_t k = 0; k < errors.size(); ++k)
-        if (errors[k] > std::max (ofTaken[k], ofBand[k]) + heldErrorShare)
+        return true;
+    };
+
+    // The first of a few folds on the way from `taken` towards the one so held that is no heavier so counted than the
+    // band fold, and keeps the rest.
+    const auto blended = [&]() -> std::optional<Judged>
+    {
+        const double byShareBound = aboveByShare (band) * (onlyFiner ? 1 + heldToleranceShare : 1);
+
+        if (byShare.y.size() != taken.y.size()
+            || !(onlyFiner ? onFiner (byShare.y).above < finerBand : aboveByShare (byShare.y) < byShareBound))
             return std::nullopt;
 
-    return byShare;
+        for (const double share : towardsTheHeld)
+        {
+            std::vector<double> y (taken.y.size());
+
+            for (std::size_t i = 0; i < y.size(); ++i)
+                y[i] = taken.y[i] + share * (byShare.y[i] - taken.y[i]);
+
+            if (!(aboveByShare (y) <= byShareBound) || !lightOnFiner (y))
+                continue;
+
+            const Bins ofBlend (fft, y.data(), judged);
+
+            if (auto blend = judge (std::move (y), ofBlend); keeps (blend))
+                return blend;
+
+            break;
+        }
+
+        return std::nullopt;
+    };
+
+    // Where only the finer transform reads it heavier, a little of the way is all it needs; else the fold so held,
+    // and where that moves a heard band too far, most of the way to it is seldom needed.
+    if (onlyFiner)
+        if (auto blend = blended())
+            return blend;
+
+    if (keeps (byShare) && lightOnFiner (byShare.y))
+        return byShare;
+
+    return onlyFiner ? std::nullopt : blended();
 }
 
 /** The ladder's fold, as ladderFold() takes it, with the energy above the Nyquist held and kept on the bins that
