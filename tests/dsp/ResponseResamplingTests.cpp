@@ -1920,11 +1920,17 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedInR
     // A few taps cut to 300 samples from 140 and 150 kHz at 44.1 kHz, 95 and 89 samples: the ladder brings the top
     // heard band from 16 dB to within the margin, but 1.7e-4 and 2.2e-4 samples later than the fold before the top
     // bands were corrected; with their timing held its sets leave too few samples to move the top bands, and the
-    // search over every sample reached only responses of 64. Each row holds that fold's level, shapes and delay, as
-    // these figures measure them, rounded up in their ninth figure.
+    // search over every sample reached only responses of 64. From 118.115 kHz at 44.1 kHz and 134.85 kHz at 48 kHz,
+    // 113 and 107 samples, the search with the band fold's timing found folds these bins time on it, but whose stored
+    // samples bins eight times finer read later or worse shaped than the fold taken, and the fold taken came 4.0e-5
+    // and 1.8e-5 samples later than that earlier fold; aimed inside by what the finer bins read past, with its fine
+    // structure held, the search finds one earlier than it. Each row holds that fold's level, shapes
+    // and delay, as these figures measure them, rounded up in their ninth figure.
     expectHeldFigures ({
         { { "a few taps", fewTaps, 300, 150000, 44100 }, -0.111430590, 0.0944946834, 0.374766158, 0.0329547592 },
         { { "a few taps", fewTaps, 300, 140000, 44100 }, -0.120408203, 0.101007066, 0.420417054, 0.0362798632 },
+        { { "a few taps", fewTaps, 300, 118115, 44100 }, 0.137784933, 0.110351716, 0.477885157, 0.0435814421 },
+        { { "a few taps", fewTaps, 300, 134850, 48000 }, 0.0882172647, 0.0786825882, 0.300268985, 0.0186268304 },
     });
 }
 

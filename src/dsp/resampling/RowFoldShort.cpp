@@ -295,7 +295,8 @@ bool RowFold::keptFinerAndStored (const std::vector<double>& y, const Judged& ta
     out), as it comes out, as it is stored, and stored on bands that count their edges' bins whole and by share; and
     where it does, `kept`, what the short-response search holds those to, brought inside by finerAimTimes as much as
     the furthest reading past each. */
-bool RowFold::aimedInsideFiner (ShortFigures& kept, const std::vector<double>& y, const Judged& taken) const
+bool RowFold::aimedInsideFiner (ShortFigures& kept, const std::vector<double>& y, const Judged& taken,
+                                bool timedAsTheBandFold) const
 {
     double levelDb = 0, shapeDb = 0, wideShapeDb = 0, delay = 0;
     const auto past = [&] (const EdgeFigures& of, const EdgeFigures& ofBand, const EdgeFigures& ofTaken)
@@ -306,7 +307,7 @@ bool RowFold::aimedInsideFiner (ShortFigures& kept, const std::vector<double>& y
             levelDb);
         by (of.miss.shapeDb, std::max (ofBand.miss.shapeDb, ofTaken.miss.shapeDb), shapeDb);
         by (of.miss.wideShapeDb, std::max (ofBand.miss.wideShapeDb, ofTaken.miss.wideShapeDb), wideShapeDb);
-        by (of.delay, std::max (ofBand.delay, ofTaken.delay), delay);
+        by (of.delay, timedAsTheBandFold ? ofBand.delay : std::max (ofBand.delay, ofTaken.delay), delay);
     };
     const auto asEdges = [] (const Judged& judged) { return EdgeFigures { judged.miss, judged.delay }; };
 
@@ -338,7 +339,16 @@ bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& ta
     192 kHz at 176.4 kHz has one that comes a thousandth of a sample earlier than the band fold and keeps its level and
     shapes three times as well. Every sample is bounded by the band fold's peak, and then, where the fold taken peaks
     higher, by its peak; the first sample by both folds'; its stored samples must keep the level, both shapes and the
-    delay no worse than both folds so, as the short-response search's timing fold must. */
+    delay no worse than both folds so, as the short-response search's timing fold must. These bins hold the lowest
+    bands of a response of a hundred samples in a bin or two, and of one longer than heldOnTheseBinsSamples the fold
+    they time on the band fold a finer transform may read later than the fold taken as stored, or worse shaped: few
+    taps cut to 300 samples from 118.115 kHz at 44.1 kHz and from 134.85 kHz at 48 kHz, 113 and 107 samples, kept the
+    fold taken, 4.0e-5 and 1.8e-5 samples later than the fold before the top bands were corrected. There the search
+    runs again, up to finerAims times, its level and shapes aimed inside by finerAimTimes what the finer bins read
+    past both folds (aimedInsideFiner()), its delay inside what they read past the band fold's, and its fine structure
+    held no worse than the fold taken's, or than within what no one hears past the band fold's where that is further,
+    on these bins and on the finer ones; those two come 2.4e-3 and 8.0e-4 samples earlier than that fold, their level
+    and shapes better. */
 std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 {
     if (!(taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
@@ -347,22 +357,62 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
     const double first = std::min (std::abs (band[0]), std::abs (taken.y[0]));
     const double heardDb = std::min (heardBoundDb, taken.miss.heardDb);
+    // A fold aimed further inside must keep the fine structure on the finer transform too, no worse than the fold
+    // taken, or than within what no one hears past the band fold where that is further out; where it does not, what
+    // the search holds it to on these bins is brought inside by finerAimTimes as much as the finer one reads it past.
+    const auto keptFiner = [&] (const std::vector<double>& y, ShortFigures& kept)
+    {
+        auto& on = finerTransform();
+        const auto fineOn = [&] (const std::vector<double>& of)
+        { return fineStructure (on.judge, Bins (on.fft, of.data(), on.judge.judged)); };
+        const auto fine = fineOn (y), ofTaken = fineOn (taken.y), ofBand = withinWhatNoOneHears (fineOn (band));
+        const double pastDb = fine.magnitudeDb - std::max (ofTaken.magnitudeDb, ofBand.magnitudeDb),
+                     pastDelay = fine.delay - std::max (ofTaken.delay, ofBand.delay);
+        kept.fineDb -= finerAimTimes * std::max (pastDb, 0.0);
+        kept.fineDelay -= finerAimTimes * std::max (pastDelay, 0.0);
+        return pastDb <= 0 && pastDelay <= 0;
+    };
     const auto within = [&] (double peak) -> std::optional<std::vector<double>>
     {
-        auto y = shortFold (band, power, reference.re, reference.im, at,
-                            { std::abs (taken.miss.levelDb), taken.miss.shapeDb, taken.miss.wideShapeDb, byBand.delay,
-                              taken.above, first, peak, taken.beyond },
-                            heardDb, false);
+        ShortFigures kept { std::abs (taken.miss.levelDb),
+                            taken.miss.shapeDb,
+                            taken.miss.wideShapeDb,
+                            byBand.delay,
+                            taken.above,
+                            first,
+                            peak,
+                            taken.beyond };
 
-        if (!y)
-            return std::nullopt;
+        for (int aimed = 0; aimed <= finerAims; ++aimed)
+        {
+            auto y = shortFold (band, power, reference.re, reference.im, at, kept, heardDb, false);
 
-        const Bins ofShort (fft, y->data(), judged);
+            if (!y)
+                return std::nullopt;
 
-        if (auto found = judge (std::move (*y), ofShort);
-            timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
-            && std::abs (found.y[0]) <= first && keptAsStored (found.y, taken.y, keptTolerance, keptTolerance))
-            return std::move (found.y);
+            const Bins ofShort (fft, y->data(), judged);
+            const auto found = judge (std::move (*y), ofShort);
+
+            if (timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
+                && std::abs (found.y[0]) <= first && keptAsStored (found.y, taken.y, keptTolerance, keptTolerance)
+                && (aimed == 0 || keptFiner (found.y, kept)))
+                return found.y;
+
+            // The first fold's stored samples, read on the finer bins, decide whether to aim again: the level and
+            // shapes inside the worse of both folds' there, the delay inside the band fold's, which is the aim.
+            const bool past = judged > heldOnTheseBinsSamples && aimedInsideFiner (kept, found.y, taken, true);
+
+            if (aimed == 0)
+            {
+                if (!past)
+                    return std::nullopt;
+
+                const auto fine = withinWhatNoOneHears (fineStructure (judge, ofBand)),
+                           ofTaken = fineStructure (judge, Bins (fft, taken.y.data(), judged));
+                kept.fineDb = std::max (fine.magnitudeDb - fineReadingDb, ofTaken.magnitudeDb);
+                kept.fineDelay = std::max (fine.delay - fineReadingDelay, ofTaken.delay);
+            }
+        }
 
         return std::nullopt;
     };

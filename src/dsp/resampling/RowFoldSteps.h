@@ -205,7 +205,8 @@ private:
     // The short-response search's (RowFoldShort.cpp).
     bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const;
     bool aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const;
-    bool aimedInsideFiner (ShortFigures& kept, const std::vector<double>& y, const Judged& taken) const;
+    bool aimedInsideFiner (ShortFigures& kept, const std::vector<double>& y, const Judged& taken,
+                           bool timedAsTheBandFold = false) const;
 
     const Row& row;
     const Row& whole;
