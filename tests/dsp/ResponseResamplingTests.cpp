@@ -2219,6 +2219,31 @@ TEST (ResampleResponse, MissesTheTopBandsOfADarkCabinetThatStartsWithAZeroSample
     EXPECT_LE (measure (measured, spectrum, fileRate, sessionRate).aboveNyquist, earlierAbove);
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereTheFoldHeldByShareReadsHeavierFiner)
+{
+    // Cabinets that start with a zero sample, a dark and a smooth one from 37 kHz at 44.1 kHz and a few taps from 36
+    // kHz at 88.2 kHz: the ladder's fold held by the share of the bin across the file's Nyquist keeps every figure,
+    // that energy too on the fold's own bins, but the correction holds it to first order only, and these bins read it
+    // 1.1e-6 to 2.7e-5 heavier there than the fold before the top bands were corrected. A little past it on the way
+    // from the ladder's first fold, every figure kept, it reads lighter. Each row's figure is what that earlier fold
+    // put above the Nyquist, as these figures measure it, rounded up in its ninth figure.
+    const ResponseAndFigure cases[] { { { "a dark cabinet", afterAZero<darkCabinet>, 0, 37000, 44100 }, 93.2381800 },
+                                      { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 37000, 44100 },
+                                        1981.92336 },
+                                      { { "a few taps", afterAZero<fewTaps>, 0, 36000, 88200 }, 5190.69969 } };
+
+    for (const auto& [response, earlierAbove] : cases)
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
+                                response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (f.aboveNyquist, earlierAbove) << where;
+    }
+}
+
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)
 {
     // The correction that brings the top bands of a few taps from 140 and 145 kHz at 44.1 kHz within the margin holds

@@ -30,6 +30,8 @@ constexpr double heldErrorShare = 1.0e-3;
 // that are tried, in turn, where that one is not taken, or, read heavier only on the finer transform, before it.
 constexpr double towardsTheHeld[] { 1.0 / 1024, 1.0 / 512, 1.0 / 256, 1.0 / 128, 1.0 / 64, 1.0 / 32,
                                     1.0 / 16,   1.0 / 8,   1.0 / 4,   1.0 / 2,   3.0 / 4 };
+// And those past it, where it is taken but the finer transform reads it heavier than the band fold.
+constexpr double pastTheHeldShares[] { 1 + 1.0 / 64, 1 + 1.0 / 16, 1.25, 1.5, 2 };
 
 /** The first bin of `binHz` centred on its frequency and a bin wide that lies in part above `nyquist`, and the share
     of it that does: the only bin that lies across it. */
@@ -340,8 +342,12 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
     finer transform reads it heavier, the same folds are tried first, each read no heavier on both: a long very dark
     cabinet from 40 kHz at 192 kHz that starts with a zero sample, 3.5e-4 heavier there on bins 64 times finer, comes
     5.5e-5 lighter part of the way, its worst heard band from 0.50 to 0.56 dB, where the fold so held, lighter
-    still, took it to 0.94 dB. Only where the later steps took nothing: from a fold the ladder so holds they may come
-    to one worse than from its first. */
+    still, took it to 0.94 dB. Where the fold so held is taken but the finer transform reads it heavier than the band
+    fold, the first of a few folds a little past it on the same way (pastTheHeldShares) read no heavier on both, where
+    it keeps every figure: a dark and a smooth cabinet from 37 kHz at 44.1 kHz and a few taps from 36 kHz at 88.2 kHz
+    that start with a zero sample, held within a millionth on these bins, read 1.1e-6 to 2.7e-5 heavier than the band
+    fold on bins 8 times finer, and a quarter or a sixteenth past it lighter. Only where the later steps took
+    nothing: from a fold the ladder so holds they may come to one worse than from its first. */
 std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
 {
     if (taken.y == band || !keepsFigures (taken, false))
@@ -420,8 +426,39 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
         if (auto blend = blended())
             return blend;
 
+    // The fold so held, as it is, but where the finer transform reads it heavier than the band fold, the first of a
+    // few folds a little past it on the way from `taken` that is read no heavier on both and keeps every figure.
+    const auto pastTheHeld = [&]() -> std::optional<Judged>
+    {
+        for (const double share : pastTheHeldShares)
+        {
+            std::vector<double> y (taken.y.size());
+
+            for (std::size_t i = 0; i < y.size(); ++i)
+                y[i] = taken.y[i] + share * (byShare.y[i] - taken.y[i]);
+
+            if (!(aboveByShare (y) <= aboveByShare (band)) || !(onFiner (y).above <= finerBand))
+                continue;
+
+            const Bins ofPast (fft, y.data(), judged);
+
+            if (auto past = judge (std::move (y), ofPast); keeps (past))
+                return past;
+
+            break;
+        }
+
+        return std::nullopt;
+    };
+
     if (keeps (byShare) && lightOnFiner (byShare.y))
+    {
+        if (!onlyFiner && byShare.y.size() == taken.y.size() && onFiner (byShare.y).above > finerBand)
+            if (auto past = pastTheHeld())
+                return past;
+
         return byShare;
+    }
 
     return onlyFiner ? std::nullopt : blended();
 }
