@@ -2225,12 +2225,21 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // kHz at 88.2 kHz: the ladder's fold held by the share of the bin across the file's Nyquist keeps every figure,
     // that energy too on the fold's own bins, but the correction holds it to first order only, and these bins read it
     // 1.1e-6 to 2.7e-5 heavier there than the fold before the top bands were corrected. A little past it on the way
-    // from the ladder's first fold, every figure kept, it reads lighter. Each row's figure is what that earlier fold
-    // put above the Nyquist, as these figures measure it, rounded up in its ninth figure.
-    const ResponseAndFigure cases[] { { { "a dark cabinet", afterAZero<darkCabinet>, 0, 37000, 44100 }, 93.2381800 },
-                                      { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 37000, 44100 },
-                                        1981.92336 },
-                                      { { "a few taps", afterAZero<fewTaps>, 0, 36000, 88200 }, 5190.69969 } };
+    // from the ladder's first fold, every figure kept, it reads lighter. Long very dark ones from 39.99 and 40.01 kHz
+    // and from 22.05 and 22.06 kHz at 192 kHz, and a few taps from 32.803 kHz at 44.1 kHz, read 6.5e-6 to 6.1e-4
+    // heavier so held, and lighter only further past it: a few steps of the way fixed in advance reached some of these
+    // rows and not their neighbours. Each row's figure is what that earlier fold put above the Nyquist, as these
+    // figures measure it, rounded up in its ninth figure.
+    const ResponseAndFigure cases[] {
+        { { "a dark cabinet", afterAZero<darkCabinet>, 0, 37000, 44100 }, 93.2381800 },
+        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 37000, 44100 }, 1981.92336 },
+        { { "a few taps", afterAZero<fewTaps>, 0, 36000, 88200 }, 5190.69969 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39990, 192000 }, 77.6138298 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40010, 192000 }, 77.5616450 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 192000 }, 94.0964271 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22060, 192000 }, 93.9638168 },
+        { { "a few taps", afterAZero<fewTaps>, 0, 32803, 44100 }, 4180.83510 },
+    };
 
     for (const auto& [response, earlierAbove] : cases)
     {

@@ -25,7 +25,8 @@
 //    still fits, as the bands below are held (RowFold::pressed(), taken()). Where the steps after it keep the ladder's
 //    fold as it is, and that fold puts more above the file's Nyquist than the band fold with the bin across the Nyquist
 //    counted by its share, not whole, or on a finer transform, the ladder runs once more holding that energy so
-//    counted, its fold, or the first of a few folds on the way to it, taken where it keeps every figure and misses no
+//    counted, its fold, or the fold on the way to it or a little past it that both readings put as far inside the
+//    band fold's energy there as they put the ladder's fold past it, taken where it keeps every figure and misses no
 //    heard band further than the ladder's first fold or the band fold (ladderHeldByShare()).
 // 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
 //    comes later than the band fold, the ladder runs again with the delay of the latest bands held too; where holding

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 // The ladder: the band fold's first samples corrected, by least squares weighed against the energy in each bin, to
@@ -26,12 +27,42 @@ constexpr double firstTopWeight = 1.0e-5;
 // the band's energy: 30 dB under it, ten times what the folds so held that lighten a row by what the whole bin misreads
 // add to any band.
 constexpr double heldErrorShare = 1.0e-3;
-// The shares of the way from the ladder's first fold towards the one held by the share of the bin across the Nyquist
-// that are tried, in turn, where that one is not taken, or, read heavier only on the finer transform, before it.
-constexpr double towardsTheHeld[] { 1.0 / 1024, 1.0 / 512, 1.0 / 256, 1.0 / 128, 1.0 / 64, 1.0 / 32,
-                                    1.0 / 16,   1.0 / 8,   1.0 / 4,   1.0 / 2,   3.0 / 4 };
-// And those past it, where it is taken but the finer transform reads it heavier than the band fold.
-constexpr double pastTheHeldShares[] { 1 + 1.0 / 64, 1 + 1.0 / 16, 1.25, 1.5, 2 };
+// The least a fold on the way from the ladder's first fold through the one held by the share of the bin across the
+// Nyquist is aimed inside the band fold's energy there, as a share of it, for the rounding of the readings along it.
+constexpr double wayInside = 1.0e-9;
+
+/** The least share t >= 0 of a way along which a fold's energy reads e0, e1 and e2 at t = 0, 1 and 2 at which it reads
+    no more than `bound`; none where it comes no lower. The energy of a fold on any bins is a quadratic form of its
+    samples, so along a straight way it is a quadratic in t, and these three readings fix it. */
+std::optional<double> leastShareWithin (double e0, double e1, double e2, double bound)
+{
+    if (e0 <= bound)
+        return 0.0;
+
+    const double c = (e2 - 2 * e1 + e0) / 2, b = e1 - e0 - c, a = e0 - bound;
+
+    if (c == 0)
+        return b < 0 ? std::optional (-a / b) : std::nullopt;
+
+    const double discriminant = b * b - 4 * c * a;
+
+    if (discriminant < 0)
+        return std::nullopt;
+
+    // With a > 0 the roots' product a / c is positive where the quadratic opens upwards, both roots then on one side,
+    // and negative where it opens downwards, one on either side; the least positive root is where it first comes to
+    // the bound.
+    const double q = -0.5 * (b + std::copysign (std::sqrt (discriminant), b));
+    const double r1 = q / c, r2 = a / q;
+
+    if (c > 0)
+    {
+        const double least = std::min (r1, r2);
+        return least > 0 ? std::optional (least) : std::nullopt;
+    }
+
+    return std::max (r1, r2);
+}
 
 /** The first bin of `binHz` centred on its frequency and a bin wide that lies in part above `nyquist`, and the share
     of it that does: the only bin that lies across it. */
@@ -334,19 +365,19 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
     theirs, and no heard band missed by more than either misses it, in magnitude and phase together, but for a
     thousandth of its energy: so held, a dark cabinet from 39 kHz at 48 kHz came half as heavy above, its bands within
     the margin, but missed its 16 and 18 kHz bands by a third of their energy. Where the fold so held misses a band
-    so, or keeps another figure worse, the first of a few folds on the way to it from `taken` (towardsTheHeld) that is
-    no heavier so counted than the band fold, where that keeps them all: the correction holds that energy to first
-    order, and what it adds at second order takes little of the way to take off. That dark cabinet, 1.2e-3 heavier
-    there than the band fold on bins 64 times finer, comes 7.0e-4 lighter a 512th of the way, its worst heard band
-    within 1.5e-3 dB of where it was. Where these bins so counted read `taken` no heavier than the band fold but the
-    finer transform reads it heavier, the same folds are tried first, each read no heavier on both: a long very dark
-    cabinet from 40 kHz at 192 kHz that starts with a zero sample, 3.5e-4 heavier there on bins 64 times finer, comes
-    5.5e-5 lighter part of the way, its worst heard band from 0.50 to 0.56 dB, where the fold so held, lighter
-    still, took it to 0.94 dB. Where the fold so held is taken but the finer transform reads it heavier than the band
-    fold, the first of a few folds a little past it on the same way (pastTheHeldShares) read no heavier on both, where
-    it keeps every figure: a dark and a smooth cabinet from 37 kHz at 44.1 kHz and a few taps from 36 kHz at 88.2 kHz
-    that start with a zero sample, held within a millionth on these bins, read 1.1e-6 to 2.7e-5 heavier than the band
-    fold on bins 8 times finer, and a quarter or a sixteenth past it lighter. Only where the later steps took
+    so, or keeps another figure worse, or where these bins so counted read `taken` no heavier than the band fold but a
+    finer transform reads it heavier, or where the fold so held is taken but the finer transform reads it heavier, the
+    fold on the straight way from `taken` through the fold so held, short of it or past it, at the least share of the
+    way at which both read it as far inside the band fold as they read `taken` past it, where that keeps every figure.
+    The correction holds that energy to first order only, and what it adds at second order takes a little of the way
+    to take off. Along the way the energy is a quadratic in the share, which three readings fix (leastShareWithin());
+    the aim inside leaves room for what bins finer still read past these: aimed at the band fold's readings, a long
+    very dark cabinet from 40 kHz at 192 kHz that starts with a zero sample came 2.3e-5 heavier above than the fold
+    before the top bands were corrected on bins 64 times finer. So aimed, it comes 3.0e-4 lighter there, where the
+    ladder's first fold was 3.5e-4 heavier, its worst heard band from 0.50 to 0.60 dB (the fold so held took it to
+    0.94 dB); from 39.99 and 40.01 kHz, where the fold so held is taken 5.1e-4 to 6.1e-4 heavier there, a little past
+    it comes 9.5e-4 lighter; the dark cabinet from 39 kHz, 1.2e-3 heavier, 1.3e-3 lighter, its worst heard band within
+    2e-3 dB of where it was. Only where the later steps took
     nothing: from a fold the ladder so holds they may come to one worse than from its first. */
 std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
 {
@@ -389,78 +420,65 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
         return true;
     };
 
-    // The first of a few folds on the way from `taken` towards the one so held that is no heavier so counted than the
-    // band fold, and keeps the rest.
-    const auto blended = [&]() -> std::optional<Judged>
+    // The fold at the least share of the way from `taken` through the one so held, short of it or past it, at which
+    // both these bins counting the bin across the Nyquist by its share and the finer transform read it as far inside
+    // the band fold as they read `taken` past it, where it keeps every figure.
+    const auto leastOnTheWay = [&]() -> std::optional<Judged>
     {
-        const double byShareBound = aboveByShare (band) * (onlyFiner ? 1 + heldToleranceShare : 1);
-
-        if (byShare.y.size() != taken.y.size()
-            || !(onlyFiner ? onFiner (byShare.y).above < finerBand : aboveByShare (byShare.y) < byShareBound))
+        if (byShare.y.size() != taken.y.size())
             return std::nullopt;
 
-        for (const double share : towardsTheHeld)
+        const auto along = [&] (double share)
         {
             std::vector<double> y (taken.y.size());
 
             for (std::size_t i = 0; i < y.size(); ++i)
                 y[i] = taken.y[i] + share * (byShare.y[i] - taken.y[i]);
 
-            if (!(aboveByShare (y) <= byShareBound) || !lightOnFiner (y))
-                continue;
+            return y;
+        };
+        const auto twice = along (2);
+        const double shareBound = aboveByShare (band), byShareOfTaken = aboveByShare (taken.y),
+                     finerOfTaken = onFiner (taken.y).above;
+        const auto inside = [] (double bound, double of) { return bound - std::max (of - bound, bound * wayInside); };
+        const auto byShareAt = leastShareWithin (byShareOfTaken, aboveByShare (byShare.y), aboveByShare (twice),
+                                                 inside (shareBound, byShareOfTaken));
+        const auto finerAt = leastShareWithin (finerOfTaken, onFiner (byShare.y).above, onFiner (twice).above,
+                                               inside (finerBand, finerOfTaken));
 
-            const Bins ofBlend (fft, y.data(), judged);
+        if (!byShareAt || !finerAt)
+            return std::nullopt;
 
-            if (auto blend = judge (std::move (y), ofBlend); keeps (blend))
-                return blend;
+        auto y = along (std::max (*byShareAt, *finerAt));
 
-            break;
-        }
+        if (!(aboveByShare (y) <= shareBound) || !(onFiner (y).above <= finerBand))
+            return std::nullopt;
+
+        const Bins ofWay (fft, y.data(), judged);
+
+        if (auto way = judge (std::move (y), ofWay); keeps (way))
+            return way;
 
         return std::nullopt;
     };
 
-    // Where only the finer transform reads it heavier, a little of the way is all it needs; else the fold so held,
-    // and where that moves a heard band too far, most of the way to it is seldom needed.
+    // Where only the finer transform reads it heavier, a little of the way is all it needs.
     if (onlyFiner)
-        if (auto blend = blended())
-            return blend;
+        if (auto way = leastOnTheWay())
+            return way;
 
-    // The fold so held, as it is, but where the finer transform reads it heavier than the band fold, the first of a
-    // few folds a little past it on the way from `taken` that is read no heavier on both and keeps every figure.
-    const auto pastTheHeld = [&]() -> std::optional<Judged>
-    {
-        for (const double share : pastTheHeldShares)
-        {
-            std::vector<double> y (taken.y.size());
-
-            for (std::size_t i = 0; i < y.size(); ++i)
-                y[i] = taken.y[i] + share * (byShare.y[i] - taken.y[i]);
-
-            if (!(aboveByShare (y) <= aboveByShare (band)) || !(onFiner (y).above <= finerBand))
-                continue;
-
-            const Bins ofPast (fft, y.data(), judged);
-
-            if (auto past = judge (std::move (y), ofPast); keeps (past))
-                return past;
-
-            break;
-        }
-
-        return std::nullopt;
-    };
-
+    // The fold so held, as it is, but where the finer transform reads it heavier than the band fold, a little past it.
     if (keeps (byShare) && lightOnFiner (byShare.y))
     {
-        if (!onlyFiner && byShare.y.size() == taken.y.size() && onFiner (byShare.y).above > finerBand)
-            if (auto past = pastTheHeld())
-                return past;
+        if (!onlyFiner && onFiner (byShare.y).above > finerBand)
+            if (auto way = leastOnTheWay())
+                return way;
 
         return byShare;
     }
 
-    return onlyFiner ? std::nullopt : blended();
+    // Where the fold so held misses a heard band too far, part of the way to it.
+    return onlyFiner ? std::nullopt : leastOnTheWay();
 }
 
 /** The ladder's fold, as ladderFold() takes it, with the energy above the Nyquist held and kept on the bins that
