@@ -8,7 +8,9 @@
 #include "dsp/resampling/StoredTiming.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 
@@ -306,6 +308,16 @@ double RowFold::storedBandDelay() const
     return *on.bandDelay;
 }
 
+bool StepFolds::sameBits (const Judged& a, const Judged& b)
+{
+    const auto same = [] (double x, double y)
+    { return std::bit_cast<std::uint64_t> (x) == std::bit_cast<std::uint64_t> (y); };
+    return std::ranges::equal (a.y, b.y, same) && same (a.miss.heardDb, b.miss.heardDb)
+           && same (a.miss.levelDb, b.miss.levelDb) && same (a.miss.shapeDb, b.miss.shapeDb)
+           && same (a.miss.wideShapeDb, b.miss.wideShapeDb) && same (a.delay, b.delay) && same (a.above, b.above)
+           && same (a.beyond, b.beyond) && same (a.peak, b.peak);
+}
+
 /** The fold that steps 2-4 come to, in turn: the ladder, the timing search, the pressed passes, the pass near the
     line, the steps against the energy above the Nyquist, the search with every figure held and the search over the
     head on its forms; where that fold still comes later than the band fold, the timed fold that the timing search
@@ -467,10 +479,15 @@ Judged RowFold::stepped()
     nearer than that, stays. */
 Judged RowFold::afterTheTiming (const Judged& timed)
 {
+    // The searches read nothing of the row's state but the fold they are handed, so where they are handed one they
+    // have searched from, in either run of the steps, they come to what they came to then.
     const auto after = [this] (Judged pressed)
     {
-        return headSearched (searchedWithWholeEdgesAsStored (
-            searchedWithEveryFigureHeld (lighterAboveNyquist (nearTheLine (std::move (pressed))))));
+        auto found = everyFigureHeldFolds (lighterAboveNyquist (nearTheLine (std::move (pressed))), [this] (Judged fold)
+                                           { return searchedWithEveryFigureHeld (std::move (fold)); });
+        found = wholeEdgesFolds (std::move (found),
+                                 [this] (Judged fold) { return searchedWithWholeEdgesAsStored (std::move (fold)); });
+        return headFolds (std::move (found), [this] (Judged fold) { return headSearched (std::move (fold)); });
     };
     auto pressed = pressedPasses (timed);
     const bool pressedTook = pressed.y != timed.y;

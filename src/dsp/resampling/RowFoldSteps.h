@@ -45,6 +45,33 @@ constexpr double nearLineDb = 0.99, nearLineShare = 1.01;
 constexpr int finerTimes = 8;
 constexpr double finerLineDb = 0.997;
 
+/** The folds that one step, whose fold depends on nothing but the fold it is handed, came to, each with the fold it
+    was handed. The run of the steps that holds the bins the band fold fits most often hands the searches after the
+    passes the very fold that the first run handed them, and each of those searches may take seconds. A fold handed
+    counts as the same only bit for bit, every sample and every figure, so what comes back is what the step itself
+    would come to again; a step that comes to the fold it was handed keeps that one alone. */
+class StepFolds
+{
+public:
+    template <typename Step>
+    Judged operator() (Judged taken, Step&& step)
+    {
+        for (const auto& [from, to] : folds)
+            if (sameBits (from, taken))
+                return to ? *to : std::move (taken);
+
+        auto to = step (Judged (taken));
+        const bool asHanded = sameBits (to, taken);
+        folds.emplace_back (std::move (taken), asHanded ? std::nullopt : std::optional<Judged> (to));
+        return to;
+    }
+
+private:
+    static bool sameBits (const Judged& a, const Judged& b);
+
+    std::vector<std::pair<Judged, std::optional<Judged>>> folds;
+};
+
 /** The fold of one row, step by step: what every step shares, the band fold and its figures and the weights of the
     bins, is worked out once. */
 class RowFold
@@ -237,5 +264,7 @@ private:
     std::optional<Judged> unheldPassesFrom; // the fold the pressed passes start from, where no step holds those bins
     std::optional<Judged> timedOverThePeak; // the timing search's, for timedThroughTheSteps()
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
+    // What the searches after the pressed passes came to, each from the folds handed to it (afterTheTiming()).
+    StepFolds everyFigureHeldFolds, wholeEdgesFolds, headFolds;
 };
 } // namespace dsp1d::ResponseFold
