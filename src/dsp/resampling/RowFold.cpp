@@ -214,21 +214,36 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
                                               double beyondBound,
                                               const std::function<bool (const Judged&, bool)>& heldKeeps)
 {
-    auto found = pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights }, held, marginDb, throughout,
-                              keeps, beyondBound, pressedMemory);
+    // Until a step of the held run takes a fold that holds those bins, that run is the first over again, bit for bit,
+    // and asks for the first run's pressed folds in the same order: it takes each as that run found it.
+    const auto asked = pressedAsked++;
+    const bool asInTheFirstRun = holdingTheFitted && !heldTheFitted && asked < pressedInTheFirstRun.size();
+    auto found = asInTheFirstRun ? pressedInTheFirstRun[asked]
+                                 : pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights }, held,
+                                                marginDb, throughout, keeps, beyondBound, pressedMemory);
+
+    if (!holdingTheFitted)
+        pressedInTheFirstRun.push_back (found);
+
     const auto fineOfBand = fineStructure (judge, ofBand);
     const auto keepsTheFine = [&] (const Judged& fold)
     { return keepsTheFineStructure (fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)), fineOfBand); };
 
-    if (!holdingTheFitted || (found && keepsTheFine (found->fold)))
+    if (found && keepsTheFine (found->fold))
         return found;
 
-    const auto& asked = heldKeeps ? heldKeeps : keeps;
+    if (!holdingTheFitted)
+    {
+        fittedMayBeHeld = true;
+        return found;
+    }
+
+    const auto& asks = heldKeeps ? heldKeeps : keeps;
     auto fitted = pressedDown (
         { judge, fft, band, ofBand, byBand.above, level, weights, lowWeight }, held, marginDb, throughout,
         [&] (const Judged& candidate, bool asWellAsTaken)
         {
-            return asked (candidate, asWellAsTaken)
+            return asks (candidate, asWellAsTaken)
                    && keptAsStored (candidate.y, found ? found->fold.y : band, keptTolerance, keptTolerance);
         },
         beyondBound, heldPressedMemory);
@@ -328,6 +343,9 @@ Judged RowFold::taken()
     // The steps run first without folds that hold the bins the band fold fits; only where the fold they come to moves
     // the fine structure further than the band fold does, or than no one hears, do they run again holding them.
     holdingTheFitted = false;
+    fittedMayBeHeld = false;
+    pressedInTheFirstRun.clear();
+    pressedAsked = 0;
     auto asBefore = stepped();
     holdingTheFitted = true;
     const auto fineOf = [this] (const Judged& fold)
@@ -338,8 +356,14 @@ Judged RowFold::taken()
     if (keepsTheFineStructure (fineAsBefore, fineOfBandFold))
         return asBefore;
 
+    // Until a step takes a fold that holds them, the held run is the first run over again, bit for bit: where no step
+    // of the first run came to where it would try such a fold, none of the held run can, and it comes to theirs.
+    if (!fittedMayBeHeld)
+        return asBefore;
+
     heldTheFitted = false;
     timedOverThePeak.reset();
+    pressedAsked = 0;
     auto held = stepped();
 
     if (!heldTheFitted)

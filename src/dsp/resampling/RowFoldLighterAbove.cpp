@@ -42,12 +42,21 @@ FineStructure fineOf (const FoldJudge& judge, FFTKernel<double>& fft, const std:
 Judged RowFold::lighterAboveNyquist (Judged taken)
 {
     const auto fineOfTaken = fineOf (judge, fft, taken.y);
-    auto free = lighterAboveNyquist (taken, false);
+    // The steps read nothing of the row's state but the fold they are handed, and the held run of the steps most often
+    // hands them the fold the first run did: where they have stepped from it, they come to what they came to then.
+    auto free = freeStepsFolds (taken, [this] (Judged fold) { return lighterAboveNyquist (std::move (fold), false); });
 
-    if (!holdingTheFitted || keepsTheFineStructure (fineOf (judge, fft, free.y), fineOfTaken))
+    if (keepsTheFineStructure (fineOf (judge, fft, free.y), fineOfTaken))
         return free;
 
-    auto held = lighterAboveNyquist (std::move (taken), true);
+    if (!holdingTheFitted)
+    {
+        fittedMayBeHeld = true;
+        return free;
+    }
+
+    auto held = heldStepsFolds (std::move (taken),
+                                [this] (Judged fold) { return lighterAboveNyquist (std::move (fold), true); });
 
     if (!(held.above <= std::max (free.above, byBand.above * (1 + heldToleranceShare))))
         return free;

@@ -261,10 +261,17 @@ private:
     PressedMemory heldPressedMemory;        // and those that hold the bins the band fold fits
     bool holdingTheFitted = true;           // whether the steps may hold them (RowFold::pressed(), lighterAbove)
     bool heldTheFitted = false;             // whether a step took a fold that holds them
+    bool fittedMayBeHeld = false;           // whether a step that does not hold them would have tried a fold that does
     std::optional<Judged> unheldPassesFrom; // the fold the pressed passes start from, where no step holds those bins
     std::optional<Judged> timedOverThePeak; // the timing search's, for timedThroughTheSteps()
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
-    // What the searches after the pressed passes came to, each from the folds handed to it (afterTheTiming()).
-    StepFolds everyFigureHeldFolds, wholeEdgesFolds, headFolds;
+    // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
+    // lighterAboveNyquist()).
+    StepFolds everyFigureHeldFolds, wholeEdgesFolds, headFolds, freeStepsFolds, heldStepsFolds;
+
+    // The pressed folds of the first run of the steps, in the order its steps asked for them, and how many the run of
+    // the steps under way has asked for (RowFold::pressed()).
+    std::vector<std::optional<PressedFound>> pressedInTheFirstRun;
+    std::size_t pressedAsked = 0;
 };
 } // namespace dsp1d::ResponseFold
