@@ -5,7 +5,9 @@
 #include "dsp/resampling/LightestStep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -172,7 +174,7 @@ RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack,
     W Re (T exp (i m theta)), the inverse transforms of W and of W T. T moves the top bands to the response's magnitude
     at the band fold's level, with the phase the fold has there, and a few times again with the phase that the
     correction leaves. */
-Judged RowFold::correctedAt (double topWeight, const Held& held)
+Judged RowFold::correctedAt (double topWeight, const Held& held, std::vector<double>* change)
 {
     const int span = held.numCorrected;
 
@@ -225,9 +227,12 @@ Judged RowFold::correctedAt (double topWeight, const Held& held)
             targets.back() = -added / held.aboveSlope;
         }
 
-        y = withCorrection (
-            band, correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span), targets));
+        auto solved = correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span), targets);
+        y = withCorrection (band, solved);
         ofFold = Bins (fft, y.data(), judged);
+
+        if (change != nullptr)
+            *change = std::move (solved);
     }
 
     if (!allFinite (y))
@@ -251,14 +256,41 @@ bool RowFold::keepsFigures (const Judged& fold, bool timed, bool byShare) const
            && above <= byBand.above * (1 + heldToleranceShare);
 }
 
+RowFold::LadderTried& RowFold::ladderTried (bool timed, double timingSlack,
+                                            const std::vector<std::pair<int, double>>& heldSamples, bool byShare)
+{
+    const auto same = [] (double a, double b)
+    { return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b); };
+    const auto sameSamples = [&] (const std::vector<std::pair<int, double>>& a)
+    {
+        return std::ranges::equal (a, heldSamples,
+                                   [&] (const auto& x, const auto& y)
+                                   { return x.first == y.first && same (x.second, y.second); });
+    };
+
+    for (const auto& of : laddersTried)
+        if (of->timed == timed && of->byShare == byShare && same (of->timingSlack, timingSlack)
+            && sameSamples (of->heldSamples))
+            return *of;
+
+    auto held = heldSetsFor (timed, timingSlack, heldSamples, byShare);
+    const auto sets = held.sets.size();
+    laddersTried.push_back (
+        std::make_unique<LadderTried> (LadderTried { timed, byShare, timingSlack, heldSamples, std::move (held),
+                                                     std::vector<std::vector<std::optional<LadderStep>>> (
+                                                         sets, std::vector<std::optional<LadderStep>> (topSteps)) }));
+    return *laddersTried.back();
+}
+
 /** The ladder of weights of the top bands for each set of constraints of a search; each step's fold is found once, for
-    every search of it. */
+    every search with the same terms (RowFold::ladderTried()). */
 class RowFold::Ladder
 {
 public:
-    Ladder (RowFold& fold, const std::vector<Held>& heldSets, bool timed, bool byShare)
+    Ladder (RowFold& fold, LadderTried& kept, bool timed, bool byShare)
         : fold (fold),
-          heldSets (heldSets),
+          kept (kept),
+          heldSets (kept.held.sets),
           timed (timed),
           byShare (byShare),
           tried (heldSets.size(), std::vector<std::optional<Judged>> (topSteps))
@@ -286,8 +318,27 @@ private:
     {
         auto& found = tried[set][static_cast<std::size_t> (step)];
 
-        if (!found)
-            found = fold.correctedAt (std::ldexp (firstTopWeight, step), heldSets[set]);
+        if (found)
+            return *found;
+
+        // A fold that a search with the same terms found before comes back as it was: its samples are the band fold's
+        // with the same change, and its figures those they had then.
+        auto& keptStep = kept.steps[set][static_cast<std::size_t> (step)];
+
+        if (keptStep)
+        {
+            found = keptStep->figures;
+            found->y = keptStep->change ? withCorrection (fold.band, *keptStep->change) : fold.band;
+            return *found;
+        }
+
+        std::vector<double> change;
+        found = fold.correctedAt (std::ldexp (firstTopWeight, step), heldSets[set], &change);
+        keptStep = LadderStep { .change = std::nullopt, .figures = *found };
+        keptStep->figures.y.clear();
+
+        if (!change.empty())
+            keptStep->change = std::move (change);
 
         return *found;
     }
@@ -333,6 +384,7 @@ private:
     }
 
     RowFold& fold;
+    LadderTried& kept;
     const std::vector<Held>& heldSets;
     const bool timed, byShare;
     std::vector<std::vector<std::optional<Judged>>> tried;
@@ -487,8 +539,9 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
                             const std::vector<std::pair<int, double>>& heldSamples, bool byShare)
 {
     const bool timed = untimed != nullptr;
-    const auto [heldSets, bandsHeld] = heldSetsFor (timed, timingSlack, heldSamples, byShare);
-    Ladder ladder (*this, heldSets, timed, byShare);
+    auto& terms = ladderTried (timed, timingSlack, heldSamples, byShare);
+    const auto& [heldSets, bandsHeld] = terms.held;
+    Ladder ladder (*this, terms, timed, byShare);
     std::optional<Judged>* fold = ladder.chosen();
 
     // Where even the least a correction can put above the Nyquist with the top bands so pressed is more than the band

@@ -199,7 +199,30 @@ private:
 
     HeldSets heldSetsFor (bool timed, double timingSlack, const std::vector<std::pair<int, double>>& heldSamples,
                           bool byShare) const;
-    Judged correctedAt (double topWeight, const Held& held);
+    Judged correctedAt (double topWeight, const Held& held, std::vector<double>* change = nullptr);
+
+    /** A fold of the ladder as it keeps it from one search to the next: the change it makes to the band fold's samples
+        1 .. M, none where it keeps the band fold, and its figures. */
+    struct LadderStep
+    {
+        std::optional<std::vector<double>> change;
+        Judged figures; // without its samples
+    };
+
+    /** The constraints of each search of the ladder with the same terms, which they alone decide, and every fold that
+        a search under them tried, step by step: a search with those terms again, as the held run of the steps or the
+        timing search asks for, finds each fold of the ladder as it was found. */
+    struct LadderTried
+    {
+        bool timed, byShare;
+        double timingSlack;
+        std::vector<std::pair<int, double>> heldSamples;
+        HeldSets held;
+        std::vector<std::vector<std::optional<LadderStep>>> steps;
+    };
+
+    LadderTried& ladderTried (bool timed, double timingSlack, const std::vector<std::pair<int, double>>& heldSamples,
+                              bool byShare);
     bool keepsFigures (const Judged& fold, bool timed, bool byShare = false) const;
     Judged ladderFold (const Judged* untimed, double timingSlack,
                        const std::vector<std::pair<int, double>>& heldSamples, bool byShare);
@@ -268,6 +291,7 @@ private:
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
     StepFolds everyFigureHeldFolds, wholeEdgesFolds, headFolds, freeStepsFolds, heldStepsFolds;
+    std::vector<std::unique_ptr<LadderTried>> laddersTried;
 
     // The pressed folds of the first run of the steps, in the order its steps asked for them, and how many the run of
     // the steps under way has asked for (RowFold::pressed()).
