@@ -325,12 +325,17 @@ double RowFold::storedBandDelay() const
 
 bool StepFolds::sameBits (const Judged& a, const Judged& b)
 {
+    // Bound member by member, so that a figure added to a fold or to its miss cannot be left out of the match: the
+    // bindings then no longer compile.
     const auto same = [] (double x, double y)
     { return std::bit_cast<std::uint64_t> (x) == std::bit_cast<std::uint64_t> (y); };
-    return std::ranges::equal (a.y, b.y, same) && same (a.miss.heardDb, b.miss.heardDb)
-           && same (a.miss.levelDb, b.miss.levelDb) && same (a.miss.shapeDb, b.miss.shapeDb)
-           && same (a.miss.wideShapeDb, b.miss.wideShapeDb) && same (a.delay, b.delay) && same (a.above, b.above)
-           && same (a.beyond, b.beyond) && same (a.peak, b.peak);
+    const auto& [ay, aMiss, aDelay, aAbove, aBeyond, aPeak] = a;
+    const auto& [by, bMiss, bDelay, bAbove, bBeyond, bPeak] = b;
+    const auto& [aHeard, aLevel, aShape, aWide] = aMiss;
+    const auto& [bHeard, bLevel, bShape, bWide] = bMiss;
+    return std::ranges::equal (ay, by, same) && same (aHeard, bHeard) && same (aLevel, bLevel) && same (aShape, bShape)
+           && same (aWide, bWide) && same (aDelay, bDelay) && same (aAbove, bAbove) && same (aBeyond, bBeyond)
+           && same (aPeak, bPeak);
 }
 
 /** The fold that steps 2-4 come to, in turn: the ladder, the timing search, the pressed passes, the pass near the
@@ -503,8 +508,10 @@ Judged RowFold::stepped()
     nearer than that, stays. */
 Judged RowFold::afterTheTiming (const Judged& timed)
 {
-    // The searches read nothing of the row's state but the fold they are handed, so where they are handed one they
-    // have searched from, in either run of the steps, they come to what they came to then.
+    // The searches read the fold they are handed and, of the row, only what is fixed once they first ask for it (the
+    // band fold and its figures, the weights, the finer transform); never which run of the steps this is or what a
+    // step before them took. So where they are handed one they have searched from, in either run of the steps, they
+    // come to what they came to then.
     const auto after = [this] (Judged pressed)
     {
         auto found = everyFigureHeldFolds (lighterAboveNyquist (nearTheLine (std::move (pressed))), [this] (Judged fold)

@@ -42,7 +42,8 @@ FineStructure fineOf (const FoldJudge& judge, FFTKernel<double>& fft, const std:
 Judged RowFold::lighterAboveNyquist (Judged taken)
 {
     const auto fineOfTaken = fineOf (judge, fft, taken.y);
-    // The steps read nothing of the row's state but the fold they are handed, and the held run of the steps most often
+    // The steps read the fold they are handed and, of the row, only what is fixed once they first ask for it (as the
+    // searches after them, RowFold::afterTheTiming()), and the held run of the steps most often
     // hands them the fold the first run did: where they have stepped from it, they come to what they came to then.
     auto free = freeStepsFolds (taken, [this] (Judged fold) { return lighterAboveNyquist (std::move (fold), false); });
 
