@@ -234,9 +234,9 @@ struct ReadingForms
     std::size_t levelled = 0;
 };
 
-/** The forms of every reading on one judge's transform, where the fold's samples 1 .. M are the head: each bin's part
-    of each form is found once for all of them. */
-void formsOnOneTransform (const std::vector<double>& start, int M, const std::vector<const HeadReading*>& on,
+/** The forms of every reading on one judge's transform, where the fold's M samples from `from` (0 or 1) are the head:
+    each bin's part of each form is found once for all of them. */
+void formsOnOneTransform (const std::vector<double>& start, int from, int M, const std::vector<const HeadReading*>& on,
                           std::vector<ReadingForms*>& into)
 {
     const auto& judge = *on.front()->judge;
@@ -245,7 +245,7 @@ void formsOnOneTransform (const std::vector<double>& start, int M, const std::ve
     const auto last = judge.bins() - 1;
 
     auto fixed = start;
-    std::fill (fixed.begin() + 1, fixed.begin() + 1 + M, 0.0);
+    std::fill (fixed.begin() + from, fixed.begin() + from + M, 0.0);
     const Bins Y (fft, fixed.data(), judge.judged);
     const auto& R = judge.reference;
 
@@ -273,13 +273,18 @@ void formsOnOneTransform (const std::vector<double>& start, int M, const std::ve
     energies.push_back ({ std::min (firstBeyond, last), last });
 
     const auto Mu = static_cast<std::size_t> (M);
+    const auto offset = static_cast<std::size_t> (from);
+
+    // The head's n-th sample (n from 1) is sample n - 1 + from of the fold: with the first sample in it, the first
+    // term is not turned.
+    const auto turnsAt = [from] (std::size_t n) { return n > 1 || from > 0; };
     const auto turnsOf = [&] (std::size_t k)
     {
         const double theta = 2 * std::numbers::pi * static_cast<double> (k) / N;
         return std::pair { std::cos (theta), -std::sin (theta) };
     };
 
-    // Bin k adds |Y|^2 and Re (conj (Y) e^{-i theta n}) for n = 1 .. M.
+    // Bin k adds |Y|^2 and Re (conj (Y) e^{-i theta n}) for each sample n of the head.
     const auto energySums = rangeSums (energies, Mu + 1,
                                        [&] (std::size_t k, double* out)
                                        {
@@ -289,14 +294,18 @@ void formsOnOneTransform (const std::vector<double>& start, int M, const std::ve
 
                                            for (std::size_t n = 1; n <= Mu; ++n)
                                            {
-                                               const double r = zr * cr - zi * ci;
-                                               zi = zr * ci + zi * cr;
-                                               zr = r;
+                                               if (turnsAt (n))
+                                               {
+                                                   const double r = zr * cr - zi * ci;
+                                                   zi = zr * ci + zi * cr;
+                                                   zr = r;
+                                               }
+
                                                out[n] += zr;
                                            }
                                        });
 
-    // Bin k adds Y conj (R) and e^{-i theta n} conj (R) for n = 1 .. M.
+    // Bin k adds Y conj (R) and e^{-i theta n} conj (R) for each sample n of the head.
     const auto crossSums = rangeSums (crosses, 2 * Mu + 2,
                                       [&] (std::size_t k, double* out)
                                       {
@@ -307,9 +316,13 @@ void formsOnOneTransform (const std::vector<double>& start, int M, const std::ve
 
                                           for (std::size_t n = 1; n <= Mu; ++n)
                                           {
-                                              const double r = zr * cr - zi * ci;
-                                              zi = zr * ci + zi * cr;
-                                              zr = r;
+                                              if (turnsAt (n))
+                                              {
+                                                  const double r = zr * cr - zi * ci;
+                                                  zi = zr * ci + zi * cr;
+                                                  zr = r;
+                                              }
+
                                               out[2 * n] += zr;
                                               out[2 * n + 1] += zi;
                                           }
@@ -361,8 +374,8 @@ void formsOnOneTransform (const std::vector<double>& start, int M, const std::ve
 
             for (std::size_t n = 0; n < Mu; ++n)
             {
-                re += start[n + 1] * cross.pRe[n];
-                im += start[n + 1] * cross.pIm[n];
+                re += start[n + offset] * cross.pRe[n];
+                im += start[n + offset] * cross.pIm[n];
             }
 
             // Each band comes no later than the later of its delay in the start and the bound less twice as far as
@@ -390,11 +403,15 @@ void formsOnOneTransform (const std::vector<double>& start, int M, const std::ve
 
                 for (std::size_t n = 0; n < Mu; ++n)
                 {
-                    const double r = zr * cr - zi * ci;
-                    zi = zr * ci + zi * cr;
-                    zr = r;
+                    if (turnsAt (n + 1))
+                    {
+                        const double r = zr * cr - zi * ci;
+                        zi = zr * ci + zi * cr;
+                        zr = r;
+                    }
+
                     moved.p[j][n] = zr;
-                    moved.off[j] -= zr * start[n + 1];
+                    moved.off[j] -= zr * start[n + offset];
                 }
             }
 
@@ -724,7 +741,7 @@ class StepProgramme
 {
 public:
     StepProgramme (const Point& point, const std::vector<double>& W, const std::vector<Constraint>& held, double region,
-                   double peak, double nu)
+                   double peak, double firstPeak, double nu)
         : point (point), Mu (point.x.size()), isRow (held.size())
     {
         const double violation = point.violation();
@@ -737,8 +754,9 @@ public:
             std::copy (W.begin() + static_cast<std::ptrdiff_t> (n * Mu),
                        W.begin() + static_cast<std::ptrdiff_t> ((n + 1) * Mu),
                        We.begin() + static_cast<std::ptrdiff_t> (n * Me));
-            le.push_back (std::max (-region, -peak - point.x[n]));
-            ue.push_back (std::max (std::min (region, peak - point.x[n]), le.back()));
+            const double most = n == 0 ? firstPeak : peak;
+            le.push_back (std::max (-region, -most - point.x[n]));
+            ue.push_back (std::max (std::min (region, most - point.x[n]), le.back()));
         }
 
         We[Me * Me - 1] = elasticCurvature;
@@ -898,14 +916,20 @@ std::optional<Point> descended (const Programme& programme, const Point& point, 
 } // namespace
 
 std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, int mostSteps, double peak,
-                                             const std::vector<HeadReading>& readings, std::size_t lightened)
+                                             const std::vector<HeadReading>& readings, std::size_t lightened,
+                                             bool firstToo)
 {
     if (M < 1 || static_cast<std::size_t> (M) + 1 > start.size() || lightened >= readings.size())
         return {};
 
     for (std::size_t n = 0; n < start.size(); ++n)
-        if ((n < 1 || n > static_cast<std::size_t> (M)) && std::abs (start[n]) > peak)
+        if ((n > static_cast<std::size_t> (M) || (n < 1 && !firstToo)) && std::abs (start[n]) > peak)
             return {};
+
+    // With the first sample, the head is samples 0 .. M, the first never brought above its magnitude in `start`.
+    const int from = firstToo ? 0 : 1;
+    const int headLength = M + 1 - from;
+    const double firstPeak = firstToo ? std::min (std::abs (start[0]), peak) : peak;
 
     // The forms, a transform at a time.
     std::vector<ReadingForms> forms (readings.size());
@@ -919,13 +943,13 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
     }
 
     for (auto& [judge, of] : byJudge)
-        formsOnOneTransform (start, M, of.first, of.second);
+        formsOnOneTransform (start, from, headLength, of.first, of.second);
 
     const Programme programme (std::move (forms), lightened);
     const auto& held = programme.held();
-    const auto Mu = static_cast<std::size_t> (M);
+    const auto Mu = static_cast<std::size_t> (headLength);
 
-    auto point = programme.at (std::vector<double> (start.begin() + 1, start.begin() + 1 + M));
+    auto point = programme.at (std::vector<double> (start.begin() + from, start.begin() + from + headLength));
     const double startF = point.f;
     std::vector<std::vector<double>> lighter;
     double lightest = startF;
@@ -945,7 +969,7 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
     {
         auto W = programme.hessian (point, lambda);
         positiveDefinite (W, Mu, eigenvectors);
-        StepProgramme of (point, W, held, region, peak, nu);
+        StepProgramme of (point, W, held, region, peak, firstPeak, nu);
         const auto solved = of.step();
 
         if (!solved)

@@ -51,7 +51,10 @@ struct HeadReading
     `peak`: samples 1 .. `M` of each head the forms find within every bound that puts less there than `start` and than
     every one found before it, in the order found, so that the last is the lightest; none where they find no such head.
     The forms are exact, so what the search holds is what those readings read of the fold as it comes out; a caller
-    judges each as stored, and may take an earlier one where the stored samples of a later one read past its checks. */
+    judges each as stored, and may take an earlier one where the stored samples of a later one read past its checks.
+    With `firstToo` the head is samples 0 .. `M`, the first moved within its magnitude in `start` and `peak`, never
+    above either. */
 std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, int mostSteps, double peak,
-                                             const std::vector<HeadReading>& readings, std::size_t lightened);
+                                             const std::vector<HeadReading>& readings, std::size_t lightened,
+                                             bool firstToo = false);
 } // namespace dsp1d::ResponseFold
