@@ -2722,84 +2722,6 @@ TEST (ResampleResponse, StoresAFoldNearTheLargestFloatAsItsCopyScaledBackOrRefus
     EXPECT_THROW (fold (0x1p127), int);
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereASearchOverTheHeadOnItsFormsCan)
-{
-    // A few taps from 38.5 kHz at 44.1 kHz, a dark cabinet from 38.7 kHz at 44.1 kHz, a smooth one from 38.6 kHz and
-    // a very dark one from 39 kHz at 48 kHz were folded within the margin with every figure of the band fold kept,
-    // but 0.1 to 5.5 % more above the file's Nyquist than the fold before the top bands were corrected. The head of
-    // each fold searched on the exact forms of its figures, with every figure held on the judge's bins and on finer
-    // ones as stored, edges whole and by share, keeps the level, both shapes and the delay of the fold it replaces, as
-    // this list holds them, and puts less there than the earlier fold did, each row's figure. A very dark cabinet from
-    // 38.9 kHz at 48 kHz still put 1.7 % more there when the search stopped at its twelfth step, on its way; cut to
-    // 300 samples, the one from 39 kHz comes in 36 steps to a head whose stored samples bins finer still read past the
-    // fold taken at the top heard band, where an earlier head of the same search reads within it. The long very dark
-    // and tilted cabinets from 38.9 kHz at 48 kHz and the very dark one from 31 kHz at 44.1 kHz, longer than the
-    // judge's transform, were not searched at all, 0.4 to 7.8 % over; the finer transform holds them whole, and the
-    // two from 38.9 kHz come under the earlier fold only past the twelfth step.
-    const ResponseAndFigure cases[] { { { "a few taps", fewTaps, 0, 38500, 44100 }, 8485.92 },
-                                      { { "a dark cabinet", darkCabinet, 0, 38700, 44100 }, 558.11 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 38600, 48000 }, 29788.53 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 39000, 48000 }, 331.65 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 38900, 48000 }, 336.87 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 300, 39000, 48000 }, 331.68 },
-                                      { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38900, 48000 }, 536.36 },
-                                      { { "a long tilted cabinet", longTiltedCabinet, 0, 38900, 48000 }, 1919.22 },
-                                      { { "a long very dark cabinet", longVeryDarkCabinet, 0, 31000, 44100 },
-                                        1053.96 } };
-    expectHeldFigures ({ { cases[0].response, 0.00301378994, 0.00184076848, 0.00584325818, 0.00286001861 },
-                         { cases[1].response, 7.41686070e-05, 0.00182122795, 0.00930788001, 0.00579707956 },
-                         { cases[2].response, 0.000833674832, 0.0138756424, 0.021584784, 0.0169112533 },
-                         { cases[3].response, 0.00144794689, 0.0112940675, 0.0210193386, 0.0048523592 },
-                         { cases[6].response, 0.00147277985, 0.0114121681, 0.0209925791, 0.00161343676 },
-                         { cases[7].response, 0.000400920128, 0.00643360205, 0.0207897926, 0.00218522964 },
-                         { cases[8].response, 0.00239141294, 0.0176766906, 0.0210120723, 0.00219736546 } });
-
-    for (const auto& [response, earlierAbove] : cases)
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
-}
-
-TEST (ResampleResponse, FoldsTheSameResponseToTheSameSamplesEveryTime)
-{
-    // The search over a fold's head grows each step's programme by the constraints its step crosses; a few taps from
-    // 38.9 kHz at 44.1 kHz come to a step that crosses one after the programme's last solve, whose multipliers were
-    // read past the solve's own, so that the same response came to another fold the second time.
-    const auto ir = fewTaps (38900);
-    const auto once = resampled (ir, 38900, 44100).response;
-
-    for (int time = 0; time < 2; ++time)
-        EXPECT_TRUE (resampled (ir, 38900, 44100).response == once) << "folded again, time " << time;
-}
-
-TEST (ResampleResponse, ComesNoLaterThanTheFoldItReplacesWhereTheSearchOverTheHeadLightensIt)
-{
-    // Held by the bound of the latest band alone, the search over the head pressed a few taps' low bands onto it: from
-    // 38.69 kHz at 44.1 kHz they came 2.9e-4 samples later on this list's reference than the fold the search replaced
-    // (0.003605 against 0.003313), where the product's own reference read them earlier. Each band held no later than
-    // it lay in that fold, or than the bound less twice as far as the two references may read a band apart, the fold
-    // keeps the level, both shapes and the delay of the fold it replaces, as this list holds them.
-    expectHeldFigures (
-        { { { "a few taps", fewTaps, 0, 38690, 44100 }, 0.00293346872, 0.00136618674, 0.00576748303, 0.00331337987 } });
-}
-
-TEST (ResampleResponse, KeepsAHeardBandPastTheLineNoFurtherOutOnFinerBinsWhereTheSearchOverTheHeadLightensIt)
-{
-    // Very dark and steep cabinets from 39.03 and 39.05 kHz at 44.1 kHz have their band at 18.2 kHz 0.955 dB out.
-    // The search over the head held it no further out than the fold it replaces, on its own bins and on finer ones,
-    // yet measured on bins eight times finer than these it came up to 1.9e-6 dB further out. Each row's heard band
-    // there is no further out than that fold's, each row's figure.
-    constexpr std::size_t finerSize = 8 * spectrumSize;
-    const ResponseAndFigure cases[] { { { "a very dark cabinet", veryDarkCabinet, 0, 39030, 44100 }, 0.954750444 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 39050, 44100 }, 0.954960757 },
-                                      { { "a steep cabinet", steepCabinet, 0, 39050, 44100 }, 0.9549101 } };
-
-    for (const auto& [c, heardDb] : cases)
-    {
-        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
-        const auto f = measure (measured, spectrumOf (measured.response, 0, finerSize), c.fileRate, c.sessionRate);
-        EXPECT_LE (f.heardDb, heardDb) << c.name << " from " << c.fileRate;
-    }
-}
-
 namespace
 {
 /** How far a fold departs from its reference inside the heard bands, where sixth-octave figures do not look: the worst
@@ -2868,6 +2790,117 @@ FineFigures fineFiguresOf (const Measured& m, double fileRate, double sessionRat
     return f;
 }
 } // namespace
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereASearchOverTheHeadOnItsFormsCan)
+{
+    // A few taps from 38.5 kHz at 44.1 kHz, a dark cabinet from 38.7 kHz at 44.1 kHz, a smooth one from 38.6 kHz and
+    // a very dark one from 39 kHz at 48 kHz were folded within the margin with every figure of the band fold kept,
+    // but 0.1 to 5.5 % more above the file's Nyquist than the fold before the top bands were corrected. The head of
+    // each fold searched on the exact forms of its figures, with every figure held on the judge's bins and on finer
+    // ones as stored, edges whole and by share, keeps the level, both shapes and the delay of the fold it replaces, as
+    // this list holds them, and puts less there than the earlier fold did, each row's figure. A very dark cabinet from
+    // 38.9 kHz at 48 kHz still put 1.7 % more there when the search stopped at its twelfth step, on its way; cut to
+    // 300 samples, the one from 39 kHz comes in 36 steps to a head whose stored samples bins finer still read past the
+    // fold taken at the top heard band, where an earlier head of the same search reads within it. The long very dark
+    // and tilted cabinets from 38.9 kHz at 48 kHz and the very dark one from 31 kHz at 44.1 kHz, longer than the
+    // judge's transform, were not searched at all, 0.4 to 7.8 % over; the finer transform holds them whole, and the
+    // two from 38.9 kHz come under the earlier fold only past the twelfth step.
+    const ResponseAndFigure cases[] { { { "a few taps", fewTaps, 0, 38500, 44100 }, 8485.92 },
+                                      { { "a dark cabinet", darkCabinet, 0, 38700, 44100 }, 558.11 },
+                                      { { "a smooth cabinet", smoothCabinet, 0, 38600, 48000 }, 29788.53 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 0, 39000, 48000 }, 331.65 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 0, 38900, 48000 }, 336.87 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 300, 39000, 48000 }, 331.68 },
+                                      { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38900, 48000 }, 536.36 },
+                                      { { "a long tilted cabinet", longTiltedCabinet, 0, 38900, 48000 }, 1919.22 },
+                                      { { "a long very dark cabinet", longVeryDarkCabinet, 0, 31000, 44100 },
+                                        1053.96 } };
+    expectHeldFigures ({ { cases[0].response, 0.00301378994, 0.00184076848, 0.00584325818, 0.00286001861 },
+                         { cases[1].response, 7.41686070e-05, 0.00182122795, 0.00930788001, 0.00579707956 },
+                         { cases[2].response, 0.000833674832, 0.0138756424, 0.021584784, 0.0169112533 },
+                         { cases[3].response, 0.00144794689, 0.0112940675, 0.0210193386, 0.0048523592 },
+                         { cases[6].response, 0.00147277985, 0.0114121681, 0.0209925791, 0.00161343676 },
+                         { cases[7].response, 0.000400920128, 0.00643360205, 0.0207897926, 0.00218522964 },
+                         { cases[8].response, 0.00239141294, 0.0176766906, 0.0210120723, 0.00219736546 } });
+
+    for (const auto& [response, earlierAbove] : cases)
+        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+
+    // Searched after the first sample, a smooth cabinet from 38.5 kHz and a long very dark one from 38.8 kHz at 48 kHz,
+    // and a few taps from 38.6 and 34.29 kHz at 44.1 kHz, still put 0.3 to 2.5 % more there than that earlier fold;
+    // with the first sample in the head, never brought up, and the fine structure inside the heard bands held, they
+    // put less, each row's first figure, and keep the fine structure no worse than the fold searched after the first
+    // sample alone (1.457 dB and 0.238 samples, 0.488 and 0.0105, 1.292 and 0.209, 1.067 and 0.168), or within what no
+    // one hears past the band fold's, a tenth of a dB and a twentieth of a sample.
+    struct WithTheFirst
+    {
+        ResponseCase response;
+        double earlierAbove;
+        FineFigures fine;
+    };
+    const WithTheFirst withTheFirst[] {
+        { { "a smooth cabinet", smoothCabinet, 0, 38500, 48000 }, 30235.61, { 1.4570, 0.2379 } },
+        { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38800, 48000 }, 545.50, { 0.4881, 0.0105 } },
+        { { "a few taps", fewTaps, 0, 38600, 44100 }, 8327.89, { 1.2923, 0.2095 } },
+        { { "a few taps", fewTaps, 0, 34294, 44100 }, 15451.35, { 1.0668, 0.1680 } }
+    };
+    constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
+
+    for (const auto& [response, earlierAbove, most] : withTheFirst)
+    {
+        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        auto band = measured;
+        band.response = bandFolded (measured, response.fileRate, response.sessionRate);
+        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate),
+                   ofBand = fineFiguresOf (band, response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, std::max (most.magnitudeDb, ofBand.magnitudeDb + inaudibleDb)) << where;
+        EXPECT_LE (fine.delay, std::max (most.delay, ofBand.delay + inaudibleDelay)) << where;
+    }
+}
+
+TEST (ResampleResponse, FoldsTheSameResponseToTheSameSamplesEveryTime)
+{
+    // The search over a fold's head grows each step's programme by the constraints its step crosses; a few taps from
+    // 38.9 kHz at 44.1 kHz come to a step that crosses one after the programme's last solve, whose multipliers were
+    // read past the solve's own, so that the same response came to another fold the second time.
+    const auto ir = fewTaps (38900);
+    const auto once = resampled (ir, 38900, 44100).response;
+
+    for (int time = 0; time < 2; ++time)
+        EXPECT_TRUE (resampled (ir, 38900, 44100).response == once) << "folded again, time " << time;
+}
+
+TEST (ResampleResponse, ComesNoLaterThanTheFoldItReplacesWhereTheSearchOverTheHeadLightensIt)
+{
+    // Held by the bound of the latest band alone, the search over the head pressed a few taps' low bands onto it: from
+    // 38.69 kHz at 44.1 kHz they came 2.9e-4 samples later on this list's reference than the fold the search replaced
+    // (0.003605 against 0.003313), where the product's own reference read them earlier. Each band held no later than
+    // it lay in that fold, or than the bound less twice as far as the two references may read a band apart, the fold
+    // keeps the level, both shapes and the delay of the fold it replaces, as this list holds them.
+    expectHeldFigures (
+        { { { "a few taps", fewTaps, 0, 38690, 44100 }, 0.00293346872, 0.00136618674, 0.00576748303, 0.00331337987 } });
+}
+
+TEST (ResampleResponse, KeepsAHeardBandPastTheLineNoFurtherOutOnFinerBinsWhereTheSearchOverTheHeadLightensIt)
+{
+    // Very dark and steep cabinets from 39.03 and 39.05 kHz at 44.1 kHz have their band at 18.2 kHz 0.955 dB out.
+    // The search over the head held it no further out than the fold it replaces, on its own bins and on finer ones,
+    // yet measured on bins eight times finer than these it came up to 1.9e-6 dB further out. Each row's heard band
+    // there is no further out than that fold's, each row's figure.
+    constexpr std::size_t finerSize = 8 * spectrumSize;
+    const ResponseAndFigure cases[] { { { "a very dark cabinet", veryDarkCabinet, 0, 39030, 44100 }, 0.954750444 },
+                                      { { "a very dark cabinet", veryDarkCabinet, 0, 39050, 44100 }, 0.954960757 },
+                                      { { "a steep cabinet", steepCabinet, 0, 39050, 44100 }, 0.9549101 } };
+
+    for (const auto& [c, heardDb] : cases)
+    {
+        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, finerSize), c.fileRate, c.sessionRate);
+        EXPECT_LE (f.heardDb, heardDb) << c.name << " from " << c.fileRate;
+    }
+}
 
 TEST (ResampleResponse, KeepsTheFineStructureOfShortResponsesWhoseHeardBandsTheSearchOverEverySampleBringsInside)
 {

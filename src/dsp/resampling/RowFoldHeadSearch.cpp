@@ -17,7 +17,8 @@
 
 // The search over the head on the exact forms (headSearch()): where the fold taken still puts more above the file's
 // Nyquist than the band fold, its samples 1 .. 64 (1 .. 128 where it puts far more) are searched for less there with
-// every figure the fold is taken on held, on the four readings that take it.
+// every figure the fold is taken on held, on the four readings that take it; where that still leaves more there, its
+// samples 0 .. 128, the first never brought up, from the fold that search comes to, with the fine structure held.
 
 namespace dsp1d::ResponseFold
 {
@@ -139,10 +140,10 @@ HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDe
     share, each figure better than the fold taken's by as much as a figure counts as kept to, its delay by twice as much
     as the figures are reported to. Each timed band stays on the side of its time the fold taken has it, so that a
     reading against another reference, which moves each band's delay by its own small amount, cannot turn a band from
-    early to late. The first sample is never moved. The fold is taken where, judged as every fold is, it keeps every
-    figure no worse than both folds on these bins and on the finer ones, and as stored no worse than the fold taken, as
-    the search with every figure held takes one: of the heads the search comes to, each lighter than the one before, the
-    lightest so taken. A row longer than these bins is searched where the finer transform holds it whole
+    early to late. The first sample is not moved here (but see below). The fold is taken where, judged as every fold is,
+   it keeps every figure no worse than both folds on these bins and on the finer ones, and as stored no worse than the
+   fold taken, as the search with every figure held takes one: of the heads the search comes to, each lighter than the
+   one before, the lightest so taken. A row longer than these bins is searched where the finer transform holds it whole
     (finerHoldsTheWholeRow()), as the search with every figure held searches it: three of the four readings, and every
     check as stored, then read all of it. Where that head does not keep the fine structure inside the bands
     (keepsTheFineStructure()), the search runs again with it held in its programme, and the head it comes to is taken
@@ -150,8 +151,31 @@ HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDe
     the band fold's, or than the first head's where that is more. */
 Judged RowFold::headSearched (Judged taken)
 {
-    const bool onTheLongerHead = taken.above > byBand.above * farthestOver;
+    auto found = headSearched (std::move (taken), false);
+
+    // Where the head after the first sample cannot bring the fold down to the band fold's energy above the Nyquist,
+    // the head with the first sample in it may, the first brought down by about a hundredth as the others move with
+    // it: a smooth cabinet from 38.5 kHz at 48 kHz and a few taps from 38.6 kHz at 44.1 kHz, which the search after
+    // the first leaves at 1.004 and 1.003 times the fold before the top bands were corrected, come to 0.87 and 0.80 of
+    // it with every figure and the fine structure held. The first alone, which moves every bin alike, brought down as
+    // far takes off 2 % and moves the level by 0.13 dB.
+    if (found.above > byBand.above * (1 + heldToleranceShare))
+        return headSearched (std::move (found), true);
+
+    return found;
+}
+
+/** The search over the head of `taken`, as above; with `firstToo`, over its first sample, never brought up, and the
+    longer head after it with the longer head's steps. Held on sixth-octave bands alone, that head took the energy off
+    with errors that cancel inside each band, 1 to 18 dB on bands of a twenty-fourth of an octave and up to a sample
+    of phase where the response has content (a few taps from 38.8 kHz at 88.2 kHz, a long tilted cabinet from 38.7
+    kHz at 48 kHz), so it runs with the fine structure held from the start, and its fold is taken where it keeps
+    every figure of `taken` as above, its fine structure too, and puts less above the Nyquist on every reading. */
+Judged RowFold::headSearched (Judged taken, bool firstToo)
+{
+    const bool onTheLongerHead = firstToo || taken.above > byBand.above * farthestOver;
     const int M = std::min (onTheLongerHead ? longerHeadSamples : headSamples, judged - 1);
+    const int headLength = firstToo ? M + 1 : M;
 
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
         || !(byBand.above > 0) || taken.miss.heardDb > heardBoundDb
@@ -278,6 +302,9 @@ Judged RowFold::headSearched (Judged taken)
 
     const auto accepted = [&] (const std::vector<double>& y, bool fineHeld) -> std::optional<Judged>
     {
+        if (std::abs (y[0]) > std::abs (taken.y[0]))
+            return std::nullopt;
+
         auto candidate = judge (y, Bins (fft, y.data(), judged));
         auto finer = onFiner (y);
         constexpr double free = std::numeric_limits<double>::infinity();
@@ -318,12 +345,12 @@ Judged RowFold::headSearched (Judged taken)
     {
         constexpr std::size_t lightened = 1; // the finer bins
         const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
-                                       std::min (taken.peak, byBand.peak), on, lightened);
+                                       std::min (taken.peak, byBand.peak), on, lightened, firstToo);
 
         for (auto head = heads.rbegin(); head != heads.rend(); ++head)
         {
             auto y = taken.y;
-            std::ranges::copy (*head, y.begin() + 1);
+            std::ranges::copy (*head, y.begin() + (firstToo ? 0 : 1));
 
             if (auto candidate = accepted (y, fineHeld))
                 return candidate;
@@ -336,6 +363,25 @@ Judged RowFold::headSearched (Judged taken)
     // not, the search runs again with the fine structure held in its programme, and that head is taken where every
     // figure is kept and the energy above the Nyquist is no more than the band fold's, or the first head's where that
     // is more; else the first.
+    const auto holdTheFineStructure = [&]
+    {
+        readings[1].held =
+            finePhases (on.judge, ofTakenFiner, headLength, fineFiner, mostThatKeeps (takenFineFiner).delay);
+        readings.push_back (fineMagnitudes (judge, fft, fine, mostFine.magnitudeDb));
+        readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, mostThatKeeps (takenFineFiner).magnitudeDb));
+    };
+
+    if (firstToo)
+    {
+        heldAbove = AboveMost { taken.above, finerTaken.above, takenStored.above };
+        holdTheFineStructure();
+
+        if (auto held = lightestTaken (readings, true))
+            return std::move (*held);
+
+        return taken;
+    }
+
     auto lightest = lightestTaken (readings, false);
 
     if (!lightest)
@@ -348,9 +394,7 @@ Judged RowFold::headSearched (Judged taken)
                             std::max (heldAboveShare * finerBand.above, onFiner (lightest->y).above),
                             std::max (heldAboveShare * std::get<2> (asStored (band)).above,
                                       std::get<2> (asStored (lightest->y)).above) };
-    readings[1].held = finePhases (on.judge, ofTakenFiner, M, fineFiner, mostThatKeeps (takenFineFiner).delay);
-    readings.push_back (fineMagnitudes (judge, fft, fine, mostFine.magnitudeDb));
-    readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, mostThatKeeps (takenFineFiner).magnitudeDb));
+    holdTheFineStructure();
 
     if (auto held = lightestTaken (readings, true))
         return std::move (*held);

@@ -124,6 +124,7 @@ public:
 
     // The search over the head on the exact forms (RowFoldHeadSearch.cpp).
     Judged headSearched (Judged taken);
+    Judged headSearched (Judged taken, bool firstToo);
 
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
