@@ -167,10 +167,10 @@ Judged RowFold::headSearched (Judged taken)
 
 /** The search over the head of `taken`, as above; with `firstToo`, over its first sample, never brought up, and the
     longer head after it with the longer head's steps. Held on sixth-octave bands alone, that head took the energy off
-    with errors that cancel inside each band, 1 to 18 dB on bands of a twenty-fourth of an octave and up to a sample
+    with errors that cancel inside each band, 1.3 to 6.5 dB on bands of a twenty-fourth of an octave and up to a sample
     of phase where the response has content (a few taps from 38.8 kHz at 88.2 kHz, a long tilted cabinet from 38.7
     kHz at 48 kHz), so it runs with the fine structure held from the start, and its fold is taken where it keeps
-    every figure of `taken` as above, its fine structure too, and puts less above the Nyquist on every reading. */
+    every figure of `taken` as above, its fine structure too, and puts no more above the Nyquist on any reading. */
 Judged RowFold::headSearched (Judged taken, bool firstToo)
 {
     const bool onTheLongerHead = firstToo || taken.above > byBand.above * farthestOver;
