@@ -2858,6 +2858,18 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         EXPECT_LE (fine.magnitudeDb, std::max (most.magnitudeDb, ofBand.magnitudeDb + inaudibleDb)) << where;
         EXPECT_LE (fine.delay, std::max (most.delay, ofBand.delay + inaudibleDelay)) << where;
     }
+
+    // A long very dark cabinet from 38.7 kHz at 44.1 kHz, which the head with the first sample in it takes only to 1.08
+    // times that earlier fold's energy there, keeps the fold searched after the first sample alone, its fine structure
+    // 0.5694 dB and 0.0596 samples: the lighter head read its worst band 4e-4 dB further out.
+    {
+        const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 };
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, 0.56945) << where;
+        EXPECT_LE (fine.delay, 0.0597) << where;
+    }
 }
 
 TEST (ResampleResponse, FoldsTheSameResponseToTheSameSamplesEveryTime)

@@ -158,9 +158,17 @@ Judged RowFold::headSearched (Judged taken)
     // it: a smooth cabinet from 38.5 kHz at 48 kHz and a few taps from 38.6 kHz at 44.1 kHz, which the search after
     // the first leaves at 1.004 and 1.003 times the fold before the top bands were corrected, come to 0.87 and 0.80 of
     // it with every figure and the fine structure held. The first alone, which moves every bin alike, brought down as
-    // far takes off 2 % and moves the level by 0.13 dB.
+    // far takes off 2 % and moves the level by 0.13 dB. That fold is taken only where it comes to the band fold's
+    // there: short of it, it meets nothing more and may move the fine structure where bins finer than these read it (a
+    // long very dark cabinet from 38.7 kHz at 44.1 kHz, brought from 1.13 to 1.08 times the band fold's, read 4e-4 dB
+    // further out at 15.3 kHz on finer bins still).
     if (found.above > byBand.above * (1 + heldToleranceShare))
-        return headSearched (std::move (found), true);
+    {
+        auto withTheFirst = headSearched (found, true);
+
+        if (withTheFirst.above <= byBand.above * (1 + heldToleranceShare))
+            return withTheFirst;
+    }
 
     return found;
 }
