@@ -178,4 +178,20 @@ double mostChangeAround (const FoldJudge& judge, const Bins& ofFold, const FineB
 
     return change;
 }
+
+double mostChangeFromItsOwn (const FoldJudge& judge, const Bins& ofFold, const FineBands& fine, double by,
+                             std::size_t from, std::size_t to)
+{
+    double change = std::numeric_limits<double>::infinity();
+
+    for (auto k = from; k < std::min (to, judge.bins()); ++k)
+        if (judge.power[k] >= fine.contentEnergy)
+        {
+            const double turn = 2 * std::numbers::pi * static_cast<double> (k) / judge.size * by;
+            change = std::min (change, std::hypot (ofFold.re[k], ofFold.im[k])
+                                           * std::sin (std::clamp (turn, 0.0, std::numbers::pi / 2)));
+        }
+
+    return change;
+}
 } // namespace dsp1d::ResponseFold

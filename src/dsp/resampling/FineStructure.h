@@ -57,4 +57,10 @@ FineBands fineBands (const FoldJudge& judge);
  */
 double mostChangeAround (const FoldJudge& judge, const Bins& ofFold, const FineBands& fine, double most,
                          std::size_t from, std::size_t to);
+
+/** The most a change in the bins `from` .. `to` - 1 of `judge` may come to and turn the phase of none with content
+    (`fine`) in the fold whose bins there are `ofFold` by more than a delay of `by` samples from its own; infinite where
+    none has content. */
+double mostChangeFromItsOwn (const FoldJudge& judge, const Bins& ofFold, const FineBands& fine, double by,
+                             std::size_t from, std::size_t to);
 } // namespace dsp1d::ResponseFold

@@ -206,6 +206,7 @@ struct ReadingForms
         EnergyForm energy;
         double ofReference;
         bool levelled, wide;
+        double most = std::numeric_limits<double>::infinity();
     };
 
     struct Timed
@@ -722,7 +723,7 @@ private:
         if (band.wide)
             bound = std::min (bound, of.bounds.wideShapeDb);
 
-        return bound;
+        return std::min (bound, band.most);
     }
 
     std::vector<ReadingForms> forms;
@@ -944,6 +945,29 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
 
     for (auto& [judge, of] : byJudge)
         formsOnOneTransform (start, from, headLength, of.first, of.second);
+
+    // A reading that holds each band around its own: its distance from the level in the start, and a little.
+    const std::vector<double> startHead (start.begin() + from, start.begin() + from + headLength);
+
+    for (std::size_t r = 0; r < readings.size(); ++r)
+    {
+        auto& of = forms[r];
+
+        if (!(readings[r].aroundItsOwnDb >= 0) || of.levelled == 0)
+            continue;
+
+        std::vector<double> gradient (static_cast<std::size_t> (headLength)), difference;
+        double level = 0;
+
+        for (const auto& band : of.bands)
+        {
+            difference.push_back (10 * std::log10 (energyAt (band.energy, startHead, gradient) / band.ofReference));
+            level += band.levelled ? difference.back() / static_cast<double> (of.levelled) : 0.0;
+        }
+
+        for (std::size_t j = 0; j < of.bands.size(); ++j)
+            of.bands[j].most = std::abs (difference[j] - level) + readings[r].aroundItsOwnDb;
+    }
 
     const Programme programme (std::move (forms), lightened);
     const auto& held = programme.held();

@@ -44,6 +44,8 @@ struct HeadReading
     std::vector<TimedBand> timed;
     HeadBounds bounds;
     std::vector<HeldBin> held = {};
+    // Where not negative, each heard band is also held no further out than the start has it, by this many dB.
+    double aroundItsOwnDb = -1;
 };
 
 /** The fold `start` with its samples 1 .. `M` searched, in at most `mostSteps` steps, for the least energy above the

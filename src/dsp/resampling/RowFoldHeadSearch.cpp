@@ -66,6 +66,12 @@ constexpr double reportedTolerance = 10 * keptTolerance;
 constexpr int heldPerHeadBin = 4;
 constexpr double heldShare = 0.8;
 
+// With the first sample in the head, which moves every bin, the fine structure is held band by band and bin by bin:
+// each twenty-fourth-octave band no further out than the fold it starts from has it, by this many dB, and each bin
+// with content turned from its own phase by no more than this many samples. Held only on the worst of each, the
+// search moved the error from the top band, where the worst lay, into 5-9 kHz, where the cabinet has its content.
+constexpr double aroundItsOwnDb = 0.02, aroundItsOwnDelay = 0.005;
+
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's.
 constexpr double heldAboveShare = 0.995;
 
@@ -92,8 +98,10 @@ HeadReading fineMagnitudes (const FoldJudge& judge, FFTKernel<double>& fft, cons
 }
 
 /** The bins of the fine structure's phase on `judge` that the head's change of `M` samples holds, of the fold whose
-    bins there are `ofFold`, each so that its phase delay comes to no more than `most` samples. */
-std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int M, const FineBands& fine, double most)
+    bins there are `ofFold`, each so that its phase delay comes to no more than `most` samples and, where `aroundItsOwn`
+    is not negative, turns from its own by no more than that many samples. */
+std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int M, const FineBands& fine, double most,
+                                 double aroundItsOwn = -1)
 {
     std::vector<HeldBin> held;
 
@@ -105,8 +113,13 @@ std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int
 
     for (auto from = first; from < end; from += run)
     {
-        const HeldBin bin { std::min (from + run / 2, end - 1),
-                            mostChangeAround (judge, ofFold, fine, most, from, std::min (from + run, end)) };
+        const auto to = std::min (from + run, end);
+        double change = mostChangeAround (judge, ofFold, fine, most, from, to);
+
+        if (aroundItsOwn >= 0)
+            change = std::min (change, mostChangeFromItsOwn (judge, ofFold, fine, aroundItsOwn, from, to));
+
+        const HeldBin bin { std::min (from + run / 2, end - 1), change };
 
         if (std::isfinite (bin.most))
             held.push_back ({ bin.k, heldShare * std::cos (std::numbers::pi / 8) * bin.most });
@@ -156,7 +169,7 @@ Judged RowFold::headSearched (Judged taken)
     // Where the head after the first sample cannot bring the fold down to the band fold's energy above the Nyquist,
     // the head with the first sample in it may, the first brought down by about a hundredth as the others move with
     // it: a smooth cabinet from 38.5 kHz at 48 kHz and a few taps from 38.6 kHz at 44.1 kHz, which the search after
-    // the first leaves at 1.004 and 1.003 times the fold before the top bands were corrected, come to 0.87 and 0.80 of
+    // the first leaves at 1.004 and 1.003 times the fold before the top bands were corrected, come to 0.96 and 0.91 of
     // it with every figure and the fine structure held. The first alone, which moves every bin alike, brought down as
     // far takes off 2 % and moves the level by 0.13 dB. That fold is taken only where it comes to the band fold's
     // there: short of it, it meets nothing more and may move the fine structure where bins finer than these read it (a
@@ -371,18 +384,19 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
     // not, the search runs again with the fine structure held in its programme, and that head is taken where every
     // figure is kept and the energy above the Nyquist is no more than the band fold's, or the first head's where that
     // is more; else the first.
-    const auto holdTheFineStructure = [&]
+    const auto holdTheFineStructure = [&] (double aroundItsOwnDb, double aroundItsOwnDelay)
     {
-        readings[1].held =
-            finePhases (on.judge, ofTakenFiner, headLength, fineFiner, mostThatKeeps (takenFineFiner).delay);
+        readings[1].held = finePhases (on.judge, ofTakenFiner, headLength, fineFiner,
+                                       mostThatKeeps (takenFineFiner).delay, aroundItsOwnDelay);
         readings.push_back (fineMagnitudes (judge, fft, fine, mostFine.magnitudeDb));
         readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, mostThatKeeps (takenFineFiner).magnitudeDb));
+        readings[readings.size() - 2].aroundItsOwnDb = readings.back().aroundItsOwnDb = aroundItsOwnDb;
     };
 
     if (firstToo)
     {
         heldAbove = AboveMost { taken.above, finerTaken.above, takenStored.above };
-        holdTheFineStructure();
+        holdTheFineStructure (aroundItsOwnDb, aroundItsOwnDelay);
 
         if (auto held = lightestTaken (readings, true))
             return std::move (*held);
@@ -402,7 +416,7 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
                             std::max (heldAboveShare * finerBand.above, onFiner (lightest->y).above),
                             std::max (heldAboveShare * std::get<2> (asStored (band)).above,
                                       std::get<2> (asStored (lightest->y)).above) };
-    holdTheFineStructure();
+    holdTheFineStructure (-1, -1);
 
     if (auto held = lightestTaken (readings, true))
         return std::move (*held);
