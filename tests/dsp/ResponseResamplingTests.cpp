@@ -2733,12 +2733,13 @@ struct FineFigures
     double magnitudeDb = 0, delay = 0;
 };
 
-FineFigures fineFiguresOf (const Measured& m, double fileRate, double sessionRate)
+FineFigures fineFiguresOf (const Measured& m, double fileRate, double sessionRate, double topHz = 16000,
+                           double topOfFileRate = 0.4)
 {
     constexpr std::size_t size = 4 * spectrumSize;
     const auto y = spectrumOf (m.response, 0, size);
     const auto b = spectrumOf (m.reference, m.origin, size);
-    const double binHz = sessionRate / static_cast<double> (size), top = std::min (16000.0, 0.4 * fileRate);
+    const double binHz = sessionRate / static_cast<double> (size), top = std::min (topHz, topOfFileRate * fileRate);
     const auto db = [] (double energy) { return 10 * std::log10 (energy); };
 
     struct Band
@@ -2827,26 +2828,33 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 
     // Searched after the first sample, a smooth cabinet from 38.5 kHz and a long very dark one from 38.8 kHz at 48 kHz,
-    // and a few taps from 38.6 and 34.29 kHz at 44.1 kHz, still put 0.3 to 2.5 % more there than that earlier fold;
-    // with the first sample in the head, never brought up, and the fine structure inside the heard bands held, they
-    // put less, each row's first figure, and keep the fine structure no worse than the fold searched after the first
-    // sample alone (1.457 dB and 0.238 samples, 0.488 and 0.0105, 1.292 and 0.209, 1.067 and 0.168), or within what no
-    // one hears past the band fold's, a tenth of a dB and a twentieth of a sample.
+    // and a few taps from 38.6 kHz at 44.1 kHz and from 38.8 kHz at 88.2 kHz, still put 0.3 to 2.4 % more there than
+    // that earlier fold; with the first sample in the head, never brought up, and the fine structure inside the heard
+    // bands held, they put less, each row's first figure, and keep the fine structure no worse than the fold searched
+    // after the first sample alone (1.457 dB and 0.238 samples, 0.488 and 0.0105, 1.292 and 0.209, 0.392 and 0.093),
+    // or within what no one hears past the band fold's, a tenth of a dB and a twentieth of a sample. That worst lies at
+    // 15.3 kHz; below 12 kHz, where the cabinets have their content, each keeps that fold's own figures, its third
+    // (worst band, worst delay), by the little the search lets each band and bin move: held only on the worst over the
+    // whole range, the search moved the error there, a few taps from 38.6 kHz reading 0.9 dB and 0.14 samples.
     struct WithTheFirst
     {
         ResponseCase response;
         double earlierAbove;
-        FineFigures fine;
+        FineFigures fine, inTheBand;
     };
     const WithTheFirst withTheFirst[] {
-        { { "a smooth cabinet", smoothCabinet, 0, 38500, 48000 }, 30235.61, { 1.4570, 0.2379 } },
-        { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38800, 48000 }, 545.50, { 0.4881, 0.0105 } },
-        { { "a few taps", fewTaps, 0, 38600, 44100 }, 8327.89, { 1.2923, 0.2095 } },
-        { { "a few taps", fewTaps, 0, 34294, 44100 }, 15451.35, { 1.0668, 0.1680 } }
+        { { "a smooth cabinet", smoothCabinet, 0, 38500, 48000 }, 30235.61, { 1.4570, 0.2379 }, { 0.73239, 0.10043 } },
+        { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38800, 48000 },
+          545.50,
+          { 0.4881, 0.0105 },
+          { 0.42031, 0.010460 } },
+        { { "a few taps", fewTaps, 0, 38600, 44100 }, 8327.89, { 1.2923, 0.2095 }, { 0.38889, 0.037353 } },
+        { { "a few taps", fewTaps, 0, 38800, 88200 }, 38456.27, { 0.3920, 0.0931 }, { 0.17403, 0.028436 } }
     };
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
+    constexpr double inTheBandHz = 12000, inTheBandOfFileRate = 0.3, heldDb = 0.02, heldDelay = 0.005;
 
-    for (const auto& [response, earlierAbove, most] : withTheFirst)
+    for (const auto& [response, earlierAbove, most, inTheBand] : withTheFirst)
     {
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
         const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
@@ -2857,6 +2865,10 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
         EXPECT_LE (fine.magnitudeDb, std::max (most.magnitudeDb, ofBand.magnitudeDb + inaudibleDb)) << where;
         EXPECT_LE (fine.delay, std::max (most.delay, ofBand.delay + inaudibleDelay)) << where;
+        const auto below =
+            fineFiguresOf (measured, response.fileRate, response.sessionRate, inTheBandHz, inTheBandOfFileRate);
+        EXPECT_LE (below.magnitudeDb, inTheBand.magnitudeDb + heldDb) << where;
+        EXPECT_LE (below.delay, inTheBand.delay + heldDelay) << where;
     }
 
     // A long very dark cabinet from 38.7 kHz at 44.1 kHz, which the head with the first sample in it takes only to 1.08
