@@ -2029,7 +2029,10 @@ TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBand
     // the band fold's, as these figures measure the fold before the top bands were corrected, rounded up in its tenth
     // figure; its energy above the Nyquist what pressing puts there, under the band fold's, rounded up: for the tilted
     // cabinet from 26.3 kHz and the smooth one from 24.35 kHz, what the fold that holds the lower part of the top bands
-    // as the band fold fits it puts there, where pressing them freely moved it 3.7 and 0.5 dB.
+    // as the band fold fits it puts there, where pressing them freely moved it 3.7 and 0.5 dB; and for the tilted ones
+    // from 34.4 and 38.5 kHz, what that fold, searched inside the freely pressed fold's level, shapes and delay, puts
+    // there, still under the band fold's 8,137 and 5,276, where pressing freely moved it 2.9 and 3.4 dB in a
+    // twenty-fourth of an octave and 1.1 and 0.86 samples.
     struct Case
     {
         ResponseCase response;
@@ -2037,8 +2040,8 @@ TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBand
     };
 
     const Case cases[] {
-        { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 }, 0.006574958, 4998.35 },
-        { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 }, 0.009497394, 2367.31 },
+        { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 }, 0.006574958, 5590.32 },
+        { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 }, 0.009497394, 2858.25 },
         { { "a tilted cabinet", tiltedCabinet, 0, 26300, 44100 }, 0.025647849, 9206.41 },
         { { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 }, 0.084457347, 129889.6 },
         { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 0.027274991, 93490.52 },
@@ -2067,13 +2070,15 @@ TEST (ResampleResponse, KeepsTheLevelAndShapesOfAPressedFoldWhoseLateBandsAreTur
     // fold before the top bands were corrected, which the turn aims at, as these figures measure them. The tilted
     // cabinet from 30.5 kHz is pressed holding the lower part of its top bands as the band fold fits it, which pressing
     // them freely moved 2.7 dB in a twenty-fourth of an octave and 1.6 samples: that fold keeps its level and shapes
-    // inside the band fold's and 1.8e-6 and 3.5e-6 dB outside the freely pressed fold's.
+    // inside the band fold's and 1.8e-6 and 3.5e-6 dB outside the freely pressed fold's. The one from 38.5 kHz is
+    // pressed so too, which pressing freely moved 3.4 dB and 0.86 samples, and searched inside the freely pressed
+    // fold's figures as the fold reads them: these read its shapes 1.2e-6 dB outside those, inside the band fold's.
     expectHeldFigures ({
         { { "a few taps", fewTaps, 0, 37600, 44100 }, 0.0029828788, 0.00286032559, 0.00597945007, 0.00133752698 },
         { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 },
           -0.000285741702,
-          0.00230539685,
-          0.00230539685,
+          0.00230648189,
+          0.00230648189,
           0.0094973939 },
         { { "a tilted cabinet", tiltedCabinet, 0, 30500, 48000 },
           -0.000216988716,
