@@ -60,8 +60,9 @@
 //    the first of a few folds on the way from it to the first run's that keeps them all is taken in its place; where
 //    none does, as where the held fold keeps a shape as stored a ten-millionth of a dB past the first run's, the fold
 //    the search on the exact forms finds from it with the level, the shapes and the delay held no worse than the first
-//    run's, aimed inside by more than storing the samples moves them, and its fine structure held near its own
-//    (searchedInsideTheFirstRun()), taken on the same terms; else the first run's.
+//    run's, or where it finds none so, than the first run's or the band fold's, aimed inside by more than storing the
+//    samples moves them, and its fine structure held near its own (searchedInsideTheFirstRun()), taken on the same
+//    terms; else the first run's.
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
 //    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
@@ -440,42 +441,50 @@ Judged RowFold::taken()
 
     // The bounds of the rule, for the search from the held fold, no looser than it: the level, the shapes and the
     // delay no worse than the first run's, on these bins and as stored, so that the fold it finds gives back none of
-    // them; every heard band and the energy above the highest no further out than the held fold or the first run's,
-    // where the rule allows that; its fine structure no further past its own or the band fold's than a tenth of what
-    // no one hears, and within what keeps the first run's.
+    // them; where it finds none so, no worse than the first run's or the band fold's, so that it gives back only what
+    // the first run gained past the band fold. Every heard band and the energy above the highest no further out than
+    // the held fold or the first run's, where the rule allows that; its fine structure no further past its own or the
+    // band fold's than a tenth of what no one hears, and within what keeps the first run's.
     constexpr double free = std::numeric_limits<double>::infinity();
-    const auto asStoredBound = [&] (int e)
-    {
-        const auto& a = unheld[e];
-        return HeadBounds { .levelDb = std::abs (a.miss.levelDb),
-                            .shapeDb = a.miss.shapeDb,
-                            .wideShapeDb = a.miss.wideShapeDb,
-                            .heardDb = free,
-                            .delay = a.delay,
-                            .above = free,
-                            .beyond = free };
-    };
+    const EdgeFigures bandAsStored[] { wholeBandAsStored(), edgesAsStored (band, EdgeBins::byShare) };
     const auto mostOfBefore = mostThatKeeps (fineAsBefore);
-    const FirstRunBounds bounds {
-        .onThese = { .levelDb = std::abs (asBefore.miss.levelDb),
-                     .shapeDb = asBefore.miss.shapeDb,
-                     .wideShapeDb = asBefore.miss.wideShapeDb,
-                     .heardDb = std::min (std::max (asBefore.miss.heardDb, heardBoundDb),
-                                          std::max (asBefore.miss.heardDb, held.miss.heardDb)),
-                     .delay = asBefore.delay,
-                     .above = std::max (asBefore.above, byBand.above * (1 + heldToleranceShare)),
-                     .beyond = std::min (std::max (asBefore.beyond, heavierBeyondShare * byBand.beyond),
-                                         std::max (asBefore.beyond, held.beyond)) },
-        .asStored = { asStoredBound (0), asStoredBound (1) },
-        .fine = { std::min (mostOfBefore.magnitudeDb,
-                            std::max (fineOfHeld.magnitudeDb, fineOfBandFold.magnitudeDb) + fineSearchedDb),
-                  std::min (mostOfBefore.delay,
-                            std::max (fineOfHeld.delay, fineOfBandFold.delay) + fineSearchedDelay) },
-        .peak = std::max (asBefore.peak, byBand.peak)
+    const auto boundsOf = [&] (bool orTheBandFold)
+    {
+        const auto most = [orTheBandFold] (double ofFirst, double ofBand)
+        { return orTheBandFold ? std::max (ofFirst, ofBand) : ofFirst; };
+        const auto asStored = [&] (int e)
+        {
+            const auto &a = unheld[e], &b = bandAsStored[e];
+            return HeadBounds { .levelDb = most (std::abs (a.miss.levelDb), std::abs (b.miss.levelDb)),
+                                .shapeDb = most (a.miss.shapeDb, b.miss.shapeDb),
+                                .wideShapeDb = most (a.miss.wideShapeDb, b.miss.wideShapeDb),
+                                .heardDb = free,
+                                .delay = most (a.delay, b.delay),
+                                .above = free,
+                                .beyond = free };
+        };
+        return FirstRunBounds {
+            .onThese = { .levelDb = most (std::abs (asBefore.miss.levelDb), std::abs (byBand.miss.levelDb)),
+                         .shapeDb = most (asBefore.miss.shapeDb, byBand.miss.shapeDb),
+                         .wideShapeDb = most (asBefore.miss.wideShapeDb, byBand.miss.wideShapeDb),
+                         .heardDb = std::min (std::max (asBefore.miss.heardDb, heardBoundDb),
+                                              std::max (asBefore.miss.heardDb, held.miss.heardDb)),
+                         .delay = most (asBefore.delay, byBand.delay),
+                         .above = std::max (asBefore.above, byBand.above * (1 + heldToleranceShare)),
+                         .beyond = std::min (std::max (asBefore.beyond, heavierBeyondShare * byBand.beyond),
+                                             std::max (asBefore.beyond, held.beyond)) },
+            .asStored = { asStored (0), asStored (1) },
+            .fine = { std::min (mostOfBefore.magnitudeDb,
+                                std::max (fineOfHeld.magnitudeDb, fineOfBandFold.magnitudeDb) + fineSearchedDb),
+                      std::min (mostOfBefore.delay,
+                                std::max (fineOfHeld.delay, fineOfBandFold.delay) + fineSearchedDelay) },
+            .peak = std::max (asBefore.peak, byBand.peak)
+        };
     };
 
-    if (auto inside = searchedInsideTheFirstRun (held, bounds, keeps))
-        return std::move (*inside);
+    for (const bool orTheBandFold : { false, true })
+        if (auto inside = searchedInsideTheFirstRun (held, boundsOf (orTheBandFold), keeps))
+            return std::move (*inside);
 
     return asBefore;
 }
