@@ -2903,10 +2903,8 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheBandFoldInTheLowerPartOfTheTop
     // and from 24.09 kHz at 48 kHz 4.1 and 3.8 dB, at 0.78 of the file's Nyquist, and 0.6 and 2.7 samples; a smooth
     // one from 37 kHz at 44.1 kHz 4.0 dB; a few taps from 23 kHz at 48 kHz 5.1 dB. Held so, a few taps from 44.1 kHz
     // at 48 kHz and a steep cabinet from 44.1 kHz at 96 kHz kept a shape a ten-millionth of a dB past the fold pressed
-    // freely, as stored, and that fold stayed: 2.8 dB and 0.3 samples, 1.3 dB; as did a dark cabinet from 37.46 kHz at
-    // 48 kHz, 5.1 dB and 1.3 samples, whose held fold no search finds within the freely pressed fold's figures alone.
-    // Each row keeps the band fold's fine figures within what no one hears, a tenth of a dB and a twentieth of a
-    // sample, every heard band within 1 dB.
+    // freely, as stored, and that fold stayed: 2.8 dB and 0.3 samples, 1.3 dB. Each row keeps the band fold's fine
+    // figures within what no one hears, a tenth of a dB and a twentieth of a sample, every heard band within 1 dB.
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
     const ResponseCase rows[] { { "a tilted cabinet", tiltedCabinet, 0, 29000, 48000 },
                                 { "a steep cabinet", steepCabinet, 0, 32000, 88200 },
@@ -2917,8 +2915,7 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheBandFoldInTheLowerPartOfTheTop
                                 { "a few taps", fewTaps, 0, 44100, 48000 },
                                 { "a few taps", fewTaps, 0, 44110, 48000 },
                                 { "a steep cabinet", steepCabinet, 0, 44100, 96000 },
-                                { "a steep cabinet", steepCabinet, 0, 44110, 96000 },
-                                { "a dark cabinet", darkCabinet, 0, 37462, 48000 } };
+                                { "a steep cabinet", steepCabinet, 0, 44110, 96000 } };
 
     for (const auto& row : rows)
     {

@@ -40,6 +40,11 @@ constexpr double roundedDelay = 3.0e-6;
 // band folds (roundedDelay).
 constexpr int insideHeadSamples = 64, insideSteps = 20;
 constexpr double formsInside = 1.0e-7, storedInsideDb = 2.0e-6, storedInsideDelay = 2 * roundedDelay;
+
+// Finer bins still read the shapes up to 1.2e-5 dB and the delay up to 7e-5 samples past what these find (a few taps
+// from 32.81 kHz at 44.1 kHz, a steep cabinet cut to 1,000 samples from 38 kHz at 176.4 kHz): the level and the shapes
+// are aimed this much further inside, and the delay this much, as the search on the head aims them.
+constexpr double finerInsideDb = 2.0e-5, finerInsideDelay = 1.0e-4;
 constexpr double levelTopHz = 8001, wideShapeTopHz = 16001;
 
 /** The power of two that brings the peak of the samples of `row`, those ahead of it too, nearest to unit level. */
@@ -385,20 +390,22 @@ std::optional<Judged> RowFold::searchedInsideTheFirstRun (const Judged& held, co
     for (auto& sample : start)
         sample = std::ldexp (sample, -exponent);
 
-    auto onThese = inside (bounds.onThese, formsInside, formsInside);
+    auto onThese = inside (bounds.onThese, formsInside + finerInsideDb, finerInsideDelay);
+    onThese.heardDb = bounds.onThese.heardDb - formsInside;
     onThese.above = std::ldexp (onThese.above, -2 * exponent);
     onThese.beyond = std::ldexp (onThese.beyond, -2 * exponent);
     std::vector<HeadReading> readings;
     readings.push_back (
         { &these, &fft, heardBins (bands.heardTop, binHz, bins), timedBands (bands, bins), std::move (onThese) });
 
-    // As stored, the bands the level and the shapes are read on: every heard band above them is these bins'.
+    // As stored, the bands to 16 kHz, each held within the wide shape where the timing is held, as finer bins read
+    // the wide shape to 16 kHz: every heard band above them is these bins'.
     for (const auto edges : { EdgeBins::whole, EdgeBins::byShare })
     {
         auto [heard, timed] = edgeBands (finer, edges);
-        const double shapedAsStored = std::max (levelTopHz, std::min (wideShapeTopHz, bands.timingTop));
-        std::erase_if (heard, [&] (const HeardBins& b) { return !(b.hz < shapedAsStored); });
-        auto b = inside (bounds.asStored[edges == EdgeBins::whole ? 0 : 1], storedInsideDb, storedInsideDelay);
+        std::erase_if (heard, [&] (const HeardBins& b) { return !(b.hz < wideShapeTopHz); });
+        auto b = inside (bounds.asStored[edges == EdgeBins::whole ? 0 : 1], storedInsideDb + finerInsideDb,
+                         storedInsideDelay + finerInsideDelay);
         b.heardDb = std::max (b.shapeDb, b.wideShapeDb);
         readings.push_back ({ &finer, &on.fft, std::move (heard), std::move (timed), b });
     }
