@@ -2040,7 +2040,7 @@ TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBand
     };
 
     const Case cases[] {
-        { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 }, 0.006574958, 5590.32 },
+        { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 }, 0.006574958, 5626.86 },
         { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 }, 0.009497394, 2858.25 },
         { { "a tilted cabinet", tiltedCabinet, 0, 26300, 44100 }, 0.025647849, 9206.41 },
         { { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 }, 0.084457347, 129889.6 },

@@ -482,9 +482,24 @@ Judged RowFold::taken()
         };
     };
 
+    // The search holds the shape to 16 kHz only where the timing is held; above that, to 16 kHz, a fold it finds
+    // keeps it no worse than the first run's, or the band fold's where the search is held to that, as finer bins read
+    // the shape to 16 kHz: a few taps from 28.74 kHz at 44.1 kHz came 1.7e-4 dB worse there.
+    auto toSixteen = bands;
+    toSixteen.timingTop = std::max (bands.timingTop, 16001.0);
+    const auto wideToSixteen = [&] (const std::vector<double>& y)
+    { return bandMiss (power, energies (Bins (fft, y.data(), judged)), binHz, toSixteen).wideShapeDb; };
+    const double firstToSixteen = wideToSixteen (asBefore.y);
+
     for (const bool orTheBandFold : { false, true })
-        if (auto inside = searchedInsideTheFirstRun (held, boundsOf (orTheBandFold), keeps))
+    {
+        const double most = orTheBandFold ? std::max (firstToSixteen, wideToSixteen (band)) : firstToSixteen;
+
+        if (auto inside = searchedInsideTheFirstRun (held, boundsOf (orTheBandFold),
+                                                     [&] (const Judged& fold)
+                                                     { return keeps (fold) && wideToSixteen (fold.y) <= most; }))
             return std::move (*inside);
+    }
 
     return asBefore;
 }

@@ -398,12 +398,12 @@ std::optional<Judged> RowFold::searchedInsideTheFirstRun (const Judged& held, co
     readings.push_back (
         { &these, &fft, heardBins (bands.heardTop, binHz, bins), timedBands (bands, bins), std::move (onThese) });
 
-    // As stored, the bands to 16 kHz, each held within the wide shape where the timing is held, as finer bins read
-    // the wide shape to 16 kHz: every heard band above them is these bins'.
+    // As stored, the bands the level and the shapes are read on: every heard band above them is these bins'.
     for (const auto edges : { EdgeBins::whole, EdgeBins::byShare })
     {
         auto [heard, timed] = edgeBands (finer, edges);
-        std::erase_if (heard, [&] (const HeardBins& b) { return !(b.hz < wideShapeTopHz); });
+        const double shapedAsStored = std::max (levelTopHz, std::min (wideShapeTopHz, bands.timingTop));
+        std::erase_if (heard, [&] (const HeardBins& b) { return !(b.hz < shapedAsStored); });
         auto b = inside (bounds.asStored[edges == EdgeBins::whole ? 0 : 1], storedInsideDb + finerInsideDb,
                          storedInsideDelay + finerInsideDelay);
         b.heardDb = std::max (b.shapeDb, b.wideShapeDb);
