@@ -132,6 +132,23 @@ constexpr double towardsTheUnheld[] { 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0
 // structure past its own or the band fold's by this, a tenth of what no one hears.
 constexpr double fineSearchedDb = 0.01, fineSearchedDelay = 0.005;
 
+/** The delay the search from the held fold holds a fold to as stored, against the figures `as`: the earliest of the
+    bands that lie within twice readingsApart of the latest. A reading against another reference moves each band by an
+    amount of its own, and may find any of those the latest; it moves a band of two folds apart by a little, so each is
+    aimed inside its own, not only the latest band's: a steep cabinet cut to 1,000 samples from 38 kHz at 176.4 kHz,
+    its band at 200 Hz 7.6e-5 samples inside the latest at 80 Hz and held only to that, read 6.8e-5 later on finer bins
+    against the tests' reference than the finer bins read it. */
+double nearestTheLatest (const EdgeFigures& as)
+{
+    double delay = as.delay;
+
+    for (const double d : as.delays)
+        if (std::abs (d) >= as.delay - 2 * readingsApart)
+            delay = std::min (delay, std::abs (d));
+
+    return delay;
+}
+
 // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
 // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
 // holds all above the file's Nyquist too may span twice as many, where fewer cannot move the top bands so far.
@@ -459,7 +476,7 @@ Judged RowFold::taken()
                                 .shapeDb = most (a.miss.shapeDb, b.miss.shapeDb),
                                 .wideShapeDb = most (a.miss.wideShapeDb, b.miss.wideShapeDb),
                                 .heardDb = free,
-                                .delay = most (a.delay, b.delay),
+                                .delay = most (nearestTheLatest (a), nearestTheLatest (b)),
                                 .above = free,
                                 .beyond = free };
         };
@@ -483,21 +500,37 @@ Judged RowFold::taken()
     };
 
     // The search holds the shape to 16 kHz only where the timing is held; above that, to 16 kHz, a fold it finds
-    // keeps it no worse than the first run's, or the band fold's where the search is held to that, as finer bins read
-    // the shape to 16 kHz: a few taps from 28.74 kHz at 44.1 kHz came 1.7e-4 dB worse there.
+    // keeps it no worse than the first run's, even where the search is held to the band fold's figures: the band
+    // fold's may lie past it there, and a few taps from 28.74 kHz at 44.1 kHz, held to those, came 1.5e-4 dB worse
+    // than the first run's. As stored, each band to 8 kHz of a fold it finds keeps its time as the first run's has it
+    // (keepsEachBandsTime()), or as the band fold's does where the search is held to those, so that a reading against
+    // another reference, which moves each band by its own amount, cannot find a band turned to its other side the
+    // latest.
     auto toSixteen = bands;
     toSixteen.timingTop = std::max (bands.timingTop, 16001.0);
     const auto wideToSixteen = [&] (const std::vector<double>& y)
     { return bandMiss (power, energies (Bins (fft, y.data(), judged)), binHz, toSixteen).wideShapeDb; };
     const double firstToSixteen = wideToSixteen (asBefore.y);
+    const auto keepsEachTime = [&] (const std::vector<double>& y, bool orTheBandFold)
+    {
+        for (const int e : { 0, 1 })
+        {
+            const auto of = edgesAsStored (y, e == 0 ? EdgeBins::whole : EdgeBins::byShare);
+
+            if (!keepsEachBandsTime (of, unheld[e]) && !(orTheBandFold && keepsEachBandsTime (of, bandAsStored[e])))
+                return false;
+        }
+
+        return true;
+    };
 
     for (const bool orTheBandFold : { false, true })
     {
-        const double most = orTheBandFold ? std::max (firstToSixteen, wideToSixteen (band)) : firstToSixteen;
-
         if (auto inside = searchedInsideTheFirstRun (held, boundsOf (orTheBandFold),
-                                                     [&] (const Judged& fold)
-                                                     { return keeps (fold) && wideToSixteen (fold.y) <= most; }))
+                                                     [&] (const Judged& fold) {
+                                                         return keeps (fold) && wideToSixteen (fold.y) <= firstToSixteen
+                                                                && keepsEachTime (fold.y, orTheBandFold);
+                                                     }))
             return std::move (*inside);
     }
 
