@@ -2758,6 +2758,37 @@ TEST (ResampleResponse, KeepsAHeardBandPastTheLineNoFurtherOutOnFinerBinsWhereTh
     }
 }
 
+TEST (ResampleResponse, KeepsTheTimingAndTheShapeToSixteenKilohertzOfTheFoldItReplacesWhereItSearchesTheHeldFold)
+{
+    // Where the fold pressed with the fitted bins held keeps a figure a hair past the fold pressed freely, the search
+    // from it held its delay inside that fold's latest band, and its shape to 16 kHz, above the timed bands, to the
+    // band fold's where no fold kept the first one's. A steep cabinet cut to 1,000 samples from 38 kHz at 176.4 kHz,
+    // its band at 200 Hz nearly as late as the latest at 80 Hz, came 3.8e-5 samples later on bins eight times finer
+    // than these, read against this reference; a few taps from 28.74 kHz at 44.1 kHz 1.5e-4 dB worse in shape to
+    // 16 kHz. Each row keeps the figure of the fold pressed freely, to what a figure counts as kept to.
+    constexpr double kept = 1.0e-5;
+    constexpr std::size_t finerSize = 8 * spectrumSize;
+    const ResponseAndFigure timed[] { { { "a steep cabinet", steepCabinet, 1000, 38000, 176400 }, 0.0278825 },
+                                      { { "a steep cabinet", steepCabinet, 1000, 37990, 176400 }, 0.0279509 },
+                                      { { "a steep cabinet", steepCabinet, 0, 38000, 176400 }, 0.0279281 } };
+    const ResponseAndFigure shaped[] { { { "a few taps", fewTaps, 0, 28741, 44100 }, 0.0049684 } };
+
+    for (const auto& [c, delay] : timed)
+    {
+        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, finerSize), c.fileRate, c.sessionRate);
+        EXPECT_LE (f.delay, delay + kept) << whereOf (c.name, c.fileRate, c.sessionRate) << " cut to " << c.length;
+    }
+
+    for (const auto& [c, wideShapeDb] : shaped)
+    {
+        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), c.fileRate, c.sessionRate);
+        EXPECT_LE (f.wideShapeDb, wideShapeDb + kept)
+            << whereOf (c.name, c.fileRate, c.sessionRate) << " cut to " << c.length;
+    }
+}
+
 namespace
 {
 /** How far a fold departs from its reference inside the heard bands, where sixth-octave figures do not look: the worst
