@@ -2761,11 +2761,11 @@ TEST (ResampleResponse, KeepsAHeardBandPastTheLineNoFurtherOutOnFinerBinsWhereTh
 TEST (ResampleResponse, KeepsTheTimingAndTheShapeToSixteenKilohertzOfTheFoldItReplacesWhereItSearchesTheHeldFold)
 {
     // Where the fold pressed with the fitted bins held keeps a figure a hair past the fold pressed freely, the search
-    // from it held its delay inside that fold's latest band, and its shape to 16 kHz, above the timed bands, to the
-    // band fold's where no fold kept the first one's. A steep cabinet cut to 1,000 samples from 38 kHz at 176.4 kHz,
-    // its band at 200 Hz nearly as late as the latest at 80 Hz, came 3.8e-5 samples later on bins eight times finer
-    // than these, read against this reference; a few taps from 28.74 kHz at 44.1 kHz 1.5e-4 dB worse in shape to
-    // 16 kHz. Each row keeps the figure of the fold pressed freely, to what a figure counts as kept to.
+    // from it held its delay inside that fold's latest band alone, and its shape to 16 kHz to the band fold's where no
+    // fold kept the first one's. A steep cabinet cut to 1,000 samples from 38 kHz at 176.4 kHz, its band at 200 Hz
+    // nearly as late as the latest at 80 Hz, came 3.8e-5 samples later on bins eight times finer than these, read
+    // against this reference; a few taps from 28.74 kHz at 44.1 kHz 1.5e-4 dB worse in shape to 16 kHz. Each row keeps
+    // the figure of the fold pressed freely, to what a figure counts as kept to.
     constexpr double kept = 1.0e-5;
     constexpr std::size_t finerSize = 8 * spectrumSize;
     const ResponseAndFigure timed[] { { { "a steep cabinet", steepCabinet, 1000, 38000, 176400 }, 0.0278825 },

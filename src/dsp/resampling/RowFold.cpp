@@ -458,10 +458,13 @@ Judged RowFold::taken()
 
     // The bounds of the rule, for the search from the held fold, no looser than it: the level, the shapes and the
     // delay no worse than the first run's, on these bins and as stored, so that the fold it finds gives back none of
-    // them; where it finds none so, no worse than the first run's or the band fold's, so that it gives back only what
-    // the first run gained past the band fold. Every heard band and the energy above the highest no further out than
-    // the held fold or the first run's, where the rule allows that; its fine structure no further past its own or the
-    // band fold's than a tenth of what no one hears, and within what keeps the first run's.
+    // them; where it finds none so, the level, the shape and the delay no worse than the first run's or the band
+    // fold's, so that it gives back only what the first run gained past the band fold, and the wide shape still no
+    // worse than the first run's: the band fold's may lie well past it, and a few taps from 28.74 kHz at 44.1 kHz,
+    // held to that, came 1.5e-4 dB worse in shape to 16 kHz than before any of it. Every heard band and the energy
+    // above the highest no further out than the held fold or the first run's, where the rule allows that; its fine
+    // structure no further past its own or the band fold's than a tenth of what no one hears, and within what keeps the
+    // first run's.
     constexpr double free = std::numeric_limits<double>::infinity();
     const EdgeFigures bandAsStored[] { wholeBandAsStored(), edgesAsStored (band, EdgeBins::byShare) };
     const auto mostOfBefore = mostThatKeeps (fineAsBefore);
@@ -474,7 +477,7 @@ Judged RowFold::taken()
             const auto &a = unheld[e], &b = bandAsStored[e];
             return HeadBounds { .levelDb = most (std::abs (a.miss.levelDb), std::abs (b.miss.levelDb)),
                                 .shapeDb = most (a.miss.shapeDb, b.miss.shapeDb),
-                                .wideShapeDb = most (a.miss.wideShapeDb, b.miss.wideShapeDb),
+                                .wideShapeDb = a.miss.wideShapeDb,
                                 .heardDb = free,
                                 .delay = most (nearestTheLatest (a), nearestTheLatest (b)),
                                 .above = free,
@@ -483,7 +486,7 @@ Judged RowFold::taken()
         return FirstRunBounds {
             .onThese = { .levelDb = most (std::abs (asBefore.miss.levelDb), std::abs (byBand.miss.levelDb)),
                          .shapeDb = most (asBefore.miss.shapeDb, byBand.miss.shapeDb),
-                         .wideShapeDb = most (asBefore.miss.wideShapeDb, byBand.miss.wideShapeDb),
+                         .wideShapeDb = asBefore.miss.wideShapeDb,
                          .heardDb = std::min (std::max (asBefore.miss.heardDb, heardBoundDb),
                                               std::max (asBefore.miss.heardDb, held.miss.heardDb)),
                          .delay = most (asBefore.delay, byBand.delay),
@@ -499,18 +502,10 @@ Judged RowFold::taken()
         };
     };
 
-    // The search holds the shape to 16 kHz only where the timing is held; above that, to 16 kHz, a fold it finds
-    // keeps it no worse than the first run's, even where the search is held to the band fold's figures: the band
-    // fold's may lie past it there, and a few taps from 28.74 kHz at 44.1 kHz, held to those, came 1.5e-4 dB worse
-    // than the first run's. As stored, each band to 8 kHz of a fold it finds keeps its time as the first run's has it
+    // As stored, each band to 8 kHz of a fold the search finds keeps its time as the first run's has it
     // (keepsEachBandsTime()), or as the band fold's does where the search is held to those, so that a reading against
     // another reference, which moves each band by its own amount, cannot find a band turned to its other side the
     // latest.
-    auto toSixteen = bands;
-    toSixteen.timingTop = std::max (bands.timingTop, 16001.0);
-    const auto wideToSixteen = [&] (const std::vector<double>& y)
-    { return bandMiss (power, energies (Bins (fft, y.data(), judged)), binHz, toSixteen).wideShapeDb; };
-    const double firstToSixteen = wideToSixteen (asBefore.y);
     const auto keepsEachTime = [&] (const std::vector<double>& y, bool orTheBandFold)
     {
         for (const int e : { 0, 1 })
@@ -527,10 +522,8 @@ Judged RowFold::taken()
     for (const bool orTheBandFold : { false, true })
     {
         if (auto inside = searchedInsideTheFirstRun (held, boundsOf (orTheBandFold),
-                                                     [&] (const Judged& fold) {
-                                                         return keeps (fold) && wideToSixteen (fold.y) <= firstToSixteen
-                                                                && keepsEachTime (fold.y, orTheBandFold);
-                                                     }))
+                                                     [&] (const Judged& fold)
+                                                     { return keeps (fold) && keepsEachTime (fold.y, orTheBandFold); }))
             return std::move (*inside);
     }
 
