@@ -2035,7 +2035,10 @@ TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBand
     // the band fold's, as these figures measure the fold before the top bands were corrected, rounded up in its tenth
     // figure; its energy above the Nyquist what pressing puts there, under the band fold's, rounded up: for the tilted
     // cabinet from 26.3 kHz and the smooth one from 24.35 kHz, what the fold that holds the lower part of the top bands
-    // as the band fold fits it puts there, where pressing them freely moved it 3.7 and 0.5 dB.
+    // as the band fold fits it puts there, where pressing them freely moved it 3.7 and 0.5 dB; and for the tilted ones
+    // from 34.4 and 38.5 kHz, what that fold, searched inside the freely pressed fold's level, shapes and delay, puts
+    // there, still under the band fold's 8,137 and 5,276, where pressing freely moved it 2.9 and 3.4 dB in a
+    // twenty-fourth of an octave and 1.1 and 0.86 samples.
     struct Case
     {
         ResponseCase response;
@@ -2043,8 +2046,8 @@ TEST (ResampleResponse, StoresAPressedFoldNoLaterThanTheFoldItReplacesAndTheBand
     };
 
     const Case cases[] {
-        { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 }, 0.006574958, 4998.35 },
-        { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 }, 0.009497394, 2367.31 },
+        { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 }, 0.006574958, 5626.86 },
+        { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 }, 0.009497394, 2858.25 },
         { { "a tilted cabinet", tiltedCabinet, 0, 26300, 44100 }, 0.025647849, 9206.41 },
         { { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 }, 0.084457347, 129889.6 },
         { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 0.027274991, 93490.52 },
@@ -2073,13 +2076,15 @@ TEST (ResampleResponse, KeepsTheLevelAndShapesOfAPressedFoldWhoseLateBandsAreTur
     // fold before the top bands were corrected, which the turn aims at, as these figures measure them. The tilted
     // cabinet from 30.5 kHz is pressed holding the lower part of its top bands as the band fold fits it, which pressing
     // them freely moved 2.7 dB in a twenty-fourth of an octave and 1.6 samples: that fold keeps its level and shapes
-    // inside the band fold's and 1.8e-6 and 3.5e-6 dB outside the freely pressed fold's.
+    // inside the band fold's and 1.8e-6 and 3.5e-6 dB outside the freely pressed fold's. The one from 38.5 kHz is
+    // pressed so too, which pressing freely moved 3.4 dB and 0.86 samples, and searched inside the freely pressed
+    // fold's figures as the fold reads them: these read its shapes 1.2e-6 dB outside those, inside the band fold's.
     expectHeldFigures ({
         { { "a few taps", fewTaps, 0, 37600, 44100 }, 0.0029828788, 0.00286032559, 0.00597945007, 0.00133752698 },
         { { "a tilted cabinet", tiltedCabinet, 0, 38500, 48000 },
           -0.000285741702,
-          0.00230539685,
-          0.00230539685,
+          0.00230648189,
+          0.00230648189,
           0.0094973939 },
         { { "a tilted cabinet", tiltedCabinet, 0, 30500, 48000 },
           -0.000216988716,
@@ -2926,6 +2931,37 @@ TEST (ResampleResponse, KeepsAHeardBandPastTheLineNoFurtherOutOnFinerBinsWhereTh
     }
 }
 
+TEST (ResampleResponse, KeepsTheTimingAndTheShapeToSixteenKilohertzOfTheFoldItReplacesWhereItSearchesTheHeldFold)
+{
+    // Where the fold pressed with the fitted bins held keeps a figure a hair past the fold pressed freely, the search
+    // from it held its delay inside that fold's latest band alone, and its shape to 16 kHz to the band fold's where no
+    // fold kept the first one's. A steep cabinet cut to 1,000 samples from 38 kHz at 176.4 kHz, its band at 200 Hz
+    // nearly as late as the latest at 80 Hz, came 3.8e-5 samples later on bins eight times finer than these, read
+    // against this reference; a few taps from 28.74 kHz at 44.1 kHz 1.5e-4 dB worse in shape to 16 kHz. Each row keeps
+    // the figure of the fold pressed freely, to what a figure counts as kept to.
+    constexpr double kept = 1.0e-5;
+    constexpr std::size_t finerSize = 8 * spectrumSize;
+    const ResponseAndFigure timed[] { { { "a steep cabinet", steepCabinet, 1000, 38000, 176400 }, 0.0278825 },
+                                      { { "a steep cabinet", steepCabinet, 1000, 37990, 176400 }, 0.0279509 },
+                                      { { "a steep cabinet", steepCabinet, 0, 38000, 176400 }, 0.0279281 } };
+    const ResponseAndFigure shaped[] { { { "a few taps", fewTaps, 0, 28741, 44100 }, 0.0049684 } };
+
+    for (const auto& [c, delay] : timed)
+    {
+        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, finerSize), c.fileRate, c.sessionRate);
+        EXPECT_LE (f.delay, delay + kept) << whereOf (c.name, c.fileRate, c.sessionRate) << " cut to " << c.length;
+    }
+
+    for (const auto& [c, wideShapeDb] : shaped)
+    {
+        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), c.fileRate, c.sessionRate);
+        EXPECT_LE (f.wideShapeDb, wideShapeDb + kept)
+            << whereOf (c.name, c.fileRate, c.sessionRate) << " cut to " << c.length;
+    }
+}
+
 TEST (ResampleResponse, KeepsTheFineStructureOfShortResponsesWhoseHeardBandsTheSearchOverEverySampleBringsInside)
 {
     // Cut to 300 samples, a very dark cabinet from 152-192 kHz at 48 kHz and a few taps from 129-140 kHz at 44.1 kHz
@@ -3000,14 +3036,21 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheBandFoldInTheLowerPartOfTheTop
     // 1 dB. A tilted cabinet from 29 kHz at 48 kHz read 3.0 dB off in the twenty-fourth of an octave and 2.1 samples
     // off in phase there; a steep cabinet from 32 kHz at 88.2 kHz 3.6 dB; dark cabinets from 25.17 kHz at 44.1 kHz
     // and from 24.09 kHz at 48 kHz 4.1 and 3.8 dB, at 0.78 of the file's Nyquist, and 0.6 and 2.7 samples; a smooth
-    // one from 37 kHz at 44.1 kHz 4.0 dB; a few taps from 23 kHz at 48 kHz 5.1 dB. Each row keeps the band fold's fine
+    // one from 37 kHz at 44.1 kHz 4.0 dB; a few taps from 23 kHz at 48 kHz 5.1 dB. Held so, a few taps from 44.1 kHz
+    // at 48 kHz and a steep cabinet from 44.1 kHz at 96 kHz kept a shape a ten-millionth of a dB past the fold pressed
+    // freely, as stored, and that fold stayed: 2.8 dB and 0.3 samples, 1.3 dB. Each row keeps the band fold's fine
     // figures within what no one hears, a tenth of a dB and a twentieth of a sample, every heard band within 1 dB.
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
-    const ResponseCase rows[] {
-        { "a tilted cabinet", tiltedCabinet, 0, 29000, 48000 }, { "a steep cabinet", steepCabinet, 0, 32000, 88200 },
-        { "a smooth cabinet", smoothCabinet, 0, 37000, 44100 }, { "a dark cabinet", darkCabinet, 0, 25170, 44100 },
-        { "a dark cabinet", darkCabinet, 0, 24090, 48000 },     { "a few taps", fewTaps, 0, 23046, 48000 }
-    };
+    const ResponseCase rows[] { { "a tilted cabinet", tiltedCabinet, 0, 29000, 48000 },
+                                { "a steep cabinet", steepCabinet, 0, 32000, 88200 },
+                                { "a smooth cabinet", smoothCabinet, 0, 37000, 44100 },
+                                { "a dark cabinet", darkCabinet, 0, 25170, 44100 },
+                                { "a dark cabinet", darkCabinet, 0, 24090, 48000 },
+                                { "a few taps", fewTaps, 0, 23046, 48000 },
+                                { "a few taps", fewTaps, 0, 44100, 48000 },
+                                { "a few taps", fewTaps, 0, 44110, 48000 },
+                                { "a steep cabinet", steepCabinet, 0, 44100, 96000 },
+                                { "a steep cabinet", steepCabinet, 0, 44110, 96000 } };
 
     for (const auto& row : rows)
     {

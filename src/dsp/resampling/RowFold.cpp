@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -59,8 +60,12 @@
 //    fold's, and its level, shapes and delay no worse than the first run's or the worse of the band fold and the fold
 //    the passes start from, on these bins to within what a figure counts as kept to and as stored on finer ones not at
 //    all (taken()). What it gives back is only what the first run gained past both. Where it keeps one of those worse,
-//    the first of a few folds on the way from it to the first run's that keeps them all is taken in its place; else the
-//    first run's.
+//    the first of a few folds on the way from it to the first run's that keeps them all is taken in its place; where
+//    none does, as where the held fold keeps a shape as stored a ten-millionth of a dB past the first run's, the fold
+//    the search on the exact forms finds from it with the level, the shapes and the delay held no worse than the first
+//    run's, or where it finds none so, than the first run's or the band fold's, aimed inside by more than storing the
+//    samples moves them, and its fine structure held near its own (searchedInsideTheFirstRun()), taken on the same
+//    terms; else the first run's.
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
 //    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
@@ -125,6 +130,27 @@ constexpr double lowWeight = 1.0e8, aboveWeight = 1000, faintestShare = 1.0e-6;
 // The shares of the way from a fold that holds the bins the band fold fits towards the one the steps come to without
 // such folds that taken() tries, in turn, where the held fold itself keeps a figure a little worse than either.
 constexpr double towardsTheUnheld[] { 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4 };
+
+// Where none of those keeps them, the held fold searched inside them (searchedInsideTheFirstRun()) may move its fine
+// structure past its own or the band fold's by this, a tenth of what no one hears.
+constexpr double fineSearchedDb = 0.01, fineSearchedDelay = 0.005;
+
+/** The delay the search from the held fold holds a fold to as stored, against the figures `as`: the earliest of the
+    bands that lie within twice readingsApart of the latest. A reading against another reference moves each band by an
+    amount of its own, and may find any of those the latest; it moves a band of two folds apart by a little, so each is
+    aimed inside its own, not only the latest band's: a steep cabinet cut to 1,000 samples from 38 kHz at 176.4 kHz,
+    its band at 200 Hz 7.6e-5 samples inside the latest at 80 Hz and held only to that, read 6.8e-5 later on finer bins
+    against the tests' reference than the finer bins read it. */
+double nearestTheLatest (const EdgeFigures& as)
+{
+    double delay = as.delay;
+
+    for (const double d : as.delays)
+        if (std::abs (d) >= as.delay - 2 * readingsApart)
+            delay = std::min (delay, std::abs (d));
+
+    return delay;
+}
 
 // The correction spans 5.8 ms, and at rates above 48 kHz as many samples as that is at 48 kHz: it stays where the
 // fold's error is, near time zero, and the wider top bands of higher rates need no more samples to move. One that
@@ -382,7 +408,8 @@ Judged RowFold::taken()
     // counts as kept to, and as stored no worse at all. What it gives up is only what the steps gained past both. Where
     // it keeps one of those a little worse, the first of a few folds on the way from it to theirs that keeps them all,
     // and the fine structure within what no one hears past the band fold, or as the held fold does, is taken in its
-    // place; else theirs.
+    // place; where none does, the held fold searched inside every one of those bounds, taken on the same terms; else
+    // theirs.
     const auto fineOfHeld = fineOf (held);
     const auto fineOfBand = withinWhatNoOneHears (fineOfBandFold);
     const auto keepsTheFine = [&] (const FineStructure& fine)
@@ -469,6 +496,77 @@ Judged RowFold::taken()
 
         if (keeps (blend))
             return blend;
+    }
+
+    // The bounds of the rule, for the search from the held fold, no looser than it: the level, the shapes and the
+    // delay no worse than the first run's, on these bins and as stored, so that the fold it finds gives back none of
+    // them; where it finds none so, the level, the shape and the delay no worse than the first run's or the band
+    // fold's, so that it gives back only what the first run gained past the band fold, and the wide shape still no
+    // worse than the first run's: the band fold's may lie well past it, and a few taps from 28.74 kHz at 44.1 kHz,
+    // held to that, came 1.5e-4 dB worse in shape to 16 kHz than before any of it. Every heard band and the energy
+    // above the highest no further out than the held fold or the first run's, where the rule allows that; its fine
+    // structure no further past its own or the band fold's than a tenth of what no one hears, and within what keeps the
+    // first run's.
+    constexpr double free = std::numeric_limits<double>::infinity();
+    const EdgeFigures bandAsStored[] { wholeBandAsStored(), edgesAsStored (band, EdgeBins::byShare) };
+    const auto mostOfBefore = mostThatKeeps (fineAsBefore);
+    const auto boundsOf = [&] (bool orTheBandFold)
+    {
+        const auto most = [orTheBandFold] (double ofFirst, double ofBand)
+        { return orTheBandFold ? std::max (ofFirst, ofBand) : ofFirst; };
+        const auto asStored = [&] (int e)
+        {
+            const auto &a = unheld[e], &b = bandAsStored[e];
+            return HeadBounds { .levelDb = most (std::abs (a.miss.levelDb), std::abs (b.miss.levelDb)),
+                                .shapeDb = most (a.miss.shapeDb, b.miss.shapeDb),
+                                .wideShapeDb = a.miss.wideShapeDb,
+                                .heardDb = free,
+                                .delay = most (nearestTheLatest (a), nearestTheLatest (b)),
+                                .above = free,
+                                .beyond = free };
+        };
+        return FirstRunBounds {
+            .onThese = { .levelDb = most (std::abs (asBefore.miss.levelDb), std::abs (byBand.miss.levelDb)),
+                         .shapeDb = most (asBefore.miss.shapeDb, byBand.miss.shapeDb),
+                         .wideShapeDb = asBefore.miss.wideShapeDb,
+                         .heardDb = std::min (std::max (asBefore.miss.heardDb, heardBoundDb),
+                                              std::max (asBefore.miss.heardDb, held.miss.heardDb)),
+                         .delay = most (asBefore.delay, byBand.delay),
+                         .above = std::max (asBefore.above, byBand.above * (1 + heldToleranceShare)),
+                         .beyond = std::min (std::max (asBefore.beyond, heavierBeyondShare * byBand.beyond),
+                                             std::max (asBefore.beyond, held.beyond)) },
+            .asStored = { asStored (0), asStored (1) },
+            .fine = { std::min (mostOfBefore.magnitudeDb,
+                                std::max (fineOfHeld.magnitudeDb, fineOfBandFold.magnitudeDb) + fineSearchedDb),
+                      std::min (mostOfBefore.delay,
+                                std::max (fineOfHeld.delay, fineOfBandFold.delay) + fineSearchedDelay) },
+            .peak = std::max (asBefore.peak, byBand.peak)
+        };
+    };
+
+    // As stored, each band to 8 kHz of a fold the search finds keeps its time as the first run's has it
+    // (keepsEachBandsTime()), or as the band fold's does where the search is held to those, so that a reading against
+    // another reference, which moves each band by its own amount, cannot find a band turned to its other side the
+    // latest.
+    const auto keepsEachTime = [&] (const std::vector<double>& y, bool orTheBandFold)
+    {
+        for (const int e : { 0, 1 })
+        {
+            const auto of = edgesAsStored (y, e == 0 ? EdgeBins::whole : EdgeBins::byShare);
+
+            if (!keepsEachBandsTime (of, unheld[e]) && !(orTheBandFold && keepsEachBandsTime (of, bandAsStored[e])))
+                return false;
+        }
+
+        return true;
+    };
+
+    for (const bool orTheBandFold : { false, true })
+    {
+        if (auto inside = searchedInsideTheFirstRun (held, boundsOf (orTheBandFold),
+                                                     [&] (const Judged& fold)
+                                                     { return keeps (fold) && keepsEachTime (fold.y, orTheBandFold); }))
+            return std::move (*inside);
     }
 
     return asBefore;

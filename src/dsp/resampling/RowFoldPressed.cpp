@@ -1,11 +1,17 @@
 #include "dsp/resampling/RowFoldSteps.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/EdgeFigures.h"
+#include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/HeadSearch.h"
 #include "dsp/resampling/StoredTiming.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
 #include <utility>
 
 // The pressed passes: where the fold taken puts as much above the file's Nyquist as the band fold, each top band
@@ -25,6 +31,97 @@ constexpr double pressedBoundDb = 0.9, everyDelay = 1, evenShare = 1.0e-3;
 // to 2.7e-6 for the band folds of tilted and smooth cabinets from 26-38 kHz): a fold stored no later than this past
 // another is as timely as its samples can tell.
 constexpr double roundedDelay = 3.0e-6;
+
+// A fold that holds the bins the band fold fits is searched inside the bounds taken() holds it to on the samples of
+// its head after the first, in a few steps of the search on the exact forms (headSearch()). On these bins, which
+// read it as it comes out, each figure is aimed inside its bound by the rounding of the forms; as stored, by more
+// than storing the samples in single precision moves a figure: up to 7e-7 dB and 1.5e-6 samples on the folds of a
+// few taps from 44.1 kHz at 48 kHz and of a steep cabinet from 44.1 kHz at 96 kHz, and 1.8e-6 to 2.7e-6 samples on
+// band folds (roundedDelay).
+constexpr int insideHeadSamples = 64, insideSteps = 20;
+constexpr double formsInside = 1.0e-7, storedInsideDb = 2.0e-6, storedInsideDelay = 2 * roundedDelay;
+
+// Finer bins still read the shapes up to 1.2e-5 dB and the delay up to 7e-5 samples past what these find (a few taps
+// from 32.81 kHz at 44.1 kHz, a steep cabinet cut to 1,000 samples from 38 kHz at 176.4 kHz): the level and the shapes
+// are aimed this much further inside, and the delay this much, as the search on the head aims them.
+constexpr double finerInsideDb = 2.0e-5, finerInsideDelay = 1.0e-4;
+constexpr double levelTopHz = 8001, wideShapeTopHz = 16001;
+
+/** The power of two that brings the peak of the samples of `row`, those ahead of it too, nearest to unit level. */
+int exponentNearestUnitLevel (const Row& row)
+{
+    float peak = 0;
+
+    for (int i = 0; i < row.numAhead + row.length; ++i)
+        peak = std::max (peak, std::abs (row.samples[i]));
+
+    if (!(peak > 0 && std::isfinite (peak)))
+        return 0;
+
+    int exponent = 0;
+    const double mantissa = std::frexp (static_cast<double> (peak), &exponent);
+    return mantissa < std::numbers::sqrt2 / 2 ? exponent - 1 : exponent;
+}
+
+/** The bounds `b` aimed `byDb` and `byDelay` samples inside. */
+HeadBounds inside (HeadBounds b, double byDb, double byDelay)
+{
+    b.levelDb = std::max (b.levelDb - byDb, 0.0);
+    b.shapeDb -= byDb;
+    b.wideShapeDb -= byDb;
+    b.heardDb -= byDb;
+    b.delay = std::max (b.delay - byDelay, 0.0);
+    return b;
+}
+
+/** The reading of the fine structure's magnitude on the bins of `judge` (fineStructure()), each twenty-fourth-octave
+    band held no further from the level of those under 8 kHz than `most`. */
+HeadReading fineMagnitudes (const FoldJudge& judge, FFTKernel<double>& fft, double most)
+{
+    constexpr double free = std::numeric_limits<double>::infinity();
+    std::vector<HeardBins> heard;
+
+    for (const auto& band : fineBands (judge).bands)
+        heard.push_back ({ band.hz, band.lo, band.hi - 1 });
+
+    return { &judge,
+             &fft,
+             std::move (heard),
+             {},
+             { .levelDb = free,
+               .shapeDb = most,
+               .wideShapeDb = most,
+               .heardDb = most,
+               .delay = free,
+               .above = free,
+               .beyond = free } };
+}
+
+/** The bins of the fine structure's phase on `judge` that the change of a head of `M` samples holds, of the fold whose
+    bins there are `ofFold`, each so that its phase delay comes to no more than `most` samples: one to a run of a
+    quarter as many bins as a transform of the head alone has, by a share of the least any bin of its run has left. */
+std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int M, const FineBands& fine, double most)
+{
+    constexpr int heldPerHeadBin = 4;
+    constexpr double heldShare = 0.8;
+    std::vector<HeldBin> held;
+
+    if (fine.bands.empty())
+        return held;
+
+    const auto run = static_cast<std::size_t> (std::max (1, judge.size / (heldPerHeadBin * M)));
+    const auto first = std::max<std::size_t> (1, fine.bands.front().lo), end = fine.bands.back().hi;
+
+    for (auto from = first; from < end; from += run)
+    {
+        const double left = mostChangeAround (judge, ofFold, fine, most, from, std::min (from + run, end));
+
+        if (std::isfinite (left))
+            held.push_back ({ std::min (from + run / 2, end - 1), heldShare * std::cos (std::numbers::pi / 8) * left });
+    }
+
+    return held;
+}
 } // namespace
 
 bool RowFold::keptAsStored (const std::vector<double>& y, const std::vector<double>& than, double toleranceDb,
@@ -240,5 +337,99 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
         && storedDelay (finerJudge, finer, turned->y, ratio) <= storedDelay (finerJudge, finer, first->y, ratio)
         && turned->above <= first->above && turned->beyond <= first->beyond;
     return noWorseThanTheFirst ? std::move (*turned) : std::move (*first);
+}
+
+/** Where the fold `held`, pressed holding the bins of the top bands the band fold fits, keeps a figure a hair past
+    the first run's as stored, as a few taps from 44.1 kHz at 48 kHz keep the wide shape 8.5e-8 dB past it, and no
+    fold on the way from it to the first run's keeps them all: the fold whose samples 1 .. 64 the search on the exact
+    forms finds with each figure of `bounds` held, on these bins and as stored, each aimed inside by more than storing
+    moves it, its fine structure held on these bins no further out than `bounds` allows, and less above the Nyquist
+    than `held`. Of the folds it comes to, the lightest that `keeps`, as taken() judges every fold; none where none
+    does. */
+std::optional<Judged> RowFold::searchedInsideTheFirstRun (const Judged& held, const FirstRunBounds& bounds,
+                                                          const std::function<bool (const Judged&)>& keeps)
+{
+    const int M = std::min (insideHeadSamples, judged - 1);
+
+    if (M < 1 || !(held.peak <= bounds.peak))
+        return std::nullopt;
+
+    // The search's programme is sized for unit level, and a row a power of two away from it, which the fold takes as
+    // it comes within 1/16 .. 2, would search on other terms: it searches the row, and the held fold, scaled by the
+    // power of two that brings the row's peak nearest to unit level, exactly, and scales the heads it finds back.
+    const int exponent = exponentNearestUnitLevel (row);
+    const auto scaledCopy = [exponent] (const Row& of)
+    {
+        std::vector<float> samples (of.samples, of.samples + of.numAhead + of.length);
+
+        for (auto& sample : samples)
+            sample = std::ldexp (sample, -exponent);
+
+        return samples;
+    };
+    const auto rowSamples = exponent != 0 ? scaledCopy (row) : std::vector<float> {};
+    const auto wholeSamples = exponent != 0 && &whole != &row ? scaledCopy (whole) : std::vector<float> {};
+    const Row scaledRow { exponent != 0 ? rowSamples.data() : row.samples, row.numAhead, row.length };
+    const Row scaledWhole { exponent == 0    ? whole.samples
+                            : &whole != &row ? wholeSamples.data()
+                                             : rowSamples.data(),
+                            whole.numAhead, whole.length };
+    auto& on = finerTransform();
+    std::optional<FoldJudge> scaledJudge, scaledFiner;
+
+    if (exponent != 0)
+    {
+        scaledJudge.emplace (scaledRow, scaledWhole, bands, fft, measure);
+        scaledFiner.emplace (scaledRow, scaledWhole, bands, on.fft);
+    }
+
+    const auto& these = scaledJudge ? *scaledJudge : judge;
+    const auto& finer = scaledFiner ? *scaledFiner : on.judge;
+    auto start = held.y;
+
+    for (auto& sample : start)
+        sample = std::ldexp (sample, -exponent);
+
+    auto onThese = inside (bounds.onThese, formsInside + finerInsideDb, finerInsideDelay);
+    onThese.heardDb = bounds.onThese.heardDb - formsInside;
+    onThese.above = std::ldexp (onThese.above, -2 * exponent);
+    onThese.beyond = std::ldexp (onThese.beyond, -2 * exponent);
+    std::vector<HeadReading> readings;
+    readings.push_back (
+        { &these, &fft, heardBins (bands.heardTop, binHz, bins), timedBands (bands, bins), std::move (onThese) });
+
+    // As stored, the bands the level and the shapes are read on: every heard band above them is these bins'.
+    for (const auto edges : { EdgeBins::whole, EdgeBins::byShare })
+    {
+        auto [heard, timed] = edgeBands (finer, edges);
+        const double shapedAsStored = std::max (levelTopHz, std::min (wideShapeTopHz, bands.timingTop));
+        std::erase_if (heard, [&] (const HeardBins& b) { return !(b.hz < shapedAsStored); });
+        auto b = inside (bounds.asStored[edges == EdgeBins::whole ? 0 : 1], storedInsideDb + finerInsideDb,
+                         storedInsideDelay + finerInsideDelay);
+        b.heardDb = std::max (b.shapeDb, b.wideShapeDb);
+        readings.push_back ({ &finer, &on.fft, std::move (heard), std::move (timed), b });
+    }
+
+    const auto fine = fineBands (these);
+    readings.front().held = finePhases (these, Bins (fft, start.data(), judged), M, fine, bounds.fine.delay);
+    readings.push_back (fineMagnitudes (these, fft, bounds.fine.magnitudeDb - formsInside));
+
+    constexpr std::size_t lightened = 0; // these bins, which taken() reads the energy above the Nyquist on
+    const auto heads = headSearch (start, M, insideSteps, std::ldexp (bounds.peak, -exponent), readings, lightened);
+
+    for (auto head = heads.rbegin(); head != heads.rend(); ++head)
+    {
+        auto y = held.y;
+
+        for (std::size_t n = 0; n < head->size(); ++n)
+            y[n + 1] = std::ldexp ((*head)[n], exponent);
+
+        const Bins ofFold (fft, y.data(), judged);
+
+        if (auto candidate = judge (std::move (y), ofFold); keeps (candidate))
+            return candidate;
+    }
+
+    return std::nullopt;
 }
 } // namespace dsp1d::ResponseFold

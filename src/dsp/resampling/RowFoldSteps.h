@@ -3,7 +3,9 @@
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/resampling/BandFold.h"
 #include "dsp/resampling/EdgeFigures.h"
+#include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldJudge.h"
+#include "dsp/resampling/HeadSearch.h"
 #include "dsp/resampling/HeldCorrection.h"
 #include "dsp/resampling/PressedFold.h"
 
@@ -242,6 +244,21 @@ private:
     };
 
     PressedHeld pressedHeld() const;
+
+    /** What taken() holds a fold that holds the bins the band fold fits to: on these bins, every figure as it counts
+        it, with the most its fine structure may come to there; as stored, on bands of the finer transform that count
+        the bins their edges cross whole and by share, the level, both shapes and the delay; and the most a sample may
+        come to. */
+    struct FirstRunBounds
+    {
+        HeadBounds onThese;
+        std::array<HeadBounds, 2> asStored; // whole, by share
+        FineStructure fine;
+        double peak;
+    };
+
+    std::optional<Judged> searchedInsideTheFirstRun (const Judged& held, const FirstRunBounds& bounds,
+                                                     const std::function<bool (const Judged&)>& keeps);
 
     // The gates of the search with every figure held (RowFoldEveryFigureHeld.cpp).
     bool pastTheBandFold (const Judged& taken) const;
