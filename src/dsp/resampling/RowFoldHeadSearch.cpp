@@ -18,7 +18,8 @@
 // The search over the head on the exact forms (headSearch()): where the fold taken still puts more above the file's
 // Nyquist than the band fold, its samples 1 .. 64 (1 .. 128 where it puts far more) are searched for less there with
 // every figure the fold is taken on held, on the four readings that take it; where that still leaves more there, its
-// samples 0 .. 128, the first never brought up, from the fold that search comes to, with the fine structure held.
+// samples 0 .. 128, the first never brought up, from the fold that search comes to, with the fine structure held. The
+// readings of the fine structure a search on the head holds are written here, for the pressed passes' search too.
 
 namespace dsp1d::ResponseFold
 {
@@ -56,16 +57,6 @@ constexpr int longerHeadSamples = 128, longerHeadSteps = 80;
 // A figure as reported: ten times finer than it counts as kept to.
 constexpr double reportedTolerance = 10 * keptTolerance;
 
-// The fine structure inside the heard bands (fineStructure()) is held in the head's programme as it reads it: the
-// magnitude of each twenty-fourth-octave band on these bins, against the level of those under 8 kHz, as the
-// sixth-octave bands are held; and, on the finer bins, which read the phase between these, the change in the bins
-// with content, each no more than would turn its phase to the most its delay may come to. The bins are held one to a
-// run of a quarter as many as a transform of the head alone has, over which the change moves little, each by the least
-// that any bin of its run has left, and by a share of it, which leaves room for that little. The fold is taken only
-// where both bins read its fine structure kept.
-constexpr int heldPerHeadBin = 4;
-constexpr double heldShare = 0.8;
-
 // With the first sample in the head, which moves every bin, the fine structure is held band by band and bin by bin:
 // each twenty-fourth-octave band no further out than the fold it starts from has it, by this many dB, and each bin
 // with content turned from its own phase by no more than this many samples. Held only on the worst of each, the
@@ -75,7 +66,35 @@ constexpr double aroundItsOwnDb = 0.02, aroundItsOwnDelay = 0.005;
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's.
 constexpr double heldAboveShare = 0.995;
 
-/** The reading of the fine structure's magnitude on the bins of `judge`, each band held no further out than `most`. */
+/** The bounds of a reading that holds each figure no worse than the lesser of `one`'s and `other`'s, less `byDb` and
+    `byDelay`, every heard band within `heardDb`. */
+HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDelay, double otherDelay, double heardDb,
+                        double byDb, double byDelay)
+{
+    constexpr double free = std::numeric_limits<double>::infinity();
+    return { .levelDb = std::max (std::min (std::abs (one.levelDb), std::abs (other.levelDb)) - byDb, 0.0),
+             .shapeDb = std::min (one.shapeDb, other.shapeDb) - byDb,
+             .wideShapeDb = std::min (one.wideShapeDb, other.wideShapeDb) - byDb,
+             .heardDb = heardDb - byDb,
+             .delay = std::max (std::min (oneDelay, otherDelay) - byDelay, 0.0),
+             .above = free,
+             .beyond = free };
+}
+} // namespace
+
+// The fine structure inside the heard bands (fineStructure()) is held in the head's programme as it reads it: the
+// magnitude of each twenty-fourth-octave band on these bins, against the level of those under 8 kHz, as the
+// sixth-octave bands are held; and, on the finer bins, which read the phase between these, the change in the bins
+// with content, each no more than would turn its phase to the most its delay may come to. The bins are held one to a
+// run of a quarter as many as a transform of the head alone has, over which the change moves little, each by the least
+// that any bin of its run has left, and by a share of it, which leaves room for that little. The fold is taken only
+// where both bins read its fine structure kept.
+namespace
+{
+constexpr int heldPerHeadBin = 4;
+constexpr double heldShare = 0.8;
+} // namespace
+
 HeadReading fineMagnitudes (const FoldJudge& judge, FFTKernel<double>& fft, const FineBands& fine, double most)
 {
     constexpr double free = std::numeric_limits<double>::infinity();
@@ -97,11 +116,8 @@ HeadReading fineMagnitudes (const FoldJudge& judge, FFTKernel<double>& fft, cons
                .beyond = free } };
 }
 
-/** The bins of the fine structure's phase on `judge` that the head's change of `M` samples holds, of the fold whose
-    bins there are `ofFold`, each so that its phase delay comes to no more than `most` samples and, where `aroundItsOwn`
-    is not negative, turns from its own by no more than that many samples. */
 std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int M, const FineBands& fine, double most,
-                                 double aroundItsOwn = -1)
+                                 double aroundItsOwn)
 {
     std::vector<HeldBin> held;
 
@@ -127,22 +143,6 @@ std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int
 
     return held;
 }
-
-/** The bounds of a reading that holds each figure no worse than the lesser of `one`'s and `other`'s, less `byDb` and
-    `byDelay`, every heard band within `heardDb`. */
-HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDelay, double otherDelay, double heardDb,
-                        double byDb, double byDelay)
-{
-    constexpr double free = std::numeric_limits<double>::infinity();
-    return { .levelDb = std::max (std::min (std::abs (one.levelDb), std::abs (other.levelDb)) - byDb, 0.0),
-             .shapeDb = std::min (one.shapeDb, other.shapeDb) - byDb,
-             .wideShapeDb = std::min (one.wideShapeDb, other.wideShapeDb) - byDb,
-             .heardDb = heardDb - byDb,
-             .delay = std::max (std::min (oneDelay, otherDelay) - byDelay, 0.0),
-             .above = free,
-             .beyond = free };
-}
-} // namespace
 
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
     rows from rates just off the usual ones do: the fold whose samples 1 .. 64, or 1 .. 128 where it puts far more

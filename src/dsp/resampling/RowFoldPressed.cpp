@@ -73,55 +73,6 @@ HeadBounds inside (HeadBounds b, double byDb, double byDelay)
     b.delay = std::max (b.delay - byDelay, 0.0);
     return b;
 }
-
-/** The reading of the fine structure's magnitude on the bins of `judge` (fineStructure()), each twenty-fourth-octave
-    band held no further from the level of those under 8 kHz than `most`. */
-HeadReading fineMagnitudes (const FoldJudge& judge, FFTKernel<double>& fft, double most)
-{
-    constexpr double free = std::numeric_limits<double>::infinity();
-    std::vector<HeardBins> heard;
-
-    for (const auto& band : fineBands (judge).bands)
-        heard.push_back ({ band.hz, band.lo, band.hi - 1 });
-
-    return { &judge,
-             &fft,
-             std::move (heard),
-             {},
-             { .levelDb = free,
-               .shapeDb = most,
-               .wideShapeDb = most,
-               .heardDb = most,
-               .delay = free,
-               .above = free,
-               .beyond = free } };
-}
-
-/** The bins of the fine structure's phase on `judge` that the change of a head of `M` samples holds, of the fold whose
-    bins there are `ofFold`, each so that its phase delay comes to no more than `most` samples: one to a run of a
-    quarter as many bins as a transform of the head alone has, by a share of the least any bin of its run has left. */
-std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int M, const FineBands& fine, double most)
-{
-    constexpr int heldPerHeadBin = 4;
-    constexpr double heldShare = 0.8;
-    std::vector<HeldBin> held;
-
-    if (fine.bands.empty())
-        return held;
-
-    const auto run = static_cast<std::size_t> (std::max (1, judge.size / (heldPerHeadBin * M)));
-    const auto first = std::max<std::size_t> (1, fine.bands.front().lo), end = fine.bands.back().hi;
-
-    for (auto from = first; from < end; from += run)
-    {
-        const double left = mostChangeAround (judge, ofFold, fine, most, from, std::min (from + run, end));
-
-        if (std::isfinite (left))
-            held.push_back ({ std::min (from + run / 2, end - 1), heldShare * std::cos (std::numbers::pi / 8) * left });
-    }
-
-    return held;
-}
 } // namespace
 
 bool RowFold::keptAsStored (const std::vector<double>& y, const std::vector<double>& than, double toleranceDb,
@@ -412,7 +363,7 @@ std::optional<Judged> RowFold::searchedInsideTheFirstRun (const Judged& held, co
 
     const auto fine = fineBands (these);
     readings.front().held = finePhases (these, Bins (fft, start.data(), judged), M, fine, bounds.fine.delay);
-    readings.push_back (fineMagnitudes (these, fft, bounds.fine.magnitudeDb - formsInside));
+    readings.push_back (fineMagnitudes (these, fft, fine, bounds.fine.magnitudeDb - formsInside));
 
     constexpr std::size_t lightened = 0; // these bins, which taken() reads the energy above the Nyquist on
     const auto heads = headSearch (start, M, insideSteps, std::ldexp (bounds.peak, -exponent), readings, lightened);

@@ -47,6 +47,18 @@ constexpr double nearLineDb = 0.99, nearLineShare = 1.01;
 constexpr int finerTimes = 8;
 constexpr double finerLineDb = 0.997;
 
+/** The reading of the fine structure's magnitude (fineStructure()) on the bins of `judge`, for a search on the head
+    (headSearch()): each twenty-fourth-octave band of `fine` held no further from the level of those under 8 kHz than
+    `most` (RowFoldHeadSearch.cpp). */
+HeadReading fineMagnitudes (const FoldJudge& judge, FFTKernel<double>& fft, const FineBands& fine, double most);
+
+/** The bins of the fine structure's phase on `judge` that the change of a head of `M` samples holds, of the fold whose
+    bins there are `ofFold`, each so that its phase delay comes to no more than `most` samples and, where `aroundItsOwn`
+    is not negative, turns from its own by no more than that many samples: one to a run of a quarter as many bins as a
+    transform of the head alone has, by a share of the least any bin of its run has left (RowFoldHeadSearch.cpp). */
+std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int M, const FineBands& fine, double most,
+                                 double aroundItsOwn = -1);
+
 /** The folds that one step, whose fold depends on nothing but the fold it is handed, came to, each with the fold it
     was handed. The run of the steps that holds the bins the band fold fits most often hands the searches after the
     passes the very fold that the first run handed them, and each of those searches may take seconds. A fold handed
