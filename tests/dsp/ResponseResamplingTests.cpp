@@ -2565,42 +2565,50 @@ TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBand
     }
 }
 
-TEST (ResampleResponse, TurnsAResponseAtAFarLevelBackAsAtUnitLevel)
+TEST (ResampleResponse, FoldsAResponseAtAnyPowerOfTwoAsAtUnitLevelScaled)
 {
     // A power of two scales every sample of a response, of its fold and of the fold as stored exactly, so the fold of
-    // a response 64 octaves fainter or louder is its fold at unit level, so scaled, to the last bit: also where the
-    // pressed fold's late bands are turned back, which a turn of a fixed size left undone there, as it is lost in the
-    // rounding of a loud fold and swamps a faint one, so that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth
-    // one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5 samples later.
+    // a response at any power of two is its fold at unit level, so scaled, to the last bit. 64 octaves away, a turn of
+    // the pressed fold's late bands of a fixed size was lost in the rounding of a loud fold and swamped a faint one, so
+    // that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5
+    // samples later. Half and an eighth as loud, which the fold took at their own level, a few taps from 38.8 kHz at
+    // 88.2 kHz came to a first sample of 1.00707 where at unit level it is 1.00424, and twice as loud a steep cabinet
+    // from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples.
     const ResponseCase cases[] { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 },
-                                 { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 } };
+                                 { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 },
+                                 { "a few taps", fewTaps, 0, 38800, 88200 },
+                                 { "a steep cabinet", steepCabinet, 0, 38700, 44100 },
+                                 { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 } };
+    constexpr std::array scales { 0x1p-64, 0x1p-3, 0x1p-1, 0x1p1, 0x1p64 };
 
     for (const auto& response : cases)
     {
-        const auto ir = responseOf (response);
+        // The response at its own level and at each scale, as rows of one file, each of which folds as it would alone.
+        Rows<double> rows { responseOf (response) };
+
+        for (const double scale : scales)
+        {
+            rows.push_back (rows.front());
+
+            for (auto& sample : rows.back())
+                sample *= scale;
+        }
+
         const auto cutoff =
             static_cast<float> (std::min ({ 22050.0, response.fileRate / 2, response.sessionRate / 2 }));
-        const auto resample = [&] (double scale)
+        const auto folded =
+            rowsOf (resampleResponse (channelsOf<float> (rows), static_cast<float> (response.sessionRate),
+                                      static_cast<float> (response.fileRate), cutoff));
+
+        for (std::size_t row = 1; row < folded.size(); ++row)
         {
-            auto scaled = ir;
-
-            for (auto& sample : scaled)
-                sample *= scale;
-
-            return rowsOf (resampleResponse (channelsOf<float> ({ scaled }), static_cast<float> (response.sessionRate),
-                                             static_cast<float> (response.fileRate), cutoff))[0];
-        };
-        const auto atUnitLevel = resample (1);
-
-        for (const double scale : { 0x1p-64, 0x1p64 })
-        {
-            auto expected = atUnitLevel;
+            auto expected = folded[0];
 
             for (auto& sample : expected)
-                sample *= static_cast<float> (scale);
+                sample *= static_cast<float> (scales[row - 1]);
 
-            EXPECT_EQ (resample (scale), expected)
-                << response.name << " from " << response.fileRate << " to " << response.sessionRate << " at " << scale;
+            EXPECT_EQ (folded[row], expected)
+                << whereOf (response.name, response.fileRate, response.sessionRate) << " at " << scales[row - 1];
         }
     }
 }
