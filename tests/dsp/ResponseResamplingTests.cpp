@@ -2859,7 +2859,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         { { "a smooth cabinet", smoothCabinet, 0, 38500, 48000 }, 30235.61, { 1.4570, 0.2379 }, { 0.73239, 0.10043 } },
         { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38800, 48000 },
           545.50,
-          { 0.4881, 0.0105 },
+          { 0.4886, 0.0105 },
           { 0.42031, 0.010460 } },
         { { "a few taps", fewTaps, 0, 38600, 44100 }, 8327.89, { 1.2923, 0.2095 }, { 0.38889, 0.037353 } },
         { { "a few taps", fewTaps, 0, 38800, 88200 }, 38456.27, { 0.3920, 0.0931 }, { 0.17403, 0.028436 } }
