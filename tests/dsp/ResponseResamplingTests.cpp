@@ -2844,7 +2844,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // and a few taps from 38.6 kHz at 44.1 kHz and from 38.8 kHz at 88.2 kHz, still put 0.3 to 2.4 % more there than
     // that earlier fold; with the first sample in the head, never brought up, and the fine structure inside the heard
     // bands held, they put less, each row's first figure, and keep the fine structure no worse than the fold searched
-    // after the first sample alone (1.457 dB and 0.238 samples, 0.488 and 0.0105, 1.292 and 0.209, 0.392 and 0.093),
+    // after the first sample alone (1.457 dB and 0.238 samples, 0.489 and 0.0105, 1.292 and 0.209, 0.392 and 0.093),
     // or within what no one hears past the band fold's, a tenth of a dB and a twentieth of a sample. That worst lies at
     // 15.3 kHz; below 12 kHz, where the cabinets have their content, each keeps that fold's own figures, its third
     // (worst band, worst delay), by the little the search lets each band and bin move: held only on the worst over the
