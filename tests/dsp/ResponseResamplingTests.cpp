@@ -3011,8 +3011,9 @@ TEST (ResampleResponse, KeepsTheFineStructureInsideTheHeardBandsWhereTheSearches
     // one hears past it, a tenth of a dB and a twentieth of a sample.
     // Where the search found no fold with the fine structure held, it took the one it found free: a smooth cabinet
     // from 38.99-39 kHz at 44.1 kHz, a steep one from 38.8 kHz at 48 kHz and a long very dark one cut to 300 samples
-    // from 38.8 kHz at 48 kHz read 4.1, 2.5 and 1.1 dB off and their phase 1.9, 1.3 and 1.5 samples off. Their folds
-    // before the search already lie 0.36-0.45 dB off in magnitude, so those rows hold their magnitude to half a dB.
+    // from 38.8 kHz at 48 kHz read 4.1, 2.5 and 1.1 dB off and their phase 1.9, 1.3 and 1.5 samples off; the search
+    // over the head so took a long tilted cabinet from 38.8 kHz at 44.1 kHz 2.5 dB and 0.5 samples off. Their folds
+    // before those searches already lie 0.35-0.45 dB off in magnitude, so those rows hold it to half a dB.
     struct Row
     {
         ResponseCase response;
@@ -3026,7 +3027,8 @@ TEST (ResampleResponse, KeepsTheFineStructureInsideTheHeardBandsWhereTheSearches
                         { { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 }, beforeTheSearchDb },
                         { { "a smooth cabinet", smoothCabinet, 0, 38990, 44100 }, beforeTheSearchDb },
                         { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, beforeTheSearchDb },
-                        { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38800, 48000 }, beforeTheSearchDb } };
+                        { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38800, 48000 }, beforeTheSearchDb },
+                        { { "a long tilted cabinet", longTiltedCabinet, 0, 38800, 44100 }, beforeTheSearchDb } };
 
     for (const auto& [c, pastDb] : cases)
     {
