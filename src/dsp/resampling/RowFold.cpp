@@ -654,7 +654,10 @@ Judged RowFold::searchedPastTheFine (Judged found, const Judged& handed, const s
     const auto bound = withinWhatNoOneHears (
         FineStructure { std::max (ofBand.magnitudeDb, ofHanded.magnitudeDb), std::max (ofBand.delay, ofHanded.delay) });
 
-    if (found.y == handed.y || keepsTheFineStructure (ofFound, bound))
+    // A fold the search leaves more than a hundredth over the band fold's energy above the Nyquist is kept: from the
+    // fold handed to it the steps after it came heavier there still (a steep cabinet from 38.7 kHz and a very dark one
+    // from 38.8 kHz at 44.1 kHz, 1.08-1.09 times the band fold's), at twice the time.
+    if (found.y == handed.y || keepsTheFineStructure (ofFound, bound) || found.above > byBand.above * nearLineShare)
         return found;
 
     auto other = rest (Judged (handed));
