@@ -518,6 +518,9 @@ Judged RowFold::taken()
 
         return true;
     };
+    // What the held run comes to is taken where it keeps what the first run's fold keeps, on these bins and as stored,
+    // and, whether or not that run refused a pressed fold, puts no more above the Nyquist on finer bins than the first
+    // run's fold or the band fold: these bins may read a fold lighter there than finer ones do.
     const auto keeps = [&] (const Judged& fold)
     {
         return keepsTheFirstRuns (fold) && fold.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
