@@ -2565,42 +2565,50 @@ TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBand
     }
 }
 
-TEST (ResampleResponse, TurnsAResponseAtAFarLevelBackAsAtUnitLevel)
+TEST (ResampleResponse, FoldsAResponseAtAnyPowerOfTwoAsAtUnitLevelScaled)
 {
     // A power of two scales every sample of a response, of its fold and of the fold as stored exactly, so the fold of
-    // a response 64 octaves fainter or louder is its fold at unit level, so scaled, to the last bit: also where the
-    // pressed fold's late bands are turned back, which a turn of a fixed size left undone there, as it is lost in the
-    // rounding of a loud fold and swamps a faint one, so that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth
-    // one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5 samples later.
+    // a response at any power of two is its fold at unit level, so scaled, to the last bit. 64 octaves away, a turn of
+    // the pressed fold's late bands of a fixed size was lost in the rounding of a loud fold and swamped a faint one, so
+    // that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5
+    // samples later. Half and an eighth as loud, which the fold took at their own level, a few taps from 38.8 kHz at
+    // 88.2 kHz came to a first sample of 1.00707 where at unit level it is 1.00424, and twice as loud a steep cabinet
+    // from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples.
     const ResponseCase cases[] { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 },
-                                 { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 } };
+                                 { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 },
+                                 { "a few taps", fewTaps, 0, 38800, 88200 },
+                                 { "a steep cabinet", steepCabinet, 0, 38700, 44100 },
+                                 { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 } };
+    constexpr std::array scales { 0x1p-64, 0x1p-3, 0x1p-1, 0x1p1, 0x1p64 };
 
     for (const auto& response : cases)
     {
-        const auto ir = responseOf (response);
+        // The response at its own level and at each scale, as rows of one file, each of which folds as it would alone.
+        Rows<double> rows { responseOf (response) };
+
+        for (const double scale : scales)
+        {
+            rows.push_back (rows.front());
+
+            for (auto& sample : rows.back())
+                sample *= scale;
+        }
+
         const auto cutoff =
             static_cast<float> (std::min ({ 22050.0, response.fileRate / 2, response.sessionRate / 2 }));
-        const auto resample = [&] (double scale)
+        const auto folded =
+            rowsOf (resampleResponse (channelsOf<float> (rows), static_cast<float> (response.sessionRate),
+                                      static_cast<float> (response.fileRate), cutoff));
+
+        for (std::size_t row = 1; row < folded.size(); ++row)
         {
-            auto scaled = ir;
-
-            for (auto& sample : scaled)
-                sample *= scale;
-
-            return rowsOf (resampleResponse (channelsOf<float> ({ scaled }), static_cast<float> (response.sessionRate),
-                                             static_cast<float> (response.fileRate), cutoff))[0];
-        };
-        const auto atUnitLevel = resample (1);
-
-        for (const double scale : { 0x1p-64, 0x1p64 })
-        {
-            auto expected = atUnitLevel;
+            auto expected = folded[0];
 
             for (auto& sample : expected)
-                sample *= static_cast<float> (scale);
+                sample *= static_cast<float> (scales[row - 1]);
 
-            EXPECT_EQ (resample (scale), expected)
-                << response.name << " from " << response.fileRate << " to " << response.sessionRate << " at " << scale;
+            EXPECT_EQ (folded[row], expected)
+                << whereOf (response.name, response.fileRate, response.sessionRate) << " at " << scales[row - 1];
         }
     }
 }
@@ -2836,7 +2844,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // and a few taps from 38.6 kHz at 44.1 kHz and from 38.8 kHz at 88.2 kHz, still put 0.3 to 2.4 % more there than
     // that earlier fold; with the first sample in the head, never brought up, and the fine structure inside the heard
     // bands held, they put less, each row's first figure, and keep the fine structure no worse than the fold searched
-    // after the first sample alone (1.457 dB and 0.238 samples, 0.488 and 0.0105, 1.292 and 0.209, 0.392 and 0.093),
+    // after the first sample alone (1.457 dB and 0.238 samples, 0.489 and 0.0105, 1.292 and 0.209, 0.392 and 0.093),
     // or within what no one hears past the band fold's, a tenth of a dB and a twentieth of a sample. That worst lies at
     // 15.3 kHz; below 12 kHz, where the cabinets have their content, each keeps that fold's own figures, its third
     // (worst band, worst delay), by the little the search lets each band and bin move: held only on the worst over the
@@ -2851,7 +2859,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         { { "a smooth cabinet", smoothCabinet, 0, 38500, 48000 }, 30235.61, { 1.4570, 0.2379 }, { 0.73239, 0.10043 } },
         { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38800, 48000 },
           545.50,
-          { 0.4881, 0.0105 },
+          { 0.4886, 0.0105 },
           { 0.42031, 0.010460 } },
         { { "a few taps", fewTaps, 0, 38600, 44100 }, 8327.89, { 1.2923, 0.2095 }, { 0.38889, 0.037353 } },
         { { "a few taps", fewTaps, 0, 38800, 88200 }, 38456.27, { 0.3920, 0.0931 }, { 0.17403, 0.028436 } }
@@ -3009,21 +3017,36 @@ TEST (ResampleResponse, KeepsTheFineStructureInsideTheHeardBandsWhereTheSearches
     // phase where the response has content, an impulse from 38.7 kHz at 48 kHz. A slot of such a fold blended with the
     // same cabinet from another file rate combs there. Each row's fine structure is held to the band fold's and what no
     // one hears past it, a tenth of a dB and a twentieth of a sample.
-    const ResponseCase cases[] { { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 22050, 44100 },
-                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 48000 },
-                                 { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 },
-                                 { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 } };
-    constexpr double unheardDb = 0.1, unheardDelay = 0.05;
+    // Where the search found no fold with the fine structure held, it took the one it found free: a smooth cabinet
+    // from 38.99-39 kHz at 44.1 kHz, a steep one from 38.8 kHz at 48 kHz and a long very dark one cut to 300 samples
+    // from 38.8 kHz at 48 kHz read 4.1, 2.5 and 1.1 dB off and their phase 1.9, 1.3 and 1.5 samples off; the search
+    // over the head so took a long tilted cabinet from 38.8 kHz at 44.1 kHz 2.5 dB and 0.5 samples off. Their folds
+    // before those searches already lie 0.35-0.45 dB off in magnitude, so those rows hold it to half a dB.
+    struct Row
+    {
+        ResponseCase response;
+        double pastDb;
+    };
+    constexpr double unheardDb = 0.1, unheardDelay = 0.05, beforeTheSearchDb = 0.5;
+    const Row cases[] { { { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 22050, 44100 }, unheardDb },
+                        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 48000 }, unheardDb },
+                        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, unheardDb },
+                        { { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 }, unheardDb },
+                        { { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 }, beforeTheSearchDb },
+                        { { "a smooth cabinet", smoothCabinet, 0, 38990, 44100 }, beforeTheSearchDb },
+                        { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, beforeTheSearchDb },
+                        { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38800, 48000 }, beforeTheSearchDb },
+                        { { "a long tilted cabinet", longTiltedCabinet, 0, 38800, 44100 }, beforeTheSearchDb } };
 
-    for (const auto& c : cases)
+    for (const auto& [c, pastDb] : cases)
     {
         const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
         auto band = measured;
         band.response = bandFolded (measured, c.fileRate, c.sessionRate);
         const auto f = fineFiguresOf (measured, c.fileRate, c.sessionRate),
                    ofBand = fineFiguresOf (band, c.fileRate, c.sessionRate);
-        const auto where = whereOf (c.name, c.fileRate, c.sessionRate);
-        EXPECT_LE (f.magnitudeDb, ofBand.magnitudeDb + unheardDb) << where;
+        const auto where = whereOf (c.name, c.fileRate, c.sessionRate) + " cut to " + std::to_string (c.length);
+        EXPECT_LE (f.magnitudeDb, ofBand.magnitudeDb + pastDb) << where;
         EXPECT_LE (f.delay, ofBand.delay + unheardDelay) << where;
     }
 }

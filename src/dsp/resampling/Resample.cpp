@@ -11,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <vector>
 
 // A response is resampled as an array is, but from so many output samples ahead of its first input sample that all the
@@ -48,13 +47,11 @@ void run (ResampleStream& stream, AudioBufferView<float> out, float speed)
     }
 }
 
-/** The power of two by which a row is folded: none for a row that peaks from 1/16 up to 2, the levels that the fold's
-    steps and tolerances are sized for, nor for a silent row or one that holds an infinity; else the one that brings
-    its peak nearest to unit level. A sample that is no number does not count toward the peak. */
+/** The power of two by which a row is folded: the one that brings its peak from 1 up to 2, where a full-scale file
+    and the cabinets that the fold's steps and tolerances are sized for lie; none for a silent row or one that holds
+    an infinity. A sample that is no number does not count toward the peak. */
 int exponentToUnitLevel (const float* samples, int length)
 {
-    // The peaks of that range, as the exponents of frexp(): from 2^(lowestExponent - 1) up to 2^highestExponent.
-    constexpr int lowestExponent = -3, highestExponent = 1;
     float peak = 0;
 
     for (int i = 0; i < length; ++i)
@@ -64,12 +61,8 @@ int exponentToUnitLevel (const float* samples, int length)
         return 0;
 
     int exponent = 0;
-    const double mantissa = std::frexp (static_cast<double> (peak), &exponent);
-
-    if (exponent >= lowestExponent && exponent <= highestExponent)
-        return 0;
-
-    return mantissa < std::numbers::sqrt2 / 2 ? 1 - exponent : -exponent;
+    std::frexp (static_cast<double> (peak), &exponent);
+    return 1 - exponent;
 }
 } // namespace
 
@@ -104,10 +97,12 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     const auto numAhead = static_cast<int> (std::ceil (table.halfLen / ratio));
     const auto skipped = static_cast<int> (std::ceil (numAhead * ratio));
 
-    // A row far from unit level is folded as a copy scaled by a power of two, and scaled back as it is stored. That
-    // moves no bit of a normal float, so the fold's steps and tolerances, sized for unit level, serve a cabinet at any
-    // level (the first step of the search with every figure held, of a fixed size, overshot every fold of one 30
-    // decades down), and the samples of a very faint one are resampled clear of subnormal floats.
+    // Every row is folded as its copy scaled by the power of two that brings its peak from 1 up to 2, and
+    // scaled back as it is stored. That moves no bit of a normal float, so the fold's steps, floors and tolerances,
+    // sized for unit level, serve a cabinet at any level, and rows a power of two apart fold alike to the last bit (the
+    // first step of the search with every figure held, of a fixed size, overshot every fold of one 30 decades down;
+    // half and an eighth as loud, few taps from 38.8 kHz at 88.2 kHz came to a first sample 0.3 % higher). The samples
+    // of a very faint row are resampled clear of subnormal floats.
     ABuffer<float> atUnitLevel (source);
     std::vector<int> exponents (static_cast<std::size_t> (source.rows));
 

@@ -38,11 +38,11 @@ ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetR
     sample later. One of a few dozen samples from any rate may come later than the band fold in the bands to 8 kHz, as
     measured finer than its fold is judged: mostly by under a thousandth of a sample, from 22.05 kHz by up to two
     thousandths (a 3-sample impulse to 44.1 kHz by 0.014), from 88.2 and 96 kHz by up to eight thousandths, and a
-    smooth cabinet cut to 100 samples from 176.4 to 44.1 kHz by 0.039 samples. A row that peaks below 1/16 or at 2 or
-    more folds as its copy scaled by the power of two that brings its peak nearest to unit level does, so scaled back;
-    one whose fold, so scaled, lies beyond the float range throws the integer 3. As long as resampleArray() makes
-    it. The rows are folded side by side, on as many threads as there are rows and cores that no other fold in the
-    process takes, the calling thread among them, each row as it would be alone.
+    smooth cabinet cut to 100 samples from 176.4 to 44.1 kHz by 0.039 samples. Every row folds as its copy scaled by
+    the power of two that brings its peak from 1 up to 2 does, so scaled back, so that rows a power of two
+    apart fold alike to the last bit; one whose fold, so scaled, lies beyond the float range throws the integer 3. As
+    long as resampleArray() makes it. The rows are folded side by side, on as many threads as there are rows and
+    cores that no other fold in the process takes, the calling thread among them, each row as it would be alone.
 */
 ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targetRate, float sourceRate,
                                  float cutoff = 22050.0f);

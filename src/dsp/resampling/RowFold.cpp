@@ -610,13 +610,18 @@ Judged RowFold::afterTheTiming (const Judged& timed)
     // band fold and its figures, the weights, the finer transform); never which run of the steps this is or what a
     // step before them took. So where they are handed one they have searched from, in either run of the steps, they
     // come to what they came to then.
-    const auto after = [this] (Judged pressed)
+    const auto rest = [this] (Judged fold)
     {
-        auto found = everyFigureHeldFolds (lighterAboveNyquist (nearTheLine (std::move (pressed))), [this] (Judged fold)
-                                           { return searchedWithEveryFigureHeld (std::move (fold)); });
-        found = wholeEdgesFolds (std::move (found),
-                                 [this] (Judged fold) { return searchedWithWholeEdgesAsStored (std::move (fold)); });
-        return headFolds (std::move (found), [this] (Judged fold) { return headSearched (std::move (fold)); });
+        fold = wholeEdgesFolds (std::move (fold),
+                                [this] (Judged f) { return searchedWithWholeEdgesAsStored (std::move (f)); });
+        return headFolds (std::move (fold), [this] (Judged f) { return headSearched (std::move (f)); });
+    };
+    const auto after = [this, &rest] (Judged pressed)
+    {
+        auto handed = lighterAboveNyquist (nearTheLine (std::move (pressed)));
+        auto found = rest (everyFigureHeldFolds (Judged (handed), [this] (Judged fold)
+                                                 { return searchedWithEveryFigureHeld (std::move (fold)); }));
+        return searchedPastTheFine (std::move (found), handed, rest);
     };
     auto pressed = pressedPasses (timed);
     const bool pressedTook = pressed.y != timed.y;
@@ -626,6 +631,55 @@ Judged RowFold::afterTheTiming (const Judged& timed)
         if (auto again = after (pressedPasses (timed, true));
             keptAsStored (again.y, timed.y, keptTolerance, keptTolerance))
             return again;
+
+    return found;
+}
+
+/** The search with every figure held may take a fold that keeps the fine structure only as loosely as its other
+    figures leave room for, where with it held it finds none: a steep cabinet from 38.6-38.8 kHz at 44.1 and 48 kHz, a
+    smooth one from 39 kHz at 44.1 kHz and very dark ones from 38.8 kHz at 44.1 kHz came with the phase of the bins
+    with content turned by 1.3-1.9 samples and twenty-fourth-octave bands moved by 1.3-4.1 dB, where the fold handed
+    to it kept 0.01-0.12 samples and 0.4 dB; the steps after it, holding the fine structure, then bring the fold
+    handed to it under the band fold's energy above the Nyquist on most of them. So where the fold `found` the steps
+    come to through that search moves the fine structure past what no one hears from the fold `handed` to it and the
+    band fold, the steps after it (`rest`) run from `handed` as well, and their fold is taken where it keeps the fine
+    structure better than `found`, every heard band within the margin, the level, the shapes, the delay, the peak and
+    the first sample no worse than `found` or the band fold, on these bins, on the finer ones and as stored, and puts
+    no more above the Nyquist on either than `found` or, to within a millionth, the band fold. */
+Judged RowFold::searchedPastTheFine (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest)
+{
+    const auto fineOf = [this] (const std::vector<double>& y)
+    { return fineStructure (judge, Bins (fft, y.data(), judge.judged)); };
+    const auto ofBand = fineOf (band), ofHanded = fineOf (handed.y), ofFound = fineOf (found.y);
+    const auto bound = withinWhatNoOneHears (
+        FineStructure { std::max (ofBand.magnitudeDb, ofHanded.magnitudeDb), std::max (ofBand.delay, ofHanded.delay) });
+
+    // A fold the search leaves more than a hundredth over the band fold's energy above the Nyquist is kept: from the
+    // fold handed to it the steps after it came heavier there still (a steep cabinet from 38.7 kHz and a very dark one
+    // from 38.8 kHz at 44.1 kHz, 1.08-1.09 times the band fold's), at twice the time.
+    if (found.y == handed.y || keepsTheFineStructure (ofFound, bound) || found.above > byBand.above * nearLineShare)
+        return found;
+
+    auto other = rest (Judged (handed));
+    const auto ofOther = fineOf (other.y);
+
+    if (!(ofOther.magnitudeDb <= ofFound.magnitudeDb && ofOther.delay <= ofFound.delay)
+        || !(ofOther.magnitudeDb < ofFound.magnitudeDb || ofOther.delay < ofFound.delay))
+        return found;
+
+    const auto lightEnough = [this] (const Judged& candidate, const Judged& than, const Judged& ofBandFold)
+    {
+        return candidate.above <= std::max (than.above, ofBandFold.above * (1 + heldToleranceShare))
+               && candidate.beyond <= std::max (than.beyond, heavierBeyondShare * ofBandFold.beyond);
+    };
+    const auto finerOther = onFiner (other.y), finerFound = onFiner (found.y);
+
+    if (keepsAsWellAsEither (other, found, byBand, heardBoundDb, 0) && lightEnough (other, found, byBand)
+        && keepsAsWellAsEither (finerOther, finerFound, bandOnFiner(), finerLineDb, 0)
+        && lightEnough (finerOther, finerFound, bandOnFiner())
+        && std::abs (other.y.front()) <= std::max (std::abs (found.y.front()), std::abs (band.front()))
+        && keptAsStored (other.y, found.y, 0, 0))
+        return other;
 
     return found;
 }

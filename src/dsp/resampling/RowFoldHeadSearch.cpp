@@ -164,7 +164,7 @@ std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int
     the band fold's, or than the first head's where that is more. */
 Judged RowFold::headSearched (Judged taken)
 {
-    auto found = headSearched (std::move (taken), false);
+    auto found = headSearched (Judged (taken), false);
 
     // Where the head after the first sample cannot bring the fold down to the band fold's energy above the Nyquist,
     // the head with the first sample in it may, the first brought down by about a hundredth as the others move with
@@ -181,6 +181,25 @@ Judged RowFold::headSearched (Judged taken)
 
         if (withTheFirst.above <= byBand.above * (1 + heldToleranceShare))
             return withTheFirst;
+    }
+
+    // Where the head after the first sample finds none with the fine structure held, it takes the head it found free,
+    // which on long tilted cabinets from 38.7-38.8 kHz at 44.1 kHz moved twenty-fourth-octave bands by 2.3-3.5 dB and
+    // the phase by up to 1.9 samples, where the fold taken kept 0.4 dB and a hundredth of a sample. The head with the
+    // first sample in it, searched from the fold taken, holds the fine structure from the start: it is taken in that
+    // head's place where it comes to the band fold's energy above the Nyquist.
+    if (found.y != taken.y)
+    {
+        const auto fineOf = [this] (const std::vector<double>& y)
+        { return fineStructure (judge, Bins (fft, y.data(), judge.judged)); };
+        const auto ofTaken = fineOf (taken.y), ofBand = fineOf (band);
+        const auto bound = withinWhatNoOneHears (FineStructure { std::max (ofTaken.magnitudeDb, ofBand.magnitudeDb),
+                                                                 std::max (ofTaken.delay, ofBand.delay) });
+
+        if (!keepsTheFineStructure (fineOf (found.y), bound))
+            if (auto fromTaken = headSearched (taken, true);
+                fromTaken.y != taken.y && fromTaken.above <= byBand.above * (1 + heldToleranceShare))
+                return fromTaken;
     }
 
     return found;

@@ -305,9 +305,10 @@ std::optional<Judged> RowFold::searchedInsideTheFirstRun (const Judged& held, co
     if (M < 1 || !(held.peak <= bounds.peak))
         return std::nullopt;
 
-    // The search's programme is sized for unit level, and a row a power of two away from it, which the fold takes as
-    // it comes within 1/16 .. 2, would search on other terms: it searches the row, and the held fold, scaled by the
-    // power of two that brings the row's peak nearest to unit level, exactly, and scales the heads it finds back.
+    // The search's programme is sized for unit level. The fold takes every response at a peak from 1 up to 2, but
+    // the row as resampled, with the samples ahead of it, peaks near that over the ratio of the rates (a few taps from
+    // 38.8 kHz at 88.2 kHz at 2.29): it searches the row, and the held fold, scaled by the power of two that brings the
+    // row's peak nearest to unit level, exactly, and scales the heads it finds back.
     const int exponent = exponentNearestUnitLevel (row);
     const auto scaledCopy = [exponent] (const Row& of)
     {

@@ -107,6 +107,7 @@ public:
     Judged taken();
     Judged stepped();
     Judged afterTheTiming (const Judged& timed);
+    Judged searchedPastTheFine (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
     std::vector<double> taperedStartsFold() const;
 
