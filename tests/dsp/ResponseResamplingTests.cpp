@@ -2805,96 +2805,128 @@ FineFigures fineFiguresOf (const Measured& m, double fileRate, double sessionRat
 }
 } // namespace
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereASearchOverTheHeadOnItsFormsCan)
+namespace
 {
-    // A few taps from 38.5 kHz at 44.1 kHz, a dark cabinet from 38.7 kHz at 44.1 kHz, a smooth one from 38.6 kHz and
-    // a very dark one from 39 kHz at 48 kHz were folded within the margin with every figure of the band fold kept,
-    // but 0.1 to 5.5 % more above the file's Nyquist than the fold before the top bands were corrected. The head of
-    // each fold searched on the exact forms of its figures, with every figure held on the judge's bins and on finer
-    // ones as stored, edges whole and by share, keeps the level, both shapes and the delay of the fold it replaces, as
-    // this list holds them, and puts less there than the earlier fold did, each row's figure. A very dark cabinet from
-    // 38.9 kHz at 48 kHz still put 1.7 % more there when the search stopped at its twelfth step, on its way; cut to
-    // 300 samples, the one from 39 kHz comes in 36 steps to a head whose stored samples bins finer still read past the
-    // fold taken at the top heard band, where an earlier head of the same search reads within it. The long very dark
-    // and tilted cabinets from 38.9 kHz at 48 kHz and the very dark one from 31 kHz at 44.1 kHz, longer than the
-    // judge's transform, were not searched at all, 0.4 to 7.8 % over; the finer transform holds them whole, and the
-    // two from 38.9 kHz come under the earlier fold only past the twelfth step.
-    const ResponseAndFigure cases[] { { { "a few taps", fewTaps, 0, 38500, 44100 }, 8485.92 },
-                                      { { "a dark cabinet", darkCabinet, 0, 38700, 44100 }, 558.11 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 38600, 48000 }, 29788.53 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 39000, 48000 }, 331.65 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 38900, 48000 }, 336.87 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 300, 39000, 48000 }, 331.68 },
-                                      { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38900, 48000 }, 536.36 },
-                                      { { "a long tilted cabinet", longTiltedCabinet, 0, 38900, 48000 }, 1919.22 },
-                                      { { "a long very dark cabinet", longVeryDarkCabinet, 0, 31000, 44100 },
-                                        1053.96 } };
-    expectHeldFigures ({ { cases[0].response, 0.00301378994, 0.00184076848, 0.00584325818, 0.00286001861 },
-                         { cases[1].response, 7.41686070e-05, 0.00182122795, 0.00930788001, 0.00579707956 },
-                         { cases[2].response, 0.000833674832, 0.0138756424, 0.021584784, 0.0169112533 },
-                         { cases[3].response, 0.00144794689, 0.0112940675, 0.0210193386, 0.0048523592 },
-                         { cases[6].response, 0.00147277985, 0.0114121681, 0.0209925791, 0.00161343676 },
-                         { cases[7].response, 0.000400920128, 0.00643360205, 0.0207897926, 0.00218522964 },
-                         { cases[8].response, 0.00239141294, 0.0176766906, 0.0210120723, 0.00219736546 } });
+// A few taps from 38.5 kHz at 44.1 kHz, a dark cabinet from 38.7 kHz at 44.1 kHz, a smooth one from 38.6 kHz and
+// a very dark one from 39 kHz at 48 kHz were folded within the margin with every figure of the band fold kept,
+// but 0.1 to 5.5 % more above the file's Nyquist than the fold before the top bands were corrected. The head of
+// each fold searched on the exact forms of its figures, with every figure held on the judge's bins and on finer
+// ones as stored, edges whole and by share, keeps the level, both shapes and the delay of the fold it replaces, as
+// this list holds them, and puts less there than the earlier fold did, each row's figure. A very dark cabinet from
+// 38.9 kHz at 48 kHz still put 1.7 % more there when the search stopped at its twelfth step, on its way; cut to
+// 300 samples, the one from 39 kHz comes in 36 steps to a head whose stored samples bins finer still read past the
+// fold taken at the top heard band, where an earlier head of the same search reads within it. The long very dark
+// and tilted cabinets from 38.9 kHz at 48 kHz and the very dark one from 31 kHz at 44.1 kHz, longer than the
+// judge's transform, were not searched at all, 0.4 to 7.8 % over; the finer transform holds them whole, and the
+// two from 38.9 kHz come under the earlier fold only past the twelfth step.
+const ResponseAndFigure headSearchedOnItsForms[] {
+    { { "a few taps", fewTaps, 0, 38500, 44100 }, 8485.92 },
+    { { "a dark cabinet", darkCabinet, 0, 38700, 44100 }, 558.11 },
+    { { "a smooth cabinet", smoothCabinet, 0, 38600, 48000 }, 29788.53 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 39000, 48000 }, 331.65 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 38900, 48000 }, 336.87 },
+    { { "a very dark cabinet", veryDarkCabinet, 300, 39000, 48000 }, 331.68 },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38900, 48000 }, 536.36 },
+    { { "a long tilted cabinet", longTiltedCabinet, 0, 38900, 48000 }, 1919.22 },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 31000, 44100 }, 1053.96 }
+};
+const ResponseAndHeldFigures headSearchedOnItsFormsHeld[] {
+    { headSearchedOnItsForms[0].response, 0.00301378994, 0.00184076848, 0.00584325818, 0.00286001861 },
+    { headSearchedOnItsForms[1].response, 7.41686070e-05, 0.00182122795, 0.00930788001, 0.00579707956 },
+    { headSearchedOnItsForms[2].response, 0.000833674832, 0.0138756424, 0.021584784, 0.0169112533 },
+    { headSearchedOnItsForms[3].response, 0.00144794689, 0.0112940675, 0.0210193386, 0.0048523592 },
+    { headSearchedOnItsForms[6].response, 0.00147277985, 0.0114121681, 0.0209925791, 0.00161343676 },
+    { headSearchedOnItsForms[7].response, 0.000400920128, 0.00643360205, 0.0207897926, 0.00218522964 },
+    { headSearchedOnItsForms[8].response, 0.00239141294, 0.0176766906, 0.0210120723, 0.00219736546 }
+};
 
-    for (const auto& [response, earlierAbove] : cases)
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+// Searched after the first sample, a smooth cabinet from 38.5 kHz and a long very dark one from 38.8 kHz at 48 kHz,
+// and a few taps from 38.6 kHz at 44.1 kHz and from 38.8 kHz at 88.2 kHz, still put 0.3 to 2.4 % more there than
+// that earlier fold; with the first sample in the head, never brought up, and the fine structure inside the heard
+// bands held, they put less, each row's first figure, and keep the fine structure no worse than the fold searched
+// after the first sample alone (1.457 dB and 0.238 samples, 0.489 and 0.0105, 1.292 and 0.209, 0.392 and 0.093),
+// or within what no one hears past the band fold's, a tenth of a dB and a twentieth of a sample. That worst lies at
+// 15.3 kHz; below 12 kHz, where the cabinets have their content, each keeps that fold's own figures, its third
+// (worst band, worst delay), by the little the search lets each band and bin move: held only on the worst over the
+// whole range, the search moved the error there, a few taps from 38.6 kHz reading 0.9 dB and 0.14 samples.
+struct WithTheFirst
+{
+    ResponseCase response;
+    double earlierAbove;
+    FineFigures fine, inTheBand;
+};
+const WithTheFirst headSearchedWithTheFirst[] {
+    { { "a smooth cabinet", smoothCabinet, 0, 38500, 48000 }, 30235.61, { 1.4570, 0.2379 }, { 0.73239, 0.10043 } },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38800, 48000 },
+      545.50,
+      { 0.4886, 0.0105 },
+      { 0.42031, 0.010460 } },
+    { { "a few taps", fewTaps, 0, 38600, 44100 }, 8327.89, { 1.2923, 0.2095 }, { 0.38889, 0.037353 } },
+    { { "a few taps", fewTaps, 0, 38800, 88200 }, 38456.27, { 0.3920, 0.0931 }, { 0.17403, 0.028436 } }
+};
 
-    // Searched after the first sample, a smooth cabinet from 38.5 kHz and a long very dark one from 38.8 kHz at 48 kHz,
-    // and a few taps from 38.6 kHz at 44.1 kHz and from 38.8 kHz at 88.2 kHz, still put 0.3 to 2.4 % more there than
-    // that earlier fold; with the first sample in the head, never brought up, and the fine structure inside the heard
-    // bands held, they put less, each row's first figure, and keep the fine structure no worse than the fold searched
-    // after the first sample alone (1.457 dB and 0.238 samples, 0.489 and 0.0105, 1.292 and 0.209, 0.392 and 0.093),
-    // or within what no one hears past the band fold's, a tenth of a dB and a twentieth of a sample. That worst lies at
-    // 15.3 kHz; below 12 kHz, where the cabinets have their content, each keeps that fold's own figures, its third
-    // (worst band, worst delay), by the little the search lets each band and bin move: held only on the worst over the
-    // whole range, the search moved the error there, a few taps from 38.6 kHz reading 0.9 dB and 0.14 samples.
-    struct WithTheFirst
-    {
-        ResponseCase response;
-        double earlierAbove;
-        FineFigures fine, inTheBand;
-    };
-    const WithTheFirst withTheFirst[] {
-        { { "a smooth cabinet", smoothCabinet, 0, 38500, 48000 }, 30235.61, { 1.4570, 0.2379 }, { 0.73239, 0.10043 } },
-        { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38800, 48000 },
-          545.50,
-          { 0.4886, 0.0105 },
-          { 0.42031, 0.010460 } },
-        { { "a few taps", fewTaps, 0, 38600, 44100 }, 8327.89, { 1.2923, 0.2095 }, { 0.38889, 0.037353 } },
-        { { "a few taps", fewTaps, 0, 38800, 88200 }, 38456.27, { 0.3920, 0.0931 }, { 0.17403, 0.028436 } }
-    };
+class ResampleResponseWhereASearchOverTheHeadOnItsFormsCan : public testing::TestWithParam<int>
+{};
+class ResampleResponseWhereASearchOverTheHeadOnItsFormsHoldsTheFigures : public testing::TestWithParam<int>
+{};
+class ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereASearchOverTheHeadOnItsFormsCan, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove] = headSearchedOnItsForms[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadOnItsFormsCan,
+                          testing::Range (0, static_cast<int> (std::size (headSearchedOnItsForms))));
+
+TEST_P (ResampleResponseWhereASearchOverTheHeadOnItsFormsHoldsTheFigures,
+        KeepsTheLevelBothShapesAndTheDelayOfTheFoldItReplaces)
+{
+    expectHeldFigures ({ headSearchedOnItsFormsHeld[GetParam()] });
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadOnItsFormsHoldsTheFigures,
+                          testing::Range (0, static_cast<int> (std::size (headSearchedOnItsFormsHeld))));
+
+TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
+        PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionAndKeepsTheFineStructure)
+{
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
     constexpr double inTheBandHz = 12000, inTheBandOfFileRate = 0.3, heldDb = 0.02, heldDelay = 0.005;
+    const auto& [response, earlierAbove, most, inTheBand] = headSearchedWithTheFirst[GetParam()];
 
-    for (const auto& [response, earlierAbove, most, inTheBand] : withTheFirst)
-    {
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
-        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-        auto band = measured;
-        band.response = bandFolded (measured, response.fileRate, response.sessionRate);
-        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate),
-                   ofBand = fineFiguresOf (band, response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-        EXPECT_LE (fine.magnitudeDb, std::max (most.magnitudeDb, ofBand.magnitudeDb + inaudibleDb)) << where;
-        EXPECT_LE (fine.delay, std::max (most.delay, ofBand.delay + inaudibleDelay)) << where;
-        const auto below =
-            fineFiguresOf (measured, response.fileRate, response.sessionRate, inTheBandHz, inTheBandOfFileRate);
-        EXPECT_LE (below.magnitudeDb, inTheBand.magnitudeDb + heldDb) << where;
-        EXPECT_LE (below.delay, inTheBand.delay + heldDelay) << where;
-    }
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    auto band = measured;
+    band.response = bandFolded (measured, response.fileRate, response.sessionRate);
+    const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate),
+               ofBand = fineFiguresOf (band, response.fileRate, response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+    EXPECT_LE (fine.magnitudeDb, std::max (most.magnitudeDb, ofBand.magnitudeDb + inaudibleDb)) << where;
+    EXPECT_LE (fine.delay, std::max (most.delay, ofBand.delay + inaudibleDelay)) << where;
+    const auto below =
+        fineFiguresOf (measured, response.fileRate, response.sessionRate, inTheBandHz, inTheBandOfFileRate);
+    EXPECT_LE (below.magnitudeDb, inTheBand.magnitudeDb + heldDb) << where;
+    EXPECT_LE (below.delay, inTheBand.delay + heldDelay) << where;
+}
 
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
+                          testing::Range (0, static_cast<int> (std::size (headSearchedWithTheFirst))));
+
+TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldSearchedAfterTheFirstSampleWhereTheHeadWithItIsHeavier)
+{
     // A long very dark cabinet from 38.7 kHz at 44.1 kHz, which the head with the first sample in it takes only to 1.08
     // times that earlier fold's energy there, keeps the fold searched after the first sample alone, its fine structure
     // 0.5694 dB and 0.0596 samples: the lighter head read its worst band 4e-4 dB further out.
-    {
-        const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 };
-        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                         response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-        EXPECT_LE (fine.magnitudeDb, 0.56945) << where;
-        EXPECT_LE (fine.delay, 0.0597) << where;
-    }
+    const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 };
+    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                     response.fileRate, response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+    EXPECT_LE (fine.magnitudeDb, 0.56945) << where;
+    EXPECT_LE (fine.delay, 0.0597) << where;
 }
 
 TEST (ResampleResponse, FoldsTheSameResponseToTheSameSamplesEveryTime)
