@@ -3041,47 +3041,57 @@ TEST (ResampleResponse, KeepsTheFineStructureOfShortResponsesWhoseHeardBandsTheS
     }
 }
 
-TEST (ResampleResponse, KeepsTheFineStructureInsideTheHeardBandsWhereTheSearchesOverTheCorrectedSamplesLightenTheFold)
+namespace
 {
-    // Holding sixth-octave figures alone, the searches over the corrected samples took energy off above the Nyquist
-    // with errors that cancel within each sixth-octave band: cabinets that start with a zero sample read up to 0.74 dB
-    // off in a twenty-fourth-octave band, a very dark one from 22.05 kHz at 44.1 kHz, and up to 0.19 samples off in
-    // phase where the response has content, an impulse from 38.7 kHz at 48 kHz. A slot of such a fold blended with the
-    // same cabinet from another file rate combs there. Each row's fine structure is held to the band fold's and what no
-    // one hears past it, a tenth of a dB and a twentieth of a sample.
-    // Where the search found no fold with the fine structure held, it took the one it found free: a smooth cabinet
-    // from 38.99-39 kHz at 44.1 kHz, a steep one from 38.8 kHz at 48 kHz and a long very dark one cut to 300 samples
-    // from 38.8 kHz at 48 kHz read 4.1, 2.5 and 1.1 dB off and their phase 1.9, 1.3 and 1.5 samples off; the search
-    // over the head so took a long tilted cabinet from 38.8 kHz at 44.1 kHz 2.5 dB and 0.5 samples off. Their folds
-    // before those searches already lie 0.35-0.45 dB off in magnitude, so those rows hold it to half a dB.
-    struct Row
-    {
-        ResponseCase response;
-        double pastDb;
-    };
-    constexpr double unheardDb = 0.1, unheardDelay = 0.05, beforeTheSearchDb = 0.5;
-    const Row cases[] { { { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 22050, 44100 }, unheardDb },
-                        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 48000 }, unheardDb },
-                        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, unheardDb },
-                        { { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 }, unheardDb },
-                        { { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 }, beforeTheSearchDb },
-                        { { "a smooth cabinet", smoothCabinet, 0, 38990, 44100 }, beforeTheSearchDb },
-                        { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, beforeTheSearchDb },
-                        { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38800, 48000 }, beforeTheSearchDb },
-                        { { "a long tilted cabinet", longTiltedCabinet, 0, 38800, 44100 }, beforeTheSearchDb } };
+// Holding sixth-octave figures alone, the searches over the corrected samples took energy off above the Nyquist
+// with errors that cancel within each sixth-octave band: cabinets that start with a zero sample read up to 0.74 dB
+// off in a twenty-fourth-octave band, a very dark one from 22.05 kHz at 44.1 kHz, and up to 0.19 samples off in
+// phase where the response has content, an impulse from 38.7 kHz at 48 kHz. A slot of such a fold blended with the
+// same cabinet from another file rate combs there. Each row's fine structure is held to the band fold's and what no
+// one hears past it, a tenth of a dB and a twentieth of a sample.
+// Where the search found no fold with the fine structure held, it took the one it found free: a smooth cabinet
+// from 38.99-39 kHz at 44.1 kHz, a steep one from 38.8 kHz at 48 kHz and a long very dark one cut to 300 samples
+// from 38.8 kHz at 48 kHz read 4.1, 2.5 and 1.1 dB off and their phase 1.9, 1.3 and 1.5 samples off; the search
+// over the head so took a long tilted cabinet from 38.8 kHz at 44.1 kHz 2.5 dB and 0.5 samples off. Their folds
+// before those searches already lie 0.35-0.45 dB off in magnitude, so those rows hold it to half a dB.
+struct FineStructureRow
+{
+    ResponseCase response;
+    double pastDb;
+};
+constexpr double unheardDb = 0.1, unheardDelay = 0.05, beforeTheSearchDb = 0.5;
+const FineStructureRow lightenedByTheSearchesOverTheCorrectedSamples[] {
+    { { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 22050, 44100 }, unheardDb },
+    { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 48000 }, unheardDb },
+    { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, unheardDb },
+    { { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 }, unheardDb },
+    { { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 }, beforeTheSearchDb },
+    { { "a smooth cabinet", smoothCabinet, 0, 38990, 44100 }, beforeTheSearchDb },
+    { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, beforeTheSearchDb },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38800, 48000 }, beforeTheSearchDb },
+    { { "a long tilted cabinet", longTiltedCabinet, 0, 38800, 44100 }, beforeTheSearchDb }
+};
 
-    for (const auto& [c, pastDb] : cases)
-    {
-        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
-        auto band = measured;
-        band.response = bandFolded (measured, c.fileRate, c.sessionRate);
-        const auto f = fineFiguresOf (measured, c.fileRate, c.sessionRate),
-                   ofBand = fineFiguresOf (band, c.fileRate, c.sessionRate);
-        const auto where = whereOf (c.name, c.fileRate, c.sessionRate) + " cut to " + std::to_string (c.length);
-        EXPECT_LE (f.magnitudeDb, ofBand.magnitudeDb + pastDb) << where;
-        EXPECT_LE (f.delay, ofBand.delay + unheardDelay) << where;
-    }
+class ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold, KeepsTheFineStructureInsideTheHeardBands)
+{
+    const auto& [c, pastDb] = lightenedByTheSearchesOverTheCorrectedSamples[GetParam()];
+    const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
+    auto band = measured;
+    band.response = bandFolded (measured, c.fileRate, c.sessionRate);
+    const auto f = fineFiguresOf (measured, c.fileRate, c.sessionRate),
+               ofBand = fineFiguresOf (band, c.fileRate, c.sessionRate);
+    const auto where = whereOf (c.name, c.fileRate, c.sessionRate) + " cut to " + std::to_string (c.length);
+    EXPECT_LE (f.magnitudeDb, ofBand.magnitudeDb + pastDb) << where;
+    EXPECT_LE (f.delay, ofBand.delay + unheardDelay) << where;
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    EachRow, ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold,
+    testing::Range (0, static_cast<int> (std::size (lightenedByTheSearchesOverTheCorrectedSamples))));
 
 TEST (ResampleResponse, KeepsTheFineStructureOfTheBandFoldInTheLowerPartOfTheTopBandsItPresses)
 {
