@@ -1791,39 +1791,50 @@ TEST (ResampleResponse, KeepsEveryHeardBandOfALongDarkResponseWithinTheMarginOve
     EXPECT_LT (f.heardDb, 1.0) << "worst band at " << std::lround (f.heardAtHz) << " Hz";
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereStepsThatHoldEveryFigureCan)
+namespace
 {
-    // Pressing the top bands to the margin put a little more above the file's Nyquist than the fold before any
-    // correction of the top bands did, which missed a heard band by a decibel and more: a smooth, a steep and a very
-    // dark cabinet from rates just above the usual ones, 0.2 to 0.4 % more. Steps on the corrected samples that hold
-    // every band below the top ones, part by part, and each timed band within the worst delay take that and more off,
-    // every figure kept as well. Where those steps stop at the top bands and the bands' timing, 0.1 to 2.5 % more still
-    // (the five rows after the first five), steps that bring the first sample down a little, never up, take that and
-    // more off. Where no halving of their first step keeps every figure, 0.02 to 8.1 % more still (the next three
-    // rows), the same steps with the change below the top weighed ten and a hundred times as much do, and so they do
-    // for responses no longer than twice the correction, 2 to 5.7 % more (the last three rows). Each row's
-    // figure is what that earlier fold put above the Nyquist, as these figures measure it; the band figures no worse
-    // than the band fold's, nor more above the heard band than twice its.
-    const ResponseAndFigure cases[] { { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 94196.4 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 24300, 44100 }, 84643.7 },
-                                      { { "a steep cabinet", steepCabinet, 0, 24200, 44100 }, 3349.9 },
-                                      { { "a steep cabinet", steepCabinet, 0, 27300, 48000 }, 2754.75 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 30700, 48000 }, 64396.6 },
-                                      { { "a steep cabinet", steepCabinet, 0, 30700, 48000 }, 1892.61 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 27200, 48000 }, 1122.52 },
-                                      { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 }, 64880.69 },
-                                      { { "a dark cabinet", darkCabinet, 0, 38800, 44100 }, 538.66 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 24200, 44100 }, 85162.8 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 34800, 48000 }, 46119.4 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 38900, 48000 }, 28458.5 },
-                                      { { "a few taps", fewTaps, 0, 34300, 48000 }, 19964.2 },
-                                      { { "a few taps", fewTaps, 0, 38500, 48000 }, 13665.2 },
-                                      { { "a smooth cabinet", smoothCabinet, 300, 30700, 44100 }, 52405.5 } };
+// Pressing the top bands to the margin put a little more above the file's Nyquist than the fold before any
+// correction of the top bands did, which missed a heard band by a decibel and more: a smooth, a steep and a very
+// dark cabinet from rates just above the usual ones, 0.2 to 0.4 % more. Steps on the corrected samples that hold
+// every band below the top ones, part by part, and each timed band within the worst delay take that and more off,
+// every figure kept as well. Where those steps stop at the top bands and the bands' timing, 0.1 to 2.5 % more still
+// (the five rows after the first five), steps that bring the first sample down a little, never up, take that and
+// more off. Where no halving of their first step keeps every figure, 0.02 to 8.1 % more still (the next three
+// rows), the same steps with the change below the top weighed ten and a hundred times as much do, and so they do
+// for responses no longer than twice the correction, 2 to 5.7 % more (the last three rows). Each row's
+// figure is what that earlier fold put above the Nyquist, as these figures measure it; the band figures no worse
+// than the band fold's, nor more above the heard band than twice its.
+const ResponseAndFigure heldByStepsOnTheCorrectedSamples[] {
+    { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 94196.4 },
+    { { "a smooth cabinet", smoothCabinet, 0, 24300, 44100 }, 84643.7 },
+    { { "a steep cabinet", steepCabinet, 0, 24200, 44100 }, 3349.9 },
+    { { "a steep cabinet", steepCabinet, 0, 27300, 48000 }, 2754.75 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 },
+    { { "a smooth cabinet", smoothCabinet, 0, 30700, 48000 }, 64396.6 },
+    { { "a steep cabinet", steepCabinet, 0, 30700, 48000 }, 1892.61 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 27200, 48000 }, 1122.52 },
+    { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 }, 64880.69 },
+    { { "a dark cabinet", darkCabinet, 0, 38800, 44100 }, 538.66 },
+    { { "a smooth cabinet", smoothCabinet, 0, 24200, 44100 }, 85162.8 },
+    { { "a smooth cabinet", smoothCabinet, 0, 34800, 48000 }, 46119.4 },
+    { { "a smooth cabinet", smoothCabinet, 0, 38900, 48000 }, 28458.5 },
+    { { "a few taps", fewTaps, 0, 34300, 48000 }, 19964.2 },
+    { { "a few taps", fewTaps, 0, 38500, 48000 }, 13665.2 },
+    { { "a smooth cabinet", smoothCabinet, 300, 30700, 44100 }, 52405.5 }
+};
 
-    for (const auto& [response, earlierAbove] : cases)
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+class ResampleResponseWhereStepsThatHoldEveryFigureCan : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereStepsThatHoldEveryFigureCan, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove] = heldByStepsOnTheCorrectedSamples[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereStepsThatHoldEveryFigureCan,
+                          testing::Range (0, static_cast<int> (std::size (heldByStepsOnTheCorrectedSamples))));
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInImpulsesAndTapsWhoseFoldKeepsEveryFigure)
 {
