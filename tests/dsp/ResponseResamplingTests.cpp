@@ -2114,75 +2114,83 @@ test::Signal afterAZero (double rate)
     return ir;
 }
 
-TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithinTheMargin)
+namespace
 {
-    // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from
-    // 24.35 or 30.7 kHz puts far less above the file's Nyquist than that of the same cabinet without it, a 21st of it
-    // for the smooth one, and misses the top band by 3.3-4.3 dB. No correction aimed at the top bands' magnitude with
-    // the phase the fold has there brings them within the margin with no more above the Nyquist than that; a search
-    // over the corrected samples with every figure held does, with less there than the band fold. The first sample
-    // stays the band fold's, and no sample peaks higher. From 27.2-27.3 kHz the ladder does bring the top bands within
-    // the margin, but only on weights that cost another figure: the steep cabinet's level and shape (2.2e-3 dB worse
-    // at 44.1 kHz) or the very dark one's timing (1.4e-3 samples later); the search holds them too. The smooth one
-    // from 27.2 kHz at 48 kHz the ladder brings within it with every other figure kept, but a fifth heavier above the
-    // Nyquist than the band fold; the search takes that off too. The long tilted one from 27.2 kHz at 48 kHz cut to 300
-    // samples came 5.6e-3 samples later than the band fold, and no fold as light above the Nyquist as that keeps the
-    // timing: one no heavier there than the band fold does. The very dark one half a second long from 30.7 kHz at
-    // 48 kHz is longer there than the fold's own bins, and missed the top band by 3.8 dB as the band fold
-    // does; from 38.7 kHz at 44.1 kHz the ladder brought it within the margin, but 1.9e-3 samples later than the band
-    // fold and 8 % heavier above the Nyquist, and the search with each band held to the band fold's found nothing
-    // lighter on time: with each band free within the bounds it does, from 38.71 kHz only with the delay aimed half as
-    // far inside the band fold's, where aimed further its every fold within the margin came 3-12 % heavier there. A
-    // bare impulse or a few taps from 38.65-39 kHz at 48 kHz, or from 38.65 kHz at 44.1 kHz, peaks at the sample after
-    // the zero, which a correction moves: the ladder brings the top bands within the margin only on weights that raise
-    // that peak, and the search with a penalty stops short of its bounds, so both kept the band fold, 1.2-2.0 dB off
-    // at 18.2 kHz; the search with multipliers from the band fold comes to them. From 38.6 kHz at 44.1 kHz the ladder
-    // brought them to 0.99 dB, within the line but on weights that raised that peak 3e-4 of it over the band fold's;
-    // the same search takes them within the margin with the peak lower. A very dark cabinet from 38.6 kHz at 192 kHz
-    // the ladder brought within the margin with every figure kept on the fold's own bins, lighter above the Nyquist
-    // there than the band fold, but 4.5e-4 heavier on these: the fold's bins counted the one across the Nyquist whole,
-    // where the band fold is heaviest and the correction took most. A long very dark one from 40 kHz at 192 kHz the
-    // ladder brought within the margin lighter there than the band fold even with that bin counted by its share, but
-    // 3.2e-4 heavier on these: the correction holds that energy to first order only.
-    const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
-                                 { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
-                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
-                                 { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 30700, 48000 },
-                                 { "a steep cabinet", afterAZero<steepCabinet>, 0, 27300, 44100 },
-                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 27200, 48000 },
-                                 { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27200, 48000 },
-                                 { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 27200, 48000 },
-                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30700, 48000 },
-                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38700, 44100 },
-                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38710, 44100 },
-                                 { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 },
-                                 { "a few taps", afterAZero<fewTaps>, 0, 38900, 48000 },
-                                 { "an impulse", afterAZero<anImpulse>, 0, 39000, 48000 },
-                                 { "an impulse", afterAZero<anImpulse>, 0, 38600, 44100 },
-                                 { "a few taps", afterAZero<fewTaps>, 0, 38600, 44100 },
-                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 38600, 192000 },
-                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40000, 192000 } };
+// With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from
+// 24.35 or 30.7 kHz puts far less above the file's Nyquist than that of the same cabinet without it, a 21st of it
+// for the smooth one, and misses the top band by 3.3-4.3 dB. No correction aimed at the top bands' magnitude with
+// the phase the fold has there brings them within the margin with no more above the Nyquist than that; a search
+// over the corrected samples with every figure held does, with less there than the band fold. The first sample
+// stays the band fold's, and no sample peaks higher. From 27.2-27.3 kHz the ladder does bring the top bands within
+// the margin, but only on weights that cost another figure: the steep cabinet's level and shape (2.2e-3 dB worse
+// at 44.1 kHz) or the very dark one's timing (1.4e-3 samples later); the search holds them too. The smooth one
+// from 27.2 kHz at 48 kHz the ladder brings within it with every other figure kept, but a fifth heavier above the
+// Nyquist than the band fold; the search takes that off too. The long tilted one from 27.2 kHz at 48 kHz cut to 300
+// samples came 5.6e-3 samples later than the band fold, and no fold as light above the Nyquist as that keeps the
+// timing: one no heavier there than the band fold does. The very dark one half a second long from 30.7 kHz at
+// 48 kHz is longer there than the fold's own bins, and missed the top band by 3.8 dB as the band fold
+// does; from 38.7 kHz at 44.1 kHz the ladder brought it within the margin, but 1.9e-3 samples later than the band
+// fold and 8 % heavier above the Nyquist, and the search with each band held to the band fold's found nothing
+// lighter on time: with each band free within the bounds it does, from 38.71 kHz only with the delay aimed half as
+// far inside the band fold's, where aimed further its every fold within the margin came 3-12 % heavier there. A
+// bare impulse or a few taps from 38.65-39 kHz at 48 kHz, or from 38.65 kHz at 44.1 kHz, peaks at the sample after
+// the zero, which a correction moves: the ladder brings the top bands within the margin only on weights that raise
+// that peak, and the search with a penalty stops short of its bounds, so both kept the band fold, 1.2-2.0 dB off
+// at 18.2 kHz; the search with multipliers from the band fold comes to them. From 38.6 kHz at 44.1 kHz the ladder
+// brought them to 0.99 dB, within the line but on weights that raised that peak 3e-4 of it over the band fold's;
+// the same search takes them within the margin with the peak lower. A very dark cabinet from 38.6 kHz at 192 kHz
+// the ladder brought within the margin with every figure kept on the fold's own bins, lighter above the Nyquist
+// there than the band fold, but 4.5e-4 heavier on these: the fold's bins counted the one across the Nyquist whole,
+// where the band fold is heaviest and the correction took most. A long very dark one from 40 kHz at 192 kHz the
+// ladder brought within the margin lighter there than the band fold even with that bin counted by its share, but
+// 3.2e-4 heavier on these: the correction holds that energy to first order only.
+const ResponseCase startingWithAZeroSample[] {
+    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
+    { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
+    { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
+    { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 30700, 48000 },
+    { "a steep cabinet", afterAZero<steepCabinet>, 0, 27300, 44100 },
+    { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 27200, 48000 },
+    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27200, 48000 },
+    { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 27200, 48000 },
+    { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30700, 48000 },
+    { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38700, 44100 },
+    { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38710, 44100 },
+    { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 },
+    { "a few taps", afterAZero<fewTaps>, 0, 38900, 48000 },
+    { "an impulse", afterAZero<anImpulse>, 0, 39000, 48000 },
+    { "an impulse", afterAZero<anImpulse>, 0, 38600, 44100 },
+    { "a few taps", afterAZero<fewTaps>, 0, 38600, 44100 },
+    { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 38600, 192000 },
+    { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40000, 192000 }
+};
+
+class ResampleResponseOfCabinetsThatStartWithAZeroSample : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseOfCabinetsThatStartWithAZeroSample, KeepsTheTopBandsWithinTheMargin)
+{
 
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
+    const auto& [name, make, length, fileRate, sessionRate] = startingWithAZeroSample[GetParam()];
+    const auto measured = resampled (responseOf ({ name, make, length, fileRate, sessionRate }), fileRate, sessionRate);
+    const auto band = bandFolded (measured, fileRate, sessionRate);
+    const auto where = whereOf (name, fileRate, sessionRate);
+    const Folds folds { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
+                        measure (measured, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate), where };
+    const auto peakOf = [] (const test::Signal& y)
+    { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
 
-    for (const auto& [name, make, length, fileRate, sessionRate] : cases)
-    {
-        const auto measured =
-            resampled (responseOf ({ name, make, length, fileRate, sessionRate }), fileRate, sessionRate);
-        const auto band = bandFolded (measured, fileRate, sessionRate);
-        const auto where = whereOf (name, fileRate, sessionRate);
-        const Folds folds { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
-                            measure (measured, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate), where };
-        const auto peakOf = [] (const test::Signal& y)
-        { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
-
-        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
-        EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << where;
-        EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << where;
-        EXPECT_NEAR (measured.response[0], band[0], sampleResolution) << where;
-        EXPECT_LE (peakOf (measured.response), peakOf (band) + sampleResolution) << where;
-    }
+    expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+    EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << where;
+    EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << where;
+    EXPECT_NEAR (measured.response[0], band[0], sampleResolution) << where;
+    EXPECT_LE (peakOf (measured.response), peakOf (band) + sampleResolution) << where;
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseOfCabinetsThatStartWithAZeroSample,
+                          testing::Range (0, static_cast<int> (std::size (startingWithAZeroSample))));
 
 /** The energy of what the response whose transform is `y` misses of the reference in each heard band, in magnitude
     and phase alike, as a share of the reference's energy there. */
@@ -2530,99 +2538,110 @@ TEST (ResampleResponse, KeepsTheLevelOfAFoldSearchedFromItselfNoFurtherOutOnFine
     EXPECT_LE (std::abs (f.levelDb), 1.38224883e-5) << where;
 }
 
-TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFoldWhereFinerBinsFindItLater)
+namespace
 {
-    // Long tilted cabinets that start with a zero sample. From 30.5 kHz at 48 kHz, cut to 1,000 samples, the fold's own
-    // bins hold its lowest bands in three bins each and time the ladder's fold a little earlier than the band fold,
-    // where finer bins find it 1.0e-4 samples later, its level and shape a little worse. From 30.7 kHz, whole, the row
-    // is longer than the fold's own bins and the ladder's fold came 4.5e-3 samples later than the band fold at
-    // 44.1 kHz and 6.6e-3 at 48 kHz, its level and shape up to 2.0e-5 and 3.6e-5 dB worse, with 0.61 and 0.62 of the
-    // band fold's energy above the Nyquist. Searched with every figure held, each comes earlier than the band fold, its
-    // level and both shapes no worse, no sample peaking higher, and with no larger a share of that energy than the
-    // fold it replaces. Smooth cabinets from 38.85 and 38.9 kHz at 44.1 kHz the ladder brought within the margin
-    // 0.020 and 0.011 samples later than the band fold, with 1.15 and 1.14 of its energy above the Nyquist, where the
-    // fold that holds the timing too was refused for peaking over the later fold, if still under the band fold; from
-    // that fold the search with every figure held comes earlier than the band fold with 0.93 and 0.86 of that energy.
-    const ResponseAndFigure cases[] {
-        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 1001, 30500, 48000 }, 1 },
-        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 44100 }, 0.61 },
-        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 48000 }, 0.62 },
-        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38850, 44100 }, 0.97 },
-        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, 0.93 },
-        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38910, 44100 }, 0.84 },
-    };
+// Long tilted cabinets that start with a zero sample. From 30.5 kHz at 48 kHz, cut to 1,000 samples, the fold's own
+// bins hold its lowest bands in three bins each and time the ladder's fold a little earlier than the band fold,
+// where finer bins find it 1.0e-4 samples later, its level and shape a little worse. From 30.7 kHz, whole, the row
+// is longer than the fold's own bins and the ladder's fold came 4.5e-3 samples later than the band fold at
+// 44.1 kHz and 6.6e-3 at 48 kHz, its level and shape up to 2.0e-5 and 3.6e-5 dB worse, with 0.61 and 0.62 of the
+// band fold's energy above the Nyquist. Searched with every figure held, each comes earlier than the band fold, its
+// level and both shapes no worse, no sample peaking higher, and with no larger a share of that energy than the
+// fold it replaces. Smooth cabinets from 38.85 and 38.9 kHz at 44.1 kHz the ladder brought within the margin
+// 0.020 and 0.011 samples later than the band fold, with 1.15 and 1.14 of its energy above the Nyquist, where the
+// fold that holds the timing too was refused for peaking over the later fold, if still under the band fold; from
+// that fold the search with every figure held comes earlier than the band fold with 0.93 and 0.86 of that energy.
+const ResponseAndFigure timedLaterOnFinerBins[] {
+    { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 1001, 30500, 48000 }, 1 },
+    { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 44100 }, 0.61 },
+    { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 48000 }, 0.62 },
+    { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38850, 44100 }, 0.97 },
+    { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, 0.93 },
+    { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38910, 44100 }, 0.84 },
+};
+
+class ResampleResponseWhereFinerBinsFindItLater : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereFinerBinsFindItLater, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFold)
+{
     const auto peakOf = [] (const test::Signal& y)
     { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
+    const auto& [response, aboveShare] = timedLaterOnFinerBins[GetParam()];
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    const auto band = bandFolded (measured, response.fileRate, response.sessionRate);
+    const auto f =
+        measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate, response.sessionRate);
+    const auto ofBand = measure (measured, spectrumOf (band, 0, spectrumSize), response.fileRate, response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate) + ", "
+                       + std::to_string (measured.response.size()) + " samples";
 
-    for (const auto& [response, aboveShare] : cases)
-    {
-        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-        const auto band = bandFolded (measured, response.fileRate, response.sessionRate);
-        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
-                                response.sessionRate);
-        const auto ofBand =
-            measure (measured, spectrumOf (band, 0, spectrumSize), response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate) + ", "
-                           + std::to_string (measured.response.size()) + " samples";
-
-        EXPECT_GE (ofBand.heardDb, 1.0) << where;
-        EXPECT_LT (f.heardDb, 1.0) << where;
-        EXPECT_LE (f.delay, ofBand.delay) << where;
-        EXPECT_LE (std::abs (f.levelDb), std::abs (ofBand.levelDb)) << where;
-        EXPECT_LE (f.shapeDb, ofBand.shapeDb) << where;
-        EXPECT_LE (f.wideShapeDb, ofBand.wideShapeDb) << where;
-        EXPECT_LE (f.aboveNyquist, aboveShare * ofBand.aboveNyquist) << where;
-        EXPECT_LE (peakOf (measured.response), peakOf (band)) << where;
-    }
+    EXPECT_GE (ofBand.heardDb, 1.0) << where;
+    EXPECT_LT (f.heardDb, 1.0) << where;
+    EXPECT_LE (f.delay, ofBand.delay) << where;
+    EXPECT_LE (std::abs (f.levelDb), std::abs (ofBand.levelDb)) << where;
+    EXPECT_LE (f.shapeDb, ofBand.shapeDb) << where;
+    EXPECT_LE (f.wideShapeDb, ofBand.wideShapeDb) << where;
+    EXPECT_LE (f.aboveNyquist, aboveShare * ofBand.aboveNyquist) << where;
+    EXPECT_LE (peakOf (measured.response), peakOf (band)) << where;
 }
 
-TEST (ResampleResponse, FoldsAResponseAtAnyPowerOfTwoAsAtUnitLevelScaled)
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereFinerBinsFindItLater,
+                          testing::Range (0, static_cast<int> (std::size (timedLaterOnFinerBins))));
+
+namespace
 {
-    // A power of two scales every sample of a response, of its fold and of the fold as stored exactly, so the fold of
-    // a response at any power of two is its fold at unit level, so scaled, to the last bit. 64 octaves away, a turn of
-    // the pressed fold's late bands of a fixed size was lost in the rounding of a loud fold and swamped a faint one, so
-    // that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5
-    // samples later. Half and an eighth as loud, which the fold took at their own level, a few taps from 38.8 kHz at
-    // 88.2 kHz came to a first sample of 1.00707 where at unit level it is 1.00424, and twice as loud a steep cabinet
-    // from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples.
-    const ResponseCase cases[] { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 },
-                                 { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 },
-                                 { "a few taps", fewTaps, 0, 38800, 88200 },
-                                 { "a steep cabinet", steepCabinet, 0, 38700, 44100 },
-                                 { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 } };
+// A power of two scales every sample of a response, of its fold and of the fold as stored exactly, so the fold of
+// a response at any power of two is its fold at unit level, so scaled, to the last bit. 64 octaves away, a turn of
+// the pressed fold's late bands of a fixed size was lost in the rounding of a loud fold and swamped a faint one, so
+// that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5
+// samples later. Half and an eighth as loud, which the fold took at their own level, a few taps from 38.8 kHz at
+// 88.2 kHz came to a first sample of 1.00707 where at unit level it is 1.00424, and twice as loud a steep cabinet
+// from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples.
+const ResponseCase scaledByPowersOfTwo[] { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 },
+                                           { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 },
+                                           { "a few taps", fewTaps, 0, 38800, 88200 },
+                                           { "a steep cabinet", steepCabinet, 0, 38700, 44100 },
+                                           { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 } };
+
+class ResampleResponseAtAnyPowerOfTwo : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseAtAnyPowerOfTwo, FoldsAResponseAsAtUnitLevelScaled)
+{
     constexpr std::array scales { 0x1p-64, 0x1p-3, 0x1p-1, 0x1p1, 0x1p64 };
+    const auto& response = scaledByPowersOfTwo[GetParam()];
+    // The response at its own level and at each scale, as rows of one file, each of which folds as it would alone.
+    Rows<double> rows { responseOf (response) };
 
-    for (const auto& response : cases)
+    for (const double scale : scales)
     {
-        // The response at its own level and at each scale, as rows of one file, each of which folds as it would alone.
-        Rows<double> rows { responseOf (response) };
+        rows.push_back (rows.front());
 
-        for (const double scale : scales)
-        {
-            rows.push_back (rows.front());
+        for (auto& sample : rows.back())
+            sample *= scale;
+    }
 
-            for (auto& sample : rows.back())
-                sample *= scale;
-        }
+    const auto cutoff = static_cast<float> (std::min ({ 22050.0, response.fileRate / 2, response.sessionRate / 2 }));
+    const auto folded = rowsOf (resampleResponse (channelsOf<float> (rows), static_cast<float> (response.sessionRate),
+                                                  static_cast<float> (response.fileRate), cutoff));
 
-        const auto cutoff =
-            static_cast<float> (std::min ({ 22050.0, response.fileRate / 2, response.sessionRate / 2 }));
-        const auto folded =
-            rowsOf (resampleResponse (channelsOf<float> (rows), static_cast<float> (response.sessionRate),
-                                      static_cast<float> (response.fileRate), cutoff));
+    for (std::size_t row = 1; row < folded.size(); ++row)
+    {
+        auto expected = folded[0];
 
-        for (std::size_t row = 1; row < folded.size(); ++row)
-        {
-            auto expected = folded[0];
+        for (auto& sample : expected)
+            sample *= static_cast<float> (scales[row - 1]);
 
-            for (auto& sample : expected)
-                sample *= static_cast<float> (scales[row - 1]);
-
-            EXPECT_EQ (folded[row], expected)
-                << whereOf (response.name, response.fileRate, response.sessionRate) << " at " << scales[row - 1];
-        }
+        EXPECT_EQ (folded[row], expected)
+            << whereOf (response.name, response.fileRate, response.sessionRate) << " at " << scales[row - 1];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseAtAnyPowerOfTwo,
+                          testing::Range (0, static_cast<int> (std::size (scaledByPowersOfTwo))));
 
 TEST (ResampleResponse, KeepsTheTopBandsOfACabinetThatStartsWithAZeroSampleWithinTheMarginFarFromUnitLevel)
 {
