@@ -810,57 +810,61 @@ void expectAsWellAsTheBandFoldAndNoMoreAbove (const ResponseCase& response, Most
     EXPECT_LE (f.aboveHeard, 2 * band.aboveHeard) << where;
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorrectionCanAndNearTheLeastWhereNoneCan)
+// From a file rate between the usual ones the highest heard bands may reach into the cutoff's slope; where a
+// correction aimed at the response's magnitude puts more above the file's Nyquist than the band fold, one aimed at
+// nothing there and in the top bands may put less, and then every other figure is no worse than the band fold's.
+// The dark cabinets from 30.5-34.3 kHz need each top band's weight so that it meets the margin itself: found one
+// band at a time, the weights left them 0.17-0.30 dB above the band fold's there. A few taps from 24.25 kHz at
+// 44.1 kHz and a bare impulse from 34.3 and 38.5 kHz at 88.2 kHz put 0.006-0.013 dB more than the band fold with
+// their top bands pressed to the usual margin, and no more with them pressed nearer the line. Where no correction
+// of the samples after the first that brings every top band within the margin, and holds the bands below in
+// magnitude and phase, puts as little there as the band fold, the fold comes near the least any such correction
+// puts there: the least of each, in dB against the band fold's, is that of the problem solved exactly, through its
+// dual, over every correction of the usual span, rounded down, and the fold may put at most a fiftieth of a dB
+// more. The fold that presses its top bands one at a time put 0.13-1.1 dB more. The brightest, from 38.5-38.7 kHz
+// to 44.1 kHz, kept the ladder's fold, about 0.6 dB above the least, as its timing was a ten-thousandth of a sample
+// better than the band fold's and a pressed fold keeps only the band fold's.
+struct NearTheLeastCase
 {
-    // From a file rate between the usual ones the highest heard bands may reach into the cutoff's slope; where a
-    // correction aimed at the response's magnitude puts more above the file's Nyquist than the band fold, one aimed at
-    // nothing there and in the top bands may put less, and then every other figure is no worse than the band fold's.
-    // The dark cabinets from 30.5-34.3 kHz need each top band's weight so that it meets the margin itself: found one
-    // band at a time, the weights left them 0.17-0.30 dB above the band fold's there. A few taps from 24.25 kHz at
-    // 44.1 kHz and a bare impulse from 34.3 and 38.5 kHz at 88.2 kHz put 0.006-0.013 dB more than the band fold with
-    // their top bands pressed to the usual margin, and no more with them pressed nearer the line. Where no correction
-    // of the samples after the first that brings every top band within the margin, and holds the bands below in
-    // magnitude and phase, puts as little there as the band fold, the fold comes near the least any such correction
-    // puts there: the least of each, in dB against the band fold's, is that of the problem solved exactly, through its
-    // dual, over every correction of the usual span, rounded down, and the fold may put at most a fiftieth of a dB
-    // more. The fold that presses its top bands one at a time put 0.13-1.1 dB more. The brightest, from 38.5-38.7 kHz
-    // to 44.1 kHz, kept the ladder's fold, about 0.6 dB above the least, as its timing was a ten-thousandth of a sample
-    // better than the band fold's and a pressed fold keeps only the band fold's.
-    struct Case
-    {
-        ResponseCase response;
-        std::optional<double> leastDb; // none where a correction puts as little as the band fold
-    };
+    ResponseCase response;
+    std::optional<double> leastDb; // none where a correction puts as little as the band fold
+};
 
+const NearTheLeastCase correctedInTheCutoffsSlope[] { { { "a dark cabinet", darkCabinet, 0, 30700, 48000 }, {} },
+                                                      { { "a dark cabinet", darkCabinet, 0, 30500, 44100 }, {} },
+                                                      { { "a dark cabinet", darkCabinet, 0, 30600, 48000 }, {} },
+                                                      { { "a dark cabinet", darkCabinet, 0, 34300, 48000 }, {} },
+                                                      { { "an impulse", anImpulse, 0, 24350, 88200 }, {} },
+                                                      { { "a few taps", fewTaps, 0, 38700, 176400 }, {} },
+                                                      { { "a few taps", fewTaps, 0, 24250, 44100 }, {} },
+                                                      { { "an impulse", anImpulse, 0, 34300, 88200 }, {} },
+                                                      { { "an impulse", anImpulse, 0, 38500, 88200 }, {} },
+                                                      { { "a dark cabinet", darkCabinet, 0, 38600, 44100 }, 0.25 },
+                                                      { { "a smooth cabinet", smoothCabinet, 0, 30500, 44100 }, 0.20 },
+                                                      { { "a few taps", fewTaps, 0, 34300, 88200 }, 0.07 },
+                                                      { { "a few taps", fewTaps, 0, 38700, 44100 }, 0.73 },
+                                                      { { "a few taps", fewTaps, 0, 38500, 44100 }, 0.56 },
+                                                      { { "an impulse", anImpulse, 0, 38600, 44100 }, 0.55 } };
+
+class ResampleResponseFromFilesBetweenTheUsualRates : public testing::TestWithParam<int>
+{};
+
+TEST_P (ResampleResponseFromFilesBetweenTheUsualRates,
+        PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorrectionCanAndNearTheLeastWhereNoneCan)
+{
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4, nearDb = 0.02;
-    const Case cases[] { { { "a dark cabinet", darkCabinet, 0, 30700, 48000 }, {} },
-                         { { "a dark cabinet", darkCabinet, 0, 30500, 44100 }, {} },
-                         { { "a dark cabinet", darkCabinet, 0, 30600, 48000 }, {} },
-                         { { "a dark cabinet", darkCabinet, 0, 34300, 48000 }, {} },
-                         { { "an impulse", anImpulse, 0, 24350, 88200 }, {} },
-                         { { "a few taps", fewTaps, 0, 38700, 176400 }, {} },
-                         { { "a few taps", fewTaps, 0, 24250, 44100 }, {} },
-                         { { "an impulse", anImpulse, 0, 34300, 88200 }, {} },
-                         { { "an impulse", anImpulse, 0, 38500, 88200 }, {} },
-                         { { "a dark cabinet", darkCabinet, 0, 38600, 44100 }, 0.25 },
-                         { { "a smooth cabinet", smoothCabinet, 0, 30500, 44100 }, 0.20 },
-                         { { "a few taps", fewTaps, 0, 34300, 88200 }, 0.07 },
-                         { { "a few taps", fewTaps, 0, 38700, 44100 }, 0.73 },
-                         { { "a few taps", fewTaps, 0, 38500, 44100 }, 0.56 },
-                         { { "an impulse", anImpulse, 0, 38600, 44100 }, 0.55 } };
+    const auto& [response, leastDb] = correctedInTheCutoffsSlope[GetParam()];
+    const auto folds = foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
+    const auto& [f, band, where] = folds;
 
-    for (const auto& [response, leastDb] : cases)
-    {
-        const auto folds =
-            foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
-        const auto& [f, band, where] = folds;
-
-        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
-        EXPECT_LE (f.aboveNyquist,
-                   band.aboveNyquist * (leastDb ? std::pow (10.0, (*leastDb + nearDb) / 10) : 1 + shareResolution))
-            << where;
-    }
+    expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+    EXPECT_LE (f.aboveNyquist,
+               band.aboveNyquist * (leastDb ? std::pow (10.0, (*leastDb + nearDb) / 10) : 1 + shareResolution))
+        << where;
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseFromFilesBetweenTheUsualRates,
+                          testing::Range (0, static_cast<int> (std::size (correctedInTheCutoffsSlope))));
 
 TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldThatKeepsEveryFigureCan)
 {
