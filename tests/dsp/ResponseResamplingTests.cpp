@@ -1863,38 +1863,65 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInI
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInFoldsThatWereATenthHeavierThere)
+namespace
 {
-    // A bare impulse from 38.6 kHz at 44.1 kHz and a steep cabinet from 38.8 kHz at 48 kHz were folded within the
-    // margin with every figure of the band fold kept, but an eighth and a ninth more above the file's Nyquist than the
-    // fold before the top bands were corrected, too far over the band fold for the search with a penalty alone to be
-    // run, which from it came to less than a hundredth off. Held to its bounds by multipliers, on the fold's own bins
-    // and on finer ones, a fold keeps the level, both shapes and the delay better than the fold taken, as this list
-    // holds them, and puts less there than the earlier fold did. The steep cabinet's came to no fold that keeps every
-    // figure as stored on bands that count their edges' bins whole and by share until those bands were held on the
-    // finer bins too.
-    const ResponseAndFigure cases[] { { { "an impulse", anImpulse, 0, 38600, 44100 }, 6449.31 },
-                                      { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, 583.10 } };
-    expectHeldFigures ({ { cases[0].response, 0.00318964599, 0.0022227773, 0.00872516201, 0.000978987294 },
-                         { cases[1].response, 0.00118642994, 0.0114668414, 0.021001823, 0.00504549369 } });
+// A bare impulse from 38.6 kHz at 44.1 kHz and a steep cabinet from 38.8 kHz at 48 kHz were folded within the
+// margin with every figure of the band fold kept, but an eighth and a ninth more above the file's Nyquist than the
+// fold before the top bands were corrected, too far over the band fold for the search with a penalty alone to be
+// run, which from it came to less than a hundredth off. Held to its bounds by multipliers, on the fold's own bins
+// and on finer ones, a fold keeps the level, both shapes and the delay better than the fold taken, as this list
+// holds them, and puts less there than the earlier fold did. The steep cabinet's came to no fold that keeps every
+// figure as stored on bands that count their edges' bins whole and by share until those bands were held on the
+// finer bins too.
+const ResponseAndFigure aTenthHeavierThere[] { { { "an impulse", anImpulse, 0, 38600, 44100 }, 6449.31 },
+                                               { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, 583.10 } };
+const ResponseAndHeldFigures aTenthHeavierThereHeld[] {
+    { aTenthHeavierThere[0].response, 0.00318964599, 0.0022227773, 0.00872516201, 0.000978987294 },
+    { aTenthHeavierThere[1].response, 0.00118642994, 0.0114668414, 0.021001823, 0.00504549369 }
+};
 
-    for (const auto& [response, earlierAbove] : cases)
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+class ResampleResponseInFoldsThatWereATenthHeavierThere : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseInFoldsThatWereATenthHeavierThere, KeepsTheLevelBothShapesAndTheDelayBetterThanTheFoldTaken)
+{
+    expectHeldFigures ({ aTenthHeavierThereHeld[GetParam()] });
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInFoldsThatWereAQuarterHeavierThere)
+TEST_P (ResampleResponseInFoldsThatWereATenthHeavierThere, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
 {
-    // Long tilted cabinets from 38.7 and 38.8 kHz at 44.1 kHz, whole and cut to 1,000 samples, were folded within the
-    // margin with every figure of the band fold kept, but a quarter more above the file's Nyquist than the fold
-    // before the top bands were corrected: too far over for the search on the first 64 samples, which from them stops
-    // a tenth over however long it runs. Searched on a head twice as long, each keeps every figure of the band fold
-    // and puts less there than the earlier fold did.
-    const ResponseAndFigure cases[] { { { "a long tilted cabinet", longTiltedCabinet, 0, 38700, 44100 }, 1059.72 },
-                                      { { "a long tilted cabinet", longTiltedCabinet, 1000, 38800, 44100 }, 1028.82 } };
-
-    for (const auto& [response, earlierAbove] : cases)
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+    const auto& [response, earlierAbove] = aTenthHeavierThere[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereATenthHeavierThere,
+                          testing::Range (0, static_cast<int> (std::size (aTenthHeavierThere))));
+
+namespace
+{
+// Long tilted cabinets from 38.7 and 38.8 kHz at 44.1 kHz, whole and cut to 1,000 samples, were folded within the
+// margin with every figure of the band fold kept, but a quarter more above the file's Nyquist than the fold
+// before the top bands were corrected: too far over for the search on the first 64 samples, which from them stops
+// a tenth over however long it runs. Searched on a head twice as long, each keeps every figure of the band fold
+// and puts less there than the earlier fold did.
+const ResponseAndFigure aQuarterHeavierThere[] {
+    { { "a long tilted cabinet", longTiltedCabinet, 0, 38700, 44100 }, 1059.72 },
+    { { "a long tilted cabinet", longTiltedCabinet, 1000, 38800, 44100 }, 1028.82 }
+};
+
+class ResampleResponseInFoldsThatWereAQuarterHeavierThere : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseInFoldsThatWereAQuarterHeavierThere, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove] = aQuarterHeavierThere[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereAQuarterHeavierThere,
+                          testing::Range (0, static_cast<int> (std::size (aQuarterHeavierThere))));
 
 TEST (ResampleResponse, ComesNoLaterThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
@@ -1962,35 +1989,40 @@ TEST (ResampleResponse, KeepsTheShapesOfTheFoldTakenWhereTheSearchOverEverySampl
     });
 }
 
-TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheLastStepsLightenIt)
+namespace
 {
-    // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those
-    // that bring the first sample down follow them: with as much again of their own, a bare impulse from 38.7 kHz at
-    // 96 kHz, a few taps from 34.5 kHz and a smooth cabinet cut to 300 samples from 30.6 kHz at 48 kHz, and a very dark
-    // cabinet from 27.3 kHz at 44.1 kHz shaped 1.2e-5 to 1.7e-5 dB worse to 8 or 16 kHz than the fold before the top
-    // bands were corrected. Each row holds that fold's level, shapes and delay, as these figures measure it.
+// The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those
+// that bring the first sample down follow them: with as much again of their own, a bare impulse from 38.7 kHz at
+// 96 kHz, a few taps from 34.5 kHz and a smooth cabinet cut to 300 samples from 30.6 kHz at 48 kHz, and a very dark
+// cabinet from 27.3 kHz at 44.1 kHz shaped 1.2e-5 to 1.7e-5 dB worse to 8 or 16 kHz than the fold before the top
+// bands were corrected. Each row holds that fold's level, shapes and delay, as these figures measure it.
+const ResponseAndHeldFigures lightenedByTheLastSteps[] {
+    { { "an impulse", anImpulse, 0, 38700, 96000 }, -0.00855746825, 0.00837326119, 0.0200976566, 0.00360839058 },
+    { { "a few taps", fewTaps, 0, 34500, 48000 }, 0.00052129863, 0.00319369888, 0.00435162608, 0.00497655136 },
+    { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 },
+      -0.000161616591,
+      0.0165775137,
+      0.0193547232,
+      0.0163873261 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 44100 },
+      0.00307153504,
+      0.0209914155,
+      0.0209914155,
+      0.0062927219 },
+};
+
+class ResampleResponseWhereTheLastStepsLightenIt : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereTheLastStepsLightenIt, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrected)
+{
     constexpr double keptDb = 1.0e-5, keptDelay = 1.0e-5;
-    expectHeldFigures (
-        {
-            { { "an impulse", anImpulse, 0, 38700, 96000 },
-              -0.00855746825,
-              0.00837326119,
-              0.0200976566,
-              0.00360839058 },
-            { { "a few taps", fewTaps, 0, 34500, 48000 }, 0.00052129863, 0.00319369888, 0.00435162608, 0.00497655136 },
-            { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 },
-              -0.000161616591,
-              0.0165775137,
-              0.0193547232,
-              0.0163873261 },
-            { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 44100 },
-              0.00307153504,
-              0.0209914155,
-              0.0209914155,
-              0.0062927219 },
-        },
-        keptDb, keptDelay);
+    expectHeldFigures ({ lightenedByTheLastSteps[GetParam()] }, keptDb, keptDelay);
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereTheLastStepsLightenIt,
+                          testing::Range (0, static_cast<int> (std::size (lightenedByTheLastSteps))));
 
 TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereThePressedPassesLightenIt)
 {
