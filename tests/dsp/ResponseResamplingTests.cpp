@@ -2958,13 +2958,18 @@ INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadOnItsF
                           testing::Range (0, static_cast<int> (std::size (headSearchedOnItsFormsHeld))));
 
 TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
-        PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionAndKeepsTheFineStructure)
+        PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove, most, inTheBand] = headSearchedWithTheFirst[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan, KeepsTheFineStructure)
 {
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
     constexpr double inTheBandHz = 12000, inTheBandOfFileRate = 0.3, heldDb = 0.02, heldDelay = 0.005;
     const auto& [response, earlierAbove, most, inTheBand] = headSearchedWithTheFirst[GetParam()];
 
-    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
     const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
     auto band = measured;
     band.response = bandFolded (measured, response.fileRate, response.sessionRate);
