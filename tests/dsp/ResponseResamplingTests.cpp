@@ -2207,7 +2207,6 @@ class ResampleResponseOfCabinetsThatStartWithAZeroSample : public testing::TestW
 
 TEST_P (ResampleResponseOfCabinetsThatStartWithAZeroSample, KeepsTheTopBandsWithinTheMargin)
 {
-
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
     const auto& [name, make, length, fileRate, sessionRate] = startingWithAZeroSample[GetParam()];
     const auto measured = resampled (responseOf ({ name, make, length, fileRate, sessionRate }), fileRate, sessionRate);
