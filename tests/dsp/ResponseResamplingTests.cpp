@@ -2932,7 +2932,7 @@ const WithTheFirst headSearchedWithTheFirst[] {
 
 class ResampleResponseWhereASearchOverTheHeadOnItsFormsCan : public testing::TestWithParam<int>
 {};
-class ResampleResponseWhereASearchOverTheHeadOnItsFormsHoldsTheFigures : public testing::TestWithParam<int>
+class ResampleResponseWhereASearchOverTheHeadOnItsFormsLightensIt : public testing::TestWithParam<int>
 {};
 class ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan : public testing::TestWithParam<int>
 {};
@@ -2947,13 +2947,13 @@ TEST_P (ResampleResponseWhereASearchOverTheHeadOnItsFormsCan, PutsNoMoreAboveThe
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadOnItsFormsCan,
                           testing::Range (0, static_cast<int> (std::size (headSearchedOnItsForms))));
 
-TEST_P (ResampleResponseWhereASearchOverTheHeadOnItsFormsHoldsTheFigures,
+TEST_P (ResampleResponseWhereASearchOverTheHeadOnItsFormsLightensIt,
         KeepsTheLevelBothShapesAndTheDelayOfTheFoldItReplaces)
 {
     expectHeldFigures ({ headSearchedOnItsFormsHeld[GetParam()] });
 }
 
-INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadOnItsFormsHoldsTheFigures,
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadOnItsFormsLightensIt,
                           testing::Range (0, static_cast<int> (std::size (headSearchedOnItsFormsHeld))));
 
 TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
@@ -2963,7 +2963,8 @@ TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
     expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
 
-TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan, KeepsTheFineStructure)
+TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
+        KeepsTheFineStructureOfTheFoldSearchedAfterTheFirstSample)
 {
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
     constexpr double inTheBandHz = 12000, inTheBandOfFileRate = 0.3, heldDb = 0.02, heldDelay = 0.005;
