@@ -810,57 +810,61 @@ void expectAsWellAsTheBandFoldAndNoMoreAbove (const ResponseCase& response, Most
     EXPECT_LE (f.aboveHeard, 2 * band.aboveHeard) << where;
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorrectionCanAndNearTheLeastWhereNoneCan)
+// From a file rate between the usual ones the highest heard bands may reach into the cutoff's slope; where a
+// correction aimed at the response's magnitude puts more above the file's Nyquist than the band fold, one aimed at
+// nothing there and in the top bands may put less, and then every other figure is no worse than the band fold's.
+// The dark cabinets from 30.5-34.3 kHz need each top band's weight so that it meets the margin itself: found one
+// band at a time, the weights left them 0.17-0.30 dB above the band fold's there. A few taps from 24.25 kHz at
+// 44.1 kHz and a bare impulse from 34.3 and 38.5 kHz at 88.2 kHz put 0.006-0.013 dB more than the band fold with
+// their top bands pressed to the usual margin, and no more with them pressed nearer the line. Where no correction
+// of the samples after the first that brings every top band within the margin, and holds the bands below in
+// magnitude and phase, puts as little there as the band fold, the fold comes near the least any such correction
+// puts there: the least of each, in dB against the band fold's, is that of the problem solved exactly, through its
+// dual, over every correction of the usual span, rounded down, and the fold may put at most a fiftieth of a dB
+// more. The fold that presses its top bands one at a time put 0.13-1.1 dB more. The brightest, from 38.5-38.7 kHz
+// to 44.1 kHz, kept the ladder's fold, about 0.6 dB above the least, as its timing was a ten-thousandth of a sample
+// better than the band fold's and a pressed fold keeps only the band fold's.
+struct NearTheLeastCase
 {
-    // From a file rate between the usual ones the highest heard bands may reach into the cutoff's slope; where a
-    // correction aimed at the response's magnitude puts more above the file's Nyquist than the band fold, one aimed at
-    // nothing there and in the top bands may put less, and then every other figure is no worse than the band fold's.
-    // The dark cabinets from 30.5-34.3 kHz need each top band's weight so that it meets the margin itself: found one
-    // band at a time, the weights left them 0.17-0.30 dB above the band fold's there. A few taps from 24.25 kHz at
-    // 44.1 kHz and a bare impulse from 34.3 and 38.5 kHz at 88.2 kHz put 0.006-0.013 dB more than the band fold with
-    // their top bands pressed to the usual margin, and no more with them pressed nearer the line. Where no correction
-    // of the samples after the first that brings every top band within the margin, and holds the bands below in
-    // magnitude and phase, puts as little there as the band fold, the fold comes near the least any such correction
-    // puts there: the least of each, in dB against the band fold's, is that of the problem solved exactly, through its
-    // dual, over every correction of the usual span, rounded down, and the fold may put at most a fiftieth of a dB
-    // more. The fold that presses its top bands one at a time put 0.13-1.1 dB more. The brightest, from 38.5-38.7 kHz
-    // to 44.1 kHz, kept the ladder's fold, about 0.6 dB above the least, as its timing was a ten-thousandth of a sample
-    // better than the band fold's and a pressed fold keeps only the band fold's.
-    struct Case
-    {
-        ResponseCase response;
-        std::optional<double> leastDb; // none where a correction puts as little as the band fold
-    };
+    ResponseCase response;
+    std::optional<double> leastDb; // none where a correction puts as little as the band fold
+};
 
+const NearTheLeastCase correctedInTheCutoffsSlope[] { { { "a dark cabinet", darkCabinet, 0, 30700, 48000 }, {} },
+                                                      { { "a dark cabinet", darkCabinet, 0, 30500, 44100 }, {} },
+                                                      { { "a dark cabinet", darkCabinet, 0, 30600, 48000 }, {} },
+                                                      { { "a dark cabinet", darkCabinet, 0, 34300, 48000 }, {} },
+                                                      { { "an impulse", anImpulse, 0, 24350, 88200 }, {} },
+                                                      { { "a few taps", fewTaps, 0, 38700, 176400 }, {} },
+                                                      { { "a few taps", fewTaps, 0, 24250, 44100 }, {} },
+                                                      { { "an impulse", anImpulse, 0, 34300, 88200 }, {} },
+                                                      { { "an impulse", anImpulse, 0, 38500, 88200 }, {} },
+                                                      { { "a dark cabinet", darkCabinet, 0, 38600, 44100 }, 0.25 },
+                                                      { { "a smooth cabinet", smoothCabinet, 0, 30500, 44100 }, 0.20 },
+                                                      { { "a few taps", fewTaps, 0, 34300, 88200 }, 0.07 },
+                                                      { { "a few taps", fewTaps, 0, 38700, 44100 }, 0.73 },
+                                                      { { "a few taps", fewTaps, 0, 38500, 44100 }, 0.56 },
+                                                      { { "an impulse", anImpulse, 0, 38600, 44100 }, 0.55 } };
+
+class ResampleResponseFromFilesBetweenTheUsualRates : public testing::TestWithParam<int>
+{};
+
+TEST_P (ResampleResponseFromFilesBetweenTheUsualRates,
+        PutsNoMoreAboveTheFilesNyquistThanTheBandFoldWhereACorrectionCanAndNearTheLeastWhereNoneCan)
+{
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 2.0e-3, shareResolution = 1.0e-4, nearDb = 0.02;
-    const Case cases[] { { { "a dark cabinet", darkCabinet, 0, 30700, 48000 }, {} },
-                         { { "a dark cabinet", darkCabinet, 0, 30500, 44100 }, {} },
-                         { { "a dark cabinet", darkCabinet, 0, 30600, 48000 }, {} },
-                         { { "a dark cabinet", darkCabinet, 0, 34300, 48000 }, {} },
-                         { { "an impulse", anImpulse, 0, 24350, 88200 }, {} },
-                         { { "a few taps", fewTaps, 0, 38700, 176400 }, {} },
-                         { { "a few taps", fewTaps, 0, 24250, 44100 }, {} },
-                         { { "an impulse", anImpulse, 0, 34300, 88200 }, {} },
-                         { { "an impulse", anImpulse, 0, 38500, 88200 }, {} },
-                         { { "a dark cabinet", darkCabinet, 0, 38600, 44100 }, 0.25 },
-                         { { "a smooth cabinet", smoothCabinet, 0, 30500, 44100 }, 0.20 },
-                         { { "a few taps", fewTaps, 0, 34300, 88200 }, 0.07 },
-                         { { "a few taps", fewTaps, 0, 38700, 44100 }, 0.73 },
-                         { { "a few taps", fewTaps, 0, 38500, 44100 }, 0.56 },
-                         { { "an impulse", anImpulse, 0, 38600, 44100 }, 0.55 } };
+    const auto& [response, leastDb] = correctedInTheCutoffsSlope[GetParam()];
+    const auto folds = foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
+    const auto& [f, band, where] = folds;
 
-    for (const auto& [response, leastDb] : cases)
-    {
-        const auto folds =
-            foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
-        const auto& [f, band, where] = folds;
-
-        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
-        EXPECT_LE (f.aboveNyquist,
-                   band.aboveNyquist * (leastDb ? std::pow (10.0, (*leastDb + nearDb) / 10) : 1 + shareResolution))
-            << where;
-    }
+    expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+    EXPECT_LE (f.aboveNyquist,
+               band.aboveNyquist * (leastDb ? std::pow (10.0, (*leastDb + nearDb) / 10) : 1 + shareResolution))
+        << where;
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseFromFilesBetweenTheUsualRates,
+                          testing::Range (0, static_cast<int> (std::size (correctedInTheCutoffsSlope))));
 
 TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldThatKeepsEveryFigureCan)
 {
@@ -1791,39 +1795,50 @@ TEST (ResampleResponse, KeepsEveryHeardBandOfALongDarkResponseWithinTheMarginOve
     EXPECT_LT (f.heardDb, 1.0) << "worst band at " << std::lround (f.heardAtHz) << " Hz";
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereStepsThatHoldEveryFigureCan)
+namespace
 {
-    // Pressing the top bands to the margin put a little more above the file's Nyquist than the fold before any
-    // correction of the top bands did, which missed a heard band by a decibel and more: a smooth, a steep and a very
-    // dark cabinet from rates just above the usual ones, 0.2 to 0.4 % more. Steps on the corrected samples that hold
-    // every band below the top ones, part by part, and each timed band within the worst delay take that and more off,
-    // every figure kept as well. Where those steps stop at the top bands and the bands' timing, 0.1 to 2.5 % more still
-    // (the five rows after the first five), steps that bring the first sample down a little, never up, take that and
-    // more off. Where no halving of their first step keeps every figure, 0.02 to 8.1 % more still (the next three
-    // rows), the same steps with the change below the top weighed ten and a hundred times as much do, and so they do
-    // for responses no longer than twice the correction, 2 to 5.7 % more (the last three rows). Each row's
-    // figure is what that earlier fold put above the Nyquist, as these figures measure it; the band figures no worse
-    // than the band fold's, nor more above the heard band than twice its.
-    const ResponseAndFigure cases[] { { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 94196.4 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 24300, 44100 }, 84643.7 },
-                                      { { "a steep cabinet", steepCabinet, 0, 24200, 44100 }, 3349.9 },
-                                      { { "a steep cabinet", steepCabinet, 0, 27300, 48000 }, 2754.75 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 30700, 48000 }, 64396.6 },
-                                      { { "a steep cabinet", steepCabinet, 0, 30700, 48000 }, 1892.61 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 27200, 48000 }, 1122.52 },
-                                      { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 }, 64880.69 },
-                                      { { "a dark cabinet", darkCabinet, 0, 38800, 44100 }, 538.66 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 24200, 44100 }, 85162.8 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 34800, 48000 }, 46119.4 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 38900, 48000 }, 28458.5 },
-                                      { { "a few taps", fewTaps, 0, 34300, 48000 }, 19964.2 },
-                                      { { "a few taps", fewTaps, 0, 38500, 48000 }, 13665.2 },
-                                      { { "a smooth cabinet", smoothCabinet, 300, 30700, 44100 }, 52405.5 } };
+// Pressing the top bands to the margin put a little more above the file's Nyquist than the fold before any
+// correction of the top bands did, which missed a heard band by a decibel and more: a smooth, a steep and a very
+// dark cabinet from rates just above the usual ones, 0.2 to 0.4 % more. Steps on the corrected samples that hold
+// every band below the top ones, part by part, and each timed band within the worst delay take that and more off,
+// every figure kept as well. Where those steps stop at the top bands and the bands' timing, 0.1 to 2.5 % more still
+// (the five rows after the first five), steps that bring the first sample down a little, never up, take that and
+// more off. Where no halving of their first step keeps every figure, 0.02 to 8.1 % more still (the next three
+// rows), the same steps with the change below the top weighed ten and a hundred times as much do, and so they do
+// for responses no longer than twice the correction, 2 to 5.7 % more (the last three rows). Each row's
+// figure is what that earlier fold put above the Nyquist, as these figures measure it; the band figures no worse
+// than the band fold's, nor more above the heard band than twice its.
+const ResponseAndFigure heldByStepsOnTheCorrectedSamples[] {
+    { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 94196.4 },
+    { { "a smooth cabinet", smoothCabinet, 0, 24300, 44100 }, 84643.7 },
+    { { "a steep cabinet", steepCabinet, 0, 24200, 44100 }, 3349.9 },
+    { { "a steep cabinet", steepCabinet, 0, 27300, 48000 }, 2754.75 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 48000 }, 1111.96 },
+    { { "a smooth cabinet", smoothCabinet, 0, 30700, 48000 }, 64396.6 },
+    { { "a steep cabinet", steepCabinet, 0, 30700, 48000 }, 1892.61 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 27200, 48000 }, 1122.52 },
+    { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 }, 64880.69 },
+    { { "a dark cabinet", darkCabinet, 0, 38800, 44100 }, 538.66 },
+    { { "a smooth cabinet", smoothCabinet, 0, 24200, 44100 }, 85162.8 },
+    { { "a smooth cabinet", smoothCabinet, 0, 34800, 48000 }, 46119.4 },
+    { { "a smooth cabinet", smoothCabinet, 0, 38900, 48000 }, 28458.5 },
+    { { "a few taps", fewTaps, 0, 34300, 48000 }, 19964.2 },
+    { { "a few taps", fewTaps, 0, 38500, 48000 }, 13665.2 },
+    { { "a smooth cabinet", smoothCabinet, 300, 30700, 44100 }, 52405.5 }
+};
 
-    for (const auto& [response, earlierAbove] : cases)
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+class ResampleResponseWhereStepsThatHoldEveryFigureCan : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereStepsThatHoldEveryFigureCan, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove] = heldByStepsOnTheCorrectedSamples[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereStepsThatHoldEveryFigureCan,
+                          testing::Range (0, static_cast<int> (std::size (heldByStepsOnTheCorrectedSamples))));
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInImpulsesAndTapsWhoseFoldKeepsEveryFigure)
 {
@@ -1848,38 +1863,65 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInI
         expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInFoldsThatWereATenthHeavierThere)
+namespace
 {
-    // A bare impulse from 38.6 kHz at 44.1 kHz and a steep cabinet from 38.8 kHz at 48 kHz were folded within the
-    // margin with every figure of the band fold kept, but an eighth and a ninth more above the file's Nyquist than the
-    // fold before the top bands were corrected, too far over the band fold for the search with a penalty alone to be
-    // run, which from it came to less than a hundredth off. Held to its bounds by multipliers, on the fold's own bins
-    // and on finer ones, a fold keeps the level, both shapes and the delay better than the fold taken, as this list
-    // holds them, and puts less there than the earlier fold did. The steep cabinet's came to no fold that keeps every
-    // figure as stored on bands that count their edges' bins whole and by share until those bands were held on the
-    // finer bins too.
-    const ResponseAndFigure cases[] { { { "an impulse", anImpulse, 0, 38600, 44100 }, 6449.31 },
-                                      { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, 583.10 } };
-    expectHeldFigures ({ { cases[0].response, 0.00318964599, 0.0022227773, 0.00872516201, 0.000978987294 },
-                         { cases[1].response, 0.00118642994, 0.0114668414, 0.021001823, 0.00504549369 } });
+// A bare impulse from 38.6 kHz at 44.1 kHz and a steep cabinet from 38.8 kHz at 48 kHz were folded within the
+// margin with every figure of the band fold kept, but an eighth and a ninth more above the file's Nyquist than the
+// fold before the top bands were corrected, too far over the band fold for the search with a penalty alone to be
+// run, which from it came to less than a hundredth off. Held to its bounds by multipliers, on the fold's own bins
+// and on finer ones, a fold keeps the level, both shapes and the delay better than the fold taken, as this list
+// holds them, and puts less there than the earlier fold did. The steep cabinet's came to no fold that keeps every
+// figure as stored on bands that count their edges' bins whole and by share until those bands were held on the
+// finer bins too.
+const ResponseAndFigure aTenthHeavierThere[] { { { "an impulse", anImpulse, 0, 38600, 44100 }, 6449.31 },
+                                               { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, 583.10 } };
+const ResponseAndHeldFigures aTenthHeavierThereHeld[] {
+    { aTenthHeavierThere[0].response, 0.00318964599, 0.0022227773, 0.00872516201, 0.000978987294 },
+    { aTenthHeavierThere[1].response, 0.00118642994, 0.0114668414, 0.021001823, 0.00504549369 }
+};
 
-    for (const auto& [response, earlierAbove] : cases)
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+class ResampleResponseInFoldsThatWereATenthHeavierThere : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseInFoldsThatWereATenthHeavierThere, KeepsTheLevelBothShapesAndTheDelayBetterThanTheFoldTaken)
+{
+    expectHeldFigures ({ aTenthHeavierThereHeld[GetParam()] });
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInFoldsThatWereAQuarterHeavierThere)
+TEST_P (ResampleResponseInFoldsThatWereATenthHeavierThere, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
 {
-    // Long tilted cabinets from 38.7 and 38.8 kHz at 44.1 kHz, whole and cut to 1,000 samples, were folded within the
-    // margin with every figure of the band fold kept, but a quarter more above the file's Nyquist than the fold
-    // before the top bands were corrected: too far over for the search on the first 64 samples, which from them stops
-    // a tenth over however long it runs. Searched on a head twice as long, each keeps every figure of the band fold
-    // and puts less there than the earlier fold did.
-    const ResponseAndFigure cases[] { { { "a long tilted cabinet", longTiltedCabinet, 0, 38700, 44100 }, 1059.72 },
-                                      { { "a long tilted cabinet", longTiltedCabinet, 1000, 38800, 44100 }, 1028.82 } };
-
-    for (const auto& [response, earlierAbove] : cases)
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+    const auto& [response, earlierAbove] = aTenthHeavierThere[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereATenthHeavierThere,
+                          testing::Range (0, static_cast<int> (std::size (aTenthHeavierThere))));
+
+namespace
+{
+// Long tilted cabinets from 38.7 and 38.8 kHz at 44.1 kHz, whole and cut to 1,000 samples, were folded within the
+// margin with every figure of the band fold kept, but a quarter more above the file's Nyquist than the fold
+// before the top bands were corrected: too far over for the search on the first 64 samples, which from them stops
+// a tenth over however long it runs. Searched on a head twice as long, each keeps every figure of the band fold
+// and puts less there than the earlier fold did.
+const ResponseAndFigure aQuarterHeavierThere[] {
+    { { "a long tilted cabinet", longTiltedCabinet, 0, 38700, 44100 }, 1059.72 },
+    { { "a long tilted cabinet", longTiltedCabinet, 1000, 38800, 44100 }, 1028.82 }
+};
+
+class ResampleResponseInFoldsThatWereAQuarterHeavierThere : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseInFoldsThatWereAQuarterHeavierThere, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove] = aQuarterHeavierThere[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereAQuarterHeavierThere,
+                          testing::Range (0, static_cast<int> (std::size (aQuarterHeavierThere))));
 
 TEST (ResampleResponse, ComesNoLaterThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
@@ -1947,35 +1989,40 @@ TEST (ResampleResponse, KeepsTheShapesOfTheFoldTakenWhereTheSearchOverEverySampl
     });
 }
 
-TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereTheLastStepsLightenIt)
+namespace
 {
-    // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those
-    // that bring the first sample down follow them: with as much again of their own, a bare impulse from 38.7 kHz at
-    // 96 kHz, a few taps from 34.5 kHz and a smooth cabinet cut to 300 samples from 30.6 kHz at 48 kHz, and a very dark
-    // cabinet from 27.3 kHz at 44.1 kHz shaped 1.2e-5 to 1.7e-5 dB worse to 8 or 16 kHz than the fold before the top
-    // bands were corrected. Each row holds that fold's level, shapes and delay, as these figures measure it.
+// The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those
+// that bring the first sample down follow them: with as much again of their own, a bare impulse from 38.7 kHz at
+// 96 kHz, a few taps from 34.5 kHz and a smooth cabinet cut to 300 samples from 30.6 kHz at 48 kHz, and a very dark
+// cabinet from 27.3 kHz at 44.1 kHz shaped 1.2e-5 to 1.7e-5 dB worse to 8 or 16 kHz than the fold before the top
+// bands were corrected. Each row holds that fold's level, shapes and delay, as these figures measure it.
+const ResponseAndHeldFigures lightenedByTheLastSteps[] {
+    { { "an impulse", anImpulse, 0, 38700, 96000 }, -0.00855746825, 0.00837326119, 0.0200976566, 0.00360839058 },
+    { { "a few taps", fewTaps, 0, 34500, 48000 }, 0.00052129863, 0.00319369888, 0.00435162608, 0.00497655136 },
+    { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 },
+      -0.000161616591,
+      0.0165775137,
+      0.0193547232,
+      0.0163873261 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 44100 },
+      0.00307153504,
+      0.0209914155,
+      0.0209914155,
+      0.0062927219 },
+};
+
+class ResampleResponseWhereTheLastStepsLightenIt : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereTheLastStepsLightenIt, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrected)
+{
     constexpr double keptDb = 1.0e-5, keptDelay = 1.0e-5;
-    expectHeldFigures (
-        {
-            { { "an impulse", anImpulse, 0, 38700, 96000 },
-              -0.00855746825,
-              0.00837326119,
-              0.0200976566,
-              0.00360839058 },
-            { { "a few taps", fewTaps, 0, 34500, 48000 }, 0.00052129863, 0.00319369888, 0.00435162608, 0.00497655136 },
-            { { "a smooth cabinet", smoothCabinet, 300, 30600, 48000 },
-              -0.000161616591,
-              0.0165775137,
-              0.0193547232,
-              0.0163873261 },
-            { { "a very dark cabinet", veryDarkCabinet, 0, 27300, 44100 },
-              0.00307153504,
-              0.0209914155,
-              0.0209914155,
-              0.0062927219 },
-        },
-        keptDb, keptDelay);
+    expectHeldFigures ({ lightenedByTheLastSteps[GetParam()] }, keptDb, keptDelay);
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereTheLastStepsLightenIt,
+                          testing::Range (0, static_cast<int> (std::size (lightenedByTheLastSteps))));
 
 TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereThePressedPassesLightenIt)
 {
@@ -2103,75 +2150,82 @@ test::Signal afterAZero (double rate)
     return ir;
 }
 
-TEST (ResampleResponse, KeepsTheTopBandsOfCabinetsThatStartWithAZeroSampleWithinTheMargin)
+namespace
 {
-    // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from
-    // 24.35 or 30.7 kHz puts far less above the file's Nyquist than that of the same cabinet without it, a 21st of it
-    // for the smooth one, and misses the top band by 3.3-4.3 dB. No correction aimed at the top bands' magnitude with
-    // the phase the fold has there brings them within the margin with no more above the Nyquist than that; a search
-    // over the corrected samples with every figure held does, with less there than the band fold. The first sample
-    // stays the band fold's, and no sample peaks higher. From 27.2-27.3 kHz the ladder does bring the top bands within
-    // the margin, but only on weights that cost another figure: the steep cabinet's level and shape (2.2e-3 dB worse
-    // at 44.1 kHz) or the very dark one's timing (1.4e-3 samples later); the search holds them too. The smooth one
-    // from 27.2 kHz at 48 kHz the ladder brings within it with every other figure kept, but a fifth heavier above the
-    // Nyquist than the band fold; the search takes that off too. The long tilted one from 27.2 kHz at 48 kHz cut to 300
-    // samples came 5.6e-3 samples later than the band fold, and no fold as light above the Nyquist as that keeps the
-    // timing: one no heavier there than the band fold does. The very dark one half a second long from 30.7 kHz at
-    // 48 kHz is longer there than the fold's own bins, and missed the top band by 3.8 dB as the band fold
-    // does; from 38.7 kHz at 44.1 kHz the ladder brought it within the margin, but 1.9e-3 samples later than the band
-    // fold and 8 % heavier above the Nyquist, and the search with each band held to the band fold's found nothing
-    // lighter on time: with each band free within the bounds it does, from 38.71 kHz only with the delay aimed half as
-    // far inside the band fold's, where aimed further its every fold within the margin came 3-12 % heavier there. A
-    // bare impulse or a few taps from 38.65-39 kHz at 48 kHz, or from 38.65 kHz at 44.1 kHz, peaks at the sample after
-    // the zero, which a correction moves: the ladder brings the top bands within the margin only on weights that raise
-    // that peak, and the search with a penalty stops short of its bounds, so both kept the band fold, 1.2-2.0 dB off
-    // at 18.2 kHz; the search with multipliers from the band fold comes to them. From 38.6 kHz at 44.1 kHz the ladder
-    // brought them to 0.99 dB, within the line but on weights that raised that peak 3e-4 of it over the band fold's;
-    // the same search takes them within the margin with the peak lower. A very dark cabinet from 38.6 kHz at 192 kHz
-    // the ladder brought within the margin with every figure kept on the fold's own bins, lighter above the Nyquist
-    // there than the band fold, but 4.5e-4 heavier on these: the fold's bins counted the one across the Nyquist whole,
-    // where the band fold is heaviest and the correction took most. A long very dark one from 40 kHz at 192 kHz the
-    // ladder brought within the margin lighter there than the band fold even with that bin counted by its share, but
-    // 3.2e-4 heavier on these: the correction holds that energy to first order only.
-    const ResponseCase cases[] { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
-                                 { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
-                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
-                                 { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 30700, 48000 },
-                                 { "a steep cabinet", afterAZero<steepCabinet>, 0, 27300, 44100 },
-                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 27200, 48000 },
-                                 { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27200, 48000 },
-                                 { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 27200, 48000 },
-                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30700, 48000 },
-                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38700, 44100 },
-                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38710, 44100 },
-                                 { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 },
-                                 { "a few taps", afterAZero<fewTaps>, 0, 38900, 48000 },
-                                 { "an impulse", afterAZero<anImpulse>, 0, 39000, 48000 },
-                                 { "an impulse", afterAZero<anImpulse>, 0, 38600, 44100 },
-                                 { "a few taps", afterAZero<fewTaps>, 0, 38600, 44100 },
-                                 { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 38600, 192000 },
-                                 { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40000, 192000 } };
+// With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from
+// 24.35 or 30.7 kHz puts far less above the file's Nyquist than that of the same cabinet without it, a 21st of it
+// for the smooth one, and misses the top band by 3.3-4.3 dB. No correction aimed at the top bands' magnitude with
+// the phase the fold has there brings them within the margin with no more above the Nyquist than that; a search
+// over the corrected samples with every figure held does, with less there than the band fold. The first sample
+// stays the band fold's, and no sample peaks higher. From 27.2-27.3 kHz the ladder does bring the top bands within
+// the margin, but only on weights that cost another figure: the steep cabinet's level and shape (2.2e-3 dB worse
+// at 44.1 kHz) or the very dark one's timing (1.4e-3 samples later); the search holds them too. The smooth one
+// from 27.2 kHz at 48 kHz the ladder brings within it with every other figure kept, but a fifth heavier above the
+// Nyquist than the band fold; the search takes that off too. The long tilted one from 27.2 kHz at 48 kHz cut to 300
+// samples came 5.6e-3 samples later than the band fold, and no fold as light above the Nyquist as that keeps the
+// timing: one no heavier there than the band fold does. The very dark one half a second long from 30.7 kHz at
+// 48 kHz is longer there than the fold's own bins, and missed the top band by 3.8 dB as the band fold
+// does; from 38.7 kHz at 44.1 kHz the ladder brought it within the margin, but 1.9e-3 samples later than the band
+// fold and 8 % heavier above the Nyquist, and the search with each band held to the band fold's found nothing
+// lighter on time: with each band free within the bounds it does, from 38.71 kHz only with the delay aimed half as
+// far inside the band fold's, where aimed further its every fold within the margin came 3-12 % heavier there. A
+// bare impulse or a few taps from 38.65-39 kHz at 48 kHz, or from 38.65 kHz at 44.1 kHz, peaks at the sample after
+// the zero, which a correction moves: the ladder brings the top bands within the margin only on weights that raise
+// that peak, and the search with a penalty stops short of its bounds, so both kept the band fold, 1.2-2.0 dB off
+// at 18.2 kHz; the search with multipliers from the band fold comes to them. From 38.6 kHz at 44.1 kHz the ladder
+// brought them to 0.99 dB, within the line but on weights that raised that peak 3e-4 of it over the band fold's;
+// the same search takes them within the margin with the peak lower. A very dark cabinet from 38.6 kHz at 192 kHz
+// the ladder brought within the margin with every figure kept on the fold's own bins, lighter above the Nyquist
+// there than the band fold, but 4.5e-4 heavier on these: the fold's bins counted the one across the Nyquist whole,
+// where the band fold is heaviest and the correction took most. A long very dark one from 40 kHz at 192 kHz the
+// ladder brought within the margin lighter there than the band fold even with that bin counted by its share, but
+// 3.2e-4 heavier on these: the correction holds that energy to first order only.
+const ResponseCase startingWithAZeroSample[] {
+    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 24350, 48000 },
+    { "a steep cabinet", afterAZero<steepCabinet>, 0, 30700, 48000 },
+    { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24350, 44100 },
+    { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 30700, 48000 },
+    { "a steep cabinet", afterAZero<steepCabinet>, 0, 27300, 44100 },
+    { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 27200, 48000 },
+    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 27200, 48000 },
+    { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 301, 27200, 48000 },
+    { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30700, 48000 },
+    { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38700, 44100 },
+    { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38710, 44100 },
+    { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 },
+    { "a few taps", afterAZero<fewTaps>, 0, 38900, 48000 },
+    { "an impulse", afterAZero<anImpulse>, 0, 39000, 48000 },
+    { "an impulse", afterAZero<anImpulse>, 0, 38600, 44100 },
+    { "a few taps", afterAZero<fewTaps>, 0, 38600, 44100 },
+    { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 38600, 192000 },
+    { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40000, 192000 }
+};
 
+class ResampleResponseOfCabinetsThatStartWithAZeroSample : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseOfCabinetsThatStartWithAZeroSample, KeepsTheTopBandsWithinTheMargin)
+{
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
+    const auto& [name, make, length, fileRate, sessionRate] = startingWithAZeroSample[GetParam()];
+    const auto measured = resampled (responseOf ({ name, make, length, fileRate, sessionRate }), fileRate, sessionRate);
+    const auto band = bandFolded (measured, fileRate, sessionRate);
+    const auto where = whereOf (name, fileRate, sessionRate);
+    const Folds folds { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
+                        measure (measured, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate), where };
+    const auto peakOf = [] (const test::Signal& y)
+    { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
 
-    for (const auto& [name, make, length, fileRate, sessionRate] : cases)
-    {
-        const auto measured =
-            resampled (responseOf ({ name, make, length, fileRate, sessionRate }), fileRate, sessionRate);
-        const auto band = bandFolded (measured, fileRate, sessionRate);
-        const auto where = whereOf (name, fileRate, sessionRate);
-        const Folds folds { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
-                            measure (measured, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate), where };
-        const auto peakOf = [] (const test::Signal& y)
-        { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
-
-        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
-        EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << where;
-        EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << where;
-        EXPECT_NEAR (measured.response[0], band[0], sampleResolution) << where;
-        EXPECT_LE (peakOf (measured.response), peakOf (band) + sampleResolution) << where;
-    }
+    expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+    EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << where;
+    EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << where;
+    EXPECT_NEAR (measured.response[0], band[0], sampleResolution) << where;
+    EXPECT_LE (peakOf (measured.response), peakOf (band) + sampleResolution) << where;
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseOfCabinetsThatStartWithAZeroSample,
+                          testing::Range (0, static_cast<int> (std::size (startingWithAZeroSample))));
 
 /** The energy of what the response whose transform is `y` misses of the reference in each heard band, in magnitude
     and phase alike, as a share of the reference's energy there. */
@@ -2519,99 +2573,110 @@ TEST (ResampleResponse, KeepsTheLevelOfAFoldSearchedFromItselfNoFurtherOutOnFine
     EXPECT_LE (std::abs (f.levelDb), 1.38224883e-5) << where;
 }
 
-TEST (ResampleResponse, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFoldWhereFinerBinsFindItLater)
+namespace
 {
-    // Long tilted cabinets that start with a zero sample. From 30.5 kHz at 48 kHz, cut to 1,000 samples, the fold's own
-    // bins hold its lowest bands in three bins each and time the ladder's fold a little earlier than the band fold,
-    // where finer bins find it 1.0e-4 samples later, its level and shape a little worse. From 30.7 kHz, whole, the row
-    // is longer than the fold's own bins and the ladder's fold came 4.5e-3 samples later than the band fold at
-    // 44.1 kHz and 6.6e-3 at 48 kHz, its level and shape up to 2.0e-5 and 3.6e-5 dB worse, with 0.61 and 0.62 of the
-    // band fold's energy above the Nyquist. Searched with every figure held, each comes earlier than the band fold, its
-    // level and both shapes no worse, no sample peaking higher, and with no larger a share of that energy than the
-    // fold it replaces. Smooth cabinets from 38.85 and 38.9 kHz at 44.1 kHz the ladder brought within the margin
-    // 0.020 and 0.011 samples later than the band fold, with 1.15 and 1.14 of its energy above the Nyquist, where the
-    // fold that holds the timing too was refused for peaking over the later fold, if still under the band fold; from
-    // that fold the search with every figure held comes earlier than the band fold with 0.93 and 0.86 of that energy.
-    const ResponseAndFigure cases[] {
-        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 1001, 30500, 48000 }, 1 },
-        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 44100 }, 0.61 },
-        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 48000 }, 0.62 },
-        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38850, 44100 }, 0.97 },
-        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, 0.93 },
-        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38910, 44100 }, 0.84 },
-    };
+// Long tilted cabinets that start with a zero sample. From 30.5 kHz at 48 kHz, cut to 1,000 samples, the fold's own
+// bins hold its lowest bands in three bins each and time the ladder's fold a little earlier than the band fold,
+// where finer bins find it 1.0e-4 samples later, its level and shape a little worse. From 30.7 kHz, whole, the row
+// is longer than the fold's own bins and the ladder's fold came 4.5e-3 samples later than the band fold at
+// 44.1 kHz and 6.6e-3 at 48 kHz, its level and shape up to 2.0e-5 and 3.6e-5 dB worse, with 0.61 and 0.62 of the
+// band fold's energy above the Nyquist. Searched with every figure held, each comes earlier than the band fold, its
+// level and both shapes no worse, no sample peaking higher, and with no larger a share of that energy than the
+// fold it replaces. Smooth cabinets from 38.85 and 38.9 kHz at 44.1 kHz the ladder brought within the margin
+// 0.020 and 0.011 samples later than the band fold, with 1.15 and 1.14 of its energy above the Nyquist, where the
+// fold that holds the timing too was refused for peaking over the later fold, if still under the band fold; from
+// that fold the search with every figure held comes earlier than the band fold with 0.93 and 0.86 of that energy.
+const ResponseAndFigure timedLaterOnFinerBins[] {
+    { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 1001, 30500, 48000 }, 1 },
+    { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 44100 }, 0.61 },
+    { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30700, 48000 }, 0.62 },
+    { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38850, 44100 }, 0.97 },
+    { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, 0.93 },
+    { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38910, 44100 }, 0.84 },
+};
+
+class ResampleResponseWhereFinerBinsFindItLater : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereFinerBinsFindItLater, TimesACabinetThatStartsWithAZeroSampleNoLaterThanTheBandFold)
+{
     const auto peakOf = [] (const test::Signal& y)
     { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
+    const auto& [response, aboveShare] = timedLaterOnFinerBins[GetParam()];
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    const auto band = bandFolded (measured, response.fileRate, response.sessionRate);
+    const auto f =
+        measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate, response.sessionRate);
+    const auto ofBand = measure (measured, spectrumOf (band, 0, spectrumSize), response.fileRate, response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate) + ", "
+                       + std::to_string (measured.response.size()) + " samples";
 
-    for (const auto& [response, aboveShare] : cases)
-    {
-        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-        const auto band = bandFolded (measured, response.fileRate, response.sessionRate);
-        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
-                                response.sessionRate);
-        const auto ofBand =
-            measure (measured, spectrumOf (band, 0, spectrumSize), response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate) + ", "
-                           + std::to_string (measured.response.size()) + " samples";
-
-        EXPECT_GE (ofBand.heardDb, 1.0) << where;
-        EXPECT_LT (f.heardDb, 1.0) << where;
-        EXPECT_LE (f.delay, ofBand.delay) << where;
-        EXPECT_LE (std::abs (f.levelDb), std::abs (ofBand.levelDb)) << where;
-        EXPECT_LE (f.shapeDb, ofBand.shapeDb) << where;
-        EXPECT_LE (f.wideShapeDb, ofBand.wideShapeDb) << where;
-        EXPECT_LE (f.aboveNyquist, aboveShare * ofBand.aboveNyquist) << where;
-        EXPECT_LE (peakOf (measured.response), peakOf (band)) << where;
-    }
+    EXPECT_GE (ofBand.heardDb, 1.0) << where;
+    EXPECT_LT (f.heardDb, 1.0) << where;
+    EXPECT_LE (f.delay, ofBand.delay) << where;
+    EXPECT_LE (std::abs (f.levelDb), std::abs (ofBand.levelDb)) << where;
+    EXPECT_LE (f.shapeDb, ofBand.shapeDb) << where;
+    EXPECT_LE (f.wideShapeDb, ofBand.wideShapeDb) << where;
+    EXPECT_LE (f.aboveNyquist, aboveShare * ofBand.aboveNyquist) << where;
+    EXPECT_LE (peakOf (measured.response), peakOf (band)) << where;
 }
 
-TEST (ResampleResponse, FoldsAResponseAtAnyPowerOfTwoAsAtUnitLevelScaled)
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereFinerBinsFindItLater,
+                          testing::Range (0, static_cast<int> (std::size (timedLaterOnFinerBins))));
+
+namespace
 {
-    // A power of two scales every sample of a response, of its fold and of the fold as stored exactly, so the fold of
-    // a response at any power of two is its fold at unit level, so scaled, to the last bit. 64 octaves away, a turn of
-    // the pressed fold's late bands of a fixed size was lost in the rounding of a loud fold and swamped a faint one, so
-    // that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5
-    // samples later. Half and an eighth as loud, which the fold took at their own level, a few taps from 38.8 kHz at
-    // 88.2 kHz came to a first sample of 1.00707 where at unit level it is 1.00424, and twice as loud a steep cabinet
-    // from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples.
-    const ResponseCase cases[] { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 },
-                                 { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 },
-                                 { "a few taps", fewTaps, 0, 38800, 88200 },
-                                 { "a steep cabinet", steepCabinet, 0, 38700, 44100 },
-                                 { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 } };
+// A power of two scales every sample of a response, of its fold and of the fold as stored exactly, so the fold of
+// a response at any power of two is its fold at unit level, so scaled, to the last bit. 64 octaves away, a turn of
+// the pressed fold's late bands of a fixed size was lost in the rounding of a loud fold and swamped a faint one, so
+// that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5
+// samples later. Half and an eighth as loud, which the fold took at their own level, a few taps from 38.8 kHz at
+// 88.2 kHz came to a first sample of 1.00707 where at unit level it is 1.00424, and twice as loud a steep cabinet
+// from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples.
+const ResponseCase scaledByPowersOfTwo[] { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 },
+                                           { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 },
+                                           { "a few taps", fewTaps, 0, 38800, 88200 },
+                                           { "a steep cabinet", steepCabinet, 0, 38700, 44100 },
+                                           { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 } };
+
+class ResampleResponseAtAnyPowerOfTwo : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseAtAnyPowerOfTwo, FoldsAResponseAsAtUnitLevelScaled)
+{
     constexpr std::array scales { 0x1p-64, 0x1p-3, 0x1p-1, 0x1p1, 0x1p64 };
+    const auto& response = scaledByPowersOfTwo[GetParam()];
+    // The response at its own level and at each scale, as rows of one file, each of which folds as it would alone.
+    Rows<double> rows { responseOf (response) };
 
-    for (const auto& response : cases)
+    for (const double scale : scales)
     {
-        // The response at its own level and at each scale, as rows of one file, each of which folds as it would alone.
-        Rows<double> rows { responseOf (response) };
+        rows.push_back (rows.front());
 
-        for (const double scale : scales)
-        {
-            rows.push_back (rows.front());
+        for (auto& sample : rows.back())
+            sample *= scale;
+    }
 
-            for (auto& sample : rows.back())
-                sample *= scale;
-        }
+    const auto cutoff = static_cast<float> (std::min ({ 22050.0, response.fileRate / 2, response.sessionRate / 2 }));
+    const auto folded = rowsOf (resampleResponse (channelsOf<float> (rows), static_cast<float> (response.sessionRate),
+                                                  static_cast<float> (response.fileRate), cutoff));
 
-        const auto cutoff =
-            static_cast<float> (std::min ({ 22050.0, response.fileRate / 2, response.sessionRate / 2 }));
-        const auto folded =
-            rowsOf (resampleResponse (channelsOf<float> (rows), static_cast<float> (response.sessionRate),
-                                      static_cast<float> (response.fileRate), cutoff));
+    for (std::size_t row = 1; row < folded.size(); ++row)
+    {
+        auto expected = folded[0];
 
-        for (std::size_t row = 1; row < folded.size(); ++row)
-        {
-            auto expected = folded[0];
+        for (auto& sample : expected)
+            sample *= static_cast<float> (scales[row - 1]);
 
-            for (auto& sample : expected)
-                sample *= static_cast<float> (scales[row - 1]);
-
-            EXPECT_EQ (folded[row], expected)
-                << whereOf (response.name, response.fileRate, response.sessionRate) << " at " << scales[row - 1];
-        }
+        EXPECT_EQ (folded[row], expected)
+            << whereOf (response.name, response.fileRate, response.sessionRate) << " at " << scales[row - 1];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseAtAnyPowerOfTwo,
+                          testing::Range (0, static_cast<int> (std::size (scaledByPowersOfTwo))));
 
 TEST (ResampleResponse, KeepsTheTopBandsOfACabinetThatStartsWithAZeroSampleWithinTheMarginFarFromUnitLevel)
 {
@@ -2805,96 +2870,134 @@ FineFigures fineFiguresOf (const Measured& m, double fileRate, double sessionRat
 }
 } // namespace
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereASearchOverTheHeadOnItsFormsCan)
+namespace
 {
-    // A few taps from 38.5 kHz at 44.1 kHz, a dark cabinet from 38.7 kHz at 44.1 kHz, a smooth one from 38.6 kHz and
-    // a very dark one from 39 kHz at 48 kHz were folded within the margin with every figure of the band fold kept,
-    // but 0.1 to 5.5 % more above the file's Nyquist than the fold before the top bands were corrected. The head of
-    // each fold searched on the exact forms of its figures, with every figure held on the judge's bins and on finer
-    // ones as stored, edges whole and by share, keeps the level, both shapes and the delay of the fold it replaces, as
-    // this list holds them, and puts less there than the earlier fold did, each row's figure. A very dark cabinet from
-    // 38.9 kHz at 48 kHz still put 1.7 % more there when the search stopped at its twelfth step, on its way; cut to
-    // 300 samples, the one from 39 kHz comes in 36 steps to a head whose stored samples bins finer still read past the
-    // fold taken at the top heard band, where an earlier head of the same search reads within it. The long very dark
-    // and tilted cabinets from 38.9 kHz at 48 kHz and the very dark one from 31 kHz at 44.1 kHz, longer than the
-    // judge's transform, were not searched at all, 0.4 to 7.8 % over; the finer transform holds them whole, and the
-    // two from 38.9 kHz come under the earlier fold only past the twelfth step.
-    const ResponseAndFigure cases[] { { { "a few taps", fewTaps, 0, 38500, 44100 }, 8485.92 },
-                                      { { "a dark cabinet", darkCabinet, 0, 38700, 44100 }, 558.11 },
-                                      { { "a smooth cabinet", smoothCabinet, 0, 38600, 48000 }, 29788.53 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 39000, 48000 }, 331.65 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 0, 38900, 48000 }, 336.87 },
-                                      { { "a very dark cabinet", veryDarkCabinet, 300, 39000, 48000 }, 331.68 },
-                                      { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38900, 48000 }, 536.36 },
-                                      { { "a long tilted cabinet", longTiltedCabinet, 0, 38900, 48000 }, 1919.22 },
-                                      { { "a long very dark cabinet", longVeryDarkCabinet, 0, 31000, 44100 },
-                                        1053.96 } };
-    expectHeldFigures ({ { cases[0].response, 0.00301378994, 0.00184076848, 0.00584325818, 0.00286001861 },
-                         { cases[1].response, 7.41686070e-05, 0.00182122795, 0.00930788001, 0.00579707956 },
-                         { cases[2].response, 0.000833674832, 0.0138756424, 0.021584784, 0.0169112533 },
-                         { cases[3].response, 0.00144794689, 0.0112940675, 0.0210193386, 0.0048523592 },
-                         { cases[6].response, 0.00147277985, 0.0114121681, 0.0209925791, 0.00161343676 },
-                         { cases[7].response, 0.000400920128, 0.00643360205, 0.0207897926, 0.00218522964 },
-                         { cases[8].response, 0.00239141294, 0.0176766906, 0.0210120723, 0.00219736546 } });
+// A few taps from 38.5 kHz at 44.1 kHz, a dark cabinet from 38.7 kHz at 44.1 kHz, a smooth one from 38.6 kHz and
+// a very dark one from 39 kHz at 48 kHz were folded within the margin with every figure of the band fold kept,
+// but 0.1 to 5.5 % more above the file's Nyquist than the fold before the top bands were corrected. The head of
+// each fold searched on the exact forms of its figures, with every figure held on the judge's bins and on finer
+// ones as stored, edges whole and by share, keeps the level, both shapes and the delay of the fold it replaces, as
+// this list holds them, and puts less there than the earlier fold did, each row's figure. A very dark cabinet from
+// 38.9 kHz at 48 kHz still put 1.7 % more there when the search stopped at its twelfth step, on its way; cut to
+// 300 samples, the one from 39 kHz comes in 36 steps to a head whose stored samples bins finer still read past the
+// fold taken at the top heard band, where an earlier head of the same search reads within it. The long very dark
+// and tilted cabinets from 38.9 kHz at 48 kHz and the very dark one from 31 kHz at 44.1 kHz, longer than the
+// judge's transform, were not searched at all, 0.4 to 7.8 % over; the finer transform holds them whole, and the
+// two from 38.9 kHz come under the earlier fold only past the twelfth step.
+const ResponseAndFigure headSearchedOnItsForms[] {
+    { { "a few taps", fewTaps, 0, 38500, 44100 }, 8485.92 },
+    { { "a dark cabinet", darkCabinet, 0, 38700, 44100 }, 558.11 },
+    { { "a smooth cabinet", smoothCabinet, 0, 38600, 48000 }, 29788.53 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 39000, 48000 }, 331.65 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 38900, 48000 }, 336.87 },
+    { { "a very dark cabinet", veryDarkCabinet, 300, 39000, 48000 }, 331.68 },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38900, 48000 }, 536.36 },
+    { { "a long tilted cabinet", longTiltedCabinet, 0, 38900, 48000 }, 1919.22 },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 31000, 44100 }, 1053.96 }
+};
+const ResponseAndHeldFigures headSearchedOnItsFormsHeld[] {
+    { headSearchedOnItsForms[0].response, 0.00301378994, 0.00184076848, 0.00584325818, 0.00286001861 },
+    { headSearchedOnItsForms[1].response, 7.41686070e-05, 0.00182122795, 0.00930788001, 0.00579707956 },
+    { headSearchedOnItsForms[2].response, 0.000833674832, 0.0138756424, 0.021584784, 0.0169112533 },
+    { headSearchedOnItsForms[3].response, 0.00144794689, 0.0112940675, 0.0210193386, 0.0048523592 },
+    { headSearchedOnItsForms[6].response, 0.00147277985, 0.0114121681, 0.0209925791, 0.00161343676 },
+    { headSearchedOnItsForms[7].response, 0.000400920128, 0.00643360205, 0.0207897926, 0.00218522964 },
+    { headSearchedOnItsForms[8].response, 0.00239141294, 0.0176766906, 0.0210120723, 0.00219736546 }
+};
 
-    for (const auto& [response, earlierAbove] : cases)
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+// Searched after the first sample, a smooth cabinet from 38.5 kHz and a long very dark one from 38.8 kHz at 48 kHz,
+// and a few taps from 38.6 kHz at 44.1 kHz and from 38.8 kHz at 88.2 kHz, still put 0.3 to 2.4 % more there than
+// that earlier fold; with the first sample in the head, never brought up, and the fine structure inside the heard
+// bands held, they put less, each row's first figure, and keep the fine structure no worse than the fold searched
+// after the first sample alone (1.457 dB and 0.238 samples, 0.489 and 0.0105, 1.292 and 0.209, 0.392 and 0.093),
+// or within what no one hears past the band fold's, a tenth of a dB and a twentieth of a sample. That worst lies at
+// 15.3 kHz; below 12 kHz, where the cabinets have their content, each keeps that fold's own figures, its third
+// (worst band, worst delay), by the little the search lets each band and bin move: held only on the worst over the
+// whole range, the search moved the error there, a few taps from 38.6 kHz reading 0.9 dB and 0.14 samples.
+struct WithTheFirst
+{
+    ResponseCase response;
+    double earlierAbove;
+    FineFigures fine, inTheBand;
+};
+const WithTheFirst headSearchedWithTheFirst[] {
+    { { "a smooth cabinet", smoothCabinet, 0, 38500, 48000 }, 30235.61, { 1.4570, 0.2379 }, { 0.73239, 0.10043 } },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38800, 48000 },
+      545.50,
+      { 0.4886, 0.0105 },
+      { 0.42031, 0.010460 } },
+    { { "a few taps", fewTaps, 0, 38600, 44100 }, 8327.89, { 1.2923, 0.2095 }, { 0.38889, 0.037353 } },
+    { { "a few taps", fewTaps, 0, 38800, 88200 }, 38456.27, { 0.3920, 0.0931 }, { 0.17403, 0.028436 } }
+};
 
-    // Searched after the first sample, a smooth cabinet from 38.5 kHz and a long very dark one from 38.8 kHz at 48 kHz,
-    // and a few taps from 38.6 kHz at 44.1 kHz and from 38.8 kHz at 88.2 kHz, still put 0.3 to 2.4 % more there than
-    // that earlier fold; with the first sample in the head, never brought up, and the fine structure inside the heard
-    // bands held, they put less, each row's first figure, and keep the fine structure no worse than the fold searched
-    // after the first sample alone (1.457 dB and 0.238 samples, 0.489 and 0.0105, 1.292 and 0.209, 0.392 and 0.093),
-    // or within what no one hears past the band fold's, a tenth of a dB and a twentieth of a sample. That worst lies at
-    // 15.3 kHz; below 12 kHz, where the cabinets have their content, each keeps that fold's own figures, its third
-    // (worst band, worst delay), by the little the search lets each band and bin move: held only on the worst over the
-    // whole range, the search moved the error there, a few taps from 38.6 kHz reading 0.9 dB and 0.14 samples.
-    struct WithTheFirst
-    {
-        ResponseCase response;
-        double earlierAbove;
-        FineFigures fine, inTheBand;
-    };
-    const WithTheFirst withTheFirst[] {
-        { { "a smooth cabinet", smoothCabinet, 0, 38500, 48000 }, 30235.61, { 1.4570, 0.2379 }, { 0.73239, 0.10043 } },
-        { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38800, 48000 },
-          545.50,
-          { 0.4886, 0.0105 },
-          { 0.42031, 0.010460 } },
-        { { "a few taps", fewTaps, 0, 38600, 44100 }, 8327.89, { 1.2923, 0.2095 }, { 0.38889, 0.037353 } },
-        { { "a few taps", fewTaps, 0, 38800, 88200 }, 38456.27, { 0.3920, 0.0931 }, { 0.17403, 0.028436 } }
-    };
+class ResampleResponseWhereASearchOverTheHeadOnItsFormsCan : public testing::TestWithParam<int>
+{};
+class ResampleResponseWhereASearchOverTheHeadOnItsFormsLightensIt : public testing::TestWithParam<int>
+{};
+class ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereASearchOverTheHeadOnItsFormsCan, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove] = headSearchedOnItsForms[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadOnItsFormsCan,
+                          testing::Range (0, static_cast<int> (std::size (headSearchedOnItsForms))));
+
+TEST_P (ResampleResponseWhereASearchOverTheHeadOnItsFormsLightensIt,
+        KeepsTheLevelBothShapesAndTheDelayOfTheFoldItReplaces)
+{
+    expectHeldFigures ({ headSearchedOnItsFormsHeld[GetParam()] });
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadOnItsFormsLightensIt,
+                          testing::Range (0, static_cast<int> (std::size (headSearchedOnItsFormsHeld))));
+
+TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
+        PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove, most, inTheBand] = headSearchedWithTheFirst[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
+        KeepsTheFineStructureOfTheFoldSearchedAfterTheFirstSample)
+{
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
     constexpr double inTheBandHz = 12000, inTheBandOfFileRate = 0.3, heldDb = 0.02, heldDelay = 0.005;
+    const auto& [response, earlierAbove, most, inTheBand] = headSearchedWithTheFirst[GetParam()];
 
-    for (const auto& [response, earlierAbove, most, inTheBand] : withTheFirst)
-    {
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
-        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-        auto band = measured;
-        band.response = bandFolded (measured, response.fileRate, response.sessionRate);
-        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate),
-                   ofBand = fineFiguresOf (band, response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-        EXPECT_LE (fine.magnitudeDb, std::max (most.magnitudeDb, ofBand.magnitudeDb + inaudibleDb)) << where;
-        EXPECT_LE (fine.delay, std::max (most.delay, ofBand.delay + inaudibleDelay)) << where;
-        const auto below =
-            fineFiguresOf (measured, response.fileRate, response.sessionRate, inTheBandHz, inTheBandOfFileRate);
-        EXPECT_LE (below.magnitudeDb, inTheBand.magnitudeDb + heldDb) << where;
-        EXPECT_LE (below.delay, inTheBand.delay + heldDelay) << where;
-    }
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    auto band = measured;
+    band.response = bandFolded (measured, response.fileRate, response.sessionRate);
+    const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate),
+               ofBand = fineFiguresOf (band, response.fileRate, response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+    EXPECT_LE (fine.magnitudeDb, std::max (most.magnitudeDb, ofBand.magnitudeDb + inaudibleDb)) << where;
+    EXPECT_LE (fine.delay, std::max (most.delay, ofBand.delay + inaudibleDelay)) << where;
+    const auto below =
+        fineFiguresOf (measured, response.fileRate, response.sessionRate, inTheBandHz, inTheBandOfFileRate);
+    EXPECT_LE (below.magnitudeDb, inTheBand.magnitudeDb + heldDb) << where;
+    EXPECT_LE (below.delay, inTheBand.delay + heldDelay) << where;
+}
 
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
+                          testing::Range (0, static_cast<int> (std::size (headSearchedWithTheFirst))));
+
+TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldSearchedAfterTheFirstSampleWhereTheHeadWithItIsHeavier)
+{
     // A long very dark cabinet from 38.7 kHz at 44.1 kHz, which the head with the first sample in it takes only to 1.08
     // times that earlier fold's energy there, keeps the fold searched after the first sample alone, its fine structure
     // 0.5694 dB and 0.0596 samples: the lighter head read its worst band 4e-4 dB further out.
-    {
-        const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 };
-        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                         response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-        EXPECT_LE (fine.magnitudeDb, 0.56945) << where;
-        EXPECT_LE (fine.delay, 0.0597) << where;
-    }
+    const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 };
+    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                     response.fileRate, response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+    EXPECT_LE (fine.magnitudeDb, 0.56945) << where;
+    EXPECT_LE (fine.delay, 0.0597) << where;
 }
 
 TEST (ResampleResponse, FoldsTheSameResponseToTheSameSamplesEveryTime)
@@ -3009,47 +3112,57 @@ TEST (ResampleResponse, KeepsTheFineStructureOfShortResponsesWhoseHeardBandsTheS
     }
 }
 
-TEST (ResampleResponse, KeepsTheFineStructureInsideTheHeardBandsWhereTheSearchesOverTheCorrectedSamplesLightenTheFold)
+namespace
 {
-    // Holding sixth-octave figures alone, the searches over the corrected samples took energy off above the Nyquist
-    // with errors that cancel within each sixth-octave band: cabinets that start with a zero sample read up to 0.74 dB
-    // off in a twenty-fourth-octave band, a very dark one from 22.05 kHz at 44.1 kHz, and up to 0.19 samples off in
-    // phase where the response has content, an impulse from 38.7 kHz at 48 kHz. A slot of such a fold blended with the
-    // same cabinet from another file rate combs there. Each row's fine structure is held to the band fold's and what no
-    // one hears past it, a tenth of a dB and a twentieth of a sample.
-    // Where the search found no fold with the fine structure held, it took the one it found free: a smooth cabinet
-    // from 38.99-39 kHz at 44.1 kHz, a steep one from 38.8 kHz at 48 kHz and a long very dark one cut to 300 samples
-    // from 38.8 kHz at 48 kHz read 4.1, 2.5 and 1.1 dB off and their phase 1.9, 1.3 and 1.5 samples off; the search
-    // over the head so took a long tilted cabinet from 38.8 kHz at 44.1 kHz 2.5 dB and 0.5 samples off. Their folds
-    // before those searches already lie 0.35-0.45 dB off in magnitude, so those rows hold it to half a dB.
-    struct Row
-    {
-        ResponseCase response;
-        double pastDb;
-    };
-    constexpr double unheardDb = 0.1, unheardDelay = 0.05, beforeTheSearchDb = 0.5;
-    const Row cases[] { { { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 22050, 44100 }, unheardDb },
-                        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 48000 }, unheardDb },
-                        { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, unheardDb },
-                        { { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 }, unheardDb },
-                        { { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 }, beforeTheSearchDb },
-                        { { "a smooth cabinet", smoothCabinet, 0, 38990, 44100 }, beforeTheSearchDb },
-                        { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, beforeTheSearchDb },
-                        { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38800, 48000 }, beforeTheSearchDb },
-                        { { "a long tilted cabinet", longTiltedCabinet, 0, 38800, 44100 }, beforeTheSearchDb } };
+// Holding sixth-octave figures alone, the searches over the corrected samples took energy off above the Nyquist
+// with errors that cancel within each sixth-octave band: cabinets that start with a zero sample read up to 0.74 dB
+// off in a twenty-fourth-octave band, a very dark one from 22.05 kHz at 44.1 kHz, and up to 0.19 samples off in
+// phase where the response has content, an impulse from 38.7 kHz at 48 kHz. A slot of such a fold blended with the
+// same cabinet from another file rate combs there. Each row's fine structure is held to the band fold's and what no
+// one hears past it, a tenth of a dB and a twentieth of a sample.
+// Where the search found no fold with the fine structure held, it took the one it found free: a smooth cabinet
+// from 38.99-39 kHz at 44.1 kHz, a steep one from 38.8 kHz at 48 kHz and a long very dark one cut to 300 samples
+// from 38.8 kHz at 48 kHz read 4.1, 2.5 and 1.1 dB off and their phase 1.9, 1.3 and 1.5 samples off; the search
+// over the head so took a long tilted cabinet from 38.8 kHz at 44.1 kHz 2.5 dB and 0.5 samples off. Their folds
+// before those searches already lie 0.35-0.45 dB off in magnitude, so those rows hold it to half a dB.
+struct FineStructureRow
+{
+    ResponseCase response;
+    double pastDb;
+};
+constexpr double unheardDb = 0.1, unheardDelay = 0.05, beforeTheSearchDb = 0.5;
+const FineStructureRow lightenedByTheSearchesOverTheCorrectedSamples[] {
+    { { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 22050, 44100 }, unheardDb },
+    { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 48000 }, unheardDb },
+    { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 38900, 44100 }, unheardDb },
+    { { "an impulse", afterAZero<anImpulse>, 0, 38700, 48000 }, unheardDb },
+    { { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 }, beforeTheSearchDb },
+    { { "a smooth cabinet", smoothCabinet, 0, 38990, 44100 }, beforeTheSearchDb },
+    { { "a steep cabinet", steepCabinet, 0, 38800, 48000 }, beforeTheSearchDb },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38800, 48000 }, beforeTheSearchDb },
+    { { "a long tilted cabinet", longTiltedCabinet, 0, 38800, 44100 }, beforeTheSearchDb }
+};
 
-    for (const auto& [c, pastDb] : cases)
-    {
-        const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
-        auto band = measured;
-        band.response = bandFolded (measured, c.fileRate, c.sessionRate);
-        const auto f = fineFiguresOf (measured, c.fileRate, c.sessionRate),
-                   ofBand = fineFiguresOf (band, c.fileRate, c.sessionRate);
-        const auto where = whereOf (c.name, c.fileRate, c.sessionRate) + " cut to " + std::to_string (c.length);
-        EXPECT_LE (f.magnitudeDb, ofBand.magnitudeDb + pastDb) << where;
-        EXPECT_LE (f.delay, ofBand.delay + unheardDelay) << where;
-    }
+class ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold, KeepsTheFineStructureInsideTheHeardBands)
+{
+    const auto& [c, pastDb] = lightenedByTheSearchesOverTheCorrectedSamples[GetParam()];
+    const auto measured = resampled (responseOf (c), c.fileRate, c.sessionRate);
+    auto band = measured;
+    band.response = bandFolded (measured, c.fileRate, c.sessionRate);
+    const auto f = fineFiguresOf (measured, c.fileRate, c.sessionRate),
+               ofBand = fineFiguresOf (band, c.fileRate, c.sessionRate);
+    const auto where = whereOf (c.name, c.fileRate, c.sessionRate) + " cut to " + std::to_string (c.length);
+    EXPECT_LE (f.magnitudeDb, ofBand.magnitudeDb + pastDb) << where;
+    EXPECT_LE (f.delay, ofBand.delay + unheardDelay) << where;
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    EachRow, ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold,
+    testing::Range (0, static_cast<int> (std::size (lightenedByTheSearchesOverTheCorrectedSamples))));
 
 TEST (ResampleResponse, KeepsTheFineStructureOfTheBandFoldInTheLowerPartOfTheTopBandsItPresses)
 {
