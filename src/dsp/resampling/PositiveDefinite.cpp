@@ -39,8 +39,9 @@ void positiveDefinite (std::vector<double>& H, std::size_t n, std::vector<double
                 A[r * n + c] += v * HV[k * n + c];
         }
 
-    // The rotations turn two columns of V at a time: they turn rows of its transpose, which lie in order.
-    std::vector<double> Vt (n * n);
+    // The rotations turn two columns of V at a time: they turn rows of its transpose, which lie in order. HV is
+    // spent once A is made, and holds it.
+    auto& Vt = HV;
 
     for (std::size_t r = 0; r < n; ++r)
         for (std::size_t c = 0; c < n; ++c)
