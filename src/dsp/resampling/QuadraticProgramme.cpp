@@ -309,7 +309,7 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
                 dp[i] = -rd[i] - Gw[i];
 
             solveFactored (K, dp, n);
-            Gp (dp, ds);
+            Gp (dp, ds); // G dp, turned into ds in place
 
             for (std::size_t i = 0; i < mt; ++i)
             {
