@@ -1,6 +1,7 @@
 #include "dsp/resampling/HeadSearch.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/math/Dispatch.h"
 #include "dsp/resampling/BandMeasures.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/LinearSolves.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -150,12 +152,21 @@ std::vector<double> toeplitzOf (const Range& r, int N, int M)
     return t;
 }
 
-/** An energy as a quadratic form in the head x: E = c + 2 b'x + x'Tx, T (n, m) = t (|n - m|). */
+/** An energy as a quadratic form in the head x of M samples: E = c + 2 b'x + x'Tx, T (n, m) = t (|n - m|), kept as
+    `both`, t (M - 1) .. t (1), t (0) .. t (M - 1), so that row n of T is both [M - 1 - n ..] and runs forwards. */
 struct EnergyForm
 {
     double c = 0;
-    std::vector<double> b, t;
+    std::vector<double> b, both;
 };
+
+/** t (M - 1) .. t (1), t (0) .. t (M - 1). */
+std::vector<double> bothSides (const std::vector<double>& t)
+{
+    std::vector<double> both (t.rbegin(), t.rend() - (t.empty() ? 0 : 1));
+    both.insert (both.end(), t.begin(), t.end());
+    return both;
+}
 
 /** A cross spectrum as a linear form in the head: C = c + sum x_n p_n, as real and imaginary parts. */
 struct CrossForm
@@ -164,29 +175,75 @@ struct CrossForm
     std::vector<double> pRe, pIm;
 };
 
-/** T x for the Toeplitz form of first row t. */
-void toeplitzTimes (const std::vector<double>& t, const std::vector<double>& x, std::vector<double>& out)
+/** Row n of T (at both + M - 1 - n) times x for n in [from, from + G), each summed over x in order: side by side, four
+    rows a lane each, the lanes of a load holding rows from + 3 .. from. */
+template <std::size_t G>
+inline void toeplitzRows (const double* both, const double* x, std::size_t M, std::size_t from, double* out)
 {
-    const auto M = x.size();
+    std::array<Lanes, G> sums {};
+    const double* last = both + (M - 1 - from - (4 * G - 1));
 
+    for (std::size_t m = 0; m < M; ++m)
+    {
+        // Unrolled, so that the sums stay in registers.
+#pragma GCC unroll 4
+        for (std::size_t s = 0; s < G; ++s)
+        {
+            Lanes lanes;
+            std::memcpy (&lanes, last + m + 4 * (G - 1 - s), sizeof (lanes));
+            sums[s] += lanes * x[m];
+        }
+    }
+
+    for (std::size_t s = 0; s < G; ++s)
+        for (std::size_t l = 0; l < 4; ++l)
+            out[from + 4 * s + l] = sums[s][3 - l];
+}
+
+/** T x for the Toeplitz form kept as `both`. */
+void toeplitzTimes (const std::vector<double>& both, const std::vector<double>& x, std::vector<double>& out)
+{
+    dispatch (
+        [M = x.size(), t = both.data(), x = x.data(), out = out.data()]
+        {
+            std::size_t n = 0;
+
+            for (; n + 16 <= M; n += 16)
+                toeplitzRows<4> (t, x, M, n, out);
+
+            for (; n + 4 <= M; n += 4)
+                toeplitzRows<1> (t, x, M, n, out);
+
+            for (; n < M; ++n)
+            {
+                const double* row = t + (M - 1 - n);
+                double sum = 0;
+
+                for (std::size_t m = 0; m < M; ++m)
+                    sum += row[m] * x[m];
+
+                out[n] = sum;
+            }
+        });
+}
+
+/** H (n, m) += w T (n, m), M by M, rows, for the Toeplitz form kept as `both`. */
+inline void addTimesToeplitz (double* H, const double* both, std::size_t M, double w)
+{
     for (std::size_t n = 0; n < M; ++n)
     {
-        double sum = 0;
+        double* Hn = H + n * M;
+        const double* row = both + (M - 1 - n);
 
-        for (std::size_t m = 0; m < n; ++m)
-            sum += t[n - m] * x[m];
-
-        for (std::size_t m = n; m < M; ++m)
-            sum += t[m - n] * x[m];
-
-        out[n] = sum;
+        for (std::size_t m = 0; m < M; ++m)
+            Hn[m] += w * row[m];
     }
 }
 
 /** The value and gradient of an energy form at x. */
 double energyAt (const EnergyForm& e, const std::vector<double>& x, std::vector<double>& gradient)
 {
-    toeplitzTimes (e.t, x, gradient);
+    toeplitzTimes (e.both, x, gradient);
     double value = e.c;
 
     for (std::size_t n = 0; n < x.size(); ++n)
@@ -332,7 +389,8 @@ void formsOnOneTransform (const std::vector<double>& start, int from, int M, con
     const auto energyForm = [&] (std::size_t i)
     {
         const auto& s = energySums[i];
-        return EnergyForm { s[0], std::vector<double> (s.begin() + 1, s.end()), toeplitzOf (energies[i], N, M) };
+        return EnergyForm { s[0], std::vector<double> (s.begin() + 1, s.end()),
+                            bothSides (toeplitzOf (energies[i], N, M)) };
     };
 
     std::size_t e = 0, c = 0;
@@ -649,14 +707,10 @@ public:
     {
         const auto M = p.x.size();
         std::vector<double> H (M * M);
-        const auto addToeplitz = [&] (const std::vector<double>& t, double w)
-        {
-            for (std::size_t n = 0; n < M; ++n)
-                for (std::size_t m = 0; m < M; ++m)
-                    H[n * M + m] += w * t[n > m ? n - m : m - n];
-        };
+        const auto addToeplitz = [&] (const std::vector<double>& both, double w)
+        { dispatch ([H = H.data(), both = both.data(), M, w] { addTimesToeplitz (H, both, M, w); }); };
 
-        addToeplitz (forms[lightened].above.t, 2 / scale);
+        addToeplitz (forms[lightened].above.both, 2 / scale);
 
         // Each band's difference in dB, weighted by its own multipliers and its share of its reading's level's.
         std::vector<std::vector<double>> weight (forms.size());
@@ -679,9 +733,9 @@ public:
             else if (holds == Holds::levelAbove || holds == Holds::levelBelow)
                 ofLevel[r] += (holds == Holds::levelAbove ? 1 : -1) * l;
             else if (holds == Holds::beyondOver && l != 0)
-                addToeplitz (forms[r].beyond.t, 2 * l / forms[r].bounds.beyond);
+                addToeplitz (forms[r].beyond.both, 2 * l / forms[r].bounds.beyond);
             else if (holds == Holds::aboveOver && l != 0)
-                addToeplitz (forms[r].above.t, 2 * l / forms[r].bounds.above);
+                addToeplitz (forms[r].above.both, 2 * l / forms[r].bounds.above);
         }
 
         for (std::size_t r = 0; r < forms.size(); ++r)
@@ -697,11 +751,21 @@ public:
                 // d2 (10 log10 E) = dbPerNeper (2 T / E - dE dE' / E^2).
                 const double E = p.energy[r][j];
                 const auto& dE = p.dEnergy[r][j];
-                addToeplitz (band.energy.t, w * dbPerNeper * 2 / E);
+                dispatch (
+                    [H = H.data(), both = band.energy.both.data(), dE = dE.data(), M, w, E]
+                    {
+                        const double wT = w * dbPerNeper * 2 / E, E2 = E * E;
 
-                for (std::size_t n = 0; n < M; ++n)
-                    for (std::size_t m = 0; m < M; ++m)
-                        H[n * M + m] -= w * dbPerNeper * dE[n] * dE[m] / (E * E);
+                        for (std::size_t n = 0; n < M; ++n)
+                        {
+                            double* Hn = H + n * M;
+                            const double* row = both + (M - 1 - n);
+                            const double wn = w * dbPerNeper * dE[n];
+
+                            for (std::size_t m = 0; m < M; ++m)
+                                Hn[m] = (Hn[m] + wT * row[m]) - wn * dE[m] / E2;
+                        }
+                    });
             }
 
         return H;

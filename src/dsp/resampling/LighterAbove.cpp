@@ -1,6 +1,7 @@
 #include "dsp/resampling/LighterAbove.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/math/Dispatch.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/HeldCorrection.h"
 #include "dsp/resampling/LinearSolves.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <tuple>
 #include <utility>
@@ -34,6 +36,66 @@ constexpr double firstDelayShare = 0.05;
 // bands below this frequency all alike, so their rows are all but dependent and the solve's ridge leaves them a little
 // off: the bins there weigh far more, so that it barely moves them.
 constexpr double trustShare = 1, lowestMovedHz = 500, lowTrust = 1.0e6;
+
+/** The sums of LighterAbove's turnedSum(): `count` bins' phasors p (real and imaginary parts, in place) turned by
+    `turn` sample by sample through `span` samples, sum [m] the sum over the bins in their order of the real parts (or
+    the imaginary ones) of w p at sample m. Four bins turn side by side and four samples at a time, each sample's sum
+    adding the bins one after another, so that each sum has the same bits as turning one bin through every sample. */
+inline void turnBins (std::size_t count, int span, bool imaginary, const std::array<const double*, 2>& w,
+                      const std::array<const double*, 2>& turn, const std::array<double*, 2>& p, double* sum)
+{
+    constexpr int together = 4;
+    for (int from = 0; from < span; from += together)
+    {
+        const int samples = std::min (together, span - from);
+        std::array<double, together> sums {};
+        std::size_t j = 0;
+
+        for (; j + 4 <= count; j += 4)
+        {
+            Lanes wRe, wIm, turnRe, turnIm, re, im;
+            std::memcpy (&wRe, w[0] + j, sizeof (Lanes));
+            std::memcpy (&wIm, w[1] + j, sizeof (Lanes));
+            std::memcpy (&turnRe, turn[0] + j, sizeof (Lanes));
+            std::memcpy (&turnIm, turn[1] + j, sizeof (Lanes));
+            std::memcpy (&re, p[0] + j, sizeof (Lanes));
+            std::memcpy (&im, p[1] + j, sizeof (Lanes));
+
+            for (int s = 0; s < samples; ++s)
+            {
+                const Lanes term = imaginary ? wRe * im + wIm * re : wRe * re - wIm * im;
+                auto& of = sums[static_cast<std::size_t> (s)];
+                of = (((of + term[0]) + term[1]) + term[2]) + term[3];
+                const Lanes next = re * turnRe - im * turnIm;
+                im = re * turnIm + im * turnRe;
+                re = next;
+            }
+
+            std::memcpy (p[0] + j, &re, sizeof (Lanes));
+            std::memcpy (p[1] + j, &im, sizeof (Lanes));
+        }
+
+        for (; j < count; ++j)
+        {
+            double re = p[0][j], im = p[1][j];
+
+            for (int s = 0; s < samples; ++s)
+            {
+                sums[static_cast<std::size_t> (s)] +=
+                    imaginary ? w[0][j] * im + w[1][j] * re : w[0][j] * re - w[1][j] * im;
+                const double next = re * turn[0][j] - im * turn[1][j];
+                im = re * turn[1][j] + im * turn[0][j];
+                re = next;
+            }
+
+            p[0][j] = re;
+            p[1][j] = im;
+        }
+
+        for (int s = 0; s < samples; ++s)
+            sum[from + s] = sums[static_cast<std::size_t> (s)];
+    }
+}
 
 /** A row that holds a figure of the fold to first order: its samples, scaled to unit length, and how far the figure
     moves along it. */
@@ -241,34 +303,10 @@ private:
             pIm[j] = first == 0 ? 0.0 : turnIm[j];
         }
 
-        constexpr int together = 4;
-        std::array<std::vector<double>, together> terms;
-        terms.fill (std::vector<double> (count));
-
-        for (int from = 0; from < span; from += together)
-        {
-            const int samples = std::min (together, span - from);
-
-            for (int s = 0; s < samples; ++s)
-                for (std::size_t j = 0; j < count; ++j)
-                {
-                    terms[static_cast<std::size_t> (s)][j] =
-                        imaginary ? wRe[j] * pIm[j] + wIm[j] * pRe[j] : wRe[j] * pRe[j] - wIm[j] * pIm[j];
-                    const double next = pRe[j] * turnRe[j] - pIm[j] * turnIm[j];
-                    pIm[j] = pRe[j] * turnIm[j] + pIm[j] * turnRe[j];
-                    pRe[j] = next;
-                }
-
-            std::array<double, together> sums {};
-
-            for (std::size_t j = 0; j < count; ++j)
-                for (int s = 0; s < together; ++s)
-                    sums[static_cast<std::size_t> (s)] += terms[static_cast<std::size_t> (s)][j];
-
-            for (int s = 0; s < samples; ++s)
-                sum[static_cast<std::size_t> (from + s)] = sums[static_cast<std::size_t> (s)];
-        }
-
+        dispatch ([count, span = span, imaginary, w = std::array<const double*, 2> { wRe.data(), wIm.data() },
+                   turn = std::array<const double*, 2> { turnRe.data(), turnIm.data() },
+                   p = std::array { pRe.data(), pIm.data() }, sum = sum.data()]
+                  { turnBins (count, span, imaginary, w, turn, p, sum); });
         return sum;
     }
 

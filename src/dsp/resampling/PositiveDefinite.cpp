@@ -39,6 +39,14 @@ void positiveDefinite (std::vector<double>& H, std::size_t n, std::vector<double
                 A[r * n + c] += v * HV[k * n + c];
         }
 
+    // The rotations turn two columns of V at a time: they turn rows of its transpose, which lie in order. HV is
+    // spent once A is made, and holds it.
+    auto& Vt = HV;
+
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = 0; c < n; ++c)
+            Vt[c * n + r] = V[r * n + c];
+
     for (int sweep = 0; sweep < sweeps; ++sweep)
     {
         double off = 0, diagonal = 0;
@@ -67,28 +75,38 @@ void positiveDefinite (std::vector<double>& H, std::size_t n, std::vector<double
                 const double t = (theta >= 0 ? 1 : -1) / (std::abs (theta) + std::sqrt (theta * theta + 1));
                 const double c = 1 / std::sqrt (t * t + 1), sn = t * c;
 
-                for (std::size_t k = 0; k < n; ++k)
-                {
-                    const double akp = A[k * n + p], akq = A[k * n + q];
-                    A[k * n + p] = c * akp - sn * akq;
-                    A[k * n + q] = sn * akp + c * akq;
-                }
+                double* a = A.data();
 
                 for (std::size_t k = 0; k < n; ++k)
                 {
-                    const double apk = A[p * n + k], aqk = A[q * n + k];
-                    A[p * n + k] = c * apk - sn * aqk;
-                    A[q * n + k] = sn * apk + c * aqk;
+                    const double akp = a[k * n + p], akq = a[k * n + q];
+                    a[k * n + p] = c * akp - sn * akq;
+                    a[k * n + q] = sn * akp + c * akq;
                 }
+
+                double *ap = a + p * n, *aq = a + q * n;
 
                 for (std::size_t k = 0; k < n; ++k)
                 {
-                    const double vkp = V[k * n + p], vkq = V[k * n + q];
-                    V[k * n + p] = c * vkp - sn * vkq;
-                    V[k * n + q] = sn * vkp + c * vkq;
+                    const double apk = ap[k], aqk = aq[k];
+                    ap[k] = c * apk - sn * aqk;
+                    aq[k] = sn * apk + c * aqk;
+                }
+
+                double *vp = Vt.data() + p * n, *vq = Vt.data() + q * n;
+
+                for (std::size_t k = 0; k < n; ++k)
+                {
+                    const double vkp = vp[k], vkq = vq[k];
+                    vp[k] = c * vkp - sn * vkq;
+                    vq[k] = sn * vkp + c * vkq;
                 }
             }
     }
+
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = 0; c < n; ++c)
+            V[r * n + c] = Vt[c * n + r];
 
     std::vector<double> lambda (n);
     double largest = 0;
@@ -102,10 +120,11 @@ void positiveDefinite (std::vector<double>& H, std::size_t n, std::vector<double
     for (std::size_t r = 0; r < n; ++r)
         for (std::size_t c = 0; c <= r; ++c)
         {
+            const double *vr = V.data() + r * n, *vc = V.data() + c * n;
             double sum = 0;
 
             for (std::size_t k = 0; k < n; ++k)
-                sum += V[r * n + k] * lambda[k] * V[c * n + k];
+                sum += vr[k] * lambda[k] * vc[k];
 
             H[r * n + c] = H[c * n + r] = sum;
         }

@@ -1,10 +1,13 @@
 #include "dsp/resampling/QuadraticProgramme.h"
 
+#include "dsp/math/Dispatch.h"
 #include "dsp/resampling/LinearSolves.h"
 #include "dsp/resampling/ShortFold.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace dsp1d::ResponseFold
 {
@@ -35,6 +38,96 @@ bool cholesky (std::vector<double>& A, std::size_t n)
 
     return true;
 }
+
+/** The rows of G' (Z / S) G that weigh in K, packed for addWeightedRows(): `columns`, four columns of every row at a
+    time, side by side (panel q holds columns 4q .. 4q + 3 of row 0, then of row 1, ...; zeros past n), and
+    `weighted`, row r of it the weights times column r of every row. */
+struct WeightedRows
+{
+    std::size_t rows = 0, n = 0;
+    std::vector<double> columns, weighted;
+
+    /** Packs the rows `kept` of a (n wide), each times its weight. */
+    void pack (const double* a, std::size_t n, const std::vector<std::size_t>& kept, const std::vector<double>& weight)
+    {
+        this->n = n;
+        rows = kept.size();
+        const auto panels = (n + 3) / 4;
+        columns.assign (panels * rows * 4, 0.0);
+        weighted.resize (n * rows);
+
+        for (std::size_t k = 0; k < rows; ++k)
+        {
+            const double* ak = a + kept[k] * n;
+
+            for (std::size_t c = 0; c < n; ++c)
+            {
+                columns[((c / 4) * rows + k) * 4 + c % 4] = ak[c];
+                weighted[c * rows + k] = weight[k] * ak[c];
+            }
+        }
+    }
+};
+
+/** K (r, c) += sum over the weighted rows k, in order, of weight_k a (k, r) a (k, c) for c <= r, the lower triangle
+    of K = W + G' (Z / S) G; some of the upper triangle is written too, which the caller overwrites. Each element is
+    summed in a lane of its own, over the rows in the same order and with the same products as one row added after
+    another gives it; two rows of K and eight columns at a time, so that the sums stay in registers. */
+inline void addWeightedRows (double* K, const WeightedRows& of)
+{
+    constexpr std::size_t wide = 8;
+    const auto n = of.n, rows = of.rows;
+
+    const auto load = [&] (std::size_t r, std::size_t c0, Lanes& low, Lanes& high)
+    {
+        std::array<double, wide> row {};
+        std::copy_n (K + r * n + c0, std::min (wide, n - c0), row.begin());
+        std::memcpy (&low, row.data(), sizeof (low));
+        std::memcpy (&high, row.data() + 4, sizeof (high));
+    };
+    const auto store = [&] (std::size_t r, std::size_t c0, const Lanes& low, const Lanes& high)
+    {
+        std::array<double, wide> row;
+        std::memcpy (row.data(), &low, sizeof (low));
+        std::memcpy (row.data() + 4, &high, sizeof (high));
+        std::copy_n (row.begin(), std::min (wide, n - c0), K + r * n + c0);
+    };
+
+    for (std::size_t c0 = 0; c0 < n; c0 += wide)
+    {
+        const double* low = of.columns.data() + (c0 / 4) * rows * 4;
+        const double* high = c0 + 4 < n ? low + rows * 4 : nullptr;
+
+        for (std::size_t r = c0; r < n; r += 2)
+        {
+            const bool two = r + 1 < n;
+            const double* w0 = of.weighted.data() + r * rows;
+            const double* w1 = two ? w0 + rows : w0;
+            Lanes s00, s01, s10, s11;
+            load (r, c0, s00, s01);
+            load (two ? r + 1 : r, c0, s10, s11);
+
+            for (std::size_t k = 0; k < rows; ++k)
+            {
+                Lanes a0, a1 {};
+                std::memcpy (&a0, low + k * 4, sizeof (a0));
+
+                if (high != nullptr)
+                    std::memcpy (&a1, high + k * 4, sizeof (a1));
+
+                s00 += w0[k] * a0;
+                s01 += w0[k] * a1;
+                s10 += w1[k] * a0;
+                s11 += w1[k] * a1;
+            }
+
+            store (r, c0, s00, s01);
+
+            if (two)
+                store (r + 1, c0, s10, s11);
+        }
+    }
+}
 } // namespace
 
 std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
@@ -47,7 +140,7 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
 
     gScale = gScale > 0 ? gScale : 1;
     std::vector<double> W (qp.W), g (qp.g), norms (m);
-    std::vector<std::vector<double>> a (qp.a);
+    std::vector<double> a (m * n); // the rows, one after another
     std::vector<double> h (mt);
 
     for (auto& w : W)
@@ -63,11 +156,13 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
 
     for (std::size_t i = 0; i < m; ++i)
     {
-        norms[i] = std::sqrt (dot (a[i].data(), a[i].data(), n));
+        double* ai = a.data() + i * n;
+        std::copy_n (qp.a[i].begin(), n, ai);
+        norms[i] = std::sqrt (dot (ai, ai, n));
         norms[i] = norms[i] > 0 ? norms[i] : 1;
 
-        for (auto& ai : a[i])
-            ai /= norms[i];
+        for (std::size_t k = 0; k < n; ++k)
+            ai[k] /= norms[i];
 
         h[i] = qp.h[i] / norms[i];
     }
@@ -79,33 +174,33 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
         h[m + n + i] = -qp.l[i];
     }
 
-    const auto Gp = [&] (const std::vector<double>& p)
+    const auto Gp = [&] (const std::vector<double>& p, std::vector<double>& out)
     {
-        std::vector<double> out (mt);
-
         for (std::size_t i = 0; i < m; ++i)
-            out[i] = dot (a[i].data(), p.data(), n);
+            out[i] = dot (a.data() + i * n, p.data(), n);
 
         for (std::size_t i = 0; i < n; ++i)
         {
             out[m + i] = p[i];
             out[m + n + i] = -p[i];
         }
-
-        return out;
     };
-    const auto Gtz = [&] (const std::vector<double>& z)
+    const auto Gtz = [&] (const std::vector<double>& z, std::vector<double>& out)
     {
-        std::vector<double> out (n);
+        double* to = out.data();
+        std::fill_n (to, n, 0.0);
 
         for (std::size_t i = 0; i < m; ++i)
+        {
+            const double* ai = a.data() + i * n;
+            const double zi = z[i];
+
             for (std::size_t k = 0; k < n; ++k)
-                out[k] += a[i][k] * z[i];
+                to[k] += ai[k] * zi;
+        }
 
         for (std::size_t i = 0; i < n; ++i)
-            out[i] += z[m + i] - z[m + n + i];
-
-        return out;
+            to[i] += z[m + i] - z[m + n + i];
     };
 
     std::vector<double> p (n);
@@ -115,15 +210,28 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
 
     const double first = std::max (region, std::numeric_limits<double>::min()) * 0.1;
     std::vector<double> s (mt), z (mt, 1.0);
-    const auto Gp0 = Gp (p);
+    std::vector<double> Gpk (mt), Gz (n), rd (n), rp (mt), rc (mt), K (n * n);
+    Gp (p, Gpk);
 
     for (std::size_t i = 0; i < mt; ++i)
-        s[i] = std::max (h[i] - Gp0[i], first);
+        s[i] = std::max (h[i] - Gpk[i], first);
+
+    // A row whose weight is below the rounding of W's diagonal adds nothing to K.
+    double diagonal = 0;
+
+    for (std::size_t r = 0; r < n; ++r)
+        diagonal = std::max (diagonal, std::abs (W[r * n + r]));
+
+    // The rows that weigh in K, and each times its weight; the buffers of each direction.
+    std::vector<std::size_t> kept;
+    std::vector<double> weight;
+    WeightedRows weighted;
+    std::vector<double> w (mt), Gw (n), dpA (n), dsA (mt), dzA (mt), dp (n), ds (mt), dz (mt);
 
     for (int step = 0; step < mostInteriorSteps; ++step)
     {
-        const auto Gpk = Gp (p), Gz = Gtz (z);
-        std::vector<double> rd (n), rp (mt);
+        Gp (p, Gpk);
+        Gtz (z, Gz);
         double rdMax = 0, rpMax = 0, mu = 0;
 
         for (std::size_t i = 0; i < n; ++i)
@@ -157,12 +265,9 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
         if (mu <= interiorTolerance * region && rpMax <= interiorTolerance * region && rdMax <= dualTolerance)
             return solution();
 
-        // K = W + G' (Z / S) G; a row whose weight is below the rounding of W's diagonal adds nothing to it.
-        auto K = W;
-        double diagonal = 0;
-
-        for (std::size_t r = 0; r < n; ++r)
-            diagonal = std::max (diagonal, std::abs (W[r * n + r]));
+        // K = W + G' (Z / S) G.
+        kept.clear();
+        weight.clear();
 
         for (std::size_t i = 0; i < m; ++i)
         {
@@ -171,14 +276,13 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
             if (d < negligibleWeight * diagonal)
                 continue;
 
-            for (std::size_t r = 0; r < n; ++r)
-            {
-                const double dr = d * a[i][r];
-
-                for (std::size_t c = 0; c <= r; ++c)
-                    K[r * n + c] += dr * a[i][c];
-            }
+            kept.push_back (i);
+            weight.push_back (d);
         }
+
+        weighted.pack (a.data(), n, kept, weight);
+        std::copy (W.begin(), W.end(), K.begin());
+        dispatch ([K = K.data(), of = &weighted] { addWeightedRows (K, *of); });
 
         for (std::size_t r = 0; r < n; ++r)
         {
@@ -194,31 +298,24 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
             return mu <= interiorTolerance * region && rpMax <= interiorTolerance * region ? std::optional (solution())
                                                                                            : std::nullopt;
 
-        const auto direction = [&] (const std::vector<double>& rc)
+        const auto direction = [&] (std::vector<double>& dp, std::vector<double>& ds, std::vector<double>& dz)
         {
-            std::vector<double> w (mt);
-
             for (std::size_t i = 0; i < mt; ++i)
                 w[i] = (-rc[i] + z[i] * rp[i]) / s[i];
 
-            const auto Gw = Gtz (w);
-            std::vector<double> rhs (n);
+            Gtz (w, Gw);
 
             for (std::size_t i = 0; i < n; ++i)
-                rhs[i] = -rd[i] - Gw[i];
+                dp[i] = -rd[i] - Gw[i];
 
-            solveFactored (K, rhs, n);
-            auto dp = std::move (rhs);
-            const auto Gdp = Gp (dp);
-            std::vector<double> ds (mt), dz (mt);
+            solveFactored (K, dp, n);
+            Gp (dp, ds); // G dp, turned into ds in place
 
             for (std::size_t i = 0; i < mt; ++i)
             {
-                ds[i] = -rp[i] - Gdp[i];
+                ds[i] = -rp[i] - ds[i];
                 dz[i] = (-rc[i] - z[i] * ds[i]) / s[i];
             }
-
-            return std::tuple { std::move (dp), std::move (ds), std::move (dz) };
         };
         const auto longest = [&] (const std::vector<double>& v, const std::vector<double>& dv)
         {
@@ -231,12 +328,10 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
             return alpha;
         };
 
-        std::vector<double> rc (mt);
-
         for (std::size_t i = 0; i < mt; ++i)
             rc[i] = s[i] * z[i];
 
-        const auto [dpA, dsA, dzA] = direction (rc);
+        direction (dpA, dsA, dzA);
         const double alphaA = std::min (longest (s, dsA), longest (z, dzA));
         double muA = 0;
 
@@ -249,7 +344,7 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
         for (std::size_t i = 0; i < mt; ++i)
             rc[i] = s[i] * z[i] + dsA[i] * dzA[i] - sigma * mu;
 
-        const auto [dp, ds, dz] = direction (rc);
+        direction (dp, ds, dz);
         const double alpha = std::min (1.0, toBoundary * std::min (longest (s, ds), longest (z, dz)));
 
         for (std::size_t i = 0; i < n; ++i)
