@@ -810,6 +810,19 @@ void expectAsWellAsTheBandFoldAndNoMoreAbove (const ResponseCase& response, Most
     EXPECT_LE (f.aboveHeard, 2 * band.aboveHeard) << where;
 }
 
+/** The same, held to what the fold before the top bands were corrected put above the file's Nyquist. */
+void expectAsWellAsTheBandFoldAndNoMoreAboveThan (const ResponseCase& response, double earlierAbove)
+{
+    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+}
+
+/** One instance of a test over its rows for each row of the table. */
+template <typename Row, std::size_t rows>
+auto eachRowOf (const Row (&)[rows])
+{
+    return testing::Range (0, static_cast<int> (rows));
+}
+
 // From a file rate between the usual ones the highest heard bands may reach into the cutoff's slope; where a
 // correction aimed at the response's magnitude puts more above the file's Nyquist than the band fold, one aimed at
 // nothing there and in the top bands may put less, and then every other figure is no worse than the band fold's.
@@ -864,7 +877,7 @@ TEST_P (ResampleResponseFromFilesBetweenTheUsualRates,
 }
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseFromFilesBetweenTheUsualRates,
-                          testing::Range (0, static_cast<int> (std::size (correctedInTheCutoffsSlope))));
+                          eachRowOf (correctedInTheCutoffsSlope));
 
 TEST (ResampleResponse, PutsLessAboveTheFilesNyquistThanTheBandFoldWhereAFoldThatKeepsEveryFigureCan)
 {
@@ -1834,11 +1847,11 @@ class ResampleResponseWhereStepsThatHoldEveryFigureCan : public testing::TestWit
 TEST_P (ResampleResponseWhereStepsThatHoldEveryFigureCan, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
 {
     const auto& [response, earlierAbove] = heldByStepsOnTheCorrectedSamples[GetParam()];
-    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
 }
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereStepsThatHoldEveryFigureCan,
-                          testing::Range (0, static_cast<int> (std::size (heldByStepsOnTheCorrectedSamples))));
+                          eachRowOf (heldByStepsOnTheCorrectedSamples));
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInImpulsesAndTapsWhoseFoldKeepsEveryFigure)
 {
@@ -1860,7 +1873,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInI
                                       { { "a few taps", fewTaps, 0, 27250, 96000 }, 45093.01 } };
 
     for (const auto& [response, earlierAbove] : cases)
-        expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+        expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
 }
 
 namespace
@@ -1892,11 +1905,10 @@ TEST_P (ResampleResponseInFoldsThatWereATenthHeavierThere, KeepsTheLevelBothShap
 TEST_P (ResampleResponseInFoldsThatWereATenthHeavierThere, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
 {
     const auto& [response, earlierAbove] = aTenthHeavierThere[GetParam()];
-    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
 }
 
-INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereATenthHeavierThere,
-                          testing::Range (0, static_cast<int> (std::size (aTenthHeavierThere))));
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereATenthHeavierThere, eachRowOf (aTenthHeavierThere));
 
 namespace
 {
@@ -1917,11 +1929,11 @@ class ResampleResponseInFoldsThatWereAQuarterHeavierThere : public testing::Test
 TEST_P (ResampleResponseInFoldsThatWereAQuarterHeavierThere, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
 {
     const auto& [response, earlierAbove] = aQuarterHeavierThere[GetParam()];
-    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
 }
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereAQuarterHeavierThere,
-                          testing::Range (0, static_cast<int> (std::size (aQuarterHeavierThere))));
+                          eachRowOf (aQuarterHeavierThere));
 
 TEST (ResampleResponse, ComesNoLaterThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
@@ -2021,8 +2033,7 @@ TEST_P (ResampleResponseWhereTheLastStepsLightenIt, KeepsTheFiguresOfTheFoldBefo
     expectHeldFigures ({ lightenedByTheLastSteps[GetParam()] }, keptDb, keptDelay);
 }
 
-INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereTheLastStepsLightenIt,
-                          testing::Range (0, static_cast<int> (std::size (lightenedByTheLastSteps))));
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereTheLastStepsLightenIt, eachRowOf (lightenedByTheLastSteps));
 
 TEST (ResampleResponse, KeepsTheFiguresOfTheFoldBeforeTheTopBandsWereCorrectedWhereThePressedPassesLightenIt)
 {
@@ -2225,7 +2236,7 @@ TEST_P (ResampleResponseOfCabinetsThatStartWithAZeroSample, KeepsTheTopBandsWith
 }
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseOfCabinetsThatStartWithAZeroSample,
-                          testing::Range (0, static_cast<int> (std::size (startingWithAZeroSample))));
+                          eachRowOf (startingWithAZeroSample));
 
 /** The energy of what the response whose transform is `y` misses of the reference in each heard band, in magnitude
     and phase alike, as a share of the reference's energy there. */
@@ -2622,8 +2633,7 @@ TEST_P (ResampleResponseWhereFinerBinsFindItLater, TimesACabinetThatStartsWithAZ
     EXPECT_LE (peakOf (measured.response), peakOf (band)) << where;
 }
 
-INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereFinerBinsFindItLater,
-                          testing::Range (0, static_cast<int> (std::size (timedLaterOnFinerBins))));
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereFinerBinsFindItLater, eachRowOf (timedLaterOnFinerBins));
 
 namespace
 {
@@ -2675,8 +2685,7 @@ TEST_P (ResampleResponseAtAnyPowerOfTwo, FoldsAResponseAsAtUnitLevelScaled)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseAtAnyPowerOfTwo,
-                          testing::Range (0, static_cast<int> (std::size (scaledByPowersOfTwo))));
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseAtAnyPowerOfTwo, eachRowOf (scaledByPowersOfTwo));
 
 TEST (ResampleResponse, KeepsTheTopBandsOfACabinetThatStartsWithAZeroSampleWithinTheMarginFarFromUnitLevel)
 {
@@ -2941,11 +2950,11 @@ class ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan : public test
 TEST_P (ResampleResponseWhereASearchOverTheHeadOnItsFormsCan, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
 {
     const auto& [response, earlierAbove] = headSearchedOnItsForms[GetParam()];
-    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
 }
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadOnItsFormsCan,
-                          testing::Range (0, static_cast<int> (std::size (headSearchedOnItsForms))));
+                          eachRowOf (headSearchedOnItsForms));
 
 TEST_P (ResampleResponseWhereASearchOverTheHeadOnItsFormsLightensIt,
         KeepsTheLevelBothShapesAndTheDelayOfTheFoldItReplaces)
@@ -2954,13 +2963,13 @@ TEST_P (ResampleResponseWhereASearchOverTheHeadOnItsFormsLightensIt,
 }
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadOnItsFormsLightensIt,
-                          testing::Range (0, static_cast<int> (std::size (headSearchedOnItsFormsHeld))));
+                          eachRowOf (headSearchedOnItsFormsHeld));
 
 TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
         PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
 {
     const auto& [response, earlierAbove, most, inTheBand] = headSearchedWithTheFirst[GetParam()];
-    expectAsWellAsTheBandFoldAndNoMoreAbove (response, [earlierAbove] (const Figures&) { return earlierAbove; });
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
 }
 
 TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
@@ -2985,7 +2994,7 @@ TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
 }
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
-                          testing::Range (0, static_cast<int> (std::size (headSearchedWithTheFirst))));
+                          eachRowOf (headSearchedWithTheFirst));
 
 TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldSearchedAfterTheFirstSampleWhereTheHeadWithItIsHeavier)
 {
@@ -3160,9 +3169,8 @@ TEST_P (ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold, K
     EXPECT_LE (f.delay, ofBand.delay + unheardDelay) << where;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    EachRow, ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold,
-    testing::Range (0, static_cast<int> (std::size (lightenedByTheSearchesOverTheCorrectedSamples))));
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold,
+                          eachRowOf (lightenedByTheSearchesOverTheCorrectedSamples));
 
 TEST (ResampleResponse, KeepsTheFineStructureOfTheBandFoldInTheLowerPartOfTheTopBandsItPresses)
 {
