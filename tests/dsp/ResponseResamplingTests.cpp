@@ -3182,18 +3182,31 @@ namespace
 // and from 24.09 kHz at 48 kHz 4.1 and 3.8 dB, at 0.78 of the file's Nyquist, and 0.6 and 2.7 samples; a smooth
 // one from 37 kHz at 44.1 kHz 4.0 dB; a few taps from 23 kHz at 48 kHz 5.1 dB. Held so, a few taps from 44.1 kHz
 // at 48 kHz and a steep cabinet from 44.1 kHz at 96 kHz kept a shape a ten-millionth of a dB past the fold pressed
-// freely, as stored, and that fold stayed: 2.8 dB and 0.3 samples, 1.3 dB. Each row keeps the band fold's fine
-// figures within what no one hears, a tenth of a dB and a twentieth of a sample, every heard band within 1 dB.
-const ResponseCase pressedInTheLowerPartOfTheTopBands[] { { "a tilted cabinet", tiltedCabinet, 0, 29000, 48000 },
-                                                          { "a steep cabinet", steepCabinet, 0, 32000, 88200 },
-                                                          { "a smooth cabinet", smoothCabinet, 0, 37000, 44100 },
-                                                          { "a dark cabinet", darkCabinet, 0, 25170, 44100 },
-                                                          { "a dark cabinet", darkCabinet, 0, 24090, 48000 },
-                                                          { "a few taps", fewTaps, 0, 23046, 48000 },
-                                                          { "a few taps", fewTaps, 0, 44100, 48000 },
-                                                          { "a few taps", fewTaps, 0, 44110, 48000 },
-                                                          { "a steep cabinet", steepCabinet, 0, 44100, 96000 },
-                                                          { "a steep cabinet", steepCabinet, 0, 44110, 96000 } };
+// freely, as stored, and that fold stayed: 2.8 dB and 0.3 samples, 1.3 dB. Where no fold held so kept the fine
+// structure, the freely pressed fold stayed too, though the fold it would replace kept it: cabinets that start
+// with a zero sample, a dark one from 38.6 kHz at 96 kHz 3.8 dB off, a bright one from 25 kHz at 48 kHz 1.6 dB and
+// a sample off in phase, a few taps from 27 kHz at 88.2 kHz 2.2 dB and half a sample, from 37 kHz at 176.4 kHz
+// 0.6 samples. Each row keeps the band fold's fine figures within what no one hears, a tenth of a dB and a
+// twentieth of a sample, every heard band within 1 dB.
+const ResponseCase pressedInTheLowerPartOfTheTopBands[] {
+    { "a tilted cabinet", tiltedCabinet, 0, 29000, 48000 },
+    { "a steep cabinet", steepCabinet, 0, 32000, 88200 },
+    { "a smooth cabinet", smoothCabinet, 0, 37000, 44100 },
+    { "a dark cabinet", darkCabinet, 0, 25170, 44100 },
+    { "a dark cabinet", darkCabinet, 0, 24090, 48000 },
+    { "a few taps", fewTaps, 0, 23046, 48000 },
+    { "a few taps", fewTaps, 0, 44100, 48000 },
+    { "a few taps", fewTaps, 0, 44110, 48000 },
+    { "a steep cabinet", steepCabinet, 0, 44100, 96000 },
+    { "a steep cabinet", steepCabinet, 0, 44110, 96000 },
+    { "a dark cabinet", afterAZero<darkCabinet>, 0, 38600, 96000 },
+    { "a dark cabinet", afterAZero<darkCabinet>, 0, 38610, 96000 },
+    { "a bright cabinet", afterAZero<startingAtItsPeak>, 0, 25000, 48000 },
+    { "a bright cabinet", afterAZero<startingAtItsPeak>, 0, 25010, 48000 },
+    { "a few taps", afterAZero<fewTaps>, 0, 27000, 88200 },
+    { "a few taps", afterAZero<fewTaps>, 0, 27010, 88200 },
+    { "a few taps", afterAZero<fewTaps>, 0, 37000, 176400 }
+};
 
 class ResampleResponseWhereTheTopBandsArePressed : public testing::TestWithParam<int>
 {};
