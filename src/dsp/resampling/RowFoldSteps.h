@@ -316,6 +316,7 @@ private:
     bool holdingTheFitted = true;           // whether the steps may hold them (RowFold::pressed(), lighterAbove)
     bool heldTheFitted = false;             // whether a step took a fold that holds them
     bool refusedTheUnheld = false;          // whether a step refused a pressed fold that no fold so held replaced
+    bool refusedInTheLadder = false;        // whether the first of them was the ladder's, before the timing search
     bool fittedMayBeHeld = false;           // whether a step that does not hold them would have tried a fold that does
     std::optional<Judged> unheldPassesFrom; // the fold the pressed passes start from, where no step holds those bins
     std::optional<Judged> timedOverThePeak; // the timing search's, for timedThroughTheSteps()
