@@ -634,7 +634,11 @@ Judged RowFold::stepped()
 {
     auto ladder = ladderFold (nullptr, 0);
     refusedInTheLadder = holdingTheFitted && refusedTheUnheld;
-    auto timed = timingSearch (ladder);
+
+    // Nor, there, does the timing search run again: the timed ladder and the searches over twice the span refused
+    // their pressed folds in turn on it, at up to twice the first run's time (a bare impulse from 38.9 and 39 kHz at
+    // 48 kHz), and taken() still judges the fold it hands on against the first run's.
+    auto timed = refusedInTheLadder ? ladder : timingSearch (ladder);
 
     if (!holdingTheFitted)
         unheldPassesFrom = timed;
