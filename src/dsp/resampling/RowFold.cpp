@@ -681,14 +681,16 @@ Judged RowFold::afterTheTiming (const Judged& timed)
     {
         auto handed = lighterAboveNyquist (nearTheLine (std::move (pressed)));
 
-        // Where the held run refused the ladder's pressed fold, the ladder hands on a fold that does not keep the
-        // figures it asks, and the searches after these steps spent 8-28 s a row on it (a very dark cabinet from
-        // 38.9 kHz at 48 kHz, a few taps from 31 kHz at 48 kHz, a steep one from 38.8 kHz at 48 kHz) for a fold that
-        // taken() then refused, each on another figure of the first run's a hair past. So that run ends here, and
-        // taken() blends its fold towards the first run's and searches inside that one's figures, as for any held
-        // fold. What that gives up: a dark cabinet from 38.5 kHz at 48 kHz, which those searches brought from 7.05
-        // to 0.17 dB in a twenty-fourth of an octave at twenty times the time, keeps the first run's fold.
-        if (refusedInTheLadder)
+        // Where the held run refused a pressed fold before these steps (the ladder's, the timing search's or the
+        // pressed passes'), it hands on a fold that does not keep the figures they ask: a bare impulse from 27.25 kHz
+        // at 88.2 kHz and from 30.6 kHz at 96 kHz spent ten seconds there for a fold taken() refused. The searches
+        // after these steps spent 8-28 s a row on it (a very dark cabinet from 38.9 kHz at 48 kHz, a few taps from 31
+        // kHz at 48 kHz, a steep one from 38.8 kHz at 48 kHz) for a fold that taken() then refused, each on another
+        // figure of the first run's a hair past. So that run ends here, and taken() blends its fold towards the first
+        // run's and searches inside that one's figures, as for any held fold. What that gives up: a dark cabinet
+        // from 38.5 kHz at 48 kHz, which those searches brought from 7.05 to 0.17 dB in a twenty-fourth of an octave at
+        // twenty times the time, keeps the first run's fold.
+        if (holdingTheFitted && refusedTheUnheld)
             return handed;
 
         auto found = rest (everyFigureHeldFolds (Judged (handed), [this] (Judged fold)
