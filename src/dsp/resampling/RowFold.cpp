@@ -405,7 +405,6 @@ Judged RowFold::taken()
 
     heldTheFitted = false;
     refusedTheUnheld = false;
-    refusedInTheLadder = false;
     timedOverThePeak.reset();
     pressedAsked = 0;
     auto held = stepped();
@@ -633,12 +632,12 @@ Judged RowFold::taken()
 Judged RowFold::stepped()
 {
     auto ladder = ladderFold (nullptr, 0);
-    refusedInTheLadder = holdingTheFitted && refusedTheUnheld;
 
-    // Nor, there, does the timing search run again: the timed ladder and the searches over twice the span refused
-    // their pressed folds in turn on it, at up to twice the first run's time (a bare impulse from 38.9 and 39 kHz at
-    // 48 kHz), and taken() still judges the fold it hands on against the first run's.
-    auto timed = refusedInTheLadder ? ladder : timingSearch (ladder);
+    // Where the held run refused the ladder's pressed fold, the timing search does not run on it: the timed ladder
+    // and the searches over twice the span refused their pressed folds in turn there, at up to twice the first run's
+    // time (a bare impulse from 38.9 and 39 kHz at 48 kHz), and taken() still judges the fold it hands on against the
+    // first run's.
+    auto timed = refusedInTheHeldRun() ? ladder : timingSearch (ladder);
 
     if (!holdingTheFitted)
         unheldPassesFrom = timed;
@@ -690,7 +689,7 @@ Judged RowFold::afterTheTiming (const Judged& timed)
         // run's and searches inside that one's figures, as for any held fold. What that gives up: a dark cabinet
         // from 38.5 kHz at 48 kHz, which those searches brought from 7.05 to 0.17 dB in a twenty-fourth of an octave at
         // twenty times the time, keeps the first run's fold.
-        if (holdingTheFitted && refusedTheUnheld)
+        if (refusedInTheHeldRun())
             return handed;
 
         auto found = rest (everyFigureHeldFolds (Judged (handed), [this] (Judged fold)

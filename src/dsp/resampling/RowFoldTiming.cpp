@@ -40,8 +40,7 @@ Judged RowFold::timingSearch (Judged taken)
     // the 2.2 s its held run took, against 0.2 s for its first run, for a fold refused in the end.
     const auto turnedBack = [this] (Judged fold)
     {
-        if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected
-            && !(holdingTheFitted && refusedTheUnheld))
+        if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected && !refusedInTheHeldRun())
             if (auto turned = turnedBackToTheBandFold (fold))
                 return std::move (*turned);
 
@@ -64,10 +63,11 @@ Judged RowFold::timingSearch (Judged taken)
         refused.emplace_back (slack, std::move (timed));
 
         // Nor, where that run refused the pressed fold of the timed ladder, does the ladder run again with every
-        // band's delay held: it refused that one's too, 0.39 s more for the same impulse. The fold over twice the
-        // span, which that run may still take (a bare impulse from 31 kHz at 48 kHz, its twenty-fourth-octave bands
-        // so 0.025 dB off where the first run's are 0.13 dB and the band fold's 0.015 dB), does not start from it.
-        if (holdingTheFitted && refusedTheUnheld)
+        // band's delay held, nor the search under the peak from that one's fold: it refused that one's too, 0.39 s
+        // more for the same impulse. The fold over twice the span, which that run may still take (a bare impulse from
+        // 31 kHz at 48 kHz, its twenty-fourth-octave bands so 0.025 dB off where the first run's are 0.13 dB and the
+        // band fold's 0.015 dB), does not start from it.
+        if (refusedInTheHeldRun())
             break;
     }
 
@@ -198,7 +198,7 @@ std::optional<Judged> RowFold::timedThroughTheSteps (const Judged& taken)
 {
     // A held run that refused a pressed fold on its way ends after the pressed passes (afterTheTiming()), and so does
     // it for the refused timed fold: it takes no fold through the steps in its place.
-    if (!timedOverThePeak || !(taken.delay > byBand.delay + keptTolerance) || (holdingTheFitted && refusedTheUnheld))
+    if (!timedOverThePeak || !(taken.delay > byBand.delay + keptTolerance) || refusedInTheHeldRun())
         return std::nullopt;
 
     auto timed = afterTheTiming (*std::exchange (timedOverThePeak, std::nullopt));
