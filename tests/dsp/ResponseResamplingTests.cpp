@@ -3172,43 +3172,61 @@ TEST_P (ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold, K
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereTheSearchesOverTheCorrectedSamplesLightenTheFold,
                           eachRowOf (lightenedByTheSearchesOverTheCorrectedSamples));
 
-TEST (ResampleResponse, KeepsTheFineStructureOfTheBandFoldInTheLowerPartOfTheTopBandsItPresses)
+namespace
 {
-    // The top bands are pressed down on their energy, each on its own weight, and their lower part, up to 16 kHz or
-    // 80 % of the file's Nyquist, is heard and is where the band fold still fits the response: pressed on a band's
-    // energy alone, its bins there went where they cancel one another inside the band, every sixth-octave band within
-    // 1 dB. A tilted cabinet from 29 kHz at 48 kHz read 3.0 dB off in the twenty-fourth of an octave and 2.1 samples
-    // off in phase there; a steep cabinet from 32 kHz at 88.2 kHz 3.6 dB; dark cabinets from 25.17 kHz at 44.1 kHz
-    // and from 24.09 kHz at 48 kHz 4.1 and 3.8 dB, at 0.78 of the file's Nyquist, and 0.6 and 2.7 samples; a smooth
-    // one from 37 kHz at 44.1 kHz 4.0 dB; a few taps from 23 kHz at 48 kHz 5.1 dB. Held so, a few taps from 44.1 kHz
-    // at 48 kHz and a steep cabinet from 44.1 kHz at 96 kHz kept a shape a ten-millionth of a dB past the fold pressed
-    // freely, as stored, and that fold stayed: 2.8 dB and 0.3 samples, 1.3 dB. Each row keeps the band fold's fine
-    // figures within what no one hears, a tenth of a dB and a twentieth of a sample, every heard band within 1 dB.
+// The top bands are pressed down on their energy, each on its own weight, and their lower part, up to 16 kHz or
+// 80 % of the file's Nyquist, is heard and is where the band fold still fits the response: pressed on a band's
+// energy alone, its bins there went where they cancel one another inside the band, every sixth-octave band within
+// 1 dB. A tilted cabinet from 29 kHz at 48 kHz read 3.0 dB off in the twenty-fourth of an octave and 2.1 samples
+// off in phase there; a steep cabinet from 32 kHz at 88.2 kHz 3.6 dB; dark cabinets from 25.17 kHz at 44.1 kHz
+// and from 24.09 kHz at 48 kHz 4.1 and 3.8 dB, at 0.78 of the file's Nyquist, and 0.6 and 2.7 samples; a smooth
+// one from 37 kHz at 44.1 kHz 4.0 dB; a few taps from 23 kHz at 48 kHz 5.1 dB. Held so, a few taps from 44.1 kHz
+// at 48 kHz and a steep cabinet from 44.1 kHz at 96 kHz kept a shape a ten-millionth of a dB past the fold pressed
+// freely, as stored, and that fold stayed: 2.8 dB and 0.3 samples, 1.3 dB. Where no fold held so kept the fine
+// structure, the freely pressed fold stayed too, though the fold it would replace kept it: cabinets that start
+// with a zero sample, a dark one from 38.6 kHz at 96 kHz 3.8 dB off, a bright one from 25 kHz at 48 kHz 1.6 dB and
+// a sample off in phase, a few taps from 27 kHz at 88.2 kHz 2.2 dB and half a sample, from 37 kHz at 176.4 kHz
+// 0.6 samples. Each row keeps the band fold's fine figures within what no one hears, a tenth of a dB and a
+// twentieth of a sample, every heard band within 1 dB.
+const ResponseCase pressedInTheLowerPartOfTheTopBands[] {
+    { "a tilted cabinet", tiltedCabinet, 0, 29000, 48000 },
+    { "a steep cabinet", steepCabinet, 0, 32000, 88200 },
+    { "a smooth cabinet", smoothCabinet, 0, 37000, 44100 },
+    { "a dark cabinet", darkCabinet, 0, 25170, 44100 },
+    { "a dark cabinet", darkCabinet, 0, 24090, 48000 },
+    { "a few taps", fewTaps, 0, 23046, 48000 },
+    { "a few taps", fewTaps, 0, 44100, 48000 },
+    { "a few taps", fewTaps, 0, 44110, 48000 },
+    { "a steep cabinet", steepCabinet, 0, 44100, 96000 },
+    { "a steep cabinet", steepCabinet, 0, 44110, 96000 },
+    { "a dark cabinet", afterAZero<darkCabinet>, 0, 38600, 96000 },
+    { "a dark cabinet", afterAZero<darkCabinet>, 0, 38610, 96000 },
+    { "a bright cabinet", afterAZero<startingAtItsPeak>, 0, 25000, 48000 },
+    { "a bright cabinet", afterAZero<startingAtItsPeak>, 0, 25010, 48000 },
+    { "a few taps", afterAZero<fewTaps>, 0, 27000, 88200 },
+    { "a few taps", afterAZero<fewTaps>, 0, 27010, 88200 },
+    { "a few taps", afterAZero<fewTaps>, 0, 37000, 176400 }
+};
+
+class ResampleResponseWhereTheTopBandsArePressed : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereTheTopBandsArePressed, KeepsTheFineStructureOfTheBandFoldInTheLowerPartOfThem)
+{
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
-    const ResponseCase rows[] { { "a tilted cabinet", tiltedCabinet, 0, 29000, 48000 },
-                                { "a steep cabinet", steepCabinet, 0, 32000, 88200 },
-                                { "a smooth cabinet", smoothCabinet, 0, 37000, 44100 },
-                                { "a dark cabinet", darkCabinet, 0, 25170, 44100 },
-                                { "a dark cabinet", darkCabinet, 0, 24090, 48000 },
-                                { "a few taps", fewTaps, 0, 23046, 48000 },
-                                { "a few taps", fewTaps, 0, 44100, 48000 },
-                                { "a few taps", fewTaps, 0, 44110, 48000 },
-                                { "a steep cabinet", steepCabinet, 0, 44100, 96000 },
-                                { "a steep cabinet", steepCabinet, 0, 44110, 96000 } };
+    const auto& row = pressedInTheLowerPartOfTheTopBands[GetParam()];
+    const auto measured = resampled (responseOf (row), row.fileRate, row.sessionRate);
+    const auto band = bandFolded (measured, row.fileRate, row.sessionRate);
+    const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), row.fileRate, row.sessionRate);
+    const auto fine = fineFiguresOf (measured, row.fileRate, row.sessionRate);
+    const auto ofBand = fineFiguresOf ({ band, measured.reference, measured.origin }, row.fileRate, row.sessionRate);
+    const auto where = whereOf (row.name, row.fileRate, row.sessionRate) + " cut to " + std::to_string (row.length);
 
-    for (const auto& row : rows)
-    {
-        const auto measured = resampled (responseOf (row), row.fileRate, row.sessionRate);
-        const auto band = bandFolded (measured, row.fileRate, row.sessionRate);
-        const auto f =
-            measure (measured, spectrumOf (measured.response, 0, spectrumSize), row.fileRate, row.sessionRate);
-        const auto fine = fineFiguresOf (measured, row.fileRate, row.sessionRate);
-        const auto ofBand =
-            fineFiguresOf ({ band, measured.reference, measured.origin }, row.fileRate, row.sessionRate);
-        const auto where = whereOf (row.name, row.fileRate, row.sessionRate) + " cut to " + std::to_string (row.length);
-
-        EXPECT_LT (f.heardDb, 1.0) << where;
-        EXPECT_LE (fine.magnitudeDb, ofBand.magnitudeDb + inaudibleDb) << where;
-        EXPECT_LE (fine.delay, ofBand.delay + inaudibleDelay) << where;
-    }
+    EXPECT_LT (f.heardDb, 1.0) << where;
+    EXPECT_LE (fine.magnitudeDb, ofBand.magnitudeDb + inaudibleDb) << where;
+    EXPECT_LE (fine.delay, ofBand.delay + inaudibleDelay) << where;
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereTheTopBandsArePressed,
+                          eachRowOf (pressedInTheLowerPartOfTheTopBands));

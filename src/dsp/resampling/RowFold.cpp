@@ -233,8 +233,12 @@ RowFold::RowFold (const Row& row, const Row& whole, const FoldBands& bands, doub
     the fold so pressed moves the fine structure (fineStructure()) further than the band fold does, or than no one
     hears, the search runs again with those bins held as the bands below are, and its fold is taken where it keeps the
     fine structure so, every figure that `heldKeeps` (or, where it is empty, `keeps`) asks, and no more above the
-    Nyquist than the band fold: what it gives up there is only what the first put under the band fold. Else the first
-    fold stays. */
+    Nyquist than the band fold: what it gives up there is only what the first put under the band fold. Where none so
+    held keeps them, the first fold is refused in the held run, which goes on from the fold it would have replaced:
+    taking it there, as before, left that run the first over again, and a bare impulse that starts with a zero sample,
+    from 27 kHz at 96 kHz, 2.4 dB off in the twenty-fourth of an octave at 10.5 kHz and half a sample in phase, where
+    the fold the pressed passes start from keeps 0.2 dB and a twentieth of a sample. taken() still judges what that run
+    comes to against the first run's fold. */
 std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb, bool throughout,
                                               const std::function<bool (const Judged&, bool)>& keeps,
                                               double beyondBound,
@@ -281,7 +285,14 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
         return fitted;
     }
 
-    return found;
+    if (!found)
+        return found;
+
+    // No fold so held keeps the fine structure: the one that moves it is refused, and from here the held run parts
+    // from the first.
+    heldTheFitted = true;
+    refusedTheUnheld = true;
+    return std::nullopt;
 }
 
 /** Whether a transform finerTimes finer than these bins finds every heard band of the fold `y` within finerLineDb. */
@@ -393,6 +404,7 @@ Judged RowFold::taken()
         return asBefore;
 
     heldTheFitted = false;
+    refusedTheUnheld = false;
     timedOverThePeak.reset();
     pressedAsked = 0;
     auto held = stepped();
@@ -468,14 +480,57 @@ Judged RowFold::taken()
                           start.miss.wideShapeDb)
                && within (fold.delay, asBefore.delay, byBand.delay, start.delay);
     };
+    // A run that refused a pressed fold goes on from folds the first run did not take, and what it comes to gives
+    // back nothing of the first run's level, shapes and delay, on these bins to within what a figure counts as kept
+    // to and as stored not at all, and its fine structure on finer bins no worse: a smooth cabinet from 28 kHz at
+    // 88.2 kHz came so 2e-8 dB and 2.9e-6 samples past it as stored, a few taps from 38.69 kHz at 44.1 kHz 4e-5 dB in
+    // level, and a long very dark cabinet from 38.7 kHz at 44.1 kHz, within it on these bins, read 4e-3 samples
+    // later in phase on finer ones.
+    const auto keepsTheFirstRuns = [&] (const Judged& fold)
+    {
+        if (!refusedTheUnheld)
+            return true;
+
+        const auto within = [] (double figure, double of) { return figure <= of + keptTolerance; };
+
+        if (!(within (std::abs (fold.miss.levelDb), std::abs (asBefore.miss.levelDb))
+              && within (fold.miss.shapeDb, asBefore.miss.shapeDb)
+              && within (fold.miss.wideShapeDb, asBefore.miss.wideShapeDb) && within (fold.delay, asBefore.delay)))
+            return false;
+
+        auto& on = finerTransform();
+        const auto finerFine = [&] (const std::vector<double>& y)
+        { return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)); };
+        const auto fine = finerFine (fold.y), firstFine = finerFine (asBefore.y);
+
+        if (!(fine.magnitudeDb <= firstFine.magnitudeDb && fine.delay <= firstFine.delay))
+            return false;
+
+        for (const int e : { 0, 1 })
+        {
+            const auto of = edgesAsStored (fold.y, e == 0 ? EdgeBins::whole : EdgeBins::byShare);
+            const auto& a = unheld[e];
+
+            if (!(std::abs (of.miss.levelDb) <= std::abs (a.miss.levelDb) && of.miss.shapeDb <= a.miss.shapeDb
+                  && of.miss.wideShapeDb <= a.miss.wideShapeDb && of.delay <= a.delay))
+                return false;
+        }
+
+        return true;
+    };
+    // What the held run comes to is taken where it keeps what the first run's fold keeps, on these bins and as stored,
+    // and, whether or not that run refused a pressed fold, puts no more above the Nyquist on finer bins than the first
+    // run's fold or the band fold: these bins may read a fold lighter there than finer ones do.
     const auto keeps = [&] (const Judged& fold)
     {
-        return fold.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
+        return keepsTheFirstRuns (fold) && fold.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
                && noMore (fold.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
                && noMore (fold.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
                && noMore (fold.peak, asBefore.peak, byBand.peak)
                && noMore (std::abs (fold.y.front()), std::abs (asBefore.y.front()), std::abs (band.front()))
-               && judgedWithin (fold) && keepsTheFine (fineOf (fold)) && storedWithin (fold.y);
+               && judgedWithin (fold) && keepsTheFine (fineOf (fold)) && storedWithin (fold.y)
+               && noMore (onFiner (fold.y).above, onFiner (asBefore.y).above,
+                          bandOnFiner().above * (1 + heldToleranceShare));
     };
 
     if (keeps (held))
@@ -577,7 +632,12 @@ Judged RowFold::taken()
 Judged RowFold::stepped()
 {
     auto ladder = ladderFold (nullptr, 0);
-    auto timed = timingSearch (ladder);
+
+    // Where the held run refused the ladder's pressed fold, the timing search does not run on it: the timed ladder
+    // and the searches over twice the span refused their pressed folds in turn there, at up to twice the first run's
+    // time (a bare impulse from 38.9 and 39 kHz at 48 kHz), and taken() still judges the fold it hands on against the
+    // first run's.
+    auto timed = refusedInTheHeldRun() ? ladder : timingSearch (ladder);
 
     if (!holdingTheFitted)
         unheldPassesFrom = timed;
@@ -619,6 +679,19 @@ Judged RowFold::afterTheTiming (const Judged& timed)
     const auto after = [this, &rest] (Judged pressed)
     {
         auto handed = lighterAboveNyquist (nearTheLine (std::move (pressed)));
+
+        // Where the held run refused a pressed fold before these steps (the ladder's, the timing search's or the
+        // pressed passes'), it hands on a fold that does not keep the figures they ask: a bare impulse from 27.25 kHz
+        // at 88.2 kHz and from 30.6 kHz at 96 kHz spent ten seconds there for a fold taken() refused. The searches
+        // after these steps spent 8-28 s a row on it (a very dark cabinet from 38.9 kHz at 48 kHz, a few taps from 31
+        // kHz at 48 kHz, a steep one from 38.8 kHz at 48 kHz) for a fold that taken() then refused, each on another
+        // figure of the first run's a hair past. So that run ends here, and taken() blends its fold towards the first
+        // run's and searches inside that one's figures, as for any held fold. What that gives up: a dark cabinet
+        // from 38.5 kHz at 48 kHz, which those searches brought from 7.05 to 0.17 dB in a twenty-fourth of an octave at
+        // twenty times the time, keeps the first run's fold.
+        if (refusedInTheHeldRun())
+            return handed;
+
         auto found = rest (everyFigureHeldFolds (Judged (handed), [this] (Judged fold)
                                                  { return searchedWithEveryFigureHeld (std::move (fold)); }));
         return searchedPastTheFine (std::move (found), handed, rest);

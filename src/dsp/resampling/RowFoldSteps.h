@@ -103,6 +103,11 @@ public:
         return byBand.miss.heardDb <= heardBoundDb || numCorrected < 1 || !(level > 0);
     }
 
+    /** Whether this is the held run and a step of it has refused a pressed fold (RowFold::pressed()): that run ends
+        after the pressed passes, and the steps it would take after the refusal for a fold taken() judges against the
+        first run's all the same are left out. */
+    bool refusedInTheHeldRun() const noexcept { return holdingTheFitted && refusedTheUnheld; }
+
     // The row's setup, the order of the steps and the last of them (RowFold.cpp).
     Judged taken();
     Judged stepped();
@@ -315,6 +320,7 @@ private:
     PressedMemory heldPressedMemory;        // and those that hold the bins the band fold fits
     bool holdingTheFitted = true;           // whether the steps may hold them (RowFold::pressed(), lighterAbove)
     bool heldTheFitted = false;             // whether a step took a fold that holds them
+    bool refusedTheUnheld = false;          // whether a step refused a pressed fold that no fold so held replaced
     bool fittedMayBeHeld = false;           // whether a step that does not hold them would have tried a fold that does
     std::optional<Judged> unheldPassesFrom; // the fold the pressed passes start from, where no step holds those bins
     std::optional<Judged> timedOverThePeak; // the timing search's, for timedThroughTheSteps()

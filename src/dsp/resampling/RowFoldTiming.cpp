@@ -34,10 +34,13 @@ Judged RowFold::timingSearch (Judged taken)
         return taken;
 
     // A fold that still comes later than the band fold may yet be turned back to it, where the response is longer than
-    // the correction: a shorter one's timing is the short-response search's.
+    // the correction: a shorter one's timing is the short-response search's. Not in a held run that refused a pressed
+    // fold on its way here (RowFold::pressed()): that run ends after the pressed passes and taken() judges what it
+    // hands on against the first run's fold, and the turn cost a bare impulse from 27.25 kHz at 88.2 kHz 0.43 s of
+    // the 2.2 s its held run took, against 0.2 s for its first run, for a fold refused in the end.
     const auto turnedBack = [this] (Judged fold)
     {
-        if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected)
+        if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected && !refusedInTheHeldRun())
             if (auto turned = turnedBackToTheBandFold (fold))
                 return std::move (*turned);
 
@@ -58,6 +61,14 @@ Judged RowFold::timingSearch (Judged taken)
             timedOverThePeak = timed;
 
         refused.emplace_back (slack, std::move (timed));
+
+        // Nor, where that run refused the pressed fold of the timed ladder, does the ladder run again with every
+        // band's delay held, nor the search under the peak from that one's fold: it refused that one's too, 0.39 s
+        // more for the same impulse. The fold over twice the span, which that run may still take (a bare impulse from
+        // 31 kHz at 48 kHz, its twenty-fourth-octave bands so 0.025 dB off where the first run's are 0.13 dB and the
+        // band fold's 0.015 dB), does not start from it.
+        if (refusedInTheHeldRun())
+            break;
     }
 
     if (auto timed = timedOverTwiceTheSpan (taken))
@@ -185,7 +196,9 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
     the band fold's energy there, where the later fold came 0.011 samples later with 1.05. */
 std::optional<Judged> RowFold::timedThroughTheSteps (const Judged& taken)
 {
-    if (!timedOverThePeak || !(taken.delay > byBand.delay + keptTolerance))
+    // A held run that refused a pressed fold on its way ends after the pressed passes (afterTheTiming()), and so does
+    // it for the refused timed fold: it takes no fold through the steps in its place.
+    if (!timedOverThePeak || !(taken.delay > byBand.delay + keptTolerance) || refusedInTheHeldRun())
         return std::nullopt;
 
     auto timed = afterTheTiming (*std::exchange (timedOverThePeak, std::nullopt));
