@@ -93,15 +93,21 @@ HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDe
 }
 
 /** `of`'s figures as the acceptance holds a head to them, better by `byDb` and `byDelay`: each raised to about none
-    past those margins where it reads less, the delay past twice its own, as a head whose latest band is another is
-    held, so that what is asked of a head leaves it about none. */
+    past those margins where it reads less, so that what is asked of a head leaves it about none and no more. */
 EdgeFigures withRoom (EdgeFigures of, double byDb = 0, double byDelay = 0)
 {
     of.miss.levelDb = std::max (std::abs (of.miss.levelDb), aboutNone + byDb);
     of.miss.shapeDb = std::max (of.miss.shapeDb, aboutNone + byDb);
     of.miss.wideShapeDb = std::max (of.miss.wideShapeDb, aboutNone + byDb);
-    of.delay = std::max (of.delay, aboutNone + 2 * byDelay);
+    of.delay = std::max (of.delay, aboutNone + byDelay);
     return of;
+}
+
+/** `as` on an edge reading as the acceptance holds `head` to it: better by what a figure counts as kept to and the
+    delay by what it is reported to, twice where `head`'s latest band is another (keepsEdgesAsWell()), or about none. */
+EdgeFigures withRoomFor (const EdgeFigures& head, const EdgeFigures& as)
+{
+    return withRoom (as, keptTolerance, sameLatestBand (head, as) ? reportedTolerance : 2 * reportedTolerance);
 }
 
 Judged withRoom (Judged of)
@@ -395,10 +401,9 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
 
         if (!keepsEdgesAndHeardAsWell ({ asJudged.miss, asJudged.delay },
                                        withRoom ({ takenStored.miss, takenStored.delay }))
-            || !keepsEdgesAndHeardAsWell (wholeEdges, withRoom (takenWhole, keptTolerance, reportedTolerance),
-                                          keptTolerance, reportedTolerance)
-            || !keepsEdgesAndHeardAsWell (share, withRoom (takenShare, keptTolerance, reportedTolerance), keptTolerance,
+            || !keepsEdgesAndHeardAsWell (wholeEdges, withRoomFor (wholeEdges, takenWhole), keptTolerance,
                                           reportedTolerance)
+            || !keepsEdgesAndHeardAsWell (share, withRoomFor (share, takenShare), keptTolerance, reportedTolerance)
             || !(fineHeld ? asJudged.above <= heldAbove->asStored : asJudged.above < takenStored.above)
             || !(asJudged.beyond <= takenStored.beyond) || !(asJudged.peak <= takenStored.peak))
             return std::nullopt;
