@@ -74,7 +74,7 @@ constexpr double heldAboveShare = 0.995;
 // acceptance holds a head's figure no further out than that, where the figure it is held to leaves less, and the
 // search aims each bound at least that far inside it less the rounding to single precision.
 constexpr double aboutNone = keptTolerance / 2;
-constexpr double aboutNoneAimed = aboutNone - storedInsideDb;
+constexpr double aboutNoneAimedDb = aboutNone - storedInsideDb, aboutNoneAimedDelay = aboutNone - storedInsideDelay;
 
 /** The bounds of a reading that holds each figure no worse than the lesser of `one`'s and `other`'s, less `byDb` and
     `byDelay`, or about none where that leaves less, every heard band within `heardDb`. */
@@ -82,12 +82,12 @@ HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDe
                         double byDb, double byDelay)
 {
     constexpr double free = std::numeric_limits<double>::infinity();
-    const auto atLeastAboutNone = [] (double bound) { return std::max (bound, aboutNoneAimed); };
+    const auto atLeastAboutNone = [] (double bound) { return std::max (bound, aboutNoneAimedDb); };
     return { .levelDb = atLeastAboutNone (std::min (std::abs (one.levelDb), std::abs (other.levelDb)) - byDb),
              .shapeDb = atLeastAboutNone (std::min (one.shapeDb, other.shapeDb) - byDb),
              .wideShapeDb = atLeastAboutNone (std::min (one.wideShapeDb, other.wideShapeDb) - byDb),
              .heardDb = heardDb - byDb,
-             .delay = atLeastAboutNone (std::min (oneDelay, otherDelay) - byDelay),
+             .delay = std::max (std::min (oneDelay, otherDelay) - byDelay, aboutNoneAimedDelay),
              .above = free,
              .beyond = free };
 }
