@@ -66,19 +66,56 @@ constexpr double aroundItsOwnDb = 0.02, aroundItsOwnDelay = 0.005;
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's.
 constexpr double heldAboveShare = 0.995;
 
+// A figure that reads within the rounding of none leaves no room under a bound of the lesser of two figures less a
+// margin, nor under an acceptance that asks it no worse than the fold taken's or better by what a figure counts as kept
+// to: a long very dark cabinet from 22.05 kHz at 44.1 kHz that starts with a zero sample, whose fold taken reads its
+// level at -1.2e-15 dB on these bins, had every level bound at 0, the search no point inside them and no head, where
+// the band fold reads 1.7e-6 dB. No reading tells a figure from none under half what a figure counts as kept to: the
+// acceptance holds a head's figure no further out than that, where the figure it is held to leaves less, and the
+// search aims each bound at least that far inside it less the rounding to single precision.
+constexpr double aboutNone = keptTolerance / 2;
+constexpr double aboutNoneAimedDb = aboutNone - storedInsideDb, aboutNoneAimedDelay = aboutNone - storedInsideDelay;
+
 /** The bounds of a reading that holds each figure no worse than the lesser of `one`'s and `other`'s, less `byDb` and
-    `byDelay`, every heard band within `heardDb`. */
+    `byDelay`, or about none where that leaves less, every heard band within `heardDb`. */
 HeadBounds noWorseThan (const BandMiss& one, const BandMiss& other, double oneDelay, double otherDelay, double heardDb,
                         double byDb, double byDelay)
 {
     constexpr double free = std::numeric_limits<double>::infinity();
-    return { .levelDb = std::max (std::min (std::abs (one.levelDb), std::abs (other.levelDb)) - byDb, 0.0),
-             .shapeDb = std::min (one.shapeDb, other.shapeDb) - byDb,
-             .wideShapeDb = std::min (one.wideShapeDb, other.wideShapeDb) - byDb,
+    const auto atLeastAboutNone = [] (double bound) { return std::max (bound, aboutNoneAimedDb); };
+    return { .levelDb = atLeastAboutNone (std::min (std::abs (one.levelDb), std::abs (other.levelDb)) - byDb),
+             .shapeDb = atLeastAboutNone (std::min (one.shapeDb, other.shapeDb) - byDb),
+             .wideShapeDb = atLeastAboutNone (std::min (one.wideShapeDb, other.wideShapeDb) - byDb),
              .heardDb = heardDb - byDb,
-             .delay = std::max (std::min (oneDelay, otherDelay) - byDelay, 0.0),
+             .delay = std::max (std::min (oneDelay, otherDelay) - byDelay, aboutNoneAimedDelay),
              .above = free,
              .beyond = free };
+}
+
+/** `of`'s figures as the acceptance holds a head to them, better by `byDb` and `byDelay`: each raised to about none
+    past those margins where it reads less, so that what is asked of a head leaves it about none and no more. */
+EdgeFigures withRoom (EdgeFigures of, double byDb = 0, double byDelay = 0)
+{
+    of.miss.levelDb = std::max (std::abs (of.miss.levelDb), aboutNone + byDb);
+    of.miss.shapeDb = std::max (of.miss.shapeDb, aboutNone + byDb);
+    of.miss.wideShapeDb = std::max (of.miss.wideShapeDb, aboutNone + byDb);
+    of.delay = std::max (of.delay, aboutNone + byDelay);
+    return of;
+}
+
+/** `as` on an edge reading as the acceptance holds `head` to it: better by what a figure counts as kept to and the
+    delay by what it is reported to, twice where `head`'s latest band is another (keepsEdgesAsWell()), or about none. */
+EdgeFigures withRoomFor (const EdgeFigures& head, const EdgeFigures& as)
+{
+    return withRoom (as, keptTolerance, sameLatestBand (head, as) ? reportedTolerance : 2 * reportedTolerance);
+}
+
+Judged withRoom (Judged of)
+{
+    const auto roomed = withRoom (EdgeFigures { of.miss, of.delay });
+    of.miss = roomed.miss;
+    of.delay = roomed.delay;
+    return of;
 }
 } // namespace
 
@@ -299,6 +336,8 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
         return keepsAsWellAsEither (c, one, one, marginDb, 0) && keepsAsWellAsEither (c, other, other, marginDb, 0)
                && c.above <= aboveMost;
     };
+    const auto roomyTaken = withRoom (taken), roomyBand = withRoom (byBand);
+    const auto roomyFinerTaken = withRoom (finerTaken), roomyFinerBand = withRoom (finerBand);
 
     // Where the fold taken has a heard band past where the search aims it, it is held no further out than there, to
     // the rounding of the finer bins, and bins finer still, whose edges fall elsewhere, may read it a little further:
@@ -349,9 +388,9 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
         auto finer = onFiner (y);
         constexpr double free = std::numeric_limits<double>::infinity();
 
-        if (!keptOn (candidate, taken, byBand, heardBoundDb, fineHeld ? free : taken.above)
+        if (!keptOn (candidate, roomyTaken, roomyBand, heardBoundDb, fineHeld ? free : taken.above)
             || !(candidate.beyond <= taken.beyond)
-            || !keptOn (finer, finerTaken, finerBand, finerLineDb, fineHeld ? free : finerTaken.above))
+            || !keptOn (finer, roomyFinerTaken, roomyFinerBand, finerLineDb, fineHeld ? free : finerTaken.above))
             return std::nullopt;
 
         if (fineHeld
@@ -360,9 +399,11 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
 
         const auto [wholeEdges, share, asJudged] = asStored (y);
 
-        if (!keepsEdgesAndHeardAsWell ({ asJudged.miss, asJudged.delay }, { takenStored.miss, takenStored.delay })
-            || !keepsEdgesAndHeardAsWell (wholeEdges, takenWhole, keptTolerance, reportedTolerance)
-            || !keepsEdgesAndHeardAsWell (share, takenShare, keptTolerance, reportedTolerance)
+        if (!keepsEdgesAndHeardAsWell ({ asJudged.miss, asJudged.delay },
+                                       withRoom ({ takenStored.miss, takenStored.delay }))
+            || !keepsEdgesAndHeardAsWell (wholeEdges, withRoomFor (wholeEdges, takenWhole), keptTolerance,
+                                          reportedTolerance)
+            || !keepsEdgesAndHeardAsWell (share, withRoomFor (share, takenShare), keptTolerance, reportedTolerance)
             || !(fineHeld ? asJudged.above <= heldAbove->asStored : asJudged.above < takenStored.above)
             || !(asJudged.beyond <= takenStored.beyond) || !(asJudged.peak <= takenStored.peak))
             return std::nullopt;
