@@ -1988,6 +1988,29 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedInR
     });
 }
 
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheLadderComesLessThanAKeptFigureLate)
+{
+    // Tilted cabinets cut to 300 samples from 120 and 120.05 kHz at 48 kHz, and a few taps from 175.767 kHz there: the
+    // ladder's fold came 9.2e-6 and 9.7e-6 samples later than the band fold on its own bins, under what a figure counts
+    // as kept to, and was taken untimed; these bins read it 1.1e-5 to 1.2e-5 samples later than the fold before the top
+    // bands were corrected. Timed wherever it comes later than the band fold by more than the rounding of the solve,
+    // each keeps that fold's level, shapes and delay to within that rounding.
+    constexpr double roundedDb = 1.0e-6, roundedDelay = 1.0e-6;
+    expectHeldFigures (
+        { { { "a tilted cabinet", tiltedCabinet, 300, 120000, 48000 },
+            0.001534113,
+            0.0240635385,
+            0.0286716678,
+            0.106211505 },
+          { { "a tilted cabinet", tiltedCabinet, 300, 120050, 48000 },
+            0.00152670694,
+            0.0241281607,
+            0.028753764,
+            0.10568622 },
+          { { "a few taps", fewTaps, 0, 175767, 48000 }, 0.0671764274, 0.061609208, 0.190043437, 0.0141537299 } },
+        roundedDb, roundedDelay);
+}
+
 TEST (ResampleResponse, KeepsTheShapesOfTheFoldTakenWhereTheSearchOverEverySampleSeeksOnlyItsTiming)
 {
     // A few taps cut to 300 samples from 108 and 118 kHz at 44.1 kHz, 123 and 113 samples, reach the search over every

@@ -69,6 +69,30 @@ Judged RowFold::timingSearch (Judged taken)
     return turnedBack (std::move (taken));
 }
 
+/** The timing search looks only at a fold later than the band fold by more than a figure counts as kept to, and the
+    delay of a fold on these bins is that far from its reading on finer ones: a tilted cabinet cut to 300 samples from
+    120 and 120.05 kHz at 48 kHz and a few taps from 175.77 kHz there came 9.2e-6 to 9.7e-6 samples later than the
+    band fold here and 1.1e-5 to 1.2e-5 later than the fold before the top bands were corrected on bins eight times
+    finer. Where the steps after the ladder keep its fold `taken` as it is, later than the band fold by more than the
+    rounding of the solve but no more than that, the ladder runs again with its timing held, and that fold is taken
+    where it comes earlier, keeps every other figure and the peak as well as `taken` or the band fold to within that
+    rounding, and puts no more above the Nyquist than `taken`. The steps after the ladder are not run again from it:
+    with the timing search itself gated at the rounding, they came to other folds on 187 rows of the 4,008 we measure
+    the fold on, some of them a tenth heavier above the Nyquist or moved by 2 dB in a twenty-fourth of an octave. */
+std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
+{
+    if (!(taken.delay > byBand.delay + laterThanTheBandFold) || taken.delay > byBand.delay + keptTolerance)
+        return std::nullopt;
+
+    auto timed = ladderFold (&taken, delayTolerance);
+
+    if (timed.delay < taken.delay && keepsAsWellAsEither (timed, taken, byBand, heardBoundDb, heldToleranceDb)
+        && timed.above <= taken.above)
+        return timed;
+
+    return std::nullopt;
+}
+
 /** The held bands keep their energy, not their phase, and the correction that brings the top bands to the response's
     magnitude may turn every band below it later alike, as a delay: few taps from 86-176 kHz at 44.1 and 48 kHz, whole,
     cut or with a leading zero, came 1.2e-4 to 2.3e-4 samples later than the band fold in each band from 80 Hz to
