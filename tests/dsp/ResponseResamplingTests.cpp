@@ -2346,6 +2346,26 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     }
 }
 
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsHoldItsTiming)
+{
+    // Long very dark cabinets that start with a zero sample, from 192 and 191.99 kHz at 44.1 kHz, are longer than the
+    // fold's own bins, which time its start alone: there the ladder's fold came no later than the band fold, and these
+    // bins read it 1.2e-4 samples later than the fold before the top bands were corrected. Turned back to the band
+    // fold as it is stored, each holds that fold's delay, and its level and shapes to what a figure counts as kept to.
+    constexpr double keptDb = 1.0e-5;
+    expectHeldFigures ({ { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 192000, 44100 },
+                           0.0102509197,
+                           0.072580953,
+                           0.109942163,
+                           0.00695392101 },
+                         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 191990, 44100 },
+                           0.010250201,
+                           0.0725805835,
+                           0.109943786,
+                           0.00702479676 } },
+                       keptDb);
+}
+
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)
 {
     // The correction that brings the top bands of a few taps from 140 and 145 kHz at 44.1 kHz within the margin holds

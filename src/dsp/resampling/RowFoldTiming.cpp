@@ -30,19 +30,20 @@ namespace dsp1d::ResponseFold
  */
 Judged RowFold::timingSearch (Judged taken)
 {
-    if (!(taken.delay > byBand.delay + keptTolerance))
-        return taken;
-
-    // A fold that still comes later than the band fold may yet be turned back to it, where the response is longer than
-    // the correction: a shorter one's timing is the short-response search's.
+    // A fold that still comes later than the band fold, on these bins or stored on the finer ones, may yet be turned
+    // back to it, where the response is longer than the correction: a shorter one's timing is the short-response
+    // search's.
     const auto turnedBack = [this] (Judged fold)
     {
-        if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected)
+        if ((fold.delay > byBand.delay + keptTolerance || laterAsStored (fold)) && judged - 1 > numCorrected)
             if (auto turned = turnedBackToTheBandFold (fold))
                 return std::move (*turned);
 
         return fold;
     };
+
+    if (!(taken.delay > byBand.delay + keptTolerance))
+        return turnedBack (std::move (taken));
     std::vector<std::pair<double, Judged>> refused;
 
     for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
@@ -67,6 +68,17 @@ Judged RowFold::timingSearch (Judged taken)
         return turnedBack (std::move (*timed));
 
     return turnedBack (std::move (taken));
+}
+
+/** A response longer than these bins is timed on its start alone, and the bins eight times finer hold more of it: a
+    long very dark cabinet that starts with a zero sample, from 192 kHz at 44.1 kHz, is timed on these 6.7e-9 samples
+    earlier than the band fold, and stored on those 1.1e-4 samples later than it. Such a fold is turned back to it as
+    a fold late on these bins is (turnedBackToTheBandFold()), where stored it comes later than the band fold so by
+    more than a figure counts as kept to. */
+bool RowFold::laterAsStored (const Judged& fold) const
+{
+    auto& on = finerTransform();
+    return storedDelay (on.judge, on.fft, fold.y, storedRatio()) > storedBandDelay() + keptTolerance;
 }
 
 /** The timing search looks only at a fold later than the band fold by more than a figure counts as kept to, and the
