@@ -2321,8 +2321,11 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // from the ladder's first fold, every figure kept, it reads lighter. Long very dark ones from 39.99 and 40.01 kHz
     // and from 22.05 and 22.06 kHz at 192 kHz, and a few taps from 32.803 kHz at 44.1 kHz, read 6.5e-6 to 6.1e-4
     // heavier so held, and lighter only further past it: a few steps of the way fixed in advance reached some of these
-    // rows and not their neighbours. Each row's figure is what that earlier fold put above the Nyquist, as these
-    // figures measure it, rounded up in its ninth figure.
+    // rows and not their neighbours. A long tilted cabinet from 32 kHz at 48 kHz and a few taps from 44.1 and
+    // 44.11 kHz at 96 kHz so held, and every fold on that way, peak higher than the ladder's first fold by a millionth
+    // of it or less; held to its peak exactly they were refused, and read 1.2e-6 to 9.3e-5 heavier there than the
+    // earlier fold. Each row's figure is what that earlier fold put above the Nyquist, as these figures measure it,
+    // rounded up in its ninth figure.
     const ResponseAndFigure cases[] {
         { { "a dark cabinet", afterAZero<darkCabinet>, 0, 37000, 44100 }, 93.2381800 },
         { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 37000, 44100 }, 1981.92336 },
@@ -2332,6 +2335,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 192000 }, 94.0964271 },
         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22060, 192000 }, 93.9638168 },
         { { "a few taps", afterAZero<fewTaps>, 0, 32803, 44100 }, 4180.83510 },
+        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32000, 48000 }, 300.419257 },
+        { { "a few taps", afterAZero<fewTaps>, 0, 44100, 96000 }, 5189.74901 },
+        { { "a few taps", afterAZero<fewTaps>, 0, 44110, 96000 }, 5174.44602 },
     };
 
     for (const auto& [response, earlierAbove] : cases)
