@@ -88,9 +88,11 @@ bool RowFold::laterAsStored (const Judged& fold) const
     finer. Where the steps after the ladder keep its fold `taken` as it is, later than the band fold by more than the
     rounding of the solve but no more than that, the ladder runs again with its timing held, and that fold is taken
     where it comes earlier, keeps every other figure and the peak as well as `taken` or the band fold to within that
-    rounding, and puts no more above the Nyquist than `taken`. The steps after the ladder are not run again from it:
-    with the timing search itself gated at the rounding, they came to other folds on 187 rows of the 4,008 we measure
-    the fold on, some of them a tenth heavier above the Nyquist or moved by 2 dB in a twenty-fourth of an octave. */
+    rounding, puts no more above the Nyquist than `taken` and keeps the fine structure no worse than it: without
+    that, a few taps from 69.5 kHz at 44.1 kHz so timed moved a twenty-fourth of an octave 0.07 dB further. The steps
+    after the ladder are not run again from it: with the timing search itself started at the rounding, they came to
+    other folds of many responses, a steep cabinet cut to 300 samples from 38.8 kHz at 48 kHz a tenth heavier above
+    the Nyquist, a smooth one cut so from 29.9 kHz moved by 1.7 dB in a twenty-fourth of an octave. */
 std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
 {
     if (!(taken.delay > byBand.delay + laterThanTheBandFold) || taken.delay > byBand.delay + keptTolerance)
@@ -98,11 +100,18 @@ std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
 
     auto timed = ladderFold (&taken, delayTolerance);
 
-    if (timed.delay < taken.delay && keepsAsWellAsEither (timed, taken, byBand, heardBoundDb, heldToleranceDb)
-        && timed.above <= taken.above)
-        return timed;
+    if (!(timed.delay < taken.delay && keepsAsWellAsEither (timed, taken, byBand, heardBoundDb, heldToleranceDb)
+          && timed.above <= taken.above))
+        return std::nullopt;
 
-    return std::nullopt;
+    const auto fineOf = [this] (const Judged& fold)
+    { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
+    const auto ofTimed = fineOf (timed), ofTaken = fineOf (taken);
+
+    if (!(ofTimed.magnitudeDb <= ofTaken.magnitudeDb && ofTimed.delay <= ofTaken.delay))
+        return std::nullopt;
+
+    return timed;
 }
 
 /** The held bands keep their energy, not their phase, and the correction that brings the top bands to the response's
