@@ -32,7 +32,8 @@
 //    band fold's energy there as they put the ladder's fold past it, taken where it keeps every figure and misses no
 //    heard band further than the ladder's first fold or the band fold (ladderHeldByShare()); where they keep it later
 //    than the band fold by less than the timing search looks at, the ladder's fold with its timing held may come in
-//    its place first (timedByAHair()).
+//    its place first (timedByAHair()), and where only a finer transform reads it later, the least correction that
+//    turns it back (turnedBackAsStored()).
 // 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
 //    comes later than the band fold, the ladder runs again with the delay of the latest bands held too; where holding
 //    it so costs energy above the Nyquist, a pressed fold that holds it over twice the correction's span may cost none
@@ -592,6 +593,9 @@ Judged RowFold::stepped()
     if (fold.y == ladder.y)
     {
         if (auto onTime = timedByAHair (fold))
+            return std::move (*onTime);
+
+        if (auto onTime = turnedBackAsStored (fold))
             return std::move (*onTime);
 
         if (auto byShare = ladderHeldByShare (fold))

@@ -120,7 +120,7 @@ public:
                        const std::vector<std::pair<int, double>>& heldSamples = {});
     std::optional<Judged> ladderHeldByShare (const Judged& taken);
     Judged timingSearch (Judged taken);
-    bool laterAsStored (const Judged& fold) const;
+    std::optional<Judged> turnedBackAsStored (const Judged& fold) const;
     std::optional<Judged> timedByAHair (const Judged& taken);
     std::optional<Judged> timedThroughTheSteps (const Judged& taken);
     std::optional<Judged> timedOverTwiceTheSpan (const Judged& taken);

@@ -30,20 +30,19 @@ namespace dsp1d::ResponseFold
  */
 Judged RowFold::timingSearch (Judged taken)
 {
-    // A fold that still comes later than the band fold, on these bins or stored on the finer ones, may yet be turned
-    // back to it, where the response is longer than the correction: a shorter one's timing is the short-response
-    // search's.
+    if (!(taken.delay > byBand.delay + keptTolerance))
+        return taken;
+
+    // A fold that still comes later than the band fold may yet be turned back to it, where the response is longer than
+    // the correction: a shorter one's timing is the short-response search's.
     const auto turnedBack = [this] (Judged fold)
     {
-        if ((fold.delay > byBand.delay + keptTolerance || laterAsStored (fold)) && judged - 1 > numCorrected)
+        if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected)
             if (auto turned = turnedBackToTheBandFold (fold))
                 return std::move (*turned);
 
         return fold;
     };
-
-    if (!(taken.delay > byBand.delay + keptTolerance))
-        return turnedBack (std::move (taken));
     std::vector<std::pair<double, Judged>> refused;
 
     for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
@@ -74,11 +73,20 @@ Judged RowFold::timingSearch (Judged taken)
     long very dark cabinet that starts with a zero sample, from 192 kHz at 44.1 kHz, is timed on these 6.7e-9 samples
     earlier than the band fold, and stored on those 1.1e-4 samples later than it. Such a fold is turned back to it as
     a fold late on these bins is (turnedBackToTheBandFold()), where stored it comes later than the band fold so by
-    more than a figure counts as kept to. */
-bool RowFold::laterAsStored (const Judged& fold) const
+    more than a figure counts as kept to, and where the steps after the ladder keep its fold as it is: turned back
+    in the timing search, the steps after it came from a long tilted cabinet cut to 1,001 samples from 30.5 kHz at
+    48 kHz, after a zero sample, to a fold whose level and shape lay 2e-7 and 1.1e-6 dB past the band fold's. */
+std::optional<Judged> RowFold::turnedBackAsStored (const Judged& fold) const
 {
+    if (judged - 1 <= numCorrected)
+        return std::nullopt;
+
     auto& on = finerTransform();
-    return storedDelay (on.judge, on.fft, fold.y, storedRatio()) > storedBandDelay() + keptTolerance;
+
+    if (!(storedDelay (on.judge, on.fft, fold.y, storedRatio()) > storedBandDelay() + keptTolerance))
+        return std::nullopt;
+
+    return turnedBackToTheBandFold (fold);
 }
 
 /** The timing search looks only at a fold later than the band fold by more than a figure counts as kept to, and the
