@@ -1990,25 +1990,23 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedInR
 
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheLadderComesLessThanAKeptFigureLate)
 {
-    // Tilted cabinets cut to 300 samples from 120 and 120.05 kHz at 48 kHz, and a few taps from 175.767 kHz there: the
-    // ladder's fold came 9.2e-6 and 9.7e-6 samples later than the band fold on its own bins, under what a figure counts
-    // as kept to, and was taken untimed; these bins read it 1.1e-5 to 1.2e-5 samples later than the fold before the top
-    // bands were corrected. Timed wherever it comes later than the band fold by more than the rounding of the solve,
-    // each keeps that fold's level, shapes and delay to within that rounding.
+    // Tilted cabinets cut to 300 samples from 120 and 120.05 kHz at 48 kHz: the ladder's fold came 9.2e-6 samples
+    // later than the band fold on its own bins, under what a figure counts as kept to, and was taken untimed; these
+    // bins read it 1.1e-5 to 1.2e-5 samples later than the fold before the top bands were corrected. Timed wherever it
+    // comes later than the band fold by more than the rounding of the solve, each keeps that fold's level, shapes and
+    // delay to within that rounding.
     constexpr double roundedDb = 1.0e-6, roundedDelay = 1.0e-6;
-    expectHeldFigures (
-        { { { "a tilted cabinet", tiltedCabinet, 300, 120000, 48000 },
-            0.001534113,
-            0.0240635385,
-            0.0286716678,
-            0.106211505 },
-          { { "a tilted cabinet", tiltedCabinet, 300, 120050, 48000 },
-            0.00152670694,
-            0.0241281607,
-            0.028753764,
-            0.10568622 },
-          { { "a few taps", fewTaps, 0, 175767, 48000 }, 0.0671764274, 0.061609208, 0.190043437, 0.0141537299 } },
-        roundedDb, roundedDelay);
+    expectHeldFigures ({ { { "a tilted cabinet", tiltedCabinet, 300, 120000, 48000 },
+                           0.001534113,
+                           0.0240635385,
+                           0.0286716678,
+                           0.106211505 },
+                         { { "a tilted cabinet", tiltedCabinet, 300, 120050, 48000 },
+                           0.00152670694,
+                           0.0241281607,
+                           0.028753764,
+                           0.10568622 } },
+                       roundedDb, roundedDelay);
 }
 
 TEST (ResampleResponse, KeepsTheShapesOfTheFoldTakenWhereTheSearchOverEverySampleSeeksOnlyItsTiming)
@@ -2356,20 +2354,24 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
 {
     // Long very dark cabinets that start with a zero sample, from 192 and 191.99 kHz at 44.1 kHz, are longer than the
     // fold's own bins, which time its start alone: there the ladder's fold came no later than the band fold, and these
-    // bins read it 1.2e-4 samples later than the fold before the top bands were corrected. Turned back to the band
-    // fold as it is stored, each holds that fold's delay, and its level and shapes to what a figure counts as kept to.
+    // bins read it 1.2e-4 samples later than the fold before the top bands were corrected. A few taps from 175.767 kHz
+    // at 48 kHz came 9.7e-6 samples later than the band fold on its own bins and 1e-5 later than that fold on these.
+    // Turned back to the band fold as it is stored, each holds that fold's delay, and its level and shapes to what a
+    // figure counts as kept to.
     constexpr double keptDb = 1.0e-5;
-    expectHeldFigures ({ { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 192000, 44100 },
-                           0.0102509197,
-                           0.072580953,
-                           0.109942163,
-                           0.00695392101 },
-                         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 191990, 44100 },
-                           0.010250201,
-                           0.0725805835,
-                           0.109943786,
-                           0.00702479676 } },
-                       keptDb);
+    expectHeldFigures (
+        { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 192000, 44100 },
+            0.0102509197,
+            0.072580953,
+            0.109942163,
+            0.00695392101 },
+          { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 191990, 44100 },
+            0.010250201,
+            0.0725805835,
+            0.109943786,
+            0.00702479676 },
+          { { "a few taps", fewTaps, 0, 175767, 48000 }, 0.0671764274, 0.061609208, 0.190043437, 0.0141537299 } },
+        keptDb);
 }
 
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)
