@@ -123,18 +123,30 @@ std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
     if (!(taken.delay > byBand.delay + laterThanTheBandFold) || taken.delay > byBand.delay + keptTolerance)
         return std::nullopt;
 
+    // Where its fold is refused, the run goes on from `taken` as it was: a pressed fold the ladder refused on the way
+    // to it (RowFold::pressed()) is none the run parts from the first on. Left marked so, a smooth cabinet that starts
+    // with a zero sample, from 22.05 kHz at 96 kHz, had its held run judged against the first run's figures and kept
+    // that run's fold, 0.185 samples off in phase in a twenty-fourth of an octave at 8.8 kHz where the held fold keeps
+    // 0.032 and the band fold 0.032.
+    const bool heldBefore = heldTheFitted, refusedBefore = refusedTheUnheld;
+    const auto refused = [&]
+    {
+        heldTheFitted = heldBefore;
+        refusedTheUnheld = refusedBefore;
+        return std::optional<Judged> {};
+    };
     auto timed = ladderFold (&taken, delayTolerance);
 
     if (!(timed.delay < taken.delay && keepsAsWellAsEither (timed, taken, byBand, heardBoundDb, heldToleranceDb)
           && timed.above <= taken.above))
-        return std::nullopt;
+        return refused();
 
     const auto fineOf = [this] (const Judged& fold)
     { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
     const auto ofTimed = fineOf (timed), ofTaken = fineOf (taken);
 
     if (!(ofTimed.magnitudeDb <= ofTaken.magnitudeDb && ofTimed.delay <= ofTaken.delay))
-        return std::nullopt;
+        return refused();
 
     return timed;
 }
