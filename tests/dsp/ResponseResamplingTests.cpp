@@ -3237,8 +3237,10 @@ namespace
 // structure, the freely pressed fold stayed too, though the fold it would replace kept it: cabinets that start
 // with a zero sample, a dark one from 38.6 kHz at 96 kHz 3.8 dB off, a bright one from 25 kHz at 48 kHz 1.6 dB and
 // a sample off in phase, a few taps from 27 kHz at 88.2 kHz 2.2 dB and half a sample, from 37 kHz at 176.4 kHz
-// 0.6 samples. Each row keeps the band fold's fine figures within what no one hears, a tenth of a dB and a
-// twentieth of a sample, every heard band within 1 dB.
+// 0.6 samples. A smooth cabinet that starts with a zero sample, from 22.05 and 22.06 kHz at 96 kHz, kept the fold
+// before its held run, 0.19 samples off in phase at 8.8 kHz, where a fold the ladder refused on its way to one
+// that was refused too marked that run as parted from the first. Each row keeps the band fold's fine figures
+// within what no one hears, a tenth of a dB and a twentieth of a sample, every heard band within 1 dB.
 const ResponseCase pressedInTheLowerPartOfTheTopBands[] {
     { "a tilted cabinet", tiltedCabinet, 0, 29000, 48000 },
     { "a steep cabinet", steepCabinet, 0, 32000, 88200 },
@@ -3256,7 +3258,9 @@ const ResponseCase pressedInTheLowerPartOfTheTopBands[] {
     { "a bright cabinet", afterAZero<startingAtItsPeak>, 0, 25010, 48000 },
     { "a few taps", afterAZero<fewTaps>, 0, 27000, 88200 },
     { "a few taps", afterAZero<fewTaps>, 0, 27010, 88200 },
-    { "a few taps", afterAZero<fewTaps>, 0, 37000, 176400 }
+    { "a few taps", afterAZero<fewTaps>, 0, 37000, 176400 },
+    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 22050, 96000 },
+    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 22060, 96000 }
 };
 
 class ResampleResponseWhereTheTopBandsArePressed : public testing::TestWithParam<int>
