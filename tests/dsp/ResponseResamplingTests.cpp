@@ -1988,6 +1988,27 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedInR
     });
 }
 
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheLadderComesLessThanAKeptFigureLate)
+{
+    // Tilted cabinets cut to 300 samples from 120 and 120.05 kHz at 48 kHz: the ladder's fold came 9.2e-6 samples
+    // later than the band fold on its own bins, under what a figure counts as kept to, and was taken untimed; these
+    // bins read it 1.1e-5 to 1.2e-5 samples later than the fold before the top bands were corrected. Timed wherever it
+    // comes later than the band fold by more than the rounding of the solve, each keeps that fold's level, shapes and
+    // delay to within that rounding.
+    constexpr double roundedDb = 1.0e-6, roundedDelay = 1.0e-6;
+    expectHeldFigures ({ { { "a tilted cabinet", tiltedCabinet, 300, 120000, 48000 },
+                           0.001534113,
+                           0.0240635385,
+                           0.0286716678,
+                           0.106211505 },
+                         { { "a tilted cabinet", tiltedCabinet, 300, 120050, 48000 },
+                           0.00152670694,
+                           0.0241281607,
+                           0.028753764,
+                           0.10568622 } },
+                       roundedDb, roundedDelay);
+}
+
 TEST (ResampleResponse, KeepsTheShapesOfTheFoldTakenWhereTheSearchOverEverySampleSeeksOnlyItsTiming)
 {
     // A few taps cut to 300 samples from 108 and 118 kHz at 44.1 kHz, 123 and 113 samples, reach the search over every
@@ -2298,8 +2319,11 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // from the ladder's first fold, every figure kept, it reads lighter. Long very dark ones from 39.99 and 40.01 kHz
     // and from 22.05 and 22.06 kHz at 192 kHz, and a few taps from 32.803 kHz at 44.1 kHz, read 6.5e-6 to 6.1e-4
     // heavier so held, and lighter only further past it: a few steps of the way fixed in advance reached some of these
-    // rows and not their neighbours. Each row's figure is what that earlier fold put above the Nyquist, as these
-    // figures measure it, rounded up in its ninth figure.
+    // rows and not their neighbours. A long tilted cabinet from 32 kHz at 48 kHz and a few taps from 44.1 and
+    // 44.11 kHz at 96 kHz so held, and every fold on that way, peak higher than the ladder's first fold by a millionth
+    // of it or less; held to its peak exactly they were refused, and read 1.2e-6 to 9.3e-5 heavier there than the
+    // earlier fold. Each row's figure is what that earlier fold put above the Nyquist, as these figures measure it,
+    // rounded up in its ninth figure.
     const ResponseAndFigure cases[] {
         { { "a dark cabinet", afterAZero<darkCabinet>, 0, 37000, 44100 }, 93.2381800 },
         { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 37000, 44100 }, 1981.92336 },
@@ -2309,6 +2333,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 192000 }, 94.0964271 },
         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22060, 192000 }, 93.9638168 },
         { { "a few taps", afterAZero<fewTaps>, 0, 32803, 44100 }, 4180.83510 },
+        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32000, 48000 }, 300.419257 },
+        { { "a few taps", afterAZero<fewTaps>, 0, 44100, 96000 }, 5189.74901 },
+        { { "a few taps", afterAZero<fewTaps>, 0, 44110, 96000 }, 5174.44602 },
     };
 
     for (const auto& [response, earlierAbove] : cases)
@@ -2321,6 +2348,30 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         EXPECT_LT (f.heardDb, 1.0) << where;
         EXPECT_LE (f.aboveNyquist, earlierAbove) << where;
     }
+}
+
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsHoldItsTiming)
+{
+    // Long very dark cabinets that start with a zero sample, from 192 and 191.99 kHz at 44.1 kHz, are longer than the
+    // fold's own bins, which time its start alone: there the ladder's fold came no later than the band fold, and these
+    // bins read it 1.2e-4 samples later than the fold before the top bands were corrected. A few taps from 175.767 kHz
+    // at 48 kHz came 9.7e-6 samples later than the band fold on its own bins and 1e-5 later than that fold on these.
+    // Turned back to the band fold as it is stored, each holds that fold's delay, and its level and shapes to what a
+    // figure counts as kept to.
+    constexpr double keptDb = 1.0e-5;
+    expectHeldFigures (
+        { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 192000, 44100 },
+            0.0102509197,
+            0.072580953,
+            0.109942163,
+            0.00695392101 },
+          { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 191990, 44100 },
+            0.010250201,
+            0.0725805835,
+            0.109943786,
+            0.00702479676 },
+          { { "a few taps", fewTaps, 0, 175767, 48000 }, 0.0671764274, 0.061609208, 0.190043437, 0.0141537299 } },
+        keptDb);
 }
 
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)
@@ -3189,8 +3240,10 @@ namespace
 // structure, the freely pressed fold stayed too, though the fold it would replace kept it: cabinets that start
 // with a zero sample, a dark one from 38.6 kHz at 96 kHz 3.8 dB off, a bright one from 25 kHz at 48 kHz 1.6 dB and
 // a sample off in phase, a few taps from 27 kHz at 88.2 kHz 2.2 dB and half a sample, from 37 kHz at 176.4 kHz
-// 0.6 samples. Each row keeps the band fold's fine figures within what no one hears, a tenth of a dB and a
-// twentieth of a sample, every heard band within 1 dB.
+// 0.6 samples. A smooth cabinet that starts with a zero sample, from 22.05 and 22.06 kHz at 96 kHz, kept the fold
+// before its held run, 0.19 samples off in phase at 8.8 kHz, where a fold the ladder refused on its way to one
+// that was refused too marked that run as parted from the first. Each row keeps the band fold's fine figures
+// within what no one hears, a tenth of a dB and a twentieth of a sample, every heard band within 1 dB.
 const ResponseCase pressedInTheLowerPartOfTheTopBands[] {
     { "a tilted cabinet", tiltedCabinet, 0, 29000, 48000 },
     { "a steep cabinet", steepCabinet, 0, 32000, 88200 },
@@ -3208,7 +3261,9 @@ const ResponseCase pressedInTheLowerPartOfTheTopBands[] {
     { "a bright cabinet", afterAZero<startingAtItsPeak>, 0, 25010, 48000 },
     { "a few taps", afterAZero<fewTaps>, 0, 27000, 88200 },
     { "a few taps", afterAZero<fewTaps>, 0, 27010, 88200 },
-    { "a few taps", afterAZero<fewTaps>, 0, 37000, 176400 }
+    { "a few taps", afterAZero<fewTaps>, 0, 37000, 176400 },
+    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 22050, 96000 },
+    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 22060, 96000 }
 };
 
 class ResampleResponseWhereTheTopBandsArePressed : public testing::TestWithParam<int>

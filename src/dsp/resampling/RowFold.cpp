@@ -30,7 +30,10 @@
 //    counted by its share, not whole, or on a finer transform, the ladder runs once more holding that energy so
 //    counted, its fold, or the fold on the way to it or a little past it that both readings put as far inside the
 //    band fold's energy there as they put the ladder's fold past it, taken where it keeps every figure and misses no
-//    heard band further than the ladder's first fold or the band fold (ladderHeldByShare()).
+//    heard band further than the ladder's first fold or the band fold (ladderHeldByShare()); where they keep it later
+//    than the band fold by less than the timing search looks at, the ladder's fold with its timing held may come in
+//    its place first (timedByAHair()), and where only a finer transform reads it later, the least correction that
+//    turns it back (turnedBackAsStored()).
 // 3. The timing search (timingSearch()): the held bands keep their energy and not their phase, so where the fold taken
 //    comes later than the band fold, the ladder runs again with the delay of the latest bands held too; where holding
 //    it so costs energy above the Nyquist, a pressed fold that holds it over twice the correction's span may cost none
@@ -648,8 +651,16 @@ Judged RowFold::stepped()
         return std::move (*onTime);
 
     if (fold.y == ladder.y)
+    {
+        if (auto onTime = timedByAHair (fold))
+            return std::move (*onTime);
+
+        if (auto onTime = turnedBackAsStored (fold))
+            return std::move (*onTime);
+
         if (auto byShare = ladderHeldByShare (fold))
             return std::move (*byShare);
+    }
 
     return fold;
 }

@@ -414,8 +414,11 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
     energy so counted: a very dark cabinet from 38.6 kHz at 192 kHz that starts with a zero sample read lighter there
     than the band fold on these bins, and 4.5e-4 heavier on bins eight times finer. Its fold, where it keeps every
     figure, that energy too, and every other figure as well as `taken` or the band fold, its peak within the higher of
-    theirs, and no heard band missed by more than either misses it, in magnitude and phase together, but for a
-    thousandth of its energy: so held, a dark cabinet from 39 kHz at 48 kHz came half as heavy above, its bands within
+    theirs to within the rounding of the solve (held to it exactly, a long tilted cabinet and a few taps that start
+    with a zero sample, from 32 kHz at 48 kHz and 44.1 kHz at 96 kHz, were refused for a peak raised by 4.6e-10 and
+    2.4e-9 of itself, and kept 9.3e-5 and 1.2e-6 heavier there than the fold before the top bands were corrected),
+    and no heard band missed by more than either misses it, in magnitude and phase together, but for a thousandth of
+    its energy: so held, a dark cabinet from 39 kHz at 48 kHz came half as heavy above, its bands within
     the margin, but missed its 16 and 18 kHz bands by a third of their energy. Where the fold so held misses a band
     so, or keeps another figure worse, or where these bins so counted read `taken` no heavier than the band fold but a
     finer transform reads it heavier, or where the fold so held is taken but the finer transform reads it heavier, the
@@ -455,7 +458,7 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
                          .delay = taken.delay,
                          .above = taken.above,
                          .beyond = taken.beyond,
-                         .peak = std::max (taken.peak, byBand.peak) };
+                         .peak = std::max (taken.peak, byBand.peak) * (1 + heldToleranceShare) };
     const auto ofTaken = heardErrors (taken.y), ofBand = heardErrors (band);
     const auto keeps = [&] (const Judged& fold)
     {

@@ -35,6 +35,10 @@ struct FoldBands;
 constexpr double heldToleranceDb = 1.0e-6, heldToleranceShare = 1.0e-6, delayTolerance = 1.0e-3;
 constexpr double heavierBeyondShare = 2;
 
+// A fold comes later than the band fold where its delay lies past the band fold's by more than this, in samples: the
+// rounding of the solve (timedByAHair()).
+constexpr double laterThanTheBandFold = 1.0e-6;
+
 // Where the fold taken still puts more above the Nyquist than the band fold, but no more than this share of it, the
 // last pass may press the top bands to this margin instead, nearer the line than the usual one, but only where that
 // brings the energy there down to the band fold's. Pressing to it takes off less than a percent of that energy, so
@@ -121,6 +125,8 @@ public:
                        const std::vector<std::pair<int, double>>& heldSamples = {});
     std::optional<Judged> ladderHeldByShare (const Judged& taken);
     Judged timingSearch (Judged taken);
+    std::optional<Judged> turnedBackAsStored (const Judged& fold) const;
+    std::optional<Judged> timedByAHair (const Judged& taken);
     std::optional<Judged> timedThroughTheSteps (const Judged& taken);
     std::optional<Judged> timedOverTwiceTheSpan (const Judged& taken);
     std::optional<Judged> timedUnderThePeak (const Judged& taken,

@@ -80,6 +80,77 @@ Judged RowFold::timingSearch (Judged taken)
     return turnedBack (std::move (taken));
 }
 
+/** A response longer than these bins is timed on its start alone, and the bins eight times finer hold more of it: a
+    long very dark cabinet that starts with a zero sample, from 192 kHz at 44.1 kHz, is timed on these 6.7e-9 samples
+    earlier than the band fold, and stored on those 1.1e-4 samples later than it. Such a fold is turned back to it as
+    a fold late on these bins is (turnedBackToTheBandFold()), where stored it comes later than the band fold so by
+    more than a figure counts as kept to, and where the steps after the ladder keep its fold as it is: turned back
+    in the timing search, the steps after it came from a long tilted cabinet cut to 1,001 samples from 30.5 kHz at
+    48 kHz, after a zero sample, to a fold whose level and shape lay 2e-7 and 1.1e-6 dB past the band fold's. A short
+    response may read so too: a few taps from 175.767 kHz at 48 kHz came 9.7e-6 samples later than the band fold here,
+    and 1e-5 later than the fold before the top bands were corrected on the finer bins, where its fold timed by a hair
+    (timedByAHair()) moves its fine structure further. */
+std::optional<Judged> RowFold::turnedBackAsStored (const Judged& fold) const
+{
+    if (judged - 1 <= numCorrected)
+        return std::nullopt;
+
+    auto& on = finerTransform();
+
+    if (!(storedDelay (on.judge, on.fft, fold.y, storedRatio()) > storedBandDelay() + keptTolerance))
+        return std::nullopt;
+
+    return turnedBackToTheBandFold (fold);
+}
+
+/** The timing search looks only at a fold later than the band fold by more than a figure counts as kept to, and the
+    delay of a fold on these bins is that far from its reading on finer ones: a tilted cabinet cut to 300 samples from
+    120 and 120.05 kHz at 48 kHz came 9.2e-6 samples later than the band fold here and 1.1e-5 to 1.2e-5 later than the
+    fold before the top bands were corrected on bins eight times finer. Where the steps after the ladder keep its fold
+    `taken` as it is, later than the band fold by more than the rounding of the solve but no more than that, the ladder
+    runs again with its timing held, and that fold is taken where it comes earlier, keeps every other figure as well as
+    `taken` or the band fold to within that rounding and its peak no higher than `taken`'s, puts no more above the
+    Nyquist than `taken` and keeps the fine structure no worse than it: without that, a few taps from 69.5 kHz at 44.1
+    kHz so timed moved a twenty-fourth of an octave 0.07 dB further. Its delay is held on these bins alone: a long very
+    dark cabinet from 38 kHz at 96 kHz, 1.7e-6 samples late here, so timed comes 4.1e-6 later on the finer bins, yet no
+    later there than the fold before the top bands were corrected, with a tenth more above its highest heard band, and
+    its twenty-fourth of an octave at 14.9 kHz within 0.03 dB of the response's instead of 0.32 dB. The steps after the
+    ladder are not run again from it: with the timing search itself started at the rounding, they came to other folds of
+    many responses, a steep cabinet cut to 300 samples from 38.8 kHz at 48 kHz a tenth heavier above the Nyquist, a
+    smooth one cut so from 29.9 kHz moved by 1.7 dB in a twenty-fourth of an octave. */
+std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
+{
+    if (!(taken.delay > byBand.delay + laterThanTheBandFold) || taken.delay > byBand.delay + keptTolerance)
+        return std::nullopt;
+
+    // Where its fold is refused, the run goes on from `taken` as it was: a pressed fold the ladder refused on the way
+    // to it (RowFold::pressed()) is none the run parts from the first on. Left marked so, a smooth cabinet that starts
+    // with a zero sample, from 22.05 kHz at 96 kHz, had its held run judged against the first run's figures and kept
+    // that run's fold, 0.185 samples off in phase in a twenty-fourth of an octave at 8.8 kHz where the held fold keeps
+    // 0.032 and the band fold 0.032.
+    const bool heldBefore = heldTheFitted, refusedBefore = refusedTheUnheld;
+    const auto refused = [&]
+    {
+        heldTheFitted = heldBefore;
+        refusedTheUnheld = refusedBefore;
+        return std::optional<Judged> {};
+    };
+    auto timed = ladderFold (&taken, delayTolerance);
+
+    if (!(timed.delay < taken.delay && keepsAsWellAsEither (timed, taken, byBand, heardBoundDb, heldToleranceDb)
+          && timed.above <= taken.above))
+        return refused();
+
+    const auto fineOf = [this] (const Judged& fold)
+    { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
+    const auto ofTimed = fineOf (timed), ofTaken = fineOf (taken);
+
+    if (!(ofTimed.magnitudeDb <= ofTaken.magnitudeDb && ofTimed.delay <= ofTaken.delay))
+        return refused();
+
+    return timed;
+}
+
 /** The held bands keep their energy, not their phase, and the correction that brings the top bands to the response's
     magnitude may turn every band below it later alike, as a delay: few taps from 86-176 kHz at 44.1 and 48 kHz, whole,
     cut or with a leading zero, came 1.2e-4 to 2.3e-4 samples later than the band fold in each band from 80 Hz to
