@@ -26,16 +26,16 @@ template <>
 struct Vectors<double>
 {
     typedef double Type __attribute__ ((vector_size (32)));
-    typedef long long Index __attribute__ ((vector_size (32)));
-    static constexpr Index backwards = { 3, 2, 1, 0 };
+
+    static Type reversed (Type v) noexcept { return __builtin_shufflevector (v, v, 3, 2, 1, 0); }
 };
 
 template <>
 struct Vectors<float>
 {
     typedef float Type __attribute__ ((vector_size (32)));
-    typedef int Index __attribute__ ((vector_size (32)));
-    static constexpr Index backwards = { 7, 6, 5, 4, 3, 2, 1, 0 };
+
+    static Type reversed (Type v) noexcept { return __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0); }
 };
 
 template <typename T>
@@ -60,7 +60,7 @@ X backFrom (const T* p) noexcept
     if constexpr (std::is_same_v<X, T>)
         return *p;
     else
-        return __builtin_shuffle (ahead<X> (p - (lanes<T> - 1)), Vectors<T>::backwards);
+        return Vectors<T>::reversed (ahead<X> (p - (lanes<T> - 1)));
 }
 
 template <typename X, typename T>

@@ -268,7 +268,6 @@ struct OneBin
 struct FourBins
 {
     using Value = double __attribute__ ((vector_size (32)));
-    using Lanes = long long __attribute__ ((vector_size (32)));
     static constexpr std::size_t width = 4;
 
     struct Bins
@@ -285,8 +284,8 @@ struct FourBins
 
     [[gnu::target ("avx2")]] static Bins reversed (Bins bins) noexcept
     {
-        constexpr Lanes backwards { 3, 2, 1, 0 };
-        return { __builtin_shuffle (bins.re, backwards), __builtin_shuffle (bins.im, backwards) };
+        return { __builtin_shufflevector (bins.re, bins.re, 3, 2, 1, 0),
+                 __builtin_shufflevector (bins.im, bins.im, 3, 2, 1, 0) };
     }
 
     template <std::size_t step>
@@ -303,8 +302,8 @@ struct FourBins
         Value first, second;
         read (first, re + 2 * k);
         read (second, re + 2 * k + 4);
-        return { __builtin_shuffle (first, second, Lanes { 0, 2, 4, 6 }),
-                 __builtin_shuffle (first, second, Lanes { 1, 3, 5, 7 }) };
+        return { __builtin_shufflevector (first, second, 0, 2, 4, 6),
+                 __builtin_shufflevector (first, second, 1, 3, 5, 7) };
     }
 
     template <std::size_t step>
@@ -323,10 +322,10 @@ struct FourBins
             return;
         }
 
-        const Value even = __builtin_shuffle (bins.re, bins.im, Lanes { 0, 4, 2, 6 }),
-                    odd = __builtin_shuffle (bins.re, bins.im, Lanes { 1, 5, 3, 7 });
-        write (re + 2 * k, __builtin_shuffle (even, odd, Lanes { 0, 1, 4, 5 }));
-        write (re + 2 * k + 4, __builtin_shuffle (even, odd, Lanes { 2, 3, 6, 7 }));
+        const Value even = __builtin_shufflevector (bins.re, bins.im, 0, 4, 2, 6),
+                    odd = __builtin_shufflevector (bins.re, bins.im, 1, 5, 3, 7);
+        write (re + 2 * k, __builtin_shufflevector (even, odd, 0, 1, 4, 5));
+        write (re + 2 * k + 4, __builtin_shufflevector (even, odd, 2, 3, 6, 7));
     }
 
     template <std::size_t step>
