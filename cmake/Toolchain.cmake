@@ -24,9 +24,10 @@ add_link_options(-fuse-ld=gold -Wl,--gc-sections)
 set(sanitizerFlags_address -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all)
 set(sanitizerFlags_thread -fsanitize=thread)
 set(sanitizerFlags_fuzzer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all)
+# The sanitizer builds keep their line tables compressed: a build takes gigabytes, most of it debug sections.
 if(MVL_SANITIZER)
-    add_compile_options(${sanitizerFlags_${MVL_SANITIZER}} -fno-omit-frame-pointer)
-    add_link_options(${sanitizerFlags_${MVL_SANITIZER}})
+    add_compile_options(${sanitizerFlags_${MVL_SANITIZER}} -fno-omit-frame-pointer -gz)
+    add_link_options(${sanitizerFlags_${MVL_SANITIZER}} -gz)
 endif()
 
 set(MVL_WARNINGS -Wall -Wextra -Werror)
