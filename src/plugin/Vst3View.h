@@ -167,6 +167,9 @@ private:
     /** What a message posted to finish what waits finds: the view, for as long as it lives. */
     struct Finisher
     {
+        // Made by make_shared, which clang 14 cannot give an aggregate.
+        explicit Finisher (Vst3View* of) : view (of) {}
+
         Vst3View* view;
         // Recursive, as the view may end in the finish that holds it.
         std::recursive_mutex lock;

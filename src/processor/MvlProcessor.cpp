@@ -506,10 +506,17 @@ int slotHolding (const er3::GuitarIRLoaderGroup& cabinets, const Module* module)
     for (int i = 0; i < cabinets.getNumModules(); ++i)
     {
         const auto* row = dynamic_cast<const er3::GuitarIRLoaderSurface*> (&cabinets.getModule (i));
-        const auto holds = [&] (int j) { return &row->getModule (j) == module; };
+        // A loop, not a view of the indices: clang 14 takes no iota view of this standard library.
+        const auto holds = [&]
+        {
+            for (int j = 0; j < row->getNumModules(); ++j)
+                if (&row->getModule (j) == module)
+                    return true;
 
-        if (row == nullptr
-            || (module != row && std::ranges::none_of (std::views::iota (0, row->getNumModules()), holds)))
+            return false;
+        };
+
+        if (row == nullptr || (module != row && !holds()))
             continue;
 
         for (int slot = 0; slot < cabinets.numLoaders(); ++slot)

@@ -6,8 +6,10 @@
 #include "framework/wav/WavFile.h"
 #include "framework/wav/WavHeader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace
@@ -50,6 +52,33 @@ std::vector<ByteArray> makeSeeds()
 {
     return { makeWav (1, 16), makeWav (2, 24), makeWav (1, 32), makeWav (6, 32), makeMaskedHeader() };
 }
+
+/** A read with limits, as the product makes them, gives the first channels and frames of the whole, bit for bit. */
+void readLimited (const std::uint8_t* data, std::size_t size, const dsp1d::ABuffer<float>& whole)
+{
+    // From the size, so that one input always takes the same limits.
+    const dsp1d::WavReadLimits limits { .maxChannels = static_cast<int> (size % 3),
+                                        .maxLength = static_cast<int> (size / 3 % 9) };
+    const auto rows = limits.maxChannels > 0 ? std::min (limits.maxChannels, whole.rows()) : whole.rows();
+    const auto length = limits.maxLength > 0 ? std::min (limits.maxLength, whole.length()) : whole.length();
+    dsp1d::ABuffer<float> part;
+
+    try
+    {
+        part = dsp1d::readWavMemory (data, size, nullptr, limits);
+    }
+    catch (int)
+    {
+        std::abort(); // What can be read whole can be read in part.
+    }
+
+    if (part.rows() != rows || part.length() != length)
+        std::abort();
+
+    for (int row = 0; row < rows; ++row)
+        if (length > 0 && std::memcmp (part[row], whole[row], static_cast<std::size_t> (length) * sizeof (float)) != 0)
+            std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
@@ -83,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         // What the reader decodes, the header check takes, with as many frames and channels.
         if (!header || header->numFrames != samples.length() || header->numChannels != samples.rows())
             std::abort();
+
+        readLimited (data, size, samples);
     }
     catch (int)
     {}

@@ -115,7 +115,6 @@ public:
           finer (finer),
           finerFft (finerFft),
           bands (judge.bands),
-          M (M),
           first (firstToo ? 0 : 1),
           span (M + 1 - first),
           trust (trust),
@@ -342,7 +341,8 @@ private:
     std::optional<Row> phaseRow (const Bins& ofY, const TimedBand& band) const
     {
         const auto& r = finer.reference;
-        const auto [crossRe, crossIm] = crossOver (ofY, r, band.lo, band.hi);
+        const auto cross = crossOver (ofY, r, band.lo, band.hi);
+        const double crossRe = cross.first, crossIm = cross.second; // named, so that the lambda below may capture them
         const double norm = crossRe * crossRe + crossIm * crossIm;
 
         if (!(norm > 0))
@@ -542,8 +542,8 @@ private:
     const FoldJudge& finer;
     FFTKernel<double>& finerFft;
     const FoldBands& bands;
-    const int M, first, span;
-    const double trust; // the weight of the change below the highest heard band, as a multiple of trustShare
+    const int first, span; // the correction moves the samples first .. M, span of them
+    const double trust;    // the weight of the change below the highest heard band, as a multiple of trustShare
     const std::function<bool (const Judged&)>& keeps;
     const std::size_t bins;
     std::vector<HeardBins> heard; // the top bands, and the parts of every band below them

@@ -751,7 +751,7 @@ Judged RowFold::searchedPastTheFine (Judged found, const Judged& handed, const s
         || !(ofOther.magnitudeDb < ofFound.magnitudeDb || ofOther.delay < ofFound.delay))
         return found;
 
-    const auto lightEnough = [this] (const Judged& candidate, const Judged& than, const Judged& ofBandFold)
+    const auto lightEnough = [] (const Judged& candidate, const Judged& than, const Judged& ofBandFold)
     {
         return candidate.above <= std::max (than.above, ofBandFold.above * (1 + heldToleranceShare))
                && candidate.beyond <= std::max (than.beyond, heavierBeyondShare * ofBandFold.beyond);

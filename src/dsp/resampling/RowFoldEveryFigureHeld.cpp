@@ -265,7 +265,9 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)),
                            fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)) };
     };
-    const auto [takenFine, takenFinerFine] = fineOf (taken.y);
+    // Named members, not a structured binding: the lambdas below capture them, which clang 14 refuses of a binding.
+    const auto ofTaken = fineOf (taken.y);
+    const auto &takenFine = ofTaken.first, &takenFinerFine = ofTaken.second;
     const auto eitherOf = [] (const FineStructure& one, const FineStructure& other) {
         return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
     };

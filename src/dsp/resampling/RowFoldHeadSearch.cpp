@@ -271,7 +271,11 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
         return std::tuple { withEdges (on.judge, ofStored, EdgeBins::whole),
                             withEdges (on.judge, ofStored, EdgeBins::byShare), on.judge (std::move (s), ofStored) };
     };
-    const auto [takenWhole, takenShare, takenStored] = asStored (taken.y);
+    // Named members, not a structured binding: the lambdas below capture them, which clang 14 refuses of a binding.
+    const auto takenAsStored = asStored (taken.y);
+    const auto& takenWhole = std::get<0> (takenAsStored);
+    const auto& takenShare = std::get<1> (takenAsStored);
+    const auto& takenStored = std::get<2> (takenAsStored);
 
     // Every heard band is aimed heardInsideDb inside the margin, or no further out than the fold taken has it on
     // that reading where that lies nearer the line, and never past what the acceptance allows there (`most`).
