@@ -66,14 +66,19 @@ private:
 };
 } // namespace
 
-// A host's run-loop call in which the machinery's last share is let go of, on another thread as the editor's end lets
-// go of it, finds the machinery there until it returns; the machinery ends as the call returns, on the host's thread.
-// A host that enters the module again in the call meanwhile has the same machinery go on, until it leaves again.
+// A host's run-loop call in which the machinery's last share is let go of finds the machinery there until it returns,
+// whether another thread lets go of it as the editor's end does, or a host's call that another thread makes on the
+// message thread, as one that ends the last instance after the host has left the module; the machinery ends as the call
+// returns, on the host's thread and with SIGPIPE still held back there, as its end writes to the X server. A host that
+// enters the module again in the call meanwhile has the same machinery go on, until it leaves again.
 TEST (Vst3LentRunLoopThreads, TheMachineryLetGoOfInTheMiddleOfARunLoopCallOutlastsTheCall)
 {
     const LentRunLoopModule module;
     const auto keep = module.entry<void*()> ("keepMachinery");
     const auto letGo = module.entry<void (void*)> ("letGoOfMachinery");
+    const auto letGoOnMessageThread = module.entry<void (void*)> ("letGoOfMachineryOnMessageThread");
+    const auto watchShutdown = module.entry<void()> ("watchMachineryShutdown");
+    const auto shutDownQuietly = module.entry<bool()> ("machineryShutDownWithoutPipeSignal");
     const auto lives = module.entry<bool()> ("machineryLives");
     const auto makeLoop = module.entry<Linux::IRunLoop*(Linux::IRunLoop*)> ("makeLentRunLoop");
     const auto endLoop = module.entry<void (Linux::IRunLoop*)> ("endLentRunLoop");
@@ -81,37 +86,41 @@ TEST (Vst3LentRunLoopThreads, TheMachineryLetGoOfInTheMiddleOfARunLoopCallOutlas
     int readable[2];
     ASSERT_EQ (pipe (readable), 0);
     ASSERT_EQ (write (readable[1], "x", 1), 1);
-    for (const bool enteredAgain : { false, true })
-    {
-        SCOPED_TRACE (testing::Message() << "entered again " << enteredAgain);
-        void* machinery = keep();
-        ASSERT_TRUE (lives());
-        void* again = nullptr;
-        bool livedAfterTheLetGo = false;
-        CallingHandler handler (
-            [&]
-            {
-                std::jthread ([&] { letGo (std::exchange (machinery, nullptr)); }).join();
-                livedAfterTheLetGo = lives();
-                if (enteredAgain)
-                    again = keep();
-            });
-        HostRunLoop hosts;
-        auto* const lent = makeLoop (&hosts);
-        ASSERT_EQ (lent->registerEventHandler (&handler, readable[0]), kResultTrue);
-
-        EXPECT_TRUE (hosts.runUntil ([&] { return handler.calls > 0; }));
-        EXPECT_TRUE (livedAfterTheLetGo);
-        EXPECT_EQ (lives(), enteredAgain);
-        if (again != nullptr)
+    for (const bool onMessageThread : { false, true })
+        for (const bool enteredAgain : { false, true })
         {
-            letGo (again);
-            EXPECT_FALSE (lives());
-        }
+            SCOPED_TRACE (testing::Message() << "let go of on the message thread " << onMessageThread
+                                             << ", entered again " << enteredAgain);
+            void* machinery = keep();
+            ASSERT_TRUE (lives());
+            watchShutdown();
+            void* again = nullptr;
+            bool livedAfterTheLetGo = false;
+            CallingHandler handler (
+                [&]
+                {
+                    std::jthread (onMessageThread ? letGoOnMessageThread : letGo, std::exchange (machinery, nullptr))
+                        .join();
+                    livedAfterTheLetGo = lives();
+                    if (enteredAgain)
+                        again = keep();
+                });
+            HostRunLoop hosts;
+            auto* const lent = makeLoop (&hosts);
+            ASSERT_EQ (lent->registerEventHandler (&handler, readable[0]), kResultTrue);
 
-        EXPECT_EQ (lent->unregisterEventHandler (&handler), kResultTrue);
-        endLoop (lent);
-    }
+            EXPECT_TRUE (hosts.runUntil ([&] { return handler.calls > 0; }));
+            EXPECT_TRUE (livedAfterTheLetGo);
+            EXPECT_EQ (lives(), enteredAgain);
+            if (again != nullptr)
+                letGo (again);
+            else
+                EXPECT_TRUE (shutDownQuietly());
+            EXPECT_FALSE (lives());
+
+            EXPECT_EQ (lent->unregisterEventHandler (&handler), kResultTrue);
+            endLoop (lent);
+        }
     close (readable[0]);
     close (readable[1]);
 }

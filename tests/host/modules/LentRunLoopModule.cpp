@@ -6,6 +6,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
+#include <signal.h>
+
 // The plug-in's file has these from JUCE's wrapper.
 #include <pluginterfaces/base/funknown.cpp>
 
@@ -26,6 +30,43 @@ ENTRY void* keepMachinery()
 ENTRY void letGoOfMachinery (void* machinery)
 {
     delete static_cast<KeptMachinery*> (machinery);
+}
+
+ENTRY void letGoOfMachineryOnMessageThread (void* machinery)
+{
+    KeptMachinery::onMessageThread ([machinery] { delete static_cast<KeptMachinery*> (machinery); });
+}
+
+namespace
+{
+// Whether JUCE's machinery has shut down since it was last watched, and whether SIGPIPE was then held back.
+std::atomic<bool> shutDown = false, pipeSignalHeldBack = false;
+
+/** Deleted as JUCE's machinery shuts down, on the thread that shuts it down, as JUCE's windowing system is, which
+    writes to the X server then. */
+struct ShutdownWatch final : juce::DeletedAtShutdown
+{
+    ~ShutdownWatch() override
+    {
+        sigset_t blocked;
+        pthread_sigmask (SIG_BLOCK, nullptr, &blocked);
+        pipeSignalHeldBack = sigismember (&blocked, SIGPIPE) == 1;
+        shutDown = true;
+    }
+};
+} // namespace
+
+ENTRY void watchMachineryShutdown()
+{
+    shutDown = false;
+    new ShutdownWatch;
+}
+
+/** Whether JUCE's machinery has shut down since it was watched with SIGPIPE held back on the thread that shut it
+    down. */
+ENTRY bool machineryShutDownWithoutPipeSignal()
+{
+    return shutDown && pipeSignalHeldBack;
 }
 
 /** Whether JUCE's message machinery lives: its message manager, whose queue a run-loop call goes on with. */
