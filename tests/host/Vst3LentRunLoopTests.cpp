@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <pluginterfaces/gui/iplugview.h>
 
+#include <atomic>
 #include <functional>
+#include <latch>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -59,7 +61,7 @@ public:
         call();
     }
 
-    int calls = 0;
+    std::atomic<int> calls = 0;
 
 private:
     std::function<void()> call;
@@ -121,6 +123,74 @@ TEST (Vst3LentRunLoopThreads, TheMachineryLetGoOfInTheMiddleOfARunLoopCallOutlas
             EXPECT_EQ (lent->unregisterEventHandler (&handler), kResultTrue);
             endLoop (lent);
         }
+    close (readable[0]);
+    close (readable[1]);
+}
+
+// Run-loop calls that overlap, one inside the other or on two of the host's threads, keep the machinery that is let go
+// of in one of them until the last of them has returned, which then ends it with SIGPIPE held back.
+TEST (Vst3LentRunLoopThreads, TheMachineryLetGoOfInOverlappingRunLoopCallsOutlastsTheLastOfThem)
+{
+    const LentRunLoopModule module;
+    const auto keep = module.entry<void*()> ("keepMachinery");
+    const auto letGo = module.entry<void (void*)> ("letGoOfMachinery");
+    const auto watchShutdown = module.entry<void()> ("watchMachineryShutdown");
+    const auto shutDownQuietly = module.entry<bool()> ("machineryShutDownWithoutPipeSignal");
+    const auto lives = module.entry<bool()> ("machineryLives");
+    const auto makeLoop = module.entry<Linux::IRunLoop*(Linux::IRunLoop*)> ("makeLentRunLoop");
+    const auto endLoop = module.entry<void (Linux::IRunLoop*)> ("endLentRunLoop");
+
+    int readable[2];
+    ASSERT_EQ (pipe (readable), 0);
+    ASSERT_EQ (write (readable[1], "x", 1), 1);
+    for (const bool onAnotherThread : { false, true })
+    {
+        SCOPED_TRACE (testing::Message() << "the second call on another thread " << onAnotherThread);
+        void* machinery = keep();
+        watchShutdown();
+        const auto letGoElsewhere = [&] { std::jthread (letGo, std::exchange (machinery, nullptr)).join(); };
+        bool livedInTheFirstCall = false;
+        std::latch entered (1), leave (1);
+        std::jthread other;
+        HostRunLoop hosts;
+        CallingHandler handler (
+            [&]
+            {
+                const bool first = handler.calls == 1;
+                if (!first && !onAnotherThread)
+                    return letGoElsewhere();
+                if (!first)
+                {
+                    entered.count_down();
+                    return leave.wait();
+                }
+                if (onAnotherThread)
+                {
+                    other = std::jthread ([&] { hosts.callEveryOne(); });
+                    entered.wait();
+                    return letGoElsewhere();
+                }
+                hosts.callEveryOne();
+                livedInTheFirstCall = lives();
+            });
+        auto* const lent = makeLoop (&hosts);
+        ASSERT_EQ (lent->registerEventHandler (&handler, readable[0]), kResultTrue);
+
+        EXPECT_TRUE (hosts.runUntil ([&] { return handler.calls > 0; }));
+        if (onAnotherThread)
+        {
+            EXPECT_TRUE (lives());
+            leave.count_down();
+            other.join();
+        }
+        else
+            EXPECT_TRUE (livedInTheFirstCall);
+        EXPECT_FALSE (lives());
+        EXPECT_TRUE (shutDownQuietly());
+
+        EXPECT_EQ (lent->unregisterEventHandler (&handler), kResultTrue);
+        endLoop (lent);
+    }
     close (readable[0]);
     close (readable[1]);
 }
