@@ -11,8 +11,6 @@
 #include <signal.h>
 
 // The plug-in's file has these from JUCE's wrapper.
-#include <pluginterfaces/base/funknown.cpp>
-
 namespace Steinberg
 {
 DEF_CLASS_IID (FUnknown)
