@@ -377,7 +377,31 @@ public:
         ended, not ending under the instance whose end it runs. */
     static void letGo (std::shared_ptr<Parts>& parts)
     {
-        inTurn ([&] { parts.reset(); });
+        inTurn ([&] { release (parts); });
+    }
+
+    /** In the counting turn: lets go of `parts`; the last share, while a host's run-loop call runs JUCE's code, is
+        kept until the last of those calls ends. A share taken meanwhile finds the same parts. */
+    static void release (std::shared_ptr<Parts>& parts)
+    {
+        if (parts != nullptr && parts.use_count() == 1 && runLoopCalls > 0)
+            endingAfterTheCalls = std::move (parts);
+        parts.reset();
+    }
+
+    /** A host's run-loop call begins or ends; the end of the last ends the parts that were let go of meanwhile. */
+    static void runLoopCallBegins()
+    {
+        inTurn ([] { ++runLoopCalls; });
+    }
+    static void runLoopCallEnds()
+    {
+        inTurn (
+            []
+            {
+                if (--runLoopCalls == 0)
+                    endingAfterTheCalls.reset();
+            });
     }
 
     /** The parts that the module keeps, if it keeps any. */
@@ -398,6 +422,11 @@ public:
 private:
     static inline std::mutex counting;
     static inline std::weak_ptr<Parts> kept;
+    // In the counting turn: the host's run-loop calls in JUCE's code now, and the parts let go of in the middle of
+    // them. The process's exit leaves the parts as they are, as a call may never return.
+    static inline long runLoopCalls = 0;
+    static inline miniwl::Lasting<std::shared_ptr<Parts>> lastingEnding;
+    static inline std::shared_ptr<Parts>& endingAfterTheCalls = lastingEnding.value;
 
     // First, so that it lets go of the handlers after the display is closed.
     DisplayLossGuard displayLoss;
@@ -412,6 +441,16 @@ KeptMachinery::KeptMachinery() : parts (Parts::share()) {}
 KeptMachinery::~KeptMachinery()
 {
     Parts::letGo (parts);
+}
+
+KeptMachinery::RunLoopCall::RunLoopCall()
+{
+    Parts::runLoopCallBegins();
+}
+
+KeptMachinery::RunLoopCall::~RunLoopCall()
+{
+    Parts::runLoopCallEnds();
 }
 
 void KeptMachinery::keepModuleIfHandedOn() const
@@ -462,7 +501,7 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
                 {
                     thread.reset();
                     machinery.reset();
-                    parts.reset();
+                    Parts::release (parts);
                 });
         }
 

@@ -19,7 +19,8 @@
       manager, which now stays, as quitting, so that no message could be posted to the thread that the next instance
       starts.
     - At its end it stops the thread, takes its counts back and deletes the machinery itself, whatever the count then
-      says, so that no thread outlives the module; unless an instance that the host failed to end still needs it.
+      says, so that no thread outlives the module; unless an instance that the host failed to end still needs it. An
+      end that comes in the middle of a host's run-loop call is made as the call returns (see RunLoopCall).
 
     Made and ended on any one thread at a time. */
 class KeptMachinery
@@ -34,6 +35,21 @@ public:
         set since the machinery's own may hand connections on to it. For the last call that a format has before the
         host may unload the module; the machinery's end does it too, should that come before the unloading. */
     void keepModuleIfHandedOn() const;
+
+    /** Held by a host's thread while it runs one of JUCE's handlers for the host's run loop, which dispatches JUCE's
+        messages and its display's events there. Such a call goes on in JUCE's queue after the message in which the
+        last share of the machinery is let go of has returned, as the end of the last editor is; and the machinery's
+        end cannot wait for the host's thread, as it waits for JUCE's own message thread. So the machinery outlasts
+        every such call: the last share let go of meanwhile, on any thread, is kept, and the machinery ends as the last
+        of the calls ends, on that call's thread, once JUCE's code has returned. Any thread. */
+    class RunLoopCall
+    {
+    public:
+        RunLoopCall();
+        ~RunLoopCall();
+        RunLoopCall (const RunLoopCall&) = delete;
+        RunLoopCall& operator= (const RunLoopCall&) = delete;
+    };
 
     /** Any thread, without waiting: whether the connection of JUCE's display has broken, as when the X server goes
         away. No window can be made on it then, and JUCE's attempt to make one brings the host down. */

@@ -1,5 +1,7 @@
 #include "plugin/Vst3LentRunLoop.h"
 
+#include "plugin/KeptMachinery.h"
+
 #include "core/memory/Lasting.h"
 #include "platform/Threads.h"
 
@@ -201,8 +203,11 @@ protected:
         if (handler == nullptr)
             return;
         // Nothing of the handler's or of the relay's is touched once the call has returned: the handler may be
-        // unregistered in it, and end with its last user whatever its count (JUCE's do), and the relay with it.
+        // unregistered in it, and end with its last user whatever its count (JUCE's do), and the relay with it. JUCE's
+        // machinery may be let go of in it, and then ends once it has returned, still with SIGPIPE held back: its end
+        // writes to the X server as it closes JUCE's connection.
         const platform::WithoutPipeSignal quiet;
+        const KeptMachinery::RunLoopCall running;
         call (*handler);
     }
 

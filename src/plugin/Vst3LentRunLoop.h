@@ -12,6 +12,7 @@
     not ignore it, before the plug-in's handling of a lost display runs. So each handler is registered with the host's
     loop through a relay of its own, which makes the handler's calls with SIGPIPE held back (see
     platform::WithoutPipeSignal): the write fails instead, and the loss is handled as on the plug-in's own thread.
+    JUCE's machinery, which those calls run in, outlasts each of them (see KeptMachinery::RunLoopCall).
 
     One relay per handler, registered with the loop that the host lent as the handler was registered, and
     unregistered from that same loop, once, as the handler is unregistered or as this ends: the host is asked to
