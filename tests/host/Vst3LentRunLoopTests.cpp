@@ -49,6 +49,52 @@ private:
     void* const handle;
 };
 
+/** The module's entries that the tests call. */
+struct Entries
+{
+    struct Calls
+    {
+        void* (*keep)();
+        void (*letGo) (void*);
+        void (*letGoOnMessageThread) (void*);
+        void (*watchShutdown)();
+        bool (*shutDownQuietly)();
+        bool (*lives)();
+        Linux::IRunLoop* (*makeLoop) (Linux::IRunLoop*);
+        void (*endLoop) (Linux::IRunLoop*);
+    };
+
+    LentRunLoopModule module;
+    Calls calls { module.entry<void*()> ("keepMachinery"),
+                  module.entry<void (void*)> ("letGoOfMachinery"),
+                  module.entry<void (void*)> ("letGoOfMachineryOnMessageThread"),
+                  module.entry<void()> ("watchMachineryShutdown"),
+                  module.entry<bool()> ("machineryShutDownWithoutPipeSignal"),
+                  module.entry<bool()> ("machineryLives"),
+                  module.entry<Linux::IRunLoop*(Linux::IRunLoop*)> ("makeLentRunLoop"),
+                  module.entry<void (Linux::IRunLoop*)> ("endLentRunLoop") };
+};
+
+/** A pipe with a byte waiting in it, so that a handler registered for its end is called on every turn of the loop. */
+struct ReadablePipe
+{
+    ReadablePipe()
+    {
+        if (pipe (ends) != 0 || write (ends[1], "x", 1) != 1)
+            throw std::runtime_error ("pipe");
+    }
+    ~ReadablePipe()
+    {
+        close (ends[0]);
+        close (ends[1]);
+    }
+    ReadablePipe (const ReadablePipe&) = delete;
+    ReadablePipe& operator= (const ReadablePipe&) = delete;
+
+    int ends[2];
+    const int& end = ends[0];
+};
+
 /** A handler that does what it is given in its call, as JUCE's handler runs the message that the host's loop brings. */
 class CallingHandler final : public HostObject<Linux::IEventHandler>
 {
@@ -75,80 +121,60 @@ private:
 // enters the module again in the call meanwhile has the same machinery go on, until it leaves again.
 TEST (Vst3LentRunLoopThreads, TheMachineryLetGoOfInTheMiddleOfARunLoopCallOutlastsTheCall)
 {
-    const LentRunLoopModule module;
-    const auto keep = module.entry<void*()> ("keepMachinery");
-    const auto letGo = module.entry<void (void*)> ("letGoOfMachinery");
-    const auto letGoOnMessageThread = module.entry<void (void*)> ("letGoOfMachineryOnMessageThread");
-    const auto watchShutdown = module.entry<void()> ("watchMachineryShutdown");
-    const auto shutDownQuietly = module.entry<bool()> ("machineryShutDownWithoutPipeSignal");
-    const auto lives = module.entry<bool()> ("machineryLives");
-    const auto makeLoop = module.entry<Linux::IRunLoop*(Linux::IRunLoop*)> ("makeLentRunLoop");
-    const auto endLoop = module.entry<void (Linux::IRunLoop*)> ("endLentRunLoop");
-
-    int readable[2];
-    ASSERT_EQ (pipe (readable), 0);
-    ASSERT_EQ (write (readable[1], "x", 1), 1);
+    const Entries module;
+    const auto& its = module.calls;
+    const ReadablePipe readable;
     for (const bool onMessageThread : { false, true })
         for (const bool enteredAgain : { false, true })
         {
             SCOPED_TRACE (testing::Message() << "let go of on the message thread " << onMessageThread
                                              << ", entered again " << enteredAgain);
-            void* machinery = keep();
-            ASSERT_TRUE (lives());
-            watchShutdown();
+            void* machinery = its.keep();
+            ASSERT_TRUE (its.lives());
+            its.watchShutdown();
             void* again = nullptr;
             bool livedAfterTheLetGo = false;
             CallingHandler handler (
                 [&]
                 {
-                    std::jthread (onMessageThread ? letGoOnMessageThread : letGo, std::exchange (machinery, nullptr))
+                    std::jthread (onMessageThread ? its.letGoOnMessageThread : its.letGo,
+                                  std::exchange (machinery, nullptr))
                         .join();
-                    livedAfterTheLetGo = lives();
+                    livedAfterTheLetGo = its.lives();
                     if (enteredAgain)
-                        again = keep();
+                        again = its.keep();
                 });
             HostRunLoop hosts;
-            auto* const lent = makeLoop (&hosts);
-            ASSERT_EQ (lent->registerEventHandler (&handler, readable[0]), kResultTrue);
+            auto* const lent = its.makeLoop (&hosts);
+            ASSERT_EQ (lent->registerEventHandler (&handler, readable.end), kResultTrue);
 
             EXPECT_TRUE (hosts.runUntil ([&] { return handler.calls > 0; }));
             EXPECT_TRUE (livedAfterTheLetGo);
-            EXPECT_EQ (lives(), enteredAgain);
+            EXPECT_EQ (its.lives(), enteredAgain);
             if (again != nullptr)
-                letGo (again);
+                its.letGo (again);
             else
-                EXPECT_TRUE (shutDownQuietly());
-            EXPECT_FALSE (lives());
+                EXPECT_TRUE (its.shutDownQuietly());
+            EXPECT_FALSE (its.lives());
 
             EXPECT_EQ (lent->unregisterEventHandler (&handler), kResultTrue);
-            endLoop (lent);
+            its.endLoop (lent);
         }
-    close (readable[0]);
-    close (readable[1]);
 }
 
-// Run-loop calls that overlap, one inside the other or on two of the host's threads, keep the machinery that is let go
-// of in one of them until the last of them has returned, which then ends it with SIGPIPE held back.
+// Run-loop calls that overlap, one inside the other or on two of the host's threads, keep the machinery that is let
+// go of in one of them until the last of them has returned, which then ends it with SIGPIPE held back.
 TEST (Vst3LentRunLoopThreads, TheMachineryLetGoOfInOverlappingRunLoopCallsOutlastsTheLastOfThem)
 {
-    const LentRunLoopModule module;
-    const auto keep = module.entry<void*()> ("keepMachinery");
-    const auto letGo = module.entry<void (void*)> ("letGoOfMachinery");
-    const auto watchShutdown = module.entry<void()> ("watchMachineryShutdown");
-    const auto shutDownQuietly = module.entry<bool()> ("machineryShutDownWithoutPipeSignal");
-    const auto lives = module.entry<bool()> ("machineryLives");
-    const auto makeLoop = module.entry<Linux::IRunLoop*(Linux::IRunLoop*)> ("makeLentRunLoop");
-    const auto endLoop = module.entry<void (Linux::IRunLoop*)> ("endLentRunLoop");
-
-    int readable[2];
-    ASSERT_EQ (pipe (readable), 0);
-    ASSERT_EQ (write (readable[1], "x", 1), 1);
+    const Entries module;
+    const auto& its = module.calls;
+    const ReadablePipe readable;
     for (const bool onAnotherThread : { false, true })
     {
         SCOPED_TRACE (testing::Message() << "the second call on another thread " << onAnotherThread);
-        void* machinery = keep();
-        watchShutdown();
-        const auto letGoElsewhere = [&] { std::jthread (letGo, std::exchange (machinery, nullptr)).join(); };
+        void* machinery = its.keep();
+        its.watchShutdown();
+        const auto letGoElsewhere = [&] { std::jthread (its.letGo, std::exchange (machinery, nullptr)).join(); };
         bool livedInTheFirstCall = false;
         std::latch entered (1), leave (1);
         std::jthread other;
@@ -171,26 +197,24 @@ TEST (Vst3LentRunLoopThreads, TheMachineryLetGoOfInOverlappingRunLoopCallsOutlas
                     return letGoElsewhere();
                 }
                 hosts.callEveryOne();
-                livedInTheFirstCall = lives();
+                livedInTheFirstCall = its.lives();
             });
-        auto* const lent = makeLoop (&hosts);
-        ASSERT_EQ (lent->registerEventHandler (&handler, readable[0]), kResultTrue);
+        auto* const lent = its.makeLoop (&hosts);
+        ASSERT_EQ (lent->registerEventHandler (&handler, readable.end), kResultTrue);
 
         EXPECT_TRUE (hosts.runUntil ([&] { return handler.calls > 0; }));
         if (onAnotherThread)
         {
-            EXPECT_TRUE (lives());
+            EXPECT_TRUE (its.lives());
             leave.count_down();
             other.join();
         }
         else
             EXPECT_TRUE (livedInTheFirstCall);
-        EXPECT_FALSE (lives());
-        EXPECT_TRUE (shutDownQuietly());
+        EXPECT_FALSE (its.lives());
+        EXPECT_TRUE (its.shutDownQuietly());
 
         EXPECT_EQ (lent->unregisterEventHandler (&handler), kResultTrue);
-        endLoop (lent);
+        its.endLoop (lent);
     }
-    close (readable[0]);
-    close (readable[1]);
 }
