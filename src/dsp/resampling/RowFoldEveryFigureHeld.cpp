@@ -56,6 +56,18 @@ constexpr double farOverShare = 1.1;
 // structure kept.
 constexpr double changeShare = 0.8;
 
+/** The largest magnitude of the row's own samples, those ahead of time zero too: what the response itself comes to at
+    the new rate, with nothing folded. */
+double ownPeak (const Row& row)
+{
+    double peak = 0;
+
+    for (int i = 0; i < row.numAhead + row.length; ++i)
+        peak = std::max (peak, std::abs (double { row.samples[i] }));
+
+    return peak;
+}
+
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's, on
 // these bins, on the finer ones and as stored: under it by more than any other reading of that energy moves.
 constexpr double heldAboveShare = 0.995;
@@ -171,16 +183,15 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // must keep them better (keptAsStored).
     const double insideDb = heavierAboveAlone ? keptTolerance : 0,
                  insideDelay = heavierAboveAlone ? reportedTolerance : 0;
-    const SearchBounds bounds {
-        .levelDb = std::max (std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)) - insideDb, 0.0),
-        .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb) - insideDb,
-        .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb) - insideDb,
-        .heardDb = heardBoundDb - searchedInsideDb,
-        .delay = std::max (std::min (byBand.delay, taken.delay) - insideDelay, 0.0),
-        .peak = std::min (byBand.peak, taken.peak),
-        .beyond = heavierBeyondShare * byBand.beyond,
-        .eachBandAsTheStart = !heavierAboveAlone
-    };
+    SearchBounds bounds { .levelDb = std::max (
+                              std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)) - insideDb, 0.0),
+                          .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb) - insideDb,
+                          .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb) - insideDb,
+                          .heardDb = heardBoundDb - searchedInsideDb,
+                          .delay = std::max (std::min (byBand.delay, taken.delay) - insideDelay, 0.0),
+                          .peak = std::min (byBand.peak, taken.peak),
+                          .beyond = heavierBeyondShare * byBand.beyond,
+                          .eachBandAsTheStart = !heavierAboveAlone };
     std::optional<Judged> found;
     const auto& finerBand = bandOnFiner();
     const auto finerTaken = onFiner (taken.y);
@@ -222,6 +233,10 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // the band fold's once the search with multipliers runs from it; else nothing is so held.
     std::optional<AsStored> heldAsStored;
 
+    // The most a sample of a fold may come to as stored, where the searches hold it to more than the peak of the fold
+    // held so (searches()).
+    double storedPeakMost = 0;
+
     if (heavierAboveAlone)
         heldAsStored = figuresAsStored (taken.y);
 
@@ -254,7 +269,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                && keepsEdgesAndHeardAsWell (wholeOf, wholeAs, keptTolerance, reportedTolerance)
                && keepsEdgesAndHeardAsWell (shareOf, shareAs, keptTolerance, reportedTolerance)
                && (holdingTheFineStructure ? judgedOf.above <= heldAbove.asStored : judgedOf.above < judgedAs.above)
-               && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= judgedAs.peak;
+               && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= std::max (judgedAs.peak, storedPeakMost);
     };
 
     // The fine structure of a start on these bins and the finer ones, and what the search with a penalty holds of it.
@@ -325,9 +340,19 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         const auto startsFine = eitherOf (ofStart, takenFine),
                    startsFinerFine = eitherOf (ofStartFiner, takenFinerFine);
         const bool fromTaken = held == &taken;
-        const Judged *one = fromTaken ? &taken : &byBand, *other = fromTaken ? &byBand : &taken;
-        const Judged *finerOne = fromTaken ? &finerTaken : &finerBand,
-                     *finerOther = fromTaken ? &finerBand : &finerTaken;
+        // Each fold's figures, its peak no lower than the bound the search holds every sample to.
+        const auto peakingTo = [&] (const Judged& fold)
+        {
+            return Judged { .y = {},
+                            .miss = fold.miss,
+                            .delay = fold.delay,
+                            .above = fold.above,
+                            .beyond = fold.beyond,
+                            .peak = std::max (fold.peak, bounds.peak) };
+        };
+        const Judged one = peakingTo (fromTaken ? taken : byBand), other = peakingTo (fromTaken ? byBand : taken),
+                     finerOne = peakingTo (fromTaken ? finerTaken : finerBand),
+                     finerOther = peakingTo (fromTaken ? finerBand : finerTaken);
         searchFrom (
             judge, fft, start.y, numCorrected, bounds,
             [&] (const std::vector<double>& y)
@@ -339,10 +364,9 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                 const auto most = [&] (double bound)
                 { return holdingTheFineStructure ? std::optional { bound } : std::nullopt; };
 
-                if (!noWorseThanEither (candidate, *one, *other, heardBoundDb, held != nullptr,
-                                        most (heldAbove.onThese))
+                if (!noWorseThanEither (candidate, one, other, heardBoundDb, held != nullptr, most (heldAbove.onThese))
                     || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                    || !noWorseThanEither (onFiner (y), *finerOne, *finerOther, finerLineDb, held != nullptr,
+                    || !noWorseThanEither (onFiner (y), finerOne, finerOther, finerLineDb, held != nullptr,
                                            most (heldAbove.onFiner))
                     || !keptWhole (y) || !keptAsStored (y))
                     return found.has_value();
@@ -468,6 +492,25 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             {
                 heldAsStored = figuresAsStored (band);
                 search (byBand, nullptr, withMultipliers);
+            }
+
+            // Where the fold taken misses a heard band by more than a decibel and none of these finds a fold, as where
+            // the response peaks at a sample the correction moves, each search from the band fold runs once more with
+            // every sample held to the response's own peak instead, the largest of its samples at the new rate with
+            // nothing folded: the band fold takes that peak down, and no fold within the margin keeps it as low. A few
+            // taps that start with a zero sample, from 30.7-31.1 kHz at 44.1 kHz, peak at the sample after the zero,
+            // 0.87 in the band fold and 0.96 unfolded, against 1 in the file; every fold these searches came to within
+            // the margin peaked 0.3-1.5 % over the band fold, and the band fold, 2.5-2.7 dB off at 14.5 kHz, stayed.
+            // Held so, the search with a penalty finds one within 0.82 dB, earlier, with the level and the shapes
+            // better and less above the Nyquist, peaking at 0.88. The first sample, which no search moves, keeps its
+            // peak; every fold so found holds the response's peak once the fine structure is held too.
+            if (noneYet() && taken.miss.heardDb > searchedBeyondDb && ownPeak (row) > bounds.peak)
+            {
+                bounds.peak = storedPeakMost = ownPeak (row);
+                search (byBand, nullptr, penaltySearch);
+
+                if (noneYet())
+                    search (byBand, nullptr, withMultipliers);
             }
 
             // A row longer than these bins that the ladder brings within the margin, but later than the band fold, has
