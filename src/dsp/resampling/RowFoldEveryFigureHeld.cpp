@@ -501,7 +501,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             // taps that start with a zero sample, from 30.7-31.1 kHz at 44.1 kHz, peak at the sample after the zero,
             // 0.87 in the band fold and 0.96 unfolded, against 1 in the file; every fold these searches came to within
             // the margin peaked 0.3-1.5 % over the band fold, and the band fold, 2.5-2.7 dB off at 14.5 kHz, stayed.
-            // Held so, the search with a penalty finds one within 0.82 dB, earlier, with the level and the shapes
+            // Held so, the search with a penalty finds one within 0.82-0.94 dB, earlier, with the level and the shapes
             // better and less above the Nyquist, peaking at 0.88. The first sample, which no search moves, keeps its
             // peak; every fold so found holds the response's peak once the fine structure is held too.
             if (noneYet() && taken.miss.heardDb > searchedBeyondDb && ownPeak (row) > bounds.peak)
