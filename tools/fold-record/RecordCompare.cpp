@@ -32,7 +32,9 @@ enum class Kind
     aboveNyquist,
     firstPeak,
     fineDb,
-    fineDelay
+    fineDelay,
+    fineDbHeard,
+    fineDelayHeard
 };
 
 struct Threshold
@@ -54,8 +56,11 @@ constexpr Threshold thresholds[] {
     { Kind::delay, "delay", Rule::overBy, 1.0e-5, true, false }, // samples, bands to 8 kHz
     { Kind::aboveNyquist, "aboveNyquist", Rule::overByShare, 1.0e-6, true, false }, // energy
     { Kind::firstPeak, "firstPeak", Rule::overByShare, 1.0e-6, false, false },
-    { Kind::fineDb, "fineDb", Rule::overBy, 0.0, false, true },       // worst 1/24-octave band in the heard band, dB
+    { Kind::fineDb, "fineDb", Rule::overBy, 0.0, false, true },       // worst 1/24-octave band to 16 kHz, dB
     { Kind::fineDelay, "fineDelay", Rule::overBy, 0.0, false, true }, // worst phase delay there, samples
+    // The same past what the fold tests call inaudible.
+    { Kind::fineDbHeard, "fineDb+0.1", Rule::overBy, 0.1, false, true },
+    { Kind::fineDelayHeard, "fineDelay+0.05", Rule::overBy, 0.05, false, true },
 };
 
 constexpr std::size_t kinds = std::size (thresholds);
@@ -80,8 +85,10 @@ std::vector<double> readingsOf (const Threshold& t, const RowFigures& f)
     switch (t.kind)
     {
         case Kind::firstPeak: return { f.firstPeak };
-        case Kind::fineDb: return { f.fine.magnitudeDb };
-        case Kind::fineDelay: return { f.fine.delay };
+        case Kind::fineDb:
+        case Kind::fineDbHeard: return { f.fine.magnitudeDb };
+        case Kind::fineDelay:
+        case Kind::fineDelayHeard: return { f.fine.delay };
         default: return { figureOf (t.kind, f.judged), figureOf (t.kind, f.finer) };
     }
 }
@@ -226,7 +233,13 @@ std::string compareRecords (const std::string& baselinePath, const std::string& 
         std::string line = head;
 
         for (std::size_t k = 0; k < kinds; ++k)
-            line += " " + std::string (std::string (thresholds[k].name).size() - 1, ' ') + std::to_string (counts[k]);
+        {
+            const auto count = std::to_string (counts[k]);
+            line += std::string (1 + std::max<std::size_t> (std::string (thresholds[k].name).size(), count.size())
+                                     - count.size(),
+                                 ' ')
+                    + count;
+        }
 
         return line + "\n";
     };
