@@ -4,6 +4,7 @@
 
         fold_record rows [--all]                                 the table of rows (every row with --all)
         fold_record run [-j N] [--set SET] [--match TEXT] OUT    folds the rows on N threads (default 1) into OUT
+        fold_record one CABINET VARIANT FILE SESSION              one row, in the table or not, as a CSV line
         fold_record compare BASELINE CANDIDATE [MAIN]            the report, on standard output
 
     A baseline is the record of an earlier commit of the fold, made by this same source built against that commit:
@@ -41,6 +42,7 @@ int usage()
 {
     std::cerr << "usage: fold_record rows [--all]\n"
                  "       fold_record run [-j N] [--set SET] [--match TEXT] OUT.csv\n"
+                 "       fold_record one CABINET VARIANT FILE_HZ SESSION_HZ\n"
                  "       fold_record compare BASELINE.csv CANDIDATE.csv [MAIN.csv]\n";
     return 2;
 }
@@ -144,6 +146,17 @@ int main (int argc, char** argv)
         {
             const auto options = runOptions ({ args.begin() + 1, args.end() });
             return options ? run (*options) : usage();
+        }
+
+        if (args[0] == "one" && args.size() == 5)
+        {
+            const auto row = rowNamed (args[1], args[2], std::stoi (args[3]), std::stoi (args[4]));
+
+            if (!row)
+                return usage();
+
+            std::cout << csvHeader() << "\n" << csvLine (*row, figuresOf (*row)) << "\n";
+            return 0;
         }
 
         if (args[0] == "compare" && (args.size() == 3 || args.size() == 4))

@@ -2,6 +2,7 @@
 
 #include "dsp/FoldFigures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -169,6 +170,20 @@ std::string idOf (const Row& row)
 {
     return setOf (row) + "," + cabinets()[static_cast<std::size_t> (row.cabinet)].name + ","
            + std::to_string (row.fileRate) + "," + std::to_string (row.sessionRate);
+}
+
+std::optional<Row> rowNamed (const std::string& cabinet, const std::string& variant, int fileRate, int sessionRate)
+{
+    const auto c = std::ranges::find (cabinets(), cabinet, &Cabinet::name);
+    const auto v = std::ranges::find (variants, variant, [] (Variant x) { return std::string (nameOf (x)); });
+
+    if (c == cabinets().end() || v == std::end (variants))
+        return std::nullopt;
+
+    const auto pairs = usualPairs();
+    const auto usual = std::ranges::find (pairs, std::pair (fileRate, sessionRate)) != pairs.end();
+    return Row { usual ? Family::usual : Family::odd, *v, static_cast<int> (c - cabinets().begin()), fileRate,
+                 sessionRate };
 }
 
 test::Signal responseOf (const Row& row)

@@ -2,6 +2,7 @@
 
 #include "support/Signals.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ std::string setOf (const Row& row);
 
 /** The row's key in a record: set, cabinet, file rate and session rate, comma-separated. */
 std::string idOf (const Row& row);
+
+/** A row outside the table, by the names its id uses ("few taps", "lead0"); none where a name is unknown. Its family
+    is the one its rates belong to, or odd. */
+std::optional<Row> rowNamed (const std::string& cabinet, const std::string& variant, int fileRate, int sessionRate);
 
 /** The cabinet of a row at its file rate, in its variant. */
 test::Signal responseOf (const Row& row);
