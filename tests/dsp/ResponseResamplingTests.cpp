@@ -1909,31 +1909,67 @@ const ResponseCase startingWithAZeroSample[] {
     { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40000, 192000 }
 };
 
-class ResampleResponseOfCabinetsThatStartWithAZeroSample : public testing::TestWithParam<int>
-{};
-} // namespace
+// A few taps that start with a zero sample, from 30.7-31.1 kHz at 44.1 kHz, peak at the sample after the zero too:
+// the band fold takes it down to 0.87 of the file's peak, and every fold that brings the top band, at 14.5 kHz, within
+// the margin raises it by 0.3-1.5 %, so each was refused and the band fold stayed, 2.5-2.7 dB off there. The response
+// itself comes to 0.96 there with nothing folded: a fold that peaks no higher than that keeps every other figure as
+// well as the band fold, with less above the Nyquist.
+const ResponseCase peakingAfterAZeroSample[] { { "a few taps", afterAZero<fewTaps>, 0, 30700, 44100 },
+                                               { "a few taps", afterAZero<fewTaps>, 0, 30800, 44100 },
+                                               { "a few taps", afterAZero<fewTaps>, 0, 30900, 44100 },
+                                               { "a few taps", afterAZero<fewTaps>, 0, 31000, 44100 },
+                                               { "a few taps", afterAZero<fewTaps>, 0, 31100, 44100 } };
 
-TEST_P (ResampleResponseOfCabinetsThatStartWithAZeroSample, KeepsTheTopBandsWithinTheMargin)
+double peakOf (const test::Signal& y)
+{
+    return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); }));
+}
+
+/** That the fold of a response that starts with a zero sample keeps every figure as well as its band fold, its first
+    sample too, puts no more above the file's Nyquist than the band fold and no more above the highest heard band than
+    twice its, and peaks no higher than `mostPeak (band fold, reference)`. */
+template <typename MostPeak>
+void expectTheTopBandsWithinTheMargin (const ResponseCase& response, MostPeak mostPeak)
 {
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4, sampleResolution = 1.0e-6;
-    const auto& [name, make, length, fileRate, sessionRate] = startingWithAZeroSample[GetParam()];
-    const auto measured = resampled (responseOf ({ name, make, length, fileRate, sessionRate }), fileRate, sessionRate);
+    const auto& [name, make, length, fileRate, sessionRate] = response;
+    const auto measured = resampled (responseOf (response), fileRate, sessionRate);
     const auto band = bandFolded (measured, fileRate, sessionRate);
     const auto where = whereOf (name, fileRate, sessionRate);
     const Folds folds { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
                         measure (measured, spectrumOf (band, 0, spectrumSize), fileRate, sessionRate), where };
-    const auto peakOf = [] (const test::Signal& y)
-    { return std::abs (std::ranges::max (y, {}, [] (double x) { return std::abs (x); })); };
 
     expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
     EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << where;
     EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << where;
     EXPECT_NEAR (measured.response[0], band[0], sampleResolution) << where;
-    EXPECT_LE (peakOf (measured.response), peakOf (band) + sampleResolution) << where;
+    EXPECT_LE (peakOf (measured.response), mostPeak (band, measured.reference) + sampleResolution) << where;
+}
+
+class ResampleResponseOfCabinetsThatStartWithAZeroSample : public testing::TestWithParam<int>
+{};
+
+class ResampleResponseThatPeaksAfterAZeroSample : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseOfCabinetsThatStartWithAZeroSample, KeepsTheTopBandsWithinTheMargin)
+{
+    expectTheTopBandsWithinTheMargin (startingWithAZeroSample[GetParam()],
+                                      [] (const test::Signal& band, const test::Signal&) { return peakOf (band); });
 }
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseOfCabinetsThatStartWithAZeroSample,
                           eachRowOf (startingWithAZeroSample));
+
+TEST_P (ResampleResponseThatPeaksAfterAZeroSample, KeepsTheTopBandsWithinTheMarginAndNoSamplePastTheResponsesOwnPeak)
+{
+    expectTheTopBandsWithinTheMargin (peakingAfterAZeroSample[GetParam()],
+                                      [] (const test::Signal&, const test::Signal& reference)
+                                      { return peakOf (reference); });
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseThatPeaksAfterAZeroSample, eachRowOf (peakingAfterAZeroSample));
 
 /** The energy of what the response whose transform is `y` misses of the reference in each heard band, in magnitude
     and phase alike, as a share of the reference's energy there. */

@@ -69,6 +69,18 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
            && keepsAsWellAsEither (candidate, other, other, marginDb, 0)
            && candidate.above <= aboveMost.value_or (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
 }
+
+/** The largest magnitude of the row's own samples, those ahead of time zero too: what the response itself comes to at
+    the new rate, with nothing folded. */
+double ownPeak (const Row& row)
+{
+    double peak = 0;
+
+    for (int i = 0; i < row.numAhead + row.length; ++i)
+        peak = std::max (peak, std::abs (double { row.samples[i] }));
+
+    return peak;
+}
 } // namespace
 
 /** Where the fold `taken` still misses a heard band, as a smooth cabinet from 24.35 kHz at 48 kHz that starts with a
@@ -124,12 +136,16 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
     which the correction moves; the ladder brings their top bands within the margin only on weights that raise that
     peak, the penalty leaves the peak, the level and the shapes a little over their bounds, and both kept the band
     fold, 1.2-2.0 dB off at 18.2 kHz, where the search with multipliers comes within the margin with every other
-    figure better and 0.35-0.61 of its energy above the Nyquist. Where a row longer than these bins comes within the
+    figure better and 0.35-0.61 of its energy above the Nyquist. Where the fold taken still misses a heard band by more
+    than a decibel after these, and the response itself, at the new rate with nothing folded, peaks higher than the band
+    fold, both run once more from the band fold with every sample held to that peak instead: a few taps that start with
+    a zero sample, from 30.7-31.1 kHz at 44.1 kHz, peak at the sample after the zero, which the band fold takes down,
+    and every fold within the margin raised it past the band fold's. Where a row longer than these bins comes within the
     margin later than the band fold and none of these finds a fold, the search with a penalty runs once more from the
-    band fold, each band free within the bounds and each timed band held on its side of its time there, its delay
-    aimed inside the band fold's by as much as a figure is reported to, and where that finds none by half as much: long
-    very dark cabinets that start with a zero sample, from 38.7 and 38.71 kHz at 44.1 kHz, come earlier than the band
-    fold with less above the Nyquist. Where the fold these searches take does not keep the fine structure inside the
+    band fold, each band free within the bounds and each timed band held on its side of its time there, its delay aimed
+    inside the band fold's by as much as a figure is reported to, and where that finds none by half as much: long very
+    dark cabinets that start with a zero sample, from 38.7 and 38.71 kHz at 44.1 kHz, come earlier than the band fold
+    with less above the Nyquist. Where the fold these searches take does not keep the fine structure inside the
     bands of the band fold or of the fold taken (keepsTheFineStructure()), the first of them runs again with it held,
     and the fold it finds is taken in its place where it keeps every figure they hold but the energy above the
     Nyquist, which need only be no more than the band fold's, or than the first fold's where that is more: very dark
@@ -171,16 +187,15 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // must keep them better (keptAsStored).
     const double insideDb = heavierAboveAlone ? keptTolerance : 0,
                  insideDelay = heavierAboveAlone ? reportedTolerance : 0;
-    const SearchBounds bounds {
-        .levelDb = std::max (std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)) - insideDb, 0.0),
-        .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb) - insideDb,
-        .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb) - insideDb,
-        .heardDb = heardBoundDb - searchedInsideDb,
-        .delay = std::max (std::min (byBand.delay, taken.delay) - insideDelay, 0.0),
-        .peak = std::min (byBand.peak, taken.peak),
-        .beyond = heavierBeyondShare * byBand.beyond,
-        .eachBandAsTheStart = !heavierAboveAlone
-    };
+    SearchBounds bounds { .levelDb = std::max (
+                              std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)) - insideDb, 0.0),
+                          .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb) - insideDb,
+                          .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb) - insideDb,
+                          .heardDb = heardBoundDb - searchedInsideDb,
+                          .delay = std::max (std::min (byBand.delay, taken.delay) - insideDelay, 0.0),
+                          .peak = std::min (byBand.peak, taken.peak),
+                          .beyond = heavierBeyondShare * byBand.beyond,
+                          .eachBandAsTheStart = !heavierAboveAlone };
     std::optional<Judged> found;
     const auto& finerBand = bandOnFiner();
     const auto finerTaken = onFiner (taken.y);
@@ -222,6 +237,10 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // the band fold's once the search with multipliers runs from it; else nothing is so held.
     std::optional<AsStored> heldAsStored;
 
+    // The most a sample of a fold may come to as stored, where the searches hold it to more than the peak of the fold
+    // held so (searches()).
+    double storedPeakMost = 0;
+
     if (heavierAboveAlone)
         heldAsStored = figuresAsStored (taken.y);
 
@@ -254,7 +273,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                && keepsEdgesAndHeardAsWell (wholeOf, wholeAs, keptTolerance, reportedTolerance)
                && keepsEdgesAndHeardAsWell (shareOf, shareAs, keptTolerance, reportedTolerance)
                && (holdingTheFineStructure ? judgedOf.above <= heldAbove.asStored : judgedOf.above < judgedAs.above)
-               && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= judgedAs.peak;
+               && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= std::max (judgedAs.peak, storedPeakMost);
     };
 
     // The fine structure of a start on these bins and the finer ones, and what the search with a penalty holds of it.
@@ -325,9 +344,19 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         const auto startsFine = eitherOf (ofStart, takenFine),
                    startsFinerFine = eitherOf (ofStartFiner, takenFinerFine);
         const bool fromTaken = held == &taken;
-        const Judged *one = fromTaken ? &taken : &byBand, *other = fromTaken ? &byBand : &taken;
-        const Judged *finerOne = fromTaken ? &finerTaken : &finerBand,
-                     *finerOther = fromTaken ? &finerBand : &finerTaken;
+        // Each fold's figures, its peak no lower than the bound the search holds every sample to.
+        const auto peakingTo = [&] (const Judged& fold)
+        {
+            return Judged { .y = {},
+                            .miss = fold.miss,
+                            .delay = fold.delay,
+                            .above = fold.above,
+                            .beyond = fold.beyond,
+                            .peak = std::max (fold.peak, bounds.peak) };
+        };
+        const Judged one = peakingTo (fromTaken ? taken : byBand), other = peakingTo (fromTaken ? byBand : taken),
+                     finerOne = peakingTo (fromTaken ? finerTaken : finerBand),
+                     finerOther = peakingTo (fromTaken ? finerBand : finerTaken);
         searchFrom (
             judge, fft, start.y, numCorrected, bounds,
             [&] (const std::vector<double>& y)
@@ -339,10 +368,9 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                 const auto most = [&] (double bound)
                 { return holdingTheFineStructure ? std::optional { bound } : std::nullopt; };
 
-                if (!noWorseThanEither (candidate, *one, *other, heardBoundDb, held != nullptr,
-                                        most (heldAbove.onThese))
+                if (!noWorseThanEither (candidate, one, other, heardBoundDb, held != nullptr, most (heldAbove.onThese))
                     || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                    || !noWorseThanEither (onFiner (y), *finerOne, *finerOther, finerLineDb, held != nullptr,
+                    || !noWorseThanEither (onFiner (y), finerOne, finerOther, finerLineDb, held != nullptr,
                                            most (heldAbove.onFiner))
                     || !keptWhole (y) || !keptAsStored (y))
                     return found.has_value();
@@ -468,6 +496,26 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             {
                 heldAsStored = figuresAsStored (band);
                 search (byBand, nullptr, withMultipliers);
+            }
+
+            // Where the fold taken misses a heard band by more than a decibel and none of these finds a fold, as where
+            // the response peaks at a sample the correction moves, the search with a penalty from the band fold runs
+            // once more, and then the one with multipliers, with every sample held to the response's own peak instead,
+            // the largest of its samples at the new rate with nothing folded: the band fold takes that peak down, and
+            // no fold within the margin keeps it as low. A few taps that start with a zero sample, from 30.7-31.1 kHz
+            // at 44.1 kHz, peak at the sample after the zero, 0.87 in the band fold and 0.96 unfolded, against 1 in the
+            // file; every fold these searches came to within the margin peaked 0.3-1.5 % over the band fold, and the
+            // band fold, 2.5-2.7 dB off at 14.5 kHz, stayed. Held so, the search with a penalty finds one within
+            // 0.82-0.94 dB, earlier, with the level and the shapes better and less above the Nyquist, peaking at 0.88.
+            // The first sample, which no search moves, keeps its peak; every fold so found holds the response's peak
+            // once the fine structure is held too.
+            if (noneYet() && taken.miss.heardDb > searchedBeyondDb && ownPeak (row) > bounds.peak)
+            {
+                bounds.peak = storedPeakMost = ownPeak (row);
+                search (byBand, nullptr, penaltySearch);
+
+                if (noneYet())
+                    search (byBand, nullptr, withMultipliers);
             }
 
             // A row longer than these bins that the ladder brings within the margin, but later than the band fold, has
