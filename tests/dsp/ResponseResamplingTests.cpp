@@ -2356,8 +2356,10 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
     // fold's own bins, which time its start alone: there the ladder's fold came no later than the band fold, and these
     // bins read it 1.2e-4 samples later than the fold before the top bands were corrected. A few taps from 175.767 kHz
     // at 48 kHz came 9.7e-6 samples later than the band fold on its own bins and 1e-5 later than that fold on these.
-    // Turned back to the band fold as it is stored, each holds that fold's delay, and its level and shapes to what a
-    // figure counts as kept to.
+    // The long very dark one from 22.05 kHz at 96 kHz came 1.3e-7 samples later than the band fold on its own bins,
+    // which no turn moves, and 1.8e-5 later than the fold before the top bands were corrected on these. Turned back to
+    // the band fold as it is stored, each holds that fold's delay, and its level and shapes to what a figure counts as
+    // kept to.
     constexpr double keptDb = 1.0e-5;
     expectHeldFigures (
         { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 192000, 44100 },
@@ -2370,7 +2372,12 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
             0.0725805835,
             0.109943786,
             0.00702479676 },
-          { { "a few taps", fewTaps, 0, 175767, 48000 }, 0.0671764274, 0.061609208, 0.190043437, 0.0141537299 } },
+          { { "a few taps", fewTaps, 0, 175767, 48000 }, 0.0671764274, 0.061609208, 0.190043437, 0.0141537299 },
+          { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 96000 },
+            7.31690283e-05,
+            0.0110616935,
+            0.0110616935,
+            0.00288241308 } },
         keptDb);
 }
 

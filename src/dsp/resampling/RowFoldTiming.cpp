@@ -191,6 +191,12 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
     std::optional<Judged> turned;
     double slackDb = 0;
     bool slackTaken = false;
+    // On these bins, a fold later than the band fold only by the rounding of the solve, as the steps keep it, may stay
+    // so once turned back as stored: a long very dark cabinet that starts with a zero sample, from 22.05 kHz at 96 kHz,
+    // came 1.3e-7 samples later than the band fold here and 1.8e-5 later stored, and every turn that brought it earlier
+    // than the band fold stored moved these bins' reading by 2e-11 samples or less.
+    const double latestJudged =
+        byBand.delay + (taken.delay <= byBand.delay + laterThanTheBandFold ? laterThanTheBandFold : 0);
     const auto keeps = [&] (const std::vector<double>& y)
     {
         const Bins ofFold (fft, y.data(), judged);
@@ -203,7 +209,7 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
             return figure <= std::max (a, b) + slackDb;
         };
 
-        if (!(fold.delay <= byBand.delay) || !keepsAsWellAs (fold, taken)
+        if (!(fold.delay <= latestJudged) || !keepsAsWellAs (fold, taken)
             || !(fold.above <= taken.above * (1 + heldToleranceShare))
             || !(fold.beyond <= taken.beyond * (1 + heldToleranceShare))
             || !within (std::abs (ofStored.miss.levelDb), std::abs (ofTaken.miss.levelDb),
