@@ -2022,6 +2022,19 @@ TEST (ResampleResponse, KeepsTheShapesOfTheFoldTakenWhereTheSearchOverEverySampl
     });
 }
 
+TEST (ResampleResponse, KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhereATimedFoldIsStoredWorseShaped)
+{
+    // Bare impulses from 30.6 and 30.51 kHz at 44.1 kHz: timed over twice the span, their folds kept every figure on
+    // the fold's own bins, but their stored samples bins eight times finer read 1.5e-5 dB worse shaped to 8 kHz than
+    // the fold before the top bands were corrected and the fold they replace, and these bins 1.3e-5 dB worse than that
+    // earlier fold. Refused, the steps after the search find a fold on time from the untimed one. Each row holds that
+    // earlier fold's level, shapes and delay, as these figures measure them, rounded up in their ninth figure.
+    expectHeldFigures ({
+        { { "an impulse", anImpulse, 0, 30600, 44100 }, -0.00498787615, 0.00714705664, 0.0132352435, 0.00149902471 },
+        { { "an impulse", anImpulse, 0, 30510, 44100 }, -0.00498730893, 0.00715565622, 0.0132560414, 0.00142147143 },
+    });
+}
+
 namespace
 {
 // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those

@@ -48,12 +48,59 @@ Judged RowFold::timingSearch (Judged taken)
     };
     std::vector<std::pair<double, Judged>> refused;
 
+    // A timed fold may keep every figure on these bins and, stored, a shape worse than the fold it replaces and the
+    // band fold: a bare impulse from 30.6 kHz at 44.1 kHz, timed over twice the span, 1.5e-5 dB worse to 8 kHz on bins
+    // eight times finer, where the steps after the search find a fold on time from the untimed one with every figure
+    // kept as stored. Such a fold is refused where it also moves the fine structure further than the fold it replaces:
+    // from 30.6 kHz at 48 kHz the impulse's timed fold moves it less, and refused, the steps came to a fold 0.3 dB
+    // further off in a twenty-fourth of an octave. And where a fold the search finds after it keeps those figures only
+    // by moving the fine structure further, the first is taken after all: a smooth cabinet cut to 1,000 samples from
+    // 175.77 kHz at 44.1 kHz, timed with every band's delay held, came 0.02 dB further off in a twenty-fourth of an
+    // octave. The held run's fold is held to the first run's as stored by taken() itself: refused there too, a smooth
+    // cabinet that starts with a zero sample, from 38.7 kHz at 44.1 kHz, its timed fold 1.4e-7 dB past that bound,
+    // ended on a fold a tenth of a sample off in phase in a twenty-fourth of an octave, where the first run's keeps
+    // 0.017. Nor where these bins hold only the start of a longer response, whose stored samples the finer bins read
+    // over more of it: a long very dark cabinet that starts with a zero sample, from 22.05 kHz at 44.1 kHz, its timed
+    // fold so refused, ended 0.06 dB further off in a twenty-fourth of an octave.
+    std::optional<Judged> worseAsStored;
+    bool finerOnlyMovingTheFine = false;
+    const auto takes = [&] (const Judged& fold)
+    {
+        if (holdingTheFitted || judged != whole.length)
+            return true;
+
+        const auto fineOf = [this] (const Judged& f)
+        { return fineStructure (judge, Bins (fft, f.y.data(), judge.judged)); };
+        const auto noFurther = [&] (const Judged& f, const Judged& than)
+        {
+            const auto of = fineOf (f), as = fineOf (than);
+            return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay;
+        };
+
+        if (!keptAsStored (fold.y, taken.y, keptTolerance, keptTolerance))
+        {
+            if (noFurther (fold, taken))
+                return true;
+
+            if (!worseAsStored)
+                worseAsStored = fold;
+
+            return false;
+        }
+
+        if (!worseAsStored || noFurther (fold, *worseAsStored))
+            return true;
+
+        finerOnlyMovingTheFine = true;
+        return false;
+    };
+
     for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
     {
         auto timed = ladderFold (&taken, slack);
 
         if (timed.delay < taken.delay && keepsAsWellAs (timed, taken)
-            && timed.above <= std::max (taken.above, byBand.above))
+            && timed.above <= std::max (taken.above, byBand.above) && takes (timed))
             return turnedBack (std::move (timed));
 
         if (!timedOverThePeak && timed.delay <= byBand.delay + keptTolerance
@@ -71,13 +118,13 @@ Judged RowFold::timingSearch (Judged taken)
             break;
     }
 
-    if (auto timed = timedOverTwiceTheSpan (taken))
+    if (auto timed = timedOverTwiceTheSpan (taken); timed && takes (*timed))
         return turnedBack (std::move (*timed));
 
-    if (auto timed = timedUnderThePeak (taken, refused))
+    if (auto timed = timedUnderThePeak (taken, refused); timed && takes (*timed))
         return turnedBack (std::move (*timed));
 
-    return turnedBack (std::move (taken));
+    return turnedBack (std::move (finerOnlyMovingTheFine ? *worseAsStored : taken));
 }
 
 /** A response longer than these bins is timed on its start alone, and the bins eight times finer hold more of it: a
