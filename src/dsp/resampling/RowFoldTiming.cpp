@@ -23,6 +23,8 @@ namespace dsp1d::ResponseFold
     responses, as from 24.2 kHz at 48 kHz, keep their timing so with less above the Nyquist, while a short response has
     too few samples to hold them all. Where neither will do, a longer correction may (timedOverTwiceTheSpan()), and
     where that finds none either, the timed folds with the samples held that rise past the peak (timedUnderThePeak()).
+    Each of these is taken only where its stored samples keep the figures of the fold it replaces, or it moves the fine
+    structure no further (takenAsStored()).
     The first timed fold with the band fold's timing refused for peaking higher than the fold taken, if no higher than
     the band fold, is kept for timedThroughTheSteps(), whatever it puts above the Nyquist. The fold the search comes to,
     where it still comes later than the band fold, is turned back to it where the least correction can
@@ -48,52 +50,8 @@ Judged RowFold::timingSearch (Judged taken)
     };
     std::vector<std::pair<double, Judged>> refused;
 
-    // A timed fold may keep every figure on these bins and, stored, a shape worse than the fold it replaces and the
-    // band fold: a bare impulse from 30.6 kHz at 44.1 kHz, timed over twice the span, 1.5e-5 dB worse to 8 kHz on bins
-    // eight times finer, where the steps after the search find a fold on time from the untimed one with every figure
-    // kept as stored. Such a fold is refused where it also moves the fine structure further than the fold it replaces:
-    // from 30.6 kHz at 48 kHz the impulse's timed fold moves it less, and refused, the steps came to a fold 0.3 dB
-    // further off in a twenty-fourth of an octave. And where a fold the search finds after it keeps those figures only
-    // by moving the fine structure further, the first is taken after all: a smooth cabinet cut to 1,000 samples from
-    // 175.77 kHz at 44.1 kHz, timed with every band's delay held, came 0.02 dB further off in a twenty-fourth of an
-    // octave. The held run's fold is held to the first run's as stored by taken() itself: refused there too, a smooth
-    // cabinet that starts with a zero sample, from 38.7 kHz at 44.1 kHz, its timed fold 1.4e-7 dB past that bound,
-    // ended on a fold a tenth of a sample off in phase in a twenty-fourth of an octave, where the first run's keeps
-    // 0.017. Nor where these bins hold only the start of a longer response, whose stored samples the finer bins read
-    // over more of it: a long very dark cabinet that starts with a zero sample, from 22.05 kHz at 44.1 kHz, its timed
-    // fold so refused, ended 0.06 dB further off in a twenty-fourth of an octave.
-    std::optional<Judged> worseAsStored;
-    bool finerOnlyMovingTheFine = false;
-    const auto takes = [&] (const Judged& fold)
-    {
-        if (holdingTheFitted || judged != whole.length)
-            return true;
-
-        const auto fineOf = [this] (const Judged& f)
-        { return fineStructure (judge, Bins (fft, f.y.data(), judge.judged)); };
-        const auto noFurther = [&] (const Judged& f, const Judged& than)
-        {
-            const auto of = fineOf (f), as = fineOf (than);
-            return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay;
-        };
-
-        if (!keptAsStored (fold.y, taken.y, keptTolerance, keptTolerance))
-        {
-            if (noFurther (fold, taken))
-                return true;
-
-            if (!worseAsStored)
-                worseAsStored = fold;
-
-            return false;
-        }
-
-        if (!worseAsStored || noFurther (fold, *worseAsStored))
-            return true;
-
-        finerOnlyMovingTheFine = true;
-        return false;
-    };
+    RefusedAsStored worseAsStored;
+    const auto takes = [&] (const Judged& timed) { return takenAsStored (timed, taken, worseAsStored); };
 
     for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
     {
@@ -124,7 +82,55 @@ Judged RowFold::timingSearch (Judged taken)
     if (auto timed = timedUnderThePeak (taken, refused); timed && takes (*timed))
         return turnedBack (std::move (*timed));
 
-    return turnedBack (std::move (finerOnlyMovingTheFine ? *worseAsStored : taken));
+    return turnedBack (std::move (worseAsStored.laterMovedTheFineFurther ? *worseAsStored.first : taken));
+}
+
+/** A timed fold may keep every figure on these bins and, stored, a shape worse than the fold `taken` it replaces and
+    the band fold: a bare impulse from 30.6 kHz at 44.1 kHz, timed over twice the span, 1.5e-5 dB worse to 8 kHz on
+    bins eight times finer, where the steps after the search find a fold on time from the untimed one with every
+    figure kept as stored. Such a fold is refused where it also moves the fine structure further than `taken`: from
+    30.6 kHz at 48 kHz the impulse's timed fold moves it less, and refused, the steps came to a fold 0.3 dB further off
+    in a twenty-fourth of an octave. The first so refused is kept in `refused`; where a fold the search finds after it
+    keeps the stored figures only by moving the fine structure further than that one, it is refused too and the first
+    is taken after all: a smooth cabinet cut to 1,000 samples from 175.77 kHz at 44.1 kHz, timed with every band's
+    delay held, came 0.02 dB further off in a twenty-fourth of an octave. The held run's fold is held to the first
+    run's as stored by taken() itself: refused there too, a smooth cabinet that starts with a zero sample, from
+    38.7 kHz at 44.1 kHz, its timed fold 1.4e-7 dB past that bound, ended on a fold a tenth of a sample off in phase in
+    a twenty-fourth of an octave, where the first run's keeps 0.017. Nor where these bins hold only the start of a
+    longer response, whose stored samples the finer bins read over more of it: a long very dark cabinet that starts
+    with a zero sample, from 22.05 kHz at 44.1 kHz, its timed fold so refused, ended 0.06 dB further off in a
+    twenty-fourth of an octave. */
+bool RowFold::takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const
+{
+    if (holdingTheFitted || judged != whole.length)
+        return true;
+
+    if (!keptAsStored (timed.y, taken.y, keptTolerance, keptTolerance))
+    {
+        if (movesTheFineNoFurther (timed, taken))
+            return true;
+
+        if (!refused.first)
+            refused.first = timed;
+
+        return false;
+    }
+
+    if (!refused.first || movesTheFineNoFurther (timed, *refused.first))
+        return true;
+
+    refused.laterMovedTheFineFurther = true;
+    return false;
+}
+
+/** Whether the fold `fold` keeps the fine structure on these bins (fineStructure()) no further from the response's
+    than `than`, in both its figures. */
+bool RowFold::movesTheFineNoFurther (const Judged& fold, const Judged& than) const
+{
+    const auto fineOf = [this] (const Judged& f)
+    { return fineStructure (judge, Bins (fft, f.y.data(), judge.judged)); };
+    const auto of = fineOf (fold), as = fineOf (than);
+    return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay;
 }
 
 /** A response longer than these bins is timed on its start alone, and the bins eight times finer hold more of it: a
@@ -188,11 +194,7 @@ std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
           && timed.above <= taken.above))
         return refused();
 
-    const auto fineOf = [this] (const Judged& fold)
-    { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
-    const auto ofTimed = fineOf (timed), ofTaken = fineOf (taken);
-
-    if (!(ofTimed.magnitudeDb <= ofTaken.magnitudeDb && ofTimed.delay <= ofTaken.delay))
+    if (!movesTheFineNoFurther (timed, taken))
         return refused();
 
     return timed;
