@@ -1698,6 +1698,19 @@ TEST (ResampleResponse, KeepsTheShapesOfTheFoldTakenWhereTheSearchOverEverySampl
     });
 }
 
+TEST (ResampleResponse, KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhereATimedFoldIsStoredWorseShaped)
+{
+    // Bare impulses from 30.6 and 30.51 kHz at 44.1 kHz: timed over twice the span, their folds kept every figure on
+    // the fold's own bins, but their stored samples bins eight times finer read 1.5e-5 dB worse shaped to 8 kHz than
+    // the fold before the top bands were corrected and the fold they replace, and these bins 1.3e-5 dB worse than that
+    // earlier fold. Refused, the steps after the search find a fold on time from the untimed one. Each row holds that
+    // earlier fold's level, shapes and delay, as these figures measure them, rounded up in their ninth figure.
+    expectHeldFigures ({
+        { { "an impulse", anImpulse, 0, 30600, 44100 }, -0.00498787615, 0.00714705664, 0.0132352435, 0.00149902471 },
+        { { "an impulse", anImpulse, 0, 30510, 44100 }, -0.00498730893, 0.00715565622, 0.0132560414, 0.00142147143 },
+    });
+}
+
 namespace
 {
 // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those
@@ -2068,8 +2081,10 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
     // fold's own bins, which time its start alone: there the ladder's fold came no later than the band fold, and these
     // bins read it 1.2e-4 samples later than the fold before the top bands were corrected. A few taps from 175.767 kHz
     // at 48 kHz came 9.7e-6 samples later than the band fold on its own bins and 1e-5 later than that fold on these.
-    // Turned back to the band fold as it is stored, each holds that fold's delay, and its level and shapes to what a
-    // figure counts as kept to.
+    // The long very dark one from 22.05 kHz at 96 kHz came 1.3e-7 samples later than the band fold on its own bins,
+    // which no turn moves, and 1.8e-5 later than the fold before the top bands were corrected on these. Turned back to
+    // the band fold as it is stored, each holds that fold's delay, and its level and shapes to what a figure counts as
+    // kept to.
     constexpr double keptDb = 1.0e-5;
     expectHeldFigures (
         { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 192000, 44100 },
@@ -2082,7 +2097,12 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
             0.0725805835,
             0.109943786,
             0.00702479676 },
-          { { "a few taps", fewTaps, 0, 175767, 48000 }, 0.0671764274, 0.061609208, 0.190043437, 0.0141537299 } },
+          { { "a few taps", fewTaps, 0, 175767, 48000 }, 0.0671764274, 0.061609208, 0.190043437, 0.0141537299 },
+          { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 96000 },
+            7.31690283e-05,
+            0.0110616935,
+            0.0110616935,
+            0.00288241308 } },
         keptDb);
 }
 

@@ -133,6 +133,16 @@ public:
                                              const std::vector<std::pair<double, Judged>>& refused);
     std::optional<Judged> turnedBackToTheBandFold (const Judged& taken) const;
 
+    /** The first timed fold the timing search refused as stored (takenAsStored()), and whether a fold it found after
+        that one kept the stored figures only by moving the fine structure further. */
+    struct RefusedAsStored
+    {
+        std::optional<Judged> first;
+        bool laterMovedTheFineFurther = false;
+    };
+    bool takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const;
+    bool movesTheFineNoFurther (const Judged& fold, const Judged& than) const;
+
     // The pressed passes, the pass near the line and the turn of late stored folds (RowFoldPressed.cpp).
     Judged pressedPasses (Judged taken, bool heldAsStored = false);
     Judged noLaterWhenStored (Judged found, const Judged& taken,

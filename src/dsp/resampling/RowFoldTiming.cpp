@@ -23,6 +23,8 @@ namespace dsp1d::ResponseFold
     responses, as from 24.2 kHz at 48 kHz, keep their timing so with less above the Nyquist, while a short response has
     too few samples to hold them all. Where neither will do, a longer correction may (timedOverTwiceTheSpan()), and
     where that finds none either, the timed folds with the samples held that rise past the peak (timedUnderThePeak()).
+    Each of these is taken only where its stored samples keep the figures of the fold it replaces, or it moves the fine
+    structure no further (takenAsStored()).
     The first timed fold with the band fold's timing refused for peaking higher than the fold taken, if no higher than
     the band fold, is kept for timedThroughTheSteps(), whatever it puts above the Nyquist. The fold the search comes to,
     where it still comes later than the band fold, is turned back to it where the least correction can
@@ -48,12 +50,15 @@ Judged RowFold::timingSearch (Judged taken)
     };
     std::vector<std::pair<double, Judged>> refused;
 
+    RefusedAsStored worseAsStored;
+    const auto takes = [&] (const Judged& timed) { return takenAsStored (timed, taken, worseAsStored); };
+
     for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
     {
         auto timed = ladderFold (&taken, slack);
 
         if (timed.delay < taken.delay && keepsAsWellAs (timed, taken)
-            && timed.above <= std::max (taken.above, byBand.above))
+            && timed.above <= std::max (taken.above, byBand.above) && takes (timed))
             return turnedBack (std::move (timed));
 
         if (!timedOverThePeak && timed.delay <= byBand.delay + keptTolerance
@@ -71,13 +76,61 @@ Judged RowFold::timingSearch (Judged taken)
             break;
     }
 
-    if (auto timed = timedOverTwiceTheSpan (taken))
+    if (auto timed = timedOverTwiceTheSpan (taken); timed && takes (*timed))
         return turnedBack (std::move (*timed));
 
-    if (auto timed = timedUnderThePeak (taken, refused))
+    if (auto timed = timedUnderThePeak (taken, refused); timed && takes (*timed))
         return turnedBack (std::move (*timed));
 
-    return turnedBack (std::move (taken));
+    return turnedBack (std::move (worseAsStored.laterMovedTheFineFurther ? *worseAsStored.first : taken));
+}
+
+/** A timed fold may keep every figure on these bins and, stored, a shape worse than the fold `taken` it replaces and
+    the band fold: a bare impulse from 30.6 kHz at 44.1 kHz, timed over twice the span, 1.5e-5 dB worse to 8 kHz on
+    bins eight times finer, where the steps after the search find a fold on time from the untimed one with every
+    figure kept as stored. Such a fold is refused where it also moves the fine structure further than `taken`: from
+    30.6 kHz at 48 kHz the impulse's timed fold moves it less, and refused, the steps came to a fold 0.3 dB further off
+    in a twenty-fourth of an octave. The first so refused is kept in `refused`; where a fold the search finds after it
+    keeps the stored figures only by moving the fine structure further than that one, it is refused too and the first
+    is taken after all: a smooth cabinet cut to 1,000 samples from 175.77 kHz at 44.1 kHz, timed with every band's
+    delay held, came 0.02 dB further off in a twenty-fourth of an octave. The held run's fold is held to the first
+    run's as stored by taken() itself: refused there too, a smooth cabinet that starts with a zero sample, from
+    38.7 kHz at 44.1 kHz, its timed fold 1.4e-7 dB past that bound, ended on a fold a tenth of a sample off in phase in
+    a twenty-fourth of an octave, where the first run's keeps 0.017. Nor where these bins hold only the start of a
+    longer response, whose stored samples the finer bins read over more of it: a long very dark cabinet that starts
+    with a zero sample, from 22.05 kHz at 44.1 kHz, its timed fold so refused, ended 0.06 dB further off in a
+    twenty-fourth of an octave. */
+bool RowFold::takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const
+{
+    if (holdingTheFitted || judged != whole.length)
+        return true;
+
+    if (!keptAsStored (timed.y, taken.y, keptTolerance, keptTolerance))
+    {
+        if (movesTheFineNoFurther (timed, taken))
+            return true;
+
+        if (!refused.first)
+            refused.first = timed;
+
+        return false;
+    }
+
+    if (!refused.first || movesTheFineNoFurther (timed, *refused.first))
+        return true;
+
+    refused.laterMovedTheFineFurther = true;
+    return false;
+}
+
+/** Whether the fold `fold` keeps the fine structure on these bins (fineStructure()) no further from the response's
+    than `than`, in both its figures. */
+bool RowFold::movesTheFineNoFurther (const Judged& fold, const Judged& than) const
+{
+    const auto fineOf = [this] (const Judged& f)
+    { return fineStructure (judge, Bins (fft, f.y.data(), judge.judged)); };
+    const auto of = fineOf (fold), as = fineOf (than);
+    return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay;
 }
 
 /** A response longer than these bins is timed on its start alone, and the bins eight times finer hold more of it: a
@@ -141,11 +194,7 @@ std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
           && timed.above <= taken.above))
         return refused();
 
-    const auto fineOf = [this] (const Judged& fold)
-    { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
-    const auto ofTimed = fineOf (timed), ofTaken = fineOf (taken);
-
-    if (!(ofTimed.magnitudeDb <= ofTaken.magnitudeDb && ofTimed.delay <= ofTaken.delay))
+    if (!movesTheFineNoFurther (timed, taken))
         return refused();
 
     return timed;
@@ -191,6 +240,12 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
     std::optional<Judged> turned;
     double slackDb = 0;
     bool slackTaken = false;
+    // On these bins, a fold later than the band fold only by the rounding of the solve, as the steps keep it, may stay
+    // so once turned back as stored: a long very dark cabinet that starts with a zero sample, from 22.05 kHz at 96 kHz,
+    // came 1.3e-7 samples later than the band fold here and 1.8e-5 later stored, and every turn that brought it earlier
+    // than the band fold stored moved these bins' reading by 2e-11 samples or less.
+    const double latestJudged =
+        byBand.delay + (taken.delay <= byBand.delay + laterThanTheBandFold ? laterThanTheBandFold : 0);
     const auto keeps = [&] (const std::vector<double>& y)
     {
         const Bins ofFold (fft, y.data(), judged);
@@ -203,7 +258,7 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
             return figure <= std::max (a, b) + slackDb;
         };
 
-        if (!(fold.delay <= byBand.delay) || !keepsAsWellAs (fold, taken)
+        if (!(fold.delay <= latestJudged) || !keepsAsWellAs (fold, taken)
             || !(fold.above <= taken.above * (1 + heldToleranceShare))
             || !(fold.beyond <= taken.beyond * (1 + heldToleranceShare))
             || !within (std::abs (ofStored.miss.levelDb), std::abs (ofTaken.miss.levelDb),
