@@ -3050,11 +3050,48 @@ TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
                           eachRowOf (headSearchedWithTheFirst));
 
+// A few taps from 38.7 kHz at 48 kHz and from 27.5 kHz at 44.1 kHz and a long very dark cabinet from 38.7 kHz at 44.1
+// kHz, whose every head above, each band and bin held around its own and each timed band on its side, still put 7.9,
+// 1.9 and 13.2 % more above the file's Nyquist than the fold before the top bands were corrected, put less there, each
+// row's first figure, with each band held no further out than the worst of the fold it starts from and each timed band
+// free to cross its time, and keep the fine structure no worse than the fold searched after the first sample alone,
+// each row's second (worst band, worst delay).
+struct EitherSideRow
+{
+    ResponseCase response;
+    double earlierAbove;
+    FineFigures most;
+};
+const EitherSideRow headSearchedEitherSide[] {
+    { { "a few taps", fewTaps, 0, 38700, 48000 }, 13369.03, { 0.40411, 0.050611 } },
+    { { "a few taps", fewTaps, 0, 27500, 44100 }, 26300.17, { 0.50649, 0.070158 } },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 }, 295.24, { 0.56944, 0.059604 } }
+};
+
+class ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan : public testing::TestWithParam<int>
+{};
+
+TEST_P (ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan,
+        PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionAndKeepsTheFineStructure)
+{
+    const auto& [response, earlierAbove, most] = headSearchedEitherSide[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
+    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                     response.fileRate, response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+    EXPECT_LE (fine.magnitudeDb, most.magnitudeDb) << where;
+    EXPECT_LE (fine.delay, most.delay) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan,
+                          eachRowOf (headSearchedEitherSide));
+
 TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldSearchedAfterTheFirstSampleWhereTheHeadWithItIsHeavier)
 {
-    // A long very dark cabinet from 38.7 kHz at 44.1 kHz, which the head with the first sample in it takes only to 1.08
-    // times that earlier fold's energy there, keeps the fold searched after the first sample alone, its fine structure
-    // 0.5694 dB and 0.0596 samples: the lighter head read its worst band 4e-4 dB further out.
+    // A long very dark cabinet from 38.7 kHz at 44.1 kHz, which the head with the first sample in it, each band held
+    // around its own, takes only to 1.08 times that earlier fold's energy there, keeps no worse than the fold searched
+    // after the first sample alone, its fine structure 0.5694 dB and 0.0596 samples: that lighter head read its worst
+    // band 4e-4 dB further out.
     const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 };
     const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
                                      response.fileRate, response.sessionRate);

@@ -54,6 +54,12 @@ constexpr double farthestOver = 1.15;
 constexpr double farthestOverOnTheLongerHead = 1.3;
 constexpr int longerHeadSamples = 128, longerHeadSteps = 80;
 
+// With the first sample in it and every timed band free to cross its time, the search runs on a longer head still
+// where the fold puts more than farthestOver times the band fold's there: a long very dark cabinet from 38.7 kHz at
+// 44.1 kHz, 1.27 times it, comes on 128 samples to 1.04 times the fold before the top bands were corrected, on 192 to
+// 1.006 and on 256 to 0.995: the row folds in 20 s against 5 s.
+constexpr int longestHeadSamples = 256;
+
 // A figure as reported: ten times finer than it counts as kept to.
 constexpr double reportedTolerance = 10 * keptTolerance;
 
@@ -201,7 +207,7 @@ std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int
     the band fold's, or than the first head's where that is more. */
 Judged RowFold::headSearched (Judged taken)
 {
-    auto found = headSearched (Judged (taken), false);
+    auto found = headSearched (Judged (taken), Head::afterTheFirst);
 
     // Where the head after the first sample cannot bring the fold down to the band fold's energy above the Nyquist,
     // the head with the first sample in it may, the first brought down by about a hundredth as the others move with
@@ -214,7 +220,7 @@ Judged RowFold::headSearched (Judged taken)
     // further out at 15.3 kHz on finer bins still).
     if (found.above > byBand.above * (1 + heldToleranceShare))
     {
-        auto withTheFirst = headSearched (found, true);
+        auto withTheFirst = headSearched (found, Head::withTheFirst);
 
         if (withTheFirst.above <= byBand.above * (1 + heldToleranceShare))
             return withTheFirst;
@@ -234,24 +240,44 @@ Judged RowFold::headSearched (Judged taken)
                                                                  std::max (ofTaken.delay, ofBand.delay) });
 
         if (!keepsTheFineStructure (fineOf (found.y), bound))
-            if (auto fromTaken = headSearched (taken, true);
+            if (auto fromTaken = headSearched (taken, Head::withTheFirst);
                 fromTaken.y != taken.y && fromTaken.above <= byBand.above * (1 + heldToleranceShare))
                 return fromTaken;
     }
 
+    // Where every head above still leaves more there than the band fold, each twenty-fourth-octave band held no
+    // further out than its start's worst instead of its own, and each timed band free to cross its time within its
+    // bound on either side, the head with the first sample in it, searched from the fold taken, comes under it: a few
+    // taps from 38.7 kHz at 48 kHz and from 27.5 kHz at 44.1 kHz and a long very dark cabinet from 38.7 kHz at 44.1
+    // kHz, which the heads above leave at 1.079, 1.019 and 1.132 times the fold before the top bands were corrected,
+    // come to 0.954, 0.994 and 0.995 of it, their fine structure better than the heads above left it. With each band
+    // and bin held around its own that search stops at 1.03, 1.01 and 1.09; with the bands crossing but held around
+    // their own, at 1.02, 1.004 and 1.08; with the bands free but on their side, the few taps at 0.996 and 1.001.
+    if (found.above > byBand.above * (1 + heldToleranceShare))
+        if (auto eitherSide = headSearched (taken, Head::withTheFirstEitherSide);
+            eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
+            return eitherSide;
+
     return found;
 }
 
-/** The search over the head of `taken`, as above; with `firstToo`, over its first sample, never brought up, and the
-    longer head after it with the longer head's steps. Held on sixth-octave bands alone, that head took the energy off
-    with errors that cancel inside each band, 1.3 to 6.5 dB on bands of a twenty-fourth of an octave and up to a sample
-    of phase where the response has content (a few taps from 38.8 kHz at 88.2 kHz, a long tilted cabinet from 38.7
-    kHz at 48 kHz), so it runs with the fine structure held from the start, and its fold is taken where it keeps
-    every figure of `taken` as above, its fine structure too, and puts no more above the Nyquist on any reading. */
-Judged RowFold::headSearched (Judged taken, bool firstToo)
+/** The search over the head of `taken`, as above; with the first sample (`kind` not afterTheFirst), over it, never
+    brought up, and the longer head after it with the longer head's steps, or, where each timed band may cross its
+    time (withTheFirstEitherSide) and `taken` puts far more there than the band fold, the longest head. Held on
+    sixth-octave bands alone, that head took the energy off with errors that cancel inside each band, 1.3 to 6.5 dB on
+    bands of a twenty-fourth of an octave and up to a sample of phase where the response has content (a few taps from
+    38.8 kHz at 88.2 kHz, a long tilted cabinet from 38.7 kHz at 48 kHz), so it runs with the fine structure held from
+    the start, and its fold is taken where it keeps every figure of `taken` as above, its fine structure too, and puts
+    no more above the Nyquist on any reading. */
+Judged RowFold::headSearched (Judged taken, Head kind)
 {
-    const bool onTheLongerHead = firstToo || taken.above > byBand.above * farthestOver;
-    const int M = std::min (onTheLongerHead ? longerHeadSamples : headSamples, judged - 1);
+    const bool firstToo = kind != Head::afterTheFirst, eitherSide = kind == Head::withTheFirstEitherSide;
+    const bool farOver = taken.above > byBand.above * farthestOver;
+    const bool onTheLongerHead = firstToo || farOver;
+    const int M = std::min (eitherSide && farOver ? longestHeadSamples
+                            : onTheLongerHead     ? longerHeadSamples
+                                                  : headSamples,
+                            judged - 1);
     const int headLength = firstToo ? M + 1 : M;
 
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
@@ -460,7 +486,16 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
     if (firstToo)
     {
         heldAbove = AboveMost { taken.above, finerTaken.above, takenStored.above };
-        holdTheFineStructure (aroundItsOwnDb, aroundItsOwnDelay);
+
+        if (eitherSide)
+        {
+            holdTheFineStructure (-1, -1);
+
+            for (auto& reading : readings)
+                reading.eitherSide = true;
+        }
+        else
+            holdTheFineStructure (aroundItsOwnDb, aroundItsOwnDelay);
 
         if (auto held = lightestTaken (readings, true))
             return std::move (*held);

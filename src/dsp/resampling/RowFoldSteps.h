@@ -148,9 +148,16 @@ public:
     Judged searchedWithEveryFigureHeld (Judged taken);
     Judged searchedWithWholeEdgesAsStored (Judged taken);
 
-    // The search over the head on the exact forms (RowFoldHeadSearch.cpp).
+    // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with it, or with
+    // it and each timed band free to cross its time.
+    enum class Head
+    {
+        afterTheFirst,
+        withTheFirst,
+        withTheFirstEitherSide
+    };
     Judged headSearched (Judged taken);
-    Judged headSearched (Judged taken, bool firstToo);
+    Judged headSearched (Judged taken, Head kind);
 
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
