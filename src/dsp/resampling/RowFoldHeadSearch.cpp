@@ -56,8 +56,8 @@ constexpr int longerHeadSamples = 128, longerHeadSteps = 80;
 
 // With the first sample in it and every timed band free to cross its time, the search runs on a longer head still
 // where the fold puts more than farthestOver times the band fold's there: a long very dark cabinet from 38.7 kHz at
-// 44.1 kHz, 1.27 times it, comes on 128 samples to 1.04 times the fold before the top bands were corrected, on 192 to
-// 1.006 and on 256 to 0.995: the row folds in 20 s against 5 s.
+// 44.1 kHz, 1.27 times it, stops on 128 samples at 1.04 times the fold before the top bands were corrected or more, and
+// comes on 256 to 0.983 of it; the row folds in 18 s against 5 s.
 constexpr int longestHeadSamples = 256;
 
 // A figure as reported: ten times finer than it counts as kept to.
@@ -114,6 +114,12 @@ EdgeFigures withRoom (EdgeFigures of, double byDb = 0, double byDelay = 0)
 EdgeFigures withRoomFor (const EdgeFigures& head, const EdgeFigures& as)
 {
     return withRoom (as, keptTolerance, sameLatestBand (head, as) ? reportedTolerance : 2 * reportedTolerance);
+}
+
+/** Whether `candidate` keeps the fine structure no worse than `of`, in each figure. */
+bool keptAsStrictly (const FineStructure& candidate, const FineStructure& of)
+{
+    return candidate.magnitudeDb <= of.magnitudeDb && candidate.delay <= of.delay;
 }
 
 Judged withRoom (Judged of)
@@ -250,11 +256,12 @@ Judged RowFold::headSearched (Judged taken)
     // bound on either side, the head with the first sample in it, searched from the fold taken, comes under it: a few
     // taps from 38.7 kHz at 48 kHz and from 27.5 kHz at 44.1 kHz and a long very dark cabinet from 38.7 kHz at 44.1
     // kHz, which the heads above leave at 1.079, 1.019 and 1.132 times the fold before the top bands were corrected,
-    // come to 0.954, 0.994 and 0.995 of it, their fine structure better than the heads above left it. With each band
+    // come to 0.953, 0.982 and 0.983 of it, their fine structure better than the heads above left it. With each band
     // and bin held around its own that search stops at 1.03, 1.01 and 1.09; with the bands crossing but held around
     // their own, at 1.02, 1.004 and 1.08; with the bands free but on their side, the few taps at 0.996 and 1.001.
+    // Its fold keeps every figure and the fine structure no worse than the head it replaces, on every reading.
     if (found.above > byBand.above * (1 + heldToleranceShare))
-        if (auto eitherSide = headSearched (taken, Head::withTheFirstEitherSide);
+        if (auto eitherSide = headSearched (taken, Head::withTheFirstEitherSide, &found);
             eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
             return eitherSide;
 
@@ -269,7 +276,7 @@ Judged RowFold::headSearched (Judged taken)
     38.8 kHz at 88.2 kHz, a long tilted cabinet from 38.7 kHz at 48 kHz), so it runs with the fine structure held from
     the start, and its fold is taken where it keeps every figure of `taken` as above, its fine structure too, and puts
     no more above the Nyquist on any reading. */
-Judged RowFold::headSearched (Judged taken, Head kind)
+Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo)
 {
     const bool firstToo = kind != Head::afterTheFirst, eitherSide = kind == Head::withTheFirstEitherSide;
     const bool farOver = taken.above > byBand.above * farthestOver;
@@ -286,9 +293,34 @@ Judged RowFold::headSearched (Judged taken, Head kind)
         || taken.above > byBand.above * farthestOverOnTheLongerHead)
         return taken;
 
+    // Held to another fold too, each figure of the fold taken is read as the lesser of its own and that fold's.
+    const auto original = taken;
+    const auto lessen = [heldTo] (auto& of, const auto& other)
+    {
+        if (!heldTo)
+            return;
+
+        if (std::abs (other.miss.levelDb) < std::abs (of.miss.levelDb))
+            of.miss.levelDb = other.miss.levelDb;
+
+        of.miss.heardDb = std::min (of.miss.heardDb, other.miss.heardDb);
+        of.miss.shapeDb = std::min (of.miss.shapeDb, other.miss.shapeDb);
+        of.miss.wideShapeDb = std::min (of.miss.wideShapeDb, other.miss.wideShapeDb);
+        of.delay = std::min (of.delay, other.delay);
+    };
+
+    if (heldTo)
+    {
+        lessen (taken, *heldTo);
+        taken.peak = std::min (taken.peak, heldTo->peak);
+    }
+
     auto& on = finerTransform();
     const auto& finerBand = bandOnFiner();
-    const auto finerTaken = onFiner (taken.y);
+    auto finerTaken = onFiner (taken.y);
+
+    if (heldTo)
+        lessen (finerTaken, onFiner (heldTo->y));
 
     const auto asStored = [&] (const std::vector<double>& y)
     {
@@ -298,7 +330,17 @@ Judged RowFold::headSearched (Judged taken, Head kind)
                             withEdges (on.judge, ofStored, EdgeBins::byShare), on.judge (std::move (s), ofStored) };
     };
     // Named members, not a structured binding: the lambdas below capture them, which clang 14 refuses of a binding.
-    const auto takenAsStored = asStored (taken.y);
+    auto takenAsStored = asStored (taken.y);
+
+    if (heldTo)
+    {
+        const auto other = asStored (heldTo->y);
+        lessen (std::get<0> (takenAsStored), std::get<0> (other));
+        lessen (std::get<1> (takenAsStored), std::get<1> (other));
+        lessen (std::get<2> (takenAsStored), std::get<2> (other));
+        std::get<2> (takenAsStored).peak = std::min (std::get<2> (takenAsStored).peak, std::get<2> (other).peak);
+    }
+
     const auto& takenWhole = std::get<0> (takenAsStored);
     const auto& takenShare = std::get<1> (takenAsStored);
     const auto& takenStored = std::get<2> (takenAsStored);
@@ -312,13 +354,21 @@ Judged RowFold::headSearched (Judged taken, Head kind)
 
     // The fine structure inside the bands, on these bins, as the fold taken has it: the search takes the energy
     // above the Nyquist off with the head's change held out of the bands where the response's content is.
-    const Bins ofTaken (fft, taken.y.data(), judged);
-    const auto takenFine = fineStructure (judge, ofTaken);
-    const auto mostFine = mostThatKeeps (takenFine);
-    const auto fine = fineBands (judge);
     const Bins ofTakenFiner (on.fft, taken.y.data(), on.judge.judged);
-    const auto takenFineFiner = fineStructure (on.judge, ofTakenFiner);
+    const auto fine = fineBands (judge);
     const auto fineFiner = fineBands (on.judge);
+
+    // With each timed band free, the fine structure is held no worse than `heldTo`'s, not within what no one
+    // hears past the fold taken's: a long very dark cabinet from 38.7 kHz at 48 kHz, whose head after the first sample
+    // keeps it to 0.012 samples, came to 0.041 within that allowance. So it is read on the finer bins, which read the
+    // phase between these; on these, whose phase the programme does not hold, as before.
+    const auto& keptFine = heldTo ? heldTo->y : taken.y;
+    const auto takenFine = fineStructure (judge, Bins (fft, keptFine.data(), judged));
+    const auto takenFineFiner = fineStructure (on.judge, Bins (on.fft, keptFine.data(), on.judge.judged));
+    const auto heldFine = [eitherSide] (const FineStructure& of) { return eitherSide ? of : mostThatKeeps (of); };
+    const auto keepsTheFine = [eitherSide] (const FineStructure& candidate, const FineStructure& of)
+    { return eitherSide ? keptAsStrictly (candidate, of) : keepsTheFineStructure (candidate, of); };
+    const auto mostFine = heldFine (takenFine);
 
     {
         auto b = noWorseThan (taken.miss, byBand.miss, taken.delay, byBand.delay,
@@ -396,8 +446,7 @@ Judged RowFold::headSearched (Judged taken, Head kind)
     const auto keepsTheFold = [&] (const std::vector<double>& y)
     {
         return keepsTheFineStructure (fineStructure (judge, Bins (fft, y.data(), judged)), takenFine)
-               && keepsTheFineStructure (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)),
-                                         takenFineFiner);
+               && keepsTheFine (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)), takenFineFiner);
     };
 
     // A head searched with the fine structure held need put no more above the Nyquist than the band fold, by a share
@@ -476,16 +525,23 @@ Judged RowFold::headSearched (Judged taken, Head kind)
     // is more; else the first.
     const auto holdTheFineStructure = [&] (double aroundItsOwnDb, double aroundItsOwnDelay)
     {
-        readings[1].held = finePhases (on.judge, ofTakenFiner, headLength, fineFiner,
-                                       mostThatKeeps (takenFineFiner).delay, aroundItsOwnDelay);
+        readings[1].held = finePhases (on.judge, ofTakenFiner, headLength, fineFiner, heldFine (takenFineFiner).delay,
+                                       aroundItsOwnDelay);
         readings.push_back (fineMagnitudes (judge, fft, fine, mostFine.magnitudeDb));
-        readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, mostThatKeeps (takenFineFiner).magnitudeDb));
+        readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, heldFine (takenFineFiner).magnitudeDb));
         readings[readings.size() - 2].aroundItsOwnDb = readings.back().aroundItsOwnDb = aroundItsOwnDb;
     };
 
     if (firstToo)
     {
         heldAbove = AboveMost { taken.above, finerTaken.above, takenStored.above };
+
+        // Nor more than the fold it is held to, on any reading: a few taps from 38.69 kHz at 44.1 kHz, which these
+        // bins read lighter than the band fold only so, put 0.3 % more there on bins eight times finer.
+        if (heldTo)
+            heldAbove = AboveMost { std::min (taken.above, heldTo->above),
+                                    std::min (finerTaken.above, onFiner (heldTo->y).above),
+                                    std::min (takenStored.above, std::get<2> (asStored (heldTo->y)).above) };
 
         if (eitherSide)
         {
@@ -500,13 +556,13 @@ Judged RowFold::headSearched (Judged taken, Head kind)
         if (auto held = lightestTaken (readings, true))
             return std::move (*held);
 
-        return taken;
+        return original;
     }
 
     auto lightest = lightestTaken (readings, false);
 
     if (!lightest)
-        return taken;
+        return original;
 
     if (keepsTheFold (lightest->y))
         return std::move (*lightest);

@@ -149,7 +149,8 @@ public:
     Judged searchedWithWholeEdgesAsStored (Judged taken);
 
     // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with it, or with
-    // it and each timed band free to cross its time.
+    // it and each timed band free to cross its time, every figure and the fine structure then kept no worse than
+    // `heldTo`'s too.
     enum class Head
     {
         afterTheFirst,
@@ -157,7 +158,7 @@ public:
         withTheFirstEitherSide
     };
     Judged headSearched (Judged taken);
-    Judged headSearched (Judged taken, Head kind);
+    Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr);
 
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
