@@ -254,12 +254,11 @@ Judged RowFold::headSearched (Judged taken)
     // Where every head above still leaves more there than the band fold, each twenty-fourth-octave band held no
     // further out than its start's worst instead of its own, and each timed band free to cross its time within its
     // bound on either side, the head with the first sample in it, searched from the fold taken, comes under it: a few
-    // taps from 38.7 kHz at 48 kHz and from 27.5 kHz at 44.1 kHz and a long very dark cabinet from 38.7 kHz at 44.1
-    // kHz, which the heads above leave at 1.079, 1.019 and 1.132 times the fold before the top bands were corrected,
-    // come to 0.953, 0.982 and 0.983 of it, their fine structure better than the heads above left it. With each band
-    // and bin held around its own that search stops at 1.03, 1.01 and 1.09; with the bands crossing but held around
-    // their own, at 1.02, 1.004 and 1.08; with the bands free but on their side, the few taps at 0.996 and 1.001.
-    // Its fold keeps every figure and the fine structure no worse than the head it replaces, on every reading.
+    // taps from 27.5 kHz at 44.1 kHz and a long very dark cabinet from 38.7 kHz at 44.1 kHz, which the heads above
+    // leave at 1.019 and 1.132 times the fold before the top bands were corrected, come to 0.984 and 0.997 of it, every
+    // figure and the fine structure better than the heads above left them. With each band and bin held around its own
+    // that search stops at 1.01 and 1.09; with the bands crossing but held around their own, at 1.004 and 1.08. Its
+    // fold keeps every figure and the fine structure no worse than the head it replaces, on every reading.
     if (found.above > byBand.above * (1 + heldToleranceShare))
         if (auto eitherSide = headSearched (taken, Head::withTheFirstEitherSide, &found);
             eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
@@ -442,11 +441,27 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo)
         return withEdges (*onFinest, Bins (*finest, s.data(), onFinest->judged), EdgeBins::whole).miss.heardDb;
     };
 
-    // The fine structure of a fold on these bins and the finer ones, and whether it keeps the fold taken's.
+    // The fine structure of a fold on these bins and the finer ones, and whether it keeps the fold taken's. Held to
+    // another fold, the head keeps it no worse than that fold's up to the top of what is heard too, where the fit gives
+    // way: a few taps from 38.8 kHz at 44.1 kHz, held below 0.8 of the file's Nyquist alone, came to a head that read
+    // 1.52 dB up there against 1.19 and that the steps after it kept, 0.42 dB out below 15.5 kHz on bins finer still,
+    // where the fold they take without it keeps 0.03.
+    const auto heardFine = [&] (const std::vector<double>& y)
+    { return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged), bands.heardTop); };
+    std::optional<FineStructure> heldToHeard;
     const auto keepsTheFold = [&] (const std::vector<double>& y)
     {
-        return keepsTheFineStructure (fineStructure (judge, Bins (fft, y.data(), judged)), takenFine)
-               && keepsTheFine (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)), takenFineFiner);
+        if (!keepsTheFineStructure (fineStructure (judge, Bins (fft, y.data(), judged)), takenFine)
+            || !keepsTheFine (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)), takenFineFiner))
+            return false;
+
+        if (!heldTo)
+            return true;
+
+        if (!heldToHeard)
+            heldToHeard = heardFine (heldTo->y);
+
+        return keptAsStrictly (heardFine (y), *heldToHeard);
     };
 
     // A head searched with the fine structure held need put no more above the Nyquist than the band fold, by a share
