@@ -3095,15 +3095,30 @@ TEST_P (ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan,
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan,
                           eachRowOf (headSearchedEitherSide));
 
-TEST (ResampleResponse, KeepsThePhaseOfTheHeadItReplacesWhereEachTimedBandIsFree)
+TEST (ResampleResponse, KeepsTheFineStructureOfTheHeadItReplacesWhereEachTimedBandIsFree)
 {
-    // A long very dark cabinet from 38.7 kHz at 48 kHz, whose head after the first sample holds each bin's phase
-    // within 0.0124 samples of the reference's, came to 0.041 with each timed band free, within what no one hears past
-    // the fold it was searched from but past the fold before the top bands were corrected, 0.0178 samples.
-    const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 48000 };
-    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                     response.fileRate, response.sessionRate);
-    EXPECT_LE (fine.delay, 0.0178) << whereOf (response.name, response.fileRate, response.sessionRate);
+    // With each timed band free and the fine structure held only within what no one hears past the fold it was
+    // searched from, a long very dark cabinet from 38.7 kHz at 48 kHz, whose head after the first sample holds each
+    // bin's phase within 0.0124 samples of the reference's, came to 0.041, past the fold before the top bands were
+    // corrected (0.0178); held no worse than that head below 0.8 of the file's Nyquist alone, a few taps from 38.8 kHz
+    // at 44.1 kHz came to 0.42 dB on twenty-fourth-octave bands, where that earlier fold keeps 0.007 and the fold
+    // taken without the search 0.03. Each is held to that earlier fold's, the magnitude within what no one hears.
+    constexpr double inaudibleDb = 0.1;
+    const struct
+    {
+        ResponseCase response;
+        FineFigures most;
+    } rows[] { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 48000 }, { 0.5339, 0.0178 } },
+               { { "a few taps", fewTaps, 0, 38800, 44100 }, { 0.00696 + inaudibleDb, 0.0186 } } };
+
+    for (const auto& [response, most] : rows)
+    {
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, most.magnitudeDb) << where;
+        EXPECT_LE (fine.delay, most.delay) << where;
+    }
 }
 
 TEST (ResampleResponse, FoldsTheSameResponseToTheSameSamplesEveryTime)
