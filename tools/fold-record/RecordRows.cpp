@@ -1,0 +1,245 @@
+#include "RecordRows.h"
+
+#include "dsp/FoldFigures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace foldrecord
+{
+namespace
+{
+using RatePairs = std::vector<std::pair<int, int>>;
+
+constexpr int usualRates[] { 22050, 44100, 48000, 88200, 96000, 176400, 192000 };
+
+// Between the usual rates: those where the fold was found to miss or to trade, and 24.25 and 34.3 kHz, where the top
+// heard bands reach into the cutoff's slope.
+constexpr int oddRates[] { 22100, 23000, 24250, 27250, 27500, 30600, 31000,  32010,  34300, 38450,
+                           38500, 38700, 38800, 39000, 40000, 90620, 108130, 113010, 175770 };
+constexpr std::pair<int, int> oddHigherSessions[] {
+    { 27250, 88200 }, { 30600, 96000 }, { 38450, 192000 }, { 38500, 192000 }, { 40000, 192000 }
+};
+
+constexpr int sweepSteps = 10;
+constexpr int sweepRoundingHz = 10;
+
+RatePairs usualPairs()
+{
+    RatePairs pairs;
+
+    for (const int file : usualRates)
+        for (const int session : usualRates)
+            if (session >= 44100 && session != file)
+                pairs.emplace_back (file, session);
+
+    return pairs;
+}
+
+RatePairs oddPairs()
+{
+    RatePairs pairs;
+
+    for (const int file : oddRates)
+        for (const int session : { 44100, 48000 })
+            pairs.emplace_back (file, session);
+
+    pairs.insert (pairs.end(), std::begin (oddHigherSessions), std::end (oddHigherSessions));
+    return pairs;
+}
+
+/** The midpoints of ten equal geometric steps from 22.05 to 192 kHz, to 10 Hz, each to 44.1 and 48 kHz, and every
+    third of them to 96 and 192 kHz as well. */
+RatePairs sweepPairs()
+{
+    RatePairs pairs;
+
+    for (int k = 0; k < sweepSteps; ++k)
+    {
+        const double hz = 22050 * std::pow (192000.0 / 22050, (k + 0.5) / sweepSteps);
+        const int file = sweepRoundingHz * static_cast<int> (std::lround (hz / sweepRoundingHz));
+
+        for (const int session : { 44100, 48000 })
+            pairs.emplace_back (file, session);
+
+        if (k % 3 == 1)
+            for (const int session : { 96000, 192000 })
+                pairs.emplace_back (file, session);
+    }
+
+    return pairs;
+}
+
+RatePairs pairsOf (Family family)
+{
+    switch (family)
+    {
+        case Family::usual: return usualPairs();
+        case Family::odd: return oddPairs();
+        case Family::sweep: return sweepPairs();
+    }
+
+    return {};
+}
+
+constexpr Family families[] { Family::usual, Family::odd, Family::sweep };
+constexpr Variant variants[] { Variant::whole, Variant::afterZero, Variant::cut300, Variant::cut1000 };
+
+std::string kHz (int hz)
+{
+    auto text = std::to_string (hz / 1000) + "." + std::to_string (hz % 1000 + 1000).substr (1);
+
+    while (text.back() == '0')
+        text.pop_back();
+
+    if (text.back() == '.')
+        text.pop_back();
+
+    return text;
+}
+} // namespace
+
+const std::vector<Cabinet>& cabinets()
+{
+    using namespace foldfigures;
+    static const std::vector<Cabinet> all {
+        { "bright", startingAtItsPeak },
+        { "cut", cutCabinet },
+        { "smooth", smoothCabinet },
+        { "dark", darkCabinet },
+        { "tilted", tiltedCabinet },
+        { "very dark", veryDarkCabinet },
+        { "long tilted", longTiltedCabinet },
+        { "long very dark", longVeryDarkCabinet },
+        { "impulse", anImpulse },
+        { "few taps", fewTaps },
+    };
+    return all;
+}
+
+std::vector<Row> recordRows()
+{
+    std::vector<Row> rows;
+
+    for (const auto family : families)
+    {
+        const auto pairs = pairsOf (family);
+
+        for (const auto variant : variants)
+            for (int cabinet = 0; cabinet < static_cast<int> (cabinets().size()); ++cabinet)
+                for (const auto& [file, session] : pairs)
+                    rows.push_back ({ family, variant, cabinet, file, session });
+    }
+
+    return rows;
+}
+
+const char* nameOf (Family family)
+{
+    switch (family)
+    {
+        case Family::usual: return "usual";
+        case Family::odd: return "odd";
+        case Family::sweep: return "sweep";
+    }
+
+    return "";
+}
+
+const char* nameOf (Variant variant)
+{
+    switch (variant)
+    {
+        case Variant::whole: return "whole";
+        case Variant::afterZero: return "lead0";
+        case Variant::cut300: return "cut300";
+        case Variant::cut1000: return "cut1000";
+    }
+
+    return "";
+}
+
+std::string setOf (const Row& row)
+{
+    return std::string (nameOf (row.family)) + "/" + nameOf (row.variant);
+}
+
+std::string idOf (const Row& row)
+{
+    return setOf (row) + "," + cabinets()[static_cast<std::size_t> (row.cabinet)].name + ","
+           + std::to_string (row.fileRate) + "," + std::to_string (row.sessionRate);
+}
+
+std::optional<Row> rowNamed (const std::string& cabinet, const std::string& variant, int fileRate, int sessionRate)
+{
+    const auto c = std::ranges::find (cabinets(), cabinet, &Cabinet::name);
+    const auto v = std::ranges::find (variants, variant, [] (Variant x) { return std::string (nameOf (x)); });
+
+    if (c == cabinets().end() || v == std::end (variants))
+        return std::nullopt;
+
+    const auto pairs = usualPairs();
+    const auto usual = std::ranges::find (pairs, std::pair (fileRate, sessionRate)) != pairs.end();
+    return Row { usual ? Family::usual : Family::odd, *v, static_cast<int> (c - cabinets().begin()), fileRate,
+                 sessionRate };
+}
+
+test::Signal responseOf (const Row& row)
+{
+    auto ir = cabinets()[static_cast<std::size_t> (row.cabinet)].make (row.fileRate);
+
+    switch (row.variant)
+    {
+        case Variant::whole: break;
+        case Variant::afterZero: ir.insert (ir.begin(), 0.0); break;
+        case Variant::cut300: ir.resize (std::min<std::size_t> (ir.size(), 300)); break;
+        case Variant::cut1000: ir.resize (std::min<std::size_t> (ir.size(), 1000)); break;
+    }
+
+    return ir;
+}
+
+std::string rowTable (const std::vector<Row>& rows, bool everyRow)
+{
+    std::string text = "Cabinets:";
+
+    for (const auto& cabinet : cabinets())
+        text += std::string (" ") + cabinet.name + ";";
+
+    text += "\nVariants: whole, lead0 (after one zero sample), cut300, cut1000 (its first 300 / 1,000 samples)\n";
+
+    for (const auto family : families)
+    {
+        std::map<int, std::string> sessionsOfFile;
+
+        for (const auto& [file, session] : pairsOf (family))
+            sessionsOfFile[file] += " " + kHz (session);
+
+        text += std::string ("Rate pairs, ") + nameOf (family) + " (" + std::to_string (pairsOf (family).size())
+                + "), file kHz -> session kHz:\n";
+
+        for (const auto& [file, sessions] : sessionsOfFile)
+            text += "  " + kHz (file) + " ->" + sessions + "\n";
+    }
+
+    std::map<std::string, int> perSet;
+
+    for (const auto& row : rows)
+        ++perSet[setOf (row)];
+
+    text += "Rows per set:";
+
+    for (const auto& [set, count] : perSet)
+        text += " " + set + " " + std::to_string (count) + ";";
+
+    text += " all " + std::to_string (rows.size()) + "\n";
+
+    if (everyRow)
+        for (const auto& row : rows)
+            text += idOf (row) + "\n";
+
+    return text;
+}
+} // namespace foldrecord

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "support/Signals.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/** The rows of the fold's record: every cabinet of the fold's tests, in four variants, at three families of rate
+    pairs. A set is one family in one variant. */
+namespace foldrecord
+{
+enum class Family
+{
+    usual, // from each usual file rate to each other usual session rate
+    odd,   // from file rates between the usual ones
+    sweep  // from file rates on a geometric sweep
+};
+
+enum class Variant
+{
+    whole,     // the cabinet as it is
+    afterZero, // after one zero sample
+    cut300,    // its first 300 samples
+    cut1000    // its first 1,000 samples
+};
+
+struct Cabinet
+{
+    const char* name;
+    test::Signal (*make) (double rate);
+};
+
+const std::vector<Cabinet>& cabinets();
+
+struct Row
+{
+    Family family;
+    Variant variant;
+    int cabinet;               // into cabinets()
+    int fileRate, sessionRate; // in Hz
+};
+
+/** Every row, set by set, each set cabinet by cabinet and rate pair by rate pair. */
+std::vector<Row> recordRows();
+
+const char* nameOf (Family family);
+const char* nameOf (Variant variant);
+
+/** "family/variant". */
+std::string setOf (const Row& row);
+
+/** The row's key in a record: set, cabinet, file rate and session rate, comma-separated. */
+std::string idOf (const Row& row);
+
+/** A row outside the table, by the names its id uses ("few taps", "lead0"); none where a name is unknown. Its family
+    is the one its rates belong to, or odd. */
+std::optional<Row> rowNamed (const std::string& cabinet, const std::string& variant, int fileRate, int sessionRate);
+
+/** The cabinet of a row at its file rate, in its variant. */
+test::Signal responseOf (const Row& row);
+
+/** The table of rate pairs per family and the count of rows per set, as text; with every row where `everyRow`. */
+std::string rowTable (const std::vector<Row>& rows, bool everyRow);
+} // namespace foldrecord
