@@ -55,9 +55,10 @@ constexpr double farthestOverOnTheLongerHead = 1.3;
 constexpr int longerHeadSamples = 128, longerHeadSteps = 80;
 
 // With the first sample in it and every timed band free to cross its time, the search runs on a longer head still
-// where the fold puts more than farthestOver times the band fold's there: a long very dark cabinet from 38.7 kHz at
-// 44.1 kHz, 1.27 times it, stops on 128 samples at 1.04 times the fold before the top bands were corrected or more, and
-// comes on 256 to 0.983 of it; the row folds in 18 s against 5 s.
+// where the fold puts more than farthestOver times the band fold's there and the longer head leaves it over: a long
+// very dark cabinet from 38.7 kHz at 44.1 kHz, 1.27 times it, stops on 128 samples at 1.04 times the fold before the
+// top bands were corrected or more, and comes on 256 to 0.983 of it, for 12 s of search against 0.5 s; smooth
+// cabinets from 38.7 kHz at 44.1 kHz, 1.16 times it, come on 128 to 0.65 of it in 2 s.
 constexpr int longestHeadSamples = 256;
 
 // A figure as reported: ten times finer than it counts as kept to.
@@ -258,18 +259,22 @@ Judged RowFold::headSearched (Judged taken)
     // leave at 1.019 and 1.132 times the fold before the top bands were corrected, come to 0.984 and 0.997 of it, every
     // figure and the fine structure better than the heads above left them. With each band and bin held around its own
     // that search stops at 1.01 and 1.09; with the bands crossing but held around their own, at 1.004 and 1.08. Its
-    // fold keeps every figure and the fine structure no worse than the head it replaces, on every reading.
-    if (found.above > byBand.above * (1 + heldToleranceShare))
-        if (auto eitherSide = headSearched (taken, Head::withTheFirstEitherSide, &found);
-            eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
-            return eitherSide;
+    // fold keeps every figure and the fine structure no worse than the head it replaces, on every reading. Where the
+    // head after the first sample leaves more than farthestOver times the band fold's there, it does not: very dark,
+    // long very dark and long tilted cabinets from 38.45-38.5 kHz at 44.1 kHz, which the heads above leave at 1.19-1.21
+    // times it, come to no less than 1.11 after 15 s of search on the longest head.
+    if (found.above > byBand.above * (1 + heldToleranceShare) && !(found.above > byBand.above * farthestOver))
+        for (const auto kind : { Head::withTheFirstEitherSide, Head::withTheFirstEitherSideLongest })
+            if (auto eitherSide = headSearched (taken, kind, &found);
+                eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
+                return eitherSide;
 
     return found;
 }
 
 /** The search over the head of `taken`, as above; with the first sample (`kind` not afterTheFirst), over it, never
     brought up, and the longer head after it with the longer head's steps, or, where each timed band may cross its
-    time (withTheFirstEitherSide) and `taken` puts far more there than the band fold, the longest head. Held on
+    time and `taken` puts far more there than the band fold, the longest head (withTheFirstEitherSideLongest). Held on
     sixth-octave bands alone, that head took the energy off with errors that cancel inside each band, 1.3 to 6.5 dB on
     bands of a twenty-fourth of an octave and up to a sample of phase where the response has content (a few taps from
     38.8 kHz at 88.2 kHz, a long tilted cabinet from 38.7 kHz at 48 kHz), so it runs with the fine structure held from
@@ -277,12 +282,18 @@ Judged RowFold::headSearched (Judged taken)
     no more above the Nyquist on any reading. */
 Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo)
 {
-    const bool firstToo = kind != Head::afterTheFirst, eitherSide = kind == Head::withTheFirstEitherSide;
+    const bool firstToo = kind != Head::afterTheFirst;
+    const bool eitherSide = kind == Head::withTheFirstEitherSide || kind == Head::withTheFirstEitherSideLongest;
     const bool farOver = taken.above > byBand.above * farthestOver;
     const bool onTheLongerHead = firstToo || farOver;
-    const int M = std::min (eitherSide && farOver ? longestHeadSamples
-                            : onTheLongerHead     ? longerHeadSamples
-                                                  : headSamples,
+
+    // The longest head is searched only where the longer one is not.
+    if (kind == Head::withTheFirstEitherSideLongest && !farOver)
+        return taken;
+
+    const int M = std::min (kind == Head::withTheFirstEitherSideLongest ? longestHeadSamples
+                            : onTheLongerHead                           ? longerHeadSamples
+                                                                        : headSamples,
                             judged - 1);
     const int headLength = firstToo ? M + 1 : M;
 

@@ -149,13 +149,14 @@ public:
     Judged searchedWithWholeEdgesAsStored (Judged taken);
 
     // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with it, or with
-    // it and each timed band free to cross its time, every figure and the fine structure then kept no worse than
-    // `heldTo`'s too.
+    // it and each timed band free to cross its time, on the longer head or the longest, every figure and the fine
+    // structure then kept no worse than `heldTo`'s too.
     enum class Head
     {
         afterTheFirst,
         withTheFirst,
-        withTheFirstEitherSide
+        withTheFirstEitherSide,
+        withTheFirstEitherSideLongest
     };
     Judged headSearched (Judged taken);
     Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr);
