@@ -2712,17 +2712,75 @@ TEST_P (ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithTheFirstSampleCan,
                           eachRowOf (headSearchedWithTheFirst));
 
-TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldSearchedAfterTheFirstSampleWhereTheHeadWithItIsHeavier)
+// A few taps from 27.5 kHz at 44.1 kHz and a long very dark cabinet from 38.7 kHz at 44.1 kHz, whose every head above,
+// each band and bin held around its own and each timed band on its side, still put 1.9 and 13.2 % more above the
+// file's Nyquist than the fold before the top bands were corrected, put less there, each row's first figure, with each
+// band held no further out than the worst of the fold it starts from and each timed band free to cross its time, and
+// keep the fine structure no worse than the fold searched after the first sample alone, each row's second (worst
+// band, worst delay). The long very dark one, whose head with the first sample in it and each band held around its own
+// came only to 1.08 times that earlier fold's energy there, kept the fold searched after the first sample alone: that
+// lighter head read its worst band 4e-4 dB further out.
+struct EitherSideRow
 {
-    // A long very dark cabinet from 38.7 kHz at 44.1 kHz, which the head with the first sample in it takes only to 1.08
-    // times that earlier fold's energy there, keeps the fold searched after the first sample alone, its fine structure
-    // 0.5694 dB and 0.0596 samples: the lighter head read its worst band 4e-4 dB further out.
-    const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 };
-    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                     response.fileRate, response.sessionRate);
-    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-    EXPECT_LE (fine.magnitudeDb, 0.56945) << where;
-    EXPECT_LE (fine.delay, 0.0597) << where;
+    ResponseCase response;
+    double earlierAbove;
+    FineFigures most;
+};
+const EitherSideRow headSearchedEitherSide[] {
+    { { "a few taps", fewTaps, 0, 27500, 44100 }, 26300.17, { 0.50649, 0.070158 } },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 }, 295.24, { 0.56945, 0.0597 } }
+};
+
+class ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan : public testing::TestWithParam<int>
+{};
+
+TEST_P (ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan,
+        PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionAndKeepsTheFineStructure)
+{
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-4;
+    const auto& [response, earlierAbove, most] = headSearchedEitherSide[GetParam()];
+    const auto& [name, make, length, fileRate, sessionRate] = response;
+    const auto measured = resampled (responseOf (response), fileRate, sessionRate);
+    const Folds folds { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
+                        measure (measured, spectrumOf (bandFolded (measured, fileRate, sessionRate), 0, spectrumSize),
+                                 fileRate, sessionRate),
+                        whereOf (name, fileRate, sessionRate) };
+    const auto fine = fineFiguresOf (measured, fileRate, sessionRate);
+
+    expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+    EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
+    EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
+    EXPECT_LE (fine.magnitudeDb, most.magnitudeDb) << folds.where;
+    EXPECT_LE (fine.delay, most.delay) << folds.where;
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan,
+                          eachRowOf (headSearchedEitherSide));
+
+TEST (ResampleResponse, KeepsTheFineStructureOfTheHeadItReplacesWhereEachTimedBandIsFree)
+{
+    // With each timed band free and the fine structure held only within what no one hears past the fold it was
+    // searched from, a long very dark cabinet from 38.7 kHz at 48 kHz, whose head after the first sample holds each
+    // bin's phase within 0.0124 samples of the reference's, came to 0.041, past the fold before the top bands were
+    // corrected (0.0178); held no worse than that head below 0.8 of the file's Nyquist alone, a few taps from 38.8 kHz
+    // at 44.1 kHz came to 0.42 dB on twenty-fourth-octave bands, where that earlier fold keeps 0.007 and the fold
+    // taken without the search 0.03. Each is held to that earlier fold's, the magnitude within what no one hears.
+    constexpr double inaudibleDb = 0.1;
+    const struct
+    {
+        ResponseCase response;
+        FineFigures most;
+    } rows[] { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 48000 }, { 0.5339, 0.0178 } },
+               { { "a few taps", fewTaps, 0, 38800, 44100 }, { 0.00696 + inaudibleDb, 0.0186 } } };
+
+    for (const auto& [response, most] : rows)
+    {
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, most.magnitudeDb) << where;
+        EXPECT_LE (fine.delay, most.delay) << where;
+    }
 }
 
 TEST (ResampleResponse, FoldsTheSameResponseToTheSameSamplesEveryTime)

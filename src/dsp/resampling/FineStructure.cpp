@@ -41,7 +41,11 @@ double fineStructureTop (double fileNyquist)
 
 FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold)
 {
-    const double top = std::min (topHz, fitShare * judge.bands.fileNyquist);
+    return fineStructure (judge, ofFold, fineStructureTop (judge.bands.fileNyquist));
+}
+
+FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold, double top)
+{
     const auto last = judge.bins() - 1;
     const auto bin = [&] (double hz)
     { return std::min (static_cast<std::size_t> (std::max (hz / judge.binHz, 0.0)), last); };

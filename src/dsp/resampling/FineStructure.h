@@ -22,6 +22,9 @@ double fineStructureTop (double fileNyquist);
 /** The fine structure of the fold whose bins are `ofFold` against the reference of `judge`. */
 FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold);
 
+/** The same, read up to `topHz` instead. */
+FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold, double topHz);
+
 /** Whether `candidate` keeps the fine structure no worse than `start` does, or within what no one hears, where that is
     more. */
 bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure& start);

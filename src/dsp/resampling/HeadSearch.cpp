@@ -273,6 +273,7 @@ struct ReadingForms
         double side;  // +1 where the start's phase leads the reference's, else -1
         double scale; // the start's cross spectrum's magnitude
         double delay; // how late it may come, in samples
+        bool eitherSide;
     };
 
     struct Moved
@@ -443,7 +444,8 @@ void formsOnOneTransform (const std::vector<double>& start, int from, int M, con
             const double omega = 2 * std::numbers::pi * band.hz / judge.bands.targetRate;
             const double delay = std::min (reading.bounds.delay, std::max (std::abs (std::atan2 (im, re)) / omega,
                                                                            reading.bounds.delay - 2 * readingsApart));
-            forms.timed.push_back ({ std::move (cross), omega, im >= 0 ? 1.0 : -1.0, std::hypot (re, im), delay });
+            forms.timed.push_back (
+                { std::move (cross), omega, im >= 0 ? 1.0 : -1.0, std::hypot (re, im), delay, reading.eitherSide });
         }
 
         // The change in bin k, sum over n of (x_n - start_n) e^{-i theta n}, read along each direction e^{i alpha}.
@@ -487,7 +489,7 @@ enum class Holds
     bandBelow, // the level less a band's difference, over its bound
     levelAbove,
     levelBelow,
-    timedLate,  // a timed band's phase past its bound on its side
+    timedLate,  // a timed band's phase past its bound on its side, or by its sign the other
     timedSide,  // a timed band's phase on the other side
     beyondOver, // the energy above the highest heard band, as a share over its bound
     aboveOver,  // the energy above the Nyquist, as a share over its bound
@@ -548,7 +550,11 @@ public:
                 constraints.insert (constraints.end(), { { Holds::levelAbove, r, 0 }, { Holds::levelBelow, r, 0 } });
 
             for (std::size_t j = 0; j < of.timed.size(); ++j)
-                constraints.insert (constraints.end(), { { Holds::timedLate, r, j }, { Holds::timedSide, r, j } });
+                if (of.timed[j].eitherSide)
+                    constraints.insert (constraints.end(),
+                                        { { Holds::timedLate, r, j, 1 }, { Holds::timedLate, r, j, -1 } });
+                else
+                    constraints.insert (constraints.end(), { { Holds::timedLate, r, j }, { Holds::timedSide, r, j } });
 
             if (std::isfinite (of.bounds.beyond))
                 constraints.push_back ({ Holds::beyondOver, r, 0 });
@@ -653,10 +659,11 @@ public:
                     if (holds == Holds::timedLate)
                     {
                         const double turn = t.omega * t.delay, c = std::cos (turn), s = std::sin (turn);
-                        g = (t.side * im * c - re * s) * per;
+                        const double side = t.side * sign;
+                        g = (side * im * c - re * s) * per;
 
                         for (std::size_t n = 0; n < M; ++n)
-                            d[n] = (t.side * t.cross.pIm[n] * c - t.cross.pRe[n] * s) * per;
+                            d[n] = (side * t.cross.pIm[n] * c - t.cross.pRe[n] * s) * per;
                     }
                     else
                     {

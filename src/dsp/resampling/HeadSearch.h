@@ -35,7 +35,7 @@ struct HeldBin
 
 /** One reading of a fold's figures: the judge whose bins and reference it reads on, the transform of its size, the
     heard bands as it counts their bins, the bands it times, and the bounds it holds them to. Each timed band is held on
-    the side of its time the start has it, and each bin of `held` near the start's. */
+    the side of its time the start has it, unless `eitherSide`, and each bin of `held` near the start's. */
 struct HeadReading
 {
     const FoldJudge* judge;
@@ -46,6 +46,8 @@ struct HeadReading
     std::vector<HeldBin> held = {};
     // Where not negative, each heard band is also held no further out than the start has it, by this many dB.
     double aroundItsOwnDb = -1;
+    // Whether a timed band may cross to the other side of its time, within its bound on either side.
+    bool eitherSide = false;
 };
 
 /** The fold `start` with its samples 1 .. `M` searched, in at most `mostSteps` steps, for the least energy above the

@@ -54,6 +54,13 @@ constexpr double farthestOver = 1.15;
 constexpr double farthestOverOnTheLongerHead = 1.3;
 constexpr int longerHeadSamples = 128, longerHeadSteps = 80;
 
+// With the first sample in it and every timed band free to cross its time, the search runs on a longer head still
+// where the fold puts more than farthestOver times the band fold's there and the longer head leaves it over: a long
+// very dark cabinet from 38.7 kHz at 44.1 kHz, 1.27 times it, stops on 128 samples at 1.04 times the fold before the
+// top bands were corrected or more, and comes on 256 to 0.983 of it, for 12 s of search against 0.5 s; smooth
+// cabinets from 38.7 kHz at 44.1 kHz, 1.16 times it, come on 128 to 0.65 of it in 2 s.
+constexpr int longestHeadSamples = 256;
+
 // A figure as reported: ten times finer than it counts as kept to.
 constexpr double reportedTolerance = 10 * keptTolerance;
 
@@ -108,6 +115,12 @@ EdgeFigures withRoom (EdgeFigures of, double byDb = 0, double byDelay = 0)
 EdgeFigures withRoomFor (const EdgeFigures& head, const EdgeFigures& as)
 {
     return withRoom (as, keptTolerance, sameLatestBand (head, as) ? reportedTolerance : 2 * reportedTolerance);
+}
+
+/** Whether `candidate` keeps the fine structure no worse than `of`, in each figure. */
+bool keptAsStrictly (const FineStructure& candidate, const FineStructure& of)
+{
+    return candidate.magnitudeDb <= of.magnitudeDb && candidate.delay <= of.delay;
 }
 
 Judged withRoom (Judged of)
@@ -201,7 +214,7 @@ std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int
     the band fold's, or than the first head's where that is more. */
 Judged RowFold::headSearched (Judged taken)
 {
-    auto found = headSearched (Judged (taken), false);
+    auto found = headSearched (Judged (taken), Head::afterTheFirst);
 
     // Where the head after the first sample cannot bring the fold down to the band fold's energy above the Nyquist,
     // the head with the first sample in it may, the first brought down by about a hundredth as the others move with
@@ -214,7 +227,7 @@ Judged RowFold::headSearched (Judged taken)
     // further out at 15.3 kHz on finer bins still).
     if (found.above > byBand.above * (1 + heldToleranceShare))
     {
-        auto withTheFirst = headSearched (found, true);
+        auto withTheFirst = headSearched (found, Head::withTheFirst);
 
         if (withTheFirst.above <= byBand.above * (1 + heldToleranceShare))
             return withTheFirst;
@@ -234,24 +247,54 @@ Judged RowFold::headSearched (Judged taken)
                                                                  std::max (ofTaken.delay, ofBand.delay) });
 
         if (!keepsTheFineStructure (fineOf (found.y), bound))
-            if (auto fromTaken = headSearched (taken, true);
+            if (auto fromTaken = headSearched (taken, Head::withTheFirst);
                 fromTaken.y != taken.y && fromTaken.above <= byBand.above * (1 + heldToleranceShare))
                 return fromTaken;
     }
 
+    // Where every head above still leaves more there than the band fold, each twenty-fourth-octave band held no
+    // further out than its start's worst instead of its own, and each timed band free to cross its time within its
+    // bound on either side, the head with the first sample in it, searched from the fold taken, comes under it: a few
+    // taps from 27.5 kHz at 44.1 kHz and a long very dark cabinet from 38.7 kHz at 44.1 kHz, which the heads above
+    // leave at 1.019 and 1.132 times the fold before the top bands were corrected, come to 0.984 and 0.997 of it, every
+    // figure and the fine structure better than the heads above left them. With each band and bin held around its own
+    // that search stops at 1.01 and 1.09; with the bands crossing but held around their own, at 1.004 and 1.08. Its
+    // fold keeps every figure and the fine structure no worse than the head it replaces, on every reading. Where the
+    // head after the first sample leaves more than farthestOver times the band fold's there, it does not: very dark,
+    // long very dark and long tilted cabinets from 38.45-38.5 kHz at 44.1 kHz, which the heads above leave at 1.19-1.21
+    // times it, come to no less than 1.11 after 15 s of search on the longest head.
+    if (found.above > byBand.above * (1 + heldToleranceShare) && !(found.above > byBand.above * farthestOver))
+        for (const auto kind : { Head::withTheFirstEitherSide, Head::withTheFirstEitherSideLongest })
+            if (auto eitherSide = headSearched (taken, kind, &found);
+                eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
+                return eitherSide;
+
     return found;
 }
 
-/** The search over the head of `taken`, as above; with `firstToo`, over its first sample, never brought up, and the
-    longer head after it with the longer head's steps. Held on sixth-octave bands alone, that head took the energy off
-    with errors that cancel inside each band, 1.3 to 6.5 dB on bands of a twenty-fourth of an octave and up to a sample
-    of phase where the response has content (a few taps from 38.8 kHz at 88.2 kHz, a long tilted cabinet from 38.7
-    kHz at 48 kHz), so it runs with the fine structure held from the start, and its fold is taken where it keeps
-    every figure of `taken` as above, its fine structure too, and puts no more above the Nyquist on any reading. */
-Judged RowFold::headSearched (Judged taken, bool firstToo)
+/** The search over the head of `taken`, as above; with the first sample (`kind` not afterTheFirst), over it, never
+    brought up, and the longer head after it with the longer head's steps, or, where each timed band may cross its
+    time and `taken` puts far more there than the band fold, the longest head (withTheFirstEitherSideLongest). Held on
+    sixth-octave bands alone, that head took the energy off with errors that cancel inside each band, 1.3 to 6.5 dB on
+    bands of a twenty-fourth of an octave and up to a sample of phase where the response has content (a few taps from
+    38.8 kHz at 88.2 kHz, a long tilted cabinet from 38.7 kHz at 48 kHz), so it runs with the fine structure held from
+    the start, and its fold is taken where it keeps every figure of `taken` as above, its fine structure too, and puts
+    no more above the Nyquist on any reading. */
+Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo)
 {
-    const bool onTheLongerHead = firstToo || taken.above > byBand.above * farthestOver;
-    const int M = std::min (onTheLongerHead ? longerHeadSamples : headSamples, judged - 1);
+    const bool firstToo = kind != Head::afterTheFirst;
+    const bool eitherSide = kind == Head::withTheFirstEitherSide || kind == Head::withTheFirstEitherSideLongest;
+    const bool farOver = taken.above > byBand.above * farthestOver;
+    const bool onTheLongerHead = firstToo || farOver;
+
+    // The longest head is searched only where the longer one is not.
+    if (kind == Head::withTheFirstEitherSideLongest && !farOver)
+        return taken;
+
+    const int M = std::min (kind == Head::withTheFirstEitherSideLongest ? longestHeadSamples
+                            : onTheLongerHead                           ? longerHeadSamples
+                                                                        : headSamples,
+                            judged - 1);
     const int headLength = firstToo ? M + 1 : M;
 
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
@@ -260,9 +303,34 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
         || taken.above > byBand.above * farthestOverOnTheLongerHead)
         return taken;
 
+    // Held to another fold too, each figure of the fold taken is read as the lesser of its own and that fold's.
+    const auto original = taken;
+    const auto lessen = [heldTo] (auto& of, const auto& other)
+    {
+        if (!heldTo)
+            return;
+
+        if (std::abs (other.miss.levelDb) < std::abs (of.miss.levelDb))
+            of.miss.levelDb = other.miss.levelDb;
+
+        of.miss.heardDb = std::min (of.miss.heardDb, other.miss.heardDb);
+        of.miss.shapeDb = std::min (of.miss.shapeDb, other.miss.shapeDb);
+        of.miss.wideShapeDb = std::min (of.miss.wideShapeDb, other.miss.wideShapeDb);
+        of.delay = std::min (of.delay, other.delay);
+    };
+
+    if (heldTo)
+    {
+        lessen (taken, *heldTo);
+        taken.peak = std::min (taken.peak, heldTo->peak);
+    }
+
     auto& on = finerTransform();
     const auto& finerBand = bandOnFiner();
-    const auto finerTaken = onFiner (taken.y);
+    auto finerTaken = onFiner (taken.y);
+
+    if (heldTo)
+        lessen (finerTaken, onFiner (heldTo->y));
 
     const auto asStored = [&] (const std::vector<double>& y)
     {
@@ -272,7 +340,17 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
                             withEdges (on.judge, ofStored, EdgeBins::byShare), on.judge (std::move (s), ofStored) };
     };
     // Named members, not a structured binding: the lambdas below capture them, which clang 14 refuses of a binding.
-    const auto takenAsStored = asStored (taken.y);
+    auto takenAsStored = asStored (taken.y);
+
+    if (heldTo)
+    {
+        const auto other = asStored (heldTo->y);
+        lessen (std::get<0> (takenAsStored), std::get<0> (other));
+        lessen (std::get<1> (takenAsStored), std::get<1> (other));
+        lessen (std::get<2> (takenAsStored), std::get<2> (other));
+        std::get<2> (takenAsStored).peak = std::min (std::get<2> (takenAsStored).peak, std::get<2> (other).peak);
+    }
+
     const auto& takenWhole = std::get<0> (takenAsStored);
     const auto& takenShare = std::get<1> (takenAsStored);
     const auto& takenStored = std::get<2> (takenAsStored);
@@ -286,13 +364,21 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
 
     // The fine structure inside the bands, on these bins, as the fold taken has it: the search takes the energy
     // above the Nyquist off with the head's change held out of the bands where the response's content is.
-    const Bins ofTaken (fft, taken.y.data(), judged);
-    const auto takenFine = fineStructure (judge, ofTaken);
-    const auto mostFine = mostThatKeeps (takenFine);
-    const auto fine = fineBands (judge);
     const Bins ofTakenFiner (on.fft, taken.y.data(), on.judge.judged);
-    const auto takenFineFiner = fineStructure (on.judge, ofTakenFiner);
+    const auto fine = fineBands (judge);
     const auto fineFiner = fineBands (on.judge);
+
+    // With each timed band free, the fine structure is held no worse than `heldTo`'s, not within what no one
+    // hears past the fold taken's: a long very dark cabinet from 38.7 kHz at 48 kHz, whose head after the first sample
+    // keeps it to 0.012 samples, came to 0.041 within that allowance. So it is read on the finer bins, which read the
+    // phase between these; on these, whose phase the programme does not hold, as before.
+    const auto& keptFine = heldTo ? heldTo->y : taken.y;
+    const auto takenFine = fineStructure (judge, Bins (fft, keptFine.data(), judged));
+    const auto takenFineFiner = fineStructure (on.judge, Bins (on.fft, keptFine.data(), on.judge.judged));
+    const auto heldFine = [eitherSide] (const FineStructure& of) { return eitherSide ? of : mostThatKeeps (of); };
+    const auto keepsTheFine = [eitherSide] (const FineStructure& candidate, const FineStructure& of)
+    { return eitherSide ? keptAsStrictly (candidate, of) : keepsTheFineStructure (candidate, of); };
+    const auto mostFine = heldFine (takenFine);
 
     {
         auto b = noWorseThan (taken.miss, byBand.miss, taken.delay, byBand.delay,
@@ -366,12 +452,27 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
         return withEdges (*onFinest, Bins (*finest, s.data(), onFinest->judged), EdgeBins::whole).miss.heardDb;
     };
 
-    // The fine structure of a fold on these bins and the finer ones, and whether it keeps the fold taken's.
+    // The fine structure of a fold on these bins and the finer ones, and whether it keeps the fold taken's. Held to
+    // another fold, the head keeps it no worse than that fold's up to the top of what is heard too, where the fit gives
+    // way: a few taps from 38.8 kHz at 44.1 kHz, held below 0.8 of the file's Nyquist alone, came to a head that read
+    // 1.52 dB up there against 1.19 and that the steps after it kept, 0.42 dB out below 15.5 kHz on bins finer still,
+    // where the fold they take without it keeps 0.03.
+    const auto heardFine = [&] (const std::vector<double>& y)
+    { return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged), bands.heardTop); };
+    std::optional<FineStructure> heldToHeard;
     const auto keepsTheFold = [&] (const std::vector<double>& y)
     {
-        return keepsTheFineStructure (fineStructure (judge, Bins (fft, y.data(), judged)), takenFine)
-               && keepsTheFineStructure (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)),
-                                         takenFineFiner);
+        if (!keepsTheFineStructure (fineStructure (judge, Bins (fft, y.data(), judged)), takenFine)
+            || !keepsTheFine (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)), takenFineFiner))
+            return false;
+
+        if (!heldTo)
+            return true;
+
+        if (!heldToHeard)
+            heldToHeard = heardFine (heldTo->y);
+
+        return keptAsStrictly (heardFine (y), *heldToHeard);
     };
 
     // A head searched with the fine structure held need put no more above the Nyquist than the band fold, by a share
@@ -450,28 +551,44 @@ Judged RowFold::headSearched (Judged taken, bool firstToo)
     // is more; else the first.
     const auto holdTheFineStructure = [&] (double aroundItsOwnDb, double aroundItsOwnDelay)
     {
-        readings[1].held = finePhases (on.judge, ofTakenFiner, headLength, fineFiner,
-                                       mostThatKeeps (takenFineFiner).delay, aroundItsOwnDelay);
+        readings[1].held = finePhases (on.judge, ofTakenFiner, headLength, fineFiner, heldFine (takenFineFiner).delay,
+                                       aroundItsOwnDelay);
         readings.push_back (fineMagnitudes (judge, fft, fine, mostFine.magnitudeDb));
-        readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, mostThatKeeps (takenFineFiner).magnitudeDb));
+        readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, heldFine (takenFineFiner).magnitudeDb));
         readings[readings.size() - 2].aroundItsOwnDb = readings.back().aroundItsOwnDb = aroundItsOwnDb;
     };
 
     if (firstToo)
     {
         heldAbove = AboveMost { taken.above, finerTaken.above, takenStored.above };
-        holdTheFineStructure (aroundItsOwnDb, aroundItsOwnDelay);
+
+        // Nor more than the fold it is held to, on any reading: a few taps from 38.69 kHz at 44.1 kHz, which these
+        // bins read lighter than the band fold only so, put 0.3 % more there on bins eight times finer.
+        if (heldTo)
+            heldAbove = AboveMost { std::min (taken.above, heldTo->above),
+                                    std::min (finerTaken.above, onFiner (heldTo->y).above),
+                                    std::min (takenStored.above, std::get<2> (asStored (heldTo->y)).above) };
+
+        if (eitherSide)
+        {
+            holdTheFineStructure (-1, -1);
+
+            for (auto& reading : readings)
+                reading.eitherSide = true;
+        }
+        else
+            holdTheFineStructure (aroundItsOwnDb, aroundItsOwnDelay);
 
         if (auto held = lightestTaken (readings, true))
             return std::move (*held);
 
-        return taken;
+        return original;
     }
 
     auto lightest = lightestTaken (readings, false);
 
     if (!lightest)
-        return taken;
+        return original;
 
     if (keepsTheFold (lightest->y))
         return std::move (*lightest);

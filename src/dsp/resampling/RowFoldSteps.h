@@ -158,9 +158,18 @@ public:
     Judged searchedWithEveryFigureHeld (Judged taken);
     Judged searchedWithWholeEdgesAsStored (Judged taken);
 
-    // The search over the head on the exact forms (RowFoldHeadSearch.cpp).
+    // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with it, or with
+    // it and each timed band free to cross its time, on the longer head or the longest, every figure and the fine
+    // structure then kept no worse than `heldTo`'s too.
+    enum class Head
+    {
+        afterTheFirst,
+        withTheFirst,
+        withTheFirstEitherSide,
+        withTheFirstEitherSideLongest
+    };
     Judged headSearched (Judged taken);
-    Judged headSearched (Judged taken, bool firstToo);
+    Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr);
 
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
