@@ -12,6 +12,8 @@
 #include <future>
 #include <numeric>
 #include <random>
+#include <set>
+#include <thread>
 
 using namespace test;
 using dsp1d::ABuffer;
@@ -50,6 +52,42 @@ juce::MemoryBlock makeRichState()
     processor.getStateInformation (state);
     return state;
 }
+
+/** The right output for noise that follows as long a silence, at the reference rate, in the blocks of a host. */
+Signal soundOf (juce::AudioProcessor& processor)
+{
+    constexpr int blockSize = 512, length = 9600;
+    processor.releaseResources();
+    processor.setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    processor.prepareToPlay (referenceRate, blockSize);
+
+    const std::array input { noise (length, 1, 0.3), noise (length, 2, 0.3) };
+    Signal right;
+    juce::MidiBuffer midi;
+    for (const bool quiet : { true, false })
+    {
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto count = std::min (blockSize, length - start);
+            juce::AudioBuffer<double> block (std::max (processor.getTotalNumInputChannels(), 2), count);
+            block.clear();
+            for (int channel = 0; channel < 2 && !quiet; ++channel)
+                std::copy_n (input[(size_t) channel].begin() + start, count, block.getWritePointer (channel));
+
+            processor.processBlock (block, midi);
+            if (!quiet)
+                right.insert (right.end(), block.getReadPointer (1), block.getReadPointer (1) + count);
+        }
+    }
+    return right;
+}
+
+/** Notes which parameters its listener has been told of. */
+struct Hearing final : dsp1d::AParam::Listener
+{
+    void parameterChanged (dsp1d::AParam* param) override { heard.insert (param); }
+    std::set<dsp1d::AParam*> heard;
+};
 
 class HostileHostTest : public testing::Test
 {
@@ -385,6 +423,43 @@ TEST_P (HostileHostThreads, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
     }
 
     expectAGoodStateRestoresTheSound();
+}
+
+// The listeners of a parameter hear of the host's changes on the message thread, a little later, and one that sets
+// up the sound from its parameter (as the slots' stereo mode does) plays the value it heard until then. A state that
+// comes meanwhile finds the value that the host has just put back already there, and must sound as the state all the
+// same. The message thread here is the test's, which delivers nothing unless it is pumped.
+TEST (HostAutomation, AStateLoadedBeforeTheHostsChangesReachTheListenersSoundsAsTheState)
+{
+    const auto state = makeRichState();
+    MvlProcessor fresh;
+    fresh.setStateInformation (state.getData(), (int) state.getSize());
+
+    MvlProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    Hearing hearing;
+    hearing.listenToAll (processor.getParams());
+
+    // The host's values count as echoes of the plug-in's own changes for 50 ms after them, and are ignored.
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+
+    const auto& parameters = processor.getParameters();
+    std::vector<float> stored;
+    size_t moved = 0;
+    for (auto* parameter : parameters)
+    {
+        stored.push_back (parameter->getValue());
+        parameter->setValue (stored.back() < 0.5f ? 1.0f : 0.0f);
+        moved += parameter->getValue() != stored.back() ? 1 : 0;
+    }
+    ASSERT_EQ (moved, parameters.size());
+    ASSERT_TRUE (pumpUntil ([&] { return hearing.heard.size() == moved; }));
+
+    for (int index = 0; index < parameters.size(); ++index)
+        parameters[index]->setValue (stored[(size_t) index]);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_LT (maxDifference (soundOf (processor), soundOf (fresh)), 1e-4);
 }
 
 TEST_P (HostileHost, DamagedStatesDoNoHarm)
