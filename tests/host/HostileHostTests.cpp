@@ -188,7 +188,13 @@ protected:
     {
         EXPECT_EQ (nonFiniteSamples, 0);
 
-        // Changes that the host has queued would otherwise arrive after the state.
+        // Changes that the host has queued would otherwise arrive after the state. JUCE's VST3 host queues one made
+        // off its message thread twice: for the processor, which the next block takes, and for the edit controller,
+        // which takes it at the host's next call of the state; a change made on the message thread reaches the
+        // controller at once. The controller of a plug-in that is not playing passes what it is told on to the
+        // processor, so the audio thread's last move of the bypass would come after the one made here: a call of the
+        // state hands it over first.
+        (void) plugin.saveState();
         plugin->getBypassParameter()->setValue (0.0f);
         playBlock (1);
         plugin.loadStateImage (goodState);
@@ -422,6 +428,21 @@ TEST_P (HostileHostThreads, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
         return;
     }
 
+    expectAGoodStateRestoresTheSound();
+}
+
+// A host that moves the bypass from its audio thread hands the move to the edit controller later, on its message
+// thread or at its next call of the state. A state restored after that must still sound as the state.
+TEST_P (HostileHostThreads, AGoodStateRestoresTheSoundAfterTheAudioThreadHasBypassed)
+{
+    plugin.prepare (referenceRate, 256);
+    std::async (std::launch::async,
+                [&]
+                {
+                    target->getBypassParameter()->setValue (1.0f);
+                    playBlock (256);
+                })
+        .wait();
     expectAGoodStateRestoresTheSound();
 }
 
