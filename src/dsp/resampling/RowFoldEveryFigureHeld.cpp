@@ -649,10 +649,20 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
     keeps its fold, the search finding none that holds each band. Such a fold must keep the level, both shapes and the
     delay no worse than the fold taken on bands that count their edges' bins by share too: a dark cabinet cut to 300
     samples from 29.53 kHz at 44.1 kHz, at a thousand times its level, took one whose level read 2.0e-7 dB further
-    out by share against the response resampled on its own (1.41e-5 dB, where the fold taken's read 1.39e-5). */
+    out by share against the response resampled on its own (1.41e-5 dB, where the fold taken's read 1.39e-5).
+    A row longer than these bins, whose start alone they read, is searched so too where the finer transform holds the
+    whole of it (finerHoldsTheWholeRow()): long tilted cabinets that start with a zero sample, from 24.25 kHz at 44.1
+    kHz and 30.51 kHz at 48 kHz, kept the wide shape within 1e-6 dB of the band fold on these bins and 2.8e-5 and
+    1.4e-5 dB worse so stored, and long very dark ones from 38.45 and 38.5 kHz at 192 kHz the shape to 8 kHz 5.3e-5
+    and 8.4e-5 dB worse, their latest band 2.3e-5 samples later. There the search's fold must also keep the fine
+    structure no further from the response than the fold taken, on these bins and on the finer ones: the search holds
+    it nowhere, and of a long tilted cabinet from 27.5 kHz at 48 kHz it came 0.27 dB further off in a twenty-fourth of
+    an octave. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
-    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
+    const bool longerThanThese = judged != whole.length;
+
+    if ((longerThanThese && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
         || taken.miss.heardDb > heardBoundDb)
         return taken;
 
@@ -680,6 +690,29 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 
     const auto& finerBand = bandOnFiner();
     const auto finerTaken = onFiner (taken.y);
+
+    // The search holds the fine structure of none of the bands it reads, and of a row longer than these bins it reads
+    // the start alone: its folds there may keep every figure as stored and move the fine structure further.
+    auto& on = finerTransform();
+    const auto fineOf = [&] (const std::vector<double>& y)
+    {
+        return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)),
+                           fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)) };
+    };
+    const auto noFurther = [] (const FineStructure& of, const FineStructure& as)
+    { return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay; };
+    std::optional<std::pair<FineStructure, FineStructure>> fineOfTaken;
+    const auto keepsTheFineOfTheFoldTaken = [&] (const std::vector<double>& y)
+    {
+        if (!longerThanThese)
+            return true;
+
+        if (!fineOfTaken)
+            fineOfTaken = fineOf (taken.y);
+
+        const auto [onThese, finer] = fineOf (y);
+        return noFurther (onThese, fineOfTaken->first) && noFurther (finer, fineOfTaken->second);
+    };
     const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
                                 .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
                                 .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
@@ -730,6 +763,9 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
                     || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)))
                     return found.has_value();
             }
+
+            if (!keepsTheFineOfTheFoldTaken (y))
+                return found.has_value();
 
             found = std::move (candidate);
             return true;
