@@ -1874,8 +1874,9 @@ test::Signal afterAZero (double rate)
 TEST (ResampleResponse, KeepsTheShapesAndTimingOfTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsHoldALongRow)
 {
     // Long cabinets that start with a zero sample, longer than the fold's own bins, which read their start alone:
-    // their folds kept the wide shape or the shape to 8 kHz there, and the whole row read 1.4e-5 to 8.4e-5 dB worse,
-    // the very dark ones 2.3e-5 to 7.2e-5 samples later too. Each row holds the fold before the top bands were
+    // their folds kept the wide shape or the shape to 8 kHz there, and the whole row read 1.0e-5 to 8.4e-5 dB worse,
+    // two very dark ones 2.3e-5 to 7.2e-5 samples later too. The last two are mended only part of the way from the
+    // fold taken to one that moves the fine structure further. Each row holds the fold before the top bands were
     // corrected to its level, shapes and delay, as these figures measure them, rounded up in their ninth figure.
     expectHeldFigures ({
         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 24250, 44100 },
@@ -1898,6 +1899,16 @@ TEST (ResampleResponse, KeepsTheShapesAndTimingOfTheFoldBeforeTheTopBandsWereCor
           0.00494425015,
           0.0104964259,
           0.00228188982 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30600, 96000 },
+          0.000857367108,
+          0.0040601472,
+          0.0119349301,
+          0.0021406253 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38500, 48000 },
+          0.0013788663,
+          0.00670652576,
+          0.017959464,
+          0.000905963438 },
     });
 }
 

@@ -56,6 +56,10 @@ constexpr double farOverShare = 1.1;
 // structure kept.
 constexpr double changeShare = 0.8;
 
+// Where every fold the search on the stored samples of a row longer than these bins finds moves the fine structure
+// further than the fold it starts from, the shares of the way from that fold towards the first found that it tries.
+constexpr double towardsTheFineMoved[] { 1.0 / 2, 1.0 / 4, 1.0 / 8, 1.0 / 16, 1.0 / 32 };
+
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's, on
 // these bins, on the finer ones and as stored: under it by more than any other reading of that energy moves.
 constexpr double heldAboveShare = 0.995;
@@ -657,7 +661,9 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
     and 8.4e-5 dB worse, their latest band 2.3e-5 samples later. There the search's fold must also keep the fine
     structure no further from the response than the fold taken, on these bins and on the finer ones: the search holds
     it nowhere, and of a long tilted cabinet from 27.5 kHz at 48 kHz it came 0.27 dB further off in a twenty-fourth of
-    an octave. */
+    an octave. Where every fold it finds does, the first of a few folds on the way from the fold taken to the first of
+    them that keeps every figure and the fine structure so is taken: long very dark cabinets that start with a zero
+    sample, from 30.6 kHz at 96 kHz and 38.5 kHz at 48 kHz, a quarter of the way there. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
     const bool longerThanThese = judged != whole.length;
@@ -721,56 +727,83 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
                                 .peak = std::min (byBand.peak, taken.peak),
                                 .beyond = heavierBeyondShare * byBand.beyond };
     std::optional<Judged> found;
-    penaltySearch (
-        judge, fft, taken.y, numCorrected, bounds,
-        [&] (const std::vector<double>& y)
+    std::optional<std::vector<double>> movedTheFine;
+    const auto keeps = [&] (const std::vector<double>& y, const Judged& candidate)
+    {
+        if (!noWorseThanEither (candidate, taken, byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
+            || (found && !(candidate.above < found->above))
+            || !noWorseThanEither (onFiner (y), finerTaken, finerBand, finerLineDb, true))
+            return false;
+
+        const auto of = wholeEdgesAsStored (y);
+        // These bands read the stored samples against the response as the judge holds it, which lies
+        // a few millionths of a dB and of a sample from the response itself: a fold whose level turns
+        // to the other side of a fold's, or whose latest band turns to the other side of its time, may
+        // read so much worse against the response itself. Its level must then be nearer, and its
+        // delay always earlier, by as much as a figure counts as kept to; where the fold taken is far
+        // past the band fold, by twice as much as a figure is reported to where its latest band is
+        // another than the fold's, as the search moves such folds further.
+        const auto clearOf = [&] (const EdgeFigures& as)
         {
-            auto candidate = judge (y, Bins (fft, y.data(), judged));
+            const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
+            const double byDelay = farPast && !sameLatestBand (of, as) ? 2 * reportedTolerance : keptTolerance;
+            return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
+                   && of.delay <= as.delay - byDelay;
+        };
 
-            if (!noWorseThanEither (candidate, taken, byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
-                || (found && !(candidate.above < found->above))
-                || !noWorseThanEither (onFiner (y), finerTaken, finerBand, finerLineDb, true))
-                return found.has_value();
+        if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (wholeBand)
+            || !clearOf (wholeTaken) || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
+            return false;
 
-            const auto of = wholeEdgesAsStored (y);
-            // These bands read the stored samples against the response as the judge holds it, which lies
-            // a few millionths of a dB and of a sample from the response itself: a fold whose level turns
-            // to the other side of a fold's, or whose latest band turns to the other side of its time, may
-            // read so much worse against the response itself. Its level must then be nearer, and its
-            // delay always earlier, by as much as a figure counts as kept to; where the fold taken is far
-            // past the band fold, by twice as much as a figure is reported to where its latest band is
-            // another than the fold's, as the search moves such folds further.
-            const auto clearOf = [&] (const EdgeFigures& as)
-            {
-                const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
-                const double byDelay = farPast && !sameLatestBand (of, as) ? 2 * reportedTolerance : keptTolerance;
-                return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
-                       && of.delay <= as.delay - byDelay;
-            };
+        if (farPast || pastOnTheseBins)
+        {
+            if (!takenByShare)
+                takenByShare = edgesAsStored (taken.y, EdgeBins::byShare);
 
-            if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (wholeBand)
-                || !clearOf (wholeTaken) || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
-                return found.has_value();
+            const auto share = edgesAsStored (y, EdgeBins::byShare);
 
-            if (farPast || pastOnTheseBins)
-            {
-                if (!takenByShare)
-                    takenByShare = edgesAsStored (taken.y, EdgeBins::byShare);
+            if ((farPast && !(share.miss.heardDb <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
+                || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)))
+                return false;
+        }
 
-                const auto share = edgesAsStored (y, EdgeBins::byShare);
+        return true;
+    };
+    penaltySearch (judge, fft, taken.y, numCorrected, bounds,
+                   [&] (const std::vector<double>& y)
+                   {
+                       auto candidate = judge (y, Bins (fft, y.data(), judged));
 
-                if ((farPast && !(share.miss.heardDb <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
-                    || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)))
-                    return found.has_value();
-            }
+                       if (!keeps (y, candidate))
+                           return found.has_value();
 
-            if (!keepsTheFineOfTheFoldTaken (y))
-                return found.has_value();
+                       if (!keepsTheFineOfTheFoldTaken (y))
+                       {
+                           if (!movedTheFine)
+                               movedTheFine = y;
 
-            found = std::move (candidate);
-            return true;
-        });
-    return found ? std::move (*found) : taken;
+                           return found.has_value();
+                       }
+
+                       found = std::move (candidate);
+                       return true;
+                   });
+
+    if (found || !movedTheFine)
+        return found ? std::move (*found) : taken;
+
+    for (const double share : towardsTheFineMoved)
+    {
+        std::vector<double> y (taken.y.size());
+
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = taken.y[i] + share * ((*movedTheFine)[i] - taken.y[i]);
+
+        if (auto blend = judge (y, Bins (fft, y.data(), judged)); keeps (y, blend) && keepsTheFineOfTheFoldTaken (y))
+            return blend;
+    }
+
+    return taken;
 }
 
 /** Whether the search with every figure held runs from the fold `taken` itself, within the margin, whose level or a
