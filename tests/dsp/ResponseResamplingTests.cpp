@@ -2828,8 +2828,10 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFin
 {
     // Searched for its stored figures with nothing holding its fine structure, a long tilted cabinet from 27.5 and
     // 24.57 kHz at 48 kHz came 0.27 and 0.24 dB further off on twenty-fourth-octave bands than the fold it was
-    // searched from, and one that starts with a zero sample, from 30.6 kHz at 96 kHz, 0.76 dB and 0.075 samples. Each
-    // is held to that fold's (worst band, worst delay) and what no one hears past it.
+    // searched from, and one that starts with a zero sample, from 30.6 kHz at 96 kHz, 0.76 dB and 0.075 samples; from
+    // 34.3 kHz at 48 kHz, with its fine structure held there, the search over the head after it left it 0.25 dB
+    // further off than it leaves the fold without the search. Each is held to the fold without the search (worst
+    // band, worst delay) and what no one hears past it.
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
     const struct
     {
@@ -2837,7 +2839,8 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFin
         FineFigures searchedFrom;
     } rows[] { { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 }, { 0.05468, 0.07324 } },
                { { "a long tilted cabinet", longTiltedCabinet, 0, 24570, 48000 }, { 0.07649, 0.02151 } },
-               { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30600, 96000 }, { 0.8759, 0.05240 } } };
+               { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30600, 96000 }, { 0.8759, 0.05240 } },
+               { { "a long tilted cabinet", longTiltedCabinet, 0, 34300, 48000 }, { 1.8246, 0.05031 } } };
 
     for (const auto& [response, searchedFrom] : rows)
     {

@@ -609,6 +609,13 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
            && row.numAhead + row.length <= finerTimes * size;
 }
 
+/** The fine structure of the fold `y` (fineStructure()) on the finer transform. */
+FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
+{
+    auto& on = finerTransform();
+    return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged));
+}
+
 /** Where the fold `taken` is within the margin and these bins read its level and shapes within half of what a figure
     counts as kept to of the band fold's, or the search with every figure held does not run from it for their reading
     it further past (searchedFromItselfAsKeptPast()), its stored samples, on bands of the finer transform that count the
@@ -699,11 +706,8 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 
     // The search holds the fine structure of none of the bands it reads, and of a row longer than these bins it reads
     // the start alone: its folds there may keep every figure as stored and move the fine structure further.
-    auto& on = finerTransform();
-    const auto fineOf = [&] (const std::vector<double>& y)
-    {
-        return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)),
-                           fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)) };
+    const auto fineOf = [&] (const std::vector<double>& y) {
+        return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)), fineOnFiner (y) };
     };
     const auto noFurther = [] (const FineStructure& of, const FineStructure& as)
     { return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay; };
