@@ -49,7 +49,8 @@
 //   when makings on several threads overlap, the thread that began the first stands in until the last has ended. A
 //   close on that thread then runs there at once, while the message thread, as it starts again, delivers what the
 //   closing effect has posted into the objects that the close is destroying. So makings take turns, each with its own
-//   stand-in, which is over once the making is.
+//   stand-in, which is over once the making is. A host may answer a making by waiting for another thread that makes
+//   an effect meanwhile; so a making that has waited long for its turn goes ahead, as it would without turns.
 // - JUCE's wrapper takes its message manager's lock as it closes, on whatever thread the host closes from. Taken on
 //   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
 //   thread still signals it, which can bring the host down. So the close is made where the lock waits for nothing
@@ -66,6 +67,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -95,7 +97,9 @@ constexpr int maxPieceFrames = dsp1d::maxPreparedBlockSize;
 constexpr int maxChannels = 16;
 
 // Makings take turns (see above). A host may make an effect while it answers a making on the same thread.
-std::recursive_mutex making;
+std::recursive_timed_mutex making;
+// Far longer than makings take, even several in a row: only a making that the one in turn waits for waits as long.
+constexpr std::chrono::seconds longestWaitForATurn { 3 };
 
 // JUCE gives every effect the same three functions. Each new effect stores them again, while others play.
 std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher = nullptr;
@@ -674,7 +678,8 @@ extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain
 
     auto* const effect = [&]
     {
-        const std::scoped_lock turn (making);
+        std::unique_lock turn (making, std::defer_lock);
+        static_cast<void> (turn.try_lock_for (longestWaitForATurn));
         const platform::WithoutPipeSignal quiet;
         return juceVSTPluginMain (host);
     }();

@@ -304,3 +304,49 @@ TEST (ModuleLifetimeVst2, AnEffectClosedWhileAnotherIsMadeElsewhereClosesOnTheMe
     EXPECT_TRUE (closed);
     EXPECT_FALSE (closedWhileHeld);
 }
+
+namespace
+{
+long plainHost (vst2::AEffect*, int opcode, int, long, void*, float)
+{
+    return opcode == vst2::audioMasterVersion ? 2400 : 0;
+}
+} // namespace
+
+// A host may answer a making by waiting for its other thread, which is making an effect of its own meanwhile. Makings
+// take turns, but that one must not wait for ever.
+TEST (ModuleLifetimeVst2, AMakingThatTheHostWaitsForInsideAnotherGoesAhead)
+{
+    const Module module (Format::vst2);
+
+    static std::atomic<vst2::AEffect*> madeInside = nullptr;
+    static std::atomic<bool> madeWhileWaiting = false;
+    static std::atomic<bool> asked = false;
+    static const Module* making = nullptr;
+    static std::jthread other;
+    madeInside = nullptr;
+    madeWhileWaiting = asked = false;
+    making = &module;
+
+    auto* const outer = module.makeVst2 (
+        [] (vst2::AEffect* effect, int opcode, int index, long value, void* pointer, float number) -> long
+        {
+            if (opcode == vst2::audioMasterVersion && !asked.exchange (true))
+            {
+                other = std::jthread ([] { madeInside = making->makeVst2 (plainHost); });
+                // A bound, so that a making that waits for this one fails the test instead of hanging it.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+                while (madeInside == nullptr && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                madeWhileWaiting = madeInside != nullptr;
+            }
+            return plainHost (effect, opcode, index, value, pointer, number);
+        });
+    other.join();
+    ASSERT_NE (outer, nullptr);
+    ASSERT_NE (madeInside.load(), nullptr);
+
+    EXPECT_TRUE (madeWhileWaiting);
+    closeVst2 (madeInside);
+    closeVst2 (outer);
+}
