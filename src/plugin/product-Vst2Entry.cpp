@@ -45,6 +45,12 @@
 //   restarts its message thread there once the editor has gone, as it does once the module's entry has made the effect.
 //   A write that finds the server gone raises SIGPIPE on its thread, and that ends a host that does not ignore it. So
 //   those calls hold the signal back for their own length, and the message thread for its whole life.
+// - JUCE's entry makes an effect with the host's thread standing in for its message thread, which it stops meanwhile;
+//   when makings on several threads overlap, the thread that began the first stands in until the last has ended. A
+//   close on that thread then runs there at once, while the message thread, as it starts again, delivers what the
+//   closing effect has posted into the objects that the close is destroying. So makings take turns, each with its own
+//   stand-in, which is over once the making is. A host may answer a making by waiting for another thread that makes
+//   an effect meanwhile; so a making that has waited long for its turn goes ahead, as it would without turns.
 // - JUCE's wrapper takes its message manager's lock as it closes, on whatever thread the host closes from. Taken on
 //   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
 //   thread still signals it, which can bring the host down. So the close is made where the lock waits for nothing
@@ -61,6 +67,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -88,6 +95,11 @@ constexpr int maxPieceFrames = dsp1d::maxPreparedBlockSize;
 
 // The most channels on either side that a piece can sort out; the product has four inputs and two outputs.
 constexpr int maxChannels = 16;
+
+// Makings take turns (see above). A host may make an effect while it answers a making on the same thread.
+std::recursive_timed_mutex making;
+// Far longer than makings take, even several in a row: only a making that the one in turn waits for waits as long.
+constexpr std::chrono::seconds longestWaitForATurn { 3 };
 
 // JUCE gives every effect the same three functions. Each new effect stores them again, while others play.
 std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher = nullptr;
@@ -666,6 +678,8 @@ extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain
 
     auto* const effect = [&]
     {
+        std::unique_lock turn (making, std::defer_lock);
+        static_cast<void> (turn.try_lock_for (longestWaitForATurn));
         const platform::WithoutPipeSignal quiet;
         return juceVSTPluginMain (host);
     }();

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <thread>
 
@@ -424,6 +428,116 @@ TEST_F (MatcherThreads, EditsDuringACaptureLeaveTheAudioFinite)
         matcher->clearSource();
         loadBothSides();
     }
+}
+
+namespace
+{
+/** What a listener's calls and its end leave behind, outside of it. */
+struct Heard
+{
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> ended { false }, endedDuringACall { false };
+};
+
+/** A listener whose call does `work` and then notes whether the listener ended meanwhile. */
+struct Held final : EQMatcher::Listener
+{
+    Held (EQMatcher& matcher, Heard& noted, std::function<void()> callsWork)
+        : Listener (matcher), heard (noted), work (std::move (callsWork))
+    {}
+
+    ~Held() override
+    {
+        detach();
+        heard.ended = true;
+    }
+
+    void matcherChanged (EQMatcher&) override
+    {
+        // The work may end this listener.
+        auto& noted = heard;
+        ++noted.calls;
+        work();
+        noted.endedDuringACall = noted.ended.load();
+    }
+
+    Heard& heard;
+    std::function<void()> work;
+};
+
+/** Long enough for an end that does not wait to be over. */
+void waitForAnEnd (const Heard& heard)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+    while (!heard.ended && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+} // namespace
+
+TEST_F (MatcherThreads, AListenerEndedOnAnotherThreadWaitsForItsCallAndHearsNothingAfter)
+{
+    Heard heard;
+    std::atomic<bool> called { false };
+    auto listener = std::make_unique<Held> (*matcher, heard,
+                                            [&]
+                                            {
+                                                called = true;
+                                                waitForAnEnd (heard);
+                                            });
+    matcher->setSourceSpectrum (flatSpectrum (-50.0f), sampleRate);
+    {
+        const std::jthread ending (
+            [&]
+            {
+                while (!called)
+                    std::this_thread::yield();
+                listener.reset();
+            });
+        ASSERT_TRUE (test::pumpUntil ([&] { return heard.ended.load(); }));
+    }
+    EXPECT_FALSE (heard.endedDuringACall);
+
+    // A call that is posted but has not begun when the listener ends.
+    Heard later;
+    listener = std::make_unique<Held> (*matcher, later, [] {});
+    matcher->setTargetSpectrum (flatSpectrum (-40.0f), sampleRate);
+    std::jthread ([&] { listener.reset(); }).join();
+    test::pumpFor (std::chrono::milliseconds (100));
+    EXPECT_EQ (later.calls, 0);
+}
+
+// The call takes the edit lock, as the view model's does to read the match curve.
+TEST_F (MatcherThreads, AListenerEndedUnderTheEditLockIsNotCalledOnceTheLockIsFree)
+{
+    Heard heard;
+    auto listener = std::make_unique<Held> (*matcher, heard, [&] { matcher->getMatchCurve(); });
+    const std::jthread ending (
+        [&]
+        {
+            const std::scoped_lock edit (editLock);
+            // A prepare notifies at once.
+            matcher->prepare (sampleRate, blockSize);
+            // Meanwhile the message thread takes up the call and waits for the lock.
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            listener.reset();
+        });
+    ASSERT_TRUE (test::pumpUntil ([&] { return heard.ended.load(); }));
+    test::pumpFor (std::chrono::milliseconds (50));
+    EXPECT_FALSE (heard.endedDuringACall);
+    EXPECT_EQ (heard.calls, 0);
+}
+
+TEST_F (Matcher, AListenerMayEndInItsOwnCall)
+{
+    Heard heard;
+    std::unique_ptr<Held> listener;
+    listener = std::make_unique<Held> (*matcher, heard, [&] { listener.reset(); });
+    matcher->setSourceSpectrum (flatSpectrum (-50.0f), sampleRate);
+    ASSERT_TRUE (test::pumpUntil ([&] { return heard.ended.load(); }));
+
+    matcher->setTargetSpectrum (flatSpectrum (-40.0f), sampleRate);
+    test::pumpFor (std::chrono::milliseconds (100));
+    EXPECT_EQ (heard.calls, 1);
 }
 
 TEST (MinPhaseDesigner, TurnsTheMagnitudeOfAPoleAndAZeroIntoTheirCausalResponse)

@@ -9,8 +9,11 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <atomic>
+#include <chrono>
 #include <dlfcn.h>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace vst2
@@ -55,6 +58,12 @@ public:
 
     /** An instance that is switched on. Dropping the result destroys it. */
     std::shared_ptr<void> createInstance() const { return format == Format::vst2 ? createVst2() : createVst3(); }
+
+    /** The VST2 module's entry, which makes an effect. */
+    vst2::AEffect* makeVst2 (vst2::audioMasterCallback host) const
+    {
+        return entryPoint<vst2::AEffect*(vst2::audioMasterCallback)> ("VSTPluginMain") (host);
+    }
 
     /** Asks the VST3 factory for a class that it doesn't have, and says whether it made something all the same. */
     bool createsAMissingClass() const
@@ -210,4 +219,134 @@ TEST (ModuleLifetimeVst3, RequestsAndInstancesOnSeveralThreadsLeaveTheMachineryT
     }
 
     EXPECT_TRUE (pumpUntil ([&] { return countThreads() == threadsBefore; }));
+}
+
+namespace
+{
+// Whether the host's callback holds the thread that asks it, while the effect on that thread is being made.
+thread_local bool holdInTheHost = false;
+std::atomic<bool> held = false, letGo = false;
+
+long holdingHost (vst2::AEffect*, int opcode, int, long, void*, float)
+{
+    if (opcode != vst2::audioMasterVersion)
+        return 0;
+    if (holdInTheHost)
+    {
+        held = true;
+        while (!letGo)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return 2400;
+}
+
+void closeVst2 (vst2::AEffect* effect)
+{
+    effect->dispatcher (effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+}
+} // namespace
+
+// JUCE's wrapper makes an effect with the host's thread standing in for its message thread, which it stops meanwhile.
+// A thread that stood in for it, and closes an effect while another thread is still making one, must still leave the
+// close to the message thread: that starts again, and delivers what the closing effect has posted, as soon as the
+// other effect is made.
+TEST (ModuleLifetimeVst2, AnEffectClosedWhileAnotherIsMadeElsewhereClosesOnTheMessageThread)
+{
+    held = letGo = false;
+    const Module module (Format::vst2);
+    auto* const closing = module.makeVst2 (holdingHost);
+    ASSERT_NE (closing, nullptr);
+
+    std::atomic<bool> closingBegins = false, closed = false, closedWhileHeld = false;
+    std::jthread other;
+    std::jthread standingIn (
+        [&]
+        {
+            const auto makeElsewhere = [&]
+            {
+                other = std::jthread (
+                    [&]
+                    {
+                        holdInTheHost = true;
+                        closeVst2 (module.makeVst2 (holdingHost));
+                    });
+                // Into the making of the other effect, unless this one's making keeps it out.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+                while (!held && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            };
+            static std::function<void()> onVersion;
+            onVersion = makeElsewhere;
+            auto* const made = module.makeVst2 (
+                [] (vst2::AEffect* effect, int opcode, int index, long value, void* pointer, float number) -> long
+                {
+                    if (opcode == vst2::audioMasterVersion && onVersion != nullptr)
+                        std::exchange (onVersion, nullptr)();
+                    return holdingHost (effect, opcode, index, value, pointer, number);
+                });
+            while (!held)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            closingBegins = true;
+            closeVst2 (closing);
+            closedWhileHeld = !letGo;
+            closed = true;
+            closeVst2 (made);
+        });
+
+    while (!closingBegins)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    // Long enough for a close on the thread that stood in to be over.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    letGo = true;
+    standingIn.join();
+    other.join();
+    EXPECT_TRUE (closed);
+    EXPECT_FALSE (closedWhileHeld);
+}
+
+namespace
+{
+long plainHost (vst2::AEffect*, int opcode, int, long, void*, float)
+{
+    return opcode == vst2::audioMasterVersion ? 2400 : 0;
+}
+} // namespace
+
+// A host may answer a making by waiting for its other thread, which is making an effect of its own meanwhile. Makings
+// take turns, but that one must not wait for ever.
+TEST (ModuleLifetimeVst2, AMakingThatTheHostWaitsForInsideAnotherGoesAhead)
+{
+    const Module module (Format::vst2);
+
+    static std::atomic<vst2::AEffect*> madeInside = nullptr;
+    static std::atomic<bool> madeWhileWaiting = false;
+    static std::atomic<bool> asked = false;
+    static const Module* making = nullptr;
+    static std::jthread other;
+    madeInside = nullptr;
+    madeWhileWaiting = asked = false;
+    making = &module;
+
+    auto* const outer = module.makeVst2 (
+        [] (vst2::AEffect* effect, int opcode, int index, long value, void* pointer, float number) -> long
+        {
+            if (opcode == vst2::audioMasterVersion && !asked.exchange (true))
+            {
+                other = std::jthread ([] { madeInside = making->makeVst2 (plainHost); });
+                // A bound, so that a making that waits for this one fails the test instead of hanging it.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+                while (madeInside == nullptr && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                madeWhileWaiting = madeInside != nullptr;
+            }
+            return plainHost (effect, opcode, index, value, pointer, number);
+        });
+    other.join();
+    ASSERT_NE (outer, nullptr);
+    ASSERT_NE (madeInside.load(), nullptr);
+
+    EXPECT_TRUE (madeWhileWaiting);
+    closeVst2 (madeInside);
+    closeVst2 (outer);
 }

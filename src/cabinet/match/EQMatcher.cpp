@@ -5,6 +5,9 @@
 #include "framework/wav/WavFile.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace er3
 {
@@ -310,7 +313,7 @@ void EQMatcher::update()
 
     const std::scoped_lock listenersLock (listenerLock);
     for (auto* listener : listeners)
-        listener->notifier.triggerAsyncUpdate();
+        listener->notify();
 }
 
 void EQMatcher::goBackToRestorePoint()
@@ -360,7 +363,59 @@ int EQMatcher::ringingLength (double liftDb) const noexcept
 }
 
 //==============================================================================
-EQMatcher::Listener::Listener (EQMatcher& matcher) : observed (matcher)
+struct EQMatcher::Listener::Notifier
+{
+    Notifier (Listener& listener, EditLock lock) : editLock (std::move (lock)), owner (&listener) {}
+
+    /** On the message thread. */
+    void deliver();
+
+    const EditLock editLock;
+    std::atomic<bool> pending { false }, detaching { false };
+
+    std::mutex mutex;
+    std::condition_variable callEnded;
+    // Guarded by the mutex: null once detached, and the threads of the calls that run, one entry for each.
+    Listener* owner;
+    std::vector<std::thread::id> callers;
+};
+
+void EQMatcher::Listener::Notifier::deliver()
+{
+    // A change during the call posts another.
+    pending = false;
+    if (detaching)
+        return;
+
+    // Before the call counts as begun: an end that holds the edit lock then never waits for a call that waits for it.
+    const std::scoped_lock edit (editLock);
+    Listener* listener = nullptr;
+    {
+        const std::scoped_lock lock (mutex);
+        if (owner == nullptr)
+            return;
+        listener = owner;
+        callers.push_back (std::this_thread::get_id());
+    }
+
+    struct CallEnds
+    {
+        Notifier& notifier;
+        ~CallEnds()
+        {
+            {
+                const std::scoped_lock lock (notifier.mutex);
+                notifier.callers.erase (std::ranges::find (notifier.callers, std::this_thread::get_id()));
+            }
+            notifier.callEnded.notify_all();
+        }
+    } const ends { *this };
+
+    listener->matcherChanged (listener->observed);
+}
+
+EQMatcher::Listener::Listener (EQMatcher& matcher)
+    : observed (matcher), notifier (std::make_shared<Notifier> (*this, matcher.editLock))
 {
     const std::scoped_lock lock (observed.listenerLock);
     observed.listeners.push_back (this);
@@ -368,10 +423,37 @@ EQMatcher::Listener::Listener (EQMatcher& matcher) : observed (matcher)
 
 EQMatcher::Listener::~Listener()
 {
+    detach();
+}
+
+void EQMatcher::Listener::detach()
+{
+    notifier->detaching = true;
     {
         const std::scoped_lock lock (observed.listenerLock);
         std::erase (observed.listeners, this);
     }
-    notifier.cancelPendingUpdate();
+
+    // A call on this thread is the one that ends the listener, and goes on once the end has returned.
+    const auto self = std::this_thread::get_id();
+    std::unique_lock lock (notifier->mutex);
+    notifier->owner = nullptr;
+    notifier->callEnded.wait (
+        lock, [&] { return std::ranges::all_of (notifier->callers, [&] (auto id) { return id == self; }); });
+}
+
+bool EQMatcher::Listener::isDetaching() const noexcept
+{
+    return notifier->detaching;
+}
+
+void EQMatcher::Listener::notify()
+{
+    if (notifier->pending.exchange (true))
+        return;
+
+    // The message holds the notifier, which outlives the listener.
+    if (!juce::MessageManager::callAsync ([held = notifier] { held->deliver(); }))
+        notifier->pending = false;
 }
 } // namespace er3

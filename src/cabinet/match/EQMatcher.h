@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace er3
 {
@@ -190,28 +191,42 @@ private:
     std::vector<Listener*> listeners;
 };
 
-/** Hears, on the message thread, that the spectra or the filter may have changed. The matcher must outlive it. */
+/** Hears, on the message thread, that the spectra or the filter may have changed. The matcher must outlive it.
+
+    A listener may end on any thread. Its end waits for a call that has begun on another thread, and no call begins
+    after it; an end inside the listener's own call, on the message thread, waits for nothing. The call runs under the
+    matcher's edit lock, taken before the call begins, so an end under that lock never waits for a call that needs it.
+    The members of a derived listener go before this base does, so a listener whose call uses them calls `detach()`
+    first in its destructor.
+*/
 class EQMatcher::Listener
 {
 public:
     explicit Listener (EQMatcher&);
     virtual ~Listener();
+    Listener (const Listener&) = delete;
+    Listener& operator= (const Listener&) = delete;
 
-    /** One call may stand for several changes. */
+    /** One call may stand for several changes. Under the matcher's edit lock. */
     virtual void matcherChanged (EQMatcher&) = 0;
+
+protected:
+    /** Stops the calls, and waits for one that runs on another thread. Any thread; a second time does nothing. */
+    void detach();
+
+    /** Any thread, without waiting: whether the listener is ending. A call that would wait for a lock that the ending
+        thread may hold tries it until this turns true, and then gives up. */
+    bool isDetaching() const noexcept;
 
 private:
     friend class EQMatcher;
 
-    struct Kernel final : juce::AsyncUpdater
-    {
-        explicit Kernel (Listener& listener) : owner (listener) {}
-        void handleAsyncUpdate() override { owner.matcherChanged (owner.observed); }
+    struct Notifier;
 
-        Listener& owner;
-    };
+    /** Posts one call to the message thread unless one is pending. Any thread but the audio thread. */
+    void notify();
 
     EQMatcher& observed;
-    Kernel notifier { *this };
+    const std::shared_ptr<Notifier> notifier;
 };
 } // namespace er3

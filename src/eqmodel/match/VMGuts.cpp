@@ -1,5 +1,7 @@
 #include "eqmodel/match/VMGuts.h"
 
+#include <thread>
+
 namespace eqmatchui
 {
 namespace
@@ -16,6 +18,12 @@ VMGuts::VMGuts (er3::EQMatcher& matcherToShow, Settings& settingsSection, juce::
     auto analysis = output.getSettings();
     analysis.range = spectrumRangeDb;
     output.setSettings (analysis);
+}
+
+VMGuts::~VMGuts()
+{
+    // The matcher's call uses the members, which go before the listener does.
+    detach();
 }
 
 juce::Colour VMGuts::sideColour (Side side) const
@@ -80,6 +88,29 @@ void VMGuts::refreshCurves()
     refreshTargetCurve();
     refreshSourceCurve();
     refreshMatchedCurve();
+}
+
+void VMGuts::matcherChanged (er3::EQMatcher&)
+{
+    // Called under the edit lock, which comes before ours. Whoever ends this model waits for this call and may hold our
+    // lock meanwhile, so it is only tried until the end begins.
+    const auto matchBins = observed.getMatchCurve();
+    while (!lock.tryEnterWrite())
+    {
+        if (isDetaching())
+            return;
+        std::this_thread::yield();
+    }
+
+    const struct Written
+    {
+        juce::ReadWriteLock& lock;
+        ~Written() { lock.exitWrite(); }
+    } written { lock };
+
+    for (const auto side : bothSides)
+        copySideCurve (side);
+    store (Curve::matched, matchBins, 0.0f);
 }
 
 void VMGuts::refreshTargetCurve()

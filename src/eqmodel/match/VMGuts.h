@@ -29,6 +29,9 @@ public:
     /** The lock guards the curves. It is taken after the plug-in's edit lock, if at all. */
     VMGuts (er3::EQMatcher&, Settings&, juce::ReadWriteLock&);
 
+    /** Any thread: waits for the matcher's call to this model that runs on another thread. */
+    ~VMGuts() override;
+
     er3::EQMatcher& matcher() const noexcept { return observed; }
     dsp1d::AParam& param (MatcherParam type) const noexcept { return matcherParam (observed, type); }
     Settings& settings() const noexcept { return section; }
@@ -119,7 +122,7 @@ private:
     const CurveState& stateOf (Curve curve) const noexcept { return curves[std::size_t (curve)]; }
     bool tryCopy (Curve, Points& destination) const;
 
-    void matcherChanged (er3::EQMatcher&) override { refreshCurves(); }
+    void matcherChanged (er3::EQMatcher&) override;
     void refreshCurves();
 
     void refreshSideCurve (Side);
