@@ -267,7 +267,12 @@ Judged RowFold::headSearched (Judged taken)
         for (const auto kind : { Head::withTheFirstEitherSide, Head::withTheFirstEitherSideLongest })
             if (auto eitherSide = headSearched (taken, kind, &found);
                 eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
+            {
+                if (!holdingTheFitted)
+                    eitherSideReplaced.emplace_back (eitherSide.y, found);
+
                 return eitherSide;
+            }
 
     return found;
 }
