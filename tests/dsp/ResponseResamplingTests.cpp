@@ -1871,6 +1871,47 @@ test::Signal afterAZero (double rate)
     return ir;
 }
 
+TEST (ResampleResponse, KeepsTheShapesAndTimingOfTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsHoldALongRow)
+{
+    // Long cabinets that start with a zero sample, longer than the fold's own bins, which read their start alone:
+    // their folds kept the wide shape or the shape to 8 kHz there, and the whole row read 1.0e-5 to 8.4e-5 dB worse,
+    // two very dark ones 2.3e-5 to 7.2e-5 samples later too. The last two are mended only part of the way from the
+    // fold taken to one that moves the fine structure further. Each row holds the fold before the top bands were
+    // corrected to its level, shapes and delay, as these figures measure them, rounded up in their ninth figure.
+    expectHeldFigures ({
+        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 24250, 44100 },
+          -0.00013181628,
+          0.00518047359,
+          0.00549691408,
+          0.00192832359 },
+        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30510, 48000 },
+          0.000141887618,
+          0.00140153783,
+          0.0123611082,
+          0.00268958448 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38450, 192000 },
+          0.000872331015,
+          0.00496901271,
+          0.0106020162,
+          0.00221598368 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38500, 192000 },
+          0.000870928676,
+          0.00494425015,
+          0.0104964259,
+          0.00228188982 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30600, 96000 },
+          0.000857367108,
+          0.0040601472,
+          0.0119349301,
+          0.0021406253 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38500, 48000 },
+          0.0013788663,
+          0.00670652576,
+          0.017959464,
+          0.000905963438 },
+    });
+}
+
 namespace
 {
 // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from
@@ -2786,6 +2827,34 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheHeadItReplacesWhereEachTimedBa
         const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
         EXPECT_LE (fine.magnitudeDb, most.magnitudeDb) << where;
         EXPECT_LE (fine.delay, most.delay) << where;
+    }
+}
+
+TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFinerBinsHoldALongRow)
+{
+    // Searched for its stored figures with nothing holding its fine structure, a long tilted cabinet from 27.5 and
+    // 24.57 kHz at 48 kHz came 0.27 and 0.24 dB further off on twenty-fourth-octave bands than the fold it was
+    // searched from, and one that starts with a zero sample, from 30.6 kHz at 96 kHz, 0.76 dB and 0.075 samples; from
+    // 34.3 kHz at 48 kHz, with its fine structure held there, the search over the head after it left it 0.25 dB
+    // further off than it leaves the fold without the search. Each is held to the fold without the search (worst
+    // band, worst delay) and what no one hears past it.
+    constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
+    const struct
+    {
+        ResponseCase response;
+        FineFigures searchedFrom;
+    } rows[] { { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 }, { 0.05468, 0.07324 } },
+               { { "a long tilted cabinet", longTiltedCabinet, 0, 24570, 48000 }, { 0.07649, 0.02151 } },
+               { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30600, 96000 }, { 0.8759, 0.05240 } },
+               { { "a long tilted cabinet", longTiltedCabinet, 0, 34300, 48000 }, { 1.8246, 0.05031 } } };
+
+    for (const auto& [response, searchedFrom] : rows)
+    {
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, searchedFrom.magnitudeDb + inaudibleDb) << where;
+        EXPECT_LE (fine.delay, searchedFrom.delay + inaudibleDelay) << where;
     }
 }
 

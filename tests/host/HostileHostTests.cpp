@@ -12,6 +12,8 @@
 #include <future>
 #include <numeric>
 #include <random>
+#include <set>
+#include <thread>
 
 using namespace test;
 using dsp1d::ABuffer;
@@ -50,6 +52,42 @@ juce::MemoryBlock makeRichState()
     processor.getStateInformation (state);
     return state;
 }
+
+/** The right output for noise that follows as long a silence, at the reference rate, in the blocks of a host. */
+Signal soundOf (juce::AudioProcessor& processor)
+{
+    constexpr int blockSize = 512, length = 9600;
+    processor.releaseResources();
+    processor.setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    processor.prepareToPlay (referenceRate, blockSize);
+
+    const std::array input { noise (length, 1, 0.3), noise (length, 2, 0.3) };
+    Signal right;
+    juce::MidiBuffer midi;
+    for (const bool quiet : { true, false })
+    {
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto count = std::min (blockSize, length - start);
+            juce::AudioBuffer<double> block (std::max (processor.getTotalNumInputChannels(), 2), count);
+            block.clear();
+            for (int channel = 0; channel < 2 && !quiet; ++channel)
+                std::copy_n (input[(size_t) channel].begin() + start, count, block.getWritePointer (channel));
+
+            processor.processBlock (block, midi);
+            if (!quiet)
+                right.insert (right.end(), block.getReadPointer (1), block.getReadPointer (1) + count);
+        }
+    }
+    return right;
+}
+
+/** Notes which parameters its listener has been told of. */
+struct Hearing final : dsp1d::AParam::Listener
+{
+    void parameterChanged (dsp1d::AParam* param) override { heard.insert (param); }
+    std::set<dsp1d::AParam*> heard;
+};
 
 class HostileHostTest : public testing::Test
 {
@@ -150,7 +188,13 @@ protected:
     {
         EXPECT_EQ (nonFiniteSamples, 0);
 
-        // Changes that the host has queued would otherwise arrive after the state.
+        // Changes that the host has queued would otherwise arrive after the state. JUCE's VST3 host queues one made
+        // off its message thread twice: for the processor, which the next block takes, and for the edit controller,
+        // which takes it at the host's next call of the state; a change made on the message thread reaches the
+        // controller at once. The controller of a plug-in that is not playing passes what it is told on to the
+        // processor, so the audio thread's last move of the bypass would come after the one made here: a call of the
+        // state hands it over first.
+        (void) plugin.saveState();
         plugin->getBypassParameter()->setValue (0.0f);
         playBlock (1);
         plugin.loadStateImage (goodState);
@@ -385,6 +429,58 @@ TEST_P (HostileHostThreads, StateIsSavedAndLoadedWhileAutomatedAudioRuns)
     }
 
     expectAGoodStateRestoresTheSound();
+}
+
+// A host that moves the bypass from its audio thread hands the move to the edit controller later, on its message
+// thread or at its next call of the state. A state restored after that must still sound as the state.
+TEST_P (HostileHostThreads, AGoodStateRestoresTheSoundAfterTheAudioThreadHasBypassed)
+{
+    plugin.prepare (referenceRate, 256);
+    std::async (std::launch::async,
+                [&]
+                {
+                    target->getBypassParameter()->setValue (1.0f);
+                    playBlock (256);
+                })
+        .wait();
+    expectAGoodStateRestoresTheSound();
+}
+
+// The listeners of a parameter hear of the host's changes on the message thread, a little later, and one that sets
+// up the sound from its parameter (as the slots' stereo mode does) plays the value it heard until then. A state that
+// comes meanwhile finds the value that the host has just put back already there, and must sound as the state all the
+// same. The message thread here is the test's, which delivers nothing unless it is pumped.
+TEST (HostAutomation, AStateLoadedBeforeTheHostsChangesReachTheListenersSoundsAsTheState)
+{
+    const auto state = makeRichState();
+    MvlProcessor fresh;
+    fresh.setStateInformation (state.getData(), (int) state.getSize());
+
+    MvlProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    Hearing hearing;
+    hearing.listenToAll (processor.getParams());
+
+    // The host's values count as echoes of the plug-in's own changes for 50 ms after them, and are ignored.
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+
+    const auto& parameters = processor.getParameters();
+    std::vector<float> stored;
+    size_t moved = 0;
+    for (auto* parameter : parameters)
+    {
+        stored.push_back (parameter->getValue());
+        parameter->setValue (stored.back() < 0.5f ? 1.0f : 0.0f);
+        moved += parameter->getValue() != stored.back() ? 1 : 0;
+    }
+    ASSERT_EQ (moved, parameters.size());
+    ASSERT_TRUE (pumpUntil ([&] { return hearing.heard.size() == moved; }));
+
+    for (int index = 0; index < parameters.size(); ++index)
+        parameters[index]->setValue (stored[(size_t) index]);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_LT (maxDifference (soundOf (processor), soundOf (fresh)), 1e-4);
 }
 
 TEST_P (HostileHost, DamagedStatesDoNoHarm)

@@ -720,9 +720,21 @@ Judged RowFold::afterTheTiming (const Judged& timed)
     // come to what they came to then.
     const auto rest = [this] (Judged fold)
     {
-        fold = wholeEdgesFolds (std::move (fold),
-                                [this] (Judged f) { return searchedWithWholeEdgesAsStored (std::move (f)); });
-        return headFolds (std::move (fold), [this] (Judged f) { return headSearched (std::move (f)); });
+        const auto head = [this] (Judged f) { return headSearched (std::move (f)); };
+        auto searched = wholeEdgesFolds (Judged (fold),
+                                         [this] (Judged f) { return searchedWithWholeEdgesAsStored (std::move (f)); });
+
+        if (judged == whole.length || searched.y == fold.y)
+            return headFolds (std::move (searched), head);
+
+        // Of a row longer than these bins the search's fold keeps the fine structure of the fold it starts from, but
+        // the head search after it may leave it further off than it leaves that fold: a whole long tilted cabinet
+        // from 34.3 kHz at 48 kHz came 0.25 dB further off in a twenty-fourth of an octave at 13.3 kHz, on the finer
+        // transform, which holds the whole row. The fold the head search comes to without it is taken there, unless
+        // the search's keeps its fine structure or stays within what no one hears (keepsTheFineStructure()).
+        auto found = headFolds (std::move (searched), head);
+        auto without = headFolds (std::move (fold), head);
+        return keepsTheFineStructure (fineOnFiner (found.y), fineOnFiner (without.y)) ? found : without;
     };
     const auto after = [this, &rest] (Judged pressed)
     {

@@ -56,6 +56,10 @@ constexpr double farOverShare = 1.1;
 // structure kept.
 constexpr double changeShare = 0.8;
 
+// Where every fold the search on the stored samples of a row longer than these bins finds moves the fine structure
+// further than the fold it starts from, the shares of the way from that fold towards the first found that it tries.
+constexpr double towardsTheFineMoved[] { 1.0 / 2, 1.0 / 4, 1.0 / 8, 1.0 / 16, 1.0 / 32 };
+
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's, on
 // these bins, on the finer ones and as stored: under it by more than any other reading of that energy moves.
 constexpr double heldAboveShare = 0.995;
@@ -605,6 +609,13 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
            && row.numAhead + row.length <= finerTimes * size;
 }
 
+/** The fine structure of the fold `y` (fineStructure()) on the finer transform. */
+FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
+{
+    auto& on = finerTransform();
+    return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged));
+}
+
 /** Where the fold `taken` is within the margin and these bins read its level and shapes within half of what a figure
     counts as kept to of the band fold's, or the search with every figure held does not run from it for their reading
     it further past (searchedFromItselfAsKeptPast()), its stored samples, on bands of the finer transform that count the
@@ -649,10 +660,22 @@ bool RowFold::finerHoldsTheWholeRow() const noexcept
     keeps its fold, the search finding none that holds each band. Such a fold must keep the level, both shapes and the
     delay no worse than the fold taken on bands that count their edges' bins by share too: a dark cabinet cut to 300
     samples from 29.53 kHz at 44.1 kHz, at a thousand times its level, took one whose level read 2.0e-7 dB further
-    out by share against the response resampled on its own (1.41e-5 dB, where the fold taken's read 1.39e-5). */
+    out by share against the response resampled on its own (1.41e-5 dB, where the fold taken's read 1.39e-5).
+    A row longer than these bins, whose start alone they read, is searched so too where the finer transform holds the
+    whole of it (finerHoldsTheWholeRow()): long tilted cabinets that start with a zero sample, from 24.25 kHz at 44.1
+    kHz and 30.51 kHz at 48 kHz, kept the wide shape within 1e-6 dB of the band fold on these bins and 2.8e-5 and
+    1.4e-5 dB worse so stored, and long very dark ones from 38.45 and 38.5 kHz at 192 kHz the shape to 8 kHz 5.3e-5
+    and 8.4e-5 dB worse, their latest band 2.3e-5 samples later. There the search's fold must also keep the fine
+    structure no further from the response than the fold taken, on these bins and on the finer ones: the search holds
+    it nowhere, and of a long tilted cabinet from 27.5 kHz at 48 kHz it came 0.27 dB further off in a twenty-fourth of
+    an octave. Where every fold it finds does, the first of a few folds on the way from the fold taken to the first of
+    them that keeps every figure and the fine structure so is taken: long very dark cabinets that start with a zero
+    sample, from 30.6 kHz at 96 kHz and 38.5 kHz at 48 kHz, a quarter of the way there. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
-    if (judged != whole.length || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
+    const bool longerThanThese = judged != whole.length;
+
+    if ((longerThanThese && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
         || taken.miss.heardDb > heardBoundDb)
         return taken;
 
@@ -680,6 +703,26 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 
     const auto& finerBand = bandOnFiner();
     const auto finerTaken = onFiner (taken.y);
+
+    // The search holds the fine structure of none of the bands it reads, and of a row longer than these bins it reads
+    // the start alone: its folds there may keep every figure as stored and move the fine structure further.
+    const auto fineOf = [&] (const std::vector<double>& y) {
+        return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)), fineOnFiner (y) };
+    };
+    const auto noFurther = [] (const FineStructure& of, const FineStructure& as)
+    { return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay; };
+    std::optional<std::pair<FineStructure, FineStructure>> fineOfTaken;
+    const auto keepsTheFineOfTheFoldTaken = [&] (const std::vector<double>& y)
+    {
+        if (!longerThanThese)
+            return true;
+
+        if (!fineOfTaken)
+            fineOfTaken = fineOf (taken.y);
+
+        const auto [onThese, finer] = fineOf (y);
+        return noFurther (onThese, fineOfTaken->first) && noFurther (finer, fineOfTaken->second);
+    };
     const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
                                 .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
                                 .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
@@ -688,53 +731,83 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
                                 .peak = std::min (byBand.peak, taken.peak),
                                 .beyond = heavierBeyondShare * byBand.beyond };
     std::optional<Judged> found;
-    penaltySearch (
-        judge, fft, taken.y, numCorrected, bounds,
-        [&] (const std::vector<double>& y)
+    std::optional<std::vector<double>> movedTheFine;
+    const auto keeps = [&] (const std::vector<double>& y, const Judged& candidate)
+    {
+        if (!noWorseThanEither (candidate, taken, byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
+            || (found && !(candidate.above < found->above))
+            || !noWorseThanEither (onFiner (y), finerTaken, finerBand, finerLineDb, true))
+            return false;
+
+        const auto of = wholeEdgesAsStored (y);
+        // These bands read the stored samples against the response as the judge holds it, which lies
+        // a few millionths of a dB and of a sample from the response itself: a fold whose level turns
+        // to the other side of a fold's, or whose latest band turns to the other side of its time, may
+        // read so much worse against the response itself. Its level must then be nearer, and its
+        // delay always earlier, by as much as a figure counts as kept to; where the fold taken is far
+        // past the band fold, by twice as much as a figure is reported to where its latest band is
+        // another than the fold's, as the search moves such folds further.
+        const auto clearOf = [&] (const EdgeFigures& as)
         {
-            auto candidate = judge (y, Bins (fft, y.data(), judged));
+            const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
+            const double byDelay = farPast && !sameLatestBand (of, as) ? 2 * reportedTolerance : keptTolerance;
+            return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
+                   && of.delay <= as.delay - byDelay;
+        };
 
-            if (!noWorseThanEither (candidate, taken, byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
-                || (found && !(candidate.above < found->above))
-                || !noWorseThanEither (onFiner (y), finerTaken, finerBand, finerLineDb, true))
-                return found.has_value();
+        if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (wholeBand)
+            || !clearOf (wholeTaken) || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
+            return false;
 
-            const auto of = wholeEdgesAsStored (y);
-            // These bands read the stored samples against the response as the judge holds it, which lies
-            // a few millionths of a dB and of a sample from the response itself: a fold whose level turns
-            // to the other side of a fold's, or whose latest band turns to the other side of its time, may
-            // read so much worse against the response itself. Its level must then be nearer, and its
-            // delay always earlier, by as much as a figure counts as kept to; where the fold taken is far
-            // past the band fold, by twice as much as a figure is reported to where its latest band is
-            // another than the fold's, as the search moves such folds further.
-            const auto clearOf = [&] (const EdgeFigures& as)
-            {
-                const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
-                const double byDelay = farPast && !sameLatestBand (of, as) ? 2 * reportedTolerance : keptTolerance;
-                return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
-                       && of.delay <= as.delay - byDelay;
-            };
+        if (farPast || pastOnTheseBins)
+        {
+            if (!takenByShare)
+                takenByShare = edgesAsStored (taken.y, EdgeBins::byShare);
 
-            if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (wholeBand)
-                || !clearOf (wholeTaken) || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
-                return found.has_value();
+            const auto share = edgesAsStored (y, EdgeBins::byShare);
 
-            if (farPast || pastOnTheseBins)
-            {
-                if (!takenByShare)
-                    takenByShare = edgesAsStored (taken.y, EdgeBins::byShare);
+            if ((farPast && !(share.miss.heardDb <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
+                || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)))
+                return false;
+        }
 
-                const auto share = edgesAsStored (y, EdgeBins::byShare);
+        return true;
+    };
+    penaltySearch (judge, fft, taken.y, numCorrected, bounds,
+                   [&] (const std::vector<double>& y)
+                   {
+                       auto candidate = judge (y, Bins (fft, y.data(), judged));
 
-                if ((farPast && !(share.miss.heardDb <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
-                    || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)))
-                    return found.has_value();
-            }
+                       if (!keeps (y, candidate))
+                           return found.has_value();
 
-            found = std::move (candidate);
-            return true;
-        });
-    return found ? std::move (*found) : taken;
+                       if (!keepsTheFineOfTheFoldTaken (y))
+                       {
+                           if (!movedTheFine)
+                               movedTheFine = y;
+
+                           return found.has_value();
+                       }
+
+                       found = std::move (candidate);
+                       return true;
+                   });
+
+    if (found || !movedTheFine)
+        return found ? std::move (*found) : taken;
+
+    for (const double share : towardsTheFineMoved)
+    {
+        std::vector<double> y (taken.y.size());
+
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = taken.y[i] + share * ((*movedTheFine)[i] - taken.y[i]);
+
+        if (auto blend = judge (y, Bins (fft, y.data(), judged)); keeps (y, blend) && keepsTheFineOfTheFoldTaken (y))
+            return blend;
+    }
+
+    return taken;
 }
 
 /** Whether the search with every figure held runs from the fold `taken` itself, within the margin, whose level or a

@@ -313,6 +313,7 @@ private:
     bool pressedAndHeavier (const Judged& taken) const;
     bool heavierAboveOnTheSearchedSamples (const Judged& taken) const;
     bool finerHoldsTheWholeRow() const noexcept;
+    FineStructure fineOnFiner (const std::vector<double>& y) const;
 
     // The short-response search's (RowFoldShort.cpp).
     bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const;

@@ -194,6 +194,14 @@ void AParam::markChanged() noexcept
         owner->forceChanged();
 }
 
+void AParam::deliverPendingChange()
+{
+    const std::scoped_lock lock (editLock);
+
+    if (changePending.exchange (false))
+        callListeners (0, nullptr);
+}
+
 void AParam::postChange() noexcept
 {
     changePending = true;

@@ -112,6 +112,11 @@ public:
     /** Tells the audio-thread listeners and the owner lists. Any thread; does not allocate. */
     void markChanged() noexcept;
 
+    /** Calls the listeners now for a change that the host or an asynchronous setter made, if they have yet to hear of
+        it on the message thread, which then tells them nothing more. For the message thread, or a thread that holds the
+        edit lock. */
+    void deliverPendingChange();
+
     /** Sends the value to the host, inside a gesture of its own unless one is open. */
     void notifyHost();
 

@@ -54,22 +54,23 @@ void ParamChangeDispatcher::timerCallback()
 
 void ParamChangeDispatcher::deliverPending()
 {
-    while (const auto pending = takeNextPending())
+    while (const auto pending = findNextPending())
     {
-        // A host may delete the plug-in on a thread of its own.
+        // A host may delete the plug-in on a thread of its own. The change is taken only under the lock, as a state
+        // load on a host thread passes it on too, before it applies anything.
         const std::scoped_lock edit (pending->editLock);
 
         if (holds (pending->param))
-            pending->param->sendChange (true, false);
+            pending->param->deliverPendingChange();
     }
 }
 
-auto ParamChangeDispatcher::takeNextPending() -> std::optional<Pending>
+auto ParamChangeDispatcher::findNextPending() -> std::optional<Pending>
 {
     const std::scoped_lock lock (mutex);
 
     while (nextIndex < params.size())
-        if (auto* param = params[nextIndex++]; param->changePending.exchange (false))
+        if (auto* param = params[nextIndex++]; param->changePending)
             return Pending { param, param->editLock };
 
     nextIndex = 0;

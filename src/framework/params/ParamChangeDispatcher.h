@@ -48,7 +48,7 @@ private:
 
     void timerCallback() override;
     void deliverPending();
-    std::optional<Pending> takeNextPending();
+    std::optional<Pending> findNextPending();
     bool holds (const AParam*);
 
     static inline std::atomic<bool> anyPending { false };

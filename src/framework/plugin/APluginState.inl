@@ -139,6 +139,11 @@ template <typename Sample, int n>
 void APlugin<Sample, n>::commitState (const DumpObj& state, CheckedState checked, bool compareAB, bool withAB,
                                       StateLoad& load)
 {
+    // The listeners that set up the sound from a parameter hear of the host's changes later, on the message thread. A
+    // value that the state leaves as it is tells them nothing, so they would play what they heard last until then.
+    for (const auto& param : params)
+        param->deliverPendingChange();
+
     for (const auto& [param, value] : checked.values)
         load.restore (*param, value);
 

@@ -5,12 +5,15 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
 #include <thread>
 
 namespace
 {
 using namespace dsp1d;
 using test::TestPlugin;
+using namespace std::chrono_literals;
+using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 
 /** Which slot is active, and a parameter's value in it. */
@@ -384,5 +387,49 @@ TEST (APluginStateThreads, HostStateCallsAreSerialisedAgainstEdits)
         plugin.mode->setBool (on);
         plugin.hidden->setBool (on);
     }
+}
+// A module that sets up its sound from a parameter keeps what its listener last heard. A state loaded on a host thread
+// must find it told of the host's latest value, also while the message thread is about to tell it and waits for the
+// load; and it hears of that value once.
+TEST (APluginStateThreads, AStateLoadTellsTheListenersOfTheHostsLastValueWhileTheMessageThreadWaitsToTellThem)
+{
+    TestPlugin plugin;
+    juce::MemoryBlock image;
+    plugin.getStateInformation (image);
+
+    struct Follower : AParam::Listener
+    {
+        void parameterChanged (AParam* param) override { heard.push_back (param->getNormalised()); }
+        std::vector<double> heard;
+    } follower;
+    follower.listenTo (plugin.mode);
+
+    auto& host = *plugin.getParameters()[1];
+    const auto stored = (double) host.getValue(), moved = stored < 0.5 ? 1.0 : 0.0;
+    host.setValue ((float) moved);
+    ASSERT_TRUE (test::pumpUntil ([&] { return !follower.heard.empty(); }));
+    host.setValue ((float) stored);
+
+    std::promise<void> locked;
+    std::vector<double> heardWhenLoaded;
+    std::atomic<bool> loaded { false };
+    const std::jthread loader (
+        [&]
+        {
+            const std::scoped_lock edit (plugin.getEditLock());
+            locked.set_value();
+
+            // Time for the message thread to reach the lock. The test also holds if it does not.
+            juce::Thread::sleep (100);
+            loadAsHost (plugin, image);
+            heardWhenLoaded = follower.heard;
+            loaded = true;
+        });
+
+    locked.get_future().wait();
+    ASSERT_TRUE (test::pumpUntil ([&] { return loaded.load(); }));
+    test::pumpFor (30ms);
+    EXPECT_THAT (heardWhenLoaded, ElementsAre (moved, stored));
+    EXPECT_THAT (follower.heard, ElementsAre (moved, stored));
 }
 } // namespace
