@@ -2760,7 +2760,11 @@ INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithTh
 // keep the fine structure no worse than the fold searched after the first sample alone, each row's second (worst
 // band, worst delay). The long very dark one, whose head with the first sample in it and each band held around its own
 // came only to 1.08 times that earlier fold's energy there, kept the fold searched after the first sample alone: that
-// lighter head read its worst band 4e-4 dB further out.
+// lighter head read its worst band 4e-4 dB further out. A bare impulse from 27.5 kHz at 44.1 and 48 kHz, whose heads
+// so held put less there than the fold it was searched from but read 1.14 dB up to the top of what is heard against
+// that fold's 1.03, and were refused, kept that fold, 1.6 and 0.8 % heavier there than the fold before the top bands
+// were corrected and 0.65 dB out in fine structure: held up to the top of what is heard in the search itself, they
+// take a head under both.
 struct EitherSideRow
 {
     ResponseCase response;
@@ -2769,7 +2773,9 @@ struct EitherSideRow
 };
 const EitherSideRow headSearchedEitherSide[] {
     { { "a few taps", fewTaps, 0, 27500, 44100 }, 26300.17, { 0.50649, 0.070158 } },
-    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 }, 295.24, { 0.56945, 0.0597 } }
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 44100 }, 295.24, { 0.56945, 0.0597 } },
+    { { "an impulse", anImpulse, 0, 27500, 44100 }, 22327.9, { 0.6537, 0.06904 } },
+    { { "an impulse", anImpulse, 0, 27500, 48000 }, 25549.0, { 0.6424, 0.07417 } }
 };
 
 class ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan : public testing::TestWithParam<int>

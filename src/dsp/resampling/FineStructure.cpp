@@ -128,7 +128,11 @@ FineStructure mostThatKeeps (const FineStructure& start)
 
 FineBands fineBands (const FoldJudge& judge)
 {
-    const double top = std::min (topHz, fitShare * judge.bands.fileNyquist);
+    return fineBands (judge, fineStructureTop (judge.bands.fileNyquist));
+}
+
+FineBands fineBands (const FoldJudge& judge, double top)
+{
     const auto last = judge.bins() - 1;
     const auto bin = [&] (double hz)
     { return std::min (static_cast<std::size_t> (std::max (hz / judge.binHz, 0.0)), last); };

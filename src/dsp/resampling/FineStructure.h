@@ -55,6 +55,9 @@ struct FineBands
     8 kHz. */
 FineBands fineBands (const FoldJudge& judge);
 
+/** The same, with the bands read up to `topHz` instead, as the overload of fineStructure() with a top reads them. */
+FineBands fineBands (const FoldJudge& judge, double topHz);
+
 /** The most a change in the bins `from` .. `to` - 1 of `judge` may come to and turn the phase of none with content
     (`fine`) in the fold whose bins there are `ofFold` past a delay of `most` samples; infinite where none has content.
  */

@@ -68,7 +68,9 @@
 //    the search on the exact forms finds from it with the level, the shapes and the delay held no worse than the first
 //    run's, or where it finds none so, than the first run's or the band fold's, aimed inside by more than storing the
 //    samples moves them, and its fine structure held near its own (searchedInsideTheFirstRun()), taken on the same
-//    terms; else the first run's.
+//    terms; else the first run's. Where the first run ends on a head held on either side and none is taken against
+//    it, the same is judged against the fold that head replaced, taken where it keeps the fine structure within what
+//    no one hears of the band fold's.
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
 //    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
@@ -414,6 +416,41 @@ Judged RowFold::taken()
 
     if (!heldTheFitted)
         return asBefore;
+
+    auto taken = heldOrFirst (asBefore, held);
+
+    // The head with the first sample in it held on either side may end the first run lighter above the Nyquist than the
+    // fold it replaced, yet with the fine structure past what no one hears of the band fold's, where the held run keeps
+    // it within that: a few taps from 38.8 kHz at 44.1 kHz, whose head came to 0.87 of the fold before the top bands
+    // were corrected and read 0.42 dB, where the held run, judged against the fold that head replaced, came to 0.03 dB
+    // at 1.05 of it. Judged against the head alone, no held fold comes under it there. So where no held fold is taken
+    // against the head, the held run is judged against the fold the head replaced, and what it comes to is taken where
+    // it keeps the fine structure within what no one hears of the band fold's.
+    if (taken.y != asBefore.y)
+        return taken;
+
+    const auto replaced = std::find_if (eitherSideReplaced.begin(), eitherSideReplaced.end(),
+                                        [&] (const auto& entry) { return entry.first == asBefore.y; });
+
+    if (replaced == eitherSideReplaced.end())
+        return taken;
+
+    auto againstTheReplaced = heldOrFirst (replaced->second, held);
+
+    if (againstTheReplaced.y != replaced->second.y
+        && keepsTheFineStructure (fineOf (againstTheReplaced), fineOfBandFold))
+        return againstTheReplaced;
+
+    return taken;
+}
+
+/** What taken() takes of the held run's fold `held`, judged against the first run's `asBefore`, as it describes. */
+Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
+{
+    const auto fineOf = [this] (const Judged& fold)
+    { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
+    const auto fineAsBefore = fineOf (asBefore);
+    const auto fineOfBandFold = fineStructure (judge, Bins (fft, band.data(), judge.judged));
 
     // Where a step took a fold that holds them, that fold is taken where it keeps the fine structure no worse than
     // theirs, every heard band within the margin, no more above the Nyquist than theirs or, to within a millionth, the

@@ -267,7 +267,12 @@ Judged RowFold::headSearched (Judged taken)
         for (const auto kind : { Head::withTheFirstEitherSide, Head::withTheFirstEitherSideLongest })
             if (auto eitherSide = headSearched (taken, kind, &found);
                 eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
+            {
+                if (!holdingTheFitted)
+                    eitherSideReplaced.emplace_back (eitherSide.y, found);
+
                 return eitherSide;
+            }
 
     return found;
 }
@@ -572,6 +577,18 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo)
         if (eitherSide)
         {
             holdTheFineStructure (-1, -1);
+
+            // Held to another fold up to the top of what is heard as well, the programme holds the bands up there to
+            // that fold's worst, not the acceptance alone: an impulse from 27.5 kHz at 44.1 kHz, whose head came to
+            // 0.995 of the band fold's energy above the Nyquist with the fine structure below 0.8 of the file's
+            // Nyquist better than the fold it is held to, read 1.14 dB up to the heard top against its 1.03 and was
+            // refused.
+            if (heldTo)
+            {
+                heldToHeard = heardFine (heldTo->y);
+                readings.push_back (fineMagnitudes (on.judge, on.fft, fineBands (on.judge, bands.heardTop),
+                                                    heldToHeard->magnitudeDb - storedInsideDb));
+            }
 
             for (auto& reading : readings)
                 reading.eitherSide = true;

@@ -114,6 +114,7 @@ public:
 
     // The row's setup, the order of the steps and the last of them (RowFold.cpp).
     Judged taken();
+    Judged heldOrFirst (const Judged& asBefore, const Judged& held);
     Judged stepped();
     Judged afterTheTiming (const Judged& timed);
     Judged searchedPastTheFine (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
@@ -350,6 +351,8 @@ private:
     bool fittedMayBeHeld = false;           // whether a step that does not hold them would have tried a fold that does
     std::optional<Judged> unheldPassesFrom; // the fold the pressed passes start from, where no step holds those bins
     std::optional<Judged> timedOverThePeak; // the timing search's, for timedThroughTheSteps()
+    // The heads held on either side that the first run of the steps took, each with the fold it replaced (taken()).
+    std::vector<std::pair<std::vector<double>, Judged>> eitherSideReplaced;
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
