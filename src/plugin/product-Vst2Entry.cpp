@@ -68,6 +68,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -96,8 +97,66 @@ constexpr int maxPieceFrames = dsp1d::maxPreparedBlockSize;
 // The most channels on either side that a piece can sort out; the product has four inputs and two outputs.
 constexpr int maxChannels = 16;
 
-// Makings take turns (see above). A host may make an effect while it answers a making on the same thread.
-std::recursive_timed_mutex making;
+// Makings take turns (see above). A host may make an effect while it answers a making on the same thread, so a thread
+// that has the turn takes it again at once. A mutex and a condition variable, not a timed mutex: the thread sanitizer
+// does not follow a timed mutex's timed lock, and takes its unlock for a fault.
+class Turns
+{
+public:
+    // Takes the turn once it is free, or gives up after `longest`; true where it was taken.
+    bool take (std::chrono::steady_clock::duration longest)
+    {
+        std::unique_lock guard (lock);
+        const auto self = std::this_thread::get_id();
+        if (depth > 0 && holder == self)
+        {
+            ++depth;
+            return true;
+        }
+        if (!free.wait_for (guard, longest, [this] { return depth == 0; }))
+            return false;
+        holder = self;
+        depth = 1;
+        return true;
+    }
+
+    void give()
+    {
+        {
+            const std::scoped_lock guard (lock);
+            if (--depth > 0)
+                return;
+            holder = {};
+        }
+        free.notify_one();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable free;
+    std::thread::id holder;
+    int depth = 0;
+};
+
+// One turn, held for its scope where it was taken.
+class Turn
+{
+public:
+    Turn (Turns& turns, std::chrono::steady_clock::duration longest) : turns (turns), taken (turns.take (longest)) {}
+    ~Turn()
+    {
+        if (taken)
+            turns.give();
+    }
+    Turn (const Turn&) = delete;
+    Turn& operator= (const Turn&) = delete;
+
+private:
+    Turns& turns;
+    const bool taken;
+};
+
+Turns making;
 // Far longer than makings take, even several in a row: only a making that the one in turn waits for waits as long.
 constexpr std::chrono::seconds longestWaitForATurn { 3 };
 
@@ -678,8 +737,7 @@ extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain
 
     auto* const effect = [&]
     {
-        std::unique_lock turn (making, std::defer_lock);
-        static_cast<void> (turn.try_lock_for (longestWaitForATurn));
+        const Turn turn (making, longestWaitForATurn);
         const platform::WithoutPipeSignal quiet;
         return juceVSTPluginMain (host);
     }();
