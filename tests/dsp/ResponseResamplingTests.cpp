@@ -2147,6 +2147,32 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
         keptDb);
 }
 
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsTimeTheTimedFoldLate)
+{
+    // A bare impulse that starts with a zero sample, from 111.77 and 138.78 kHz at 44.1 kHz, and a few taps so from
+    // 111.77 kHz: the timing search brought the ladder's fold a millionth of a sample earlier than the band fold on
+    // the fold's own bins, and the steps after it kept it so, 1.0e-5 to 1.2e-5 samples later than the fold before the
+    // top bands were corrected on these. Each row holds that fold's delay, and its level and shapes to what a figure
+    // counts as kept to, as these figures measure them, rounded up in their ninth figure.
+    constexpr double keptDb = 1.0e-5;
+    expectHeldFigures ({ { { "an impulse", afterAZero<anImpulse>, 0, 111770, 44100 },
+                           0.136868476,
+                           0.167103059,
+                           0.334058965,
+                           0.0486336211 },
+                         { { "an impulse", afterAZero<anImpulse>, 0, 138780, 44100 },
+                           0.138700208,
+                           0.156060365,
+                           0.341885797,
+                           0.0465565577 },
+                         { { "a few taps", afterAZero<fewTaps>, 0, 111770, 44100 },
+                           0.132348809,
+                           0.19124841,
+                           0.483643959,
+                           0.047877085 } },
+                       keptDb);
+}
+
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)
 {
     // The correction that brings the top bands of a few taps from 140 and 145 kHz at 44.1 kHz within the margin holds

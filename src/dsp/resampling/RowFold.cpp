@@ -41,7 +41,8 @@
 //    peak, is taken through step 4 in its place where the fold step 4 comes to is still later than the band fold
 //    (timedThroughTheSteps()). A fold the search still leaves later than the band fold, of a response longer than its
 //    correction, is turned back to it by the least correction that holds every energy, where that keeps every other
-//    figure (turnedBackToTheBandFold()).
+//    figure (turnedBackToTheBandFold()); so is one that the steps after it keep as it is and that only a finer
+//    transform reads later, stored (turnedBackAsStored()).
 // 4. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
 //    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
@@ -697,6 +698,15 @@ Judged RowFold::stepped()
 
         if (auto byShare = ladderHeldByShare (fold))
             return std::move (*byShare);
+    }
+    else if (fold.y == timed.y)
+    {
+        // The timing search's fold, where the steps after it keep it as it is, may come on time on these bins and late
+        // as stored, as the ladder's may: a bare impulse that starts with a zero sample, from 111.77 and 138.78 kHz
+        // at 44.1 kHz, and a few taps so from 111.77 kHz, timed a millionth of a sample earlier than the band fold
+        // here, came 1.0e-5 to 1.2e-5 samples later than it stored. It is turned back as the ladder's is.
+        if (auto onTime = turnedBackAsStored (fold))
+            return std::move (*onTime);
     }
 
     return fold;
