@@ -2173,6 +2173,24 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
                        keptDb);
 }
 
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsTimeAShortFoldLate)
+{
+    // A tilted cabinet cut to 300 samples from 113.01 kHz at 44.1 kHz, no longer than its correction: its ladder fold
+    // came 7.6e-6 samples later than the band fold on the fold's own bins and 1.2e-5 later than the fold before the
+    // top bands were corrected on these. Its timed fold, every other figure better, moves its fine structure 1.2 dB
+    // further in a twenty-fourth of an octave and 0.64 samples in phase. The row holds that fold's delay, its level
+    // and shapes to what a figure counts as kept to, rounded up in their ninth figure, and the fine structure of the
+    // ladder's fold to within what no one hears.
+    const ResponseCase response { "a tilted cabinet", tiltedCabinet, 300, 113010, 44100 };
+    expectHeldFigures ({ { response, 0.00113952614, 0.0691842045, 0.0691842045, 0.163758715 } }, 1.0e-5);
+
+    constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
+    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                     response.fileRate, response.sessionRate);
+    EXPECT_LE (fine.magnitudeDb, 0.23716246 + inaudibleDb);
+    EXPECT_LE (fine.delay, 0.21071109 + inaudibleDelay);
+}
+
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)
 {
     // The correction that brings the top bands of a few taps from 140 and 145 kHz at 44.1 kHz within the margin holds

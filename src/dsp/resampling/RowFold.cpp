@@ -97,8 +97,8 @@
 //    comes out and as it is stored. Where the fold it finds moves the response inside its bands, on bands of a
 //    twenty-fourth of an octave or in the phase of the bins with content, by more than no one hears past the band fold,
 //    the search runs again with those held too, on terms no looser than those that found it.
-// 6. Where the fold of such a response still comes later than the band fold, a fold with the band fold's timing may
-//    yet keep every other figure of it (shortTimed()).
+// 6. Where the fold of such a response still comes later than the band fold, here or only as stored, a fold with the
+//    band fold's timing, or part of the way to it, may yet keep every other figure of it (shortTimed()).
 // 7. Where a response longer than the judge's transform, whose band cut at the top of what is heard is measured over
 //    all of it, still misses the margin, the fold that steps 2-4 take with that band measured on the start is taken
 //    instead where it misses by less, and then the fold of the start brought down smoothly to its end, which the cut at

@@ -30,6 +30,10 @@ constexpr double nearerTheLineDb[] { 0.99, finerLineDb };
 constexpr int heldOnTheseBinsSamples = 64, finerAims = 3;
 constexpr double finerAimTimes = 2;
 
+// The shares of the way from a fold on time here and late as stored to the timed fold that short-response searches
+// try, least first (RowFold::shortTimed()).
+constexpr double towardsTheTimed[] { 1.0 / 1024, 1.0 / 256, 1.0 / 64, 1.0 / 16, 1.0 / 4, 1 };
+
 // These bins read a short fold's fine structure a little nearer the reference than finer ones: the very dark cabinet
 // cut to 300 samples from 192 kHz at 48 kHz, held to a tenth of a dB past the band fold here, comes 2e-3 dB further out
 // on bins 64 times as fine, and from 152 kHz 8e-3 dB. The fine structure is held that much inside on these bins.
@@ -348,10 +352,25 @@ bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& ta
     past both folds (aimedInsideFiner()), its delay inside what they read past the band fold's, and its fine structure
     held no worse than the fold taken's, or than within what no one hears past the band fold's where that is further,
     on these bins and on the finer ones; those two come 2.4e-3 and 8.0e-4 samples earlier than that fold, their level
-    and shapes better. */
+    and shapes better.
+    A fold on time on these bins may still come later than the band fold stored, on the finer ones: a tilted cabinet
+    cut to 300 samples from 113.01 kHz at 44.1 kHz, whose ladder fold came 7.6e-6 samples later than the band fold
+    here, and 1.2e-5 later stored. Its timed fold comes 8.4e-3 samples earlier, every other figure better, but moves
+    its fine structure a tenth of a sample further in phase. The least share of the way to it that comes on time
+    stored is taken, where it keeps every figure the timed fold must and its fine structure within what these bins
+    read it to (fineReadingDb, fineReadingDelay) of the fold taken's, or of what no one hears past the band fold's
+    where that is further out, on these bins and on the finer ones: there a 1,024th of the way, 5.5e-5 samples earlier
+    than the band fold stored, and 1.3e-3 dB further off in a twenty-fourth of an octave. */
 std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 {
-    if (!(taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
+    const auto storedLater = [this] (const std::vector<double>& y)
+    {
+        auto& on = finerTransform();
+        return storedDelay (on.judge, on.fft, y, storedRatio()) > storedBandDelay() + keptTolerance;
+    };
+    const bool lateHere = taken.delay > byBand.delay + keptTolerance;
+
+    if (judged != whole.length || judged - 1 > numCorrected || !(lateHere || storedLater (taken.y)))
         return std::nullopt;
 
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
@@ -371,6 +390,41 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
         kept.fineDb -= finerAimTimes * std::max (pastDb, 0.0);
         kept.fineDelay -= finerAimTimes * std::max (pastDelay, 0.0);
         return pastDb <= 0 && pastDelay <= 0;
+    };
+    // A fold on time here and late as stored takes the least share of the way to the timed fold that comes on time
+    // as stored, its fine structure within what these bins read it to of the fold taken's, or of what no one hears
+    // past the band fold's where that is further out, on these bins and on the finer ones.
+    const auto fineWithinTheReading = [&] (const std::vector<double>& y)
+    {
+        const auto fineOn = [] (const FoldJudge& by, FFTKernel<double>& with, const std::vector<double>& of)
+        { return fineStructure (by, Bins (with, of.data(), by.judged)); };
+        const auto within = [&] (const FoldJudge& by, FFTKernel<double>& with)
+        {
+            const auto fine = fineOn (by, with, y), ofTheTaken = fineOn (by, with, taken.y),
+                       ofTheBand = withinWhatNoOneHears (fineOn (by, with, band));
+            return fine.magnitudeDb <= std::max (ofTheTaken.magnitudeDb, ofTheBand.magnitudeDb) + fineReadingDb
+                   && fine.delay <= std::max (ofTheTaken.delay, ofTheBand.delay) + fineReadingDelay;
+        };
+        auto& finer = finerTransform();
+        return within (judge, fft) && within (finer.judge, finer.fft);
+    };
+    const auto partWayOnTime = [&] (const Judged& found, const auto& keeps) -> std::optional<std::vector<double>>
+    {
+        for (const double share : towardsTheTimed)
+        {
+            auto y = taken.y;
+
+            for (std::size_t n = 0; n < y.size(); ++n)
+                y[n] += share * (found.y[n] - taken.y[n]);
+
+            const Bins ofPart (fft, y.data(), judged);
+            const auto part = judge (std::move (y), ofPart);
+
+            if (keeps (part) && !storedLater (part.y) && fineWithinTheReading (part.y))
+                return part.y;
+        }
+
+        return std::nullopt;
     };
     const auto within = [&] (double peak) -> std::optional<std::vector<double>>
     {
@@ -392,10 +446,16 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 
             const Bins ofShort (fft, y->data(), judged);
             const auto found = judge (std::move (*y), ofShort);
+            const auto keeps = [&] (const Judged& fold)
+            {
+                return timedAsWellAs (fold, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
+                       && std::abs (fold.y[0]) <= first && keptAsStored (fold.y, taken.y, keptTolerance, keptTolerance);
+            };
 
-            if (timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
-                && std::abs (found.y[0]) <= first && keptAsStored (found.y, taken.y, keptTolerance, keptTolerance)
-                && (aimed == 0 || keptFiner (found.y, kept)))
+            if (!lateHere)
+                return keeps (found) && !storedLater (found.y) ? partWayOnTime (found, keeps) : std::nullopt;
+
+            if (keeps (found) && (aimed == 0 || keptFiner (found.y, kept)))
                 return found.y;
 
             // The first fold's stored samples, read on the finer bins, decide whether to aim again: the level and
