@@ -2173,22 +2173,43 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
                        keptDb);
 }
 
-TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsTimeAShortFoldLate)
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedPartOfTheWayToAShortTimedFold)
 {
-    // A tilted cabinet cut to 300 samples from 113.01 kHz at 44.1 kHz, no longer than its correction: its ladder fold
-    // came 7.6e-6 samples later than the band fold on the fold's own bins and 1.2e-5 later than the fold before the
-    // top bands were corrected on these. Its timed fold, every other figure better, moves its fine structure 1.2 dB
-    // further in a twenty-fourth of an octave and 0.64 samples in phase. The row holds that fold's delay, its level
-    // and shapes to what a figure counts as kept to, rounded up in their ninth figure, and the fine structure of the
-    // ladder's fold to within what no one hears.
-    const ResponseCase response { "a tilted cabinet", tiltedCabinet, 300, 113010, 44100 };
-    expectHeldFigures ({ { response, 0.00113952614, 0.0691842045, 0.0691842045, 0.163758715 } }, 1.0e-5);
-
+    // Responses no longer than their correction. A tilted cabinet cut to 300 samples from 113.01 kHz at 44.1 kHz: its
+    // ladder fold came 7.6e-6 samples later than the band fold on the fold's own bins and 1.2e-5 later than the fold
+    // before the top bands were corrected on these; its timed fold, every other figure better, moves its fine
+    // structure 1.2 dB further in a twenty-fourth of an octave and 0.64 samples in phase. A few taps so from 113.01 and
+    // 108.13 kHz came 8e-5 and 2e-5 samples later on both, and every timed fold that keeps their other figures moves
+    // the fine structure further than the fold taken. Each row holds the delay of the fold before the top bands were
+    // corrected, its level and shapes to what a figure counts as kept to, rounded up in their ninth figure, and the
+    // fine structure of the fold taken to within what no one hears.
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
-    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                     response.fileRate, response.sessionRate);
-    EXPECT_LE (fine.magnitudeDb, 0.23716246 + inaudibleDb);
-    EXPECT_LE (fine.delay, 0.21071109 + inaudibleDelay);
+    const struct
+    {
+        ResponseAndHeldFigures held;
+        FineFigures ofTheFoldTaken;
+    } rows[] { { { { "a tilted cabinet", tiltedCabinet, 300, 113010, 44100 },
+                   0.00113952614,
+                   0.0691842045,
+                   0.0691842045,
+                   0.163758715 },
+                 { 0.23716246, 0.21071109 } },
+               { { { "a few taps", fewTaps, 300, 113010, 44100 }, 0.140575456, 0.110407119, 0.469603951, 0.0447780568 },
+                 { 0.52277944, 0.04490787 } },
+               { { { "a few taps", fewTaps, 300, 108130, 44100 }, 0.14255952, 0.109221384, 0.452003939, 0.0458595344 },
+                 { 0.49962744, 0.04593192 } } };
+
+    for (const auto& [held, ofTheFoldTaken] : rows)
+    {
+        expectHeldFigures ({ held }, 1.0e-5);
+
+        const auto& response = held.response;
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, ofTheFoldTaken.magnitudeDb + inaudibleDb) << where;
+        EXPECT_LE (fine.delay, ofTheFoldTaken.delay + inaudibleDelay) << where;
+    }
 }
 
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)

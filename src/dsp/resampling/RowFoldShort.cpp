@@ -30,8 +30,8 @@ constexpr double nearerTheLineDb[] { 0.99, finerLineDb };
 constexpr int heldOnTheseBinsSamples = 64, finerAims = 3;
 constexpr double finerAimTimes = 2;
 
-// The shares of the way from a fold on time here and late as stored to the timed fold that short-response searches
-// try, least first (RowFold::shortTimed()).
+// The shares of the way from a short fold that comes late to a timed fold that moves its fine structure further that
+// RowFold::shortTimed() tries, least first.
 constexpr double towardsTheTimed[] { 1.0 / 1024, 1.0 / 256, 1.0 / 64, 1.0 / 16, 1.0 / 4, 1 };
 
 // These bins read a short fold's fine structure a little nearer the reference than finer ones: the very dark cabinet
@@ -360,7 +360,9 @@ bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& ta
     stored is taken, where it keeps every figure the timed fold must and its fine structure within what these bins
     read it to (fineReadingDb, fineReadingDelay) of the fold taken's, or of what no one hears past the band fold's
     where that is further out, on these bins and on the finer ones: there a 1,024th of the way, 5.5e-5 samples earlier
-    than the band fold stored, and 1.3e-3 dB further off in a twenty-fourth of an octave. */
+    than the band fold stored, and 1.3e-3 dB further off in a twenty-fourth of an octave. So is it where the fold taken
+    is late here too and each timed fold aimed again that keeps every other figure moves the fine structure further
+    than the fold taken: few taps cut so from 113.01 and 108.13 kHz at 44.1 kHz, 8e-5 and 2e-5 samples late. */
 std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 {
     const auto storedLater = [this] (const std::vector<double>& y)
@@ -391,9 +393,9 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
         kept.fineDelay -= finerAimTimes * std::max (pastDelay, 0.0);
         return pastDb <= 0 && pastDelay <= 0;
     };
-    // A fold on time here and late as stored takes the least share of the way to the timed fold that comes on time
-    // as stored, its fine structure within what these bins read it to of the fold taken's, or of what no one hears
-    // past the band fold's where that is further out, on these bins and on the finer ones.
+    // The least share of the way from the fold taken to a timed fold that comes on time here and as stored, its fine
+    // structure within what these bins read it to of the fold taken's, or of what no one hears past the band fold's
+    // where that is further out, on these bins and on the finer ones.
     const auto fineWithinTheReading = [&] (const std::vector<double>& y)
     {
         const auto fineOn = [] (const FoldJudge& by, FFTKernel<double>& with, const std::vector<double>& of)
@@ -408,7 +410,12 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
         auto& finer = finerTransform();
         return within (judge, fft) && within (finer.judge, finer.fft);
     };
-    const auto partWayOnTime = [&] (const Judged& found, const auto& keeps) -> std::optional<std::vector<double>>
+    const auto keeps = [&] (const Judged& fold)
+    {
+        return timedAsWellAs (fold, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
+               && std::abs (fold.y[0]) <= first && keptAsStored (fold.y, taken.y, keptTolerance, keptTolerance);
+    };
+    const auto partWayOnTime = [&] (const Judged& found) -> std::optional<std::vector<double>>
     {
         for (const double share : towardsTheTimed)
         {
@@ -426,6 +433,7 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 
         return std::nullopt;
     };
+    std::vector<Judged> partFrom;
     const auto within = [&] (double peak) -> std::optional<std::vector<double>>
     {
         ShortFigures kept { std::abs (taken.miss.levelDb),
@@ -446,17 +454,15 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 
             const Bins ofShort (fft, y->data(), judged);
             const auto found = judge (std::move (*y), ofShort);
-            const auto keeps = [&] (const Judged& fold)
-            {
-                return timedAsWellAs (fold, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
-                       && std::abs (fold.y[0]) <= first && keptAsStored (fold.y, taken.y, keptTolerance, keptTolerance);
-            };
 
             if (!lateHere)
-                return keeps (found) && !storedLater (found.y) ? partWayOnTime (found, keeps) : std::nullopt;
+                return keeps (found) && !storedLater (found.y) ? partWayOnTime (found) : std::nullopt;
 
             if (keeps (found) && (aimed == 0 || keptFiner (found.y, kept)))
                 return found.y;
+
+            if (aimed > 0 && keeps (found) && !storedLater (found.y))
+                partFrom.push_back (found);
 
             // The first fold's stored samples, read on the finer bins, decide whether to aim again: the level and
             // shapes inside the worse of both folds' there, the delay inside the band fold's, which is the aim.
@@ -480,6 +486,17 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     if (auto y = within (byBand.peak))
         return y;
 
-    return taken.peak > byBand.peak ? within (taken.peak) : std::nullopt;
+    if (taken.peak > byBand.peak)
+        if (auto y = within (taken.peak))
+            return y;
+
+    // Where the fold taken is late here, the least share of the way to a fold aimed again that keeps every other
+    // figure and moves the fine structure further, the first in the order found, only where no search within either
+    // peak finds one that keeps it.
+    for (const auto& found : partFrom)
+        if (auto part = partWayOnTime (found))
+            return part;
+
+    return std::nullopt;
 }
 } // namespace dsp1d::ResponseFold
