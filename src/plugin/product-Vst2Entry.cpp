@@ -51,6 +51,11 @@
 //   closing effect has posted into the objects that the close is destroying. So makings take turns, each with its own
 //   stand-in, which is over once the making is. A host may answer a making by waiting for another thread that makes
 //   an effect meanwhile; so a making that has waited long for its turn goes ahead, as it would without turns.
+// - JUCE's wrapper lets the host's thread stand in for its message thread in the editor's calls too, and while an
+//   editor is open, the stand-in that began first stays until the editor's thread next idles: a thread that made an
+//   effect while another opened an editor went on standing in, and closed effects there at once while the editor's
+//   thread delivered what they had posted. So the editor's calls take their turns with the makings; an idle, which
+//   the host repeats soon, is left out instead of waiting.
 // - JUCE's wrapper takes its message manager's lock as it closes, on whatever thread the host closes from. Taken on
 //   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
 //   thread still signals it, which can bring the host down. So the close is made where the lock waits for nothing
@@ -142,22 +147,25 @@ private:
 class Turn
 {
 public:
-    Turn (Turns& turns, std::chrono::steady_clock::duration longest) : turns (turns), taken (turns.take (longest)) {}
+    Turn (Turns& turns, std::chrono::steady_clock::duration longest) : turns (turns), held (turns.take (longest)) {}
     ~Turn()
     {
-        if (taken)
+        if (held)
             turns.give();
     }
     Turn (const Turn&) = delete;
     Turn& operator= (const Turn&) = delete;
 
+    bool taken() const noexcept { return held; }
+
 private:
     Turns& turns;
-    const bool taken;
+    const bool held;
 };
 
 Turns making;
-// Far longer than makings take, even several in a row: only a making that the one in turn waits for waits as long.
+// Far longer than makings and editor calls take, even several in a row: only a call that the one in turn waits for
+// waits as long.
 constexpr std::chrono::seconds longestWaitForATurn { 3 };
 
 // JUCE gives every effect the same three functions. Each new effect stores them again, while others play.
@@ -627,6 +635,29 @@ bool needsItsPointer (int opcode) noexcept
     }
 }
 
+/** How long a call of the host waits for its turn with the makings, if it takes one: the editor's calls, in which
+    JUCE's wrapper stands in for its message thread as a making does. An idle waits for none, and is left out while
+    another thread has the turn: the host idles again soon. */
+std::optional<std::chrono::steady_clock::duration> turnWanted (int opcode, int index, t_fstPtrInt value) noexcept
+{
+    // What JUCE's wrapper takes for the host's content scale.
+    constexpr int contentScale = 0x50726553, scaleValue = 0x41654373; // "PreS", "AeCs"
+
+    switch (opcode)
+    {
+        case Vst2::effEditIdle: return std::chrono::steady_clock::duration::zero();
+        case Vst2::effEditGetRect:
+        case Vst2::effEditOpen:
+        case Vst2::effEditClose: return longestWaitForATurn;
+        case Vst2::effVendorSpecific:
+            if (index == contentScale && value == scaleValue)
+                return longestWaitForATurn;
+            return std::nullopt;
+
+        default: return std::nullopt;
+    }
+}
+
 /** The calls in which JUCE's wrapper may write to the X server on the host's thread, or start its message thread. */
 bool mayWriteToTheDisplay (int opcode) noexcept
 {
@@ -708,11 +739,20 @@ t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt 
 
     const Depth inCall (callsIn);
 
+    std::optional<Turn> turn;
+    if (const auto wait = turnWanted (opcode, index, value))
+    {
+        turn.emplace (making, *wait);
+        if (!turn->taken() && opcode == Vst2::effEditIdle)
+            return 0;
+    }
+
     std::optional<platform::WithoutPipeSignal> quiet;
     if (mayWriteToTheDisplay (opcode))
         quiet.emplace();
     const auto result = answer (*instance, effect, opcode, index, value, pointer, number);
     quiet.reset();
+    turn.reset();
     const bool idle = opcode == Vst2::effEditIdle || opcode == Vst2::effIdle;
     if (callsIn == 1 && mayTellAfter (opcode) && (idle || std::this_thread::get_id() == instance->madeOn()))
         instance->tellOfLongerTail();
