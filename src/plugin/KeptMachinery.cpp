@@ -463,18 +463,24 @@ bool KeptMachinery::displayIsLost() noexcept
     return DisplayLossGuard::isLost();
 }
 
-void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
+void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context, void (*beforeWaiting) (void*),
+                                        void* beforeWaitingContext)
 {
     // The message thread waits for this one in the middle of a call that it runs for it, and runs this one too.
-    if (Exchange::callerRuns != nullptr)
+    const bool handedOver = Exchange::callerRuns != nullptr;
+    auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
+    const bool here = !handedOver && (manager == nullptr || manager->currentThreadHasLockedMessageManager());
+    if (beforeWaiting != nullptr)
+        beforeWaiting (beforeWaitingContext);
+
+    if (handedOver)
     {
         Exchange::Job job { call, context };
         Exchange::handOver (job, true);
         return job.rethrow();
     }
 
-    auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager == nullptr || manager->currentThreadHasLockedMessageManager())
+    if (here)
         return call (context);
 
     // Held on this thread, so that a call that ends the last instance leaves the end of the message thread and of the

@@ -76,7 +76,16 @@ public:
     template <typename Call>
     static void onMessageThread (Call&& call)
     {
-        runWhereLockIsFree (callOf<Call>, contextOf (call));
+        runWhereLockIsFree (callOf<Call>, contextOf (call), nullptr, nullptr);
+    }
+
+    /** As onMessageThread(), and runs `beforeWaiting` on the calling thread as soon as it has found where `call` runs,
+        before it runs `call` or waits: for a lock that keeps which thread stands in for the message thread as it is
+        while this looks, and that the message thread may need meanwhile. */
+    template <typename Call, typename BeforeWaiting>
+    static void onMessageThread (Call&& call, BeforeWaiting&& beforeWaiting)
+    {
+        runWhereLockIsFree (callOf<Call>, contextOf (call), callOf<BeforeWaiting>, contextOf (beforeWaiting));
     }
 
     /** Any thread: runs `call` on the thread for which the calling thread, the message thread, runs a call of
@@ -106,7 +115,8 @@ private:
         return const_cast<void*> (static_cast<const void*> (&call));
     }
 
-    static void runWhereLockIsFree (void (*call) (void*), void* context);
+    static void runWhereLockIsFree (void (*call) (void*), void* context, void (*beforeWaiting) (void*),
+                                    void* beforeWaitingContext);
     static void runOnCallersThread (void (*call) (void*), void* context);
 
     class Parts;

@@ -55,7 +55,8 @@
 //   editor is open, the stand-in that began first stays until the editor's thread next idles: a thread that made an
 //   effect while another opened an editor went on standing in, and closed effects there at once while the editor's
 //   thread delivered what they had posted. So the editor's calls take their turns with the makings; an idle, which
-//   the host repeats soon, is left out instead of waiting.
+//   the host repeats soon, is left out instead of waiting. And a close finds out where it runs in a turn, since the
+//   thread that stands in changes in them.
 // - JUCE's wrapper takes its message manager's lock as it closes, on whatever thread the host closes from. Taken on
 //   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
 //   thread still signals it, which can bring the host down. So the close is made where the lock waits for nothing
@@ -143,24 +144,26 @@ private:
     int depth = 0;
 };
 
-// One turn, held for its scope where it was taken.
+// One turn, held for its scope where it was taken, or until it is let go of.
 class Turn
 {
 public:
     Turn (Turns& turns, std::chrono::steady_clock::duration longest) : turns (turns), held (turns.take (longest)) {}
-    ~Turn()
-    {
-        if (held)
-            turns.give();
-    }
+    ~Turn() { letGo(); }
     Turn (const Turn&) = delete;
     Turn& operator= (const Turn&) = delete;
 
     bool taken() const noexcept { return held; }
 
+    void letGo()
+    {
+        if (std::exchange (held, false))
+            turns.give();
+    }
+
 private:
     Turns& turns;
-    const bool held;
+    bool held;
 };
 
 Turns making;
@@ -715,10 +718,13 @@ t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int i
                 instance.serve (nullptr);
             }
 
-            // It takes the message manager's lock as it does.
+            // It takes the message manager's lock as it does. Where it runs is found in a turn, in which no other
+            // thread begins to stand in for the message thread; the stand-in may need the turn to run it.
             t_fstPtrInt result = 0;
+            Turn turn (making, longestWaitForATurn);
             KeptMachinery::onMessageThread (
-                [&] { result = juceDispatcher.load() (effect, opcode, index, value, pointer, number); });
+                [&] { result = juceDispatcher.load() (effect, opcode, index, value, pointer, number); },
+                [&] { turn.letGo(); });
             return result;
         }
 

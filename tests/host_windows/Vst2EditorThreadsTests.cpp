@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <functional>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -162,4 +163,51 @@ TEST_F (Vst2EditorThreads, AThreadThatMadeAnEffectWhileAnEditorOpenedLeavesItsCl
     ui.join();
     Entry::close (made);
     EXPECT_FALSE (closedBeforeTheIdle);
+}
+
+// Whatever the order in which the two threads meet, nothing of the one reaches what the other is ending.
+TEST_F (Vst2EditorThreads, AnEditorOpensIdlesAndClosesWhileOtherEffectsAreMadeAndClosedElsewhere)
+{
+    constexpr int makings = 20;
+    std::atomic<bool> ready = false;
+    std::atomic<int> openings = 0;
+
+    std::jthread ui (
+        [&] (const std::stop_token& stop)
+        {
+            std::mt19937 random (7);
+            const auto pause = [&] (int mostMs)
+            { std::this_thread::sleep_for (std::chrono::milliseconds (random() % (unsigned) (mostMs + 1))); };
+
+            // Once alone, so that what JUCE's window system first reads of the display is read before the race.
+            const Vst2Effect edited;
+            openEditor (edited, hostWindow());
+            edited.dispatch (vst2::effEditClose);
+            ready = true;
+
+            while (!stop.stop_requested())
+            {
+                pause (100);
+                openEditor (edited, hostWindow());
+                ++openings;
+                for (int idle = (int) (random() % 6); idle > 0 && !stop.stop_requested(); --idle)
+                {
+                    pause (40);
+                    edited.dispatch (vst2::effEditIdle);
+                }
+                edited.dispatch (vst2::effEditClose);
+            }
+        });
+    ASSERT_TRUE (waitUntil ([&] { return ready.load(); }, 60s));
+
+    std::mt19937 random (11);
+    for (int round = 0; round < makings; ++round)
+    {
+        const Vst2Effect other;
+        other.start (48000.0f, 256);
+        std::this_thread::sleep_for (std::chrono::milliseconds (random() % 60));
+    }
+    ui.request_stop();
+    ui.join();
+    EXPECT_GT (openings.load(), 0);
 }
