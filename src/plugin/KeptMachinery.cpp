@@ -469,7 +469,9 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context, voi
     // The message thread waits for this one in the middle of a call that it runs for it, and runs this one too.
     const bool handedOver = Exchange::callerRuns != nullptr;
     auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
-    const bool here = !handedOver && (manager == nullptr || manager->currentThreadHasLockedMessageManager());
+    if (!handedOver && (manager == nullptr || manager->currentThreadHasLockedMessageManager()))
+        return call (context);
+
     if (beforeWaiting != nullptr)
         beforeWaiting (beforeWaitingContext);
 
@@ -479,9 +481,6 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context, voi
         Exchange::handOver (job, true);
         return job.rethrow();
     }
-
-    if (here)
-        return call (context);
 
     // Held on this thread, so that a call that ends the last instance leaves the end of the message thread and of the
     // machinery to this one: the parts that the module keeps, whose end a host that leaves the module meanwhile leaves

@@ -79,9 +79,9 @@ public:
         runWhereLockIsFree (callOf<Call>, contextOf (call), nullptr, nullptr);
     }
 
-    /** As onMessageThread(), and runs `beforeWaiting` on the calling thread as soon as it has found where `call` runs,
-        before it runs `call` or waits: for a lock that keeps which thread stands in for the message thread as it is
-        while this looks, and that the message thread may need meanwhile. */
+    /** As onMessageThread(), and runs `beforeWaiting` on the calling thread once it has found that `call` runs on
+        another, before it waits: for a lock that keeps which thread stands in for the message thread as it is while
+        this looks, and that the message thread may need meanwhile. */
     template <typename Call, typename BeforeWaiting>
     static void onMessageThread (Call&& call, BeforeWaiting&& beforeWaiting)
     {

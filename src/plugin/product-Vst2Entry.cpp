@@ -56,7 +56,8 @@
 //   effect while another opened an editor went on standing in, and closed effects there at once while the editor's
 //   thread delivered what they had posted. So the editor's calls take their turns with the makings; an idle, which
 //   the host repeats soon, is left out instead of waiting. And a close finds out where it runs in a turn, since the
-//   thread that stands in changes in them.
+//   thread that stands in changes in them, and gives the turn up while it waits for the editor's idle to run it,
+//   even a turn that its thread holds for a making in whose host call it closes.
 // - JUCE's wrapper takes its message manager's lock as it closes, on whatever thread the host closes from. Taken on
 //   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
 //   thread still signals it, which can bring the host down. So the close is made where the lock waits for nothing
@@ -126,15 +127,42 @@ public:
         return true;
     }
 
+    // Gives back one take of the turn, if this thread holds it.
     void give()
     {
         {
             const std::scoped_lock guard (lock);
-            if (--depth > 0)
+            if (depth == 0 || holder != std::this_thread::get_id() || --depth > 0)
                 return;
             holder = {};
         }
         free.notify_one();
+    }
+
+    // Gives up the turn, however often this thread has taken it, while it waits for another thread that may need it;
+    // says how often.
+    int setAside()
+    {
+        int taken = 0;
+        {
+            const std::scoped_lock guard (lock);
+            if (depth == 0 || holder != std::this_thread::get_id())
+                return 0;
+            holder = {};
+            taken = std::exchange (depth, 0);
+        }
+        free.notify_one();
+        return taken;
+    }
+
+    // Takes the turn back as often as it was set aside, once it is free or after `longest`, when it goes on without.
+    void takeBack (int taken, std::chrono::steady_clock::duration longest)
+    {
+        std::unique_lock guard (lock);
+        if (taken == 0 || !free.wait_for (guard, longest, [this] { return depth == 0; }))
+            return;
+        holder = std::this_thread::get_id();
+        depth = taken;
     }
 
 private:
@@ -144,26 +172,37 @@ private:
     int depth = 0;
 };
 
-// One turn, held for its scope where it was taken, or until it is let go of.
+// One turn, held for its scope where it was taken. A scope that waits for another thread may step aside for it: then
+// the turns that this thread took outside it are taken back as it ends.
 class Turn
 {
 public:
-    Turn (Turns& turns, std::chrono::steady_clock::duration longest) : turns (turns), held (turns.take (longest)) {}
-    ~Turn() { letGo(); }
+    Turn (Turns& turns, std::chrono::steady_clock::duration longest)
+        : turns (turns), longest (longest), held (turns.take (longest))
+    {}
+    ~Turn()
+    {
+        if (held)
+            turns.give();
+        else
+            turns.takeBack (takenOutside, longest);
+    }
     Turn (const Turn&) = delete;
     Turn& operator= (const Turn&) = delete;
 
     bool taken() const noexcept { return held; }
 
-    void letGo()
+    void stepAside()
     {
         if (std::exchange (held, false))
-            turns.give();
+            takenOutside = turns.setAside() - 1;
     }
 
 private:
     Turns& turns;
+    const std::chrono::steady_clock::duration longest;
     bool held;
+    int takenOutside = 0;
 };
 
 Turns making;
@@ -719,12 +758,13 @@ t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int i
             }
 
             // It takes the message manager's lock as it does. Where it runs is found in a turn, in which no other
-            // thread begins to stand in for the message thread; the stand-in may need the turn to run it.
+            // thread begins to stand in for the message thread. The stand-in may need the turn to run it, even where
+            // this thread took it for a making that the close is part of.
             t_fstPtrInt result = 0;
             Turn turn (making, longestWaitForATurn);
             KeptMachinery::onMessageThread (
                 [&] { result = juceDispatcher.load() (effect, opcode, index, value, pointer, number); },
-                [&] { turn.letGo(); });
+                [&] { turn.stepAside(); });
             return result;
         }
 

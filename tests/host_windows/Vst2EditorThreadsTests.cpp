@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
 #include <memory>
@@ -99,6 +101,25 @@ private:
     void* const module;
 };
 
+/** Fails the test where a call has not returned in time, and ends its process, which nothing could end otherwise. */
+void expectReturnsInTime (const std::function<void()>& call, const char* what)
+{
+    std::atomic<bool> returned = false;
+    std::thread calling (
+        [&]
+        {
+            call();
+            returned = true;
+        });
+    if (!waitUntil ([&] { return returned.load(); }, 20s))
+    {
+        ADD_FAILURE() << what << " has not returned";
+        std::fflush (nullptr);
+        std::_Exit (EXIT_FAILURE);
+    }
+    calling.join();
+}
+
 // Called by the plug-in inside a making, whose thread it holds meanwhile where the test says so.
 std::function<void()> onVersion;
 
@@ -163,6 +184,40 @@ TEST_F (Vst2EditorThreads, AThreadThatMadeAnEffectWhileAnEditorOpenedLeavesItsCl
     ui.join();
     Entry::close (made);
     EXPECT_FALSE (closedBeforeTheIdle);
+}
+
+// A host may close an effect while it answers the making of another. With an editor open elsewhere, the close runs
+// in that editor's idle, which must not wait for the making to end.
+TEST_F (Vst2EditorThreads, AnEffectClosedInsideAMakingWhileAnEditorIsOpenElsewhereClosesInThatEditorsIdle)
+{
+    const Entry entry;
+    auto* const closing = entry.make (hostOfTheMaking);
+    ASSERT_NE (closing, nullptr);
+
+    std::atomic<bool> editorOpen = false;
+    std::jthread ui (
+        [&] (const std::stop_token& stop)
+        {
+            const Vst2Effect edited;
+            openEditor (edited, hostWindow());
+            editorOpen = true;
+            for (; !stop.stop_requested(); std::this_thread::sleep_for (10ms))
+                edited.dispatch (vst2::effEditIdle);
+            edited.dispatch (vst2::effEditClose);
+        });
+    ASSERT_TRUE (waitUntil ([&] { return editorOpen.load(); }));
+
+    bool closedInside = false;
+    onVersion = [&]
+    {
+        Entry::close (closing);
+        closedInside = true;
+    };
+    vst2::AEffect* made = nullptr;
+    expectReturnsInTime ([&] { made = entry.make (hostOfTheMaking); }, "the making");
+    ASSERT_NE (made, nullptr);
+    EXPECT_TRUE (closedInside);
+    Entry::close (made);
 }
 
 // Whatever the order in which the two threads meet, nothing of the one reaches what the other is ending.
