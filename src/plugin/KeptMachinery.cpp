@@ -527,6 +527,19 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context, voi
     exchange->awaitCall();
 }
 
+void KeptMachinery::runStandingIn (void (*call) (void*), void* context)
+{
+    // A host's thread is the message thread only while JUCE's host-driven loop is up, so a share of the loop taken
+    // there changes nothing but when the loop ends. JUCE's own thread would stop itself, and a call run where no
+    // message could reach the message thread has no loop to keep.
+    auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
+    std::optional<juce::SharedResourcePointer<juce::HostDrivenEventLoop>> loop;
+    if (manager != nullptr && manager->isThisTheMessageThread()
+        && dynamic_cast<juce::MessageThread*> (juce::Thread::getCurrentThread()) == nullptr)
+        loop.emplace();
+    call (context);
+}
+
 void KeptMachinery::runOnCallersThread (void (*call) (void*), void* context)
 {
     // A host's thread that waits for the message thread may hold what the host needs to answer. A host's own message

@@ -88,6 +88,16 @@ public:
         runWhereLockIsFree (callOf<Call>, contextOf (call), callOf<BeforeWaiting>, contextOf (beforeWaiting));
     }
 
+    /** The message thread: runs `call`, and where a host's thread stands in for the message thread (JUCE's own is
+        stopped meanwhile), keeps it standing in until `call` returns, even where `call` ends what had it stand in.
+        For a close: JUCE's editor starts JUCE's message thread again as it ends, before its window has gone, and
+        the message thread then runs into the window that the close is destroying. */
+    template <typename Call>
+    static void standingInThroughout (Call&& call)
+    {
+        runStandingIn (callOf<Call>, contextOf (call));
+    }
+
     /** Any thread: runs `call` on the thread for which the calling thread, the message thread, runs a call of
         onMessageThread() now, while the message thread waits for it. For the calls back into the host that JUCE's
         wrapper makes in the middle of a host's call: the host has them on the thread that made its call, as it would
@@ -118,6 +128,7 @@ private:
     static void runWhereLockIsFree (void (*call) (void*), void* context, void (*beforeWaiting) (void*),
                                     void* beforeWaitingContext);
     static void runOnCallersThread (void (*call) (void*), void* context);
+    static void runStandingIn (void (*call) (void*), void* context);
 
     class Parts;
     std::shared_ptr<Parts> parts;

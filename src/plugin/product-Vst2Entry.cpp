@@ -62,6 +62,10 @@
 //   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
 //   thread still signals it, which can bring the host down. So the close is made where the lock waits for nothing
 //   (see KeptMachinery::onMessageThread()).
+// - JUCE's editor starts JUCE's message thread again as it ends, before its window has gone, where nothing else holds
+//   the message thread stopped. A host may close an effect whose editor is open, and the message thread then runs
+//   into the window that the close is destroying. So a close keeps the thread that stands in standing in until the
+//   effect has gone.
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -763,7 +767,11 @@ t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int i
             t_fstPtrInt result = 0;
             Turn turn (making, longestWaitForATurn);
             KeptMachinery::onMessageThread (
-                [&] { result = juceDispatcher.load() (effect, opcode, index, value, pointer, number); },
+                [&]
+                {
+                    KeptMachinery::standingInThroughout (
+                        [&] { result = juceDispatcher.load() (effect, opcode, index, value, pointer, number); });
+                },
                 [&] { turn.stepAside(); });
             return result;
         }

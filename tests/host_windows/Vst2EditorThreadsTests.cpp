@@ -220,6 +220,27 @@ TEST_F (Vst2EditorThreads, AnEffectClosedInsideAMakingWhileAnEditorIsOpenElsewhe
     Entry::close (made);
 }
 
+// A host may close an effect whose editor is still open. JUCE's own message thread, stopped while the editor is open,
+// must not run again before the editor's window has gone.
+TEST_F (Vst2EditorThreads, AnEffectClosedWithItsEditorOpenTakesTheEditorAlongBeforeTheMessageThreadRunsAgain)
+{
+    const Entry entry;
+    for (int round = 0; round < 5; ++round)
+    {
+        auto* const effect = entry.make (hostOfTheMaking);
+        ASSERT_NE (effect, nullptr);
+        void* rect = nullptr;
+        effect->dispatcher (effect, vst2::effEditGetRect, 0, 0, &rect, 0.0f);
+        effect->dispatcher (effect, vst2::effEditOpen, 0, 0, hostWindow(), 0.0f);
+        for (int idle = 0; idle < 10; ++idle)
+        {
+            effect->dispatcher (effect, vst2::effEditIdle, 0, 0, nullptr, 0.0f);
+            std::this_thread::sleep_for (10ms);
+        }
+        Entry::close (effect);
+    }
+}
+
 // Whatever the order in which the two threads meet, nothing of the one reaches what the other is ending.
 TEST_F (Vst2EditorThreads, AnEditorOpensIdlesAndClosesWhileOtherEffectsAreMadeAndClosedElsewhere)
 {
