@@ -2240,8 +2240,9 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
     // raised the peak sample. A bare impulse so from 176.4 kHz came 4.8e-5 samples later, its turn refused for
     // 3e-8 and 5e-7 dB of its stored level and shape; from 160 kHz, so turned to within the rounding of the store, it
     // kept its shape 1.04e-5 dB further from the response's than that fold, and turned a tolerance earlier it keeps it
-    // outright. Each comes no later than that fold, its level and shapes as it keeps them to what a figure counts as
-    // kept to.
+    // outright. From 175.77 kHz, 4.8e-5 samples later, every turn kept its stored level and wide shape 1.3e-6 and
+    // 1.7e-6 dB further off than the fold taken, each still within what a figure counts as kept to of that fold's.
+    // Each comes no later than that fold, its level and shapes as it keeps them to what a figure counts as kept to.
     constexpr double keptDb = 1.0e-5;
     expectHeldFigures (
         {
@@ -2275,8 +2276,33 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
               0.102300878,
               0.210281790,
               0.0216631202 },
+            { { "an impulse", afterAZero<anImpulse>, 0, 175770, 48000 },
+              0.0873766127,
+              0.0976968327,
+              0.206431922,
+              0.0208740721 },
         },
         keptDb, 0);
+}
+
+TEST (ResampleResponse, KeepsThePhaseOfALongRowThatATurnBackWouldKeepOnlyWithinTheFoldBeforeTheTopBandsWereCorrected)
+{
+    // A long very dark cabinet from 23 kHz at 48 kHz: turned back on the start that the fold's bins hold, its stored
+    // figures kept only within what a figure counts as kept to of the fold before the top bands were corrected, it
+    // came 1e-5 samples earlier than that fold and its phase in a twenty-fourth of an octave 0.006 samples further
+    // off. It keeps the phase of the fold before the top bands were corrected, its level, shapes and delay to what a
+    // figure counts as kept to, rounded up in their ninth figure.
+    const ResponseAndHeldFigures row { { "a long very dark cabinet", longVeryDarkCabinet, 0, 23000, 48000 },
+                                       0.00366040155,
+                                       0.0207352781,
+                                       0.0207352781,
+                                       0.00278072856 };
+    expectHeldFigures ({ row }, 1.0e-5, 1.0e-5);
+
+    const auto& response = row.response;
+    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                     response.fileRate, response.sessionRate);
+    EXPECT_LE (fine.delay, 0.0351616443) << whereOf (response.name, response.fileRate, response.sessionRate);
 }
 
 TEST (ResampleResponse,

@@ -232,15 +232,17 @@ std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
     samples later, had every turn refused for 3e-8 and 5e-7 dB of its stored level and shape, and one from 160 kHz
     so turned kept its shape only to within that rounding; the rounding moves the stored figures so from one aim to
     the next, and where the fold so turned is kept only by it, one aimed a further tolerance earlier is taken where it
-    keeps them outright, as both these do, 2e-5 samples earlier than the band fold. Few taps so from 90.6 kHz find
-    none: the turn leaves their stored wide shape 1.2e-6 dB further from the response's than the fold taken, and
-    every band turned alike leaves the level some 2e-5 dB further.
+    keeps them outright, as both these do, 2e-5 samples earlier than the band fold. Where none keeps them even so, a
+    turn that keeps each stored figure within what a figure counts as kept to of the band fold's is taken, where
+    these bins hold the whole response: the fold taken may keep them only so well itself. Few taps so from 90.6 kHz
+    find none: the turn leaves their stored wide shape 1.2e-6 dB further from the response's than the fold taken,
+    and every band turned alike leaves the level some 2e-5 dB further.
  */
 std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) const
 {
     auto& on = finerTransform();
     const auto ofTaken = storedOnFiner (taken.y), ofBand = storedOnFiner (band);
-    std::optional<Judged> turned;
+    std::optional<Judged> turned, withinTheBandFolds;
     double slackDb = 0;
     bool slackTaken = false;
     // On these bins, a fold later than the band fold only by the rounding of the solve, as the steps keep it, may stay
@@ -260,15 +262,27 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
             past = past || figure > std::max (a, b);
             return figure <= std::max (a, b) + slackDb;
         };
+        const auto withinTheBandFold = [] (double figure, double a, double b)
+        { return figure <= std::max (a, b + keptTolerance); };
+        const double level = std::abs (ofStored.miss.levelDb), levelOfTaken = std::abs (ofTaken.miss.levelDb),
+                     levelOfBand = std::abs (ofBand.miss.levelDb);
 
         if (!(fold.delay <= latestJudged) || !keepsAsWellAs (fold, taken)
             || !(fold.above <= taken.above * (1 + heldToleranceShare))
-            || !(fold.beyond <= taken.beyond * (1 + heldToleranceShare))
-            || !within (std::abs (ofStored.miss.levelDb), std::abs (ofTaken.miss.levelDb),
-                        std::abs (ofBand.miss.levelDb))
+            || !(fold.beyond <= taken.beyond * (1 + heldToleranceShare)))
+            return false;
+
+        if (!within (level, levelOfTaken, levelOfBand)
             || !within (ofStored.miss.shapeDb, ofTaken.miss.shapeDb, ofBand.miss.shapeDb)
             || !within (ofStored.miss.wideShapeDb, ofTaken.miss.wideShapeDb, ofBand.miss.wideShapeDb))
+        {
+            if (slackDb > 0 && !withinTheBandFolds && withinTheBandFold (level, levelOfTaken, levelOfBand)
+                && withinTheBandFold (ofStored.miss.shapeDb, ofTaken.miss.shapeDb, ofBand.miss.shapeDb)
+                && withinTheBandFold (ofStored.miss.wideShapeDb, ofTaken.miss.wideShapeDb, ofBand.miss.wideShapeDb))
+                withinTheBandFolds = std::move (fold);
+
             return false;
+        }
 
         turned = std::move (fold);
         slackTaken = past;
@@ -307,7 +321,18 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
         return held;
     }
 
-    return std::nullopt;
+    // Where none keeps them so, the first of those turns that keeps each within what a figure counts as kept to of the
+    // band fold's, as the fold taken already may, is taken: a bare impulse that starts with a zero sample, from
+    // 175.77 kHz at 48 kHz, its timed fold 4.8e-5 samples later than the band fold, had every turn refused for 1.3e-6
+    // dB of its stored level and 1.7e-6 dB of its wide shape past the fold taken's, which lie 8.2e-6 and 7.6e-6 dB
+    // past the band fold's. Not where these bins hold only the start of a longer response: a long very dark cabinet
+    // from 23 kHz at 48 kHz, 1.1e-6 samples later than the fold before the top bands were corrected on the whole of
+    // it, was so turned 1e-5 samples earlier than that fold, its phase in a twenty-fourth of an octave 0.006 samples
+    // further off.
+    if (judged != whole.length)
+        return std::nullopt;
+
+    return withinTheBandFolds;
 }
 
 /** The timed fold that has the band fold's timing and keeps every other figure of the later fold `taken` as well, as
