@@ -240,13 +240,11 @@ Judged RowFold::headSearched (Judged taken)
     // head's place where it comes to the band fold's energy above the Nyquist.
     if (found.y != taken.y)
     {
-        const auto fineOf = [this] (const std::vector<double>& y)
-        { return fineStructure (judge, Bins (fft, y.data(), judge.judged)); };
-        const auto ofTaken = fineOf (taken.y), ofBand = fineOf (band);
+        const auto ofTaken = fineStructureOf (taken.y), ofBand = fineStructureOf (band);
         const auto bound = withinWhatNoOneHears (FineStructure { std::max (ofTaken.magnitudeDb, ofBand.magnitudeDb),
                                                                  std::max (ofTaken.delay, ofBand.delay) });
 
-        if (!keepsTheFineStructure (fineOf (found.y), bound))
+        if (!keepsTheFineStructure (fineStructureOf (found.y), bound))
             if (auto fromTaken = headSearched (taken, Head::withTheFirst);
                 fromTaken.y != taken.y && fromTaken.above <= byBand.above * (1 + heldToleranceShare))
                 return fromTaken;
@@ -269,7 +267,7 @@ Judged RowFold::headSearched (Judged taken)
                 eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
             {
                 if (!holdingTheFitted)
-                    eitherSideReplaced.emplace_back (eitherSide.y, found);
+                    eitherSideReplaced.push_back ({ eitherSide.y, found });
 
                 return eitherSide;
             }
