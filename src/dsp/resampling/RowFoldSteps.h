@@ -172,7 +172,7 @@ public:
         withTheFirstEitherSideLongest
     };
     Judged headSearched (Judged taken);
-    Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr);
+    Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false);
 
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
