@@ -2147,6 +2147,71 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
         keptDb);
 }
 
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsTimeTheTimedFoldLate)
+{
+    // A bare impulse that starts with a zero sample, from 111.77 and 138.78 kHz at 44.1 kHz, and a few taps so from
+    // 111.77 kHz: the timing search brought the ladder's fold a millionth of a sample earlier than the band fold on
+    // the fold's own bins, and the steps after it kept it so, 1.0e-5 to 1.2e-5 samples later than the fold before the
+    // top bands were corrected on these. Each row holds that fold's delay, and its level and shapes to what a figure
+    // counts as kept to, as these figures measure them, rounded up in their ninth figure.
+    constexpr double keptDb = 1.0e-5;
+    expectHeldFigures ({ { { "an impulse", afterAZero<anImpulse>, 0, 111770, 44100 },
+                           0.136868476,
+                           0.167103059,
+                           0.334058965,
+                           0.0486336211 },
+                         { { "an impulse", afterAZero<anImpulse>, 0, 138780, 44100 },
+                           0.138700208,
+                           0.156060365,
+                           0.341885797,
+                           0.0465565577 },
+                         { { "a few taps", afterAZero<fewTaps>, 0, 111770, 44100 },
+                           0.132348809,
+                           0.19124841,
+                           0.483643959,
+                           0.047877085 } },
+                       keptDb);
+}
+
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedPartOfTheWayToAShortTimedFold)
+{
+    // Responses no longer than their correction. A tilted cabinet cut to 300 samples from 113.01 kHz at 44.1 kHz: its
+    // ladder fold came 7.6e-6 samples later than the band fold on the fold's own bins and 1.2e-5 later than the fold
+    // before the top bands were corrected on these; its timed fold, every other figure better, moves its fine
+    // structure 1.2 dB further in a twenty-fourth of an octave and 0.64 samples in phase. A few taps so from 113.01 and
+    // 108.13 kHz came 8e-5 and 2e-5 samples later on both, and every timed fold that keeps their other figures moves
+    // the fine structure further than the fold taken. Each row holds the delay of the fold before the top bands were
+    // corrected, its level and shapes to what a figure counts as kept to, rounded up in their ninth figure, and the
+    // fine structure of the fold taken to within what no one hears.
+    constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
+    const struct
+    {
+        ResponseAndHeldFigures held;
+        FineFigures ofTheFoldTaken;
+    } rows[] { { { { "a tilted cabinet", tiltedCabinet, 300, 113010, 44100 },
+                   0.00113952614,
+                   0.0691842045,
+                   0.0691842045,
+                   0.163758715 },
+                 { 0.23716246, 0.21071109 } },
+               { { { "a few taps", fewTaps, 300, 113010, 44100 }, 0.140575456, 0.110407119, 0.469603951, 0.0447780568 },
+                 { 0.52277944, 0.04490787 } },
+               { { { "a few taps", fewTaps, 300, 108130, 44100 }, 0.14255952, 0.109221384, 0.452003939, 0.0458595344 },
+                 { 0.49962744, 0.04593192 } } };
+
+    for (const auto& [held, ofTheFoldTaken] : rows)
+    {
+        expectHeldFigures ({ held }, 1.0e-5);
+
+        const auto& response = held.response;
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, ofTheFoldTaken.magnitudeDb + inaudibleDb) << where;
+        EXPECT_LE (fine.delay, ofTheFoldTaken.delay + inaudibleDelay) << where;
+    }
+}
+
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereTheCorrectionTurnsEveryBandAlike)
 {
     // The correction that brings the top bands of a few taps from 140 and 145 kHz at 44.1 kHz within the margin holds

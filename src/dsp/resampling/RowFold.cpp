@@ -41,7 +41,8 @@
 //    peak, is taken through step 4 in its place where the fold step 4 comes to is still later than the band fold
 //    (timedThroughTheSteps()). A fold the search still leaves later than the band fold, of a response longer than its
 //    correction, is turned back to it by the least correction that holds every energy, where that keeps every other
-//    figure (turnedBackToTheBandFold()).
+//    figure (turnedBackToTheBandFold()); so is one that the steps after it keep as it is and that only a finer
+//    transform reads later, stored (turnedBackAsStored()).
 // 4. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
 //    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
@@ -96,8 +97,8 @@
 //    comes out and as it is stored. Where the fold it finds moves the response inside its bands, on bands of a
 //    twenty-fourth of an octave or in the phase of the bins with content, by more than no one hears past the band fold,
 //    the search runs again with those held too, on terms no looser than those that found it.
-// 6. Where the fold of such a response still comes later than the band fold, a fold with the band fold's timing may
-//    yet keep every other figure of it (shortTimed()).
+// 6. Where the fold of such a response still comes later than the band fold, here or only as stored, a fold with the
+//    band fold's timing, or part of the way to it, may yet keep every other figure of it (shortTimed()).
 // 7. Where a response longer than the judge's transform, whose band cut at the top of what is heard is measured over
 //    all of it, still misses the margin, the fold that steps 2-4 take with that band measured on the start is taken
 //    instead where it misses by less, and then the fold of the start brought down smoothly to its end, which the cut at
@@ -701,6 +702,15 @@ Judged RowFold::stepped()
 
         if (auto byShare = ladderHeldByShare (fold))
             return std::move (*byShare);
+    }
+    else if (fold.y == timed.y)
+    {
+        // The timing search's fold, where the steps after it keep it as it is, may come on time on these bins and late
+        // as stored, as the ladder's may: a bare impulse that starts with a zero sample, from 111.77 and 138.78 kHz
+        // at 44.1 kHz, and a few taps so from 111.77 kHz, timed a millionth of a sample earlier than the band fold
+        // here, came 1.0e-5 to 1.2e-5 samples later than it stored. It is turned back as the ladder's is.
+        if (auto onTime = turnedBackAsStored (fold))
+            return std::move (*onTime);
     }
 
     return fold;

@@ -30,6 +30,10 @@ constexpr double nearerTheLineDb[] { 0.99, finerLineDb };
 constexpr int heldOnTheseBinsSamples = 64, finerAims = 3;
 constexpr double finerAimTimes = 2;
 
+// The shares of the way from a short fold that comes late to a timed fold that moves its fine structure further that
+// RowFold::shortTimed() tries, least first.
+constexpr double towardsTheTimed[] { 1.0 / 1024, 1.0 / 256, 1.0 / 64, 1.0 / 16, 1.0 / 4, 1 };
+
 // These bins read a short fold's fine structure a little nearer the reference than finer ones: the very dark cabinet
 // cut to 300 samples from 192 kHz at 48 kHz, held to a tenth of a dB past the band fold here, comes 2e-3 dB further out
 // on bins 64 times as fine, and from 152 kHz 8e-3 dB. The fine structure is held that much inside on these bins.
@@ -348,10 +352,27 @@ bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& ta
     past both folds (aimedInsideFiner()), its delay inside what they read past the band fold's, and its fine structure
     held no worse than the fold taken's, or than within what no one hears past the band fold's where that is further,
     on these bins and on the finer ones; those two come 2.4e-3 and 8.0e-4 samples earlier than that fold, their level
-    and shapes better. */
+    and shapes better.
+    A fold on time on these bins may still come later than the band fold stored, on the finer ones: a tilted cabinet
+    cut to 300 samples from 113.01 kHz at 44.1 kHz, whose ladder fold came 7.6e-6 samples later than the band fold
+    here, and 1.2e-5 later stored. Its timed fold comes 8.4e-3 samples earlier, every other figure better, but moves
+    its fine structure a tenth of a sample further in phase. The least share of the way to it that comes on time
+    stored is taken, where it keeps every figure the timed fold must and its fine structure within what these bins
+    read it to (fineReadingDb, fineReadingDelay) of the fold taken's, or of what no one hears past the band fold's
+    where that is further out, on these bins and on the finer ones: there a 1,024th of the way, 5.5e-5 samples earlier
+    than the band fold stored, and 1.3e-3 dB further off in a twenty-fourth of an octave. So is it where the fold taken
+    is late here too and each timed fold aimed again that keeps every other figure moves the fine structure further
+    than the fold taken: few taps cut so from 113.01 and 108.13 kHz at 44.1 kHz, 8e-5 and 2e-5 samples late. */
 std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 {
-    if (!(taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
+    const auto storedLater = [this] (const std::vector<double>& y)
+    {
+        auto& on = finerTransform();
+        return storedDelay (on.judge, on.fft, y, storedRatio()) > storedBandDelay() + keptTolerance;
+    };
+    const bool lateHere = taken.delay > byBand.delay + keptTolerance;
+
+    if (judged != whole.length || judged - 1 > numCorrected || !(lateHere || storedLater (taken.y)))
         return std::nullopt;
 
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
@@ -372,6 +393,47 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
         kept.fineDelay -= finerAimTimes * std::max (pastDelay, 0.0);
         return pastDb <= 0 && pastDelay <= 0;
     };
+    // The least share of the way from the fold taken to a timed fold that comes on time here and as stored, its fine
+    // structure within what these bins read it to of the fold taken's, or of what no one hears past the band fold's
+    // where that is further out, on these bins and on the finer ones.
+    const auto fineWithinTheReading = [&] (const std::vector<double>& y)
+    {
+        const auto fineOn = [] (const FoldJudge& by, FFTKernel<double>& with, const std::vector<double>& of)
+        { return fineStructure (by, Bins (with, of.data(), by.judged)); };
+        const auto within = [&] (const FoldJudge& by, FFTKernel<double>& with)
+        {
+            const auto fine = fineOn (by, with, y), ofTheTaken = fineOn (by, with, taken.y),
+                       ofTheBand = withinWhatNoOneHears (fineOn (by, with, band));
+            return fine.magnitudeDb <= std::max (ofTheTaken.magnitudeDb, ofTheBand.magnitudeDb) + fineReadingDb
+                   && fine.delay <= std::max (ofTheTaken.delay, ofTheBand.delay) + fineReadingDelay;
+        };
+        auto& finer = finerTransform();
+        return within (judge, fft) && within (finer.judge, finer.fft);
+    };
+    const auto keeps = [&] (const Judged& fold)
+    {
+        return timedAsWellAs (fold, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
+               && std::abs (fold.y[0]) <= first && keptAsStored (fold.y, taken.y, keptTolerance, keptTolerance);
+    };
+    const auto partWayOnTime = [&] (const Judged& found) -> std::optional<std::vector<double>>
+    {
+        for (const double share : towardsTheTimed)
+        {
+            auto y = taken.y;
+
+            for (std::size_t n = 0; n < y.size(); ++n)
+                y[n] += share * (found.y[n] - taken.y[n]);
+
+            const Bins ofPart (fft, y.data(), judged);
+            const auto part = judge (std::move (y), ofPart);
+
+            if (keeps (part) && !storedLater (part.y) && fineWithinTheReading (part.y))
+                return part.y;
+        }
+
+        return std::nullopt;
+    };
+    std::vector<Judged> partFrom;
     const auto within = [&] (double peak) -> std::optional<std::vector<double>>
     {
         ShortFigures kept { std::abs (taken.miss.levelDb),
@@ -393,10 +455,14 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
             const Bins ofShort (fft, y->data(), judged);
             const auto found = judge (std::move (*y), ofShort);
 
-            if (timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
-                && std::abs (found.y[0]) <= first && keptAsStored (found.y, taken.y, keptTolerance, keptTolerance)
-                && (aimed == 0 || keptFiner (found.y, kept)))
+            if (!lateHere)
+                return keeps (found) && !storedLater (found.y) ? partWayOnTime (found) : std::nullopt;
+
+            if (keeps (found) && (aimed == 0 || keptFiner (found.y, kept)))
                 return found.y;
+
+            if (aimed > 0 && keeps (found) && !storedLater (found.y))
+                partFrom.push_back (found);
 
             // The first fold's stored samples, read on the finer bins, decide whether to aim again: the level and
             // shapes inside the worse of both folds' there, the delay inside the band fold's, which is the aim.
@@ -420,6 +486,17 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     if (auto y = within (byBand.peak))
         return y;
 
-    return taken.peak > byBand.peak ? within (taken.peak) : std::nullopt;
+    if (taken.peak > byBand.peak)
+        if (auto y = within (taken.peak))
+            return y;
+
+    // Where the fold taken is late here, the least share of the way to a fold aimed again that keeps every other
+    // figure and moves the fine structure further, the first in the order found, only where no search within either
+    // peak finds one that keeps it.
+    for (const auto& found : partFrom)
+        if (auto part = partWayOnTime (found))
+            return part;
+
+    return std::nullopt;
 }
 } // namespace dsp1d::ResponseFold
