@@ -271,32 +271,59 @@ Judged RowFold::headSearched (Judged taken)
     // fold keeps every figure and the fine structure no worse than the head it replaces, on every reading. Where the
     // head after the first sample leaves more than farthestOver times the band fold's there, it does not: very dark,
     // long very dark and long tilted cabinets from 38.45-38.5 kHz at 44.1 kHz, which the heads above leave at 1.19-1.21
-    // times it, come to no less than 1.11 after 15 s of search on the longest head.
-    //
-    // Where none of those comes under it, the same run from the head after the first sample, where that moved the fold:
-    // held to that head's fine structure, the fold taken may lie past it in bins that the programme may then not move
-    // (an impulse from 34.3 kHz at 48 kHz, eleven of whose bins had no room left), where from that head every bin lies
-    // within it. There that impulse comes to 0.98 of the band fold's energy above the Nyquist. Where that comes to none
-    // either, the same runs with the fine structure held closer (headSearched()).
+    // times it, come to no less than 1.11 after 15 s of search on the longest head. Where that does not come under
+    // it either, the same search from the head after the first sample, then held closer (eitherSideSearched()).
     if (found.above > byBand.above * (1 + heldToleranceShare) && !(found.above > byBand.above * farthestOver))
-        for (const bool closer : { false, true })
-            for (const auto* from : { &taken, &found })
-                for (const auto kind : { Head::withTheFirstEitherSide, Head::withTheFirstEitherSideLongest })
-                {
-                    if (from == &found && found.y == taken.y)
-                        continue;
+        if (auto eitherSide = eitherSideSearched (taken, found))
+        {
+            if (!holdingTheFitted)
+                eitherSideReplaced.push_back ({ eitherSide->y, found });
 
-                    if (auto eitherSide = headSearched (*from, kind, &found, closer);
-                        eitherSide.y != from->y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
-                    {
-                        if (!holdingTheFitted)
-                            eitherSideReplaced.push_back ({ eitherSide.y, found });
-
-                        return eitherSide;
-                    }
-                }
+            return std::move (*eitherSide);
+        }
 
     return found;
+}
+
+/** The head with the first sample in it and each timed band free, on the longer head and the longest, held to `found`,
+    the head after the first sample, searched from the fold taken; where none of those comes under the band fold's
+    energy above the Nyquist, the same runs from `found`, where that moved the fold: held to that head's fine structure,
+    the fold taken may lie past it in bins that the programme may then not move (an impulse from 34.3 kHz at 48 kHz,
+    eleven of whose bins had no room left), where from that head every bin lies within it. There that impulse comes to
+    0.98 of the band fold's energy above the Nyquist. Where that comes to none either, each run again with the fine
+    structure held closer (headSearched()), but only where it came to a head under the band fold's there, taken or
+    not: held closer, the programme holds all it held and more, so from the same fold it comes to no lighter head. An
+    impulse from 38.7 kHz at 48 kHz, whose runs came to none under 1.05 times it, took 3.5 s more held closer to come
+    to none either. The first fold that comes under it, or none. */
+std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Judged& found)
+{
+    struct Run
+    {
+        const Judged* from;
+        Head kind;
+        double lightestAbove = std::numeric_limits<double>::infinity(); // on the finer bins
+    };
+    std::vector<Run> runs;
+
+    for (const auto* from : { &taken, &found })
+        if (from == &taken || found.y != taken.y)
+            for (const auto kind : { Head::withTheFirstEitherSide, Head::withTheFirstEitherSideLongest })
+                runs.push_back ({ from, kind });
+
+    const auto comesUnder = [this] (const Judged& eitherSide, const Judged& from)
+    { return eitherSide.y != from.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare); };
+
+    for (auto& run : runs)
+        if (auto eitherSide = headSearched (*run.from, run.kind, &found, false, &run.lightestAbove);
+            comesUnder (eitherSide, *run.from))
+            return eitherSide;
+
+    for (const auto& run : runs)
+        if (run.lightestAbove <= bandOnFiner().above * (1 + heldToleranceShare))
+            if (auto eitherSide = headSearched (*run.from, run.kind, &found, true); comesUnder (eitherSide, *run.from))
+                return eitherSide;
+
+    return std::nullopt;
 }
 
 /** The search over the head of `taken`, as above; with the first sample (`kind` not afterTheFirst), over it, never
@@ -307,9 +334,14 @@ Judged RowFold::headSearched (Judged taken)
     38.8 kHz at 88.2 kHz, a long tilted cabinet from 38.7 kHz at 48 kHz), so it runs with the fine structure held from
     the start, and its fold is taken where it keeps every figure of `taken` as above, its fine structure too, and puts
     no more above the Nyquist on any reading. Held on either side to another fold and `closer`, the programme also
-    holds the phase up to the top of what is heard, and a bin with no room left to a change of next to none. */
-Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, bool closer)
+    holds the phase up to the top of what is heard, and a bin with no room left to a change of next to none. Where
+    given, `lightestAbove` is set to the energy above the Nyquist on the finer bins of the lightest head the search
+    came to, taken or not. */
+Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, bool closer, double* lightestAbove)
 {
+    if (lightestAbove)
+        *lightestAbove = std::numeric_limits<double>::infinity();
+
     const bool firstToo = kind != Head::afterTheFirst;
     const bool eitherSide = kind == Head::withTheFirstEitherSide || kind == Head::withTheFirstEitherSideLongest;
     const bool farOver = taken.above > byBand.above * farthestOver;
@@ -560,6 +592,13 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
         constexpr std::size_t lightened = 1; // the finer bins
         const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
                                        std::min (taken.peak, byBand.peak), on, lightened, firstToo);
+
+        if (lightestAbove && !heads.empty())
+        {
+            auto y = taken.y;
+            std::ranges::copy (heads.back(), y.begin() + (firstToo ? 0 : 1));
+            *lightestAbove = std::min (*lightestAbove, onFiner (y).above);
+        }
 
         for (auto head = heads.rbegin(); head != heads.rend(); ++head)
         {

@@ -172,7 +172,9 @@ public:
         withTheFirstEitherSideLongest
     };
     Judged headSearched (Judged taken);
-    Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false);
+    Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false,
+                         double* lightestAbove = nullptr);
+    std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found);
 
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
