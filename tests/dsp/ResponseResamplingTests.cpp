@@ -2831,7 +2831,7 @@ INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithTh
 // were corrected and 0.65 dB out in fine structure: held up to the top of what is heard in the search itself, they
 // take a head under both. A few taps from 38.7 and 38.8 kHz at 48 kHz, whose heads turned the phase up there past the
 // fold they were held to, an impulse from 38.45 kHz at 44.1 kHz, whose heads turned bins whose phase lay on its bound,
-// and one from 34.3 kHz at 48 kHz, searched from a fold that lay past that bound, kept folds 3.8, 3.8, 0.7 and 1.4 %
+// and one from 34.3 kHz at 48 kHz, searched from a fold that lay past that bound, kept folds 7.9, 3.8, 0.7 and 1.4 %
 // heavier there than the fold before the top bands were corrected; each now puts less there, its fine structure no
 // worse than that kept fold's. The impulse from 38.45 kHz reads its worst band 2e-4 dB further out here than on the
 // fold's own reference, which holds it: it is held within what no one hears of it.
