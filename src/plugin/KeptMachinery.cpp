@@ -463,19 +463,24 @@ bool KeptMachinery::displayIsLost() noexcept
     return DisplayLossGuard::isLost();
 }
 
-void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
+void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context, void (*beforeWaiting) (void*),
+                                        void* beforeWaitingContext)
 {
     // The message thread waits for this one in the middle of a call that it runs for it, and runs this one too.
-    if (Exchange::callerRuns != nullptr)
+    const bool handedOver = Exchange::callerRuns != nullptr;
+    auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (!handedOver && (manager == nullptr || manager->currentThreadHasLockedMessageManager()))
+        return call (context);
+
+    if (beforeWaiting != nullptr)
+        beforeWaiting (beforeWaitingContext);
+
+    if (handedOver)
     {
         Exchange::Job job { call, context };
         Exchange::handOver (job, true);
         return job.rethrow();
     }
-
-    auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager == nullptr || manager->currentThreadHasLockedMessageManager())
-        return call (context);
 
     // Held on this thread, so that a call that ends the last instance leaves the end of the message thread and of the
     // machinery to this one: the parts that the module keeps, whose end a host that leaves the module meanwhile leaves
@@ -520,6 +525,19 @@ void KeptMachinery::runWhereLockIsFree (void (*call) (void*), void* context)
 
     exchange->offer();
     exchange->awaitCall();
+}
+
+void KeptMachinery::runStandingIn (void (*call) (void*), void* context)
+{
+    // A host's thread is the message thread only while JUCE's host-driven loop is up, so a share of the loop taken
+    // there changes nothing but when the loop ends. JUCE's own thread would stop itself, and a call run where no
+    // message could reach the message thread has no loop to keep.
+    auto* const manager = juce::MessageManager::getInstanceWithoutCreating();
+    std::optional<juce::SharedResourcePointer<juce::HostDrivenEventLoop>> loop;
+    if (manager != nullptr && manager->isThisTheMessageThread()
+        && dynamic_cast<juce::MessageThread*> (juce::Thread::getCurrentThread()) == nullptr)
+        loop.emplace();
+    call (context);
 }
 
 void KeptMachinery::runOnCallersThread (void (*call) (void*), void* context)

@@ -76,7 +76,26 @@ public:
     template <typename Call>
     static void onMessageThread (Call&& call)
     {
-        runWhereLockIsFree (callOf<Call>, contextOf (call));
+        runWhereLockIsFree (callOf<Call>, contextOf (call), nullptr, nullptr);
+    }
+
+    /** As onMessageThread(), and runs `beforeWaiting` on the calling thread once it has found that `call` runs on
+        another, before it waits: for a lock that keeps which thread stands in for the message thread as it is while
+        this looks, and that the message thread may need meanwhile. */
+    template <typename Call, typename BeforeWaiting>
+    static void onMessageThread (Call&& call, BeforeWaiting&& beforeWaiting)
+    {
+        runWhereLockIsFree (callOf<Call>, contextOf (call), callOf<BeforeWaiting>, contextOf (beforeWaiting));
+    }
+
+    /** The message thread: runs `call`, and where a host's thread stands in for the message thread (JUCE's own is
+        stopped meanwhile), keeps it standing in until `call` returns, even where `call` ends what had it stand in.
+        For a close: JUCE's editor starts JUCE's message thread again as it ends, before its window has gone, and
+        the message thread then runs into the window that the close is destroying. */
+    template <typename Call>
+    static void standingInThroughout (Call&& call)
+    {
+        runStandingIn (callOf<Call>, contextOf (call));
     }
 
     /** Any thread: runs `call` on the thread for which the calling thread, the message thread, runs a call of
@@ -106,8 +125,10 @@ private:
         return const_cast<void*> (static_cast<const void*> (&call));
     }
 
-    static void runWhereLockIsFree (void (*call) (void*), void* context);
+    static void runWhereLockIsFree (void (*call) (void*), void* context, void (*beforeWaiting) (void*),
+                                    void* beforeWaitingContext);
     static void runOnCallersThread (void (*call) (void*), void* context);
+    static void runStandingIn (void (*call) (void*), void* context);
 
     class Parts;
     std::shared_ptr<Parts> parts;

@@ -51,10 +51,21 @@
 //   closing effect has posted into the objects that the close is destroying. So makings take turns, each with its own
 //   stand-in, which is over once the making is. A host may answer a making by waiting for another thread that makes
 //   an effect meanwhile; so a making that has waited long for its turn goes ahead, as it would without turns.
+// - JUCE's wrapper lets the host's thread stand in for its message thread in the editor's calls too, and while an
+//   editor is open, the stand-in that began first stays until the editor's thread next idles: a thread that made an
+//   effect while another opened an editor went on standing in, and closed effects there at once while the editor's
+//   thread delivered what they had posted. So the editor's calls take their turns with the makings; an idle, which
+//   the host repeats soon, is left out instead of waiting. And a close finds out where it runs in a turn, since the
+//   thread that stands in changes in them, and gives the turn up while it waits for the editor's idle to run it,
+//   even a turn that its thread holds for a making in whose host call it closes.
 // - JUCE's wrapper takes its message manager's lock as it closes, on whatever thread the host closes from. Taken on
 //   any thread but the message thread, that lock can return and destroy the event that it waited on while the message
 //   thread still signals it, which can bring the host down. So the close is made where the lock waits for nothing
 //   (see KeptMachinery::onMessageThread()).
+// - JUCE's editor starts JUCE's message thread again as it ends, before its window has gone, where nothing else holds
+//   the message thread stopped. A host may close an effect whose editor is open, and the message thread then runs
+//   into the window that the close is destroying. So a close keeps the thread that stands in standing in until the
+//   effect has gone.
 // - A close waits for a block that is being played; a block that the host starts after closing is the host's fault,
 //   as it is with any effect, and may find the record serving another effect, so it comes out silent.
 
@@ -120,15 +131,42 @@ public:
         return true;
     }
 
+    // Gives back one take of the turn, if this thread holds it.
     void give()
     {
         {
             const std::scoped_lock guard (lock);
-            if (--depth > 0)
+            if (depth == 0 || holder != std::this_thread::get_id() || --depth > 0)
                 return;
             holder = {};
         }
         free.notify_one();
+    }
+
+    // Gives up the turn, however often this thread has taken it, while it waits for another thread that may need it;
+    // says how often.
+    int setAside()
+    {
+        int taken = 0;
+        {
+            const std::scoped_lock guard (lock);
+            if (depth == 0 || holder != std::this_thread::get_id())
+                return 0;
+            holder = {};
+            taken = std::exchange (depth, 0);
+        }
+        free.notify_one();
+        return taken;
+    }
+
+    // Takes the turn back as often as it was set aside, once it is free or after `longest`, when it goes on without.
+    void takeBack (int taken, std::chrono::steady_clock::duration longest)
+    {
+        std::unique_lock guard (lock);
+        if (taken == 0 || !free.wait_for (guard, longest, [this] { return depth == 0; }))
+            return;
+        holder = std::this_thread::get_id();
+        depth = taken;
     }
 
 private:
@@ -138,26 +176,42 @@ private:
     int depth = 0;
 };
 
-// One turn, held for its scope where it was taken.
+// One turn, held for its scope where it was taken. A scope that waits for another thread may step aside for it: then
+// the turns that this thread took outside it are taken back as it ends.
 class Turn
 {
 public:
-    Turn (Turns& turns, std::chrono::steady_clock::duration longest) : turns (turns), taken (turns.take (longest)) {}
+    Turn (Turns& turns, std::chrono::steady_clock::duration longest)
+        : turns (turns), longest (longest), held (turns.take (longest))
+    {}
     ~Turn()
     {
-        if (taken)
+        if (held)
             turns.give();
+        else
+            turns.takeBack (takenOutside, longest);
     }
     Turn (const Turn&) = delete;
     Turn& operator= (const Turn&) = delete;
 
+    bool taken() const noexcept { return held; }
+
+    void stepAside()
+    {
+        if (std::exchange (held, false))
+            takenOutside = turns.setAside() - 1;
+    }
+
 private:
     Turns& turns;
-    const bool taken;
+    const std::chrono::steady_clock::duration longest;
+    bool held;
+    int takenOutside = 0;
 };
 
 Turns making;
-// Far longer than makings take, even several in a row: only a making that the one in turn waits for waits as long.
+// Far longer than makings and editor calls take, even several in a row: only a call that the one in turn waits for
+// waits as long.
 constexpr std::chrono::seconds longestWaitForATurn { 3 };
 
 // JUCE gives every effect the same three functions. Each new effect stores them again, while others play.
@@ -627,6 +681,29 @@ bool needsItsPointer (int opcode) noexcept
     }
 }
 
+/** How long a call of the host waits for its turn with the makings, if it takes one: the editor's calls, in which
+    JUCE's wrapper stands in for its message thread as a making does. An idle waits for none, and is left out while
+    another thread has the turn: the host idles again soon. */
+std::optional<std::chrono::steady_clock::duration> turnWanted (int opcode, int index, t_fstPtrInt value) noexcept
+{
+    // What JUCE's wrapper takes for the host's content scale.
+    constexpr int contentScale = 0x50726553, scaleValue = 0x41654373; // "PreS", "AeCs"
+
+    switch (opcode)
+    {
+        case Vst2::effEditIdle: return std::chrono::steady_clock::duration::zero();
+        case Vst2::effEditGetRect:
+        case Vst2::effEditOpen:
+        case Vst2::effEditClose: return longestWaitForATurn;
+        case Vst2::effVendorSpecific:
+            if (index == contentScale && value == scaleValue)
+                return longestWaitForATurn;
+            return std::nullopt;
+
+        default: return std::nullopt;
+    }
+}
+
 /** The calls in which JUCE's wrapper may write to the X server on the host's thread, or start its message thread. */
 bool mayWriteToTheDisplay (int opcode) noexcept
 {
@@ -684,10 +761,18 @@ t_fstPtrInt answer (Instance& instance, Vst2::AEffect* effect, int opcode, int i
                 instance.serve (nullptr);
             }
 
-            // It takes the message manager's lock as it does.
+            // It takes the message manager's lock as it does. Where it runs is found in a turn, in which no other
+            // thread begins to stand in for the message thread. The stand-in may need the turn to run it, even where
+            // this thread took it for a making that the close is part of.
             t_fstPtrInt result = 0;
+            Turn turn (making, longestWaitForATurn);
             KeptMachinery::onMessageThread (
-                [&] { result = juceDispatcher.load() (effect, opcode, index, value, pointer, number); });
+                [&]
+                {
+                    KeptMachinery::standingInThroughout (
+                        [&] { result = juceDispatcher.load() (effect, opcode, index, value, pointer, number); });
+                },
+                [&] { turn.stepAside(); });
             return result;
         }
 
@@ -708,11 +793,20 @@ t_fstPtrInt dispatch (Vst2::AEffect* effect, int opcode, int index, t_fstPtrInt 
 
     const Depth inCall (callsIn);
 
+    std::optional<Turn> turn;
+    if (const auto wait = turnWanted (opcode, index, value))
+    {
+        turn.emplace (making, *wait);
+        if (!turn->taken() && opcode == Vst2::effEditIdle)
+            return 0;
+    }
+
     std::optional<platform::WithoutPipeSignal> quiet;
     if (mayWriteToTheDisplay (opcode))
         quiet.emplace();
     const auto result = answer (*instance, effect, opcode, index, value, pointer, number);
     quiet.reset();
+    turn.reset();
     const bool idle = opcode == Vst2::effEditIdle || opcode == Vst2::effIdle;
     if (callsIn == 1 && mayTellAfter (opcode) && (idle || std::this_thread::get_id() == instance->madeOn()))
         instance->tellOfLongerTail();

@@ -365,14 +365,9 @@ bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& ta
     than the fold taken: few taps cut so from 113.01 and 108.13 kHz at 44.1 kHz, 8e-5 and 2e-5 samples late. */
 std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
 {
-    const auto storedLater = [this] (const std::vector<double>& y)
-    {
-        auto& on = finerTransform();
-        return storedDelay (on.judge, on.fft, y, storedRatio()) > storedBandDelay() + keptTolerance;
-    };
     const bool lateHere = taken.delay > byBand.delay + keptTolerance;
 
-    if (judged != whole.length || judged - 1 > numCorrected || !(lateHere || storedLater (taken.y)))
+    if (judged != whole.length || judged - 1 > numCorrected || !(lateHere || laterAsStored (taken.y)))
         return std::nullopt;
 
     const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
@@ -393,46 +388,12 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
         kept.fineDelay -= finerAimTimes * std::max (pastDelay, 0.0);
         return pastDb <= 0 && pastDelay <= 0;
     };
-    // The least share of the way from the fold taken to a timed fold that comes on time here and as stored, its fine
-    // structure within what these bins read it to of the fold taken's, or of what no one hears past the band fold's
-    // where that is further out, on these bins and on the finer ones.
-    const auto fineWithinTheReading = [&] (const std::vector<double>& y)
-    {
-        const auto fineOn = [] (const FoldJudge& by, FFTKernel<double>& with, const std::vector<double>& of)
-        { return fineStructure (by, Bins (with, of.data(), by.judged)); };
-        const auto within = [&] (const FoldJudge& by, FFTKernel<double>& with)
-        {
-            const auto fine = fineOn (by, with, y), ofTheTaken = fineOn (by, with, taken.y),
-                       ofTheBand = withinWhatNoOneHears (fineOn (by, with, band));
-            return fine.magnitudeDb <= std::max (ofTheTaken.magnitudeDb, ofTheBand.magnitudeDb) + fineReadingDb
-                   && fine.delay <= std::max (ofTheTaken.delay, ofTheBand.delay) + fineReadingDelay;
-        };
-        auto& finer = finerTransform();
-        return within (judge, fft) && within (finer.judge, finer.fft);
-    };
     const auto keeps = [&] (const Judged& fold)
     {
         return timedAsWellAs (fold, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
                && std::abs (fold.y[0]) <= first && keptAsStored (fold.y, taken.y, keptTolerance, keptTolerance);
     };
-    const auto partWayOnTime = [&] (const Judged& found) -> std::optional<std::vector<double>>
-    {
-        for (const double share : towardsTheTimed)
-        {
-            auto y = taken.y;
-
-            for (std::size_t n = 0; n < y.size(); ++n)
-                y[n] += share * (found.y[n] - taken.y[n]);
-
-            const Bins ofPart (fft, y.data(), judged);
-            const auto part = judge (std::move (y), ofPart);
-
-            if (keeps (part) && !storedLater (part.y) && fineWithinTheReading (part.y))
-                return part.y;
-        }
-
-        return std::nullopt;
-    };
+    const auto partWayOnTime = [&] (const Judged& found) { return partWayToTheTimed (taken, found, keeps); };
     std::vector<Judged> partFrom;
     const auto within = [&] (double peak) -> std::optional<std::vector<double>>
     {
@@ -456,12 +417,12 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
             const auto found = judge (std::move (*y), ofShort);
 
             if (!lateHere)
-                return keeps (found) && !storedLater (found.y) ? partWayOnTime (found) : std::nullopt;
+                return keeps (found) && !laterAsStored (found.y) ? partWayOnTime (found) : std::nullopt;
 
             if (keeps (found) && (aimed == 0 || keptFiner (found.y, kept)))
                 return found.y;
 
-            if (aimed > 0 && keeps (found) && !storedLater (found.y))
+            if (aimed > 0 && keeps (found) && !laterAsStored (found.y))
                 partFrom.push_back (found);
 
             // The first fold's stored samples, read on the finer bins, decide whether to aim again: the level and
@@ -498,5 +459,45 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
             return part;
 
     return std::nullopt;
+}
+
+/** The least share of the way (towardsTheTimed) from the short fold `taken` to the timed fold `timed` that `keeps`
+    holds to every figure a timed fold must keep, comes no later than the band fold stored (laterAsStored()), and keeps
+    its fine structure within what these bins read it to of the fold taken's (fineWithinTheReadingOf()). */
+std::optional<std::vector<double>> RowFold::partWayToTheTimed (const Judged& taken, const Judged& timed,
+                                                               const std::function<bool (const Judged&)>& keeps) const
+{
+    for (const double share : towardsTheTimed)
+    {
+        auto y = taken.y;
+
+        for (std::size_t n = 0; n < y.size(); ++n)
+            y[n] += share * (timed.y[n] - taken.y[n]);
+
+        const Bins ofPart (fft, y.data(), judged);
+        const auto part = judge (std::move (y), ofPart);
+
+        if (keeps (part) && !laterAsStored (part.y) && fineWithinTheReadingOf (part.y, taken))
+            return part.y;
+    }
+
+    return std::nullopt;
+}
+
+/** Whether the fold `y` keeps its fine structure within what these bins read it to (fineReadingDb, fineReadingDelay)
+    of the fold `taken`'s, or of what no one hears past the band fold's where that is further out, on these bins and on
+    the finer ones. */
+bool RowFold::fineWithinTheReadingOf (const std::vector<double>& y, const Judged& taken) const
+{
+    const auto within = [&] (const auto& fineOf)
+    {
+        const auto fine = fineOf (y), ofTheTaken = fineOf (taken.y), ofTheBand = withinWhatNoOneHears (fineOf (band));
+        return fine.magnitudeDb <= std::max (ofTheTaken.magnitudeDb, ofTheBand.magnitudeDb) + fineReadingDb
+               && fine.delay <= std::max (ofTheTaken.delay, ofTheBand.delay) + fineReadingDelay;
+    };
+    const auto here = [this] (const std::vector<double>& of)
+    { return fineStructure (judge, Bins (fft, of.data(), judge.judged)); };
+    const auto finer = [this] (const std::vector<double>& of) { return fineOnFiner (of); };
+    return within (here) && within (finer);
 }
 } // namespace dsp1d::ResponseFold

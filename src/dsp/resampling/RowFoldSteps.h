@@ -281,6 +281,7 @@ private:
     std::vector<double> heardErrors (const std::vector<double>& y) const;
 
     // The timing search's (RowFoldTiming.cpp).
+    bool laterAsStored (const std::vector<double>& y) const;
     bool timedAsWellAs (const Judged& candidate, const Judged& taken, double marginDb, double beyondBound) const;
 
     // The pressed passes' (RowFoldPressed.cpp).
@@ -322,6 +323,9 @@ private:
     // The short-response search's (RowFoldShort.cpp).
     bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const;
     bool aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const;
+    std::optional<std::vector<double>> partWayToTheTimed (const Judged& taken, const Judged& timed,
+                                                          const std::function<bool (const Judged&)>& keeps) const;
+    bool fineWithinTheReadingOf (const std::vector<double>& y, const Judged& taken) const;
     bool aimedInsideFiner (ShortFigures& kept, const std::vector<double>& y, const Judged& taken,
                            bool timedAsTheBandFold = false) const;
 

@@ -148,12 +148,15 @@ std::optional<Judged> RowFold::turnedBackAsStored (const Judged& fold) const
     if (judged - 1 <= numCorrected)
         return std::nullopt;
 
+    return laterAsStored (fold.y) ? turnedBackToTheBandFold (fold) : std::nullopt;
+}
+
+/** Whether a transform finerTimes finer than these bins times the fold `y`, stored, later than the band fold so by
+    more than a figure counts as kept to. */
+bool RowFold::laterAsStored (const std::vector<double>& y) const
+{
     auto& on = finerTransform();
-
-    if (!(storedDelay (on.judge, on.fft, fold.y, storedRatio()) > storedBandDelay() + keptTolerance))
-        return std::nullopt;
-
-    return turnedBackToTheBandFold (fold);
+    return storedDelay (on.judge, on.fft, y, storedRatio()) > storedBandDelay() + keptTolerance;
 }
 
 /** The timing search looks only at a fold later than the band fold by more than a figure counts as kept to, and the
