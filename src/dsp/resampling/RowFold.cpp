@@ -396,12 +396,8 @@ Judged RowFold::taken()
     pressedAsked = 0;
     auto asBefore = stepped();
     holdingTheFitted = true;
-    const auto fineOf = [this] (const Judged& fold)
-    { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
-    const auto fineAsBefore = fineOf (asBefore);
-    const auto fineOfBandFold = fineStructure (judge, Bins (fft, band.data(), judge.judged));
 
-    if (keepsTheFineStructure (fineAsBefore, fineOfBandFold))
+    if (keepsTheFineStructure (fineStructureOf (asBefore.y), fineStructureOf (band)))
         return asBefore;
 
     // Until a step takes a fold that holds them, the held run is the first run over again, bit for bit: where no step
@@ -420,26 +416,36 @@ Judged RowFold::taken()
 
     auto taken = heldOrFirst (asBefore, held);
 
-    // The head with the first sample in it held on either side may end the first run lighter above the Nyquist than the
-    // fold it replaced, yet with the fine structure past what no one hears of the band fold's, where the held run keeps
-    // it within that: a few taps from 38.8 kHz at 44.1 kHz, whose head came to 0.87 of the fold before the top bands
-    // were corrected and read 0.42 dB, where the held run, judged against the fold that head replaced, came to 0.03 dB
-    // at 1.05 of it. Judged against the head alone, no held fold comes under it there. So where no held fold is taken
-    // against the head, the held run is judged against the fold the head replaced, and what it comes to is taken where
-    // it keeps the fine structure within what no one hears of the band fold's.
     if (taken.y != asBefore.y)
         return taken;
 
-    const auto replaced = std::find_if (eitherSideReplaced.begin(), eitherSideReplaced.end(),
-                                        [&] (const auto& entry) { return entry.first == asBefore.y; });
+    return heldAgainstTheReplaced (asBefore, held, std::move (taken));
+}
+
+/** The fine structure of the fold `y` on the judge's bins. */
+FineStructure RowFold::fineStructureOf (const std::vector<double>& y) const
+{
+    return fineStructure (judge, Bins (fft, y.data(), judge.judged));
+}
+
+/** Where the first run ends on a head held on either side (`asBefore`) and no held fold is taken against it
+    (`taken`): what heldOrFirst() takes of the held run's fold `held` judged against the fold that head replaced, where
+    it keeps the fine structure within what no one hears of the band fold's; else `taken`. Such a head may end the
+    first run lighter above the Nyquist than the fold it replaced, yet with the fine structure past that, where the
+    held run keeps it within: a few taps from 38.8 kHz at 44.1 kHz, whose head came to 0.87 of the fold before the top
+    bands were corrected and read 0.42 dB, where the held run, judged against the fold that head replaced, came to
+    0.03 dB at 1.05 of it. Judged against the head alone, no held fold comes under it there. */
+Judged RowFold::heldAgainstTheReplaced (const Judged& asBefore, const Judged& held, Judged taken)
+{
+    const auto replaced = std::ranges::find (eitherSideReplaced, asBefore.y, &EitherSideHead::head);
 
     if (replaced == eitherSideReplaced.end())
         return taken;
 
-    auto againstTheReplaced = heldOrFirst (replaced->second, held);
+    auto againstTheReplaced = heldOrFirst (replaced->replaced, held);
 
-    if (againstTheReplaced.y != replaced->second.y
-        && keepsTheFineStructure (fineOf (againstTheReplaced), fineOfBandFold))
+    if (againstTheReplaced.y != replaced->replaced.y
+        && keepsTheFineStructure (fineStructureOf (againstTheReplaced.y), fineStructureOf (band)))
         return againstTheReplaced;
 
     return taken;
@@ -448,10 +454,8 @@ Judged RowFold::taken()
 /** What taken() takes of the held run's fold `held`, judged against the first run's `asBefore`, as it describes. */
 Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
 {
-    const auto fineOf = [this] (const Judged& fold)
-    { return fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)); };
-    const auto fineAsBefore = fineOf (asBefore);
-    const auto fineOfBandFold = fineStructure (judge, Bins (fft, band.data(), judge.judged));
+    const auto fineAsBefore = fineStructureOf (asBefore.y);
+    const auto fineOfBandFold = fineStructureOf (band);
 
     // Where a step took a fold that holds them, that fold is taken where it keeps the fine structure no worse than
     // theirs, every heard band within the margin, no more above the Nyquist than theirs or, to within a millionth, the
@@ -463,7 +467,7 @@ Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
     // and the fine structure within what no one hears past the band fold, or as the held fold does, is taken in its
     // place; where none does, the held fold searched inside every one of those bounds, taken on the same terms; else
     // theirs.
-    const auto fineOfHeld = fineOf (held);
+    const auto fineOfHeld = fineStructureOf (held.y);
     const auto fineOfBand = withinWhatNoOneHears (fineOfBandFold);
     const auto keepsTheFine = [&] (const FineStructure& fine)
     {
@@ -569,7 +573,7 @@ Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
                && noMore (fold.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
                && noMore (fold.peak, asBefore.peak, byBand.peak)
                && noMore (std::abs (fold.y.front()), std::abs (asBefore.y.front()), std::abs (band.front()))
-               && judgedWithin (fold) && keepsTheFine (fineOf (fold)) && storedWithin (fold.y)
+               && judgedWithin (fold) && keepsTheFine (fineStructureOf (fold.y)) && storedWithin (fold.y)
                && noMore (onFiner (fold.y).above, onFiner (asBefore.y).above,
                           bandOnFiner().above * (1 + heldToleranceShare));
     };
@@ -791,9 +795,8 @@ Judged RowFold::afterTheTiming (const Judged& timed)
     no more above the Nyquist on either than `found` or, to within a millionth, the band fold. */
 Judged RowFold::searchedPastTheFine (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest)
 {
-    const auto fineOf = [this] (const std::vector<double>& y)
-    { return fineStructure (judge, Bins (fft, y.data(), judge.judged)); };
-    const auto ofBand = fineOf (band), ofHanded = fineOf (handed.y), ofFound = fineOf (found.y);
+    const auto ofBand = fineStructureOf (band), ofHanded = fineStructureOf (handed.y),
+               ofFound = fineStructureOf (found.y);
     const auto bound = withinWhatNoOneHears (
         FineStructure { std::max (ofBand.magnitudeDb, ofHanded.magnitudeDb), std::max (ofBand.delay, ofHanded.delay) });
 
@@ -804,7 +807,7 @@ Judged RowFold::searchedPastTheFine (Judged found, const Judged& handed, const s
         return found;
 
     auto other = rest (Judged (handed));
-    const auto ofOther = fineOf (other.y);
+    const auto ofOther = fineStructureOf (other.y);
 
     if (!(ofOther.magnitudeDb <= ofFound.magnitudeDb && ofOther.delay <= ofFound.delay)
         || !(ofOther.magnitudeDb < ofFound.magnitudeDb || ofOther.delay < ofFound.delay))

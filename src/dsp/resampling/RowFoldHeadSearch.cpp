@@ -73,6 +73,9 @@ constexpr double aroundItsOwnDb = 0.02, aroundItsOwnDelay = 0.005;
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's.
 constexpr double heldAboveShare = 0.995;
 
+// With each timed band free, a held bin with no room left may change by this share of its magnitude.
+constexpr double noRoomShare = 1.0e-9;
+
 // A figure that reads within the rounding of none leaves no room under a bound of the lesser of two figures less a
 // margin, nor under an acceptance that asks it no worse than the fold taken's or better by what a figure counts as kept
 // to: a long very dark cabinet from 22.05 kHz at 44.1 kHz that starts with a zero sample, whose fold taken reads its
@@ -129,6 +132,14 @@ Judged withRoom (Judged of)
     of.miss = roomed.miss;
     of.delay = roomed.delay;
     return of;
+}
+
+/** The bands of `fine` past its first `below`. */
+FineBands bandsPast (FineBands fine, std::size_t below)
+{
+    fine.bands.erase (fine.bands.begin(),
+                      fine.bands.begin() + static_cast<std::ptrdiff_t> (std::min (below, fine.bands.size())));
+    return fine;
 }
 } // namespace
 
@@ -240,13 +251,11 @@ Judged RowFold::headSearched (Judged taken)
     // head's place where it comes to the band fold's energy above the Nyquist.
     if (found.y != taken.y)
     {
-        const auto fineOf = [this] (const std::vector<double>& y)
-        { return fineStructure (judge, Bins (fft, y.data(), judge.judged)); };
-        const auto ofTaken = fineOf (taken.y), ofBand = fineOf (band);
+        const auto ofTaken = fineStructureOf (taken.y), ofBand = fineStructureOf (band);
         const auto bound = withinWhatNoOneHears (FineStructure { std::max (ofTaken.magnitudeDb, ofBand.magnitudeDb),
                                                                  std::max (ofTaken.delay, ofBand.delay) });
 
-        if (!keepsTheFineStructure (fineOf (found.y), bound))
+        if (!keepsTheFineStructure (fineStructureOf (found.y), bound))
             if (auto fromTaken = headSearched (taken, Head::withTheFirst);
                 fromTaken.y != taken.y && fromTaken.above <= byBand.above * (1 + heldToleranceShare))
                 return fromTaken;
@@ -262,19 +271,59 @@ Judged RowFold::headSearched (Judged taken)
     // fold keeps every figure and the fine structure no worse than the head it replaces, on every reading. Where the
     // head after the first sample leaves more than farthestOver times the band fold's there, it does not: very dark,
     // long very dark and long tilted cabinets from 38.45-38.5 kHz at 44.1 kHz, which the heads above leave at 1.19-1.21
-    // times it, come to no less than 1.11 after 15 s of search on the longest head.
+    // times it, come to no less than 1.11 after 15 s of search on the longest head. Where that does not come under
+    // it either, the same search from the head after the first sample, then held closer (eitherSideSearched()).
     if (found.above > byBand.above * (1 + heldToleranceShare) && !(found.above > byBand.above * farthestOver))
-        for (const auto kind : { Head::withTheFirstEitherSide, Head::withTheFirstEitherSideLongest })
-            if (auto eitherSide = headSearched (taken, kind, &found);
-                eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
-            {
-                if (!holdingTheFitted)
-                    eitherSideReplaced.emplace_back (eitherSide.y, found);
+        if (auto eitherSide = eitherSideSearched (taken, found))
+        {
+            if (!holdingTheFitted)
+                eitherSideReplaced.push_back ({ eitherSide->y, found });
 
-                return eitherSide;
-            }
+            return std::move (*eitherSide);
+        }
 
     return found;
+}
+
+/** The head with the first sample in it and each timed band free, on the longer head and the longest, held to `found`,
+    the head after the first sample, searched from the fold taken; where none of those comes under the band fold's
+    energy above the Nyquist, the same runs from `found`, where that moved the fold: held to that head's fine structure,
+    the fold taken may lie past it in bins that the programme may then not move (an impulse from 34.3 kHz at 48 kHz,
+    eleven of whose bins had no room left), where from that head every bin lies within it. There that impulse comes to
+    0.98 of the band fold's energy above the Nyquist. Where that comes to none either, each run again with the fine
+    structure held closer (headSearched()), but only where it came to a head under the band fold's there, taken or
+    not: held closer, the programme holds all it held and more, so from the same fold it comes to no lighter head. An
+    impulse from 38.7 kHz at 48 kHz, whose runs came to none under 1.05 times it, took 3.5 s more held closer to come
+    to none either. The first fold that comes under it, or none. */
+std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Judged& found)
+{
+    struct Run
+    {
+        const Judged* from;
+        Head kind;
+        double lightestAbove = std::numeric_limits<double>::infinity(); // on the finer bins
+    };
+    std::vector<Run> runs;
+
+    for (const auto* from : { &taken, &found })
+        if (from == &taken || found.y != taken.y)
+            for (const auto kind : { Head::withTheFirstEitherSide, Head::withTheFirstEitherSideLongest })
+                runs.push_back ({ from, kind });
+
+    const auto comesUnder = [this] (const Judged& eitherSide, const Judged& from)
+    { return eitherSide.y != from.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare); };
+
+    for (auto& run : runs)
+        if (auto eitherSide = headSearched (*run.from, run.kind, &found, false, &run.lightestAbove);
+            comesUnder (eitherSide, *run.from))
+            return eitherSide;
+
+    for (const auto& run : runs)
+        if (run.lightestAbove <= bandOnFiner().above * (1 + heldToleranceShare))
+            if (auto eitherSide = headSearched (*run.from, run.kind, &found, true); comesUnder (eitherSide, *run.from))
+                return eitherSide;
+
+    return std::nullopt;
 }
 
 /** The search over the head of `taken`, as above; with the first sample (`kind` not afterTheFirst), over it, never
@@ -284,9 +333,15 @@ Judged RowFold::headSearched (Judged taken)
     bands of a twenty-fourth of an octave and up to a sample of phase where the response has content (a few taps from
     38.8 kHz at 88.2 kHz, a long tilted cabinet from 38.7 kHz at 48 kHz), so it runs with the fine structure held from
     the start, and its fold is taken where it keeps every figure of `taken` as above, its fine structure too, and puts
-    no more above the Nyquist on any reading. */
-Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo)
+    no more above the Nyquist on any reading. Held on either side to another fold and `closer`, the programme also
+    holds the phase up to the top of what is heard, and a bin with no room left to a change of next to none. Where
+    given, `lightestAbove` is set to the energy above the Nyquist on the finer bins of the lightest head the search
+    came to, taken or not. */
+Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, bool closer, double* lightestAbove)
 {
+    if (lightestAbove)
+        *lightestAbove = std::numeric_limits<double>::infinity();
+
     const bool firstToo = kind != Head::afterTheFirst;
     const bool eitherSide = kind == Head::withTheFirstEitherSide || kind == Head::withTheFirstEitherSideLongest;
     const bool farOver = taken.above > byBand.above * farthestOver;
@@ -538,6 +593,13 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo)
         const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
                                        std::min (taken.peak, byBand.peak), on, lightened, firstToo);
 
+        if (lightestAbove && !heads.empty())
+        {
+            auto y = taken.y;
+            std::ranges::copy (heads.back(), y.begin() + (firstToo ? 0 : 1));
+            *lightestAbove = std::min (*lightestAbove, onFiner (y).above);
+        }
+
         for (auto head = heads.rbegin(); head != heads.rend(); ++head)
         {
             auto y = taken.y;
@@ -586,9 +648,33 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo)
             if (heldTo)
             {
                 heldToHeard = heardFine (heldTo->y);
-                readings.push_back (fineMagnitudes (on.judge, on.fft, fineBands (on.judge, bands.heardTop),
-                                                    heldToHeard->magnitudeDb - storedInsideDb));
+                const auto upToTheTop = fineBands (on.judge, bands.heardTop);
+                readings.push_back (
+                    fineMagnitudes (on.judge, on.fft, upToTheTop, heldToHeard->magnitudeDb - storedInsideDb));
+
+                // Held closer, the phase up there too, to that fold's worst delay, as the acceptance reads it: a few
+                // taps from 38.7 and 38.8 kHz at 48 kHz, whose heads turned the phase above 0.8 of the file's Nyquist
+                // past that fold's and were refused, come to 0.97 and 0.96 of the band fold's energy above the
+                // Nyquist, the fine structure better than the fold they replace. Held so from the first, a bare
+                // impulse from 27.5 kHz at 44.1 and 48 kHz comes to no head under the band fold's.
+                if (closer)
+                {
+                    const auto aboveTheFit =
+                        finePhases (on.judge, ofTakenFiner, headLength, bandsPast (upToTheTop, fineFiner.bands.size()),
+                                    heldToHeard->delay);
+                    readings[1].held.insert (readings[1].held.end(), aboveTheFit.begin(), aboveTheFit.end());
+                }
             }
+
+            // Held closer, a bin with no room left, whose phase lies on its bound, is held to a change of a share of
+            // its own magnitude, a turn of as many radians: the programme reads each held bin's change as a share of
+            // its bound, which a bound of none leaves without a value, and such a bin is then not held at all, or no
+            // step is taken. An impulse from 38.45 kHz at 44.1 kHz, whose heads turned such a bin at 13.66 kHz 0.003
+            // samples past its bound and were refused, comes to 0.93 of the band fold's energy above the Nyquist.
+            if (closer)
+                for (auto& bin : readings[1].held)
+                    if (!(bin.most > 0))
+                        bin.most = noRoomShare * std::hypot (ofTakenFiner.re[bin.k], ofTakenFiner.im[bin.k]);
 
             for (auto& reading : readings)
                 reading.eitherSide = true;

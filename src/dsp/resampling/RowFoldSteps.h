@@ -115,6 +115,8 @@ public:
     // The row's setup, the order of the steps and the last of them (RowFold.cpp).
     Judged taken();
     Judged heldOrFirst (const Judged& asBefore, const Judged& held);
+    Judged heldAgainstTheReplaced (const Judged& asBefore, const Judged& held, Judged taken);
+    FineStructure fineStructureOf (const std::vector<double>& y) const;
     Judged stepped();
     Judged afterTheTiming (const Judged& timed);
     Judged searchedPastTheFine (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
@@ -170,7 +172,9 @@ public:
         withTheFirstEitherSideLongest
     };
     Judged headSearched (Judged taken);
-    Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr);
+    Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false,
+                         double* lightestAbove = nullptr);
+    std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found);
 
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
@@ -356,7 +360,12 @@ private:
     std::optional<Judged> unheldPassesFrom; // the fold the pressed passes start from, where no step holds those bins
     std::optional<Judged> timedOverThePeak; // the timing search's, for timedThroughTheSteps()
     // The heads held on either side that the first run of the steps took, each with the fold it replaced (taken()).
-    std::vector<std::pair<std::vector<double>, Judged>> eitherSideReplaced;
+    struct EitherSideHead
+    {
+        std::vector<double> head;
+        Judged replaced;
+    };
+    std::vector<EitherSideHead> eitherSideReplaced;
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
