@@ -1912,6 +1912,27 @@ TEST (ResampleResponse, KeepsTheShapesAndTimingOfTheFoldBeforeTheTopBandsWereCor
     });
 }
 
+TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsHoldALongRow)
+{
+    // Long tilted cabinets from 27.5 and 24.57 kHz at 48 kHz, longer than the fold's own bins: every fold the search on
+    // their stored figures found, and every fold a few steps of the way to it, moved the fine structure a little
+    // further than the fold it started from, so the fold kept the wide shape 8.5e-6 and 2.4e-5 dB worse than the fold
+    // before the top bands were corrected. Each row holds that fold's level, shapes and delay, as these figures
+    // measure them, rounded up in their ninth figure.
+    expectHeldFigures ({
+        { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 },
+          0.000591478584,
+          0.00932410812,
+          0.0140258036,
+          0.00583922038 },
+        { { "a long tilted cabinet", longTiltedCabinet, 0, 24570, 48000 },
+          0.000617698366,
+          0.00830854281,
+          0.0145399586,
+          0.00475669844 },
+    });
+}
+
 namespace
 {
 // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from
