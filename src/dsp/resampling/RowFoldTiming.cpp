@@ -4,6 +4,7 @@
 #include "dsp/resampling/StoredTiming.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -241,7 +242,6 @@ std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
 std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) const
 {
     auto& on = finerTransform();
-    const auto ofTaken = storedOnFiner (taken.y), ofBand = storedOnFiner (band);
     std::optional<Judged> turned, withinTheBandFolds;
     double slackDb = 0;
     bool slackTaken = false;
@@ -249,43 +249,24 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
     // so once turned back as stored: a long very dark cabinet that starts with a zero sample, from 22.05 kHz at 96 kHz,
     // came 1.3e-7 samples later than the band fold here and 1.8e-5 later stored, and every turn that brought it earlier
     // than the band fold stored moved these bins' reading by 2e-11 samples or less.
-    const double latestJudged =
-        byBand.delay + (taken.delay <= byBand.delay + laterThanTheBandFold ? laterThanTheBandFold : 0);
+    const TurnBounds bounds {
+        .taken = taken,
+        .takenStored = storedOnFiner (taken.y),
+        .bandStored = storedOnFiner (band),
+        .latestJudged = byBand.delay + (taken.delay <= byBand.delay + laterThanTheBandFold ? laterThanTheBandFold : 0)
+    };
     const auto keeps = [&] (const std::vector<double>& y)
     {
-        const Bins ofFold (fft, y.data(), judged);
-        auto fold = judge (y, ofFold);
-        const auto ofStored = storedOnFiner (y);
-        bool past = false;
-        const auto within = [&] (double figure, double a, double b)
-        {
-            past = past || figure > std::max (a, b);
-            return figure <= std::max (a, b) + slackDb;
-        };
-        const auto withinTheBandFold = [] (double figure, double a, double b)
-        { return figure <= std::max (a, b + keptTolerance); };
-        const double level = std::abs (ofStored.miss.levelDb), levelOfTaken = std::abs (ofTaken.miss.levelDb),
-                     levelOfBand = std::abs (ofBand.miss.levelDb);
+        auto turn = judgedTurn (y, bounds, slackDb);
 
-        if (!(fold.delay <= latestJudged) || !keepsAsWellAs (fold, taken)
-            || !(fold.above <= taken.above * (1 + heldToleranceShare))
-            || !(fold.beyond <= taken.beyond * (1 + heldToleranceShare)))
+        if (turn.kept == TurnKept::withinTheBandFold && slackDb > 0 && !withinTheBandFolds)
+            withinTheBandFolds = std::move (turn.fold);
+
+        if (turn.kept != TurnKept::kept && turn.kept != TurnKept::keptBySlack)
             return false;
 
-        if (!within (level, levelOfTaken, levelOfBand)
-            || !within (ofStored.miss.shapeDb, ofTaken.miss.shapeDb, ofBand.miss.shapeDb)
-            || !within (ofStored.miss.wideShapeDb, ofTaken.miss.wideShapeDb, ofBand.miss.wideShapeDb))
-        {
-            if (slackDb > 0 && !withinTheBandFolds && withinTheBandFold (level, levelOfTaken, levelOfBand)
-                && withinTheBandFold (ofStored.miss.shapeDb, ofTaken.miss.shapeDb, ofBand.miss.shapeDb)
-                && withinTheBandFold (ofStored.miss.wideShapeDb, ofTaken.miss.wideShapeDb, ofBand.miss.wideShapeDb))
-                withinTheBandFolds = std::move (fold);
-
-            return false;
-        }
-
-        turned = std::move (fold);
-        slackTaken = past;
+        turned = std::move (turn.fold);
+        slackTaken = turn.kept == TurnKept::keptBySlack;
         return true;
     };
 
@@ -333,6 +314,44 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
         return std::nullopt;
 
     return withinTheBandFolds;
+}
+
+/** How the turn `y` of a late fold keeps what `bounds` holds it to: refused where, on these bins, it comes later than
+    the latest it may, keeps a figure worse than the fold turned, or puts more above the Nyquist or the highest heard
+    band than it past the rounding of the solve; else by how its stored level and shapes lie against the worse of
+    the fold turned's and the band fold's, stored: within them, within them only by `slackDb` past them, or, past that,
+    within what a figure counts as kept to of the band fold's alone. */
+RowFold::JudgedTurn RowFold::judgedTurn (const std::vector<double>& y, const TurnBounds& bounds, double slackDb) const
+{
+    const auto& [taken, ofTaken, ofBand, latestJudged] = bounds;
+    const Bins ofFold (fft, y.data(), judged);
+    JudgedTurn turn { judge (y, ofFold), TurnKept::refused };
+    const auto& fold = turn.fold;
+
+    if (!(fold.delay <= latestJudged) || !keepsAsWellAs (fold, taken)
+        || !(fold.above <= taken.above * (1 + heldToleranceShare))
+        || !(fold.beyond <= taken.beyond * (1 + heldToleranceShare)))
+        return turn;
+
+    const auto ofStored = storedOnFiner (y);
+    const double level = std::abs (ofStored.miss.levelDb), levelOfTaken = std::abs (ofTaken.miss.levelDb),
+                 levelOfBand = std::abs (ofBand.miss.levelDb);
+    const std::array<std::array<double, 3>, 3> figures {
+        { { level, levelOfTaken, levelOfBand },
+          { ofStored.miss.shapeDb, ofTaken.miss.shapeDb, ofBand.miss.shapeDb },
+          { ofStored.miss.wideShapeDb, ofTaken.miss.wideShapeDb, ofBand.miss.wideShapeDb } }
+    };
+    const auto all = [&] (auto within)
+    { return std::ranges::all_of (figures, [&] (const auto& f) { return within (f[0], f[1], f[2]); }); };
+
+    if (all ([&] (double figure, double a, double b) { return figure <= std::max (a, b) + slackDb; }))
+        turn.kept = all ([] (double figure, double a, double b) { return figure <= std::max (a, b); })
+                        ? TurnKept::kept
+                        : TurnKept::keptBySlack;
+    else if (all ([] (double figure, double a, double b) { return figure <= std::max (a, b + keptTolerance); }))
+        turn.kept = TurnKept::withinTheBandFold;
+
+    return turn;
 }
 
 /** The timed fold that has the band fold's timing and keeps every other figure of the later fold `taken` as well, as
