@@ -175,6 +175,11 @@ public:
 
     JudgedTurn judgedTurn (const std::vector<double>& y, const TurnBounds& bounds, double slackDb) const;
 
+    // A fold turned late to within a reading of the band fold's worst band where that one comes early
+    // (RowFoldTiming.cpp).
+    bool lateAgainstAnEarlyBandFold (const std::vector<double>& y) const;
+    std::optional<Judged> turnedInsideAnEarlyBandFold (const Judged& taken) const;
+
     // The pressed passes, the pass near the line and the turn of late stored folds (RowFoldPressed.cpp).
     Judged pressedPasses (Judged taken, bool heldAsStored = false);
     Judged noLaterWhenStored (Judged found, const Judged& taken,
