@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 #include <numeric>
 
 namespace dsp1d::ResponseFold
@@ -253,17 +252,8 @@ double storedDelay (const FoldJudge& finerJudge, FFTKernel<double>& finer, const
 std::vector<double> storedBandDelays (const FoldJudge& finerJudge, FFTKernel<double>& finer,
                                       const std::vector<double>& y, double ratio)
 {
-    const auto s = stored (y, ratio);
-    const Bins ofStored (finer, s.data(), finerJudge.judged);
-    std::vector<double> delays;
-
-    for (const auto& [hz, lo, hi] : timedBands (finerJudge.bands, ofStored.re.size()))
-    {
-        const auto [crossRe, crossIm] = crossOver (ofStored, finerJudge.reference, lo, hi);
-        delays.push_back (-std::atan2 (crossIm, crossRe) / (2 * std::numbers::pi * hz / finerJudge.bands.targetRate));
-    }
-
-    return delays;
+    return signedBandDelays (Bins (finer, stored (y, ratio).data(), finerJudge.judged), finerJudge.reference,
+                             finerJudge.bands);
 }
 
 std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFTKernel<double>& finer,
