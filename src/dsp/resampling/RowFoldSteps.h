@@ -146,6 +146,40 @@ public:
     bool takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const;
     bool movesTheFineNoFurther (const Judged& fold, const Judged& than) const;
 
+    /** What a turn of the late fold `taken` back to the band fold is held to (turnedBackToTheBandFold()): that fold's
+        figures and the band fold's, both stored on the finer transform, and the latest delay a turn may come to on
+        these bins. */
+    struct TurnBounds
+    {
+        const Judged& taken;
+        Judged takenStored, bandStored;
+        double latestJudged;
+    };
+
+    /** How a turn keeps its stored level and shapes: not at all, or it fails a figure on these bins; only within what
+        a figure counts as kept to of the band fold's; within the worse of the fold taken's and the band fold's; or
+        within them only by the slack it is given. */
+    enum class TurnKept
+    {
+        refused,
+        withinTheBandFold,
+        kept,
+        keptBySlack
+    };
+
+    struct JudgedTurn
+    {
+        Judged fold;
+        TurnKept kept;
+    };
+
+    JudgedTurn judgedTurn (const std::vector<double>& y, const TurnBounds& bounds, double slackDb) const;
+
+    // A fold turned late to within a reading of the band fold's worst band where that one comes early
+    // (RowFoldTiming.cpp).
+    bool lateAgainstAnEarlyBandFold (const std::vector<double>& y) const;
+    std::optional<Judged> turnedInsideAnEarlyBandFold (const Judged& taken) const;
+
     // The pressed passes, the pass near the line and the turn of late stored folds (RowFoldPressed.cpp).
     Judged pressedPasses (Judged taken, bool heldAsStored = false);
     Judged noLaterWhenStored (Judged found, const Judged& taken,
