@@ -318,8 +318,28 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
             comesUnder (eitherSide, *run.from))
             return eitherSide;
 
+    // Held closer, a bin whose phase lies past its bound has no room left and is held no further than it lies, so a
+    // run is not made closer from a fold that turns the phase up to the top of what is heard past `found`'s: the
+    // acceptance holds every head to `found`'s there. A few taps cut to 300 samples from 38.7 kHz at 44.1 kHz, whose
+    // first run from the fold taken came to 0.89 of the band fold's energy above the Nyquist and whose every head read
+    // 0.169-0.211 samples up there against 0.168, held closer read 0.1755 on every head, as the fold taken does.
+    auto& on = finerTransform();
+    const auto heardDelay = [&] (const Judged& of)
+    { return fineStructure (on.judge, Bins (on.fft, of.y.data(), on.judge.judged), bands.heardTop).delay; };
+    std::optional<double> foundHeardDelay;
+    const auto pastFound = [&] (const Judged& from)
+    {
+        if (&from == &found)
+            return false;
+
+        if (!foundHeardDelay)
+            foundHeardDelay = heardDelay (found);
+
+        return heardDelay (from) > *foundHeardDelay;
+    };
+
     for (const auto& run : runs)
-        if (run.lightestAbove <= bandOnFiner().above * (1 + heldToleranceShare))
+        if (run.lightestAbove <= bandOnFiner().above * (1 + heldToleranceShare) && !pastFound (*run.from))
             if (auto eitherSide = headSearched (*run.from, run.kind, &found, true); comesUnder (eitherSide, *run.from))
                 return eitherSide;
 
