@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -205,9 +206,16 @@ public:
         withTheFirstEitherSide,
         withTheFirstEitherSideLongest
     };
+    // What a search over the head came to, taken or not: the energy above the Nyquist on the finer bins of the
+    // lightest head it found, and whether it refused every head it found on the fine structure these bins read alone.
+    struct HeadRun
+    {
+        double lightestAbove = std::numeric_limits<double>::infinity();
+        bool refusedOnTheseBinsAlone = false;
+    };
     Judged headSearched (Judged taken);
     Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false,
-                         double* lightestAbove = nullptr);
+                         HeadRun* came = nullptr);
     std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found);
 
     // The short-response search and its timing (RowFoldShort.cpp).
