@@ -8,6 +8,7 @@
 #include "dsp/resampling/PenaltySearch.h"
 #include "dsp/resampling/PressedFold.h"
 #include "dsp/resampling/Resample.h"
+#include "dsp/resampling/StoredTiming.h"
 #include "support/Signals.h"
 
 #include <algorithm>
@@ -1331,6 +1332,56 @@ TEST (ResampleResponse, GivesThePressedFoldAFreshSearchDoesWhereSearchesBeforeIt
     }
 }
 
+TEST (ResampleResponse, TimesEachBandOfAStoredFoldLaterOrEarlierByTheSignOfItsDelay)
+{
+    // A fold that moves a row by tau samples through a central difference, y = x - tau (x[n+1] - x[n-1]) / 2, has the
+    // transform X (1 - i tau sin w) where x starts and ends at nothing, which to first order delays each bin by
+    // tau sin (w) / w, and so each band by that at its centre to within the half of a sixth of an octave its bins lie
+    // in: later than the row where tau is positive, earlier where it is negative, the worst as storedDelay() reads it.
+    using namespace ResponseFold;
+    constexpr double fileRate = 44100, sessionRate = 48000;
+    constexpr int length = 8000;
+    const auto noise = test::decayingNoise (length, 5);
+    std::vector<float> samples (noise.size());
+
+    // Brought in and out along a raised cosine, so that the difference at either end, which the transform wraps, is
+    // nothing.
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = static_cast<float> (
+            noise[n] * (0.5 - 0.5 * std::cos (2 * std::numbers::pi * static_cast<double> (n) / (length - 1))));
+
+    const Row row { samples.data(), 0, length };
+    const FoldBands bands (sessionRate, fileRate / 2);
+    FFTKernel<double> fft (1 << 14);
+    const FoldJudge judge (row, row, bands, fft);
+    const auto timed = timedBands (bands, judge.bins());
+
+    for (const double tau : { 1.0e-3, -1.0e-3 })
+    {
+        std::vector<double> y (samples.begin(), samples.end());
+
+        for (int n = 0; n < length; ++n)
+        {
+            const double next = n + 1 < length ? samples[static_cast<std::size_t> (n + 1)] : 0.0;
+            const double previous = n > 0 ? samples[static_cast<std::size_t> (n - 1)] : 0.0;
+            y[static_cast<std::size_t> (n)] -= tau * (next - previous) / 2;
+        }
+
+        const auto delays = storedBandDelays (judge, fft, y, 1);
+        ASSERT_EQ (delays.size(), timed.size());
+
+        for (std::size_t band = 0; band < timed.size(); ++band)
+        {
+            const double w = 2 * std::numbers::pi * timed[band].hz / sessionRate;
+            EXPECT_NEAR (delays[band], tau * std::sin (w) / w, (FoldBands::halfSixth - 1) * std::abs (tau))
+                << timed[band].hz << " Hz";
+        }
+
+        EXPECT_DOUBLE_EQ (storedDelay (judge, fft, y, 1),
+                          std::ranges::max (delays, {}, [] (double d) { return std::abs (d); }) * (tau > 0 ? 1 : -1));
+    }
+}
+
 TEST (ResampleResponse, MeasuresTheBandCutAtTheTopOfWhatIsHeardOverTheWholeResponseOfAFold)
 {
     // From a 28.8 kHz file at 96 kHz the top heard band spans 13,668.8-13,680 Hz, under one bin of a transform of 4,096
@@ -2324,6 +2375,40 @@ TEST (ResampleResponse, KeepsThePhaseOfALongRowThatATurnBackWouldKeepOnlyWithinT
     const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
                                      response.fileRate, response.sessionRate);
     EXPECT_LE (fine.delay, 0.0351616443) << whereOf (response.name, response.fileRate, response.sessionRate);
+}
+
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereItTurnsABandLateAsFarAsThatFoldsEarly)
+{
+    // A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 44.1 kHz: its fold turned a band late
+    // to within 1e-5 samples of the worst band of the fold before the top bands were corrected, which comes early,
+    // and against the band-limited reference, 1.4e-5 samples apart in every band from the row the fold starts from,
+    // it read 1.5e-5 samples later than that fold. Each row holds that fold's level, shapes and delay to what a figure
+    // counts as kept to, rounded up in their ninth figure, on the judge's bins and on bins four times finer.
+    constexpr double keptDb = 1.0e-5, keptDelay = 1.0e-5;
+    const struct
+    {
+        ResponseAndHeldFigures row;
+        double finerDelay;
+    } rows[] {
+        { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 27250, 44100 },
+            0.000941007326,
+            0.00852962079,
+            0.0151075699,
+            0.00148339877 },
+          0.00148339123 },
+    };
+
+    for (const auto& [row, finerDelay] : rows)
+    {
+        expectHeldFigures ({ row }, keptDb, keptDelay);
+
+        const auto& response = row.response;
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto finer = measure (measured, spectrumOf (measured.response, 0, 4 * spectrumSize), response.fileRate,
+                                    response.sessionRate);
+        EXPECT_LE (finer.delay, finerDelay + keptDelay)
+            << whereOf (response.name, response.fileRate, response.sessionRate);
+    }
 }
 
 TEST (ResampleResponse,

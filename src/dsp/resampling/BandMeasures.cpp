@@ -128,15 +128,25 @@ std::pair<double, double> crossOver (const Bins& y, const Bins& r, std::size_t l
     return { crossRe, crossIm };
 }
 
-std::vector<double> bandDelays (const Bins& ofFold, const Bins& reference, const FoldBands& bands)
+std::vector<double> signedBandDelays (const Bins& ofFold, const Bins& reference, const FoldBands& bands)
 {
     std::vector<double> delays;
 
     for (const auto& [hz, lo, hi] : timedBands (bands, ofFold.re.size()))
     {
         const auto [crossRe, crossIm] = crossOver (ofFold, reference, lo, hi);
-        delays.push_back (std::abs (std::atan2 (crossIm, crossRe)) / (2 * std::numbers::pi * hz / bands.targetRate));
+        delays.push_back (-std::atan2 (crossIm, crossRe) / (2 * std::numbers::pi * hz / bands.targetRate));
     }
+
+    return delays;
+}
+
+std::vector<double> bandDelays (const Bins& ofFold, const Bins& reference, const FoldBands& bands)
+{
+    auto delays = signedBandDelays (ofFold, reference, bands);
+
+    for (auto& delay : delays)
+        delay = std::abs (delay);
 
     return delays;
 }

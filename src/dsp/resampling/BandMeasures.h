@@ -75,6 +75,10 @@ std::pair<double, double> crossOver (const Bins& y, const Bins& r, std::size_t l
     each band that worstDelay() times. */
 std::vector<double> bandDelays (const Bins& ofFold, const Bins& reference, const FoldBands& bands);
 
+/** The delay of each band that bandDelays() times, with its sign: positive where the band comes later than the
+    response's, negative where it comes earlier. */
+std::vector<double> signedBandDelays (const Bins& ofFold, const Bins& reference, const FoldBands& bands);
+
 /** The largest delay, in samples, of a fold whose transform is `ofFold` against the response whose transform is
     `reference` (of aheadWrapped()) in any sixth-octave band from 80 Hz to 8 kHz, from the phase of their cross
     spectrum in it. */

@@ -301,7 +301,7 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
     {
         const Judged* from;
         Head kind;
-        double lightestAbove = std::numeric_limits<double>::infinity(); // on the finer bins
+        HeadRun came = {};
     };
     std::vector<Run> runs;
 
@@ -314,12 +314,39 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
     { return eitherSide.y != from.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare); };
 
     for (auto& run : runs)
-        if (auto eitherSide = headSearched (*run.from, run.kind, &found, false, &run.lightestAbove);
+        if (auto eitherSide = headSearched (*run.from, run.kind, &found, false, &run.came);
             comesUnder (eitherSide, *run.from))
             return eitherSide;
 
+    // Held closer, a bin whose phase lies past its bound has no room left and is held no further than it lies, so a
+    // run is not made closer from a fold that turns the phase up to the top of what is heard past `found`'s: the
+    // acceptance holds every head to `found`'s there. A few taps cut to 300 samples from 38.7 kHz at 44.1 kHz, whose
+    // first run from the fold taken came to 0.89 of the band fold's energy above the Nyquist and whose every head read
+    // 0.169-0.211 samples up there against 0.168, held closer read 0.1755 on every head, as the fold taken does. Nor
+    // is a run from `found` made closer where every head it came to was refused on the fine structure these bins read
+    // alone, whose phase no programme holds: that few taps' run from `found` refused its 31 heads on the phase these
+    // bins read, 0.0604-0.0628 samples against `found`'s 0.0597, and held closer its 34 on 0.0600, for 3 s. From the
+    // fold taken, it may not be: held closer, a very dark cabinet cut to 300 samples from 38.5 kHz at 44.1 kHz comes
+    // from there to 0.92 of the energy above the Nyquist of the fold kept without it, where every head of the run
+    // before was so refused.
+    auto& on = finerTransform();
+    const auto heardDelay = [&] (const Judged& of)
+    { return fineStructure (on.judge, Bins (on.fft, of.y.data(), on.judge.judged), bands.heardTop).delay; };
+    std::optional<double> foundHeardDelay;
+    const auto pastFound = [&] (const Judged& from)
+    {
+        if (&from == &found)
+            return false;
+
+        if (!foundHeardDelay)
+            foundHeardDelay = heardDelay (found);
+
+        return heardDelay (from) > *foundHeardDelay;
+    };
+
     for (const auto& run : runs)
-        if (run.lightestAbove <= bandOnFiner().above * (1 + heldToleranceShare))
+        if (run.came.lightestAbove <= bandOnFiner().above * (1 + heldToleranceShare)
+            && !(run.from == &found && run.came.refusedOnTheseBinsAlone) && !pastFound (*run.from))
             if (auto eitherSide = headSearched (*run.from, run.kind, &found, true); comesUnder (eitherSide, *run.from))
                 return eitherSide;
 
@@ -335,12 +362,11 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
     the start, and its fold is taken where it keeps every figure of `taken` as above, its fine structure too, and puts
     no more above the Nyquist on any reading. Held on either side to another fold and `closer`, the programme also
     holds the phase up to the top of what is heard, and a bin with no room left to a change of next to none. Where
-    given, `lightestAbove` is set to the energy above the Nyquist on the finer bins of the lightest head the search
-    came to, taken or not. */
-Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, bool closer, double* lightestAbove)
+    given, `came` is set to what the search came to, taken or not. */
+Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, bool closer, HeadRun* came)
 {
-    if (lightestAbove)
-        *lightestAbove = std::numeric_limits<double>::infinity();
+    if (came)
+        *came = {};
 
     const bool firstToo = kind != Head::afterTheFirst;
     const bool eitherSide = kind == Head::withTheFirstEitherSide || kind == Head::withTheFirstEitherSideLongest;
@@ -520,9 +546,12 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
     const auto heardFine = [&] (const std::vector<double>& y)
     { return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged), bands.heardTop); };
     std::optional<FineStructure> heldToHeard;
+    bool refusedOnTheseBins = false; // the last head refused, on the fine structure these bins read
     const auto keepsTheFold = [&] (const std::vector<double>& y)
     {
-        if (!keepsTheFineStructure (fineStructure (judge, Bins (fft, y.data(), judged)), takenFine)
+        refusedOnTheseBins = !keepsTheFineStructure (fineStructure (judge, Bins (fft, y.data(), judged)), takenFine);
+
+        if (refusedOnTheseBins
             || !keepsTheFine (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)), takenFineFiner))
             return false;
 
@@ -546,6 +575,8 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
 
     const auto accepted = [&] (const std::vector<double>& y, bool fineHeld) -> std::optional<Judged>
     {
+        refusedOnTheseBins = false;
+
         if (std::abs (y[0]) > std::abs (taken.y[0]))
             return std::nullopt;
 
@@ -593,12 +624,14 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
         const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
                                        std::min (taken.peak, byBand.peak), on, lightened, firstToo);
 
-        if (lightestAbove && !heads.empty())
+        if (came && !heads.empty())
         {
             auto y = taken.y;
             std::ranges::copy (heads.back(), y.begin() + (firstToo ? 0 : 1));
-            *lightestAbove = std::min (*lightestAbove, onFiner (y).above);
+            came->lightestAbove = std::min (came->lightestAbove, onFiner (y).above);
         }
+
+        bool onTheseAlone = !heads.empty();
 
         for (auto head = heads.rbegin(); head != heads.rend(); ++head)
         {
@@ -607,7 +640,12 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
 
             if (auto candidate = accepted (y, fineHeld))
                 return candidate;
+
+            onTheseAlone = onTheseAlone && refusedOnTheseBins;
         }
+
+        if (came)
+            came->refusedOnTheseBinsAlone = onTheseAlone;
 
         return std::nullopt;
     };

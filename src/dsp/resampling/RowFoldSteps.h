@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -146,6 +147,40 @@ public:
     bool takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const;
     bool movesTheFineNoFurther (const Judged& fold, const Judged& than) const;
 
+    /** What a turn of the late fold `taken` back to the band fold is held to (turnedBackToTheBandFold()): that fold's
+        figures and the band fold's, both stored on the finer transform, and the latest delay a turn may come to on
+        these bins. */
+    struct TurnBounds
+    {
+        const Judged& taken;
+        Judged takenStored, bandStored;
+        double latestJudged;
+    };
+
+    /** How a turn keeps its stored level and shapes: not at all, or it fails a figure on these bins; only within what
+        a figure counts as kept to of the band fold's; within the worse of the fold taken's and the band fold's; or
+        within them only by the slack it is given. */
+    enum class TurnKept
+    {
+        refused,
+        withinTheBandFold,
+        kept,
+        keptBySlack
+    };
+
+    struct JudgedTurn
+    {
+        Judged fold;
+        TurnKept kept;
+    };
+
+    JudgedTurn judgedTurn (const std::vector<double>& y, const TurnBounds& bounds, double slackDb) const;
+
+    // A fold turned late to within a reading of the band fold's worst band where that one comes early
+    // (RowFoldTiming.cpp).
+    bool lateAgainstAnEarlyBandFold (const std::vector<double>& y) const;
+    std::optional<Judged> turnedInsideAnEarlyBandFold (const Judged& taken) const;
+
     // The pressed passes, the pass near the line and the turn of late stored folds (RowFoldPressed.cpp).
     Judged pressedPasses (Judged taken, bool heldAsStored = false);
     Judged noLaterWhenStored (Judged found, const Judged& taken,
@@ -171,9 +206,16 @@ public:
         withTheFirstEitherSide,
         withTheFirstEitherSideLongest
     };
+    // What a search over the head came to, taken or not: the energy above the Nyquist on the finer bins of the
+    // lightest head it found, and whether it refused every head it found on the fine structure these bins read alone.
+    struct HeadRun
+    {
+        double lightestAbove = std::numeric_limits<double>::infinity();
+        bool refusedOnTheseBinsAlone = false;
+    };
     Judged headSearched (Judged taken);
     Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false,
-                         double* lightestAbove = nullptr);
+                         HeadRun* came = nullptr);
     std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found);
 
     // The short-response search and its timing (RowFoldShort.cpp).

@@ -4,6 +4,7 @@
 #include "dsp/resampling/StoredTiming.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -142,13 +143,73 @@ bool RowFold::movesTheFineNoFurther (const Judged& fold, const Judged& than) con
     48 kHz, after a zero sample, to a fold whose level and shape lay 2e-7 and 1.1e-6 dB past the band fold's. A short
     response may read so too: a few taps from 175.767 kHz at 48 kHz came 9.7e-6 samples later than the band fold here,
     and 1e-5 later than the fold before the top bands were corrected on the finer bins, where its fold timed by a hair
-    (timedByAHair()) moves its fine structure further. */
+    (timedByAHair()) moves its fine structure further. Where stored it comes no later than the band fold, but a band
+    of it comes late as far as the band fold's worst, which comes early, it is turned inside that
+    (turnedInsideAnEarlyBandFold()). */
 std::optional<Judged> RowFold::turnedBackAsStored (const Judged& fold) const
 {
     if (judged - 1 <= numCorrected)
         return std::nullopt;
 
-    return laterAsStored (fold.y) ? turnedBackToTheBandFold (fold) : std::nullopt;
+    if (laterAsStored (fold.y))
+        return turnedBackToTheBandFold (fold);
+
+    return lateAgainstAnEarlyBandFold (fold.y) ? turnedInsideAnEarlyBandFold (fold) : std::nullopt;
+}
+
+/** Whether the fold `y`, stored, turns a band later than the response's to within twice what a figure counts as kept
+    to of the band fold's worst delay so, where the band fold's worst band comes earlier than the response's and none
+    of its bands comes that late. The judge's reading is blind to the sign of a band's delay, but a reading against a
+    copy of the response timed a little apart moves every band alike, and so moves a band that comes late and one
+    that comes early apart: the resampler's rounding of its phase times a row from 22.1 or 27.25 kHz at 48 or
+    44.1 kHz 8.5e-6 and 1.4e-5 samples apart from the row resampled after zeros enough that nothing rings ahead of
+    it, from 30.51 kHz at 96 kHz 1.8e-4, alike from 80 Hz to 8 kHz. A long very dark cabinet that starts with a zero
+    sample, from 27.25 kHz at 44.1 kHz, its fold 1.0e-5 samples earlier than the band fold stored, its latest band
+    late where the band fold's worst is early, read 1.5e-5 later than the band fold against such a copy. */
+bool RowFold::lateAgainstAnEarlyBandFold (const std::vector<double>& y) const
+{
+    auto& on = finerTransform();
+    const double worst = storedBandDelay(), near = worst - 2 * keptTolerance;
+    const auto ofBand = storedBandDelays (on.judge, on.fft, band, storedRatio());
+
+    if (!(std::ranges::max (ofBand) < near && -std::ranges::min (ofBand) >= worst))
+        return false;
+
+    return std::ranges::max (storedBandDelays (on.judge, on.fft, y, storedRatio())) > near;
+}
+
+/** The fold `taken`, late against an early band fold (lateAgainstAnEarlyBandFold()), with its bands turned back,
+    stored, to twice what a figure counts as kept to inside the band fold's worst delay so, the bands near that held,
+    and then the latest alone (noLaterThan()), where the turn keeps every figure on these bins as well as `taken`, no
+    more above the Nyquist and the highest heard band to within the rounding of the solve and, stored, its level and
+    shapes no worse than `taken` or the band fold keep them so: the long very dark cabinet from 27.25 kHz at
+    44.1 kHz so turned reads 5e-6 samples later than the band fold against the copy timed apart, where it read
+    1.5e-5 later, and keeps every other figure against it as well. */
+std::optional<Judged> RowFold::turnedInsideAnEarlyBandFold (const Judged& taken) const
+{
+    auto& on = finerTransform();
+    const TurnBounds bounds { .taken = taken,
+                              .takenStored = storedOnFiner (taken.y),
+                              .bandStored = storedOnFiner (band),
+                              .latestJudged = std::max (taken.delay, byBand.delay) };
+    std::optional<Judged> turned;
+    const auto keeps = [&] (const std::vector<double>& y)
+    {
+        auto turn = judgedTurn (y, bounds, 0);
+
+        if (turn.kept != TurnKept::kept)
+            return false;
+
+        turned = std::move (turn.fold);
+        return true;
+    };
+
+    for (const bool latestAlone : { false, true })
+        if (noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - 2 * keptTolerance,
+                         keeps, latestAlone))
+            return turned;
+
+    return std::nullopt;
 }
 
 /** Whether a transform finerTimes finer than these bins times the fold `y`, stored, later than the band fold so by
@@ -241,7 +302,6 @@ std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
 std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) const
 {
     auto& on = finerTransform();
-    const auto ofTaken = storedOnFiner (taken.y), ofBand = storedOnFiner (band);
     std::optional<Judged> turned, withinTheBandFolds;
     double slackDb = 0;
     bool slackTaken = false;
@@ -249,43 +309,24 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
     // so once turned back as stored: a long very dark cabinet that starts with a zero sample, from 22.05 kHz at 96 kHz,
     // came 1.3e-7 samples later than the band fold here and 1.8e-5 later stored, and every turn that brought it earlier
     // than the band fold stored moved these bins' reading by 2e-11 samples or less.
-    const double latestJudged =
-        byBand.delay + (taken.delay <= byBand.delay + laterThanTheBandFold ? laterThanTheBandFold : 0);
+    const TurnBounds bounds {
+        .taken = taken,
+        .takenStored = storedOnFiner (taken.y),
+        .bandStored = storedOnFiner (band),
+        .latestJudged = byBand.delay + (taken.delay <= byBand.delay + laterThanTheBandFold ? laterThanTheBandFold : 0)
+    };
     const auto keeps = [&] (const std::vector<double>& y)
     {
-        const Bins ofFold (fft, y.data(), judged);
-        auto fold = judge (y, ofFold);
-        const auto ofStored = storedOnFiner (y);
-        bool past = false;
-        const auto within = [&] (double figure, double a, double b)
-        {
-            past = past || figure > std::max (a, b);
-            return figure <= std::max (a, b) + slackDb;
-        };
-        const auto withinTheBandFold = [] (double figure, double a, double b)
-        { return figure <= std::max (a, b + keptTolerance); };
-        const double level = std::abs (ofStored.miss.levelDb), levelOfTaken = std::abs (ofTaken.miss.levelDb),
-                     levelOfBand = std::abs (ofBand.miss.levelDb);
+        auto turn = judgedTurn (y, bounds, slackDb);
 
-        if (!(fold.delay <= latestJudged) || !keepsAsWellAs (fold, taken)
-            || !(fold.above <= taken.above * (1 + heldToleranceShare))
-            || !(fold.beyond <= taken.beyond * (1 + heldToleranceShare)))
+        if (turn.kept == TurnKept::withinTheBandFold && slackDb > 0 && !withinTheBandFolds)
+            withinTheBandFolds = std::move (turn.fold);
+
+        if (turn.kept != TurnKept::kept && turn.kept != TurnKept::keptBySlack)
             return false;
 
-        if (!within (level, levelOfTaken, levelOfBand)
-            || !within (ofStored.miss.shapeDb, ofTaken.miss.shapeDb, ofBand.miss.shapeDb)
-            || !within (ofStored.miss.wideShapeDb, ofTaken.miss.wideShapeDb, ofBand.miss.wideShapeDb))
-        {
-            if (slackDb > 0 && !withinTheBandFolds && withinTheBandFold (level, levelOfTaken, levelOfBand)
-                && withinTheBandFold (ofStored.miss.shapeDb, ofTaken.miss.shapeDb, ofBand.miss.shapeDb)
-                && withinTheBandFold (ofStored.miss.wideShapeDb, ofTaken.miss.wideShapeDb, ofBand.miss.wideShapeDb))
-                withinTheBandFolds = std::move (fold);
-
-            return false;
-        }
-
-        turned = std::move (fold);
-        slackTaken = past;
+        turned = std::move (turn.fold);
+        slackTaken = turn.kept == TurnKept::keptBySlack;
         return true;
     };
 
@@ -333,6 +374,44 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
         return std::nullopt;
 
     return withinTheBandFolds;
+}
+
+/** How the turn `y` of a late fold keeps what `bounds` holds it to: refused where, on these bins, it comes later than
+    the latest it may, keeps a figure worse than the fold turned, or puts more above the Nyquist or the highest heard
+    band than it past the rounding of the solve; else by how its stored level and shapes lie against the worse of
+    the fold turned's and the band fold's, stored: within them, within them only by `slackDb` past them, or, past that,
+    within what a figure counts as kept to of the band fold's alone. */
+RowFold::JudgedTurn RowFold::judgedTurn (const std::vector<double>& y, const TurnBounds& bounds, double slackDb) const
+{
+    const auto& [taken, ofTaken, ofBand, latestJudged] = bounds;
+    const Bins ofFold (fft, y.data(), judged);
+    JudgedTurn turn { judge (y, ofFold), TurnKept::refused };
+    const auto& fold = turn.fold;
+
+    if (!(fold.delay <= latestJudged) || !keepsAsWellAs (fold, taken)
+        || !(fold.above <= taken.above * (1 + heldToleranceShare))
+        || !(fold.beyond <= taken.beyond * (1 + heldToleranceShare)))
+        return turn;
+
+    const auto ofStored = storedOnFiner (y);
+    const double level = std::abs (ofStored.miss.levelDb), levelOfTaken = std::abs (ofTaken.miss.levelDb),
+                 levelOfBand = std::abs (ofBand.miss.levelDb);
+    const std::array<std::array<double, 3>, 3> figures {
+        { { level, levelOfTaken, levelOfBand },
+          { ofStored.miss.shapeDb, ofTaken.miss.shapeDb, ofBand.miss.shapeDb },
+          { ofStored.miss.wideShapeDb, ofTaken.miss.wideShapeDb, ofBand.miss.wideShapeDb } }
+    };
+    const auto all = [&] (auto within)
+    { return std::ranges::all_of (figures, [&] (const auto& f) { return within (f[0], f[1], f[2]); }); };
+
+    if (all ([&] (double figure, double a, double b) { return figure <= std::max (a, b) + slackDb; }))
+        turn.kept = all ([] (double figure, double a, double b) { return figure <= std::max (a, b); })
+                        ? TurnKept::kept
+                        : TurnKept::keptBySlack;
+    else if (all ([] (double figure, double a, double b) { return figure <= std::max (a, b + keptTolerance); }))
+        turn.kept = TurnKept::withinTheBandFold;
+
+    return turn;
 }
 
 /** The timed fold that has the band fold's timing and keeps every other figure of the later fold `taken` as well, as

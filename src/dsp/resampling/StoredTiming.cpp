@@ -249,6 +249,13 @@ double storedDelay (const FoldJudge& finerJudge, FFTKernel<double>& finer, const
     return worstOf (delaysOf (finerJudge, finer, stored (y, ratio)));
 }
 
+std::vector<double> storedBandDelays (const FoldJudge& finerJudge, FFTKernel<double>& finer,
+                                      const std::vector<double>& y, double ratio)
+{
+    return signedBandDelays (Bins (finer, stored (y, ratio).data(), finerJudge.judged), finerJudge.reference,
+                             finerJudge.bands);
+}
+
 std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFTKernel<double>& finer,
                                                 const std::vector<double>& y, int M, double ratio, double target,
                                                 const std::function<bool (const std::vector<double>&)>& keeps,

@@ -20,6 +20,11 @@ std::vector<double> stored (const std::vector<double>& y, double ratio);
     `finerJudge` times it on `finer`. */
 double storedDelay (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& y, double ratio);
 
+/** The delay, in samples, of each band that storedDelay() times, of the fold `y` stored so, with its sign: positive
+    where the band comes later than the response's, negative where it comes earlier. */
+std::vector<double> storedBandDelays (const FoldJudge& finerJudge, FFTKernel<double>& finer,
+                                      const std::vector<double>& y, double ratio);
+
 /** The fold `y` with its samples 1 .. M corrected by the least they can be, so that stored as storedDelay() stores
     it, it comes no later than `target`: each timed band later than that is turned back to it, and each band near it
     held, with the energy of every heard band, of the bins between the highest and the file's Nyquist and of all above
