@@ -1963,6 +1963,27 @@ TEST (ResampleResponse, KeepsTheShapesAndTimingOfTheFoldBeforeTheTopBandsWereCor
     });
 }
 
+TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsHoldALongRow)
+{
+    // Long tilted cabinets from 27.5 and 24.57 kHz at 48 kHz, longer than the fold's own bins: every fold the search on
+    // their stored figures found, and every fold a few steps of the way to it, moved the fine structure a little
+    // further than the fold it started from, so the fold kept the wide shape 8.5e-6 and 2.4e-5 dB worse than the fold
+    // before the top bands were corrected. Each row holds that fold's level, shapes and delay, as these figures
+    // measure them, rounded up in their ninth figure.
+    expectHeldFigures ({
+        { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 },
+          0.000591478584,
+          0.00932410812,
+          0.0140258036,
+          0.00583922038 },
+        { { "a long tilted cabinet", longTiltedCabinet, 0, 24570, 48000 },
+          0.000617698366,
+          0.00830854281,
+          0.0145399586,
+          0.00475669844 },
+    });
+}
+
 namespace
 {
 // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from
@@ -3021,8 +3042,10 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFin
     // 24.57 kHz at 48 kHz came 0.27 and 0.24 dB further off on twenty-fourth-octave bands than the fold it was
     // searched from, and one that starts with a zero sample, from 30.6 kHz at 96 kHz, 0.76 dB and 0.075 samples; from
     // 34.3 kHz at 48 kHz, with its fine structure held there, the search over the head after it left it 0.25 dB
-    // further off than it leaves the fold without the search. Each is held to the fold without the search (worst
-    // band, worst delay) and what no one hears past it.
+    // further off than it leaves the fold without the search. A long very dark one that starts with a zero sample,
+    // from 34.27 kHz at 44.1 kHz, which the search ran for where the finer bins alone read its wide shape past the
+    // band fold's, came 0.69 dB further off, the fold's own fine readings holding it. Each is held to the fold
+    // without the search (worst band, worst delay) and what no one hears past it.
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
     const struct
     {
@@ -3031,7 +3054,9 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFin
     } rows[] { { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 }, { 0.05468, 0.07324 } },
                { { "a long tilted cabinet", longTiltedCabinet, 0, 24570, 48000 }, { 0.07649, 0.02151 } },
                { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30600, 96000 }, { 0.8759, 0.05240 } },
-               { { "a long tilted cabinet", longTiltedCabinet, 0, 34300, 48000 }, { 1.8246, 0.05031 } } };
+               { { "a long tilted cabinet", longTiltedCabinet, 0, 34300, 48000 }, { 1.8246, 0.05031 } },
+               { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 34270, 44100 },
+                 { 0.8902, 0.02803 } } };
 
     for (const auto& [response, searchedFrom] : rows)
     {

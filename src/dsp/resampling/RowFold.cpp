@@ -745,10 +745,12 @@ Judged RowFold::afterTheTiming (const Judged& timed)
         // the head search after it may leave it further off than it leaves that fold: a whole long tilted cabinet
         // from 34.3 kHz at 48 kHz came 0.25 dB further off in a twenty-fourth of an octave at 13.3 kHz, on the finer
         // transform, which holds the whole row. The fold the head search comes to without it is taken there, unless
-        // the search's keeps its fine structure or stays within what no one hears (keepsTheFineStructure()).
+        // the search's keeps its fine structure or stays within what no one hears (keepsTheFineStructure()), or
+        // within a hair of it (movedByAHair()), as a fold a little of the way to the search's may.
         auto found = headFolds (std::move (searched), head);
         auto without = headFolds (std::move (fold), head);
-        return keepsTheFineStructure (fineOnFiner (found.y), fineOnFiner (without.y)) ? found : without;
+        const auto ofFound = fineOnFiner (found.y), ofWithout = fineOnFiner (without.y);
+        return keepsTheFineStructure (ofFound, ofWithout) || movedByAHair (ofFound, ofWithout) ? found : without;
     };
     const auto after = [this, &rest] (Judged pressed)
     {

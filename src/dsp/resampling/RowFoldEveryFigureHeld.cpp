@@ -60,6 +60,15 @@ constexpr double changeShare = 0.8;
 // further than the fold it starts from, the shares of the way from that fold towards the first found that it tries.
 constexpr double towardsTheFineMoved[] { 1.0 / 2, 1.0 / 4, 1.0 / 8, 1.0 / 16, 1.0 / 32 };
 
+// Where none of those does, the shares it tries again, down to this least one, each held to the fine structure of the
+// fold it starts from within a hair (movedByAHair()).
+constexpr double towardsTheFineByAHair[] {
+    1.0 / 2, 1.0 / 4, 1.0 / 8, 1.0 / 16, 1.0 / 32, 1.0 / 64, 1.0 / 128, 1.0 / 256
+};
+
+// The share of what no one hears (withinWhatNoOneHears()) by which a fold on the way may move the fine structure.
+constexpr double hairShare = 0.01;
+
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's, on
 // these bins, on the finer ones and as stored: under it by more than any other reading of that energy moves.
 constexpr double heldAboveShare = 0.995;
@@ -670,7 +679,11 @@ FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
     it nowhere, and of a long tilted cabinet from 27.5 kHz at 48 kHz it came 0.27 dB further off in a twenty-fourth of
     an octave. Where every fold it finds does, the first of a few folds on the way from the fold taken to the first of
     them that keeps every figure and the fine structure so is taken: long very dark cabinets that start with a zero
-    sample, from 30.6 kHz at 96 kHz and 38.5 kHz at 48 kHz, a quarter of the way there. */
+    sample, from 30.6 kHz at 96 kHz and 38.5 kHz at 48 kHz, a quarter of the way there. Where none of those does, the
+    first of them or of shorter ways, down to a 256th, that keeps every figure and moves the fine structure by no
+    more than a hair (movedByAHair()): long tilted cabinets from 27.5 and 24.57 kHz at 48 kHz kept the wide shape
+    8.5e-6 and 2.4e-5 dB worse than the fold before the top bands were corrected, every fold of a 32nd of the way or
+    more moving the fine structure 2e-3 dB or more. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
     const bool longerThanThese = judged != whole.length;
@@ -796,18 +809,50 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
     if (found || !movedTheFine)
         return found ? std::move (*found) : taken;
 
-    for (const double share : towardsTheFineMoved)
+    const auto towards = [&] (double share)
     {
         std::vector<double> y (taken.y.size());
 
         for (std::size_t i = 0; i < y.size(); ++i)
             y[i] = taken.y[i] + share * ((*movedTheFine)[i] - taken.y[i]);
 
+        return y;
+    };
+
+    for (const double share : towardsTheFineMoved)
+    {
+        auto y = towards (share);
+
         if (auto blend = judge (y, Bins (fft, y.data(), judged)); keeps (y, blend) && keepsTheFineOfTheFoldTaken (y))
             return blend;
     }
 
+    // A fold a little of the way there may keep the stored figures well better than the fold taken and move the fine
+    // structure by far less than anyone hears, where none keeps it strictly: long tilted cabinets from 27.5 and
+    // 24.57 kHz at 48 kHz, a 128th and a 256th of the way, keep the wide shape 2.2e-4 and 1.1e-4 dB better on the
+    // whole row and move the fine structure by 6e-4 and 8e-4 dB.
+    const auto& [fineOnThese, fineFiner] = *fineOfTaken;
+
+    for (const double share : towardsTheFineByAHair)
+    {
+        auto y = towards (share);
+
+        if (auto blend = judge (y, Bins (fft, y.data(), judged)); keeps (y, blend))
+            if (const auto [onThese, finer] = fineOf (y);
+                movedByAHair (onThese, fineOnThese) && movedByAHair (finer, fineFiner))
+                return blend;
+    }
+
     return taken;
+}
+
+/** Whether the fine structure `of` comes no further from the response than `from` by more than a hair: a hundredth of
+    what no one hears (hairShare), in each figure. */
+bool RowFold::movedByAHair (const FineStructure& of, const FineStructure& from)
+{
+    const auto noOneHears = withinWhatNoOneHears ({});
+    return of.magnitudeDb <= from.magnitudeDb + hairShare * noOneHears.magnitudeDb
+           && of.delay <= from.delay + hairShare * noOneHears.delay;
 }
 
 /** Whether the search with every figure held runs from the fold `taken` itself, within the margin, whose level or a
