@@ -3057,8 +3057,9 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFin
     // 34.3 kHz at 48 kHz, with its fine structure held there, the search over the head after it left it 0.25 dB
     // further off than it leaves the fold without the search. A long very dark one that starts with a zero sample,
     // from 34.27 kHz at 44.1 kHz, which the search ran for where the finer bins alone read its wide shape past the
-    // band fold's, came 0.69 dB further off, the fold's own fine readings holding it. Each is held to the fold
-    // without the search (worst band, worst delay) and what no one hears past it.
+    // band fold's, came 0.69 dB further off: the first run's fold so searched gained what the held run's fold, 0.69 dB
+    // nearer, then missed. Each is held to the fold without the search (worst band, worst delay) and what no one hears
+    // past it.
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
     const struct
     {
