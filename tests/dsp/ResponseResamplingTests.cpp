@@ -1997,6 +1997,27 @@ TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrected
     });
 }
 
+TEST (ResampleResponse, KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWithTheFineStructureHeldOnALongRow)
+{
+    // Long very dark cabinets that start with a zero sample, from 27.25 kHz at 48 kHz and 38.5 kHz at 44.1 kHz, longer
+    // than the fold's own bins: every fold the search on their stored figures found moved the fine structure 0.06-0.16
+    // dB further than the fold it started from, and none of the way there kept the figures, so the fold kept the wide
+    // shape 1.0e-4 dB and the shape to 8 kHz 2.0e-5 dB worse than the fold before the top bands were corrected. Each
+    // row holds that fold's level, shapes and delay, as these figures measure them, rounded up in their ninth figure.
+    expectHeldFigures ({
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 27250, 48000 },
+          0.000886228637,
+          0.00803555123,
+          0.0149505113,
+          0.00155024802 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38500, 44100 },
+          0.00125377500,
+          0.00564025003,
+          0.0169994384,
+          0.000663779495 },
+    });
+}
+
 namespace
 {
 // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from

@@ -83,6 +83,12 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
            && candidate.above <= aboveMost.value_or (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
 }
 
+/** The fine structure as far from the response as the further of `one` and `other`, in each figure. */
+FineStructure eitherOf (const FineStructure& one, const FineStructure& other)
+{
+    return { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
+}
+
 /** The largest magnitude of the row's own samples, those ahead of time zero too: what the response itself comes to at
     the new rate, with nothing folded. */
 double ownPeak (const Row& row)
@@ -289,9 +295,9 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= std::max (judgedAs.peak, storedPeakMost);
     };
 
-    // The fine structure of a start on these bins and the finer ones, and what the search with a penalty holds of it.
+    // The fine structure of a start on these bins and the finer ones, and what the search with a penalty holds of it
+    // (fineHeldInside()).
     auto& on = finerTransform();
-    const auto fine = fineBands (judge), fineFiner = fineBands (on.judge);
     const auto fineOf = [&] (const std::vector<double>& y)
     {
         return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)),
@@ -300,51 +306,8 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // Named members, not a structured binding: the lambdas below capture them, which clang 14 refuses of a binding.
     const auto ofTaken = fineOf (taken.y);
     const auto &takenFine = ofTaken.first, &takenFinerFine = ofTaken.second;
-    const auto eitherOf = [] (const FineStructure& one, const FineStructure& other) {
-        return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
-    };
     const auto heldInside = [&] (const std::vector<double>& y)
-    {
-        constexpr double free = std::numeric_limits<double>::infinity();
-        const Bins ofFold (fft, y.data(), judged), ofFiner (on.fft, y.data(), on.judge.judged);
-        const auto most = mostThatKeeps (eitherOf (fineStructure (judge, ofFold), takenFine)),
-                   mostFiner = mostThatKeeps (eitherOf (fineStructure (on.judge, ofFiner), takenFinerFine));
-        HeldInside inside;
-
-        if (fine.bands.empty())
-            return inside;
-
-        std::vector<HeardBins> heard;
-
-        for (const auto& band : fine.bands)
-            if (HeardBins b { band.hz, band.lo, band.hi - 1 }; b.in (judge.power) > 0)
-                heard.push_back (b);
-
-        inside.magnitudes = CountedBands { std::move (heard),
-                                           {},
-                                           { .levelDb = free,
-                                             .shapeDb = most.magnitudeDb,
-                                             .wideShapeDb = most.magnitudeDb,
-                                             .heardDb = most.magnitudeDb,
-                                             .delay = free,
-                                             .peak = free,
-                                             .beyond = free,
-                                             .eachBandAsTheStart = false } };
-
-        const auto times = static_cast<std::size_t> (finerTimes);
-
-        for (auto k = std::max<std::size_t> (1, fine.bands.front().lo); k < fine.bands.back().hi; ++k)
-        {
-            const double change = std::min (mostChangeAround (judge, ofFold, fine, most.delay, k, k + 1),
-                                            mostChangeAround (on.judge, ofFiner, fineFiner, mostFiner.delay,
-                                                              times * k - times / 2, times * k + times / 2 + 1));
-
-            if (std::isfinite (change))
-                inside.changes.push_back ({ k, changeShare * change });
-        }
-
-        return inside;
-    };
+    { return fineHeldInside (y, takenFine, takenFinerFine); };
 
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
     // folds where there is none. Its fold keeps the fine structure of `start`, or of the fold taken where that is
@@ -687,7 +650,8 @@ FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
     read the fold taken past the band fold by what a figure counts as kept to, where the stored bands read it past by
     less: a long tilted cabinet from 31 kHz at 48 kHz, and a long very dark one from 34.3 kHz at 44.1 kHz that starts
     with a zero sample, kept the wide shape 9.1e-6 and 9.6e-6 dB worse so stored and 1.03e-5 and 1.14e-5 dB on the
-    finer bins. */
+    finer bins. Where no fold on the way keeps every figure and the fine structure, the search runs once more with the
+    fine structure held, as the search with every figure held holds it. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
     const bool longerThanThese = judged != whole.length;
@@ -854,7 +818,32 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
                 return blend;
     }
 
-    return taken;
+    // Where no fold on the way does either, the search runs once more from the fold taken with its fine structure held
+    // as the search with every figure held holds it (fineHeldInside()), and takes its first fold that keeps every
+    // figure and the fine structure of the fold taken (keepsTheFineStructure()): long very dark cabinets that start
+    // with a zero sample, from 27.25 kHz at 48 kHz and 38.5 kHz at 44.1 kHz, whose every fold found so far moved the
+    // fine structure by 0.06-0.16 dB, kept the wide shape 1.0e-4 and the shape to 8 kHz 1.9e-5 dB worse than the band
+    // fold so stored; held, the search finds folds that keep both better than the band fold with the fine structure as
+    // near, or nearer.
+    penaltySearch (
+        judge, fft, taken.y, numCorrected, bounds,
+        [&] (const std::vector<double>& y)
+        {
+            auto candidate = judge (y, Bins (fft, y.data(), judged));
+
+            if (!keeps (y, candidate))
+                return found.has_value();
+
+            if (const auto [onThese, finer] = fineOf (y);
+                !keepsTheFineStructure (onThese, fineOnThese) || !keepsTheFineStructure (finer, fineFiner))
+                return found.has_value();
+
+            found = std::move (candidate);
+            return true;
+        },
+        fineHeldInside (taken.y, fineOnThese, fineFiner));
+
+    return found ? std::move (*found) : taken;
 }
 
 /** Whether the fine structure `of` comes no further from the response than `from` by more than a hair: a hundredth of
@@ -864,6 +853,57 @@ bool RowFold::movedByAHair (const FineStructure& of, const FineStructure& from)
     const auto noOneHears = withinWhatNoOneHears ({});
     return of.magnitudeDb <= from.magnitudeDb + hairShare * noOneHears.magnitudeDb
            && of.delay <= from.delay + hairShare * noOneHears.delay;
+}
+
+/** What the search with a penalty holds of the fine structure inside the heard bands of the fold `y`, or of a fold
+    whose fine structure is `atLeast` on these bins and `atLeastFiner` on the finer ones where that is worse
+    (mostThatKeeps()): the magnitude of each twenty-fourth-octave band, against the level of those under 8 kHz, as the
+    sixth-octave bands are held; and the change in each of these bins where it or a bin of the finer transform round it
+    has content, by changeShare of the most that turns no band's phase past the delay it may come to. */
+HeldInside RowFold::fineHeldInside (const std::vector<double>& y, const FineStructure& atLeast,
+                                    const FineStructure& atLeastFiner) const
+{
+    constexpr double free = std::numeric_limits<double>::infinity();
+    auto& on = finerTransform();
+    const auto fine = fineBands (judge), fineFiner = fineBands (on.judge);
+    const Bins ofFold (fft, y.data(), judged), ofFiner (on.fft, y.data(), on.judge.judged);
+    const auto most = mostThatKeeps (eitherOf (fineStructure (judge, ofFold), atLeast)),
+               mostFiner = mostThatKeeps (eitherOf (fineStructure (on.judge, ofFiner), atLeastFiner));
+    HeldInside inside;
+
+    if (fine.bands.empty())
+        return inside;
+
+    std::vector<HeardBins> heard;
+
+    for (const auto& band : fine.bands)
+        if (HeardBins b { band.hz, band.lo, band.hi - 1 }; b.in (judge.power) > 0)
+            heard.push_back (b);
+
+    inside.magnitudes = CountedBands { std::move (heard),
+                                       {},
+                                       { .levelDb = free,
+                                         .shapeDb = most.magnitudeDb,
+                                         .wideShapeDb = most.magnitudeDb,
+                                         .heardDb = most.magnitudeDb,
+                                         .delay = free,
+                                         .peak = free,
+                                         .beyond = free,
+                                         .eachBandAsTheStart = false } };
+
+    const auto times = static_cast<std::size_t> (finerTimes);
+
+    for (auto k = std::max<std::size_t> (1, fine.bands.front().lo); k < fine.bands.back().hi; ++k)
+    {
+        const double change = std::min (mostChangeAround (judge, ofFold, fine, most.delay, k, k + 1),
+                                        mostChangeAround (on.judge, ofFiner, fineFiner, mostFiner.delay,
+                                                          times * k - times / 2, times * k + times / 2 + 1));
+
+        if (std::isfinite (change))
+            inside.changes.push_back ({ k, changeShare * change });
+    }
+
+    return inside;
 }
 
 /** Whether the search with every figure held runs from the fold `taken` itself, within the margin, whose level or a
