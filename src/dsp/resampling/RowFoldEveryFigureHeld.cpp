@@ -820,11 +820,12 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 
     // Where no fold on the way does either, the search runs once more from the fold taken with its fine structure held
     // as the search with every figure held holds it (fineHeldInside()), and takes its first fold that keeps every
-    // figure and the fine structure of the fold taken (keepsTheFineStructure()): long very dark cabinets that start
-    // with a zero sample, from 27.25 kHz at 48 kHz and 38.5 kHz at 44.1 kHz, whose every fold found so far moved the
-    // fine structure by 0.06-0.16 dB, kept the wide shape 1.0e-4 and the shape to 8 kHz 1.9e-5 dB worse than the band
-    // fold so stored; held, the search finds folds that keep both better than the band fold with the fine structure as
-    // near, or nearer.
+    // figure and the fine structure of the fold taken (keepsTheFineStructure()), its phase no further off at all
+    // (keepsThePhase()): a long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, whose every
+    // fold found so far moved the fine structure by 0.06-0.16 dB, kept the wide shape 1.0e-4 dB worse than the band
+    // fold so stored; held, the search finds a fold that keeps it better than the band fold with the fine structure
+    // nearer. Within what no one hears of the phase alone, it took folds for cabinets from 31.08 kHz at 96 kHz and 34.3
+    // kHz at 88.2 kHz that turned it 0.003 and 0.024 samples past the fold taken.
     penaltySearch (
         judge, fft, taken.y, numCorrected, bounds,
         [&] (const std::vector<double>& y)
@@ -835,7 +836,8 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
                 return found.has_value();
 
             if (const auto [onThese, finer] = fineOf (y);
-                !keepsTheFineStructure (onThese, fineOnThese) || !keepsTheFineStructure (finer, fineFiner))
+                !keepsTheFineStructure (onThese, fineOnThese) || !keepsTheFineStructure (finer, fineFiner)
+                || !keepsThePhase (onThese, fineOnThese) || !keepsThePhase (finer, fineFiner))
                 return found.has_value();
 
             found = std::move (candidate);
