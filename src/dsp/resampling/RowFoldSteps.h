@@ -218,6 +218,10 @@ public:
                          HeadRun* came = nullptr);
     std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found);
 
+    // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
+    // head is taken on (RowFoldHeadSearch.cpp).
+    class HeadSearchRun;
+
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
     std::optional<std::vector<double>> shortTimed (const Judged& taken);
