@@ -332,16 +332,16 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
     auto& on = finerTransform();
     const auto heardDelay = [&] (const Judged& of)
     { return fineStructure (on.judge, Bins (on.fft, of.y.data(), on.judge.judged), bands.heardTop).delay; };
-    std::optional<double> foundHeardDelay;
+    std::optional<bool> takenPastFound; // read once, for both runs from the fold taken
     const auto pastFound = [&] (const Judged& from)
     {
         if (&from == &found)
             return false;
 
-        if (!foundHeardDelay)
-            foundHeardDelay = heardDelay (found);
+        if (!takenPastFound)
+            takenPastFound = heardDelay (taken) > heardDelay (found);
 
-        return heardDelay (from) > *foundHeardDelay;
+        return *takenPastFound;
     };
 
     for (const auto& run : runs)
