@@ -128,6 +128,8 @@ public:
     Judged ladderFold (const Judged* untimed, double timingSlack,
                        const std::vector<std::pair<int, double>>& heldSamples = {});
     std::optional<Judged> ladderHeldByShare (const Judged& taken);
+    std::optional<Judged> leastOnTheWayHeldByShare (const Judged& taken, const Judged& byShare,
+                                                    const std::function<bool (const Judged&)>& keeps);
     Judged timingSearch (Judged taken);
     std::optional<Judged> turnedBackAsStored (const Judged& fold) const;
     std::optional<Judged> timedByAHair (const Judged& taken);
