@@ -69,9 +69,12 @@
 //    the search on the exact forms finds from it with the level, the shapes and the delay held no worse than the first
 //    run's, or where it finds none so, than the first run's or the band fold's, aimed inside by more than storing the
 //    samples moves them, and its fine structure held near its own (searchedInsideTheFirstRun()), taken on the same
-//    terms; else the first run's. Where the first run ends on a head held on either side and none is taken against
-//    it, the same is judged against the fold that head replaced, taken where it keeps the fine structure within what
-//    no one hears of the band fold's.
+//    terms; else the first run's. Where the first run of a long row ends on the fold the search on its stored figures
+//    brought it to and none is taken against it, the same is judged against the fold it came to without that search,
+//    taken where it keeps the fine structure nearer the response than the first run's by more than what no one hears,
+//    on these bins and on the finer ones. Where the first run ends on a head held on either side and none is taken
+//    against it, the same is judged against the fold that head replaced, taken where it keeps the fine structure
+//    within what no one hears of the band fold's.
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
 //    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
