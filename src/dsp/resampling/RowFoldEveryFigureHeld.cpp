@@ -818,34 +818,48 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
                 return blend;
     }
 
-    // Where no fold on the way does either, the search runs once more from the fold taken with its fine structure held
-    // as the search with every figure held holds it (fineHeldInside()), and takes its first fold that keeps every
-    // figure and the fine structure of the fold taken (keepsTheFineStructure()), its phase no further off at all
-    // (keepsThePhase()): a long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, whose every
-    // fold found so far moved the fine structure by 0.06-0.16 dB, kept the wide shape 1.0e-4 dB worse than the band
-    // fold so stored; held, the search finds a fold that keeps it better than the band fold with the fine structure
-    // nearer. Within what no one hears of the phase alone, it took folds for cabinets from 31.08 kHz at 96 kHz and 34.3
-    // kHz at 88.2 kHz that turned it 0.003 and 0.024 samples past the fold taken.
+    // Where no fold on the way does either, the search runs once more with the fine structure held.
+    return searchedOnceMoreWithTheFineHeld (taken.y, bounds, keeps, fineOnThese, fineFiner)
+        .value_or (std::move (taken));
+}
+
+/** The search on a long row's stored figures run once more from the fold `from`, its fine structure held as the search
+    with every figure held holds it (fineHeldInside()): of the first round that finds one, the fold lightest above the
+    Nyquist that `keeps` every figure and the fine structure `from` has, `fineOnThese` on these bins and `fineFiner` on
+    the finer ones (keepsTheFineStructure()), its phase no further off at all on either (keepsThePhase()); or none. A
+    long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, whose every fold found before
+    moved the fine structure by 0.06-0.16 dB, kept the wide shape 1.0e-4 dB worse than the band fold so stored; held,
+    the search finds a fold that keeps it better than the band fold with the fine structure nearer. Within what no one
+    hears of the phase alone, it took folds for cabinets from 31.08 kHz at 96 kHz and 34.3 kHz at 88.2 kHz that turned
+    it 0.003 and 0.024 samples past the fold it searched from. */
+std::optional<Judged>
+RowFold::searchedOnceMoreWithTheFineHeld (const std::vector<double>& from, const SearchBounds& bounds,
+                                          const std::function<bool (const std::vector<double>&, const Judged&)>& keeps,
+                                          const FineStructure& fineOnThese, const FineStructure& fineFiner)
+{
+    const auto keepsTheFine = [&] (const std::vector<double>& y)
+    {
+        const auto onThese = fineStructure (judge, Bins (fft, y.data(), judged)), finer = fineOnFiner (y);
+        return keepsTheFineStructure (onThese, fineOnThese) && keepsTheFineStructure (finer, fineFiner)
+               && keepsThePhase (onThese, fineOnThese) && keepsThePhase (finer, fineFiner);
+    };
+    std::optional<Judged> found;
+
     penaltySearch (
-        judge, fft, taken.y, numCorrected, bounds,
+        judge, fft, from, numCorrected, bounds,
         [&] (const std::vector<double>& y)
         {
             auto candidate = judge (y, Bins (fft, y.data(), judged));
 
-            if (!keeps (y, candidate))
-                return found.has_value();
-
-            if (const auto [onThese, finer] = fineOf (y);
-                !keepsTheFineStructure (onThese, fineOnThese) || !keepsTheFineStructure (finer, fineFiner)
-                || !keepsThePhase (onThese, fineOnThese) || !keepsThePhase (finer, fineFiner))
+            if ((found && !(candidate.above < found->above)) || !keeps (y, candidate) || !keepsTheFine (y))
                 return found.has_value();
 
             found = std::move (candidate);
             return true;
         },
-        fineHeldInside (taken.y, fineOnThese, fineFiner));
+        fineHeldInside (from, fineOnThese, fineFiner));
 
-    return found ? std::move (*found) : taken;
+    return found;
 }
 
 /** Whether the fine structure `of` comes no further from the response than `from` by more than a hair: a hundredth of
