@@ -1603,6 +1603,14 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInI
         expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsFoldReadsTheTopBandPastTheAim)
+{
+    // A bare impulse from 39 kHz at 48 kHz was folded 0.989 dB out at the top of what is heard, past where the
+    // searches aim, and was not searched over its head: it put 10412.9 above the file's Nyquist against the earlier
+    // fold's 10315.85. Searched with that band held no further out, it comes to 9901.5.
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan ({ "an impulse", anImpulse, 0, 39000, 48000 }, 10315.85);
+}
+
 namespace
 {
 // A bare impulse from 38.6 kHz at 44.1 kHz and a steep cabinet from 38.8 kHz at 48 kHz were folded within the

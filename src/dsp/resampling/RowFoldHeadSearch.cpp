@@ -225,6 +225,22 @@ std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int
     the band fold's, or than the first head's where that is more. */
 Judged RowFold::headSearched (Judged taken)
 {
+    // A fold whose heard band lies past the searches' aim, yet within the margin, as a fold near the line has it, is
+    // searched too, holding that band no further out than it is, and the head it comes to is taken where it keeps the
+    // fine structure within what no one hears of that fold's: a bare impulse from 39 kHz at 48 kHz, 0.989 dB out at the
+    // top of what is heard, comes from 1.010 to 0.96 of the band fold's energy above the Nyquist, 0.04 dB and 0.03
+    // samples further out in a twenty-fourth of an octave; one from 38.7 kHz at 44.1 kHz would come to a fold no
+    // lighter, 0.5 dB out there.
+    if (taken.miss.heardDb > heardBoundDb && !searchingPastTheAim)
+    {
+        searchingPastTheAim = true;
+        auto found = headSearched (Judged (taken));
+        searchingPastTheAim = false;
+        const auto most = withinWhatNoOneHears (fineStructureOf (taken.y));
+        const auto of = fineStructureOf (found.y);
+        return of.magnitudeDb <= most.magnitudeDb && of.delay <= most.delay ? found : taken;
+    }
+
     auto found = headSearched (Judged (taken), Head::afterTheFirst);
 
     // Where the head after the first sample cannot bring the fold down to the band fold's energy above the Nyquist,
@@ -384,7 +400,7 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
     const int headLength = firstToo ? M + 1 : M;
 
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
-        || !(byBand.above > 0) || taken.miss.heardDb > heardBoundDb
+        || !(byBand.above > 0) || (taken.miss.heardDb > heardBoundDb && !searchingPastTheAim)
         || !(taken.above > byBand.above * (1 + heldToleranceShare))
         || taken.above > byBand.above * farthestOverOnTheLongerHead)
         return taken;

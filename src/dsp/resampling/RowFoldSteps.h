@@ -223,6 +223,9 @@ public:
     std::optional<std::vector<double>> shortTimed (const Judged& taken);
 
 private:
+    // Whether the head search runs from a fold whose heard band lies past the searches' aim (headSearched()).
+    bool searchingPastTheAim = false;
+
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
 
