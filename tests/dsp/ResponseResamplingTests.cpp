@@ -1603,6 +1603,38 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInI
         expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsFoldReadsTheTopBandPastTheAim)
+{
+    // A bare impulse from 39 kHz at 48 kHz was folded 0.989 dB out at the top of what is heard, past where the
+    // searches aim, and was not searched over its head: it put 10412.9 above the file's Nyquist against the earlier
+    // fold's 10315.85. Searched with that band held no further out, it comes to 9901.5.
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan ({ "an impulse", anImpulse, 0, 39000, 48000 }, 10315.85);
+}
+
+TEST (ResampleResponse, KeepsTheFineStructureWithinWhatNoOneHearsWhereItsFoldReadsTheTopBandPastTheAim)
+{
+    // Searched over its head from the fold 0.989 dB out at the top of what is heard, a bare impulse from 38.7 kHz at
+    // 44.1 kHz came to a fold 0.52 dB off in a twenty-fourth of an octave, where the fold searched from read 0.035 dB,
+    // and no lighter above the file's Nyquist; one from 39 kHz at 48 kHz, 0.04 dB and 0.03 samples further off than
+    // the fold it was searched from. Each is held to that fold (worst band, worst delay) and what no one hears past it.
+    constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
+    const struct
+    {
+        ResponseCase response;
+        FineFigures searchedFrom;
+    } rows[] { { { "an impulse", anImpulse, 0, 38700, 44100 }, { 0.03538, 0.03417 } },
+               { { "an impulse", anImpulse, 0, 39000, 48000 }, { 0.12852, 0.09309 } } };
+
+    for (const auto& [response, searchedFrom] : rows)
+    {
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, searchedFrom.magnitudeDb + inaudibleDb) << where;
+        EXPECT_LE (fine.delay, searchedFrom.delay + inaudibleDelay) << where;
+    }
+}
+
 namespace
 {
 // A bare impulse from 38.6 kHz at 44.1 kHz and a steep cabinet from 38.8 kHz at 48 kHz were folded within the

@@ -223,6 +223,9 @@ public:
                          HeadRun* came = nullptr);
     std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found);
 
+    // The head search from a fold whose heard band lies past the searches' aim (RowFoldHeadSearch.cpp).
+    Judged headSearchedPastTheAim (Judged taken);
+
     // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
     // head is taken on (RowFoldHeadSearch.cpp).
     class HeadSearchRun;
@@ -232,6 +235,9 @@ public:
     std::optional<std::vector<double>> shortTimed (const Judged& taken);
 
 private:
+    // Whether the head search runs from a fold whose heard band lies past the searches' aim (headSearched()).
+    bool searchingPastTheAim = false;
+
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
 
