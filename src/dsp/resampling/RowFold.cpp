@@ -422,6 +422,16 @@ Judged RowFold::taken()
     return heldAgainstTheReplaced (asBefore, held, std::move (taken));
 }
 
+std::vector<double> partWay (const std::vector<double>& from, const std::vector<double>& to, double share)
+{
+    std::vector<double> y (from.size());
+
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] = from[i] + share * (to[i] - from[i]);
+
+    return y;
+}
+
 /** The fine structure of the fold `y` on the judge's bins. */
 FineStructure RowFold::fineStructureOf (const std::vector<double>& y) const
 {
@@ -586,11 +596,7 @@ Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
 
     for (const double share : towardsTheUnheld)
     {
-        std::vector<double> y (held.y.size());
-
-        for (std::size_t i = 0; i < y.size(); ++i)
-            y[i] = held.y[i] + share * (asBefore.y[i] - held.y[i]);
-
+        auto y = partWay (held.y, asBefore.y, share);
         const Bins ofBlend (fft, y.data(), judged);
         auto blend = judge (std::move (y), ofBlend);
 
