@@ -120,6 +120,10 @@ public:
     // The row's setup, the order of the steps and the last of them (RowFold.cpp).
     Judged taken();
     Judged heldOrFirst (const Judged& asBefore, const Judged& held);
+
+    // The rule heldOrFirst() takes a fold on, its folds on the way to the first run's and its search (RowFold.cpp).
+    class HeldOrFirst;
+
     Judged heldAgainstTheReplaced (const Judged& asBefore, const Judged& held, Judged taken);
     FineStructure fineStructureOf (const std::vector<double>& y) const;
     Judged stepped();
