@@ -301,6 +301,16 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
     return std::nullopt;
 }
 
+std::vector<double> partWay (const std::vector<double>& from, const std::vector<double>& to, double share)
+{
+    std::vector<double> y (from.size());
+
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] = from[i] + share * (to[i] - from[i]);
+
+    return y;
+}
+
 /** Whether a transform finerTimes finer than these bins finds every heard band of the fold `y` within finerLineDb. */
 bool RowFold::heardFinerWithinTheLine (const std::vector<double>& y) const
 {
@@ -420,16 +430,6 @@ Judged RowFold::taken()
         return taken;
 
     return heldAgainstTheReplaced (asBefore, held, std::move (taken));
-}
-
-std::vector<double> partWay (const std::vector<double>& from, const std::vector<double>& to, double share)
-{
-    std::vector<double> y (from.size());
-
-    for (std::size_t i = 0; i < y.size(); ++i)
-        y[i] = from[i] + share * (to[i] - from[i]);
-
-    return y;
 }
 
 /** The fine structure of the fold `y` on the judge's bins. */
