@@ -481,16 +481,16 @@ public:
                           fold.edgesAsStored (fold.unheldPassesFrom->y, EdgeBins::byShare)) }
     {}
 
-    // Where a step took a fold that holds them, that fold is taken where it keeps the fine structure no worse than
-    // theirs, every heard band within the margin, no more above the Nyquist than theirs or, to within a millionth, the
-    // band fold, no more above the highest heard band than theirs or twice the band fold's, as the pressed passes
-    // allow, no higher a peak or first sample than either; its level, its shapes and its timing no worse than theirs or
-    // the worse of the band fold and the fold the pressed passes start from, on these bins to within what a figure
-    // counts as kept to, and as stored no worse at all. What it gives up is only what the steps gained past both. Where
-    // it keeps one of those a little worse, the first of a few folds on the way from it to theirs that keeps them all,
-    // and the fine structure within what no one hears past the band fold, or as the held fold does, is taken in its
-    // place; where none does, the held fold searched inside every one of those bounds, taken on the same terms; else
-    // theirs.
+    // Where a step took a fold that holds the bins the band fold fits, that fold is taken where it keeps the fine
+    // structure no worse than the first run's, every heard band within the margin, no more above the Nyquist than the
+    // first run's or, to within a millionth, the band fold, no more above the highest heard band than the first run's
+    // or twice the band fold's, as the pressed passes allow, no higher a peak or first sample than either; its level,
+    // its shapes and its timing no worse than the first run's or the worse of the band fold and the fold the pressed
+    // passes start from, on these bins to within what a figure counts as kept to, and as stored no worse at all. What
+    // it gives up is only what the steps gained past both. Where it keeps one of those a little worse, the first of a
+    // few folds on the way from it to the first run's that keeps them all, and the fine structure within what no one
+    // hears past the band fold, or as the held fold does, is taken in its place; where none does, the held fold
+    // searched inside every one of those bounds, taken on the same terms; else the first run's.
     Judged taken() const
     {
         if (keeps (held))
@@ -511,7 +511,8 @@ public:
 private:
     using AsStored = std::array<EdgeFigures, 2>; // on bands that count their edges' bins whole, then by share
 
-    static EdgeFigures asStoredOn (const RowFold& fold, const std::vector<double>& y, int e)
+    // The figures of the fold `y` as stored on bands that count their edges' bins whole (`e` 0) or by share (1).
+    EdgeFigures storedOn (const std::vector<double>& y, int e) const
     {
         return fold.edgesAsStored (y, e == 0 ? EdgeBins::whole : EdgeBins::byShare);
     }
@@ -563,7 +564,7 @@ private:
 
         for (const int e : { 0, 1 })
         {
-            const auto of = asStoredOn (fold, y, e);
+            const auto of = storedOn (y, e);
             const auto &a = unheld[e].miss, &b = banded[e].miss;
 
             if (!(within (std::abs (of.miss.levelDb), std::abs (a.levelDb), std::abs (b.levelDb))
@@ -621,7 +622,7 @@ private:
 
         for (const int e : { 0, 1 })
         {
-            const auto of = asStoredOn (fold, candidate.y, e);
+            const auto of = storedOn (candidate.y, e);
             const auto& a = unheld[e];
 
             if (!(std::abs (of.miss.levelDb) <= std::abs (a.miss.levelDb) && of.miss.shapeDb <= a.miss.shapeDb
@@ -719,7 +720,7 @@ private:
     {
         for (const int e : { 0, 1 })
         {
-            const auto of = asStoredOn (fold, y, e);
+            const auto of = storedOn (y, e);
 
             if (!keepsEachBandsTime (of, unheld[e]) && !(orTheBandFold && keepsEachBandsTime (of, bandAsStored[e])))
                 return false;
