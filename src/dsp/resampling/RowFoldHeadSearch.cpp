@@ -496,6 +496,13 @@ private:
         return eitherSide ? keptAsStrictly (candidate, of) : keepsTheFineStructure (candidate, of);
     }
 
+    /** Where the finer bins' reading lies among the programme's: the one whose energy above the Nyquist the search
+        lightens, and whose bins hold the phase where the fine structure is held. */
+    static constexpr std::size_t onTheFinerBinsAt = 1;
+
+    /** The bins whose phase the programme holds, on the finer bins. */
+    std::vector<HeldBin>& heldOnTheFinerBins() { return readings[onTheFinerBinsAt].held; }
+
     /** The four readings the search holds every figure on: these bins, the finer ones (and as stored), and as stored
         on bands that count their edges' bins whole and by share. */
     std::vector<HeadReading> figureReadings() const
@@ -666,9 +673,8 @@ private:
     // a figure to its bound, and the stored samples of the last may read past one where those of an earlier do not.
     std::optional<Judged> lightestTaken (bool fineHeld)
     {
-        constexpr std::size_t lightened = 1; // the finer bins
         const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
-                                       std::min (taken.peak, fold.byBand.peak), readings, lightened, firstToo);
+                                       std::min (taken.peak, fold.byBand.peak), readings, onTheFinerBinsAt, firstToo);
 
         if (came && !heads.empty())
             came->lightestAbove = std::min (came->lightestAbove, fold.onFiner (withHead (heads.back())).above);
@@ -693,8 +699,8 @@ private:
     // bins and the finer ones, each band also around its own where `aroundItsOwnDb` is not negative.
     void holdTheFineStructure (double aroundItsOwnDb, double aroundItsOwnDelay)
     {
-        readings[1].held = finePhases (on.judge, ofTakenFiner, headLength, fineFiner, heldFine (takenFineFiner).delay,
-                                       aroundItsOwnDelay);
+        heldOnTheFinerBins() = finePhases (on.judge, ofTakenFiner, headLength, fineFiner,
+                                           heldFine (takenFineFiner).delay, aroundItsOwnDelay);
         readings.push_back (fineMagnitudes (fold.judge, fold.fft, fine, heldFine (takenFine).magnitudeDb));
         readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, heldFine (takenFineFiner).magnitudeDb));
         readings[readings.size() - 2].aroundItsOwnDb = readings.back().aroundItsOwnDb = aroundItsOwnDb;
@@ -725,7 +731,7 @@ private:
                 const auto aboveTheFit =
                     finePhases (on.judge, ofTakenFiner, headLength, bandsPast (upToTheTop, fineFiner.bands.size()),
                                 heldToHeardFine().delay);
-                readings[1].held.insert (readings[1].held.end(), aboveTheFit.begin(), aboveTheFit.end());
+                heldOnTheFinerBins().insert (heldOnTheFinerBins().end(), aboveTheFit.begin(), aboveTheFit.end());
             }
         }
 
@@ -735,7 +741,7 @@ private:
         // step is taken. An impulse from 38.45 kHz at 44.1 kHz, whose heads turned such a bin at 13.66 kHz 0.003
         // samples past its bound and were refused, comes to 0.93 of the band fold's energy above the Nyquist.
         if (closer)
-            for (auto& bin : readings[1].held)
+            for (auto& bin : heldOnTheFinerBins())
                 if (!(bin.most > 0))
                     bin.most = noRoomShare * std::hypot (ofTakenFiner.re[bin.k], ofTakenFiner.im[bin.k]);
 

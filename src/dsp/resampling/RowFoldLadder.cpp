@@ -497,8 +497,8 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
 }
 
 /** The fold at the least share of the way from `taken` through `byShare`, the ladder's fold held by the share of the
-   bin across the Nyquist, short of it or past it, at which both these bins counting that bin by its share and the finer
-    transform read it as far inside the band fold as they read `taken` past it, where `keeps` takes it. */
+    bin across the Nyquist, short of it or past it, at which both these bins counting that bin by its share and the
+    finer transform read it as far inside the band fold as they read `taken` past it, where `keeps` takes it. */
 std::optional<Judged> RowFold::leastOnTheWayHeldByShare (const Judged& taken, const Judged& byShare,
                                                          const std::function<bool (const Judged&)>& keeps)
 {
