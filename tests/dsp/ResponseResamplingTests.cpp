@@ -1968,8 +1968,11 @@ TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrected
     // Long tilted cabinets from 27.5 and 24.57 kHz at 48 kHz, longer than the fold's own bins: every fold the search on
     // their stored figures found, and every fold a few steps of the way to it, moved the fine structure a little
     // further than the fold it started from, so the fold kept the wide shape 8.5e-6 and 2.4e-5 dB worse than the fold
-    // before the top bands were corrected. Each row holds that fold's level, shapes and delay, as these figures
-    // measure them, rounded up in their ninth figure.
+    // before the top bands were corrected. One from 31 kHz, and a long very dark one from 34.3 kHz at 44.1 kHz that
+    // starts with a zero sample, the search did not run for: their stored bands read the wide shape 9.1e-6 and
+    // 9.6e-6 dB past the band fold's, under what a figure counts as kept to, where the finer bins read it past by
+    // more. Each row holds the fold before the top bands were corrected to its level, shapes and delay, as these
+    // figures measure them, rounded up in their ninth figure.
     expectHeldFigures ({
         { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 },
           0.000591478584,
@@ -1981,6 +1984,16 @@ TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrected
           0.00830854281,
           0.0145399586,
           0.00475669844 },
+        { { "a long tilted cabinet", longTiltedCabinet, 0, 31000, 48000 },
+          0.000601977643,
+          0.0112510438,
+          0.0167050053,
+          0.00422519307 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 34300, 44100 },
+          0.00143676027,
+          0.00644018597,
+          0.0181010087,
+          0.00112843794 },
     });
 }
 
@@ -3044,8 +3057,9 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFin
     // 34.3 kHz at 48 kHz, with its fine structure held there, the search over the head after it left it 0.25 dB
     // further off than it leaves the fold without the search. A long very dark one that starts with a zero sample,
     // from 34.27 kHz at 44.1 kHz, which the search ran for where the finer bins alone read its wide shape past the
-    // band fold's, came 0.69 dB further off, the fold's own fine readings holding it. Each is held to the fold
-    // without the search (worst band, worst delay) and what no one hears past it.
+    // band fold's, came 0.69 dB further off: the first run's fold so searched gained what the held run's fold, 0.69 dB
+    // nearer, then missed. Each is held to the fold without the search (worst band, worst delay) and what no one hears
+    // past it.
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
     const struct
     {

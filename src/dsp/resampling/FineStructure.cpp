@@ -116,6 +116,11 @@ bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure&
            && candidate.delay <= std::max (start.delay, inaudibleDelay);
 }
 
+bool nearerByWhatOneHears (const FineStructure& candidate, const FineStructure& than)
+{
+    return keepsTheFineStructure (candidate, than) && candidate.magnitudeDb + inaudibleDb < than.magnitudeDb;
+}
+
 FineStructure withinWhatNoOneHears (const FineStructure& start)
 {
     return { start.magnitudeDb + inaudibleDb, start.delay + inaudibleDelay };

@@ -29,6 +29,10 @@ FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold, double 
     more. */
 bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure& start);
 
+/** Whether `candidate` keeps the fine structure of `than` (keepsTheFineStructure()) and comes nearer the response in
+    its bands by more than what no one hears. */
+bool nearerByWhatOneHears (const FineStructure& candidate, const FineStructure& than);
+
 /** The fine structure that a fold searched from `start` may come to: no further from the reference than `start`, by
     no more than what no one hears, in each figure. */
 FineStructure withinWhatNoOneHears (const FineStructure& start);

@@ -69,9 +69,12 @@
 //    the search on the exact forms finds from it with the level, the shapes and the delay held no worse than the first
 //    run's, or where it finds none so, than the first run's or the band fold's, aimed inside by more than storing the
 //    samples moves them, and its fine structure held near its own (searchedInsideTheFirstRun()), taken on the same
-//    terms; else the first run's. Where the first run ends on a head held on either side and none is taken against
-//    it, the same is judged against the fold that head replaced, taken where it keeps the fine structure within what
-//    no one hears of the band fold's.
+//    terms; else the first run's. Where the first run of a long row ends on the fold the search on its stored figures
+//    brought it to and none is taken against it, the same is judged against the fold it came to without that search,
+//    taken where it keeps the fine structure nearer the response than the first run's by more than what no one hears,
+//    on these bins and on the finer ones. Where the first run ends on a head held on either side and none is taken
+//    against it, the same is judged against the fold that head replaced, taken where it keeps the fine structure
+//    within what no one hears of the band fold's.
 //    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
 //    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
 //    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
@@ -429,7 +432,39 @@ Judged RowFold::taken()
     if (taken.y != asBefore.y)
         return taken;
 
+    taken = heldAgainstTheUnsearched (asBefore, held, std::move (taken));
+
+    if (taken.y != asBefore.y)
+        return taken;
+
     return heldAgainstTheReplaced (asBefore, held, std::move (taken));
+}
+
+/** Where the first run of a long row ends on a fold that the search on its stored figures brought it to (`asBefore`)
+    and no held fold is taken against it (`taken`): what heldOrFirst() takes of the held run's fold `held` judged
+    against the fold that run came to without that search, where it keeps the fine structure nearer the response than
+    `asBefore` by more than what no one hears, on these bins and on the finer ones; else `taken`. That search gains the
+    first run's fold what a figure counts as kept to, and moves the fine structure it starts from by a hair, from a
+    fold that moves it past the band fold's: the held run's fold no longer kept those gains, and a long very dark
+    cabinet from 34.27 kHz at 44.1 kHz that starts with a zero sample came 1.58 dB off in a twenty-fourth of an octave
+    at 13.3 kHz, where the held run's fold, taken without that search, came 0.89 dB off. */
+Judged RowFold::heldAgainstTheUnsearched (const Judged& asBefore, const Judged& held, Judged taken)
+{
+    const auto searched = std::ranges::find (storedSearchReplaced, asBefore.y, &StoredSearched::found);
+
+    if (searched == storedSearchReplaced.end())
+        return taken;
+
+    auto against = heldOrFirst (searched->without, held);
+
+    if (against.y == searched->without.y)
+        return taken;
+
+    if (nearerByWhatOneHears (fineStructureOf (against.y), fineStructureOf (asBefore.y))
+        && nearerByWhatOneHears (fineOnFiner (against.y), fineOnFiner (asBefore.y)))
+        return against;
+
+    return taken;
 }
 
 /** The fine structure of the fold `y` on the judge's bins. */
@@ -819,7 +854,14 @@ Judged RowFold::afterTheTiming (const Judged& timed)
         auto found = headFolds (std::move (searched), head);
         auto without = headFolds (std::move (fold), head);
         const auto ofFound = fineOnFiner (found.y), ofWithout = fineOnFiner (without.y);
-        return keepsTheFineStructure (ofFound, ofWithout) || movedByAHair (ofFound, ofWithout) ? found : without;
+
+        if (!keepsTheFineStructure (ofFound, ofWithout) && !movedByAHair (ofFound, ofWithout))
+            return without;
+
+        if (!holdingTheFitted)
+            storedSearchReplaced.push_back ({ found.y, std::move (without) });
+
+        return found;
     };
     const auto after = [this, &rest] (Judged pressed)
     {

@@ -683,7 +683,11 @@ FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
     first of them or of shorter ways, down to a 256th, that keeps every figure and moves the fine structure by no
     more than a hair (movedByAHair()): long tilted cabinets from 27.5 and 24.57 kHz at 48 kHz kept the wide shape
     8.5e-6 and 2.4e-5 dB worse than the fold before the top bands were corrected, every fold of a 32nd of the way or
-    more moving the fine structure 2e-3 dB or more. */
+    more moving the fine structure 2e-3 dB or more. Of such a row it runs too where the finer transform's own bins
+    read the fold taken past the band fold by what a figure counts as kept to, where the stored bands read it past by
+    less: a long tilted cabinet from 31 kHz at 48 kHz, and a long very dark one from 34.3 kHz at 44.1 kHz that starts
+    with a zero sample, kept the wide shape 9.1e-6 and 9.6e-6 dB worse so stored and 1.03e-5 and 1.14e-5 dB on the
+    finer bins. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
     const bool longerThanThese = judged != whole.length;
@@ -708,7 +712,14 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
     const auto pastBy = [&] (double times)
     { return std::ranges::any_of (wholeBy, [times] (double past) { return past >= times * keptTolerance; }); };
 
-    if (!pastBy (1))
+    // Of a row longer than these bins, the finer transform reads the whole row on its own bins as well.
+    const auto pastOnTheFiner = [&]
+    {
+        const auto finerBy = pastTheBandFoldBy (onFiner (taken.y).miss, bandOnFiner().miss);
+        return std::ranges::any_of (finerBy, [] (double past) { return past >= keptTolerance; });
+    };
+
+    if (!pastBy (1) && !(longerThanThese && pastOnTheFiner()))
         return taken;
 
     const bool farPast = pastBy (2);

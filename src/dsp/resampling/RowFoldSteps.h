@@ -125,6 +125,9 @@ public:
     class HeldOrFirst;
 
     Judged heldAgainstTheReplaced (const Judged& asBefore, const Judged& held, Judged taken);
+
+    // The held run's fold judged against the first run's as it came without the search on its stored figures.
+    Judged heldAgainstTheUnsearched (const Judged& asBefore, const Judged& held, Judged taken);
     FineStructure fineStructureOf (const std::vector<double>& y) const;
     Judged stepped();
     Judged afterTheTiming (const Judged& timed);
@@ -426,6 +429,14 @@ private:
         Judged replaced;
     };
     std::vector<EitherSideHead> eitherSideReplaced;
+    // The folds of a long row that the first run came to through the search on its stored figures, each with the fold
+    // it came to without that search (afterTheTiming(), taken()).
+    struct StoredSearched
+    {
+        std::vector<double> found;
+        Judged without;
+    };
+    std::vector<StoredSearched> storedSearchReplaced;
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
