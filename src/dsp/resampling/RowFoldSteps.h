@@ -64,6 +64,10 @@ HeadReading fineMagnitudes (const FoldJudge& judge, FFTKernel<double>& fft, cons
 std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int M, const FineBands& fine, double most,
                                  double aroundItsOwn = -1);
 
+/** The fold `share` of the way from `from` to `to`, sample by sample: short of it under 1, past it over (RowFold.cpp).
+    The steps that try folds on the way from one fold to another blend them so. */
+std::vector<double> partWay (const std::vector<double>& from, const std::vector<double>& to, double share);
+
 /** The folds that one step, whose fold depends on nothing but the fold it is handed, came to, each with the fold it
     was handed. The run of the steps that holds the bins the band fold fits most often hands the searches after the
     passes the very fold that the first run handed them, and each of those searches may take seconds. A fold handed
@@ -116,6 +120,10 @@ public:
     // The row's setup, the order of the steps and the last of them (RowFold.cpp).
     Judged taken();
     Judged heldOrFirst (const Judged& asBefore, const Judged& held);
+
+    // The rule heldOrFirst() takes a fold on, its folds on the way to the first run's and its search (RowFold.cpp).
+    class HeldOrFirst;
+
     Judged heldAgainstTheReplaced (const Judged& asBefore, const Judged& held, Judged taken);
 
     // The held run's fold judged against the first run's as it came without the search on its stored figures.
