@@ -52,7 +52,17 @@ Judged RowFold::timingSearch (Judged taken)
     std::vector<std::pair<double, Judged>> refused;
 
     RefusedAsStored worseAsStored;
-    const auto takes = [&] (const Judged& timed) { return takenAsStored (timed, taken, worseAsStored); };
+    std::optional<Judged> keptOnlyFurther; // the fold that first kept the stored figures only so
+    const auto takes = [&] (const Judged& timed)
+    {
+        const bool before = worseAsStored.laterMovedTheFineFurther;
+        const bool took = takenAsStored (timed, taken, worseAsStored);
+
+        if (!before && worseAsStored.laterMovedTheFineFurther)
+            keptOnlyFurther = timed;
+
+        return took;
+    };
 
     for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
     {
@@ -83,7 +93,73 @@ Judged RowFold::timingSearch (Judged taken)
     if (auto timed = timedUnderThePeak (taken, refused); timed && takes (*timed))
         return turnedBack (std::move (*timed));
 
-    return turnedBack (std::move (worseAsStored.laterMovedTheFineFurther ? *worseAsStored.first : taken));
+    if (!worseAsStored.laterMovedTheFineFurther)
+        return turnedBack (std::move (taken));
+
+    if (auto between = timedBetween (*worseAsStored.first, *keptOnlyFurther, taken))
+        return turnedBack (std::move (*between));
+
+    return turnedBack (std::move (*worseAsStored.first));
+}
+
+/** The first timed fold refused as stored keeps its shape on these bins as the fold `taken` it replaces does, but
+    stored, on bins eight times finer, worse than both `taken` and the band fold by more than a figure counts as kept
+    to; the later fold that keeps it so moves the fine structure further. The fine structure is not the worse along the
+    way between them: a smooth cabinet cut to 1,000 samples from 176.4 kHz at 44.1 kHz, its first timed fold stored
+    1.4e-5 dB past the band fold's shape to 8 kHz and 0.29 dB off in a twenty-fourth of an octave, its later one 0.30 dB
+    off, came three eighths of the way from the first to 0.14 dB off, its stored shape inside the band fold's, and so
+    from 175.77 kHz. Of the folds on the way, the one nearest the response in its fine structure is taken, where it
+    comes earlier than `taken` and keeps every other figure as well, puts no more above the Nyquist than `taken` or the
+    band fold, keeps the fine structure no further than `first` and, stored, its level and delay no worse than `taken`
+    or the band fold by what a figure counts as kept to and its shape to 8 kHz, which the first gave up, no worse at
+    all. */
+std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& later, const Judged& taken) const
+{
+    constexpr double shares[] { 1.0 / 4, 3.0 / 8, 1.0 / 2, 5.0 / 8, 3.0 / 4 };
+
+    if (first.y.size() != later.y.size())
+        return std::nullopt;
+
+    const auto fineOf = [this] (const Judged& f) { return fineStructure (judge, Bins (fft, f.y.data(), judged)); };
+    const auto ofFirst = fineOf (first), ofLater = fineOf (later);
+    const auto shapeKept = [&] (const std::vector<double>& y)
+    {
+        for (const auto edges : { EdgeBins::whole, EdgeBins::byShare })
+        {
+            const auto of = edgesAsStored (y, edges), as = edgesAsStored (taken.y, edges),
+                       asBand = edgesAsStored (band, edges);
+
+            if (of.miss.shapeDb > std::max (as.miss.shapeDb, asBand.miss.shapeDb))
+                return false;
+        }
+
+        return true;
+    };
+    std::optional<Judged> nearest;
+    double nearestDb = ofFirst.magnitudeDb;
+
+    for (const double share : shares)
+    {
+        std::vector<double> y (first.y.size());
+
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = first.y[i] + share * (later.y[i] - first.y[i]);
+
+        const Bins ofBlend (fft, y.data(), judged);
+        auto blend = judge (std::move (y), ofBlend);
+        const auto fine = fineOf (blend);
+
+        if (!(fine.magnitudeDb < nearestDb && fine.delay <= std::max (ofFirst.delay, ofLater.delay))
+            || !(blend.delay < taken.delay && keepsAsWellAs (blend, taken)
+                 && blend.above <= std::max (taken.above, byBand.above))
+            || !keptAsStored (blend.y, taken.y, keptTolerance, keptTolerance) || !shapeKept (blend.y))
+            continue;
+
+        nearestDb = fine.magnitudeDb;
+        nearest = std::move (blend);
+    }
+
+    return nearest;
 }
 
 /** A timed fold may keep every figure on these bins and, stored, a shape worse than the fold `taken` it replaces and
