@@ -1762,6 +1762,45 @@ TEST (ResampleResponse, KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhe
     });
 }
 
+TEST (ResampleResponse,
+      KeepsTheShapeAndFineStructureOfTheFoldBeforeTheTopBandsWereCorrectedPartOfTheWayBetweenTimedFolds)
+{
+    // Smooth cabinets cut to 1,000 samples from 176.4 and 175.77 kHz at 44.1 kHz: their first timed fold kept every
+    // figure on the fold's own bins, but its stored samples read 1.4e-5 dB worse shaped to 8 kHz than the fold before
+    // the top bands were corrected, and the later timed fold that keeps that shape moves the fine structure further.
+    // Taken for want of another, the first read 1.25e-5 dB worse shaped here and 0.28 dB off in a twenty-fourth of an
+    // octave, where that earlier fold reads 0.15. Each row holds that earlier fold's level, shapes and delay to what a
+    // figure counts as kept to and its fine structure, rounded up in their ninth figure.
+    const struct
+    {
+        ResponseAndHeldFigures held;
+        FineFigures ofTheBandFold;
+    } rows[] { { { { "a smooth cabinet", smoothCabinet, 1000, 176400, 44100 },
+                   -0.000453377764,
+                   0.0909775503,
+                   0.111715845,
+                   0.0544567397 },
+                 { 0.154651862, 0.455369417 } },
+               { { { "a smooth cabinet", smoothCabinet, 1000, 175770, 44100 },
+                   -0.000356944065,
+                   0.0935264897,
+                   0.111990677,
+                   0.0536169502 },
+                 { 0.155973821, 0.436822857 } } };
+
+    for (const auto& [held, ofTheBandFold] : rows)
+    {
+        expectHeldFigures ({ held }, 1.0e-5, 1.0e-5);
+
+        const auto& response = held.response;
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, ofTheBandFold.magnitudeDb) << where;
+        EXPECT_LE (fine.delay, ofTheBandFold.delay) << where;
+    }
+}
+
 namespace
 {
 // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those
