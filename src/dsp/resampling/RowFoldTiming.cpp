@@ -107,12 +107,13 @@ Judged RowFold::timingSearch (Judged taken)
     to; the later fold that keeps it so moves the fine structure further. The fine structure is not the worse along the
     way between them: a smooth cabinet cut to 1,000 samples from 176.4 kHz at 44.1 kHz, its first timed fold stored
     1.4e-5 dB past the band fold's shape to 8 kHz and 0.29 dB off in a twenty-fourth of an octave, its later one 0.30 dB
-    off, came three eighths of the way from the first to 0.14 dB off, its stored shape inside the band fold's, and so
-    from 175.77 kHz. Of the folds on the way, the one nearest the response in its fine structure is taken, where it
-    comes earlier than `taken` and keeps every other figure as well, puts no more above the Nyquist than `taken` or the
-    band fold, keeps the fine structure no further than `first` and, stored, its level and delay no worse than `taken`
-    or the band fold by what a figure counts as kept to and its shape to 8 kHz, which the first gave up, no worse at
-    all. */
+    off, came three eighths of the way from the first to 0.14 dB off, its stored shape inside the band fold's; from
+    175.77 kHz, half the way, 0.14 dB where the two read 0.29 and 0.31. Of the folds on the way, the one nearest the
+    response in its fine structure is taken, where it comes earlier than `taken` and keeps every other figure as well,
+    puts no more above the Nyquist than `taken` or the band fold, comes nearer the response in its fine structure than
+    `first`, in phase no further off than the further of the two, and, stored, keeps its level and delay no worse than
+    `taken` or the band fold by what a figure counts as kept to and its shape to 8 kHz, which the first gave up, no
+    worse at all. */
 std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& later, const Judged& taken) const
 {
     constexpr double shares[] { 1.0 / 4, 3.0 / 8, 1.0 / 2, 5.0 / 8, 3.0 / 4 };
@@ -176,7 +177,8 @@ std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& 
     a twenty-fourth of an octave, where the first run's keeps 0.017. Nor where these bins hold only the start of a
     longer response, whose stored samples the finer bins read over more of it: a long very dark cabinet that starts
     with a zero sample, from 22.05 kHz at 44.1 kHz, its timed fold so refused, ended 0.06 dB further off in a
-    twenty-fourth of an octave. */
+    twenty-fourth of an octave. Where the first is taken after all, a fold on the way between it and the later one may
+    be taken in its place (timedBetween()). */
 bool RowFold::takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const
 {
     if (holdingTheFitted || judged != whole.length)
