@@ -111,9 +111,11 @@ Judged RowFold::timingSearch (Judged taken)
     175.77 kHz, half the way, 0.14 dB where the two read 0.29 and 0.31. Of the folds on the way, the one nearest the
     response in its fine structure is taken, where it comes earlier than `taken` and keeps every other figure as well,
     puts no more above the Nyquist than `taken` or the band fold, comes nearer the response in its fine structure than
-    `first`, in phase no further off than the further of the two, and, stored, keeps its level and delay no worse than
-    `taken` or the band fold by what a figure counts as kept to and its shape to 8 kHz, which the first gave up, no
-    worse at all. */
+    `first` and, stored, keeps its level and delay no worse than `taken` or the band fold by what a figure counts as
+    kept to, its shape to 8 kHz, which the first gave up, no worse at all, and the phase of its fine structure on the
+    finer bins no further off than the first's or the band fold's: read on the samples before they are stored, from
+    175.82 kHz the fold half the way came 1.1e-5 samples further off in a twenty-fourth of an octave than the band fold
+    against the response resampled on its own, where five eighths of the way keeps it. */
 std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& later, const Judged& taken) const
 {
     constexpr double shares[] { 1.0 / 4, 3.0 / 8, 1.0 / 2, 5.0 / 8, 3.0 / 4 };
@@ -122,7 +124,12 @@ std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& 
         return std::nullopt;
 
     const auto fineOf = [this] (const Judged& f) { return fineStructure (judge, Bins (fft, f.y.data(), judged)); };
-    const auto ofFirst = fineOf (first), ofLater = fineOf (later);
+    const auto ofFirst = fineOf (first);
+    // Storing the samples moves the phase of a twenty-fourth of an octave from one fold on the way to the next by as
+    // much as the way itself does, so it is read on the stored samples.
+    const auto storedPhase = [this] (const std::vector<double>& y)
+    { return fineOnFiner (stored (y, storedRatio())).delay; };
+    const double phaseBound = std::max (storedPhase (first.y), storedPhase (band));
     const auto shapeKept = [&] (const std::vector<double>& y)
     {
         for (const auto edges : { EdgeBins::whole, EdgeBins::byShare })
@@ -150,10 +157,11 @@ std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& 
         auto blend = judge (std::move (y), ofBlend);
         const auto fine = fineOf (blend);
 
-        if (!(fine.magnitudeDb < nearestDb && fine.delay <= std::max (ofFirst.delay, ofLater.delay))
+        if (!(fine.magnitudeDb < nearestDb)
             || !(blend.delay < taken.delay && keepsAsWellAs (blend, taken)
                  && blend.above <= std::max (taken.above, byBand.above))
-            || !keptAsStored (blend.y, taken.y, keptTolerance, keptTolerance) || !shapeKept (blend.y))
+            || !keptAsStored (blend.y, taken.y, keptTolerance, keptTolerance) || !shapeKept (blend.y)
+            || !(storedPhase (blend.y) <= phaseBound))
             continue;
 
         nearestDb = fine.magnitudeDb;
