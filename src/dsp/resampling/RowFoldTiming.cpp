@@ -130,16 +130,18 @@ std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& 
     const auto storedPhase = [this] (const std::vector<double>& y)
     { return fineOnFiner (stored (y, storedRatio())).delay; };
     const double phaseBound = std::max (storedPhase (first.y), storedPhase (band));
+    constexpr EdgeBins edgeReadings[] { EdgeBins::whole, EdgeBins::byShare };
+    double shapeBound[std::size (edgeReadings)];
+
+    for (std::size_t e = 0; e < std::size (edgeReadings); ++e)
+        shapeBound[e] = std::max (edgesAsStored (taken.y, edgeReadings[e]).miss.shapeDb,
+                                  edgesAsStored (band, edgeReadings[e]).miss.shapeDb);
+
     const auto shapeKept = [&] (const std::vector<double>& y)
     {
-        for (const auto edges : { EdgeBins::whole, EdgeBins::byShare })
-        {
-            const auto of = edgesAsStored (y, edges), as = edgesAsStored (taken.y, edges),
-                       asBand = edgesAsStored (band, edges);
-
-            if (of.miss.shapeDb > std::max (as.miss.shapeDb, asBand.miss.shapeDb))
+        for (std::size_t e = 0; e < std::size (edgeReadings); ++e)
+            if (edgesAsStored (y, edgeReadings[e]).miss.shapeDb > shapeBound[e])
                 return false;
-        }
 
         return true;
     };
