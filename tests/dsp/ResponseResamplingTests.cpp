@@ -2710,12 +2710,15 @@ namespace
 // that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5
 // samples later. Half and an eighth as loud, which the fold took at their own level, a few taps from 38.8 kHz at
 // 88.2 kHz came to a first sample of 1.00707 where at unit level it is 1.00424, and twice as loud a steep cabinet
-// from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples.
+// from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples. A smooth
+// cabinet cut to 1,000 samples from 176.4 kHz at 44.1 kHz takes a fold part of the way between two timed folds, the
+// one of a few that comes nearest the response in its fine structure.
 const ResponseCase scaledByPowersOfTwo[] { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 },
                                            { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 },
                                            { "a few taps", fewTaps, 0, 38800, 88200 },
                                            { "a steep cabinet", steepCabinet, 0, 38700, 44100 },
-                                           { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 } };
+                                           { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 },
+                                           { "a smooth cabinet", smoothCabinet, 1000, 176400, 44100 } };
 
 class ResampleResponseAtAnyPowerOfTwo : public testing::TestWithParam<int>
 {};
