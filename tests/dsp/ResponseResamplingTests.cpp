@@ -1765,13 +1765,12 @@ TEST (ResampleResponse, KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhe
 TEST (ResampleResponse,
       KeepsTheShapeAndFineStructureOfTheFoldBeforeTheTopBandsWereCorrectedPartOfTheWayBetweenTimedFolds)
 {
-    // Smooth cabinets cut to 1,000 samples from 176.4, 175.77 and 175.82 kHz at 44.1 kHz: their first timed fold kept
-    // every figure on the fold's own bins, but its stored samples read 1.4e-5 dB worse shaped to 8 kHz than the fold
-    // before the top bands were corrected, and the later timed fold that keeps that shape moves the fine structure
-    // further. Taken for want of another, the first read 1.25e-5 to 1.5e-5 dB worse shaped here and 0.28 dB off in a
-    // twenty-fourth of an octave, where that earlier fold reads 0.16; from 175.82 kHz the fold half the way between
-    // them came 1.1e-5 samples further off in phase there. Each row holds that earlier fold's level, shapes and delay
-    // to what a figure counts as kept to and its fine structure, rounded up in their ninth figure.
+    // Smooth cabinets cut to 1,000 samples from 176.4 and 175.77 kHz at 44.1 kHz: their first timed fold kept every
+    // figure on the fold's own bins, but its stored samples read 1.4e-5 dB worse shaped to 8 kHz than the fold before
+    // the top bands were corrected, and the later timed fold that keeps that shape moves the fine structure further.
+    // Taken for want of another, the first read 1.25e-5 to 1.5e-5 dB worse shaped here and 0.28 dB off in a
+    // twenty-fourth of an octave, where that earlier fold reads 0.16. Each row holds that earlier fold's level, shapes
+    // and delay to what a figure counts as kept to and its fine structure, rounded up in their ninth figure.
     const struct
     {
         ResponseAndHeldFigures held;
@@ -1787,13 +1786,7 @@ TEST (ResampleResponse,
                    0.0935264897,
                    0.111990677,
                    0.0536169502 },
-                 { 0.155973821, 0.436822857 } },
-               { { { "a smooth cabinet", smoothCabinet, 1000, 175820, 44100 },
-                   -0.000360448557,
-                   0.0934680767,
-                   0.111989208,
-                   0.0537139161 },
-                 { 0.155953147, 0.437383056 } } };
+                 { 0.155973821, 0.436822857 } } };
 
     for (const auto& [held, ofTheBandFold] : rows)
     {
@@ -1806,6 +1799,24 @@ TEST (ResampleResponse,
         EXPECT_LE (fine.magnitudeDb, ofTheBandFold.magnitudeDb) << where;
         EXPECT_LE (fine.delay, ofTheBandFold.delay) << where;
     }
+
+    // Beside them, the folds on the way from 175.82, 175.9 and 176.5 kHz come as far off in phase in a twenty-fourth
+    // of an octave as the band fold, or further: taken, they came 1.1e-5, 3e-7 and 2e-7 samples further off than
+    // that earlier fold, which each row holds them to, rounded up in the ninth figure.
+    const struct
+    {
+        ResponseCase response;
+        double fineDelay;
+    } phaseRows[] { { { "a smooth cabinet", smoothCabinet, 1000, 175820, 44100 }, 0.437383056 },
+                    { { "a smooth cabinet", smoothCabinet, 1000, 175900, 44100 }, 0.439037596 },
+                    { { "a smooth cabinet", smoothCabinet, 1000, 176500, 44100 }, 0.455977434 } };
+
+    for (const auto& [response, fineDelay] : phaseRows)
+        EXPECT_LE (fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                  response.fileRate, response.sessionRate)
+                       .delay,
+                   fineDelay)
+            << whereOf (response.name, response.fileRate, response.sessionRate);
 }
 
 namespace

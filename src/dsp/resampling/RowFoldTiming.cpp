@@ -108,14 +108,15 @@ Judged RowFold::timingSearch (Judged taken)
     way between them: a smooth cabinet cut to 1,000 samples from 176.4 kHz at 44.1 kHz, its first timed fold stored
     1.4e-5 dB past the band fold's shape to 8 kHz and 0.29 dB off in a twenty-fourth of an octave, its later one 0.30 dB
     off, came three eighths of the way from the first to 0.14 dB off, its stored shape inside the band fold's; from
-    175.77 kHz, half the way, 0.14 dB where the two read 0.29 and 0.31. Of the folds on the way, the one nearest the
-    response in its fine structure is taken, where it comes earlier than `taken` and keeps every other figure as well,
-    puts no more above the Nyquist than `taken` or the band fold, comes nearer the response in its fine structure than
-    `first` and, stored, keeps its level and delay no worse than `taken` or the band fold by what a figure counts as
-    kept to, its shape to 8 kHz, which the first gave up, no worse at all, and the phase of its fine structure on the
-    finer bins no further off than the first's or the band fold's: read on the samples before they are stored, from
-    175.82 kHz the fold half the way came 1.1e-5 samples further off in a twenty-fourth of an octave than the band fold
-    against the response resampled on its own, where five eighths of the way keeps it. */
+    175.77 kHz, five eighths of the way, 0.14 dB where the two read 0.29 and 0.31. Of the folds on the way, the one
+    nearest the response in its fine structure is taken, where it comes earlier than `taken` and keeps every other
+    figure as well, puts no more above the Nyquist than `taken` or the band fold, comes nearer the response in its fine
+    structure than `first` and, stored, keeps its level and delay no worse than `taken` or the band fold by what a
+    figure counts as kept to, its shape to 8 kHz, which the first gave up, no worse at all, and the phase of its fine
+    structure on the finer bins no further off than the first's, or a millionth of a sample inside the band fold's: read
+    on the samples before they are stored, from 175.82 kHz the fold half the way came 1.1e-5 samples further off in a
+    twenty-fourth of an octave than the band fold against the response resampled on its own, and there no fold on the
+    way keeps it. */
 std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& later, const Judged& taken) const
 {
     constexpr double shares[] { 1.0 / 4, 3.0 / 8, 1.0 / 2, 5.0 / 8, 3.0 / 4 };
@@ -126,10 +127,14 @@ std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& 
     const auto fineOf = [this] (const Judged& f) { return fineStructure (judge, Bins (fft, f.y.data(), judged)); };
     const auto ofFirst = fineOf (first);
     // Storing the samples moves the phase of a twenty-fourth of an octave from one fold on the way to the next by as
-    // much as the way itself does, so it is read on the stored samples.
+    // much as the way itself does, so it is read on the stored samples. Bins four times finer still read a fold there
+    // a few tenths of a millionth of a sample apart from these, so one that comes within a millionth of the band
+    // fold's phase is held to the first's: from 176.5 and 175.9 kHz the folds five eighths of the way came 1e-7 and
+    // 3e-8 samples inside the band fold's here and 2e-7 and 3e-7 past it on those.
+    constexpr double roundedPhase = 1.0e-6;
     const auto storedPhase = [this] (const std::vector<double>& y)
     { return fineOnFiner (stored (y, storedRatio())).delay; };
-    const double phaseBound = std::max (storedPhase (first.y), storedPhase (band));
+    const double phaseBound = std::max (storedPhase (first.y), storedPhase (band) - roundedPhase);
     constexpr EdgeBins edgeReadings[] { EdgeBins::whole, EdgeBins::byShare };
     double shapeBound[std::size (edgeReadings)];
 
