@@ -13,6 +13,7 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <optional>
 
 namespace dsp1d::ResponseFold
 {
@@ -624,33 +625,31 @@ private:
     std::size_t hinged = 0;
 };
 
-/** A quasi-Newton descent (L-BFGS, backtracking) of `f` from `x`. */
-template <typename F>
-void descend (F& f, std::vector<double>& x)
+/** Without curvature to go by, a step a thousandth long down the gradient `g`. */
+std::vector<double> downTheGradient (const std::vector<double>& g)
 {
-    const auto n = x.size();
-    std::vector<double> g, gNext, xNext;
-    double fx = f (x, g);
+    auto q = g;
+    const double length = std::sqrt (dot (g, g));
 
-    // From a figure that is no number no step descends.
-    if (std::isnan (fx))
-        return;
+    for (auto& v : q)
+        v *= 1.0e-3 / std::max (length, std::numeric_limits<double>::min());
 
-    std::deque<std::vector<double>> steps, turns;
-    std::deque<double> rho;
+    return q;
+}
 
-    // Without curvature to go by, a step a thousandth long down the gradient.
-    const auto downTheGradient = [&] (std::vector<double>& q)
+/** What a quasi-Newton descent (L-BFGS) remembers of the curvature: the last few steps, the change of the gradient
+    over each, and the reciprocal of their product. */
+class Curvature
+{
+public:
+    /** The step against the gradient `g` that the curvature remembered gives (the two-loop recursion), to be taken
+        negated; down the gradient where none is remembered. */
+    std::vector<double> step (const std::vector<double>& g) const
     {
-        q = g;
-        const double length = std::sqrt (dot (g, g));
+        if (steps.empty())
+            return downTheGradient (g);
 
-        for (auto& v : q)
-            v *= 1.0e-3 / std::max (length, std::numeric_limits<double>::min());
-    };
-
-    for (int step = 0; step < descentSteps; ++step)
-    {
+        const auto n = g.size();
         auto q = g;
         std::vector<double> alpha (steps.size());
 
@@ -663,15 +662,10 @@ void descend (F& f, std::vector<double>& x)
                 q[v] -= alpha[j] * turns[j][v];
         }
 
-        if (!steps.empty())
-        {
-            const double gamma = dot (steps.back(), turns.back()) / dot (turns.back(), turns.back());
+        const double gamma = dot (steps.back(), turns.back()) / dot (turns.back(), turns.back());
 
-            for (auto& v : q)
-                v *= gamma;
-        }
-        else
-            downTheGradient (q);
+        for (auto& v : q)
+            v *= gamma;
 
         for (std::size_t j = 0; j < steps.size(); ++j)
         {
@@ -681,40 +675,15 @@ void descend (F& f, std::vector<double>& x)
                 q[v] += (alpha[j] - beta) * steps[j][v];
         }
 
-        double slope = -dot (g, q);
+        return q;
+    }
 
-        if (!(slope < 0))
-        {
-            steps.clear();
-            turns.clear();
-            rho.clear();
-            downTheGradient (q);
-            slope = -dot (g, q);
-        }
-
-        double t = 1, fNext = 0;
-        bool descended = false;
-
-        for (int halving = 0; halving < halvings; ++halving, t *= 0.5)
-        {
-            xNext = x;
-
-            for (std::size_t v = 0; v < n; ++v)
-                xNext[v] -= t * q[v];
-
-            fNext = f.value (xNext);
-            descended = fNext <= fx + sufficientShare * t * slope;
-
-            if (descended)
-            {
-                f.gradient (gNext);
-                break;
-            }
-        }
-
-        if (!descended)
-            return;
-
+    /** The step from `x` to `xNext`, where the gradient went from `g` to `gNext`, kept where it bends upwards; the
+        oldest is let go past the most remembered. */
+    void remember (const std::vector<double>& x, const std::vector<double>& xNext, const std::vector<double>& g,
+                   const std::vector<double>& gNext)
+    {
+        const auto n = x.size();
         std::vector<double> s (n), u (n);
 
         for (std::size_t v = 0; v < n; ++v)
@@ -736,15 +705,99 @@ void descend (F& f, std::vector<double>& x)
                 rho.pop_front();
             }
         }
+    }
 
-        const double gain = std::abs (fx - fNext) / std::max (std::abs (fx), std::numeric_limits<double>::min());
-        x = std::move (xNext);
-        g = gNext;
-        fx = fNext;
+    void forget()
+    {
+        steps.clear();
+        turns.clear();
+        rho.clear();
+    }
+
+private:
+    std::deque<std::vector<double>> steps, turns;
+    std::deque<double> rho;
+};
+
+/** A point of a descent: where it is, the figure there and its gradient. */
+struct DescentPoint
+{
+    std::vector<double> x;
+    double f = 0;
+    std::vector<double> g;
+};
+
+/** The backtracking line search: from `from` by `q` negated, the step halved from its whole length until `f` falls by
+    at least a share of what `slope` promises; the point it comes to, or none. */
+template <typename F>
+std::optional<DescentPoint> backtracked (F& f, const DescentPoint& from, const std::vector<double>& q, double slope)
+{
+    DescentPoint next;
+    double t = 1;
+
+    for (int halving = 0; halving < halvings; ++halving, t *= 0.5)
+    {
+        next.x = from.x;
+
+        for (std::size_t v = 0; v < next.x.size(); ++v)
+            next.x[v] -= t * q[v];
+
+        next.f = f.value (next.x);
+
+        if (next.f <= from.f + sufficientShare * t * slope)
+        {
+            f.gradient (next.g);
+            return next;
+        }
+    }
+
+    return std::nullopt;
+}
+
+/** A quasi-Newton descent (L-BFGS, backtracking) of `f` from `x`. */
+template <typename F>
+void descend (F& f, std::vector<double>& x)
+{
+    DescentPoint at;
+    at.x = std::move (x);
+    at.f = f (at.x, at.g);
+
+    // From a figure that is no number no step descends.
+    if (std::isnan (at.f))
+    {
+        x = std::move (at.x);
+        return;
+    }
+
+    Curvature curvature;
+
+    for (int step = 0; step < descentSteps; ++step)
+    {
+        auto q = curvature.step (at.g);
+        double slope = -dot (at.g, q);
+
+        // A step that does not lead down forgets the curvature.
+        if (!(slope < 0))
+        {
+            curvature.forget();
+            q = downTheGradient (at.g);
+            slope = -dot (at.g, q);
+        }
+
+        auto next = backtracked (f, at, q, slope);
+
+        if (!next)
+            break;
+
+        curvature.remember (at.x, next->x, at.g, next->g);
+        const double gain = std::abs (at.f - next->f) / std::max (std::abs (at.f), std::numeric_limits<double>::min());
+        at = std::move (*next);
 
         if (gain < leastGain)
-            return;
+            break;
     }
+
+    x = std::move (at.x);
 }
 } // namespace
 

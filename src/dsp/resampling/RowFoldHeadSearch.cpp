@@ -332,16 +332,16 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
     auto& on = finerTransform();
     const auto heardDelay = [&] (const Judged& of)
     { return fineStructure (on.judge, Bins (on.fft, of.y.data(), on.judge.judged), bands.heardTop).delay; };
-    std::optional<double> foundHeardDelay;
+    std::optional<bool> takenPastFound; // read once, for both runs from the fold taken
     const auto pastFound = [&] (const Judged& from)
     {
         if (&from == &found)
             return false;
 
-        if (!foundHeardDelay)
-            foundHeardDelay = heardDelay (found);
+        if (!takenPastFound)
+            takenPastFound = heardDelay (taken) > heardDelay (found);
 
-        return heardDelay (from) > *foundHeardDelay;
+        return *takenPastFound;
     };
 
     for (const auto& run : runs)
@@ -352,6 +352,480 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
 
     return std::nullopt;
 }
+
+namespace
+{
+/** `of`'s figures each made the lesser of its own and `other`'s, the level by its magnitude. */
+template <typename Figures>
+void lessenTo (Figures& of, const Figures& other)
+{
+    if (std::abs (other.miss.levelDb) < std::abs (of.miss.levelDb))
+        of.miss.levelDb = other.miss.levelDb;
+
+    of.miss.heardDb = std::min (of.miss.heardDb, other.miss.heardDb);
+    of.miss.shapeDb = std::min (of.miss.shapeDb, other.miss.shapeDb);
+    of.miss.wideShapeDb = std::min (of.miss.wideShapeDb, other.miss.wideShapeDb);
+    of.delay = std::min (of.delay, other.delay);
+}
+
+/** Where a heard band is aimed: heardInsideDb inside the margin, or no further out than the fold taken has it on that
+    reading (`ofTaken`) where that lies nearer the line, and never past what the acceptance allows there (`most`). */
+double heardAim (double ofTaken, double most)
+{
+    return std::min (most, std::max (heardBoundDb - heardInsideDb, ofTaken));
+}
+
+/** Whether `c` keeps every figure as well as both `one` and `other` within `marginDb`, and puts no more than
+    `aboveMost` above the Nyquist. */
+bool keptOnBoth (const Judged& c, const Judged& one, const Judged& other, double marginDb, double aboveMost)
+{
+    return keepsAsWellAsEither (c, one, one, marginDb, 0) && keepsAsWellAsEither (c, other, other, marginDb, 0)
+           && c.above <= aboveMost;
+}
+} // namespace
+
+/** One search over the head of a fold (RowFold::headSearched()): the fold taken's figures on every reading the
+    acceptance takes, each the lesser of its own and the held-to fold's where there is one; the programme's readings
+    aimed inside them; and the checks a head the search comes to is taken on. */
+class RowFold::HeadSearchRun
+{
+public:
+    HeadSearchRun (RowFold& fold, Judged asItCame, Head kind, int M, bool onTheLongerHead, const Judged* heldTo,
+                   bool closer, HeadRun* came)
+        : fold (fold),
+          original (std::move (asItCame)),
+          firstToo (kind != Head::afterTheFirst),
+          eitherSide (kind == Head::withTheFirstEitherSide || kind == Head::withTheFirstEitherSideLongest),
+          onTheLongerHead (onTheLongerHead),
+          M (M),
+          headLength (firstToo ? M + 1 : M),
+          heldTo (heldTo),
+          closer (closer),
+          came (came),
+          on (fold.finerTransform()),
+          finerBand (fold.bandOnFiner()),
+          taken (heldToo (original)),
+          finerTaken (finerHeldToo (fold.onFiner (taken.y))),
+          takenStored (storedHeldToo (asStored (taken.y))),
+          ofTakenFiner (on.fft, taken.y.data(), on.judge.judged),
+          fine (fineBands (fold.judge)),
+          fineFiner (fineBands (on.judge)),
+          takenFine (fineStructure (fold.judge, Bins (fold.fft, keptFine().data(), fold.judged))),
+          takenFineFiner (fineStructure (on.judge, Bins (on.fft, keptFine().data(), on.judge.judged))),
+          readings (figureReadings()),
+          roomyTaken (withRoom (taken)),
+          roomyBand (withRoom (fold.byBand)),
+          roomyFinerTaken (withRoom (finerTaken)),
+          roomyFinerBand (withRoom (finerBand)),
+          heardPastTheAim (std::max ({ finerTaken.miss.heardDb, takenStored.judged.miss.heardDb,
+                                       takenStored.whole.miss.heardDb, takenStored.share.miss.heardDb })
+                           > heardBoundDb - heardInsideDb)
+    {}
+
+    /** The head with the first sample in it, or the one after it, as RowFold::headSearched() takes it; else the fold
+        taken as it came. */
+    Judged searched() { return firstToo ? searchedWithTheFirst() : searchedAfterTheFirst(); }
+
+private:
+    /** A fold's figures as stored: on bands that count their edges' bins whole and by share, and as judged. */
+    struct AsStored
+    {
+        EdgeFigures whole, share;
+        Judged judged;
+    };
+
+    /** The most a head searched with the fine structure held may put above the Nyquist: on these bins, on the finer
+        ones and as stored. */
+    struct AboveMost
+    {
+        double onThese, onFiner, asStored;
+    };
+
+    AsStored asStored (const std::vector<double>& y) const
+    {
+        auto s = stored (y, fold.storedRatio());
+        const Bins ofStored (on.fft, s.data(), on.judge.judged);
+        return { withEdges (on.judge, ofStored, EdgeBins::whole), withEdges (on.judge, ofStored, EdgeBins::byShare),
+                 on.judge (std::move (s), ofStored) };
+    }
+
+    // Held to another fold too, each figure of the fold taken is read as the lesser of its own and that fold's.
+    Judged heldToo (Judged of) const
+    {
+        if (heldTo)
+        {
+            lessenTo (of, *heldTo);
+            of.peak = std::min (of.peak, heldTo->peak);
+        }
+
+        return of;
+    }
+
+    Judged finerHeldToo (Judged of) const
+    {
+        if (heldTo)
+            lessenTo (of, fold.onFiner (heldTo->y));
+
+        return of;
+    }
+
+    AsStored storedHeldToo (AsStored of) const
+    {
+        if (heldTo)
+        {
+            const auto other = asStored (heldTo->y);
+            lessenTo (of.whole, other.whole);
+            lessenTo (of.share, other.share);
+            lessenTo (of.judged, other.judged);
+            of.judged.peak = std::min (of.judged.peak, other.judged.peak);
+        }
+
+        return of;
+    }
+
+    // With each timed band free, the fine structure is held no worse than `heldTo`'s, not within what no one
+    // hears past the fold taken's: a long very dark cabinet from 38.7 kHz at 48 kHz, whose head after the first sample
+    // keeps it to 0.012 samples, came to 0.041 within that allowance. So it is read on the finer bins, which read the
+    // phase between these; on these, whose phase the programme does not hold, as before.
+    const std::vector<double>& keptFine() const { return heldTo ? heldTo->y : taken.y; }
+
+    FineStructure heldFine (const FineStructure& of) const { return eitherSide ? of : mostThatKeeps (of); }
+
+    bool keepsTheFine (const FineStructure& candidate, const FineStructure& of) const
+    {
+        return eitherSide ? keptAsStrictly (candidate, of) : keepsTheFineStructure (candidate, of);
+    }
+
+    /** Where the finer bins' reading lies among the programme's: the one whose energy above the Nyquist the search
+        lightens, and whose bins hold the phase where the fine structure is held. */
+    static constexpr std::size_t onTheFinerBinsAt = 1;
+
+    /** The bins whose phase the programme holds, on the finer bins. */
+    std::vector<HeldBin>& heldOnTheFinerBins() { return readings[onTheFinerBinsAt].held; }
+
+    /** The four readings the search holds every figure on: these bins, the finer ones (and as stored), and as stored
+        on bands that count their edges' bins whole and by share. */
+    std::vector<HeadReading> figureReadings() const
+    {
+        std::vector<HeadReading> all;
+        all.push_back (onTheseBins());
+        all.push_back (onTheFinerBins());
+
+        for (const auto& [edges, as] :
+             { std::pair { EdgeBins::whole, &takenStored.whole }, { EdgeBins::byShare, &takenStored.share } })
+            all.push_back (onEdges (edges, *as));
+
+        return all;
+    }
+
+    // These bins: no worse than both the fold taken and the band fold, no more above the Nyquist or above the
+    // highest heard band than the fold taken.
+    HeadReading onTheseBins() const
+    {
+        auto b = noWorseThan (taken.miss, fold.byBand.miss, taken.delay, fold.byBand.delay,
+                              heardAim (taken.miss.heardDb, heardBoundDb), formsInsideDb, formsInsideDelay);
+        b.above = taken.above;
+        b.beyond = taken.beyond;
+        return { &fold.judge, &fold.fft, heardBins (fold.bands.heardTop, fold.binHz, fold.judge.bins()),
+                 timedBands (fold.bands, fold.judge.bins()), b };
+    }
+
+    // The finer bins: no worse than both folds there and than the fold taken as stored.
+    HeadReading onTheFinerBins() const
+    {
+        const auto& s = takenStored.judged;
+        const double heardDb = heardAim (std::max (finerTaken.miss.heardDb, s.miss.heardDb),
+                                         std::min (finerLineDb, std::max (heardBoundDb, s.miss.heardDb)));
+        const auto onFiner = noWorseThan (finerTaken.miss, finerBand.miss, finerTaken.delay, finerBand.delay, heardDb,
+                                          storedInsideDb, storedInsideDelay);
+        const auto onStored =
+            noWorseThan (s.miss, s.miss, s.delay, s.delay, heardDb, storedInsideDb, storedInsideDelay);
+        return { &on.judge,
+                 &on.fft,
+                 heardBins (fold.bands.heardTop, on.judge.binHz, on.judge.bins()),
+                 timedBands (fold.bands, on.judge.bins()),
+                 { .levelDb = std::min (onFiner.levelDb, onStored.levelDb),
+                   .shapeDb = std::min (onFiner.shapeDb, onStored.shapeDb),
+                   .wideShapeDb = std::min (onFiner.wideShapeDb, onStored.wideShapeDb),
+                   .heardDb = heardDb - storedInsideDb,
+                   .delay = std::min (onFiner.delay, onStored.delay),
+                   .above = s.above,
+                   .beyond = s.beyond },
+                 {} };
+    }
+
+    // As stored, on bands that count their edges' bins by `edges`: each figure better than the fold taken's by as
+    // much as a figure counts as kept to, its delay by twice as much as the figures are reported to.
+    HeadReading onEdges (EdgeBins edges, const EdgeFigures& as) const
+    {
+        auto [heard, timed] = edgeBands (on.judge, edges);
+        const double heardDb = heardAim (as.miss.heardDb, std::max (heardBoundDb, as.miss.heardDb) - keptTolerance);
+        auto b =
+            noWorseThan (as.miss, as.miss, as.delay, as.delay, heardDb, keptTolerance + edgesInsideDb + storedInsideDb,
+                         2 * reportedTolerance + storedInsideDelay);
+        b.heardDb = heardDb - storedInsideDb;
+        return { &on.judge, &on.fft, std::move (heard), std::move (timed), b };
+    }
+
+    // Where the fold taken has a heard band past where the search aims it, it is held no further out than there, to
+    // the rounding of the finer bins, and bins finer still, whose edges fall elsewhere, may read it a little further:
+    // very dark and steep cabinets from 39.03 and 39.05 kHz at 44.1 kHz, their band at 18.2 kHz 0.955 dB out, read it
+    // up to 1.9e-6 dB further on bins eight times finer than the finer ones, edges whole. There the fold is taken only
+    // where those bins read it, as stored, no further out than they read the fold taken.
+    double finestHeardDb (const std::vector<double>& y)
+    {
+        if (!finest)
+        {
+            finest = std::make_unique<FFTKernel<double>> (finerTimes * on.judge.size);
+            onFinest = std::make_unique<FoldJudge> (fold.row, fold.whole, fold.bands, *finest);
+        }
+
+        const auto s = stored (y, fold.storedRatio());
+        return withEdges (*onFinest, Bins (*finest, s.data(), onFinest->judged), EdgeBins::whole).miss.heardDb;
+    }
+
+    bool heardNoFurtherOnTheFinest (const std::vector<double>& y)
+    {
+        if (!takenFinest)
+            takenFinest = finestHeardDb (taken.y);
+
+        return !(finestHeardDb (y) > *takenFinest);
+    }
+
+    // The fine structure of a fold on these bins and the finer ones, and whether it keeps the fold taken's. Held to
+    // another fold, the head keeps it no worse than that fold's up to the top of what is heard too, where the fit gives
+    // way: a few taps from 38.8 kHz at 44.1 kHz, held below 0.8 of the file's Nyquist alone, came to a head that read
+    // 1.52 dB up there against 1.19 and that the steps after it kept, 0.42 dB out below 15.5 kHz on bins finer still,
+    // where the fold they take without it keeps 0.03.
+    FineStructure heardFine (const std::vector<double>& y) const
+    {
+        return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged), fold.bands.heardTop);
+    }
+
+    const FineStructure& heldToHeardFine()
+    {
+        if (!heldToHeard)
+            heldToHeard = heardFine (heldTo->y);
+
+        return *heldToHeard;
+    }
+
+    bool keepsTheFold (const std::vector<double>& y)
+    {
+        refusedOnTheseBins =
+            !keepsTheFineStructure (fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged)), takenFine);
+
+        if (refusedOnTheseBins
+            || !keepsTheFine (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)), takenFineFiner))
+            return false;
+
+        return !heldTo || keptAsStrictly (heardFine (y), heldToHeardFine());
+    }
+
+    /** The fold `y` judged, where it keeps every figure on every reading as the acceptance reads them; with the fine
+        structure held (`fineHeld`), its fine structure too, and no more above the Nyquist than heldAbove. */
+    std::optional<Judged> accepted (const std::vector<double>& y, bool fineHeld)
+    {
+        refusedOnTheseBins = false;
+
+        if (std::abs (y[0]) > std::abs (taken.y[0]))
+            return std::nullopt;
+
+        auto candidate = fold.judge (y, Bins (fold.fft, y.data(), fold.judged));
+        auto finer = fold.onFiner (y);
+        constexpr double free = std::numeric_limits<double>::infinity();
+
+        if (!keptOnBoth (candidate, roomyTaken, roomyBand, heardBoundDb, fineHeld ? free : taken.above)
+            || !(candidate.beyond <= taken.beyond)
+            || !keptOnBoth (finer, roomyFinerTaken, roomyFinerBand, finerLineDb, fineHeld ? free : finerTaken.above))
+            return std::nullopt;
+
+        if (fineHeld
+            && (!(candidate.above <= heldAbove->onThese) || !(finer.above <= heldAbove->onFiner) || !keepsTheFold (y)))
+            return std::nullopt;
+
+        if (!keptAsStored (asStored (y), fineHeld) || (heardPastTheAim && !heardNoFurtherOnTheFinest (y)))
+            return std::nullopt;
+
+        return candidate;
+    }
+
+    bool keptAsStored (const AsStored& of, bool fineHeld) const
+    {
+        const auto& s = takenStored.judged;
+        return keepsEdgesAndHeardAsWell ({ of.judged.miss, of.judged.delay }, withRoom ({ s.miss, s.delay }))
+               && keepsEdgesAndHeardAsWell (of.whole, withRoomFor (of.whole, takenStored.whole), keptTolerance,
+                                            reportedTolerance)
+               && keepsEdgesAndHeardAsWell (of.share, withRoomFor (of.share, takenStored.share), keptTolerance,
+                                            reportedTolerance)
+               && (fineHeld ? of.judged.above <= heldAbove->asStored : of.judged.above < s.above)
+               && of.judged.beyond <= s.beyond && of.judged.peak <= s.peak;
+    }
+
+    std::vector<double> withHead (const std::vector<double>& head) const
+    {
+        auto y = taken.y;
+        std::ranges::copy (head, y.begin() + (firstToo ? 0 : 1));
+        return y;
+    }
+
+    // The lightest head the checks take, from the lightest back: the further the search goes, the nearer it presses
+    // a figure to its bound, and the stored samples of the last may read past one where those of an earlier do not.
+    std::optional<Judged> lightestTaken (bool fineHeld)
+    {
+        const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
+                                       std::min (taken.peak, fold.byBand.peak), readings, onTheFinerBinsAt, firstToo);
+
+        if (came && !heads.empty())
+            came->lightestAbove = std::min (came->lightestAbove, fold.onFiner (withHead (heads.back())).above);
+
+        bool onTheseAlone = !heads.empty();
+
+        for (auto head = heads.rbegin(); head != heads.rend(); ++head)
+        {
+            if (auto candidate = accepted (withHead (*head), fineHeld))
+                return candidate;
+
+            onTheseAlone = onTheseAlone && refusedOnTheseBins;
+        }
+
+        if (came)
+            came->refusedOnTheseBinsAlone = onTheseAlone;
+
+        return std::nullopt;
+    }
+
+    // The fine structure held in the programme: the phase of the finer bins, and the magnitudes of the bands on these
+    // bins and the finer ones, each band also around its own where `aroundItsOwnDb` is not negative.
+    void holdTheFineStructure (double aroundItsOwnDb, double aroundItsOwnDelay)
+    {
+        heldOnTheFinerBins() = finePhases (on.judge, ofTakenFiner, headLength, fineFiner,
+                                           heldFine (takenFineFiner).delay, aroundItsOwnDelay);
+        readings.push_back (fineMagnitudes (fold.judge, fold.fft, fine, heldFine (takenFine).magnitudeDb));
+        readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, heldFine (takenFineFiner).magnitudeDb));
+        readings[readings.size() - 2].aroundItsOwnDb = readings.back().aroundItsOwnDb = aroundItsOwnDb;
+    }
+
+    void holdEitherSide()
+    {
+        holdTheFineStructure (-1, -1);
+
+        // Held to another fold up to the top of what is heard as well, the programme holds the bands up there to
+        // that fold's worst, not the acceptance alone: an impulse from 27.5 kHz at 44.1 kHz, whose head came to
+        // 0.995 of the band fold's energy above the Nyquist with the fine structure below 0.8 of the file's
+        // Nyquist better than the fold it is held to, read 1.14 dB up to the heard top against its 1.03 and was
+        // refused.
+        if (heldTo)
+        {
+            const auto upToTheTop = fineBands (on.judge, fold.bands.heardTop);
+            readings.push_back (
+                fineMagnitudes (on.judge, on.fft, upToTheTop, heldToHeardFine().magnitudeDb - storedInsideDb));
+
+            // Held closer, the phase up there too, to that fold's worst delay, as the acceptance reads it: a few
+            // taps from 38.7 and 38.8 kHz at 48 kHz, whose heads turned the phase above 0.8 of the file's Nyquist
+            // past that fold's and were refused, come to 0.97 and 0.96 of the band fold's energy above the
+            // Nyquist, the fine structure better than the fold they replace. Held so from the first, a bare
+            // impulse from 27.5 kHz at 44.1 and 48 kHz comes to no head under the band fold's.
+            if (closer)
+            {
+                const auto aboveTheFit =
+                    finePhases (on.judge, ofTakenFiner, headLength, bandsPast (upToTheTop, fineFiner.bands.size()),
+                                heldToHeardFine().delay);
+                heldOnTheFinerBins().insert (heldOnTheFinerBins().end(), aboveTheFit.begin(), aboveTheFit.end());
+            }
+        }
+
+        // Held closer, a bin with no room left, whose phase lies on its bound, is held to a change of a share of
+        // its own magnitude, a turn of as many radians: the programme reads each held bin's change as a share of
+        // its bound, which a bound of none leaves without a value, and such a bin is then not held at all, or no
+        // step is taken. An impulse from 38.45 kHz at 44.1 kHz, whose heads turned such a bin at 13.66 kHz 0.003
+        // samples past its bound and were refused, comes to 0.93 of the band fold's energy above the Nyquist.
+        if (closer)
+            for (auto& bin : heldOnTheFinerBins())
+                if (!(bin.most > 0))
+                    bin.most = noRoomShare * std::hypot (ofTakenFiner.re[bin.k], ofTakenFiner.im[bin.k]);
+
+        for (auto& reading : readings)
+            reading.eitherSide = true;
+    }
+
+    // With the first sample in it, the head is searched with the fine structure held from the start, and puts no more
+    // above the Nyquist than the fold taken, nor than the fold it is held to, on any reading: a few taps from
+    // 38.69 kHz at 44.1 kHz, which these bins read lighter than the band fold only so, put 0.3 % more there on bins
+    // eight times finer.
+    Judged searchedWithTheFirst()
+    {
+        heldAbove = AboveMost { taken.above, finerTaken.above, takenStored.judged.above };
+
+        if (heldTo)
+            heldAbove = AboveMost { std::min (taken.above, heldTo->above),
+                                    std::min (finerTaken.above, fold.onFiner (heldTo->y).above),
+                                    std::min (takenStored.judged.above, asStored (heldTo->y).judged.above) };
+
+        if (eitherSide)
+            holdEitherSide();
+        else
+            holdTheFineStructure (aroundItsOwnDb, aroundItsOwnDelay);
+
+        if (auto held = lightestTaken (true))
+            return std::move (*held);
+
+        return original;
+    }
+
+    // The head the search finds with every figure held, taken where it keeps the fine structure too; where it does
+    // not, the search runs again with the fine structure held in its programme, and that head is taken where every
+    // figure is kept and the energy above the Nyquist is no more than the band fold's, by a share under it that no
+    // other reading of that energy crosses, or the first head's where that is more; else the first.
+    Judged searchedAfterTheFirst()
+    {
+        auto lightest = lightestTaken (false);
+
+        if (!lightest)
+            return original;
+
+        if (keepsTheFold (lightest->y))
+            return std::move (*lightest);
+
+        heldAbove = AboveMost { std::max (heldAboveShare * fold.byBand.above, lightest->above),
+                                std::max (heldAboveShare * finerBand.above, fold.onFiner (lightest->y).above),
+                                std::max (heldAboveShare * asStored (fold.band).judged.above,
+                                          asStored (lightest->y).judged.above) };
+        holdTheFineStructure (-1, -1);
+
+        if (auto held = lightestTaken (true))
+            return std::move (*held);
+
+        return std::move (*lightest);
+    }
+
+    RowFold& fold;
+    const Judged original; // the fold taken, as it came
+    const bool firstToo, eitherSide, onTheLongerHead;
+    const int M, headLength;
+    const Judged* const heldTo;
+    const bool closer;
+    HeadRun* const came;
+
+    FinerTransform& on;
+    const Judged& finerBand;
+    const Judged taken;         // its figures the lesser of the fold taken's and heldTo's, on these bins,
+    const Judged finerTaken;    // on the finer ones,
+    const AsStored takenStored; // and as stored
+    const Bins ofTakenFiner;
+    const FineBands fine, fineFiner;
+    const FineStructure takenFine, takenFineFiner;
+    std::vector<HeadReading> readings;
+    const Judged roomyTaken, roomyBand, roomyFinerTaken, roomyFinerBand;
+    const bool heardPastTheAim;
+
+    std::unique_ptr<FFTKernel<double>> finest;
+    std::unique_ptr<FoldJudge> onFinest;
+    std::optional<double> takenFinest;
+    std::optional<FineStructure> heldToHeard;
+    bool refusedOnTheseBins = false; // the last head refused, on the fine structure these bins read
+    std::optional<AboveMost> heldAbove;
+};
 
 /** The search over the head of `taken`, as above; with the first sample (`kind` not afterTheFirst), over it, never
     brought up, and the longer head after it with the longer head's steps, or, where each timed band may cross its
@@ -369,7 +843,6 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
         *came = {};
 
     const bool firstToo = kind != Head::afterTheFirst;
-    const bool eitherSide = kind == Head::withTheFirstEitherSide || kind == Head::withTheFirstEitherSideLongest;
     const bool farOver = taken.above > byBand.above * farthestOver;
     const bool onTheLongerHead = firstToo || farOver;
 
@@ -381,7 +854,6 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
                             : onTheLongerHead                           ? longerHeadSamples
                                                                         : headSamples,
                             judged - 1);
-    const int headLength = firstToo ? M + 1 : M;
 
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
         || !(byBand.above > 0) || taken.miss.heardDb > heardBoundDb
@@ -389,360 +861,6 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
         || taken.above > byBand.above * farthestOverOnTheLongerHead)
         return taken;
 
-    // Held to another fold too, each figure of the fold taken is read as the lesser of its own and that fold's.
-    const auto original = taken;
-    const auto lessen = [heldTo] (auto& of, const auto& other)
-    {
-        if (!heldTo)
-            return;
-
-        if (std::abs (other.miss.levelDb) < std::abs (of.miss.levelDb))
-            of.miss.levelDb = other.miss.levelDb;
-
-        of.miss.heardDb = std::min (of.miss.heardDb, other.miss.heardDb);
-        of.miss.shapeDb = std::min (of.miss.shapeDb, other.miss.shapeDb);
-        of.miss.wideShapeDb = std::min (of.miss.wideShapeDb, other.miss.wideShapeDb);
-        of.delay = std::min (of.delay, other.delay);
-    };
-
-    if (heldTo)
-    {
-        lessen (taken, *heldTo);
-        taken.peak = std::min (taken.peak, heldTo->peak);
-    }
-
-    auto& on = finerTransform();
-    const auto& finerBand = bandOnFiner();
-    auto finerTaken = onFiner (taken.y);
-
-    if (heldTo)
-        lessen (finerTaken, onFiner (heldTo->y));
-
-    const auto asStored = [&] (const std::vector<double>& y)
-    {
-        auto s = stored (y, storedRatio());
-        const Bins ofStored (on.fft, s.data(), on.judge.judged);
-        return std::tuple { withEdges (on.judge, ofStored, EdgeBins::whole),
-                            withEdges (on.judge, ofStored, EdgeBins::byShare), on.judge (std::move (s), ofStored) };
-    };
-    // Named members, not a structured binding: the lambdas below capture them, which clang 14 refuses of a binding.
-    auto takenAsStored = asStored (taken.y);
-
-    if (heldTo)
-    {
-        const auto other = asStored (heldTo->y);
-        lessen (std::get<0> (takenAsStored), std::get<0> (other));
-        lessen (std::get<1> (takenAsStored), std::get<1> (other));
-        lessen (std::get<2> (takenAsStored), std::get<2> (other));
-        std::get<2> (takenAsStored).peak = std::min (std::get<2> (takenAsStored).peak, std::get<2> (other).peak);
-    }
-
-    const auto& takenWhole = std::get<0> (takenAsStored);
-    const auto& takenShare = std::get<1> (takenAsStored);
-    const auto& takenStored = std::get<2> (takenAsStored);
-
-    // Every heard band is aimed heardInsideDb inside the margin, or no further out than the fold taken has it on
-    // that reading where that lies nearer the line, and never past what the acceptance allows there (`most`).
-    const auto heardAim = [] (double ofTaken, double most)
-    { return std::min (most, std::max (heardBoundDb - heardInsideDb, ofTaken)); };
-
-    std::vector<HeadReading> readings;
-
-    // The fine structure inside the bands, on these bins, as the fold taken has it: the search takes the energy
-    // above the Nyquist off with the head's change held out of the bands where the response's content is.
-    const Bins ofTakenFiner (on.fft, taken.y.data(), on.judge.judged);
-    const auto fine = fineBands (judge);
-    const auto fineFiner = fineBands (on.judge);
-
-    // With each timed band free, the fine structure is held no worse than `heldTo`'s, not within what no one
-    // hears past the fold taken's: a long very dark cabinet from 38.7 kHz at 48 kHz, whose head after the first sample
-    // keeps it to 0.012 samples, came to 0.041 within that allowance. So it is read on the finer bins, which read the
-    // phase between these; on these, whose phase the programme does not hold, as before.
-    const auto& keptFine = heldTo ? heldTo->y : taken.y;
-    const auto takenFine = fineStructure (judge, Bins (fft, keptFine.data(), judged));
-    const auto takenFineFiner = fineStructure (on.judge, Bins (on.fft, keptFine.data(), on.judge.judged));
-    const auto heldFine = [eitherSide] (const FineStructure& of) { return eitherSide ? of : mostThatKeeps (of); };
-    const auto keepsTheFine = [eitherSide] (const FineStructure& candidate, const FineStructure& of)
-    { return eitherSide ? keptAsStrictly (candidate, of) : keepsTheFineStructure (candidate, of); };
-    const auto mostFine = heldFine (takenFine);
-
-    {
-        auto b = noWorseThan (taken.miss, byBand.miss, taken.delay, byBand.delay,
-                              heardAim (taken.miss.heardDb, heardBoundDb), formsInsideDb, formsInsideDelay);
-        b.above = taken.above;
-        b.beyond = taken.beyond;
-        readings.push_back (
-            { &judge, &fft, heardBins (bands.heardTop, binHz, judge.bins()), timedBands (bands, judge.bins()), b });
-    }
-
-    {
-        const double heardDb = heardAim (std::max (finerTaken.miss.heardDb, takenStored.miss.heardDb),
-                                         std::min (finerLineDb, std::max (heardBoundDb, takenStored.miss.heardDb)));
-        const auto b = noWorseThan (finerTaken.miss, finerBand.miss, finerTaken.delay, finerBand.delay, heardDb,
-                                    storedInsideDb, storedInsideDelay);
-        const auto s = noWorseThan (takenStored.miss, takenStored.miss, takenStored.delay, takenStored.delay, heardDb,
-                                    storedInsideDb, storedInsideDelay);
-        readings.push_back ({ &on.judge,
-                              &on.fft,
-                              heardBins (bands.heardTop, on.judge.binHz, on.judge.bins()),
-                              timedBands (bands, on.judge.bins()),
-                              { .levelDb = std::min (b.levelDb, s.levelDb),
-                                .shapeDb = std::min (b.shapeDb, s.shapeDb),
-                                .wideShapeDb = std::min (b.wideShapeDb, s.wideShapeDb),
-                                .heardDb = heardDb - storedInsideDb,
-                                .delay = std::min (b.delay, s.delay),
-                                .above = takenStored.above,
-                                .beyond = takenStored.beyond },
-                              {} });
-    }
-
-    for (const auto& [edges, as] : { std::pair { EdgeBins::whole, &takenWhole }, { EdgeBins::byShare, &takenShare } })
-    {
-        auto [heard, timed] = edgeBands (on.judge, edges);
-        const double heardDb = heardAim (as->miss.heardDb, std::max (heardBoundDb, as->miss.heardDb) - keptTolerance);
-        auto b =
-            noWorseThan (as->miss, as->miss, as->delay, as->delay, heardDb,
-                         keptTolerance + edgesInsideDb + storedInsideDb, 2 * reportedTolerance + storedInsideDelay);
-        b.heardDb = heardDb - storedInsideDb;
-        readings.push_back ({ &on.judge, &on.fft, std::move (heard), std::move (timed), b });
-    }
-
-    const auto keptOn = [] (const Judged& c, const Judged& one, const Judged& other, double marginDb, double aboveMost)
-    {
-        return keepsAsWellAsEither (c, one, one, marginDb, 0) && keepsAsWellAsEither (c, other, other, marginDb, 0)
-               && c.above <= aboveMost;
-    };
-    const auto roomyTaken = withRoom (taken), roomyBand = withRoom (byBand);
-    const auto roomyFinerTaken = withRoom (finerTaken), roomyFinerBand = withRoom (finerBand);
-
-    // Where the fold taken has a heard band past where the search aims it, it is held no further out than there, to
-    // the rounding of the finer bins, and bins finer still, whose edges fall elsewhere, may read it a little further:
-    // very dark and steep cabinets from 39.03 and 39.05 kHz at 44.1 kHz, their band at 18.2 kHz 0.955 dB out, read it
-    // up to 1.9e-6 dB further on bins eight times finer than the finer ones, edges whole. There the fold is taken only
-    // where those bins read it, as stored, no further out than they read the fold taken.
-    const bool heardPastTheAim = std::max ({ finerTaken.miss.heardDb, takenStored.miss.heardDb, takenWhole.miss.heardDb,
-                                             takenShare.miss.heardDb })
-                                 > heardBoundDb - heardInsideDb;
-    std::unique_ptr<FFTKernel<double>> finest;
-    std::unique_ptr<FoldJudge> onFinest;
-    std::optional<double> takenFinest;
-    const auto finestHeardDb = [&] (const std::vector<double>& fold)
-    {
-        if (!finest)
-        {
-            finest = std::make_unique<FFTKernel<double>> (finerTimes * on.judge.size);
-            onFinest = std::make_unique<FoldJudge> (row, this->whole, bands, *finest);
-        }
-
-        const auto s = stored (fold, storedRatio());
-        return withEdges (*onFinest, Bins (*finest, s.data(), onFinest->judged), EdgeBins::whole).miss.heardDb;
-    };
-
-    // The fine structure of a fold on these bins and the finer ones, and whether it keeps the fold taken's. Held to
-    // another fold, the head keeps it no worse than that fold's up to the top of what is heard too, where the fit gives
-    // way: a few taps from 38.8 kHz at 44.1 kHz, held below 0.8 of the file's Nyquist alone, came to a head that read
-    // 1.52 dB up there against 1.19 and that the steps after it kept, 0.42 dB out below 15.5 kHz on bins finer still,
-    // where the fold they take without it keeps 0.03.
-    const auto heardFine = [&] (const std::vector<double>& y)
-    { return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged), bands.heardTop); };
-    std::optional<FineStructure> heldToHeard;
-    bool refusedOnTheseBins = false; // the last head refused, on the fine structure these bins read
-    const auto keepsTheFold = [&] (const std::vector<double>& y)
-    {
-        refusedOnTheseBins = !keepsTheFineStructure (fineStructure (judge, Bins (fft, y.data(), judged)), takenFine);
-
-        if (refusedOnTheseBins
-            || !keepsTheFine (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)), takenFineFiner))
-            return false;
-
-        if (!heldTo)
-            return true;
-
-        if (!heldToHeard)
-            heldToHeard = heardFine (heldTo->y);
-
-        return keptAsStrictly (heardFine (y), *heldToHeard);
-    };
-
-    // A head searched with the fine structure held need put no more above the Nyquist than the band fold, by a share
-    // under it that no other reading of that energy crosses, or than the head found with it free where that is more:
-    // on these bins, on the finer ones and as stored.
-    struct AboveMost
-    {
-        double onThese, onFiner, asStored;
-    };
-    std::optional<AboveMost> heldAbove;
-
-    const auto accepted = [&] (const std::vector<double>& y, bool fineHeld) -> std::optional<Judged>
-    {
-        refusedOnTheseBins = false;
-
-        if (std::abs (y[0]) > std::abs (taken.y[0]))
-            return std::nullopt;
-
-        auto candidate = judge (y, Bins (fft, y.data(), judged));
-        auto finer = onFiner (y);
-        constexpr double free = std::numeric_limits<double>::infinity();
-
-        if (!keptOn (candidate, roomyTaken, roomyBand, heardBoundDb, fineHeld ? free : taken.above)
-            || !(candidate.beyond <= taken.beyond)
-            || !keptOn (finer, roomyFinerTaken, roomyFinerBand, finerLineDb, fineHeld ? free : finerTaken.above))
-            return std::nullopt;
-
-        if (fineHeld
-            && (!(candidate.above <= heldAbove->onThese) || !(finer.above <= heldAbove->onFiner) || !keepsTheFold (y)))
-            return std::nullopt;
-
-        const auto [wholeEdges, share, asJudged] = asStored (y);
-
-        if (!keepsEdgesAndHeardAsWell ({ asJudged.miss, asJudged.delay },
-                                       withRoom ({ takenStored.miss, takenStored.delay }))
-            || !keepsEdgesAndHeardAsWell (wholeEdges, withRoomFor (wholeEdges, takenWhole), keptTolerance,
-                                          reportedTolerance)
-            || !keepsEdgesAndHeardAsWell (share, withRoomFor (share, takenShare), keptTolerance, reportedTolerance)
-            || !(fineHeld ? asJudged.above <= heldAbove->asStored : asJudged.above < takenStored.above)
-            || !(asJudged.beyond <= takenStored.beyond) || !(asJudged.peak <= takenStored.peak))
-            return std::nullopt;
-
-        if (heardPastTheAim)
-        {
-            if (!takenFinest)
-                takenFinest = finestHeardDb (taken.y);
-
-            if (finestHeardDb (y) > *takenFinest)
-                return std::nullopt;
-        }
-
-        return candidate;
-    };
-
-    // The lightest head the checks take, from the lightest back: the further the search goes, the nearer it presses
-    // a figure to its bound, and the stored samples of the last may read past one where those of an earlier do not.
-    const auto lightestTaken = [&] (const std::vector<HeadReading>& on, bool fineHeld) -> std::optional<Judged>
-    {
-        constexpr std::size_t lightened = 1; // the finer bins
-        const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
-                                       std::min (taken.peak, byBand.peak), on, lightened, firstToo);
-
-        if (came && !heads.empty())
-        {
-            auto y = taken.y;
-            std::ranges::copy (heads.back(), y.begin() + (firstToo ? 0 : 1));
-            came->lightestAbove = std::min (came->lightestAbove, onFiner (y).above);
-        }
-
-        bool onTheseAlone = !heads.empty();
-
-        for (auto head = heads.rbegin(); head != heads.rend(); ++head)
-        {
-            auto y = taken.y;
-            std::ranges::copy (*head, y.begin() + (firstToo ? 0 : 1));
-
-            if (auto candidate = accepted (y, fineHeld))
-                return candidate;
-
-            onTheseAlone = onTheseAlone && refusedOnTheseBins;
-        }
-
-        if (came)
-            came->refusedOnTheseBinsAlone = onTheseAlone;
-
-        return std::nullopt;
-    };
-
-    // The head the search finds with every figure held, taken where it keeps the fine structure too; where it does
-    // not, the search runs again with the fine structure held in its programme, and that head is taken where every
-    // figure is kept and the energy above the Nyquist is no more than the band fold's, or the first head's where that
-    // is more; else the first.
-    const auto holdTheFineStructure = [&] (double aroundItsOwnDb, double aroundItsOwnDelay)
-    {
-        readings[1].held = finePhases (on.judge, ofTakenFiner, headLength, fineFiner, heldFine (takenFineFiner).delay,
-                                       aroundItsOwnDelay);
-        readings.push_back (fineMagnitudes (judge, fft, fine, mostFine.magnitudeDb));
-        readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, heldFine (takenFineFiner).magnitudeDb));
-        readings[readings.size() - 2].aroundItsOwnDb = readings.back().aroundItsOwnDb = aroundItsOwnDb;
-    };
-
-    if (firstToo)
-    {
-        heldAbove = AboveMost { taken.above, finerTaken.above, takenStored.above };
-
-        // Nor more than the fold it is held to, on any reading: a few taps from 38.69 kHz at 44.1 kHz, which these
-        // bins read lighter than the band fold only so, put 0.3 % more there on bins eight times finer.
-        if (heldTo)
-            heldAbove = AboveMost { std::min (taken.above, heldTo->above),
-                                    std::min (finerTaken.above, onFiner (heldTo->y).above),
-                                    std::min (takenStored.above, std::get<2> (asStored (heldTo->y)).above) };
-
-        if (eitherSide)
-        {
-            holdTheFineStructure (-1, -1);
-
-            // Held to another fold up to the top of what is heard as well, the programme holds the bands up there to
-            // that fold's worst, not the acceptance alone: an impulse from 27.5 kHz at 44.1 kHz, whose head came to
-            // 0.995 of the band fold's energy above the Nyquist with the fine structure below 0.8 of the file's
-            // Nyquist better than the fold it is held to, read 1.14 dB up to the heard top against its 1.03 and was
-            // refused.
-            if (heldTo)
-            {
-                heldToHeard = heardFine (heldTo->y);
-                const auto upToTheTop = fineBands (on.judge, bands.heardTop);
-                readings.push_back (
-                    fineMagnitudes (on.judge, on.fft, upToTheTop, heldToHeard->magnitudeDb - storedInsideDb));
-
-                // Held closer, the phase up there too, to that fold's worst delay, as the acceptance reads it: a few
-                // taps from 38.7 and 38.8 kHz at 48 kHz, whose heads turned the phase above 0.8 of the file's Nyquist
-                // past that fold's and were refused, come to 0.97 and 0.96 of the band fold's energy above the
-                // Nyquist, the fine structure better than the fold they replace. Held so from the first, a bare
-                // impulse from 27.5 kHz at 44.1 and 48 kHz comes to no head under the band fold's.
-                if (closer)
-                {
-                    const auto aboveTheFit =
-                        finePhases (on.judge, ofTakenFiner, headLength, bandsPast (upToTheTop, fineFiner.bands.size()),
-                                    heldToHeard->delay);
-                    readings[1].held.insert (readings[1].held.end(), aboveTheFit.begin(), aboveTheFit.end());
-                }
-            }
-
-            // Held closer, a bin with no room left, whose phase lies on its bound, is held to a change of a share of
-            // its own magnitude, a turn of as many radians: the programme reads each held bin's change as a share of
-            // its bound, which a bound of none leaves without a value, and such a bin is then not held at all, or no
-            // step is taken. An impulse from 38.45 kHz at 44.1 kHz, whose heads turned such a bin at 13.66 kHz 0.003
-            // samples past its bound and were refused, comes to 0.93 of the band fold's energy above the Nyquist.
-            if (closer)
-                for (auto& bin : readings[1].held)
-                    if (!(bin.most > 0))
-                        bin.most = noRoomShare * std::hypot (ofTakenFiner.re[bin.k], ofTakenFiner.im[bin.k]);
-
-            for (auto& reading : readings)
-                reading.eitherSide = true;
-        }
-        else
-            holdTheFineStructure (aroundItsOwnDb, aroundItsOwnDelay);
-
-        if (auto held = lightestTaken (readings, true))
-            return std::move (*held);
-
-        return original;
-    }
-
-    auto lightest = lightestTaken (readings, false);
-
-    if (!lightest)
-        return original;
-
-    if (keepsTheFold (lightest->y))
-        return std::move (*lightest);
-
-    heldAbove = AboveMost { std::max (heldAboveShare * byBand.above, lightest->above),
-                            std::max (heldAboveShare * finerBand.above, onFiner (lightest->y).above),
-                            std::max (heldAboveShare * std::get<2> (asStored (band)).above,
-                                      std::get<2> (asStored (lightest->y)).above) };
-    holdTheFineStructure (-1, -1);
-
-    if (auto held = lightestTaken (readings, true))
-        return std::move (*held);
-
-    return std::move (*lightest);
+    return HeadSearchRun (*this, std::move (taken), kind, M, onTheLongerHead, heldTo, closer, came).searched();
 }
 } // namespace dsp1d::ResponseFold

@@ -66,6 +66,17 @@ std::optional<double> leastShareWithin (double e0, double e1, double e2, double 
     return std::max (r1, r2);
 }
 
+/** The fold `share` of the way from `from` to `to`, sample by sample: short of it under 1, past it over. */
+std::vector<double> partWay (const std::vector<double>& from, const std::vector<double>& to, double share)
+{
+    std::vector<double> y (from.size());
+
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] = from[i] + share * (to[i] - from[i]);
+
+    return y;
+}
+
 /** The first bin of `binHz` centred on its frequency and a bin wide that lies in part above `nyquist`, and the share
     of it that does: the only bin that lies across it. */
 std::pair<int, double> edgeAbove (double nyquist, double binHz)
@@ -475,47 +486,7 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
         return true;
     };
 
-    // The fold at the least share of the way from `taken` through the one so held, short of it or past it, at which
-    // both these bins counting the bin across the Nyquist by its share and the finer transform read it as far inside
-    // the band fold as they read `taken` past it, where it keeps every figure.
-    const auto leastOnTheWay = [&]() -> std::optional<Judged>
-    {
-        if (byShare.y.size() != taken.y.size())
-            return std::nullopt;
-
-        const auto along = [&] (double share)
-        {
-            std::vector<double> y (taken.y.size());
-
-            for (std::size_t i = 0; i < y.size(); ++i)
-                y[i] = taken.y[i] + share * (byShare.y[i] - taken.y[i]);
-
-            return y;
-        };
-        const auto twice = along (2);
-        const double shareBound = aboveByShare (band), byShareOfTaken = aboveByShare (taken.y),
-                     finerOfTaken = onFiner (taken.y).above;
-        const auto inside = [] (double bound, double of) { return bound - std::max (of - bound, bound * wayInside); };
-        const auto byShareAt = leastShareWithin (byShareOfTaken, aboveByShare (byShare.y), aboveByShare (twice),
-                                                 inside (shareBound, byShareOfTaken));
-        const auto finerAt = leastShareWithin (finerOfTaken, onFiner (byShare.y).above, onFiner (twice).above,
-                                               inside (finerBand, finerOfTaken));
-
-        if (!byShareAt || !finerAt)
-            return std::nullopt;
-
-        auto y = along (std::max (*byShareAt, *finerAt));
-
-        if (!(aboveByShare (y) <= shareBound) || !(onFiner (y).above <= finerBand))
-            return std::nullopt;
-
-        const Bins ofWay (fft, y.data(), judged);
-
-        if (auto way = judge (std::move (y), ofWay); keeps (way))
-            return way;
-
-        return std::nullopt;
-    };
+    const auto leastOnTheWay = [&] { return leastOnTheWayHeldByShare (taken, byShare, keeps); };
 
     // Where only the finer transform reads it heavier, a little of the way is all it needs.
     if (onlyFiner)
@@ -534,6 +505,40 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
 
     // Where the fold so held misses a heard band too far, part of the way to it.
     return onlyFiner ? std::nullopt : leastOnTheWay();
+}
+
+/** The fold at the least share of the way from `taken` through `byShare`, the ladder's fold held by the share of the
+    bin across the Nyquist, short of it or past it, at which both these bins counting that bin by its share and the
+    finer transform read it as far inside the band fold as they read `taken` past it, where `keeps` takes it. */
+std::optional<Judged> RowFold::leastOnTheWayHeldByShare (const Judged& taken, const Judged& byShare,
+                                                         const std::function<bool (const Judged&)>& keeps)
+{
+    if (byShare.y.size() != taken.y.size())
+        return std::nullopt;
+
+    const auto twice = partWay (taken.y, byShare.y, 2);
+    const double shareBound = aboveByShare (band), byShareOfTaken = aboveByShare (taken.y),
+                 finerBand = bandOnFiner().above, finerOfTaken = onFiner (taken.y).above;
+    const auto inside = [] (double bound, double of) { return bound - std::max (of - bound, bound * wayInside); };
+    const auto byShareAt = leastShareWithin (byShareOfTaken, aboveByShare (byShare.y), aboveByShare (twice),
+                                             inside (shareBound, byShareOfTaken));
+    const auto finerAt = leastShareWithin (finerOfTaken, onFiner (byShare.y).above, onFiner (twice).above,
+                                           inside (finerBand, finerOfTaken));
+
+    if (!byShareAt || !finerAt)
+        return std::nullopt;
+
+    auto y = partWay (taken.y, byShare.y, std::max (*byShareAt, *finerAt));
+
+    if (!(aboveByShare (y) <= shareBound) || !(onFiner (y).above <= finerBand))
+        return std::nullopt;
+
+    const Bins ofWay (fft, y.data(), judged);
+
+    if (auto way = judge (std::move (y), ofWay); keeps (way))
+        return way;
+
+    return std::nullopt;
 }
 
 /** The ladder's fold, as ladderFold() takes it, with the energy above the Nyquist held and kept on the bins that

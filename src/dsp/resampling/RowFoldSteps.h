@@ -128,6 +128,8 @@ public:
     Judged ladderFold (const Judged* untimed, double timingSlack,
                        const std::vector<std::pair<int, double>>& heldSamples = {});
     std::optional<Judged> ladderHeldByShare (const Judged& taken);
+    std::optional<Judged> leastOnTheWayHeldByShare (const Judged& taken, const Judged& byShare,
+                                                    const std::function<bool (const Judged&)>& keeps);
     Judged timingSearch (Judged taken);
     std::optional<Judged> turnedBackAsStored (const Judged& fold) const;
     std::optional<Judged> timedByAHair (const Judged& taken);
@@ -221,6 +223,10 @@ public:
     Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false,
                          HeadRun* came = nullptr);
     std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found);
+
+    // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
+    // head is taken on (RowFoldHeadSearch.cpp).
+    class HeadSearchRun;
 
     // The short-response search and its timing (RowFoldShort.cpp).
     std::optional<std::vector<double>> shortSearch (const Judged& taken);

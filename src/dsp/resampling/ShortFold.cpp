@@ -215,6 +215,9 @@ private:
     void bandRows (const std::vector<double>& y, bool withJacobian, const Aims& aims);
     void timingRows (const std::vector<double>& y, bool withJacobian, const Aims& aims);
     void fineRows (const std::vector<double>& y, bool withJacobian, const Aims& aims);
+    void fineBins (const std::vector<double>& y);
+    double fineBandLevels (bool withJacobian);
+    std::size_t nextTurn (std::size_t turn, std::size_t k) const;
     void delayRow (const ResponseFold::TimedForm& band, const std::vector<double>& y, double bound, bool withJacobian);
     void sampleRow (const std::vector<double>& y, std::size_t m, double bound, bool withJacobian);
     void row (double excess, double weight, double sign, const double* g, bool withJacobian);
@@ -461,7 +464,6 @@ void ShortSearch::delayRow (const ResponseFold::TimedForm& band, const std::vect
     reference has content; nothing where the fine structure is left free. */
 void ShortSearch::fineRows (const std::vector<double>& y, bool withJacobian, const Aims& aims)
 {
-    constexpr double dbPerLog = 10 / std::numbers::ln10;
     const auto& fine = forms.fine;
 
     if (!std::isfinite (aims.fineDb) || fine.bands.empty())
@@ -472,18 +474,33 @@ void ShortSearch::fineRows (const std::vector<double>& y, bool withJacobian, con
         return;
     }
 
-    const auto size = fine.cosines.size();
-    const auto next = [size] (std::size_t turn, std::size_t k)
+    fineBins (y);
+    const double fineLevel = fineBandLevels (withJacobian);
+
+    for (std::size_t b = 0; b < fine.bands.size(); ++b)
     {
-        turn += k % size;
-        return turn >= size ? turn - size : turn;
-    };
+        const double miss = fineBandDb[b] - fineLevel;
+
+        for (std::size_t m = 0; withJacobian && m < n; ++m)
+            gradient[m] = fineGradients[b * n + m] - levelGradient[m];
+
+        row (std::abs (miss) - aims.fineDb, 1, std::copysign (1.0, miss), gradient.data(), withJacobian);
+    }
+
+    for (const auto& band : fine.timed)
+        delayRow (band, y, aims.fineDelay, withJacobian);
+}
+
+/** The transform of `y` over the fine bands' bins, into fineRe and fineIm. */
+void ShortSearch::fineBins (const std::vector<double>& y)
+{
+    const auto& fine = forms.fine;
 
     for (auto k = fine.first; k <= fine.last; ++k)
     {
         double re = 0, im = 0;
 
-        for (std::size_t m = 0, turn = 0; m < n; ++m, turn = next (turn, k))
+        for (std::size_t m = 0, turn = 0; m < n; ++m, turn = nextTurn (turn, k))
         {
             re += y[m] * fine.cosines[turn];
             im -= y[m] * fine.sines[turn];
@@ -492,7 +509,14 @@ void ShortSearch::fineRows (const std::vector<double>& y, bool withJacobian, con
         fineRe[k - fine.first] = re;
         fineIm[k - fine.first] = im;
     }
+}
 
+/** Each fine band's energy against the reference's in dB, into fineBandDb, with its gradient where asked for; the
+    level, the mean of the levelled ones, with its gradient into levelGradient. */
+double ShortSearch::fineBandLevels (bool withJacobian)
+{
+    constexpr double dbPerLog = 10 / std::numbers::ln10;
+    const auto& fine = forms.fine;
     double fineLevel = 0;
     int levelled = 0;
     std::fill (levelGradient.begin(), levelGradient.end(), 0.0);
@@ -518,7 +542,7 @@ void ShortSearch::fineRows (const std::vector<double>& y, bool withJacobian, con
             {
                 const double re = fineRe[k - fine.first], im = fineIm[k - fine.first];
 
-                for (std::size_t m = 0, turn = 0; m < n; ++m, turn = next (turn, k))
+                for (std::size_t m = 0, turn = 0; m < n; ++m, turn = nextTurn (turn, k))
                     g[m] += re * fine.cosines[turn] - im * fine.sines[turn];
             }
 
@@ -542,18 +566,15 @@ void ShortSearch::fineRows (const std::vector<double>& y, bool withJacobian, con
     for (auto& g : levelGradient)
         g /= std::max (levelled, 1);
 
-    for (std::size_t b = 0; b < fine.bands.size(); ++b)
-    {
-        const double miss = fineBandDb[b] - fineLevel;
+    return fineLevel;
+}
 
-        for (std::size_t m = 0; withJacobian && m < n; ++m)
-            gradient[m] = fineGradients[b * n + m] - levelGradient[m];
-
-        row (std::abs (miss) - aims.fineDb, 1, std::copysign (1.0, miss), gradient.data(), withJacobian);
-    }
-
-    for (const auto& band : fine.timed)
-        delayRow (band, y, aims.fineDelay, withJacobian);
+/** The turn of bin `k` one sample on from `turn`, as an index into the fine forms' cosines and sines. */
+std::size_t ShortSearch::nextTurn (std::size_t turn, std::size_t k) const
+{
+    const auto size = forms.fine.cosines.size();
+    turn += k % size;
+    return turn >= size ? turn - size : turn;
 }
 
 /** The magnitude of sample m past `bound`, relative to the band fold's norm. */
