@@ -1794,6 +1794,63 @@ TEST (ResampleResponse, KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhe
     });
 }
 
+TEST (ResampleResponse,
+      KeepsTheShapeAndFineStructureOfTheFoldBeforeTheTopBandsWereCorrectedPartOfTheWayBetweenTimedFolds)
+{
+    // Smooth cabinets cut to 1,000 samples from 176.4 and 175.77 kHz at 44.1 kHz: their first timed fold kept every
+    // figure on the fold's own bins, but its stored samples read 1.4e-5 dB worse shaped to 8 kHz than the fold before
+    // the top bands were corrected, and the later timed fold that keeps that shape moves the fine structure further.
+    // Taken for want of another, the first read 1.25e-5 to 1.5e-5 dB worse shaped here and 0.28 dB off in a
+    // twenty-fourth of an octave, where that earlier fold reads 0.16. Each row holds that earlier fold's level, shapes
+    // and delay to what a figure counts as kept to and its fine structure, rounded up in their ninth figure.
+    const struct
+    {
+        ResponseAndHeldFigures held;
+        FineFigures ofTheBandFold;
+    } rows[] { { { { "a smooth cabinet", smoothCabinet, 1000, 176400, 44100 },
+                   -0.000453377764,
+                   0.0909775503,
+                   0.111715845,
+                   0.0544567397 },
+                 { 0.154651862, 0.455369417 } },
+               { { { "a smooth cabinet", smoothCabinet, 1000, 175770, 44100 },
+                   -0.000356944065,
+                   0.0935264897,
+                   0.111990677,
+                   0.0536169502 },
+                 { 0.155973821, 0.436822857 } } };
+
+    for (const auto& [held, ofTheBandFold] : rows)
+    {
+        expectHeldFigures ({ held }, 1.0e-5, 1.0e-5);
+
+        const auto& response = held.response;
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, ofTheBandFold.magnitudeDb) << where;
+        EXPECT_LE (fine.delay, ofTheBandFold.delay) << where;
+    }
+
+    // Beside them, the folds on the way from 175.82, 175.9 and 176.5 kHz come as far off in phase in a twenty-fourth
+    // of an octave as the band fold, or further: taken, they came 1.1e-5, 3e-7 and 2e-7 samples further off than
+    // that earlier fold, which each row holds them to, rounded up in the ninth figure.
+    const struct
+    {
+        ResponseCase response;
+        double fineDelay;
+    } phaseRows[] { { { "a smooth cabinet", smoothCabinet, 1000, 175820, 44100 }, 0.437383056 },
+                    { { "a smooth cabinet", smoothCabinet, 1000, 175900, 44100 }, 0.439037596 },
+                    { { "a smooth cabinet", smoothCabinet, 1000, 176500, 44100 }, 0.455977434 } };
+
+    for (const auto& [response, fineDelay] : phaseRows)
+        EXPECT_LE (fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                  response.fileRate, response.sessionRate)
+                       .delay,
+                   fineDelay)
+            << whereOf (response.name, response.fileRate, response.sessionRate);
+}
+
 namespace
 {
 // The steps on the corrected samples may leave each figure as much worse as a figure counts as kept, and those
@@ -2709,12 +2766,15 @@ namespace
 // that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5
 // samples later. Half and an eighth as loud, which the fold took at their own level, a few taps from 38.8 kHz at
 // 88.2 kHz came to a first sample of 1.00707 where at unit level it is 1.00424, and twice as loud a steep cabinet
-// from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples.
+// from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples. A smooth
+// cabinet cut to 1,000 samples from 176.4 kHz at 44.1 kHz takes a fold part of the way between two timed folds, the
+// one of a few that comes nearest the response in its fine structure.
 const ResponseCase scaledByPowersOfTwo[] { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 },
                                            { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 },
                                            { "a few taps", fewTaps, 0, 38800, 88200 },
                                            { "a steep cabinet", steepCabinet, 0, 38700, 44100 },
-                                           { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 } };
+                                           { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 },
+                                           { "a smooth cabinet", smoothCabinet, 1000, 176400, 44100 } };
 
 class ResampleResponseAtAnyPowerOfTwo : public testing::TestWithParam<int>
 {};

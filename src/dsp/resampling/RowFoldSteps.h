@@ -160,6 +160,10 @@ public:
     bool takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const;
     bool movesTheFineNoFurther (const Judged& fold, const Judged& than) const;
 
+    /** A fold on the way between the first timed fold refused as stored and the later one that kept the stored figures
+        only by moving the fine structure further (timedBetween()). */
+    std::optional<Judged> timedBetween (const Judged& first, const Judged& later, const Judged& taken) const;
+
     /** What a turn of the late fold `taken` back to the band fold is held to (turnedBackToTheBandFold()): that fold's
         figures and the band fold's, both stored on the finer transform, and the latest delay a turn may come to on
         these bins. */
