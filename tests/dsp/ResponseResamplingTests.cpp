@@ -1611,19 +1611,20 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     expectAsWellAsTheBandFoldAndNoMoreAboveThan ({ "an impulse", anImpulse, 0, 39000, 48000 }, 10315.85);
 }
 
-TEST (ResampleResponse, KeepsTheFineStructureWithinWhatNoOneHearsWhereItsFoldReadsTheTopBandPastTheAim)
+namespace
 {
-    // Searched over its head from the fold 0.989 dB out at the top of what is heard, a bare impulse from 38.7 kHz at
-    // 44.1 kHz came to a fold 0.52 dB off in a twenty-fourth of an octave, where the fold searched from read 0.035 dB,
-    // and no lighter above the file's Nyquist; one from 39 kHz at 48 kHz, 0.04 dB and 0.03 samples further off than
-    // the fold it was searched from. Each is held to that fold (worst band, worst delay) and what no one hears past it.
+// A response, and the fine structure (worst twenty-fourth-octave band, worst delay) of the fold its own was searched
+// from.
+struct SearchedFrom
+{
+    ResponseCase response;
+    FineFigures fine;
+};
+
+// Each response's fold held to the fine structure of the fold it was searched from and what no one hears past it.
+void expectNoFurtherOffThanWhatNoOneHearsPast (std::initializer_list<SearchedFrom> rows)
+{
     constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
-    const struct
-    {
-        ResponseCase response;
-        FineFigures searchedFrom;
-    } rows[] { { { "an impulse", anImpulse, 0, 38700, 44100 }, { 0.03538, 0.03417 } },
-               { { "an impulse", anImpulse, 0, 39000, 48000 }, { 0.12852, 0.09309 } } };
 
     for (const auto& [response, searchedFrom] : rows)
     {
@@ -1633,6 +1634,18 @@ TEST (ResampleResponse, KeepsTheFineStructureWithinWhatNoOneHearsWhereItsFoldRea
         EXPECT_LE (fine.magnitudeDb, searchedFrom.magnitudeDb + inaudibleDb) << where;
         EXPECT_LE (fine.delay, searchedFrom.delay + inaudibleDelay) << where;
     }
+}
+} // namespace
+
+TEST (ResampleResponse, KeepsTheFineStructureWithinWhatNoOneHearsWhereItsFoldReadsTheTopBandPastTheAim)
+{
+    // Searched over its head from the fold 0.989 dB out at the top of what is heard, a bare impulse from 38.7 kHz at
+    // 44.1 kHz came to a fold 0.52 dB off in a twenty-fourth of an octave, where the fold searched from read 0.035 dB,
+    // and no lighter above the file's Nyquist; one from 39 kHz at 48 kHz, 0.04 dB and 0.03 samples further off than
+    // the fold it was searched from. Each is held to that fold (worst band, worst delay) and what no one hears past it.
+    expectNoFurtherOffThanWhatNoOneHearsPast (
+        { { { "an impulse", anImpulse, 0, 38700, 44100 }, { 0.03538, 0.03417 } },
+          { { "an impulse", anImpulse, 0, 39000, 48000 }, { 0.12852, 0.09309 } } });
 }
 
 namespace
@@ -3152,26 +3165,12 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFin
     // band fold's, came 0.69 dB further off: the first run's fold so searched gained what the held run's fold, 0.69 dB
     // nearer, then missed. Each is held to the fold without the search (worst band, worst delay) and what no one hears
     // past it.
-    constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
-    const struct
-    {
-        ResponseCase response;
-        FineFigures searchedFrom;
-    } rows[] { { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 }, { 0.05468, 0.07324 } },
-               { { "a long tilted cabinet", longTiltedCabinet, 0, 24570, 48000 }, { 0.07649, 0.02151 } },
-               { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30600, 96000 }, { 0.8759, 0.05240 } },
-               { { "a long tilted cabinet", longTiltedCabinet, 0, 34300, 48000 }, { 1.8246, 0.05031 } },
-               { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 34270, 44100 },
-                 { 0.8902, 0.02803 } } };
-
-    for (const auto& [response, searchedFrom] : rows)
-    {
-        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                         response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-        EXPECT_LE (fine.magnitudeDb, searchedFrom.magnitudeDb + inaudibleDb) << where;
-        EXPECT_LE (fine.delay, searchedFrom.delay + inaudibleDelay) << where;
-    }
+    expectNoFurtherOffThanWhatNoOneHearsPast (
+        { { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 }, { 0.05468, 0.07324 } },
+          { { "a long tilted cabinet", longTiltedCabinet, 0, 24570, 48000 }, { 0.07649, 0.02151 } },
+          { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30600, 96000 }, { 0.8759, 0.05240 } },
+          { { "a long tilted cabinet", longTiltedCabinet, 0, 34300, 48000 }, { 1.8246, 0.05031 } },
+          { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 34270, 44100 }, { 0.8902, 0.02803 } } });
 }
 
 TEST (ResampleResponse, FoldsTheSameResponseToTheSameSamplesEveryTime)
