@@ -2,6 +2,7 @@
 #include "dsp/math/Dispatch.h"
 #include "dsp/resampling/HeldCorrection.h"
 #include "dsp/resampling/LinearSolves.h"
+#include "dsp/resampling/QuadraticProgramme.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 using namespace dsp1d;
@@ -191,6 +193,50 @@ TEST (HeldCorrection, MeetsItsTargetsAndGivesEachOfManyRightHandSidesTheBitsItHa
 
             EXPECT_NEAR (sum, targets[i], 1.0e-6) << "right-hand side " << j << ", row " << i;
         }
+    }
+}
+/** A step's programme where a band's reading is held on both sides, each bound asked a margin `e` inside where it
+    lies: only the elastic share t = 1 holds both, with x + y = 0, and the least of the rest is x = -y = -1.5e-3 / (wx
+    + wy). The elastic share's price `ge` sets how large the rows' multipliers grow; where it is dear against the rest,
+    the interior solve's factor fails before it comes near. */
+struct HeldBothSides
+{
+    double e, ge, wx, wy;
+    bool solved; // whether the solve must come to the solution
+};
+
+TEST (StepProgramme, ReportsOnlyASolutionThatHoldsEveryRowWhereABandIsHeldOnBothSides)
+{
+    using dsp1d::ResponseFold::QuadraticProgramme;
+    constexpr HeldBothSides cases[] { { 1e-6, 0.01, 0.1, 1e-6, true },
+                                      { 1e-7, 1, 1, 1e-6, false },
+                                      { 1e-7, 100, 1, 1e-6, false },
+                                      { 1e-7, 100, 0.1, 1e-9, false },
+                                      { 1e-8, 100, 1, 1e-6, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "e " << c.e << ", elastic price " << c.ge << ", curvatures " << c.wx
+                                         << " / " << c.wy);
+        const std::vector<double> W { c.wx, 0, 0, 0, c.wy, 0, 0, 0, 1e-12 }, g { 1e-3, -0.5e-3, c.ge };
+        const QuadraticProgramme qp {
+            W, g, { { 1, 1, -c.e }, { -1, -1, -c.e } }, { -c.e, -c.e }, { -1, -1, 0 }, { 1, 1, 1 }
+        };
+        const auto found = solveInterior (qp);
+        EXPECT_TRUE (found.has_value() || !c.solved);
+
+        if (!found)
+            continue;
+
+        // Every row within a thousandth of its margin, and so the elastic share whole.
+        const auto& p = found->p;
+
+        for (std::size_t i = 0; i < qp.a.size(); ++i)
+            EXPECT_LE (qp.a[i][0] * p[0] + qp.a[i][1] * p[1] + qp.a[i][2] * p[2], qp.h[i] + 1e-3 * c.e) << "row " << i;
+
+        EXPECT_NEAR (p[2], 1, 1e-6);
+        EXPECT_NEAR (p[0], -1.5e-3 / (c.wx + c.wy), 1e-3 * 1.5e-3 / (c.wx + c.wy));
+        EXPECT_NEAR (p[1], -p[0], 1e-3 * c.e);
     }
 }
 } // namespace

@@ -1603,6 +1603,51 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionInI
         expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsFoldReadsTheTopBandPastTheAim)
+{
+    // A bare impulse from 39 kHz at 48 kHz was folded 0.989 dB out at the top of what is heard, past where the
+    // searches aim, and was not searched over its head: it put 10412.9 above the file's Nyquist against the earlier
+    // fold's 10315.85. Searched with that band held no further out, it comes to 9901.5.
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan ({ "an impulse", anImpulse, 0, 39000, 48000 }, 10315.85);
+}
+
+namespace
+{
+// A response, and the fine structure (worst twenty-fourth-octave band, worst delay) of the fold its own was searched
+// from.
+struct SearchedFrom
+{
+    ResponseCase response;
+    FineFigures fine;
+};
+
+// Each response's fold held to the fine structure of the fold it was searched from and what no one hears past it.
+void expectNoFurtherOffThanWhatNoOneHearsPast (std::initializer_list<SearchedFrom> rows)
+{
+    constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
+
+    for (const auto& [response, searchedFrom] : rows)
+    {
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, searchedFrom.magnitudeDb + inaudibleDb) << where;
+        EXPECT_LE (fine.delay, searchedFrom.delay + inaudibleDelay) << where;
+    }
+}
+} // namespace
+
+TEST (ResampleResponse, KeepsTheFineStructureWithinWhatNoOneHearsWhereItsFoldReadsTheTopBandPastTheAim)
+{
+    // Searched over its head from the fold 0.989 dB out at the top of what is heard, a bare impulse from 38.7 kHz at
+    // 44.1 kHz came to a fold 0.52 dB off in a twenty-fourth of an octave, where the fold searched from read 0.035 dB,
+    // and no lighter above the file's Nyquist; one from 39 kHz at 48 kHz, 0.04 dB and 0.03 samples further off than
+    // the fold it was searched from. Each is held to that fold (worst band, worst delay) and what no one hears past it.
+    expectNoFurtherOffThanWhatNoOneHearsPast (
+        { { { "an impulse", anImpulse, 0, 38700, 44100 }, { 0.03538, 0.03417 } },
+          { { "an impulse", anImpulse, 0, 39000, 48000 }, { 0.12852, 0.09309 } } });
+}
+
 namespace
 {
 // A bare impulse from 38.6 kHz at 44.1 kHz and a steep cabinet from 38.8 kHz at 48 kHz were folded within the
@@ -1760,6 +1805,63 @@ TEST (ResampleResponse, KeepsTheShapesOfTheFoldBeforeTheTopBandsWereCorrectedWhe
         { { "an impulse", anImpulse, 0, 30600, 44100 }, -0.00498787615, 0.00714705664, 0.0132352435, 0.00149902471 },
         { { "an impulse", anImpulse, 0, 30510, 44100 }, -0.00498730893, 0.00715565622, 0.0132560414, 0.00142147143 },
     });
+}
+
+TEST (ResampleResponse,
+      KeepsTheShapeAndFineStructureOfTheFoldBeforeTheTopBandsWereCorrectedPartOfTheWayBetweenTimedFolds)
+{
+    // Smooth cabinets cut to 1,000 samples from 176.4 and 175.77 kHz at 44.1 kHz: their first timed fold kept every
+    // figure on the fold's own bins, but its stored samples read 1.4e-5 dB worse shaped to 8 kHz than the fold before
+    // the top bands were corrected, and the later timed fold that keeps that shape moves the fine structure further.
+    // Taken for want of another, the first read 1.25e-5 to 1.5e-5 dB worse shaped here and 0.28 dB off in a
+    // twenty-fourth of an octave, where that earlier fold reads 0.16. Each row holds that earlier fold's level, shapes
+    // and delay to what a figure counts as kept to and its fine structure, rounded up in their ninth figure.
+    const struct
+    {
+        ResponseAndHeldFigures held;
+        FineFigures ofTheBandFold;
+    } rows[] { { { { "a smooth cabinet", smoothCabinet, 1000, 176400, 44100 },
+                   -0.000453377764,
+                   0.0909775503,
+                   0.111715845,
+                   0.0544567397 },
+                 { 0.154651862, 0.455369417 } },
+               { { { "a smooth cabinet", smoothCabinet, 1000, 175770, 44100 },
+                   -0.000356944065,
+                   0.0935264897,
+                   0.111990677,
+                   0.0536169502 },
+                 { 0.155973821, 0.436822857 } } };
+
+    for (const auto& [held, ofTheBandFold] : rows)
+    {
+        expectHeldFigures ({ held }, 1.0e-5, 1.0e-5);
+
+        const auto& response = held.response;
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, ofTheBandFold.magnitudeDb) << where;
+        EXPECT_LE (fine.delay, ofTheBandFold.delay) << where;
+    }
+
+    // Beside them, the folds on the way from 175.82, 175.9 and 176.5 kHz come as far off in phase in a twenty-fourth
+    // of an octave as the band fold, or further: taken, they came 1.1e-5, 3e-7 and 2e-7 samples further off than
+    // that earlier fold, which each row holds them to, rounded up in the ninth figure.
+    const struct
+    {
+        ResponseCase response;
+        double fineDelay;
+    } phaseRows[] { { { "a smooth cabinet", smoothCabinet, 1000, 175820, 44100 }, 0.437383056 },
+                    { { "a smooth cabinet", smoothCabinet, 1000, 175900, 44100 }, 0.439037596 },
+                    { { "a smooth cabinet", smoothCabinet, 1000, 176500, 44100 }, 0.455977434 } };
+
+    for (const auto& [response, fineDelay] : phaseRows)
+        EXPECT_LE (fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                  response.fileRate, response.sessionRate)
+                       .delay,
+                   fineDelay)
+            << whereOf (response.name, response.fileRate, response.sessionRate);
 }
 
 namespace
@@ -2714,12 +2816,15 @@ namespace
 // that a tilted cabinet from 34.4 kHz at 48 kHz and a smooth one from 37.7 kHz at 176.4 kHz came 1.2e-5 and 1.4e-5
 // samples later. Half and an eighth as loud, which the fold took at their own level, a few taps from 38.8 kHz at
 // 88.2 kHz came to a first sample of 1.00707 where at unit level it is 1.00424, and twice as loud a steep cabinet
-// from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples.
+// from 38.7 kHz at 44.1 kHz to a level 5e-5 dB better; the others moved by 1e-7 to 1e-4 dB or samples. A smooth
+// cabinet cut to 1,000 samples from 176.4 kHz at 44.1 kHz takes a fold part of the way between two timed folds, the
+// one of a few that comes nearest the response in its fine structure.
 const ResponseCase scaledByPowersOfTwo[] { { "a tilted cabinet", tiltedCabinet, 0, 34400, 48000 },
                                            { "a smooth cabinet", smoothCabinet, 0, 37700, 176400 },
                                            { "a few taps", fewTaps, 0, 38800, 88200 },
                                            { "a steep cabinet", steepCabinet, 0, 38700, 44100 },
-                                           { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 } };
+                                           { "a smooth cabinet", smoothCabinet, 0, 39000, 44100 },
+                                           { "a smooth cabinet", smoothCabinet, 1000, 176400, 44100 } };
 
 class ResampleResponseAtAnyPowerOfTwo : public testing::TestWithParam<int>
 {};
@@ -3097,26 +3202,12 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFin
     // band fold's, came 0.69 dB further off: the first run's fold so searched gained what the held run's fold, 0.69 dB
     // nearer, then missed. Each is held to the fold without the search (worst band, worst delay) and what no one hears
     // past it.
-    constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
-    const struct
-    {
-        ResponseCase response;
-        FineFigures searchedFrom;
-    } rows[] { { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 }, { 0.05468, 0.07324 } },
-               { { "a long tilted cabinet", longTiltedCabinet, 0, 24570, 48000 }, { 0.07649, 0.02151 } },
-               { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30600, 96000 }, { 0.8759, 0.05240 } },
-               { { "a long tilted cabinet", longTiltedCabinet, 0, 34300, 48000 }, { 1.8246, 0.05031 } },
-               { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 34270, 44100 },
-                 { 0.8902, 0.02803 } } };
-
-    for (const auto& [response, searchedFrom] : rows)
-    {
-        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                         response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-        EXPECT_LE (fine.magnitudeDb, searchedFrom.magnitudeDb + inaudibleDb) << where;
-        EXPECT_LE (fine.delay, searchedFrom.delay + inaudibleDelay) << where;
-    }
+    expectNoFurtherOffThanWhatNoOneHearsPast (
+        { { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 }, { 0.05468, 0.07324 } },
+          { { "a long tilted cabinet", longTiltedCabinet, 0, 24570, 48000 }, { 0.07649, 0.02151 } },
+          { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 30600, 96000 }, { 0.8759, 0.05240 } },
+          { { "a long tilted cabinet", longTiltedCabinet, 0, 34300, 48000 }, { 1.8246, 0.05031 } },
+          { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 34270, 44100 }, { 0.8902, 0.02803 } } });
 }
 
 TEST (ResampleResponse, FoldsTheSameResponseToTheSameSamplesEveryTime)

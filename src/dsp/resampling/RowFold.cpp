@@ -304,6 +304,16 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
     return std::nullopt;
 }
 
+std::vector<double> partWay (const std::vector<double>& from, const std::vector<double>& to, double share)
+{
+    std::vector<double> y (from.size());
+
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] = from[i] + share * (to[i] - from[i]);
+
+    return y;
+}
+
 /** Whether a transform finerTimes finer than these bins finds every heard band of the fold `y` within finerLineDb. */
 bool RowFold::heardFinerWithinTheLine (const std::vector<double>& y) const
 {
@@ -486,53 +496,110 @@ Judged RowFold::heldAgainstTheReplaced (const Judged& asBefore, const Judged& he
     return taken;
 }
 
-/** What taken() takes of the held run's fold `held`, judged against the first run's `asBefore`, as it describes. */
-Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
+/** What taken() takes of the held run's fold, judged against the first run's, as it describes: the rule, the folds on
+    the way from the held fold to the first run's, and the held fold searched inside the rule's bounds. */
+class RowFold::HeldOrFirst
 {
-    const auto fineAsBefore = fineStructureOf (asBefore.y);
-    const auto fineOfBandFold = fineStructureOf (band);
+public:
+    HeldOrFirst (RowFold& fold, const Judged& asBefore, const Judged& held)
+        : fold (fold),
+          asBefore (asBefore),
+          held (held),
+          fineAsBefore (fold.fineStructureOf (asBefore.y)),
+          fineOfBandFold (fold.fineStructureOf (fold.band)),
+          fineOfHeld (fold.fineStructureOf (held.y)),
+          fineOfBand (withinWhatNoOneHears (fineOfBandFold)),
+          unheld { fold.edgesAsStored (asBefore.y, EdgeBins::whole),
+                   fold.edgesAsStored (asBefore.y, EdgeBins::byShare) },
+          banded { worse (fold.wholeBandAsStored(), fold.wholeEdgesAsStored (fold.unheldPassesFrom->y)),
+                   worse (fold.edgesAsStored (fold.band, EdgeBins::byShare),
+                          fold.edgesAsStored (fold.unheldPassesFrom->y, EdgeBins::byShare)) }
+    {}
 
-    // Where a step took a fold that holds them, that fold is taken where it keeps the fine structure no worse than
-    // theirs, every heard band within the margin, no more above the Nyquist than theirs or, to within a millionth, the
-    // band fold, no more above the highest heard band than theirs or twice the band fold's, as the pressed passes
-    // allow, no higher a peak or first sample than either; its level, its shapes and its timing no worse than theirs or
-    // the worse of the band fold and the fold the pressed passes start from, on these bins to within what a figure
-    // counts as kept to, and as stored no worse at all. What it gives up is only what the steps gained past both. Where
-    // it keeps one of those a little worse, the first of a few folds on the way from it to theirs that keeps them all,
-    // and the fine structure within what no one hears past the band fold, or as the held fold does, is taken in its
-    // place; where none does, the held fold searched inside every one of those bounds, taken on the same terms; else
-    // theirs.
-    const auto fineOfHeld = fineStructureOf (held.y);
-    const auto fineOfBand = withinWhatNoOneHears (fineOfBandFold);
-    const auto keepsTheFine = [&] (const FineStructure& fine)
+    // Where a step took a fold that holds the bins the band fold fits, that fold is taken where it keeps the fine
+    // structure no worse than the first run's, every heard band within the margin, no more above the Nyquist than the
+    // first run's or, to within a millionth, the band fold, no more above the highest heard band than the first run's
+    // or twice the band fold's, as the pressed passes allow, no higher a peak or first sample than either; its level,
+    // its shapes and its timing no worse than the first run's or the worse of the band fold and the fold the pressed
+    // passes start from, on these bins to within what a figure counts as kept to, and as stored no worse at all. What
+    // it gives up is only what the steps gained past both. Where it keeps one of those a little worse, the first of a
+    // few folds on the way from it to the first run's that keeps them all, and the fine structure within what no one
+    // hears past the band fold, or as the held fold does, is taken in its place; where none does, the held fold
+    // searched inside every one of those bounds, taken on the same terms; else the first run's.
+    Judged taken() const
     {
-        return keepsTheFineStructure (fine, fineAsBefore)
-               && fine.magnitudeDb <= std::max (fineOfHeld.magnitudeDb, fineOfBand.magnitudeDb)
-               && fine.delay <= std::max (fineOfHeld.delay, fineOfBand.delay);
-    };
-    const EdgeFigures unheld[] { edgesAsStored (asBefore.y, EdgeBins::whole),
-                                 edgesAsStored (asBefore.y, EdgeBins::byShare) };
+        if (keeps (held))
+            return held;
+
+        if (held.y.size() != asBefore.y.size())
+            return asBefore;
+
+        if (auto blend = onTheWayToTheFirstRuns())
+            return std::move (*blend);
+
+        if (auto inside = searchedInsideTheRule())
+            return std::move (*inside);
+
+        return asBefore;
+    }
+
+private:
+    using AsStored = std::array<EdgeFigures, 2>; // on bands that count their edges' bins whole, then by share
+
+    // The figures of the fold `y` as stored on bands that count their edges' bins whole (`e` 0) or by share (1).
+    EdgeFigures storedOn (const std::vector<double>& y, int e) const
+    {
+        return fold.edgesAsStored (y, e == 0 ? EdgeBins::whole : EdgeBins::byShare);
+    }
+
     // The bound the steps hold a fold to: the worse of the band fold and the fold the pressed passes start from.
-    const auto& from = unheldPassesFrom->y;
-    const auto worse = [] (EdgeFigures a, const EdgeFigures& b)
+    static EdgeFigures worse (EdgeFigures a, const EdgeFigures& b)
     {
         a.miss.levelDb = std::max (std::abs (a.miss.levelDb), std::abs (b.miss.levelDb));
         a.miss.shapeDb = std::max (a.miss.shapeDb, b.miss.shapeDb);
         a.miss.wideShapeDb = std::max (a.miss.wideShapeDb, b.miss.wideShapeDb);
         a.delay = std::max (a.delay, b.delay);
         return a;
-    };
-    const EdgeFigures banded[] { worse (wholeBandAsStored(), wholeEdgesAsStored (from)),
-                                 worse (edgesAsStored (band, EdgeBins::byShare),
-                                        edgesAsStored (from, EdgeBins::byShare)) };
-    const auto storedWithin = [&] (const std::vector<double>& y)
+    }
+
+    static bool noMore (double figure, double a, double b, double tolerance = 0)
+    {
+        return figure <= std::max (a, b) + tolerance;
+    }
+
+    // What the held run comes to is taken where it keeps what the first run's fold keeps, on these bins and as stored,
+    // and, whether or not that run refused a pressed fold, puts no more above the Nyquist on finer bins than the first
+    // run's fold or the band fold: these bins may read a fold lighter there than finer ones do.
+    bool keeps (const Judged& candidate) const
+    {
+        const auto& byBand = fold.byBand;
+        return keepsTheFirstRuns (candidate) && candidate.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
+               && noMore (candidate.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
+               && noMore (candidate.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
+               && noMore (candidate.peak, asBefore.peak, byBand.peak)
+               && noMore (std::abs (candidate.y.front()), std::abs (asBefore.y.front()), std::abs (fold.band.front()))
+               && judgedWithin (candidate) && keepsTheFine (fold.fineStructureOf (candidate.y))
+               && storedWithin (candidate.y)
+               && noMore (fold.onFiner (candidate.y).above, fold.onFiner (asBefore.y).above,
+                          fold.bandOnFiner().above * (1 + heldToleranceShare));
+    }
+
+    bool keepsTheFine (const FineStructure& fine) const
+    {
+        return keepsTheFineStructure (fine, fineAsBefore)
+               && fine.magnitudeDb <= std::max (fineOfHeld.magnitudeDb, fineOfBand.magnitudeDb)
+               && fine.delay <= std::max (fineOfHeld.delay, fineOfBand.delay);
+    }
+
+    // As stored, no worse than the first run's fold or the bound the steps hold a fold to.
+    bool storedWithin (const std::vector<double>& y) const
     {
         const auto within = [] (double figure, double ofUnheld, double ofBound)
         { return figure <= std::max (ofUnheld, ofBound); };
 
         for (const int e : { 0, 1 })
         {
-            const auto of = edgesAsStored (y, e == 0 ? EdgeBins::whole : EdgeBins::byShare);
+            const auto of = storedOn (y, e);
             const auto &a = unheld[e].miss, &b = banded[e].miss;
 
             if (!(within (std::abs (of.miss.levelDb), std::abs (a.levelDb), std::abs (b.levelDb))
@@ -543,52 +610,54 @@ Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
         }
 
         return true;
-    };
-    const auto noMore = [] (double figure, double a, double b, double tolerance = 0)
-    { return figure <= std::max (a, b) + tolerance; };
+    }
+
     // On these bins, to within what the steps count a figure as kept to.
-    const auto judgedWithin = [&] (const Judged& fold)
+    bool judgedWithin (const Judged& candidate) const
     {
-        const auto& start = *unheldPassesFrom;
+        const auto& start = *fold.unheldPassesFrom;
+        const auto& byBand = fold.byBand;
         const auto within = [] (double figure, double a, double b, double c) {
             return figure <= std::max ({ a, b, c }) + keptTolerance;
         };
-        return within (std::abs (fold.miss.levelDb), std::abs (asBefore.miss.levelDb), std::abs (byBand.miss.levelDb),
-                       std::abs (start.miss.levelDb))
-               && within (fold.miss.shapeDb, asBefore.miss.shapeDb, byBand.miss.shapeDb, start.miss.shapeDb)
-               && within (fold.miss.wideShapeDb, asBefore.miss.wideShapeDb, byBand.miss.wideShapeDb,
+        return within (std::abs (candidate.miss.levelDb), std::abs (asBefore.miss.levelDb),
+                       std::abs (byBand.miss.levelDb), std::abs (start.miss.levelDb))
+               && within (candidate.miss.shapeDb, asBefore.miss.shapeDb, byBand.miss.shapeDb, start.miss.shapeDb)
+               && within (candidate.miss.wideShapeDb, asBefore.miss.wideShapeDb, byBand.miss.wideShapeDb,
                           start.miss.wideShapeDb)
-               && within (fold.delay, asBefore.delay, byBand.delay, start.delay);
-    };
+               && within (candidate.delay, asBefore.delay, byBand.delay, start.delay);
+    }
+
     // A run that refused a pressed fold goes on from folds the first run did not take, and what it comes to gives
     // back nothing of the first run's level, shapes and delay, on these bins to within what a figure counts as kept
     // to and as stored not at all, and its fine structure on finer bins no worse: a smooth cabinet from 28 kHz at
     // 88.2 kHz came so 2e-8 dB and 2.9e-6 samples past it as stored, a few taps from 38.69 kHz at 44.1 kHz 4e-5 dB in
     // level, and a long very dark cabinet from 38.7 kHz at 44.1 kHz, within it on these bins, read 4e-3 samples
     // later in phase on finer ones.
-    const auto keepsTheFirstRuns = [&] (const Judged& fold)
+    bool keepsTheFirstRuns (const Judged& candidate) const
     {
-        if (!refusedTheUnheld)
+        if (!fold.refusedTheUnheld)
             return true;
 
         const auto within = [] (double figure, double of) { return figure <= of + keptTolerance; };
 
-        if (!(within (std::abs (fold.miss.levelDb), std::abs (asBefore.miss.levelDb))
-              && within (fold.miss.shapeDb, asBefore.miss.shapeDb)
-              && within (fold.miss.wideShapeDb, asBefore.miss.wideShapeDb) && within (fold.delay, asBefore.delay)))
+        if (!(within (std::abs (candidate.miss.levelDb), std::abs (asBefore.miss.levelDb))
+              && within (candidate.miss.shapeDb, asBefore.miss.shapeDb)
+              && within (candidate.miss.wideShapeDb, asBefore.miss.wideShapeDb)
+              && within (candidate.delay, asBefore.delay)))
             return false;
 
-        auto& on = finerTransform();
+        auto& on = fold.finerTransform();
         const auto finerFine = [&] (const std::vector<double>& y)
         { return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)); };
-        const auto fine = finerFine (fold.y), firstFine = finerFine (asBefore.y);
+        const auto fine = finerFine (candidate.y), firstFine = finerFine (asBefore.y);
 
         if (!(fine.magnitudeDb <= firstFine.magnitudeDb && fine.delay <= firstFine.delay))
             return false;
 
         for (const int e : { 0, 1 })
         {
-            const auto of = edgesAsStored (fold.y, e == 0 ? EdgeBins::whole : EdgeBins::byShare);
+            const auto of = storedOn (candidate.y, e);
             const auto& a = unheld[e];
 
             if (!(std::abs (of.miss.levelDb) <= std::abs (a.miss.levelDb) && of.miss.shapeDb <= a.miss.shapeDb
@@ -597,40 +666,40 @@ Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
         }
 
         return true;
-    };
-    // What the held run comes to is taken where it keeps what the first run's fold keeps, on these bins and as stored,
-    // and, whether or not that run refused a pressed fold, puts no more above the Nyquist on finer bins than the first
-    // run's fold or the band fold: these bins may read a fold lighter there than finer ones do.
-    const auto keeps = [&] (const Judged& fold)
+    }
+
+    /** The first of the folds a few shares of the way from the held fold to the first run's that the rule keeps. */
+    std::optional<Judged> onTheWayToTheFirstRuns() const
     {
-        return keepsTheFirstRuns (fold) && fold.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
-               && noMore (fold.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
-               && noMore (fold.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
-               && noMore (fold.peak, asBefore.peak, byBand.peak)
-               && noMore (std::abs (fold.y.front()), std::abs (asBefore.y.front()), std::abs (band.front()))
-               && judgedWithin (fold) && keepsTheFine (fineStructureOf (fold.y)) && storedWithin (fold.y)
-               && noMore (onFiner (fold.y).above, onFiner (asBefore.y).above,
-                          bandOnFiner().above * (1 + heldToleranceShare));
-    };
+        for (const double share : towardsTheUnheld)
+        {
+            auto y = partWay (held.y, asBefore.y, share);
+            const Bins ofBlend (fold.fft, y.data(), fold.judged);
 
-    if (keeps (held))
-        return held;
+            if (auto blend = fold.judge (std::move (y), ofBlend); keeps (blend))
+                return blend;
+        }
 
-    if (held.y.size() != asBefore.y.size())
-        return asBefore;
+        return std::nullopt;
+    }
 
-    for (const double share : towardsTheUnheld)
+    /** The held fold searched inside the rule's bounds, first as the first run's fold keeps them, then as it or the
+        band fold does; each fold found taken on the rule's terms. */
+    std::optional<Judged> searchedInsideTheRule() const
     {
-        std::vector<double> y (held.y.size());
+        const AsStored bandAsStored { fold.wholeBandAsStored(), fold.edgesAsStored (fold.band, EdgeBins::byShare) };
+        const auto mostOfBefore = mostThatKeeps (fineAsBefore);
 
-        for (std::size_t i = 0; i < y.size(); ++i)
-            y[i] = held.y[i] + share * (asBefore.y[i] - held.y[i]);
+        for (const bool orTheBandFold : { false, true })
+        {
+            if (auto inside = fold.searchedInsideTheFirstRun (
+                    held, boundsOf (orTheBandFold, bandAsStored, mostOfBefore),
+                    [&] (const Judged& candidate)
+                    { return keeps (candidate) && keepsEachTime (candidate.y, orTheBandFold, bandAsStored); }))
+                return inside;
+        }
 
-        const Bins ofBlend (fft, y.data(), judged);
-        auto blend = judge (std::move (y), ofBlend);
-
-        if (keeps (blend))
-            return blend;
+        return std::nullopt;
     }
 
     // The bounds of the rule, for the search from the held fold, no looser than it: the level, the shapes and the
@@ -642,11 +711,10 @@ Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
     // above the highest no further out than the held fold or the first run's, where the rule allows that; its fine
     // structure no further past its own or the band fold's than a tenth of what no one hears, and within what keeps the
     // first run's.
-    constexpr double free = std::numeric_limits<double>::infinity();
-    const EdgeFigures bandAsStored[] { wholeBandAsStored(), edgesAsStored (band, EdgeBins::byShare) };
-    const auto mostOfBefore = mostThatKeeps (fineAsBefore);
-    const auto boundsOf = [&] (bool orTheBandFold)
+    FirstRunBounds boundsOf (bool orTheBandFold, const AsStored& bandAsStored, const FineStructure& mostOfBefore) const
     {
+        constexpr double free = std::numeric_limits<double>::infinity();
+        const auto& byBand = fold.byBand;
         const auto most = [orTheBandFold] (double ofFirst, double ofBand)
         { return orTheBandFold ? std::max (ofFirst, ofBand) : ofFirst; };
         const auto asStored = [&] (int e)
@@ -677,34 +745,35 @@ Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
                                 std::max (fineOfHeld.delay, fineOfBandFold.delay) + fineSearchedDelay) },
             .peak = std::max (asBefore.peak, byBand.peak)
         };
-    };
+    }
 
     // As stored, each band to 8 kHz of a fold the search finds keeps its time as the first run's has it
     // (keepsEachBandsTime()), or as the band fold's does where the search is held to those, so that a reading against
     // another reference, which moves each band by its own amount, cannot find a band turned to its other side the
     // latest.
-    const auto keepsEachTime = [&] (const std::vector<double>& y, bool orTheBandFold)
+    bool keepsEachTime (const std::vector<double>& y, bool orTheBandFold, const AsStored& bandAsStored) const
     {
         for (const int e : { 0, 1 })
         {
-            const auto of = edgesAsStored (y, e == 0 ? EdgeBins::whole : EdgeBins::byShare);
+            const auto of = storedOn (y, e);
 
             if (!keepsEachBandsTime (of, unheld[e]) && !(orTheBandFold && keepsEachBandsTime (of, bandAsStored[e])))
                 return false;
         }
 
         return true;
-    };
-
-    for (const bool orTheBandFold : { false, true })
-    {
-        if (auto inside = searchedInsideTheFirstRun (held, boundsOf (orTheBandFold),
-                                                     [&] (const Judged& fold)
-                                                     { return keeps (fold) && keepsEachTime (fold.y, orTheBandFold); }))
-            return std::move (*inside);
     }
 
-    return asBefore;
+    RowFold& fold;
+    const Judged &asBefore, &held;
+    const FineStructure fineAsBefore, fineOfBandFold, fineOfHeld, fineOfBand;
+    const AsStored unheld, banded; // the first run's fold as stored, and the bound the steps hold a fold to
+};
+
+/** What taken() takes of the held run's fold `held`, judged against the first run's `asBefore`, as it describes. */
+Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
+{
+    return HeldOrFirst (*this, asBefore, held).taken();
 }
 
 /** The fold that steps 2-4 come to, as taken() describes, holding the bins the band fold fits where `holdingTheFitted`

@@ -205,6 +205,24 @@ std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int
     return held;
 }
 
+/** The head search from a fold `taken` whose heard band lies past the searches' aim, yet within the margin, as a fold
+    near the line has it: searched as headSearched() searches any other, that band held no further out than it is, the
+    head it comes to taken where it keeps the fine structure within what no one hears of the fold taken's; else
+    `taken`. A bare impulse from 39 kHz at 48 kHz, 0.989 dB out at the top of what is heard, comes from 1.010 to 0.96 of
+    the band fold's energy above the Nyquist, 0.04 dB and 0.03 samples further out in a twenty-fourth of an octave; one
+    from 38.7 kHz at 44.1 kHz would come to a fold no lighter, 0.5 dB out there. */
+Judged RowFold::headSearchedPastTheAim (Judged taken)
+{
+    searchingPastTheAim = true;
+    auto found = headSearched (Judged (taken));
+    searchingPastTheAim = false;
+
+    if (keepsTheFineStructure (fineStructureOf (found.y), withinWhatNoOneHears (fineStructureOf (taken.y))))
+        return found;
+
+    return taken;
+}
+
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
     rows from rates just off the usual ones do: the fold whose samples 1 .. 64, or 1 .. 128 where it puts far more
     (onTheLongerHead), the search on the exact forms finds with the least there on the finer bins, every figure held on
@@ -225,6 +243,9 @@ std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int
     the band fold's, or than the first head's where that is more. */
 Judged RowFold::headSearched (Judged taken)
 {
+    if (taken.miss.heardDb > heardBoundDb && !searchingPastTheAim)
+        return headSearchedPastTheAim (std::move (taken));
+
     auto found = headSearched (Judged (taken), Head::afterTheFirst);
 
     // Where the head after the first sample cannot bring the fold down to the band fold's energy above the Nyquist,
@@ -856,7 +877,7 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
                             judged - 1);
 
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
-        || !(byBand.above > 0) || taken.miss.heardDb > heardBoundDb
+        || !(byBand.above > 0) || (taken.miss.heardDb > heardBoundDb && !searchingPastTheAim)
         || !(taken.above > byBand.above * (1 + heldToleranceShare))
         || taken.above > byBand.above * farthestOverOnTheLongerHead)
         return taken;

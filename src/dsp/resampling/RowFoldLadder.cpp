@@ -66,17 +66,6 @@ std::optional<double> leastShareWithin (double e0, double e1, double e2, double 
     return std::max (r1, r2);
 }
 
-/** The fold `share` of the way from `from` to `to`, sample by sample: short of it under 1, past it over. */
-std::vector<double> partWay (const std::vector<double>& from, const std::vector<double>& to, double share)
-{
-    std::vector<double> y (from.size());
-
-    for (std::size_t i = 0; i < y.size(); ++i)
-        y[i] = from[i] + share * (to[i] - from[i]);
-
-    return y;
-}
-
 /** The first bin of `binHz` centred on its frequency and a bin wide that lies in part above `nyquist`, and the share
     of it that does: the only bin that lies across it. */
 std::pair<int, double> edgeAbove (double nyquist, double binHz)

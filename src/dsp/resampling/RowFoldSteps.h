@@ -66,6 +66,10 @@ HeadReading fineMagnitudes (const FoldJudge& judge, FFTKernel<double>& fft, cons
 std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int M, const FineBands& fine, double most,
                                  double aroundItsOwn = -1);
 
+/** The fold `share` of the way from `from` to `to`, sample by sample: short of it under 1, past it over (RowFold.cpp).
+    The steps that try folds on the way from one fold to another blend them so. */
+std::vector<double> partWay (const std::vector<double>& from, const std::vector<double>& to, double share);
+
 /** The folds that one step, whose fold depends on nothing but the fold it is handed, came to, each with the fold it
     was handed. The run of the steps that holds the bins the band fold fits most often hands the searches after the
     passes the very fold that the first run handed them, and each of those searches may take seconds. A fold handed
@@ -118,6 +122,10 @@ public:
     // The row's setup, the order of the steps and the last of them (RowFold.cpp).
     Judged taken();
     Judged heldOrFirst (const Judged& asBefore, const Judged& held);
+
+    // The rule heldOrFirst() takes a fold on, its folds on the way to the first run's and its search (RowFold.cpp).
+    class HeldOrFirst;
+
     Judged heldAgainstTheReplaced (const Judged& asBefore, const Judged& held, Judged taken);
 
     // The held run's fold judged against the first run's as it came without the search on its stored figures.
@@ -153,6 +161,10 @@ public:
     };
     bool takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const;
     bool movesTheFineNoFurther (const Judged& fold, const Judged& than) const;
+
+    /** A fold on the way between the first timed fold refused as stored and the later one that kept the stored figures
+        only by moving the fine structure further (timedBetween()). */
+    std::optional<Judged> timedBetween (const Judged& first, const Judged& later, const Judged& taken) const;
 
     /** What a turn of the late fold `taken` back to the band fold is held to (turnedBackToTheBandFold()): that fold's
         figures and the band fold's, both stored on the finer transform, and the latest delay a turn may come to on
@@ -225,6 +237,9 @@ public:
                          HeadRun* came = nullptr);
     std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found);
 
+    // The head search from a fold whose heard band lies past the searches' aim (RowFoldHeadSearch.cpp).
+    Judged headSearchedPastTheAim (Judged taken);
+
     // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
     // head is taken on (RowFoldHeadSearch.cpp).
     class HeadSearchRun;
@@ -234,6 +249,9 @@ public:
     std::optional<std::vector<double>> shortTimed (const Judged& taken);
 
 private:
+    // Whether the head search runs from a fold whose heard band lies past the searches' aim (headSearched()).
+    bool searchingPastTheAim = false;
+
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
 

@@ -52,7 +52,17 @@ Judged RowFold::timingSearch (Judged taken)
     std::vector<std::pair<double, Judged>> refused;
 
     RefusedAsStored worseAsStored;
-    const auto takes = [&] (const Judged& timed) { return takenAsStored (timed, taken, worseAsStored); };
+    std::optional<Judged> keptOnlyFurther; // the fold that first kept the stored figures only so
+    const auto takes = [&] (const Judged& timed)
+    {
+        const bool before = worseAsStored.laterMovedTheFineFurther;
+        const bool took = takenAsStored (timed, taken, worseAsStored);
+
+        if (!before && worseAsStored.laterMovedTheFineFurther)
+            keptOnlyFurther = timed;
+
+        return took;
+    };
 
     for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
     {
@@ -83,7 +93,89 @@ Judged RowFold::timingSearch (Judged taken)
     if (auto timed = timedUnderThePeak (taken, refused); timed && takes (*timed))
         return turnedBack (std::move (*timed));
 
-    return turnedBack (std::move (worseAsStored.laterMovedTheFineFurther ? *worseAsStored.first : taken));
+    if (!worseAsStored.laterMovedTheFineFurther)
+        return turnedBack (std::move (taken));
+
+    if (auto between = timedBetween (*worseAsStored.first, *keptOnlyFurther, taken))
+        return turnedBack (std::move (*between));
+
+    return turnedBack (std::move (*worseAsStored.first));
+}
+
+/** The first timed fold refused as stored keeps its shape on these bins as the fold `taken` it replaces does, but
+    stored, on bins eight times finer, worse than both `taken` and the band fold by more than a figure counts as kept
+    to; the later fold that keeps it so moves the fine structure further. The fine structure is not the worse along the
+    way between them: a smooth cabinet cut to 1,000 samples from 176.4 kHz at 44.1 kHz, its first timed fold stored
+    1.4e-5 dB past the band fold's shape to 8 kHz and 0.29 dB off in a twenty-fourth of an octave, its later one 0.30 dB
+    off, came three eighths of the way from the first to 0.14 dB off, its stored shape inside the band fold's; from
+    175.77 kHz, five eighths of the way, 0.14 dB where the two read 0.29 and 0.31. Of the folds on the way, the one
+    nearest the response in its fine structure is taken, where it comes earlier than `taken` and keeps every other
+    figure as well, puts no more above the Nyquist than `taken` or the band fold, comes nearer the response in its fine
+    structure than `first` and, stored, keeps its level and delay no worse than `taken` or the band fold by what a
+    figure counts as kept to, its shape to 8 kHz, which the first gave up, no worse at all, and the phase of its fine
+    structure on the finer bins no further off than the first's, or a millionth of a sample inside the band fold's: read
+    on the samples before they are stored, from 175.82 kHz the fold half the way came 1.1e-5 samples further off in a
+    twenty-fourth of an octave than the band fold against the response resampled on its own, and there no fold on the
+    way keeps it. */
+std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& later, const Judged& taken) const
+{
+    constexpr double shares[] { 1.0 / 4, 3.0 / 8, 1.0 / 2, 5.0 / 8, 3.0 / 4 };
+
+    if (first.y.size() != later.y.size())
+        return std::nullopt;
+
+    const auto fineOf = [this] (const Judged& f) { return fineStructure (judge, Bins (fft, f.y.data(), judged)); };
+    const auto ofFirst = fineOf (first);
+    // Storing the samples moves the phase of a twenty-fourth of an octave from one fold on the way to the next by as
+    // much as the way itself does, so it is read on the stored samples. Bins four times finer still read a fold there
+    // a few tenths of a millionth of a sample apart from these, so one that comes within a millionth of the band
+    // fold's phase is held to the first's: from 176.5 and 175.9 kHz the folds five eighths of the way came 1e-7 and
+    // 3e-8 samples inside the band fold's here and 2e-7 and 3e-7 past it on those.
+    constexpr double roundedPhase = 1.0e-6;
+    const auto storedPhase = [this] (const std::vector<double>& y)
+    { return fineOnFiner (stored (y, storedRatio())).delay; };
+    const double phaseBound = std::max (storedPhase (first.y), storedPhase (band) - roundedPhase);
+    constexpr EdgeBins edgeReadings[] { EdgeBins::whole, EdgeBins::byShare };
+    double shapeBound[std::size (edgeReadings)];
+
+    for (std::size_t e = 0; e < std::size (edgeReadings); ++e)
+        shapeBound[e] = std::max (edgesAsStored (taken.y, edgeReadings[e]).miss.shapeDb,
+                                  edgesAsStored (band, edgeReadings[e]).miss.shapeDb);
+
+    const auto shapeKept = [&] (const std::vector<double>& y)
+    {
+        for (std::size_t e = 0; e < std::size (edgeReadings); ++e)
+            if (edgesAsStored (y, edgeReadings[e]).miss.shapeDb > shapeBound[e])
+                return false;
+
+        return true;
+    };
+    std::optional<Judged> nearest;
+    double nearestDb = ofFirst.magnitudeDb;
+
+    for (const double share : shares)
+    {
+        std::vector<double> y (first.y.size());
+
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = first.y[i] + share * (later.y[i] - first.y[i]);
+
+        const Bins ofBlend (fft, y.data(), judged);
+        auto blend = judge (std::move (y), ofBlend);
+        const auto fine = fineOf (blend);
+
+        if (!(fine.magnitudeDb < nearestDb)
+            || !(blend.delay < taken.delay && keepsAsWellAs (blend, taken)
+                 && blend.above <= std::max (taken.above, byBand.above))
+            || !keptAsStored (blend.y, taken.y, keptTolerance, keptTolerance) || !shapeKept (blend.y)
+            || !(storedPhase (blend.y) <= phaseBound))
+            continue;
+
+        nearestDb = fine.magnitudeDb;
+        nearest = std::move (blend);
+    }
+
+    return nearest;
 }
 
 /** A timed fold may keep every figure on these bins and, stored, a shape worse than the fold `taken` it replaces and
@@ -100,7 +192,8 @@ Judged RowFold::timingSearch (Judged taken)
     a twenty-fourth of an octave, where the first run's keeps 0.017. Nor where these bins hold only the start of a
     longer response, whose stored samples the finer bins read over more of it: a long very dark cabinet that starts
     with a zero sample, from 22.05 kHz at 44.1 kHz, its timed fold so refused, ended 0.06 dB further off in a
-    twenty-fourth of an octave. */
+    twenty-fourth of an octave. Where the first is taken after all, a fold on the way between it and the later one may
+    be taken in its place (timedBetween()). */
 bool RowFold::takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const
 {
     if (holdingTheFitted || judged != whole.length)
