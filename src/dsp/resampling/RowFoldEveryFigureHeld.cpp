@@ -784,19 +784,9 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
     if (found || !movedTheFine)
         return found ? std::move (*found) : taken;
 
-    const auto towards = [&] (double share)
-    {
-        std::vector<double> y (taken.y.size());
-
-        for (std::size_t i = 0; i < y.size(); ++i)
-            y[i] = taken.y[i] + share * ((*movedTheFine)[i] - taken.y[i]);
-
-        return y;
-    };
-
     for (const double share : towardsTheFineMoved)
     {
-        auto y = towards (share);
+        auto y = partWay (taken.y, *movedTheFine, share);
 
         if (auto blend = judge (y, Bins (fft, y.data(), judged)); keeps (y, blend) && keepsTheFineOfTheFoldTaken (y))
             return blend;
@@ -810,7 +800,7 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 
     for (const double share : towardsTheFineByAHair)
     {
-        auto y = towards (share);
+        auto y = partWay (taken.y, *movedTheFine, share);
 
         if (auto blend = judge (y, Bins (fft, y.data(), judged)); keeps (y, blend))
             if (const auto [onThese, finer] = fineOf (y);

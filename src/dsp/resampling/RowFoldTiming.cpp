@@ -155,11 +155,7 @@ std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& 
 
     for (const double share : shares)
     {
-        std::vector<double> y (first.y.size());
-
-        for (std::size_t i = 0; i < y.size(); ++i)
-            y[i] = first.y[i] + share * (later.y[i] - first.y[i]);
-
+        auto y = partWay (first.y, later.y, share);
         const Bins ofBlend (fft, y.data(), judged);
         auto blend = judge (std::move (y), ofBlend);
         const auto fine = fineOf (blend);
