@@ -2136,6 +2136,29 @@ TEST (ResampleResponse, KeepsThePhaseOfTheFoldItSearchesFromWhereTheStoredFigure
     }
 }
 
+TEST (ResampleResponse,
+      ComesNoLaterThanTheFoldItSearchesFromWhereTheStoredFiguresSearchedWithTheFineStructureHeldTurnTheLatestBand)
+{
+    // Long very dark cabinets that start with a zero sample, from 31.085 and 31.09 kHz at 96 kHz, longer than the
+    // fold's own bins: the search on their stored figures with the fine structure held took folds that turned their
+    // band at 7.2 kHz from 1.9e-3 samples ahead of its time to 1.4e-3 behind it, earlier as the fold reads it, but
+    // these figures' reference lies 5.4e-4 samples later there, and read them 1.94e-3 samples late where the fold they
+    // were searched from came 1.39e-3 and 1.41e-3. Each row holds that fold's level, shapes and delay, as these
+    // figures measure them, rounded up in their ninth figure.
+    expectHeldFigures ({
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 31085, 96000 },
+          0.000885971674,
+          0.00416030098,
+          0.0140899002,
+          0.00139105689 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 31090, 96000 },
+          0.000886104202,
+          0.00415483138,
+          0.0141154341,
+          0.00141333596 },
+    });
+}
+
 namespace
 {
 // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from
