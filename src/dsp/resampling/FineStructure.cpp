@@ -121,6 +121,11 @@ bool nearerByWhatOneHears (const FineStructure& candidate, const FineStructure& 
     return keepsTheFineStructure (candidate, than) && candidate.magnitudeDb + inaudibleDb < than.magnitudeDb;
 }
 
+bool keepsThePhase (const FineStructure& candidate, const FineStructure& start)
+{
+    return candidate.delay <= start.delay;
+}
+
 FineStructure withinWhatNoOneHears (const FineStructure& start)
 {
     return { start.magnitudeDb + inaudibleDb, start.delay + inaudibleDelay };

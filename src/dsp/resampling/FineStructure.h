@@ -33,6 +33,10 @@ bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure&
     its bands by more than what no one hears. */
 bool nearerByWhatOneHears (const FineStructure& candidate, const FineStructure& than);
 
+/** Whether `candidate` turns the phase of no bin with content further from the response than `start` does: a delay
+    no longer than its, however little either comes to. */
+bool keepsThePhase (const FineStructure& candidate, const FineStructure& start);
+
 /** The fine structure that a fold searched from `start` may come to: no further from the reference than `start`, by
     no more than what no one hears, in each figure. */
 FineStructure withinWhatNoOneHears (const FineStructure& start);

@@ -29,6 +29,8 @@ struct ShortFigures;
 namespace dsp1d::ResponseFold
 {
 struct FoldBands;
+struct HeldInside;
+struct SearchBounds;
 
 // A held figure comes back to within the rounding of the solve; a fold may come this much later than the band fold
 // where its timing is not held, in samples; and one of the heavier weights may put this many times the band fold's
@@ -392,6 +394,17 @@ private:
     // What the search on a long row's stored samples may move the fine structure by, on the way to a fold
     // (RowFoldEveryFigureHeld.cpp).
     static bool movedByAHair (const FineStructure& of, const FineStructure& from);
+
+    // What the search with a penalty holds of a fold's fine structure (RowFoldEveryFigureHeld.cpp).
+    HeldInside fineHeldInside (const std::vector<double>& y, const FineStructure& atLeast,
+                               const FineStructure& atLeastFiner) const;
+
+    // The search on a long row's stored figures run once more with the fine structure held
+    // (RowFoldEveryFigureHeld.cpp).
+    std::optional<Judged>
+    searchedOnceMoreWithTheFineHeld (const std::vector<double>& from, const SearchBounds& bounds,
+                                     const std::function<bool (const std::vector<double>&, const Judged&)>& keeps,
+                                     const FineStructure& fineOnThese, const FineStructure& fineFiner);
 
     // The short-response search's (RowFoldShort.cpp).
     bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const;
