@@ -307,6 +307,17 @@ private:
                                          const std::function<bool (const Judged&, bool)>& keeps, double beyondBound,
                                          const std::function<bool (const Judged&, bool)>& heldKeeps = {});
 
+    // The first run's pressed fold, and the held run's pressed again holding the bins the band fold fits, that
+    // pressed() takes in turn (RowFold.cpp).
+    std::optional<PressedFound> pressedAsInTheFirstRun (const Held& held, double marginDb, bool throughout,
+                                                        const std::function<bool (const Judged&, bool)>& keeps,
+                                                        double beyondBound);
+    std::optional<PressedFound> pressedHoldingTheFitted (const std::optional<PressedFound>& found,
+                                                         const FineStructure& fineOfBand, const Held& held,
+                                                         double marginDb, bool throughout,
+                                                         const std::function<bool (const Judged&, bool)>& asks,
+                                                         double beyondBound);
+
     // The ladder's (RowFoldLadder.cpp).
     class Ladder;
 
