@@ -215,8 +215,13 @@ RowFold::RowFold (const Row& row, const Row& whole, const FoldBands& bands, doub
       im (bins),
       inverse (static_cast<std::size_t> (size))
 {
-    // The weights against the energy: of the response up to the top of the heard band, and of the band fold above the
-    // file's Nyquist.
+    weighTheBins();
+}
+
+/** The weights against the energy: of the response up to the top of the heard band, and of the band fold above the
+    file's Nyquist; and which bins are the top bands'. */
+void RowFold::weighTheBins()
+{
     const auto bandMeans = sixthOctaveMeans (energies (ofBand), binHz);
     const double floor = faintestShare * level;
 

@@ -253,6 +253,9 @@ private:
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
 
+    // The row's setup: the weights of the bins, and its top bands (RowFold.cpp).
+    void weighTheBins();
+
     /** The transform finerTimes finer than these bins and the judge on it, with the band fold's readings there: the
         same for every step of the row that reads a fold on finer bins, so each is worked out once, the first time a
         step asks for it. */
