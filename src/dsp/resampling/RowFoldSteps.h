@@ -246,6 +246,10 @@ public:
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
     std::optional<std::vector<double>> shortTimed (const Judged& taken);
 
+    // One short-response search: its bounds, the fine structure it is held to and the searches in turn
+    // (RowFoldShort.cpp).
+    class ShortSearchRun;
+
 private:
     // Whether the head search runs from a fold whose heard band lies past the searches' aim (headSearched()).
     bool searchingPastTheAim = false;
