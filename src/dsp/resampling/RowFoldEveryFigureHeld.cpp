@@ -66,9 +66,6 @@ constexpr double towardsTheFineByAHair[] {
     1.0 / 2, 1.0 / 4, 1.0 / 8, 1.0 / 16, 1.0 / 32, 1.0 / 64, 1.0 / 128, 1.0 / 256
 };
 
-// The share of what no one hears (withinWhatNoOneHears()) by which a fold on the way may move the fine structure.
-constexpr double hairShare = 0.01;
-
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's, on
 // these bins, on the finer ones and as stored: under it by more than any other reading of that energy moves.
 constexpr double heldAboveShare = 0.995;
@@ -845,15 +842,6 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
     }
 
     return taken;
-}
-
-/** Whether the fine structure `of` comes no further from the response than `from` by more than a hair: a hundredth of
-    what no one hears (hairShare), in each figure. */
-bool RowFold::movedByAHair (const FineStructure& of, const FineStructure& from)
-{
-    const auto noOneHears = withinWhatNoOneHears ({});
-    return of.magnitudeDb <= from.magnitudeDb + hairShare * noOneHears.magnitudeDb
-           && of.delay <= from.delay + hairShare * noOneHears.delay;
 }
 
 /** Whether the search with every figure held runs from the fold `taken` itself, within the margin, whose level or a

@@ -407,10 +407,6 @@ private:
     bool finerHoldsTheWholeRow() const noexcept;
     FineStructure fineOnFiner (const std::vector<double>& y) const;
 
-    // What the search on a long row's stored samples may move the fine structure by, on the way to a fold
-    // (RowFoldEveryFigureHeld.cpp).
-    static bool movedByAHair (const FineStructure& of, const FineStructure& from);
-
     // The short-response search's (RowFoldShort.cpp).
     bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const;
     bool aboveFinerNoHigher (const std::vector<double>& y, const Judged& taken) const;
