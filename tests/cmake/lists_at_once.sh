@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# lists_at_once.sh SOURCE_DIR CXX_COMPILER
+# lists_at_once.sh SOURCE_DIR CXX_COMPILER GENERATOR
 # Builds a program that lists 2,000 tests, then starts two test runs at once on a list not yet written, a few times
-# over: each run must find every test, once.
+# over: each run must find every test, once. It is built as the project is, with its compiler and generator.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
-cmake -S "$here/lists" -B "$folder" -DMVL_SOURCE_DIR="$1" -DCMAKE_CXX_COMPILER="$2" >/dev/null
+cmake -S "$here/lists" -B "$folder" -G "$3" -DMVL_SOURCE_DIR="$1" -DCMAKE_CXX_COMPILER="$2" >/dev/null
 cmake --build "$folder" >/dev/null
 listed=2000
 
