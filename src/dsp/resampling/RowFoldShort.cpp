@@ -86,7 +86,7 @@ private:
     }
 
     /** The figures a search holds its fold to: each kept as well as both the band fold and the fold taken. */
-    ShortFigures kept (double peak, double aboveShare, Beyond beyond) const
+    ShortFigures figuresHeld (double peak, double aboveShare, Beyond beyond) const
     {
         const auto& byBand = fold.byBand;
         ShortFigures kept { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
@@ -138,7 +138,7 @@ private:
         if (fineHeld)
             beyond = { std::min (beyond.searched, firstBeyond), std::min (beyond.taken, firstBeyond) };
 
-        auto kept = this->kept (peak, aboveShare, beyond);
+        auto kept = figuresHeld (peak, aboveShare, beyond);
         auto first = folded (kept, beyond, heardDb);
 
         if (!first || fold.judged <= heldOnTheseBinsSamples || !fold.aimedInsideFiner (kept, first->y, taken))
