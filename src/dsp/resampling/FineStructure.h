@@ -29,6 +29,11 @@ FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold, double 
     more. */
 bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure& start);
 
+/** Whether the fine structure `of` comes no further from the response than `from` by more than a hair: a hundredth of
+    what no one hears (withinWhatNoOneHears()), in each figure. The search on a long row's stored samples holds a fold
+    on the way to it so. */
+bool movedByAHair (const FineStructure& of, const FineStructure& from);
+
 /** Whether `candidate` keeps the fine structure of `than` (keepsTheFineStructure()) and comes nearer the response in
     its bands by more than what no one hears. */
 bool nearerByWhatOneHears (const FineStructure& candidate, const FineStructure& than);

@@ -66,9 +66,6 @@ constexpr double towardsTheFineByAHair[] {
     1.0 / 2, 1.0 / 4, 1.0 / 8, 1.0 / 16, 1.0 / 32, 1.0 / 64, 1.0 / 128, 1.0 / 256
 };
 
-// The share of what no one hears (withinWhatNoOneHears()) by which a fold on the way may move the fine structure.
-constexpr double hairShare = 0.01;
-
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's, on
 // these bins, on the finer ones and as stored: under it by more than any other reading of that energy moves.
 constexpr double heldAboveShare = 0.995;
@@ -866,15 +863,6 @@ RowFold::searchedOnceMoreWithTheFineHeld (const std::vector<double>& from, const
         fineHeldInside (from, fineOnThese, fineFiner));
 
     return found;
-}
-
-/** Whether the fine structure `of` comes no further from the response than `from` by more than a hair: a hundredth of
-    what no one hears (hairShare), in each figure. */
-bool RowFold::movedByAHair (const FineStructure& of, const FineStructure& from)
-{
-    const auto noOneHears = withinWhatNoOneHears ({});
-    return of.magnitudeDb <= from.magnitudeDb + hairShare * noOneHears.magnitudeDb
-           && of.delay <= from.delay + hairShare * noOneHears.delay;
 }
 
 /** What the search with a penalty holds of the fine structure inside the heard bands of the fold `y`, or of a fold
