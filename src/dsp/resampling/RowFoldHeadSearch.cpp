@@ -226,21 +226,23 @@ Judged RowFold::headSearchedPastTheAim (Judged taken)
 /** The head search from `taken` (headSearched()); where it comes to no fold but `taken`, which still puts more above
     the file's Nyquist than the band fold, the head with the first sample in it searched once more from `taken` with the
     phase of every bin the fine structure is read on held in the programme as the acceptance holds it (fineDelays()),
-    taken where it comes to the band fold's energy there. Held on the finer bins alone, the heads of a bare impulse from
-    24.57 kHz at 44.1 kHz turned a bin of these 0.0010-0.0016 samples past the fold they were held to, every one was
-    refused, and the fold kept 0.8 % more above the file's Nyquist than the fold before the top bands were corrected; so
-    held it comes to 0.98 of the fold taken's there. Held so in every search, the programme moved heads that the
-    acceptance took before, and a head taken early in the search cut off a lighter one later, or one nearer the
-    response in its fine structure: a smooth cabinet from 38.7 kHz at 44.1 kHz came to 1.6 times the energy above the
-    Nyquist it comes to without it, a few taps from 38.8 kHz at 44.1 kHz 0.47 dB out in a twenty-fourth of an octave
-    against 0.03. */
+    taken where it comes to the band fold's energy there; only where a head was refused for turning such a bin, as the
+    search costs very dark and long very dark cabinets from 38.45-38.5 kHz at 44.1 kHz 4-5 s and finds nothing. Held on
+   the finer bins alone, the heads of a bare impulse from 24.57 kHz at 44.1 kHz turned a bin of these 0.0010-0.0016
+   samples past the fold they were held to, every one was refused, and the fold kept 0.8 % more above the file's Nyquist
+   than the fold before the top bands were corrected; so held it comes to 0.98 of the fold taken's there. Held so in
+   every search, the programme moved heads that the acceptance took before, and a head taken early in the search cut off
+   a lighter one later, or one nearer the response in its fine structure: a smooth cabinet from 38.7 kHz at 44.1 kHz
+   came to 1.6 times the energy above the Nyquist it comes to without it, a few taps from 38.8 kHz at 44.1 kHz 0.47 dB
+   out in a twenty-fourth of an octave against 0.03. */
 Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
 {
     searchingBeforeEachBinsPhase = true;
+    headTurnedOnTheseBins = false;
     auto found = headSearched (Judged (taken));
     searchingBeforeEachBinsPhase = false;
 
-    if (found.y != taken.y || taken.miss.heardDb > heardBoundDb)
+    if (found.y != taken.y || taken.miss.heardDb > heardBoundDb || !headTurnedOnTheseBins)
         return found;
 
     holdingEachBinsPhase = true;
@@ -692,8 +694,9 @@ private:
 
     bool keepsTheFold (const std::vector<double>& y)
     {
-        refusedOnTheseBins =
-            !keepsTheFineStructure (fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged)), takenFine);
+        const auto onThese = fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged));
+        refusedOnTheseBins = !keepsTheFineStructure (onThese, takenFine);
+        fold.headTurnedOnTheseBins = fold.headTurnedOnTheseBins || onThese.delay > mostThatKeeps (takenFine).delay;
 
         if (refusedOnTheseBins
             || !keepsTheFine (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)), takenFineFiner))

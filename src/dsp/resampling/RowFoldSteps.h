@@ -253,9 +253,10 @@ private:
     // Whether the head search runs from a fold whose heard band lies past the searches' aim (headSearched()).
     bool searchingPastTheAim = false;
 
-    // Whether headSearched() runs inside headSearchedThenWithEachBinsPhase(), and whether the head search holds the
-    // phase of every bin the fine structure is read on in its programme.
-    bool searchingBeforeEachBinsPhase = false, holdingEachBinsPhase = false;
+    // Whether headSearched() runs inside headSearchedThenWithEachBinsPhase(), whether the head search holds the
+    // phase of every bin the fine structure is read on in its programme, and whether a head was refused there for
+    // turning such a bin past the phase the acceptance holds it to.
+    bool searchingBeforeEachBinsPhase = false, holdingEachBinsPhase = false, headTurnedOnTheseBins = false;
 
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
