@@ -779,11 +779,14 @@ private:
     }
 
     // The fine structure held in the programme: the phase of the finer bins, and the magnitudes of the bands on these
-    // bins and the finer ones, each band also around its own where `aroundItsOwnDb` is not negative.
+    // bins and the finer ones, each band also around its own where `aroundItsOwnDb` is not negative; where the search
+    // holds each bin's phase (RowFold::headSearchedThenWithEachBinsPhase()), also the phase of every bin these bins
+    // read it on, as the acceptance holds it.
     void holdTheFineStructure (double aroundItsOwnDb, double aroundItsOwnDelay)
     {
         if (fold.holdingEachBinsPhase)
             readings.push_back (fineDelays (fold.judge, fold.fft, fine, mostThatKeeps (takenFine).delay));
+
         heldOnTheFinerBins() = finePhases (on.judge, ofTakenFiner, headLength, fineFiner,
                                            heldFine (takenFineFiner).delay, aroundItsOwnDelay);
         readings.push_back (fineMagnitudes (fold.judge, fold.fft, fine, heldFine (takenFine).magnitudeDb));
