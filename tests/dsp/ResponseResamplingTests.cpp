@@ -1611,6 +1611,15 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     expectAsWellAsTheBandFoldAndNoMoreAboveThan ({ "an impulse", anImpulse, 0, 39000, 48000 }, 10315.85);
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereTheHeadHoldsEachBinsPhase)
+{
+    // A bare impulse from 24.57 kHz at 44.1 kHz came, with the first sample in its head, to heads that turned the
+    // phase of a bin of the judge's 0.0010 samples past the fold they were held to, and every one was refused: it put
+    // 26821.7 above the file's Nyquist against the earlier fold's 26607.44. Each bin's phase held in the programme,
+    // it comes to 26354.5, its fine structure a little nearer the response.
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan ({ "an impulse", anImpulse, 0, 24570, 44100 }, 26607.44);
+}
+
 namespace
 {
 // A response, and the fine structure (worst twenty-fourth-octave band, worst delay) of the fold its own was searched

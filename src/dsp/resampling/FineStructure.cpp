@@ -185,6 +185,23 @@ FineBands fineBands (const FoldJudge& judge, double top)
     return fine;
 }
 
+std::vector<std::size_t> finePhaseBins (const FoldJudge& judge, const FineBands& fine)
+{
+    const auto last = judge.bins() - 1;
+    const auto bin = [&] (double hz)
+    { return std::min (static_cast<std::size_t> (std::max (hz / judge.binHz, 0.0)), last); };
+    std::vector<std::size_t> bins;
+
+    if (fine.bands.empty())
+        return bins;
+
+    for (auto k = std::max<std::size_t> (1, bin (lowestHz)); k <= bin (fineStructureTop (judge.bands.fileNyquist)); ++k)
+        if (judge.power[k] >= fine.contentEnergy)
+            bins.push_back (k);
+
+    return bins;
+}
+
 double mostChangeAround (const FoldJudge& judge, const Bins& ofFold, const FineBands& fine, double most,
                          std::size_t from, std::size_t to)
 {

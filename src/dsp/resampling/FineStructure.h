@@ -71,6 +71,10 @@ FineBands fineBands (const FoldJudge& judge);
 /** The same, with the bands read up to `topHz` instead, as the overload of fineStructure() with a top reads them. */
 FineBands fineBands (const FoldJudge& judge, double topHz);
 
+/** The bins whose phase delay fineStructure() reads on `judge`: each from 80 Hz to the top of what it reads whose
+    reference has the content of `fine` (fineBands()). */
+std::vector<std::size_t> finePhaseBins (const FoldJudge& judge, const FineBands& fine);
+
 /** The most a change in the bins `from` .. `to` - 1 of `judge` may come to and turn the phase of none with content
     (`fine`) in the fold whose bins there are `ofFold` past a delay of `most` samples; infinite where none has content.
  */

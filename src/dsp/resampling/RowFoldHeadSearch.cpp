@@ -223,6 +223,38 @@ Judged RowFold::headSearchedPastTheAim (Judged taken)
     return taken;
 }
 
+/** The head search from `taken` (headSearched()); where it comes to no fold but `taken`, which still puts more above
+    the file's Nyquist than the band fold, the head with the first sample in it searched once more from `taken` with the
+    phase of every bin the fine structure is read on held in the programme as the acceptance holds it (fineDelays()),
+    taken where it comes to the band fold's energy there; only where a head was refused for turning such a bin, as the
+    search costs very dark and long very dark cabinets from 38.45-38.5 kHz at 44.1 kHz 4-5 s and finds nothing. Held on
+   the finer bins alone, the heads of a bare impulse from 24.57 kHz at 44.1 kHz turned a bin of these 0.0010-0.0016
+   samples past the fold they were held to, every one was refused, and the fold kept 0.8 % more above the file's Nyquist
+   than the fold before the top bands were corrected; so held it comes to 0.98 of the fold taken's there. Held so in
+   every search, the programme moved heads that the acceptance took before, and a head taken early in the search cut off
+   a lighter one later, or one nearer the response in its fine structure: a smooth cabinet from 38.7 kHz at 44.1 kHz
+   came to 1.6 times the energy above the Nyquist it comes to without it, a few taps from 38.8 kHz at 44.1 kHz 0.47 dB
+   out in a twenty-fourth of an octave against 0.03. */
+Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
+{
+    searchingBeforeEachBinsPhase = true;
+    headTurnedOnTheseBins = false;
+    auto found = headSearched (Judged (taken));
+    searchingBeforeEachBinsPhase = false;
+
+    if (found.y != taken.y || taken.miss.heardDb > heardBoundDb || !headTurnedOnTheseBins)
+        return found;
+
+    holdingEachBinsPhase = true;
+    auto held = headSearched (Judged (taken), Head::withTheFirst);
+    holdingEachBinsPhase = false;
+
+    if (held.y != taken.y && held.above <= byBand.above * (1 + heldToleranceShare))
+        return held;
+
+    return found;
+}
+
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
     rows from rates just off the usual ones do: the fold whose samples 1 .. 64, or 1 .. 128 where it puts far more
     (onTheLongerHead), the search on the exact forms finds with the least there on the finer bins, every figure held on
@@ -243,6 +275,9 @@ Judged RowFold::headSearchedPastTheAim (Judged taken)
     the band fold's, or than the first head's where that is more. */
 Judged RowFold::headSearched (Judged taken)
 {
+    if (!searchingBeforeEachBinsPhase)
+        return headSearchedThenWithEachBinsPhase (std::move (taken));
+
     if (taken.miss.heardDb > heardBoundDb && !searchingPastTheAim)
         return headSearchedPastTheAim (std::move (taken));
 
@@ -394,6 +429,32 @@ void lessenTo (Figures& of, const Figures& other)
 double heardAim (double ofTaken, double most)
 {
     return std::min (most, std::max (heardBoundDb - heardInsideDb, ofTaken));
+}
+
+/** A reading that holds the phase delay of every bin of `judge` with content that fineStructure() reads, on either side
+    of the reference's, to `most` samples: each bin a band timed on its own, whose cross spectrum with the reference
+    lies in the cone of that turn. The cone is linear in the head, so the programme holds each bin as the reading
+    reads it, where a bound on the change alone leaves a bin with no room where the start lies past it. */
+HeadReading fineDelays (const FoldJudge& judge, FFTKernel<double>& fft, const FineBands& fine, double most)
+{
+    constexpr double free = std::numeric_limits<double>::infinity();
+    std::vector<TimedBand> timed;
+
+    for (const auto k : finePhaseBins (judge, fine))
+        timed.push_back ({ judge.bands.targetRate * static_cast<double> (k) / judge.size, k, k });
+
+    return { .judge = &judge,
+             .fft = &fft,
+             .heard = {},
+             .timed = std::move (timed),
+             .bounds = { .levelDb = free,
+                         .shapeDb = free,
+                         .wideShapeDb = free,
+                         .heardDb = free,
+                         .delay = most,
+                         .above = free,
+                         .beyond = free },
+             .eitherSide = true };
 }
 
 /** Whether `c` keeps every figure as well as both `one` and `other` within `marginDb`, and puts no more than
@@ -633,8 +694,9 @@ private:
 
     bool keepsTheFold (const std::vector<double>& y)
     {
-        refusedOnTheseBins =
-            !keepsTheFineStructure (fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged)), takenFine);
+        const auto onThese = fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged));
+        refusedOnTheseBins = !keepsTheFineStructure (onThese, takenFine);
+        fold.headTurnedOnTheseBins = fold.headTurnedOnTheseBins || onThese.delay > mostThatKeeps (takenFine).delay;
 
         if (refusedOnTheseBins
             || !keepsTheFine (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)), takenFineFiner))
@@ -717,9 +779,14 @@ private:
     }
 
     // The fine structure held in the programme: the phase of the finer bins, and the magnitudes of the bands on these
-    // bins and the finer ones, each band also around its own where `aroundItsOwnDb` is not negative.
+    // bins and the finer ones, each band also around its own where `aroundItsOwnDb` is not negative; where the search
+    // holds each bin's phase (RowFold::headSearchedThenWithEachBinsPhase()), also the phase of every bin these bins
+    // read it on, as the acceptance holds it.
     void holdTheFineStructure (double aroundItsOwnDb, double aroundItsOwnDelay)
     {
+        if (fold.holdingEachBinsPhase)
+            readings.push_back (fineDelays (fold.judge, fold.fft, fine, mostThatKeeps (takenFine).delay));
+
         heldOnTheFinerBins() = finePhases (on.judge, ofTakenFiner, headLength, fineFiner,
                                            heldFine (takenFineFiner).delay, aroundItsOwnDelay);
         readings.push_back (fineMagnitudes (fold.judge, fold.fft, fine, heldFine (takenFine).magnitudeDb));

@@ -240,6 +240,9 @@ public:
     // The head search from a fold whose heard band lies past the searches' aim (RowFoldHeadSearch.cpp).
     Judged headSearchedPastTheAim (Judged taken);
 
+    // The head search, then once more with each bin's phase held where it comes to nothing (RowFoldHeadSearch.cpp).
+    Judged headSearchedThenWithEachBinsPhase (Judged taken);
+
     // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
     // head is taken on (RowFoldHeadSearch.cpp).
     class HeadSearchRun;
@@ -255,6 +258,11 @@ public:
 private:
     // Whether the head search runs from a fold whose heard band lies past the searches' aim (headSearched()).
     bool searchingPastTheAim = false;
+
+    // Whether headSearched() runs inside headSearchedThenWithEachBinsPhase(), whether the head search holds the
+    // phase of every bin the fine structure is read on in its programme, and whether a head was refused there for
+    // turning such a bin past the phase the acceptance holds it to.
+    bool searchingBeforeEachBinsPhase = false, holdingEachBinsPhase = false, headTurnedOnTheseBins = false;
 
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
