@@ -347,8 +347,8 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         return inside;
     };
 
-    // Whether the worst timed band of `start`, on these bins, is early and comes late in `y`, later than the latest
-    // band of `start`.
+    // Whether the worst timed band of `start`, on these bins, is early and comes late in `y` as its latest band, later
+    // than the latest band of `start`.
     const auto turnedOverPastItsLatest = [&] (const std::vector<double>& start, const std::vector<double>& y)
     {
         const auto ofStart = signedBandDelays (Bins (fft, start.data(), judged), judge.reference, judge.bands),
@@ -359,8 +359,8 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
         const auto worst = static_cast<std::size_t> (
             std::ranges::max_element (ofStart, {}, [] (double d) { return std::abs (d); }) - ofStart.begin());
-        return ofStart[worst] < 0 && ofY[worst] > 0
-               && std::ranges::max (ofY) > std::max (std::ranges::max (ofStart), 0.0);
+        return ofStart[worst] < 0 && ofY[worst] > std::max (std::ranges::max (ofStart), 0.0)
+               && ofY[worst] == std::ranges::max (ofY);
     };
 
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
@@ -422,9 +422,10 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         // by about as much and come later than the start's latest band: against the response resampled on its own,
         // which may read every band some way apart from these, such a fold reads later than its start. There the
         // search runs once more with the bands near the bound held on their side of their time, and its fold is taken
-        // where it finds one. A long very dark cabinet that starts with a zero sample, from 27.245 kHz at 44.1 kHz:
-        // the band fold's band at 6.45 kHz, 1.50e-3 samples early, came 1.49e-3 late, and 5.9e-4 samples later than
-        // the band fold against that reference, 2.9e-4 samples apart from these in every band.
+        // where it finds one, to be judged by the steps after this one against the fold turned over (afterTheTiming()).
+        // A long very dark cabinet that starts with a zero sample, from 27.245 kHz at 44.1 kHz: the band fold's band
+        // at 6.45 kHz, 1.50e-3 samples early, came 1.49e-3 late, and 5.9e-4 samples later than the band fold against
+        // that reference, 2.9e-4 samples apart from these in every band.
         if constexpr (std::is_same_v<std::decay_t<decltype (searchFrom)>, decltype (&penaltySearch)>)
         {
             if (!tookOne || !bounds.eachBandAsTheStart || !turnedOverPastItsLatest (start.y, found->y))
@@ -438,6 +439,8 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
             if (!tookOne)
                 found = std::move (turnedOver);
+            else
+                turnedOverReplaced.push_back ({ found->y, std::move (*turnedOver) });
         }
     };
 

@@ -447,6 +447,14 @@ private:
         Judged without;
     };
     std::vector<StoredSearched> storedSearchReplaced;
+    // The folds the search with every figure held came to with the late bands held on their side of their time, each
+    // with the fold turned over that it replaced (searchedWithEveryFigureHeld(), afterTheTiming()).
+    struct HeldOnItsSide
+    {
+        std::vector<double> found;
+        Judged turnedOver;
+    };
+    std::vector<HeldOnItsSide> turnedOverReplaced;
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
