@@ -2549,6 +2549,29 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
     }
 }
 
+namespace
+{
+/** A response and the most its fold's fine figures may come to. */
+struct ResponseAndFineFigures
+{
+    ResponseCase response;
+    FineFigures most;
+};
+
+/** That the fold of each response keeps its fine figures within the most its row gives. */
+void expectFineFiguresAtMost (std::initializer_list<ResponseAndFineFigures> rows)
+{
+    for (const auto& [response, most] : rows)
+    {
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, most.magnitudeDb) << where;
+        EXPECT_LE (fine.delay, most.delay) << where;
+    }
+}
+} // namespace
+
 TEST (ResampleResponse,
       KeepsTheFineStructureOfAFoldThatTurnsItsWorstBandOverWhereHoldingThatBandOnItsSideTurnsThePhaseFurther)
 {
@@ -2558,23 +2581,10 @@ TEST (ResampleResponse,
     // samples off in its phase against 0.0455, and a long very dark one from 22.1 kHz at 44.1 kHz 0.21 dB off in a
     // twenty-fourth of an octave against 0.10. Each row holds the fine structure of the fold that turns that band over,
     // rounded up in its ninth figure.
-    const struct
-    {
-        ResponseCase response;
-        FineFigures ofTheFoldTurnedOver;
-    } rows[] { { { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24300, 48000 },
-                 { 0.492372580, 0.0454509788 } },
-               { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22100, 44100 },
-                 { 0.100083985, 0.0248007179 } } };
-
-    for (const auto& [response, ofTheFoldTurnedOver] : rows)
-    {
-        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                         response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-        EXPECT_LE (fine.magnitudeDb, ofTheFoldTurnedOver.magnitudeDb) << where;
-        EXPECT_LE (fine.delay, ofTheFoldTurnedOver.delay) << where;
-    }
+    expectFineFiguresAtMost (
+        { { { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24300, 48000 }, { 0.492372580, 0.0454509788 } },
+          { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22100, 44100 },
+            { 0.100083985, 0.0248007179 } } });
 }
 
 TEST (ResampleResponse,
@@ -3188,21 +3198,9 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheHeadItReplacesWhereEachTimedBa
     // at 44.1 kHz came to 0.42 dB on twenty-fourth-octave bands, where that earlier fold keeps 0.007 and the fold
     // taken without the search 0.03. Each is held to that earlier fold's, the magnitude within what no one hears.
     constexpr double inaudibleDb = 0.1;
-    const struct
-    {
-        ResponseCase response;
-        FineFigures most;
-    } rows[] { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 48000 }, { 0.5339, 0.0178 } },
-               { { "a few taps", fewTaps, 0, 38800, 44100 }, { 0.00696 + inaudibleDb, 0.0186 } } };
-
-    for (const auto& [response, most] : rows)
-    {
-        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                         response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-        EXPECT_LE (fine.magnitudeDb, most.magnitudeDb) << where;
-        EXPECT_LE (fine.delay, most.delay) << where;
-    }
+    expectFineFiguresAtMost (
+        { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 48000 }, { 0.5339, 0.0178 } },
+          { { "a few taps", fewTaps, 0, 38800, 44100 }, { 0.00696 + inaudibleDb, 0.0186 } } });
 }
 
 TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFinerBinsHoldALongRow)
