@@ -885,25 +885,9 @@ Judged RowFold::afterTheTiming (const Judged& timed)
 
         auto held = everyFigureHeldFolds (Judged (handed), [this] (Judged fold)
                                           { return searchedWithEveryFigureHeld (std::move (fold)); });
-        const auto replaced = std::ranges::find (turnedOverReplaced, held.y, &HeldOnItsSide::found);
-        auto turnedOver = replaced != turnedOverReplaced.end() ? std::optional { replaced->turnedOver } : std::nullopt;
+        const auto onItsSide = held.y;
         auto found = searchedPastTheFine (rest (std::move (held)), handed, rest);
-
-        // The bands held on their side of their time are taken for the timing, and the steps after this hold the fine
-        // structure only against the fold they start from: a very dark cabinet that starts with a zero sample, from
-        // 24.3 kHz at 48 kHz, came out of them with the phase of the bins with content turned 0.0595 samples, where
-        // the fold turned over came out with 0.0454. So the steps run from that fold too, and theirs is taken unless
-        // the fold held on its side comes out with that phase no further turned on these bins and the finer ones.
-        if (turnedOver)
-        {
-            auto turned = searchedPastTheFine (rest (std::move (*turnedOver)), handed, rest);
-
-            if (!(fineStructureOf (found.y).delay <= fineStructureOf (turned.y).delay
-                  && fineOnFiner (found.y).delay <= fineOnFiner (turned.y).delay))
-                return turned;
-        }
-
-        return found;
+        return heldOnItsSideOrTurnedOver (onItsSide, std::move (found), handed, rest);
     };
     auto pressed = pressedPasses (timed);
     const bool pressedTook = pressed.y != timed.y;
@@ -915,6 +899,30 @@ Judged RowFold::afterTheTiming (const Judged& timed)
             return again;
 
     return found;
+}
+
+/** The bands the search with every figure held holds on their side of their time are taken for the timing, and the
+    steps after it hold the fine structure only against the fold they start from: a very dark cabinet that starts with
+    a zero sample, from 24.3 kHz at 48 kHz, came out of them with the phase of the bins with content turned 0.0595
+    samples, where the fold turned over came out with 0.0454. So where that search handed on a fold `held` it took so,
+    the steps after it (`rest`, then searchedPastTheFine()) run from the fold turned over it replaced too, and theirs
+    is taken unless `found`, what they came to from `held`, comes out with that phase no further turned on these bins
+    and the finer ones; else `found`. */
+Judged RowFold::heldOnItsSideOrTurnedOver (const std::vector<double>& held, Judged found, const Judged& handed,
+                                           const std::function<Judged (Judged)>& rest)
+{
+    const auto replaced = std::ranges::find (turnedOverReplaced, held, &HeldOnItsSide::found);
+
+    if (replaced == turnedOverReplaced.end())
+        return found;
+
+    auto turned = searchedPastTheFine (rest (Judged (replaced->turnedOver)), handed, rest);
+
+    if (fineStructureOf (found.y).delay <= fineStructureOf (turned.y).delay
+        && fineOnFiner (found.y).delay <= fineOnFiner (turned.y).delay)
+        return found;
+
+    return turned;
 }
 
 /** The search with every figure held may take a fold that keeps the fine structure only as loosely as its other

@@ -422,10 +422,11 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         // by about as much and come later than the start's latest band: against the response resampled on its own,
         // which may read every band some way apart from these, such a fold reads later than its start. There the
         // search runs once more with the bands near the bound held on their side of their time, and its fold is taken
-        // where it finds one, to be judged by the steps after this one against the fold turned over (afterTheTiming()).
-        // A long very dark cabinet that starts with a zero sample, from 27.245 kHz at 44.1 kHz: the band fold's band
-        // at 6.45 kHz, 1.50e-3 samples early, came 1.49e-3 late, and 5.9e-4 samples later than the band fold against
-        // that reference, 2.9e-4 samples apart from these in every band.
+        // where it finds one, to be judged by the steps after this one against the fold turned over
+        // (heldOnItsSideOrTurnedOver()). A long very dark cabinet that starts with a zero sample, from 27.245 kHz
+        // at 44.1 kHz: the band fold's band at 6.45 kHz, 1.50e-3 samples early, came 1.49e-3 late, and 5.9e-4 samples
+        // later than the band fold against that reference, 2.9e-4 samples apart from these in every band. Of the
+        // searches here only the plain one with a penalty holds a band on its side so.
         if constexpr (std::is_same_v<std::decay_t<decltype (searchFrom)>, decltype (&penaltySearch)>)
         {
             if (!tookOne || !bounds.eachBandAsTheStart || !turnedOverPastItsLatest (start.y, found->y))

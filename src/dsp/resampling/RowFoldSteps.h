@@ -132,6 +132,11 @@ public:
     Judged stepped();
     Judged afterTheTiming (const Judged& timed);
     Judged searchedPastTheFine (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
+
+    // The fold the steps after the timing come to from one the search with every figure held took with the late bands
+    // held on their side, judged against theirs from the fold turned over it replaced (RowFold.cpp).
+    Judged heldOnItsSideOrTurnedOver (const std::vector<double>& held, Judged found, const Judged& handed,
+                                      const std::function<Judged (Judged)>& rest);
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
     std::vector<double> taperedStartsFold() const;
 
@@ -448,7 +453,7 @@ private:
     };
     std::vector<StoredSearched> storedSearchReplaced;
     // The folds the search with every figure held came to with the late bands held on their side of their time, each
-    // with the fold turned over that it replaced (searchedWithEveryFigureHeld(), afterTheTiming()).
+    // with the fold turned over that it replaced (searchedWithEveryFigureHeld(), heldOnItsSideOrTurnedOver()).
     struct HeldOnItsSide
     {
         std::vector<double> found;
