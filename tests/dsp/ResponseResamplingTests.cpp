@@ -2099,6 +2099,66 @@ TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrected
     });
 }
 
+TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrectedWithTheFineStructureHeldOnALongRow)
+{
+    // A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, longer than the fold's own
+    // bins: every fold the search on its stored figures found moved the fine structure 0.06-0.16 dB further than the
+    // fold it started from, and none of the way there kept the figures, so the fold kept the wide shape 1.0e-4 dB worse
+    // than the fold before the top bands were corrected. The row holds that fold's level, shapes and delay, as these
+    // figures measure them, rounded up in their ninth figure.
+    expectHeldFigures ({
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 27250, 48000 },
+          0.000886228637,
+          0.00803555123,
+          0.0149505113,
+          0.00155024802 },
+    });
+}
+
+TEST (ResampleResponse, KeepsThePhaseOfTheFoldItSearchesFromWhereTheStoredFiguresAreSearchedWithTheFineStructureHeld)
+{
+    // Long very dark cabinets that start with a zero sample, from 31.08 kHz at 96 kHz and 34.3 kHz at 88.2 kHz: the
+    // search on their stored figures with the fine structure held took folds that turned the phase 0.003 and 0.024
+    // samples further than the fold it searched from, within what no one hears of it but past where the fold stood.
+    // Each row is held to that fold's worst delay, rounded up in its fourth figure.
+    const struct
+    {
+        ResponseCase response;
+        double delay;
+    } rows[] { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 31080, 96000 }, 0.01399 },
+               { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 34300, 88200 }, 0.01345 } };
+
+    for (const auto& [response, delay] : rows)
+    {
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.delay, delay) << whereOf (response.name, response.fileRate, response.sessionRate);
+    }
+}
+
+TEST (ResampleResponse,
+      ComesNoLaterThanTheFoldItSearchesFromWhereTheStoredFiguresSearchedWithTheFineStructureHeldTurnTheLatestBand)
+{
+    // Long very dark cabinets that start with a zero sample, from 31.085 and 31.09 kHz at 96 kHz, longer than the
+    // fold's own bins: the search on their stored figures with the fine structure held took folds that turned their
+    // band at 7.2 kHz from 1.9e-3 samples ahead of its time to 1.4e-3 behind it, earlier as the fold reads it, but
+    // these figures' reference lies 5.4e-4 samples later there, and read them 1.94e-3 samples late where the fold they
+    // were searched from came 1.39e-3 and 1.41e-3. Each row holds that fold's level, shapes and delay, as these
+    // figures measure them, rounded up in their ninth figure.
+    expectHeldFigures ({
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 31085, 96000 },
+          0.000885971674,
+          0.00416030098,
+          0.0140899002,
+          0.00139105689 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 31090, 96000 },
+          0.000886104202,
+          0.00415483138,
+          0.0141154341,
+          0.00141333596 },
+    });
+}
+
 namespace
 {
 // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from

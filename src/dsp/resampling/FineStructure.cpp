@@ -28,6 +28,9 @@ constexpr double contentDb = 20;
 // on some rows.
 constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
 
+// The share of what no one hears by which a fold on the way may move the fine structure (movedByAHair()).
+constexpr double hairShare = 0.01;
+
 double decibels (double energy)
 {
     return 10 * std::log10 (std::max (energy, std::numeric_limits<double>::min()));
@@ -116,9 +119,21 @@ bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure&
            && candidate.delay <= std::max (start.delay, inaudibleDelay);
 }
 
+bool movedByAHair (const FineStructure& of, const FineStructure& from)
+{
+    const auto noOneHears = withinWhatNoOneHears ({});
+    return of.magnitudeDb <= from.magnitudeDb + hairShare * noOneHears.magnitudeDb
+           && of.delay <= from.delay + hairShare * noOneHears.delay;
+}
+
 bool nearerByWhatOneHears (const FineStructure& candidate, const FineStructure& than)
 {
     return keepsTheFineStructure (candidate, than) && candidate.magnitudeDb + inaudibleDb < than.magnitudeDb;
+}
+
+bool keepsThePhase (const FineStructure& candidate, const FineStructure& start)
+{
+    return candidate.delay <= start.delay;
 }
 
 FineStructure withinWhatNoOneHears (const FineStructure& start)

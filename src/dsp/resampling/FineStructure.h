@@ -29,9 +29,18 @@ FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold, double 
     more. */
 bool keepsTheFineStructure (const FineStructure& candidate, const FineStructure& start);
 
+/** Whether the fine structure `of` comes no further from the response than `from` by more than a hair: a hundredth of
+    what no one hears (withinWhatNoOneHears()), in each figure. The search on a long row's stored samples holds a fold
+    on the way to it so. */
+bool movedByAHair (const FineStructure& of, const FineStructure& from);
+
 /** Whether `candidate` keeps the fine structure of `than` (keepsTheFineStructure()) and comes nearer the response in
     its bands by more than what no one hears. */
 bool nearerByWhatOneHears (const FineStructure& candidate, const FineStructure& than);
+
+/** Whether `candidate` turns the phase of no bin with content further from the response than `start` does: a delay
+    no longer than its, however little either comes to. */
+bool keepsThePhase (const FineStructure& candidate, const FineStructure& start);
 
 /** The fine structure that a fold searched from `start` may come to: no further from the reference than `start`, by
     no more than what no one hears, in each figure. */

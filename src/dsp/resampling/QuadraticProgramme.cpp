@@ -128,64 +128,124 @@ inline void addWeightedRows (double* K, const WeightedRows& of)
         }
     }
 }
-} // namespace
 
-std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
+/** The programme's rows G = [A; I; -I] p <= h, A's rows scaled to unit length and W and g to g's largest element, and
+    the primal-dual iterate on it: the step p, the slacks s and the multipliers z of every row. */
+class InteriorPoint
 {
-    const auto n = qp.g.size(), m = qp.a.size(), mt = m + 2 * n;
-    double gScale = 0;
-
-    for (double gi : qp.g)
-        gScale = std::max (gScale, std::abs (gi));
-
-    gScale = gScale > 0 ? gScale : 1;
-    std::vector<double> W (qp.W), g (qp.g), norms (m);
-    std::vector<double> a (m * n); // the rows, one after another
-    std::vector<double> h (mt);
-
-    for (auto& w : W)
-        w /= gScale;
-
-    for (auto& gi : g)
-        gi /= gScale;
-
-    double region = 0;
-
-    for (std::size_t i = 0; i < n; ++i)
-        region = std::max ({ region, std::abs (qp.l[i]), std::abs (qp.u[i]) });
-
-    for (std::size_t i = 0; i < m; ++i)
+public:
+    explicit InteriorPoint (const QuadraticProgramme& qp)
+        : qp (qp), n (qp.g.size()), m (qp.a.size()), mt (m + 2 * n), W (qp.W), g (qp.g), norms (m), a (m * n), h (mt)
     {
-        double* ai = a.data() + i * n;
-        std::copy_n (qp.a[i].begin(), n, ai);
-        norms[i] = std::sqrt (dot (ai, ai, n));
-        norms[i] = norms[i] > 0 ? norms[i] : 1;
-
-        for (std::size_t k = 0; k < n; ++k)
-            ai[k] /= norms[i];
-
-        h[i] = qp.h[i] / norms[i];
+        scaleTheObjective();
+        scaleTheRows();
+        start();
     }
 
-    // Rows m .. m + n - 1: p <= u; rows m + n .. : -p <= -l.
-    for (std::size_t i = 0; i < n; ++i)
+    /** The solution, or none where the iterate does not converge in mostInteriorSteps. */
+    std::optional<QpSolution> solved()
     {
-        h[m + i] = qp.u[i];
-        h[m + n + i] = -qp.l[i];
+        for (int step = 0; step < mostInteriorSteps; ++step)
+        {
+            const auto [rdMax, rpMax, mu] = residuals();
+
+            if (!std::isfinite (mu) || !std::isfinite (rdMax))
+                return std::nullopt;
+
+            const bool nearTheSolution = mu <= interiorTolerance * region && rpMax <= interiorTolerance * region;
+
+            if (nearTheSolution && rdMax <= dualTolerance)
+                return solution();
+
+            // Near the solution the slacks of the active rows fall to the rounding of the factor: a step that close
+            // is taken as it is.
+            if (!factored())
+                return nearTheSolution ? std::optional (solution()) : std::nullopt;
+
+            stepped (mu);
+        }
+
+        return std::nullopt;
     }
 
-    const auto Gp = [&] (const std::vector<double>& p, std::vector<double>& out)
+private:
+    struct Residuals
     {
+        double rdMax, rpMax, mu;
+    };
+
+    void scaleTheObjective()
+    {
+        for (double gi : qp.g)
+            gScale = std::max (gScale, std::abs (gi));
+
+        gScale = gScale > 0 ? gScale : 1;
+
+        for (auto& wij : W)
+            wij /= gScale;
+
+        for (auto& gi : g)
+            gi /= gScale;
+    }
+
+    // Rows 0 .. m - 1: A's, each at unit length; rows m .. m + n - 1: p <= u; rows m + n .. : -p <= -l.
+    void scaleTheRows()
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            region = std::max ({ region, std::abs (qp.l[i]), std::abs (qp.u[i]) });
+
         for (std::size_t i = 0; i < m; ++i)
-            out[i] = dot (a.data() + i * n, p.data(), n);
+        {
+            double* ai = a.data() + i * n;
+            std::copy_n (qp.a[i].begin(), n, ai);
+            norms[i] = std::sqrt (dot (ai, ai, n));
+            norms[i] = norms[i] > 0 ? norms[i] : 1;
+
+            for (std::size_t k = 0; k < n; ++k)
+                ai[k] /= norms[i];
+
+            h[i] = qp.h[i] / norms[i];
+        }
 
         for (std::size_t i = 0; i < n; ++i)
         {
-            out[m + i] = p[i];
-            out[m + n + i] = -p[i];
+            h[m + i] = qp.u[i];
+            h[m + n + i] = -qp.l[i];
         }
-    };
-    const auto Gtz = [&] (const std::vector<double>& z, std::vector<double>& out)
+    }
+
+    /** p at zero, held inside its bounds, every slack at least a tenth of the region, every multiplier 1. */
+    void start()
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            p[i] = std::clamp (0.0, qp.l[i], qp.u[i]);
+
+        const double first = std::max (region, std::numeric_limits<double>::min()) * 0.1;
+        G (p, Gpk);
+
+        for (std::size_t i = 0; i < mt; ++i)
+            s[i] = std::max (h[i] - Gpk[i], first);
+
+        // A row whose weight is below the rounding of W's diagonal adds nothing to K.
+        for (std::size_t r = 0; r < n; ++r)
+            diagonal = std::max (diagonal, std::abs (W[r * n + r]));
+    }
+
+    /** G x. */
+    void G (const std::vector<double>& x, std::vector<double>& out) const
+    {
+        for (std::size_t i = 0; i < m; ++i)
+            out[i] = dot (a.data() + i * n, x.data(), n);
+
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            out[m + i] = x[i];
+            out[m + n + i] = -x[i];
+        }
+    }
+
+    /** G' y. */
+    void Gt (const std::vector<double>& y, std::vector<double>& out) const
     {
         double* to = out.data();
         std::fill_n (to, n, 0.0);
@@ -193,79 +253,54 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
         for (std::size_t i = 0; i < m; ++i)
         {
             const double* ai = a.data() + i * n;
-            const double zi = z[i];
+            const double yi = y[i];
 
             for (std::size_t k = 0; k < n; ++k)
-                to[k] += ai[k] * zi;
+                to[k] += ai[k] * yi;
         }
 
         for (std::size_t i = 0; i < n; ++i)
-            to[i] += z[m + i] - z[m + n + i];
-    };
+            to[i] += y[m + i] - y[m + n + i];
+    }
 
-    std::vector<double> p (n);
-
-    for (std::size_t i = 0; i < n; ++i)
-        p[i] = std::clamp (0.0, qp.l[i], qp.u[i]);
-
-    const double first = std::max (region, std::numeric_limits<double>::min()) * 0.1;
-    std::vector<double> s (mt), z (mt, 1.0);
-    std::vector<double> Gpk (mt), Gz (n), rd (n), rp (mt), rc (mt), K (n * n);
-    Gp (p, Gpk);
-
-    for (std::size_t i = 0; i < mt; ++i)
-        s[i] = std::max (h[i] - Gpk[i], first);
-
-    // A row whose weight is below the rounding of W's diagonal adds nothing to K.
-    double diagonal = 0;
-
-    for (std::size_t r = 0; r < n; ++r)
-        diagonal = std::max (diagonal, std::abs (W[r * n + r]));
-
-    // The rows that weigh in K, and each times its weight; the buffers of each direction.
-    std::vector<std::size_t> kept;
-    std::vector<double> weight;
-    WeightedRows weighted;
-    std::vector<double> w (mt), Gw (n), dpA (n), dsA (mt), dzA (mt), dp (n), ds (mt), dz (mt);
-
-    for (int step = 0; step < mostInteriorSteps; ++step)
+    /** The dual residual rd = W p + g + G' z and the primal rp = G p + s - h, with their largest elements, and the
+        duality measure mu = s' z / mt. */
+    Residuals residuals()
     {
-        Gp (p, Gpk);
-        Gtz (z, Gz);
-        double rdMax = 0, rpMax = 0, mu = 0;
+        G (p, Gpk);
+        Gt (z, Gz);
+        Residuals r { 0, 0, 0 };
 
         for (std::size_t i = 0; i < n; ++i)
         {
             rd[i] = dot (&W[i * n], p.data(), n) + g[i] + Gz[i];
-            rdMax = std::max (rdMax, std::abs (rd[i]));
+            r.rdMax = std::max (r.rdMax, std::abs (rd[i]));
         }
 
         for (std::size_t i = 0; i < mt; ++i)
         {
             rp[i] = Gpk[i] + s[i] - h[i];
-            rpMax = std::max (rpMax, std::abs (rp[i]));
-            mu += s[i] * z[i];
+            r.rpMax = std::max (r.rpMax, std::abs (rp[i]));
+            r.mu += s[i] * z[i];
         }
 
-        mu /= static_cast<double> (mt);
+        r.mu /= static_cast<double> (mt);
+        return r;
+    }
 
-        if (!std::isfinite (mu) || !std::isfinite (rdMax))
-            return std::nullopt;
+    QpSolution solution() const
+    {
+        QpSolution of { p, std::vector<double> (m) };
 
-        const auto solution = [&]
-        {
-            QpSolution of { p, std::vector<double> (m) };
+        for (std::size_t i = 0; i < m; ++i)
+            of.z[i] = z[i] * gScale / norms[i];
 
-            for (std::size_t i = 0; i < m; ++i)
-                of.z[i] = z[i] * gScale / norms[i];
+        return of;
+    }
 
-            return of;
-        };
-
-        if (mu <= interiorTolerance * region && rpMax <= interiorTolerance * region && rdMax <= dualTolerance)
-            return solution();
-
-        // K = W + G' (Z / S) G.
+    /** K = W + G' (Z / S) G, factored (cholesky()); false where it is not positive definite. */
+    bool factored()
+    {
         kept.clear();
         weight.clear();
 
@@ -292,42 +327,46 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
             K[r * n + r] += z[m + r] / s[m + r] + z[m + n + r] / s[m + n + r];
         }
 
-        // Near the solution the slacks of the active rows fall to the rounding of the factor: a step that close is
-        // taken as it is.
-        if (!cholesky (K, n))
-            return mu <= interiorTolerance * region && rpMax <= interiorTolerance * region ? std::optional (solution())
-                                                                                           : std::nullopt;
+        return cholesky (K, n);
+    }
 
-        const auto direction = [&] (std::vector<double>& dp, std::vector<double>& ds, std::vector<double>& dz)
+    /** The step (dp, ds, dz) on the factored K towards the complementarity residual rc. */
+    void direction (std::vector<double>& dp, std::vector<double>& ds, std::vector<double>& dz)
+    {
+        for (std::size_t i = 0; i < mt; ++i)
+            w[i] = (-rc[i] + z[i] * rp[i]) / s[i];
+
+        Gt (w, Gw);
+
+        for (std::size_t i = 0; i < n; ++i)
+            dp[i] = -rd[i] - Gw[i];
+
+        solveFactored (K, dp, n);
+        G (dp, ds); // G dp, turned into ds in place
+
+        for (std::size_t i = 0; i < mt; ++i)
         {
-            for (std::size_t i = 0; i < mt; ++i)
-                w[i] = (-rc[i] + z[i] * rp[i]) / s[i];
+            ds[i] = -rp[i] - ds[i];
+            dz[i] = (-rc[i] - z[i] * ds[i]) / s[i];
+        }
+    }
 
-            Gtz (w, Gw);
+    /** The longest share of the step dv, up to all of it, that keeps every element of v at or above zero. */
+    double longest (const std::vector<double>& v, const std::vector<double>& dv) const
+    {
+        double alpha = 1;
 
-            for (std::size_t i = 0; i < n; ++i)
-                dp[i] = -rd[i] - Gw[i];
+        for (std::size_t i = 0; i < mt; ++i)
+            if (dv[i] < 0)
+                alpha = std::min (alpha, -v[i] / dv[i]);
 
-            solveFactored (K, dp, n);
-            Gp (dp, ds); // G dp, turned into ds in place
+        return alpha;
+    }
 
-            for (std::size_t i = 0; i < mt; ++i)
-            {
-                ds[i] = -rp[i] - ds[i];
-                dz[i] = (-rc[i] - z[i] * ds[i]) / s[i];
-            }
-        };
-        const auto longest = [&] (const std::vector<double>& v, const std::vector<double>& dv)
-        {
-            double alpha = 1;
-
-            for (std::size_t i = 0; i < mt; ++i)
-                if (dv[i] < 0)
-                    alpha = std::min (alpha, -v[i] / dv[i]);
-
-            return alpha;
-        };
-
+    /** Mehrotra's step from the duality measure `mu`: the affine predictor, the centring sigma from how far it gets,
+        and the corrector, taken toBoundary of the way to the boundary. */
+    void stepped (double mu)
+    {
         for (std::size_t i = 0; i < mt; ++i)
             rc[i] = s[i] * z[i];
 
@@ -357,6 +396,30 @@ std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
         }
     }
 
-    return std::nullopt;
+    const QuadraticProgramme& qp;
+    const std::size_t n, m, mt;
+    double gScale = 0, region = 0, diagonal = 0;
+    std::vector<double> W, g, norms;
+    std::vector<double> a; // the rows, one after another
+    std::vector<double> h;
+
+    // The iterate, and the residuals and the factored K at it.
+    std::vector<double> p = std::vector<double> (n), s = std::vector<double> (mt), z = std::vector<double> (mt, 1.0);
+    std::vector<double> Gpk = std::vector<double> (mt), Gz = std::vector<double> (n), rd = std::vector<double> (n),
+                        rp = std::vector<double> (mt), rc = std::vector<double> (mt), K = std::vector<double> (n * n);
+
+    // The rows that weigh in K, and each times its weight; the buffers of each direction.
+    std::vector<std::size_t> kept;
+    std::vector<double> weight;
+    WeightedRows weighted;
+    std::vector<double> w = std::vector<double> (mt), Gw = std::vector<double> (n), dpA = std::vector<double> (n),
+                        dsA = std::vector<double> (mt), dzA = std::vector<double> (mt), dp = std::vector<double> (n),
+                        ds = std::vector<double> (mt), dz = std::vector<double> (mt);
+};
+} // namespace
+
+std::optional<QpSolution> solveInterior (const QuadraticProgramme& qp)
+{
+    return InteriorPoint (qp).solved();
 }
 } // namespace dsp1d::ResponseFold

@@ -219,8 +219,13 @@ RowFold::RowFold (const Row& row, const Row& whole, const FoldBands& bands, doub
       im (bins),
       inverse (static_cast<std::size_t> (size))
 {
-    // The weights against the energy: of the response up to the top of the heard band, and of the band fold above the
-    // file's Nyquist.
+    weighTheBins();
+}
+
+/** The weights against the energy: of the response up to the top of the heard band, and of the band fold above the
+    file's Nyquist; and which bins are the top bands'. */
+void RowFold::weighTheBins()
+{
     const auto bandMeans = sixthOctaveMeans (energies (ofBand), binHz);
     const double floor = faintestShare * level;
 
@@ -257,8 +262,29 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
                                               double beyondBound,
                                               const std::function<bool (const Judged&, bool)>& heldKeeps)
 {
-    // Until a step of the held run takes a fold that holds those bins, that run is the first over again, bit for bit,
-    // and asks for the first run's pressed folds in the same order: it takes each as that run found it.
+    auto found = pressedAsInTheFirstRun (held, marginDb, throughout, keeps, beyondBound);
+    const auto fineOfBand = fineStructure (judge, ofBand);
+
+    if (found && keepsTheFineStructure (fineStructureOf (found->fold.y), fineOfBand))
+        return found;
+
+    if (!holdingTheFitted)
+    {
+        fittedMayBeHeld = true;
+        return found;
+    }
+
+    return pressedHoldingTheFitted (found, fineOfBand, held, marginDb, throughout, heldKeeps ? heldKeeps : keeps,
+                                    beyondBound);
+}
+
+/** Until a step of the held run takes a fold that holds the bins the band fold fits, that run is the first over
+    again, bit for bit, and asks for the first run's pressed folds in the same order: it takes each as that run found
+    it. */
+std::optional<PressedFound> RowFold::pressedAsInTheFirstRun (const Held& held, double marginDb, bool throughout,
+                                                             const std::function<bool (const Judged&, bool)>& keeps,
+                                                             double beyondBound)
+{
     const auto asked = pressedAsked++;
     const bool asInTheFirstRun = holdingTheFitted && !heldTheFitted && asked < pressedInTheFirstRun.size();
     auto found = asInTheFirstRun ? pressedInTheFirstRun[asked]
@@ -268,20 +294,19 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
     if (!holdingTheFitted)
         pressedInTheFirstRun.push_back (found);
 
-    const auto fineOfBand = fineStructure (judge, ofBand);
-    const auto keepsTheFine = [&] (const Judged& fold)
-    { return keepsTheFineStructure (fineStructure (judge, Bins (fft, fold.y.data(), judge.judged)), fineOfBand); };
+    return found;
+}
 
-    if (found && keepsTheFine (found->fold))
-        return found;
-
-    if (!holdingTheFitted)
-    {
-        fittedMayBeHeld = true;
-        return found;
-    }
-
-    const auto& asks = heldKeeps ? heldKeeps : keeps;
+/** The held run's pressed fold in place of `found`, which moves the fine structure past the band fold's
+    (`fineOfBand`) or is none: pressed again with the bins the band fold fits held, kept as stored within keptTolerance
+    of `found` (or of the band fold), and taken where `asks` keeps it, where it puts at most heldToleranceShare more
+    above the Nyquist than the band fold and keeps the fine structure. */
+std::optional<PressedFound> RowFold::pressedHoldingTheFitted (const std::optional<PressedFound>& found,
+                                                              const FineStructure& fineOfBand, const Held& held,
+                                                              double marginDb, bool throughout,
+                                                              const std::function<bool (const Judged&, bool)>& asks,
+                                                              double beyondBound)
+{
     auto fitted = pressedDown (
         { judge, fft, band, ofBand, byBand.above, level, weights, lowWeight }, held, marginDb, throughout,
         [&] (const Judged& candidate, bool asWellAsTaken)
@@ -291,7 +316,8 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
         },
         beyondBound, heldPressedMemory);
 
-    if (fitted && fitted->fold.above <= byBand.above * (1 + heldToleranceShare) && keepsTheFine (fitted->fold))
+    if (fitted && fitted->fold.above <= byBand.above * (1 + heldToleranceShare)
+        && keepsTheFineStructure (fineStructureOf (fitted->fold.y), fineOfBand))
     {
         fitted->heldWhereFitted = true;
         heldTheFitted = true;
@@ -299,7 +325,7 @@ std::optional<PressedFound> RowFold::pressed (const Held& held, double marginDb,
     }
 
     if (!found)
-        return found;
+        return std::nullopt;
 
     // No fold so held keeps the fine structure: the one that moves it is refused, and from here the held run parts
     // from the first.

@@ -67,9 +67,6 @@ constexpr double towardsTheFineByAHair[] {
     1.0 / 2, 1.0 / 4, 1.0 / 8, 1.0 / 16, 1.0 / 32, 1.0 / 64, 1.0 / 128, 1.0 / 256
 };
 
-// The share of what no one hears (withinWhatNoOneHears()) by which a fold on the way may move the fine structure.
-constexpr double hairShare = 0.01;
-
 // A fold found with the fine structure held may put as much above the Nyquist as this share of the band fold's, on
 // these bins, on the finer ones and as stored: under it by more than any other reading of that energy moves.
 constexpr double heldAboveShare = 0.995;
@@ -84,6 +81,12 @@ bool noWorseThanEither (const Judged& candidate, const Judged& one, const Judged
            && candidate.above <= aboveMost.value_or (aboveOfOneAlone ? one.above : std::min (one.above, other.above));
 }
 
+/** The fine structure as far from the response as the further of `one` and `other`, in each figure. */
+FineStructure eitherOf (const FineStructure& one, const FineStructure& other)
+{
+    return { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
+}
+
 /** The largest magnitude of the row's own samples, those ahead of time zero too: what the response itself comes to at
     the new rate, with nothing folded. */
 double ownPeak (const Row& row)
@@ -94,6 +97,19 @@ double ownPeak (const Row& row)
         peak = std::max (peak, std::abs (double { row.samples[i] }));
 
     return peak;
+}
+
+/** Whether the delays of the bands to 8 kHz of the figures `of` all lie between the earliest and the latest of those
+    of `as`. A reference whose time zero lies a fraction of a sample from the judge's moves every band's delay by the
+    same amount, and reads the latest band on either side of its time the latest; a fold whose bands lie so comes no
+    later than `as` against any such reference, where one that turns its latest band to the other side of its time may
+    come later against one: a long very dark cabinet that starts with a zero sample, from 31.085 kHz at 96 kHz, whose
+    band at 7.2 kHz turned from 1.93e-3 samples ahead to 1.39e-3 behind, read 1.94e-3 samples late against a reference
+    5.4e-4 samples later than the judge's, where the fold it was searched from read 1.39e-3. */
+bool keepsTheSpanOfTheDelays (const EdgeFigures& of, const EdgeFigures& as)
+{
+    const auto [earliest, latest] = std::ranges::minmax (as.delays);
+    return std::ranges::all_of (of.delays, [&] (double d) { return earliest <= d && d <= latest; });
 }
 } // namespace
 
@@ -290,9 +306,9 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= std::max (judgedAs.peak, storedPeakMost);
     };
 
-    // The fine structure of a start on these bins and the finer ones, and what the search with a penalty holds of it.
+    // The fine structure of a start on these bins and the finer ones, and what the search with a penalty holds of it
+    // (fineHeldInside()).
     auto& on = finerTransform();
-    const auto fine = fineBands (judge), fineFiner = fineBands (on.judge);
     const auto fineOf = [&] (const std::vector<double>& y)
     {
         return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)),
@@ -301,51 +317,8 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     // Named members, not a structured binding: the lambdas below capture them, which clang 14 refuses of a binding.
     const auto ofTaken = fineOf (taken.y);
     const auto &takenFine = ofTaken.first, &takenFinerFine = ofTaken.second;
-    const auto eitherOf = [] (const FineStructure& one, const FineStructure& other) {
-        return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
-    };
     const auto heldInside = [&] (const std::vector<double>& y)
-    {
-        constexpr double free = std::numeric_limits<double>::infinity();
-        const Bins ofFold (fft, y.data(), judged), ofFiner (on.fft, y.data(), on.judge.judged);
-        const auto most = mostThatKeeps (eitherOf (fineStructure (judge, ofFold), takenFine)),
-                   mostFiner = mostThatKeeps (eitherOf (fineStructure (on.judge, ofFiner), takenFinerFine));
-        HeldInside inside;
-
-        if (fine.bands.empty())
-            return inside;
-
-        std::vector<HeardBins> heard;
-
-        for (const auto& band : fine.bands)
-            if (HeardBins b { band.hz, band.lo, band.hi - 1 }; b.in (judge.power) > 0)
-                heard.push_back (b);
-
-        inside.magnitudes = CountedBands { std::move (heard),
-                                           {},
-                                           { .levelDb = free,
-                                             .shapeDb = most.magnitudeDb,
-                                             .wideShapeDb = most.magnitudeDb,
-                                             .heardDb = most.magnitudeDb,
-                                             .delay = free,
-                                             .peak = free,
-                                             .beyond = free,
-                                             .eachBandAsTheStart = false } };
-
-        const auto times = static_cast<std::size_t> (finerTimes);
-
-        for (auto k = std::max<std::size_t> (1, fine.bands.front().lo); k < fine.bands.back().hi; ++k)
-        {
-            const double change = std::min (mostChangeAround (judge, ofFold, fine, most.delay, k, k + 1),
-                                            mostChangeAround (on.judge, ofFiner, fineFiner, mostFiner.delay,
-                                                              times * k - times / 2, times * k + times / 2 + 1));
-
-            if (std::isfinite (change))
-                inside.changes.push_back ({ k, changeShare * change });
-        }
-
-        return inside;
-    };
+    { return fineHeldInside (y, takenFine, takenFinerFine); };
 
     // Whether the worst timed band of `start`, on these bins, is early and comes late in `y` as its latest band, later
     // than the latest band of `start`.
@@ -732,7 +705,8 @@ FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
     read the fold taken past the band fold by what a figure counts as kept to, where the stored bands read it past by
     less: a long tilted cabinet from 31 kHz at 48 kHz, and a long very dark one from 34.3 kHz at 44.1 kHz that starts
     with a zero sample, kept the wide shape 9.1e-6 and 9.6e-6 dB worse so stored and 1.03e-5 and 1.14e-5 dB on the
-    finer bins. */
+    finer bins. Where no fold on the way keeps every figure and the fine structure, the search runs once more with the
+    fine structure held, as the search with every figure held holds it. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
     const bool longerThanThese = judged != whole.length;
@@ -889,16 +863,102 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
                 return blend;
     }
 
-    return taken;
+    // Where no fold on the way does either, the search runs once more with the fine structure held.
+    return searchedOnceMoreWithTheFineHeld (taken.y, bounds, keeps, fineOnThese, fineFiner)
+        .value_or (std::move (taken));
 }
 
-/** Whether the fine structure `of` comes no further from the response than `from` by more than a hair: a hundredth of
-    what no one hears (hairShare), in each figure. */
-bool RowFold::movedByAHair (const FineStructure& of, const FineStructure& from)
+/** The search on a long row's stored figures run once more from the fold `from`, its fine structure held as the search
+    with every figure held holds it (fineHeldInside()): of the first round that finds one, the fold lightest above the
+    Nyquist that `keeps` every figure and the fine structure `from` has, `fineOnThese` on these bins and `fineFiner` on
+    the finer ones (keepsTheFineStructure()), its phase no further off at all on either (keepsThePhase()), and the delay
+    of each of its bands as stored between the earliest and the latest of `from`'s (keepsTheSpanOfTheDelays()); or none.
+    A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, whose every fold found before
+    moved the fine structure by 0.06-0.16 dB, kept the wide shape 1.0e-4 dB worse than the band fold so stored; held,
+    the search finds a fold that keeps it better than the band fold with the fine structure nearer. Within what no one
+    hears of the phase alone, it took folds for cabinets from 31.08 kHz at 96 kHz and 34.3 kHz at 88.2 kHz that turned
+    it 0.003 and 0.024 samples past the fold it searched from. */
+std::optional<Judged>
+RowFold::searchedOnceMoreWithTheFineHeld (const std::vector<double>& from, const SearchBounds& bounds,
+                                          const std::function<bool (const std::vector<double>&, const Judged&)>& keeps,
+                                          const FineStructure& fineOnThese, const FineStructure& fineFiner)
 {
-    const auto noOneHears = withinWhatNoOneHears ({});
-    return of.magnitudeDb <= from.magnitudeDb + hairShare * noOneHears.magnitudeDb
-           && of.delay <= from.delay + hairShare * noOneHears.delay;
+    const auto fromAsStored = wholeEdgesAsStored (from);
+    const auto keepsTheFine = [&] (const std::vector<double>& y)
+    {
+        const auto onThese = fineStructure (judge, Bins (fft, y.data(), judged)), finer = fineOnFiner (y);
+        return keepsTheFineStructure (onThese, fineOnThese) && keepsTheFineStructure (finer, fineFiner)
+               && keepsThePhase (onThese, fineOnThese) && keepsThePhase (finer, fineFiner)
+               && keepsTheSpanOfTheDelays (wholeEdgesAsStored (y), fromAsStored);
+    };
+    std::optional<Judged> found;
+
+    penaltySearch (
+        judge, fft, from, numCorrected, bounds,
+        [&] (const std::vector<double>& y)
+        {
+            auto candidate = judge (y, Bins (fft, y.data(), judged));
+
+            if ((found && !(candidate.above < found->above)) || !keeps (y, candidate) || !keepsTheFine (y))
+                return found.has_value();
+
+            found = std::move (candidate);
+            return true;
+        },
+        fineHeldInside (from, fineOnThese, fineFiner));
+
+    return found;
+}
+
+/** What the search with a penalty holds of the fine structure inside the heard bands of the fold `y`, or of a fold
+    whose fine structure is `atLeast` on these bins and `atLeastFiner` on the finer ones where that is worse
+    (mostThatKeeps()): the magnitude of each twenty-fourth-octave band, against the level of those under 8 kHz, as the
+    sixth-octave bands are held; and the change in each of these bins where it or a bin of the finer transform round it
+    has content, by changeShare of the most that turns no band's phase past the delay it may come to. */
+HeldInside RowFold::fineHeldInside (const std::vector<double>& y, const FineStructure& atLeast,
+                                    const FineStructure& atLeastFiner) const
+{
+    constexpr double free = std::numeric_limits<double>::infinity();
+    auto& on = finerTransform();
+    const auto fine = fineBands (judge), fineFiner = fineBands (on.judge);
+    const Bins ofFold (fft, y.data(), judged), ofFiner (on.fft, y.data(), on.judge.judged);
+    const auto most = mostThatKeeps (eitherOf (fineStructure (judge, ofFold), atLeast)),
+               mostFiner = mostThatKeeps (eitherOf (fineStructure (on.judge, ofFiner), atLeastFiner));
+    HeldInside inside;
+
+    if (fine.bands.empty())
+        return inside;
+
+    std::vector<HeardBins> heard;
+
+    for (const auto& band : fine.bands)
+        if (HeardBins b { band.hz, band.lo, band.hi - 1 }; b.in (judge.power) > 0)
+            heard.push_back (b);
+
+    inside.magnitudes = CountedBands { std::move (heard),
+                                       {},
+                                       { .levelDb = free,
+                                         .shapeDb = most.magnitudeDb,
+                                         .wideShapeDb = most.magnitudeDb,
+                                         .heardDb = most.magnitudeDb,
+                                         .delay = free,
+                                         .peak = free,
+                                         .beyond = free,
+                                         .eachBandAsTheStart = false } };
+
+    const auto times = static_cast<std::size_t> (finerTimes);
+
+    for (auto k = std::max<std::size_t> (1, fine.bands.front().lo); k < fine.bands.back().hi; ++k)
+    {
+        const double change = std::min (mostChangeAround (judge, ofFold, fine, most.delay, k, k + 1),
+                                        mostChangeAround (on.judge, ofFiner, fineFiner, mostFiner.delay,
+                                                          times * k - times / 2, times * k + times / 2 + 1));
+
+        if (std::isfinite (change))
+            inside.changes.push_back ({ k, changeShare * change });
+    }
+
+    return inside;
 }
 
 /** Whether the search with every figure held runs from the fold `taken` itself, within the margin, whose level or a

@@ -40,6 +40,240 @@ constexpr double towardsTheTimed[] { 1.0 / 1024, 1.0 / 256, 1.0 / 64, 1.0 / 16, 
 constexpr double fineReadingDb = 0.02, fineReadingDelay = 0.005;
 } // namespace
 
+/** One short-response search from the fold `taken` (shortSearch()): the bounds it holds each fold to, the fine
+    structure it is held to where it is, and the searches in turn. */
+class RowFold::ShortSearchRun
+{
+public:
+    ShortSearchRun (RowFold& fold, const Judged& taken, bool missed)
+        : fold (fold),
+          taken (taken),
+          missed (missed),
+          bounded (heavierBeyondShare * fold.byBand.beyond),
+          at { fold.bands.targetRate, fold.bands.fileNyquist, fold.bands.heardTop,
+               fold.bands.timingTop,  fold.bands.fitTop,      fold.size }
+    {}
+
+    /** The fold the searches in turn find, held to the fine structure in tiers where it moves that too far. */
+    std::optional<std::vector<double>> searched()
+    {
+        auto y = inTurn();
+
+        if (!y)
+            return y;
+
+        return heldToTheFine (std::move (*y));
+    }
+
+private:
+    static constexpr double timedAboveShare = 1.0e-3, heardLimitDb = 1;
+
+    // The energy above the highest heard band that the search is held to, and that its fold is taken within.
+    struct Beyond
+    {
+        double searched, taken;
+    };
+
+    bool aboveHeld (const Judged& found) const
+    {
+        return !(found.above > 0) || fold.aboveFinerNoHigher (found.y, taken);
+    }
+
+    bool keepsFine (const std::vector<double>& y, const FineStructure& bound) const
+    {
+        const auto fine = fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged));
+        return fine.magnitudeDb <= bound.magnitudeDb && fine.delay <= bound.delay;
+    }
+
+    /** The figures a search holds its fold to: each kept as well as both the band fold and the fold taken. */
+    ShortFigures figuresHeld (double peak, double aboveShare, Beyond beyond) const
+    {
+        const auto& byBand = fold.byBand;
+        ShortFigures kept { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+                            std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+                            std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
+                            std::min (byBand.delay, taken.delay),
+                            std::min (byBand.above, taken.above) * aboveShare,
+                            std::min (std::abs (fold.band[0]), std::abs (taken.y[0])),
+                            peak,
+                            beyond.searched };
+
+        if (fineHeld)
+        {
+            kept.fineDb = fineHeld->magnitudeDb;
+            kept.fineDelay = fineHeld->delay;
+        }
+
+        return kept;
+    }
+
+    /** Whether the fold `found` keeps every figure of both folds, within `beyond` above the highest heard band. */
+    bool keeps (const Judged& found, Beyond beyond, double heardDb) const
+    {
+        const auto& byBand = fold.byBand;
+        return keepsAsWellAsEither (found, byBand, byBand, heardDb)
+               && keepsAsWellAsEither (found, taken, taken, heardDb)
+               && found.above <= std::min (byBand.above, taken.above) && found.beyond <= beyond.taken
+               && std::abs (found.y[0]) <= std::min (std::abs (fold.band[0]), std::abs (taken.y[0]))
+               && (missed || fold.keptAsStored (found.y, taken.y, keptTolerance, keptTolerance))
+               && (!fineHeld || keepsFine (found.y, *fineHeld));
+    }
+
+    /** The fold over every sample held to `kept`, where it keeps every figure (keeps()). */
+    std::optional<Judged> folded (const ShortFigures& kept, Beyond beyond, double heardDb) const
+    {
+        auto y = shortFold (fold.band, fold.power, fold.reference.re, fold.reference.im, at, kept, heardDb, missed);
+
+        if (!y)
+            return std::nullopt;
+
+        const Bins ofShort (fold.fft, y->data(), fold.judged);
+        auto found = fold.judge (std::move (*y), ofShort);
+        return keeps (found, beyond, heardDb) ? std::optional (std::move (found)) : std::nullopt;
+    }
+
+    /** One search, bounded by `peak`, and again aimed inside where a finer transform reads its fold past. */
+    std::optional<Judged> searchedOnce (double peak, double aboveShare, Beyond beyond, double heardDb) const
+    {
+        if (fineHeld)
+            beyond = { std::min (beyond.searched, firstBeyond), std::min (beyond.taken, firstBeyond) };
+
+        auto kept = figuresHeld (peak, aboveShare, beyond);
+        auto first = folded (kept, beyond, heardDb);
+
+        if (!first || fold.judged <= heldOnTheseBinsSamples || !fold.aimedInsideFiner (kept, first->y, taken))
+            return first;
+
+        for (int aimed = 1; aimed <= finerAims; ++aimed)
+        {
+            auto found = folded (kept, beyond, heardDb);
+
+            if (!found)
+                break;
+
+            if (!fold.aimedInsideFiner (kept, found->y, taken))
+            {
+                if (aboveHeld (*found))
+                    return found;
+
+                break;
+            }
+        }
+
+        return first;
+    }
+
+    /** The search's fold, with the energy above the Nyquist aimed a little lower once more where a finer transform
+        finds more there (aboveHeld()). */
+    std::optional<std::vector<double>> within (double peak, Beyond beyond, double heardDb = heardBoundDb) const
+    {
+        const double aboveShare = missed ? 1 : 1 - timedAboveShare;
+
+        for (const double share : { aboveShare, aboveShare * (1 - timedAboveShare) })
+            if (auto found = searchedOnce (peak, share, beyond, heardDb); !found)
+                return std::nullopt;
+            else if (aboveHeld (*found))
+                return std::move (found->y);
+
+        return std::nullopt;
+    }
+
+    /** The searches in turn, each on looser terms than the one before; `stage` is the last that is tried, and then
+        the one that found the fold. */
+    std::optional<std::vector<double>> inTurn()
+    {
+        const int last = stage;
+        const auto foundAt = [&] (int tried, std::optional<std::vector<double>> y)
+        {
+            stage = tried;
+            return y;
+        };
+        const auto& byBand = fold.byBand;
+
+        if (auto y = within (byBand.peak, { bounded, bounded }))
+            return foundAt (0, std::move (y));
+
+        if (last >= 1 && taken.peak < byBand.peak && stepsBands (at))
+            if (auto y = within (taken.peak, { bounded, bounded }))
+                return foundAt (1, std::move (y));
+
+        if (last < 2 || !(taken.miss.heardDb > heardLimitDb && stepsBands (at)))
+            return std::nullopt;
+
+        if (auto y =
+                within (byBand.peak, { std::numeric_limits<double>::infinity(), fold.judge.energyBeyond (fold.power) });
+            y && fold.heardFinerWithinTheLine (*y))
+            return foundAt (2, std::move (y));
+
+        for (const double heardDb : nearerTheLineDb)
+            if (last < 3)
+                break;
+            else if (auto y = within (byBand.peak, { bounded, bounded }, heardDb);
+                     y && fold.keptFinerAndStored (*y, taken, heavierBeyondShare))
+                return foundAt (3, std::move (y));
+
+        return std::nullopt;
+    }
+
+    /** Every figure above is held on sixth-octave bands, and a fold that keeps them all may yet move the response
+        inside each band, and its phase where it has content, by errors that cancel across the band. Where the fold
+        `y` does so by more than no one hears past the band fold, the search runs again with the fine structure held
+        too: within what no one hears past the band fold; then with the phase held only halfway from there to the
+        first fold's, and no further than the first fold's; then with the bands held halfway too. The first fold is
+        kept only where none of these finds one, and a bound the first fold already keeps is not searched. Each holds
+        the search to terms no looser than those that found the first fold, and no more above the highest heard band
+        than it puts there (an impulse of 8 samples from 384 kHz at 352.8 kHz, held otherwise, put a thousandth more
+        there than twice the band fold's, read from a little higher up): a very dark cabinet cut to 300 samples from
+        192 kHz at 48 kHz keeps every heard band within the margin with its twenty-fourth-octave bands within 0.2 dB
+        of the reference's, where the first fold's are 2 dB off at 15.3 kHz, but only with its phase 0.06 samples off
+        where the band fold's is 0.012. */
+    std::optional<std::vector<double>> heldToTheFine (std::vector<double> y)
+    {
+        auto strict = withinWhatNoOneHears (fineStructure (fold.judge, fold.ofBand));
+        strict.magnitudeDb -= fineReadingDb;
+        strict.delay -= fineReadingDelay;
+        const auto first = fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged));
+
+        if (keepsFine (y, strict))
+            return y;
+
+        firstBeyond = fold.judge.energyBeyond (energies (Bins (fold.fft, y.data(), fold.judged)));
+
+        const auto halfway = [] (double from, double to) { return to > from ? from + (to - from) / 2 : from; };
+        const double magnitudeDb = std::min (strict.magnitudeDb, first.magnitudeDb);
+        const FineStructure held[] { { magnitudeDb, strict.delay },
+                                     { magnitudeDb, halfway (strict.delay, first.delay) },
+                                     { magnitudeDb, std::max (strict.delay, first.delay) },
+                                     { halfway (strict.magnitudeDb, first.magnitudeDb),
+                                       std::max (strict.delay, first.delay) } };
+
+        for (const auto& bound : held)
+        {
+            if (keepsFine (y, bound))
+                continue;
+
+            fineHeld = bound;
+
+            if (auto fine = inTurn())
+                return fine;
+        }
+
+        return y;
+    }
+
+    RowFold& fold;
+    const Judged& taken;
+    const bool missed;
+    const double bounded;
+    const ShortBands at;
+
+    // The fine structure the search is held to, where it is: none at first; and the energy above the highest heard
+    // band of the first fold found, which a search so held puts no more than.
+    std::optional<FineStructure> fineHeld;
+    double firstBeyond = std::numeric_limits<double>::infinity();
+    int stage = std::numeric_limits<int>::max();
+};
+
 /** A response no longer than its correction whose every fold still misses, or comes later than the band fold, may yet
     have one among all its samples (shortFold()); it is taken where it keeps every figure of both the band fold and the
     fold taken, their first sample and their energy above the Nyquist, and bounds its energy above the highest heard
@@ -84,190 +318,12 @@ constexpr double fineReadingDb = 0.02, fineReadingDelay = 0.005;
     there. The first fold a tier finds is taken; where none finds one, the fold found first is. */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
-    constexpr double timedAboveShare = 1.0e-3, heardLimitDb = 1;
     const bool missed = taken.miss.heardDb > heardBoundDb;
 
     if (!(missed || taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
         return std::nullopt;
 
-    // The energy above the highest heard band that the search is held to, and that its fold is taken within.
-    struct Beyond
-    {
-        double searched, taken;
-    };
-
-    const double bounded = heavierBeyondShare * byBand.beyond;
-    const auto aboveHeld = [&] (const Judged& found)
-    { return !(found.above > 0) || aboveFinerNoHigher (found.y, taken); };
-    const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
-
-    // The fine structure the search is held to, where it is: none at first.
-    std::optional<FineStructure> fineHeld;
-    double firstBeyond = std::numeric_limits<double>::infinity();
-    const auto keepsFine = [&] (const std::vector<double>& y, const FineStructure& bound)
-    {
-        const auto fine = fineStructure (judge, Bins (fft, y.data(), judged));
-        return fine.magnitudeDb <= bound.magnitudeDb && fine.delay <= bound.delay;
-    };
-    const auto searched = [&] (double peak, double aboveShare, Beyond beyond, double heardDb) -> std::optional<Judged>
-    {
-        if (fineHeld)
-            beyond = { std::min (beyond.searched, firstBeyond), std::min (beyond.taken, firstBeyond) };
-
-        ShortFigures kept { std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
-                            std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
-                            std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
-                            std::min (byBand.delay, taken.delay),
-                            std::min (byBand.above, taken.above) * aboveShare,
-                            std::min (std::abs (band[0]), std::abs (taken.y[0])),
-                            peak,
-                            beyond.searched };
-
-        if (fineHeld)
-        {
-            kept.fineDb = fineHeld->magnitudeDb;
-            kept.fineDelay = fineHeld->delay;
-        }
-
-        const auto keeps = [&] (const Judged& found)
-        {
-            return keepsAsWellAsEither (found, byBand, byBand, heardDb)
-                   && keepsAsWellAsEither (found, taken, taken, heardDb)
-                   && found.above <= std::min (byBand.above, taken.above) && found.beyond <= beyond.taken
-                   && std::abs (found.y[0]) <= std::min (std::abs (band[0]), std::abs (taken.y[0]))
-                   && (missed || keptAsStored (found.y, taken.y, keptTolerance, keptTolerance))
-                   && (!fineHeld || keepsFine (found.y, *fineHeld));
-        };
-        const auto fold = [&]() -> std::optional<Judged>
-        {
-            auto y = shortFold (band, power, reference.re, reference.im, at, kept, heardDb, missed);
-
-            if (!y)
-                return std::nullopt;
-
-            const Bins ofShort (fft, y->data(), judged);
-            auto found = judge (std::move (*y), ofShort);
-            return keeps (found) ? std::optional (std::move (found)) : std::nullopt;
-        };
-        auto first = fold();
-
-        if (!first || judged <= heldOnTheseBinsSamples || !aimedInsideFiner (kept, first->y, taken))
-            return first;
-
-        for (int aimed = 1; aimed <= finerAims; ++aimed)
-        {
-            auto found = fold();
-
-            if (!found)
-                break;
-
-            if (!aimedInsideFiner (kept, found->y, taken))
-            {
-                if (aboveHeld (*found))
-                    return found;
-
-                break;
-            }
-        }
-
-        return first;
-    };
-    const auto within = [&] (double peak, Beyond beyond,
-                             double heardDb = heardBoundDb) -> std::optional<std::vector<double>>
-    {
-        const double aboveShare = missed ? 1 : 1 - timedAboveShare;
-
-        for (const double share : { aboveShare, aboveShare * (1 - timedAboveShare) })
-            if (auto found = searched (peak, share, beyond, heardDb); !found)
-                return std::nullopt;
-            else if (aboveHeld (*found))
-                return std::move (found->y);
-
-        return std::nullopt;
-    };
-
-    // The searches in turn, each on looser terms than the one before; `stage` is the last that is tried, and then the
-    // one that found the fold.
-    int stage = std::numeric_limits<int>::max();
-    const auto found = [&]() -> std::optional<std::vector<double>>
-    {
-        const int last = stage;
-        const auto foundAt = [&] (int tried, std::optional<std::vector<double>> y)
-        {
-            stage = tried;
-            return y;
-        };
-
-        if (auto y = within (byBand.peak, { bounded, bounded }))
-            return foundAt (0, std::move (y));
-
-        if (last >= 1 && taken.peak < byBand.peak && stepsBands (at))
-            if (auto y = within (taken.peak, { bounded, bounded }))
-                return foundAt (1, std::move (y));
-
-        if (last < 2 || !(taken.miss.heardDb > heardLimitDb && stepsBands (at)))
-            return std::nullopt;
-
-        if (auto y = within (byBand.peak, { std::numeric_limits<double>::infinity(), judge.energyBeyond (power) });
-            y && heardFinerWithinTheLine (*y))
-            return foundAt (2, std::move (y));
-
-        for (const double heardDb : nearerTheLineDb)
-            if (last < 3)
-                break;
-            else if (auto y = within (byBand.peak, { bounded, bounded }, heardDb);
-                     y && keptFinerAndStored (*y, taken, heavierBeyondShare))
-                return foundAt (3, std::move (y));
-
-        return std::nullopt;
-    };
-
-    // Every figure above is held on sixth-octave bands, and a fold that keeps them all may yet move the response inside
-    // each band, and its phase where it has content, by errors that cancel across the band. Where the fold found does
-    // so by more than no one hears past the band fold, the search runs again with the fine structure held too: within
-    // what no one hears past the band fold; then with the phase held only halfway from there to the first fold's, and
-    // no further than the first fold's; then with the bands held halfway too. The first fold is kept only where none
-    // of these finds one, and a bound the first fold already keeps is not searched. Each holds the search to terms no
-    // looser than those that found the first fold, and no more above the highest heard band than it puts there (an
-    // impulse of 8 samples from 384 kHz at 352.8 kHz, held otherwise, put a thousandth more there than twice the band
-    // fold's, read from a little higher up): a very dark cabinet cut to 300 samples from 192 kHz at 48 kHz keeps every
-    // heard band within the margin with its twenty-fourth-octave bands within 0.2 dB of the reference's, where the
-    // first fold's are 2 dB off at 15.3 kHz, but only with its phase 0.06 samples off where the band fold's is 0.012.
-    auto y = found();
-
-    if (!y)
-        return y;
-
-    auto strict = withinWhatNoOneHears (fineStructure (judge, ofBand));
-    strict.magnitudeDb -= fineReadingDb;
-    strict.delay -= fineReadingDelay;
-    const auto first = fineStructure (judge, Bins (fft, y->data(), judged));
-
-    if (keepsFine (*y, strict))
-        return y;
-
-    firstBeyond = judge.energyBeyond (energies (Bins (fft, y->data(), judged)));
-
-    const auto halfway = [] (double from, double to) { return to > from ? from + (to - from) / 2 : from; };
-    const double magnitudeDb = std::min (strict.magnitudeDb, first.magnitudeDb);
-    const FineStructure held[] { { magnitudeDb, strict.delay },
-                                 { magnitudeDb, halfway (strict.delay, first.delay) },
-                                 { magnitudeDb, std::max (strict.delay, first.delay) },
-                                 { halfway (strict.magnitudeDb, first.magnitudeDb),
-                                   std::max (strict.delay, first.delay) } };
-
-    for (const auto& bound : held)
-    {
-        if (keepsFine (*y, bound))
-            continue;
-
-        fineHeld = bound;
-
-        if (auto fine = found())
-            return fine;
-    }
-
-    return y;
+    return ShortSearchRun (*this, taken, missed).searched();
 }
 
 /** Whether a transform finerTimes finer than these bins finds every heard band of the short fold `y` within

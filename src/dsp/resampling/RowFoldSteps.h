@@ -29,6 +29,8 @@ struct ShortFigures;
 namespace dsp1d::ResponseFold
 {
 struct FoldBands;
+struct HeldInside;
+struct SearchBounds;
 
 // A held figure comes back to within the rounding of the solve; a fold may come this much later than the band fold
 // where its timing is not held, in samples; and one of the heavier weights may put this many times the band fold's
@@ -251,12 +253,19 @@ public:
     std::optional<std::vector<double>> shortSearch (const Judged& taken);
     std::optional<std::vector<double>> shortTimed (const Judged& taken);
 
+    // One short-response search: its bounds, the fine structure it is held to and the searches in turn
+    // (RowFoldShort.cpp).
+    class ShortSearchRun;
+
 private:
     // Whether the head search runs from a fold whose heard band lies past the searches' aim (headSearched()).
     bool searchingPastTheAim = false;
 
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
+
+    // The row's setup: the weights of the bins, and its top bands (RowFold.cpp).
+    void weighTheBins();
 
     /** The transform finerTimes finer than these bins and the judge on it, with the band fold's readings there: the
         same for every step of the row that reads a fold on finer bins, so each is worked out once, the first time a
@@ -311,6 +320,17 @@ private:
     std::optional<PressedFound> pressed (const Held& held, double marginDb, bool throughout,
                                          const std::function<bool (const Judged&, bool)>& keeps, double beyondBound,
                                          const std::function<bool (const Judged&, bool)>& heldKeeps = {});
+
+    // The first run's pressed fold, and the held run's pressed again holding the bins the band fold fits, that
+    // pressed() takes in turn (RowFold.cpp).
+    std::optional<PressedFound> pressedAsInTheFirstRun (const Held& held, double marginDb, bool throughout,
+                                                        const std::function<bool (const Judged&, bool)>& keeps,
+                                                        double beyondBound);
+    std::optional<PressedFound> pressedHoldingTheFitted (const std::optional<PressedFound>& found,
+                                                         const FineStructure& fineOfBand, const Held& held,
+                                                         double marginDb, bool throughout,
+                                                         const std::function<bool (const Judged&, bool)>& asks,
+                                                         double beyondBound);
 
     // The ladder's (RowFoldLadder.cpp).
     class Ladder;
@@ -394,9 +414,16 @@ private:
     bool finerHoldsTheWholeRow() const noexcept;
     FineStructure fineOnFiner (const std::vector<double>& y) const;
 
-    // What the search on a long row's stored samples may move the fine structure by, on the way to a fold
+    // What the search with a penalty holds of a fold's fine structure (RowFoldEveryFigureHeld.cpp).
+    HeldInside fineHeldInside (const std::vector<double>& y, const FineStructure& atLeast,
+                               const FineStructure& atLeastFiner) const;
+
+    // The search on a long row's stored figures run once more with the fine structure held
     // (RowFoldEveryFigureHeld.cpp).
-    static bool movedByAHair (const FineStructure& of, const FineStructure& from);
+    std::optional<Judged>
+    searchedOnceMoreWithTheFineHeld (const std::vector<double>& from, const SearchBounds& bounds,
+                                     const std::function<bool (const std::vector<double>&, const Judged&)>& keeps,
+                                     const FineStructure& fineOnThese, const FineStructure& fineFiner);
 
     // The short-response search's (RowFoldShort.cpp).
     bool keptFinerAndStored (const std::vector<double>& y, const Judged& taken, double beyondShare) const;
