@@ -2566,8 +2566,13 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
     // A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 44.1 kHz: its fold turned a band late
     // to within 1e-5 samples of the worst band of the fold before the top bands were corrected, which comes early,
     // and against the band-limited reference, 1.4e-5 samples apart in every band from the row the fold starts from,
-    // it read 1.5e-5 samples later than that fold. Each row holds that fold's level, shapes and delay to what a figure
-    // counts as kept to, rounded up in their ninth figure, on the judge's bins and on bins four times finer.
+    // it read 1.5e-5 samples later than that fold. The search with every figure held turned such a worst band over
+    // by as much: from 27.245 kHz at 44.1 kHz its band at 6.45 kHz, 1.50e-3 samples early, came 1.49e-3 late, and
+    // against that reference, 2.9e-4 samples apart, the fold read 5.9e-4 samples later than the band fold; from
+    // 27.25 kHz at 48 kHz its wide shape read 1.0e-4 dB worse, and from 22.1 kHz at 48 kHz its level 1.3e-5 dB
+    // further off and its delay 1.0e-5 samples later on the finer bins. Each row holds that fold's level, shapes
+    // and delay to what a figure counts as kept to, rounded up in their ninth figure, on the judge's bins and on bins
+    // four times finer.
     constexpr double keptDb = 1.0e-5, keptDelay = 1.0e-5;
     const struct
     {
@@ -2580,6 +2585,24 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
             0.0151075699,
             0.00148339877 },
           0.00148339123 },
+        { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 27245, 44100 },
+            0.000940342506,
+            0.00855316063,
+            0.0150953718,
+            0.00120258102 },
+          0.00120259615 },
+        { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 27250, 48000 },
+            0.000886228637,
+            0.00803555123,
+            0.0149505113,
+            0.00155024802 },
+          0.00155038486 },
+        { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22100, 48000 },
+            -0.00000811853918,
+            0.0136024496,
+            0.0136024496,
+            0.00182642412 },
+          0.00182654877 },
     };
 
     for (const auto& [row, finerDelay] : rows)
@@ -2593,6 +2616,44 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
         EXPECT_LE (finer.delay, finerDelay + keptDelay)
             << whereOf (response.name, response.fileRate, response.sessionRate);
     }
+}
+
+namespace
+{
+/** A response and the most its fold's fine figures may come to. */
+struct ResponseAndFineFigures
+{
+    ResponseCase response;
+    FineFigures most;
+};
+
+/** That the fold of each response keeps its fine figures within the most its row gives. */
+void expectFineFiguresAtMost (std::initializer_list<ResponseAndFineFigures> rows)
+{
+    for (const auto& [response, most] : rows)
+    {
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, most.magnitudeDb) << where;
+        EXPECT_LE (fine.delay, most.delay) << where;
+    }
+}
+} // namespace
+
+TEST (ResampleResponse,
+      KeepsTheFineStructureOfAFoldThatTurnsItsWorstBandOverWhereHoldingThatBandOnItsSideTurnsThePhaseFurther)
+{
+    // Held on their side of their time, the bands of a fold come to the steps after the search with every figure held
+    // with its phase kept, and those steps may turn it further than they turn the fold whose worst band came over to
+    // the other side: a very dark cabinet that starts with a zero sample, from 24.3 kHz at 48 kHz, came out 0.0615
+    // samples off in its phase against 0.0455, and a long very dark one from 22.1 kHz at 44.1 kHz 0.21 dB off in a
+    // twenty-fourth of an octave against 0.10. Each row holds the fine structure of the fold that turns that band over,
+    // rounded up in its ninth figure.
+    expectFineFiguresAtMost (
+        { { { "a very dark cabinet", afterAZero<veryDarkCabinet>, 0, 24300, 48000 }, { 0.492372580, 0.0454509788 } },
+          { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22100, 44100 },
+            { 0.100083985, 0.0248007179 } } });
 }
 
 TEST (ResampleResponse,
@@ -3206,21 +3267,9 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheHeadItReplacesWhereEachTimedBa
     // at 44.1 kHz came to 0.42 dB on twenty-fourth-octave bands, where that earlier fold keeps 0.007 and the fold
     // taken without the search 0.03. Each is held to that earlier fold's, the magnitude within what no one hears.
     constexpr double inaudibleDb = 0.1;
-    const struct
-    {
-        ResponseCase response;
-        FineFigures most;
-    } rows[] { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 48000 }, { 0.5339, 0.0178 } },
-               { { "a few taps", fewTaps, 0, 38800, 44100 }, { 0.00696 + inaudibleDb, 0.0186 } } };
-
-    for (const auto& [response, most] : rows)
-    {
-        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                         response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-        EXPECT_LE (fine.magnitudeDb, most.magnitudeDb) << where;
-        EXPECT_LE (fine.delay, most.delay) << where;
-    }
+    expectFineFiguresAtMost (
+        { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 48000 }, { 0.5339, 0.0178 } },
+          { { "a few taps", fewTaps, 0, 38800, 44100 }, { 0.00696 + inaudibleDb, 0.0186 } } });
 }
 
 TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFinerBinsHoldALongRow)

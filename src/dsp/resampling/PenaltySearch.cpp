@@ -469,6 +469,21 @@ private:
                 continue;
             }
 
+            // Held by its magnitude alone, a band near the bound may be turned over to the other side of its time by
+            // about as much: a long very dark cabinet that starts with a zero sample, from 27.245 kHz at 44.1 kHz,
+            // its band at 6.45 kHz from 1.50e-3 samples early in the start to 1.49e-3 late, so that against the
+            // response resampled on its own, 2.9e-4 samples apart from these in every band, it came 5.9e-4 later.
+            if (of.counted.bounds.eachLateBandOnItsSide && std::isfinite (of.startsDelay[t])
+                && of.startsDelay[t] > held - readingsApart)
+            {
+                const double later = heldInside (std::min (held, of.startsDelay[t])),
+                             over = std::min (readingsApart, later), middle = (later - over) / 2;
+                const double side = of.startsSide[t], off = side * phase / omega - middle;
+                of.onTimed[t] = { (off >= 0 ? 1 : -1) * side * hinge (std::abs (off), later - middle) / omega, crossRe,
+                                  crossIm };
+                continue;
+            }
+
             const double w = (phase >= 0 ? 1 : -1)
                              * hinge (std::abs (phase) / omega, heldInside (std::min (held, of.startsDelay[t])))
                              / omega;

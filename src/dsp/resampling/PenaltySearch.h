@@ -20,6 +20,11 @@ struct SearchBounds
 {
     double levelDb, shapeDb, wideShapeDb, heardDb, delay, peak, beyond;
     bool eachBandAsTheStart = true, eachTimedBandAsTheStart = false;
+    /** Where `eachBandAsTheStart` too, each timed band that lies in the start within as far of the delay bound as
+        readings of a band's delay against another reference may lie apart is held on the side of its time the start
+        has it, turned to the other side by no more than those readings may lie apart, nor than it lies from its time
+        in the start. */
+    bool eachLateBandOnItsSide = false;
 };
 
 /** Heard bands and the bands to 8 kHz that are timed, on the bins of a judge, as a reading counts the bins of each,

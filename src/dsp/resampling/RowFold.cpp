@@ -88,7 +88,11 @@
 //    a shape worse than the band fold so stored, the search runs from it once more, each of those held too
 //    (searchedWithWholeEdgesAsStored()). Where the fold taken still puts more above the Nyquist than the band fold, a
 //    search over its head on the exact forms of its figures, every one held on the judge's bins and on finer ones as
-//    stored, may take some of that off (headSearched()).
+//    stored, may take some of that off (headSearched()). Where the search with every figure held turns the start's
+//    worst timed band, early, over to come the latest, it runs once more with the bands near the delay bound held on
+//    their side of their time; the steps after it then run from both folds, and the one held on its side is taken where
+//    it comes out with the phase of the bins with content no further turned than the other, on these bins and on finer
+//    ones.
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak
 //    (a fold of more than 64 samples searched again aimed further inside where finer bins read a figure past both
@@ -905,9 +909,11 @@ Judged RowFold::afterTheTiming (const Judged& timed)
         if (refusedInTheHeldRun())
             return handed;
 
-        auto found = rest (everyFigureHeldFolds (Judged (handed), [this] (Judged fold)
-                                                 { return searchedWithEveryFigureHeld (std::move (fold)); }));
-        return searchedPastTheFine (std::move (found), handed, rest);
+        auto held = everyFigureHeldFolds (Judged (handed), [this] (Judged fold)
+                                          { return searchedWithEveryFigureHeld (std::move (fold)); });
+        const auto onItsSide = held.y;
+        auto found = searchedPastTheFine (rest (std::move (held)), handed, rest);
+        return heldOnItsSideOrTurnedOver (onItsSide, std::move (found), handed, rest);
     };
     auto pressed = pressedPasses (timed);
     const bool pressedTook = pressed.y != timed.y;
@@ -919,6 +925,30 @@ Judged RowFold::afterTheTiming (const Judged& timed)
             return again;
 
     return found;
+}
+
+/** The bands the search with every figure held holds on their side of their time are taken for the timing, and the
+    steps after it hold the fine structure only against the fold they start from: a very dark cabinet that starts with
+    a zero sample, from 24.3 kHz at 48 kHz, came out of them with the phase of the bins with content turned 0.0595
+    samples, where the fold turned over came out with 0.0454. So where that search handed on a fold `held` it took so,
+    the steps after it (`rest`, then searchedPastTheFine()) run from the fold turned over it replaced too, and theirs
+    is taken unless `found`, what they came to from `held`, comes out with that phase no further turned on these bins
+    and the finer ones; else `found`. */
+Judged RowFold::heldOnItsSideOrTurnedOver (const std::vector<double>& held, Judged found, const Judged& handed,
+                                           const std::function<Judged (Judged)>& rest)
+{
+    const auto replaced = std::ranges::find (turnedOverReplaced, held, &HeldOnItsSide::found);
+
+    if (replaced == turnedOverReplaced.end())
+        return found;
+
+    auto turned = searchedPastTheFine (rest (Judged (replaced->turnedOver)), handed, rest);
+
+    if (fineStructureOf (found.y).delay <= fineStructureOf (turned.y).delay
+        && fineOnFiner (found.y).delay <= fineOnFiner (turned.y).delay)
+        return found;
+
+    return turned;
 }
 
 /** The search with every figure held may take a fold that keeps the fine structure only as loosely as its other

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 // The search with every figure held: where the fold taken still misses a heard band, keeps the level, a shape or the
@@ -319,6 +320,22 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     const auto heldInside = [&] (const std::vector<double>& y)
     { return fineHeldInside (y, takenFine, takenFinerFine); };
 
+    // Whether the worst timed band of `start`, on these bins, is early and comes late in `y` as its latest band, later
+    // than the latest band of `start`.
+    const auto turnedOverPastItsLatest = [&] (const std::vector<double>& start, const std::vector<double>& y)
+    {
+        const auto ofStart = signedBandDelays (Bins (fft, start.data(), judged), judge.reference, judge.bands),
+                   ofY = signedBandDelays (Bins (fft, y.data(), judged), judge.reference, judge.bands);
+
+        if (ofStart.empty() || ofStart.size() != ofY.size())
+            return false;
+
+        const auto worst = static_cast<std::size_t> (
+            std::ranges::max_element (ofStart, {}, [] (double d) { return std::abs (d); }) - ofStart.begin());
+        return ofStart[worst] < 0 && ofY[worst] > std::max (std::ranges::max (ofStart), 0.0)
+               && ofY[worst] == std::ranges::max (ofY);
+    };
+
     // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
     // folds where there is none. Its fold keeps the fine structure of `start`, or of the fold taken where that is
     // worse, on these bins and the finer ones.
@@ -343,34 +360,62 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         const Judged one = peakingTo (fromTaken ? taken : byBand), other = peakingTo (fromTaken ? byBand : taken),
                      finerOne = peakingTo (fromTaken ? finerTaken : finerBand),
                      finerOther = peakingTo (fromTaken ? finerBand : finerTaken);
-        searchFrom (
-            judge, fft, start.y, numCorrected, bounds,
-            [&] (const std::vector<double>& y)
-            {
-                // No figure of the candidate may be worse than either fold's, on these bins or the finer
-                // ones; its energy above the Nyquist may be held to the first fold's alone.
-                // With the fine structure held, that energy need be no more than heldAbove says.
-                auto candidate = judge (y, Bins (fft, y.data(), judged));
-                const auto most = [&] (double bound)
-                { return holdingTheFineStructure ? std::optional { bound } : std::nullopt; };
+        bool tookOne = false;
+        const auto take = [&] (const std::vector<double>& y)
+        {
+            // No figure of the candidate may be worse than either fold's, on these bins or the finer
+            // ones; its energy above the Nyquist may be held to the first fold's alone.
+            // With the fine structure held, that energy need be no more than heldAbove says.
+            auto candidate = judge (y, Bins (fft, y.data(), judged));
+            const auto most = [&] (double bound)
+            { return holdingTheFineStructure ? std::optional { bound } : std::nullopt; };
 
-                if (!noWorseThanEither (candidate, one, other, heardBoundDb, held != nullptr, most (heldAbove.onThese))
-                    || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                    || !noWorseThanEither (onFiner (y), finerOne, finerOther, finerLineDb, held != nullptr,
-                                           most (heldAbove.onFiner))
-                    || !keptWhole (y) || !keptAsStored (y))
+            if (!noWorseThanEither (candidate, one, other, heardBoundDb, held != nullptr, most (heldAbove.onThese))
+                || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
+                || !noWorseThanEither (onFiner (y), finerOne, finerOther, finerLineDb, held != nullptr,
+                                       most (heldAbove.onFiner))
+                || !keptWhole (y) || !keptAsStored (y))
+                return found.has_value();
+
+            if (holdingTheFineStructure)
+                if (const auto [ofFine, ofFinerFine] = fineOf (y);
+                    !keepsTheFineStructure (ofFine, startsFine)
+                    || !keepsTheFineStructure (ofFinerFine, startsFinerFine))
                     return found.has_value();
 
-                if (holdingTheFineStructure)
-                    if (const auto [ofFine, ofFinerFine] = fineOf (y);
-                        !keepsTheFineStructure (ofFine, startsFine)
-                        || !keepsTheFineStructure (ofFinerFine, startsFinerFine))
-                        return found.has_value();
+            found = std::move (candidate);
+            tookOne = true;
+            return true;
+        };
+        const auto inside = holdingTheFineStructure ? heldInside (start.y) : HeldInside {};
+        const auto before = found;
+        searchFrom (judge, fft, start.y, numCorrected, bounds, take, inside);
 
-                found = std::move (candidate);
-                return true;
-            },
-            holdingTheFineStructure ? heldInside (start.y) : HeldInside {});
+        // Held by its magnitude alone, the start's worst band, early, may be turned over to the other side of its time
+        // by about as much and come later than the start's latest band: against the response resampled on its own,
+        // which may read every band some way apart from these, such a fold reads later than its start. There the
+        // search runs once more with the bands near the bound held on their side of their time, and its fold is taken
+        // where it finds one, to be judged by the steps after this one against the fold turned over
+        // (heldOnItsSideOrTurnedOver()). A long very dark cabinet that starts with a zero sample, from 27.245 kHz
+        // at 44.1 kHz: the band fold's band at 6.45 kHz, 1.50e-3 samples early, came 1.49e-3 late, and 5.9e-4 samples
+        // later than the band fold against that reference, 2.9e-4 samples apart from these in every band. Of the
+        // searches here only the plain one with a penalty holds a band on its side so.
+        if constexpr (std::is_same_v<std::decay_t<decltype (searchFrom)>, decltype (&penaltySearch)>)
+        {
+            if (!tookOne || !bounds.eachBandAsTheStart || !turnedOverPastItsLatest (start.y, found->y))
+                return;
+
+            auto onItsSide = bounds;
+            onItsSide.eachLateBandOnItsSide = true;
+            auto turnedOver = std::exchange (found, before);
+            tookOne = false;
+            searchFrom (judge, fft, start.y, numCorrected, onItsSide, take, inside);
+
+            if (!tookOne)
+                found = std::move (turnedOver);
+            else
+                turnedOverReplaced.push_back ({ found->y, std::move (*turnedOver) });
+        }
     };
 
     // A fold whose stored samples keep the level or a shape worse than the band fold's, on bands that count their

@@ -134,6 +134,11 @@ public:
     Judged stepped();
     Judged afterTheTiming (const Judged& timed);
     Judged searchedPastTheFine (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
+
+    // The fold the steps after the timing come to from one the search with every figure held took with the late bands
+    // held on their side, judged against theirs from the fold turned over it replaced (RowFold.cpp).
+    Judged heldOnItsSideOrTurnedOver (const std::vector<double>& held, Judged found, const Judged& handed,
+                                      const std::function<Judged (Judged)>& rest);
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
     std::vector<double> taperedStartsFold() const;
 
@@ -482,6 +487,14 @@ private:
         Judged without;
     };
     std::vector<StoredSearched> storedSearchReplaced;
+    // The folds the search with every figure held came to with the late bands held on their side of their time, each
+    // with the fold turned over that it replaced (searchedWithEveryFigureHeld(), heldOnItsSideOrTurnedOver()).
+    struct HeldOnItsSide
+    {
+        std::vector<double> found;
+        Judged turnedOver;
+    };
+    std::vector<HeldOnItsSide> turnedOverReplaced;
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
