@@ -2138,6 +2138,19 @@ TEST (ResampleResponse, KeepsTheShapeOfTheFoldBeforeTheTopBandsWereCorrectedOnWh
     expectNoFurtherOffThanWhatNoOneHearsPast ({ { response, { 0.20878066, 0.035688214 } } });
 }
 
+TEST (ResampleResponse, TurnsThePhaseOfALongRowNoFurtherWhereItsShapesAreSearchedAgainOnWholeEdges)
+{
+    // A long very dark cabinet that starts with a zero sample, from 22.1 kHz at 48 kHz, longer than the fold's own
+    // bins: its fold, searched again with the shapes held on bands that count their edges' bins whole, came with the
+    // phase turned 0.076 samples, where the fold it replaced turned it 0.045 and the fold before the top bands were
+    // corrected 0.016. The row holds that last figure to what no one hears past it.
+    const ResponseCase response { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22100, 48000 };
+    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                     response.fileRate, response.sessionRate);
+
+    EXPECT_LE (fine.delay, 0.016361472 + 0.05) << whereOf (response.name, response.fileRate, response.sessionRate);
+}
+
 namespace
 {
 // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from

@@ -613,8 +613,22 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
             return fold;
         };
 
+        // The fine structure is held to the first fold's, on these bins and the finer ones, or within a hair of it
+        // (movedByAHair()): the search held so need not keep it, and the steps after it hold it only against the fold
+        // they start from. A long very dark cabinet that starts with a zero sample, from 22.1 kHz at 48 kHz, whose
+        // first fold held its late bands on their side of their time, was searched again to a fold with the phase of
+        // the bins with content turned 0.072 samples where the first fold turned it 0.038.
+        const auto keepsTheFineOfTheFirst = [&] (const std::vector<double>& y)
+        {
+            const auto [of, ofFiner] = fineOf (y);
+            const auto [first, firstFiner] = fineOf (firstFound.y);
+            return (keepsTheFineStructure (of, first) || movedByAHair (of, first))
+                   && (keepsTheFineStructure (ofFiner, firstFiner) || movedByAHair (ofFiner, firstFiner));
+        };
+
         if (!found || !keepsEveryFigureOf (*found, peakingToTheBound (firstFound))
-            || !keepsEveryFigureOf (onFiner (found->y), peakingToTheBound (onFiner (firstFound.y))))
+            || !keepsEveryFigureOf (onFiner (found->y), peakingToTheBound (onFiner (firstFound.y)))
+            || !keepsTheFineOfTheFirst (found->y))
         {
             found = firstFound;
             bounds = bound;
