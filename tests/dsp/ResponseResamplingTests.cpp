@@ -2168,6 +2168,58 @@ TEST (ResampleResponse,
     });
 }
 
+TEST (ResampleResponse, KeepsTheShapeOfTheFoldBeforeTheTopBandsWereCorrectedOnWholeEdgesOfALongRowWithItsFineStructure)
+{
+    // A long very dark cabinet that starts with a zero sample, from 38.5 kHz at 44.1 kHz, longer than the fold's own
+    // bins: the search with every figure held took a fold whose shape to 8 kHz those bins read 7e-7 dB better than
+    // the band fold's and its stored samples 1.9e-5 dB worse on bands that count their edges' bins whole, as these
+    // figures count them; every fold on the way to one that mended it afterwards moved the fine structure further.
+    // The row holds the fold before the top bands were corrected to its level, shapes and delay, rounded up in their
+    // ninth figure, on these bins and on four times as many, and the fine structure of the fold it took (worst band,
+    // worst delay) to what no one hears past it.
+    const ResponseCase response { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38500, 44100 };
+    const struct
+    {
+        std::size_t bins;
+        Figures held;
+    } readings[] {
+        { spectrumSize,
+          { .levelDb = 0.0012537750, .shapeDb = 0.0056402501, .wideShapeDb = 0.016999439, .delay = 0.00066377950 } },
+        { 4 * spectrumSize,
+          { .levelDb = 0.0012536799, .shapeDb = 0.0056404746, .wideShapeDb = 0.016999238, .delay = 0.00066382541 } }
+    };
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+
+    for (const auto& [bins, held] : readings)
+    {
+        const auto f =
+            measure (measured, spectrumOf (measured.response, 0, bins), response.fileRate, response.sessionRate);
+        const auto where =
+            whereOf (response.name, response.fileRate, response.sessionRate) + " on " + std::to_string (bins) + " bins";
+
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (std::abs (f.levelDb), held.levelDb) << where;
+        EXPECT_LE (f.shapeDb, held.shapeDb) << where;
+        EXPECT_LE (f.wideShapeDb, held.wideShapeDb) << where;
+        EXPECT_LE (f.delay, held.delay) << where;
+    }
+
+    expectNoFurtherOffThanWhatNoOneHearsPast ({ { response, { 0.20878066, 0.035688214 } } });
+}
+
+TEST (ResampleResponse, TurnsThePhaseOfALongRowNoFurtherWhereItsShapesAreSearchedAgainOnWholeEdges)
+{
+    // A long very dark cabinet that starts with a zero sample, from 22.1 kHz at 48 kHz, longer than the fold's own
+    // bins: its fold, searched again with the shapes held on bands that count their edges' bins whole, came with the
+    // phase turned 0.076 samples, where the fold it replaced turned it 0.045 and the fold before the top bands were
+    // corrected 0.016. The row holds that last figure to what no one hears past it.
+    const ResponseCase response { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22100, 48000 };
+    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                     response.fileRate, response.sessionRate);
+
+    EXPECT_LE (fine.delay, 0.016361472 + 0.05) << whereOf (response.name, response.fileRate, response.sessionRate);
+}
+
 namespace
 {
 // With one zero sample in front, the band fold of a smooth, a steep, a very dark or a long tilted cabinet from

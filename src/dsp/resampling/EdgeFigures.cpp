@@ -147,6 +147,13 @@ bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb
            && of.delay <= as.delay - (sameLatestBand (of, as) ? byDelay : 2 * byDelay);
 }
 
+bool shapedAsWellAsEither (const EdgeFigures& of, const EdgeFigures& one, const EdgeFigures& other)
+{
+    return std::abs (of.miss.levelDb) <= std::max (std::abs (one.miss.levelDb), std::abs (other.miss.levelDb))
+           && of.miss.shapeDb <= std::max (one.miss.shapeDb, other.miss.shapeDb)
+           && of.miss.wideShapeDb <= std::max (one.miss.wideShapeDb, other.miss.wideShapeDb);
+}
+
 bool keepsEdgesAndHeardAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)
 {
     return keepsEdgesAsWell (of, as, byDb, byDelay)

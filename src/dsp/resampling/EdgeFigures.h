@@ -53,6 +53,10 @@ bool sameLatestBand (const EdgeFigures& of, const EdgeFigures& as);
     must then be better by twice `byDelay`. */
 bool keepsEdgesAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb = 0, double byDelay = 0);
 
+/** Whether the figures `of` keep the level and both shapes no worse than both `one` and `other`, each read on the
+    same bands. */
+bool shapedAsWellAsEither (const EdgeFigures& of, const EdgeFigures& one, const EdgeFigures& other);
+
 /** Whether each band to 8 kHz of the figures `of` stays on the side of its time that `as` has it on, no later than
     there or than the latest band of `as` less twice as far as readings of a band's delay against another reference
     may lie apart (readingsApart), whichever is later, and turns to the other side by no more than the latter: such

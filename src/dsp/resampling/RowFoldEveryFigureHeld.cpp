@@ -243,6 +243,22 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
         return keepsEdgesAsWell (of, wholeBandAsStored()) && keepsEdgesAsWell (of, wholeTaken);
     };
 
+    // Of a row longer than these bins, whose start alone they read, the finer transform reads every figure of the
+    // whole row, but the bins at the bands' edges may move a shape there by more than it counts as kept to: a long very
+    // dark cabinet that starts with a zero sample, from 38.5 kHz at 44.1 kHz, took a fold whose shape to 8 kHz these
+    // bins read 7e-7 dB better than the band fold's, and its stored samples 1.9e-5 dB worse on bands that count the
+    // bins their edges cross whole. Where the fold the searches find so reads the level or a shape worse than both the
+    // band fold and the fold taken, they run again with each fold held to them, and that fold is taken where it keeps
+    // every figure of the first on these bins and the finer ones (keepsEveryFigureOf()): from 38.508 kHz the held
+    // search came 2.1e-5 samples later.
+    const bool longerThanThese = judged != whole.length;
+    const auto wholeAsTaken = longerThanThese ? wholeEdgesAsStored (taken.y) : EdgeFigures {};
+    const auto shapedAsStored = [&] (const std::vector<double>& y)
+    { return shapedAsWellAsEither (wholeEdgesAsStored (y), wholeBandAsStored(), wholeAsTaken); };
+    bool holdingTheWholeShapes = false;
+    const auto keptWholeShapes = [&] (const std::vector<double>& y)
+    { return !holdingTheWholeShapes || shapedAsStored (y); };
+
     // Searched from the fold taken with each band held to the bounds alone, a fold must keep every figure of the fold
     // taken as stored, on the finer bins as the judge's bands count them and on bands that count the bins their edges
     // cross whole and by share, and put less above the Nyquist than it: the bands move within themselves, and a bin at
@@ -374,7 +390,7 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                 || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
                 || !noWorseThanEither (onFiner (y), finerOne, finerOther, finerLineDb, held != nullptr,
                                        most (heldAbove.onFiner))
-                || !keptWhole (y) || !keptAsStored (y))
+                || !keptWhole (y) || !keptAsStored (y) || !keptWholeShapes (y))
                 return found.has_value();
 
             if (holdingTheFineStructure)
@@ -590,7 +606,55 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 
     // The searches as they run with the fine structure free: where they find no fold, the step takes none; where
     // the fold they find keeps the fine structure of the band fold or of the fold taken, it is taken.
+    const auto boundsAsFirst = bounds;
     searches();
+
+    if (found && longerThanThese && !shapedAsStored (found->y))
+    {
+        // The searches change the bounds and the stored figures they hold as they run; where the fold held so is not
+        // taken, they are left as the first run left them.
+        const auto firstFound = std::move (*found);
+        const auto bound = bounds;
+        const auto peakMost = storedPeakMost;
+        const auto asStored = heldAsStored;
+        found.reset();
+        bounds = boundsAsFirst;
+        storedPeakMost = 0;
+        heldAsStored = firstHeldAsStored;
+        holdingTheWholeShapes = true;
+        searches();
+
+        // Each sample is held to the peak the searches hold it to, not to the first fold's.
+        const auto peakingToTheBound = [&] (Judged fold)
+        {
+            fold.peak = std::max (fold.peak, boundsAsFirst.peak);
+            return fold;
+        };
+
+        // The fine structure is held to the first fold's, on these bins and the finer ones, or within a hair of it
+        // (movedByAHair()): the search held so need not keep it, and the steps after it hold it only against the fold
+        // they start from. A long very dark cabinet that starts with a zero sample, from 22.1 kHz at 48 kHz, whose
+        // first fold held its late bands on their side of their time, was searched again to a fold with the phase of
+        // the bins with content turned 0.072 samples where the first fold turned it 0.038.
+        const auto keepsTheFineOfTheFirst = [&] (const std::vector<double>& y)
+        {
+            const auto [of, ofFiner] = fineOf (y);
+            const auto [first, firstFiner] = fineOf (firstFound.y);
+            return (keepsTheFineStructure (of, first) || movedByAHair (of, first))
+                   && (keepsTheFineStructure (ofFiner, firstFiner) || movedByAHair (ofFiner, firstFiner));
+        };
+
+        if (!found || !keepsEveryFigureOf (*found, peakingToTheBound (firstFound))
+            || !keepsEveryFigureOf (onFiner (found->y), peakingToTheBound (onFiner (firstFound.y)))
+            || !keepsTheFineOfTheFirst (found->y))
+        {
+            found = firstFound;
+            bounds = bound;
+            storedPeakMost = peakMost;
+            heldAsStored = asStored;
+            holdingTheWholeShapes = false;
+        }
+    }
 
     if (!found || (heavierAboveAlone && !(found->above < taken.above)))
         return taken;
