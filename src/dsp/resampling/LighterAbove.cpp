@@ -166,26 +166,9 @@ public:
         levelDb = finerTaken.first.miss.levelDb;
         worstDelay = std::min (taken.delay, finerTaken.first.delay) * (1 - (first == 0 ? firstDelayShare : delayShare));
         firstBound = std::abs (taken.y[0]);
+        const Against against { taken, finerTaken.first, finerHeld, tolerance };
         std::optional<Judged> best;
         auto y = taken.y;
-
-        // The fold of `next` where it is kept and puts less above the Nyquist than every fold kept before it.
-        const auto kept = [&] (const std::vector<double>& next) -> std::optional<Judged>
-        {
-            auto found = judge (next, Bins (fft, next.data(), judge.judged));
-
-            if (!(std::abs (next[0]) <= firstBound && keeps (found)
-                  && found.above < (best ? best->above : taken.above)))
-                return std::nullopt;
-
-            const auto finerFound = finerOf (next).first;
-
-            if (keepsAsWellAsEither (finerFound, finerTaken.first, finerHeld, heardBoundDb, tolerance)
-                && finerFound.above < finerTaken.first.above && finerFound.beyond <= finerTaken.first.beyond)
-                return found;
-
-            return std::nullopt;
-        };
 
         for (int step = 0; step < gaussNewtonSteps; ++step)
         {
@@ -196,42 +179,8 @@ public:
             if (!change)
                 break;
 
-            if (first == 1)
-            {
-                for (std::size_t m = 0; m < change->size(); ++m)
-                    y[m + 1] += (*change)[m];
-
-                if (!allFinite (y))
-                    break;
-
-                if (auto found = kept (y))
-                    best = std::move (found);
-
-                continue;
-            }
-
-            bool moved = false;
-            double share = 1;
-
-            for (int halving = 0; halving < halvings && !moved; ++halving, share /= 2)
-            {
-                auto next = y;
-
-                for (std::size_t m = 0; m < change->size(); ++m)
-                    next[m] += share * (*change)[m];
-
-                if (!allFinite (next))
-                    continue;
-
-                if (auto found = kept (next))
-                {
-                    y = std::move (next);
-                    best = std::move (found);
-                    moved = true;
-                }
-            }
-
-            if (!moved)
+            if (!(first == 1 ? steppedAfterTheFirst (y, *change, against, best)
+                             : steppedHalving (y, *change, against, best)))
                 break;
         }
 
@@ -239,6 +188,81 @@ public:
     }
 
 private:
+    /** What a step's fold is kept against: the fold taken, its finer judging and that of the fold held, and the
+        tolerance within which the finer judge finds a figure kept. */
+    struct Against
+    {
+        const Judged& taken;
+        const Judged& finerTaken;
+        const Judged& finerHeld;
+        double tolerance;
+    };
+
+    /** The fold of `next` where it is kept and puts less above the Nyquist than every fold kept before it, `best`. */
+    std::optional<Judged> kept (const std::vector<double>& next, const Against& against,
+                                const std::optional<Judged>& best)
+    {
+        auto found = judge (next, Bins (fft, next.data(), judge.judged));
+
+        if (!(std::abs (next[0]) <= firstBound && keeps (found)
+              && found.above < (best ? best->above : against.taken.above)))
+            return std::nullopt;
+
+        const auto finerFound = finerOf (next).first;
+
+        if (keepsAsWellAsEither (finerFound, against.finerTaken, against.finerHeld, heardBoundDb, against.tolerance)
+            && finerFound.above < against.finerTaken.above && finerFound.beyond <= against.finerTaken.beyond)
+            return found;
+
+        return std::nullopt;
+    }
+
+    /** On the samples after the first, `y` takes the whole step `change`, and its fold is the best where it is kept.
+        False where the step leaves a sample that is not finite, which ends the path. */
+    bool steppedAfterTheFirst (std::vector<double>& y, const std::vector<double>& change, const Against& against,
+                               std::optional<Judged>& best)
+    {
+        for (std::size_t m = 0; m < change.size(); ++m)
+            y[m + 1] += change[m];
+
+        if (!allFinite (y))
+            return false;
+
+        if (auto found = kept (y, against, best))
+            best = std::move (found);
+
+        return true;
+    }
+
+    /** With the first sample too, `y` takes the step `change`, halved until its fold is kept, which is then the best.
+        False where no halving keeps one, which ends the path. */
+    bool steppedHalving (std::vector<double>& y, const std::vector<double>& change, const Against& against,
+                         std::optional<Judged>& best)
+    {
+        bool moved = false;
+        double share = 1;
+
+        for (int halving = 0; halving < halvings && !moved; ++halving, share /= 2)
+        {
+            auto next = y;
+
+            for (std::size_t m = 0; m < change.size(); ++m)
+                next[m] += share * change[m];
+
+            if (!allFinite (next))
+                continue;
+
+            if (auto found = kept (next, against, best))
+            {
+                y = std::move (next);
+                best = std::move (found);
+                moved = true;
+            }
+        }
+
+        return moved;
+    }
+
     std::pair<Judged, Bins> finerOf (const std::vector<double>& y)
     {
         Bins of (finerFft, y.data(), finer.judged);
@@ -380,6 +404,56 @@ private:
         where the constraints cannot be factored or the active sets do not settle. */
     std::optional<std::vector<double>> correctionAt (const Bins& ofY, const Bins& finerY, double above, double y0)
     {
+        const auto R = normalLags (above);
+        const auto b = aimedLags (ofY);
+        const auto energy = bandEnergies (energies (finerY));
+        Held held;
+        holdTheBandsBelow (held, finerY, energy);
+        const auto phases = phasesOf (finerY);
+        holdTheTurnsPast (held, finerY, phases);
+
+        for (int round = 0; round < activeRounds; ++round)
+        {
+            const HeldCorrection correction (R, held.rows);
+
+            if (!correction.isSound())
+                return std::nullopt;
+
+            auto change = correction.solve (b, held.targets);
+            const auto ofC = transformOf (change);
+            const bool topsWithin = pressTheTops (held, finerY, ofC, energy);
+            const bool turnsWithin = pressTheTurns (held, finerY, ofC, phases);
+            const bool firstWithin = pressTheFirst (held, change, y0);
+
+            if (topsWithin && turnsWithin && firstWithin)
+                return change;
+        }
+
+        return std::nullopt;
+    }
+
+    /** The rows a correction holds, each with the change along it aimed at, and the top bands, the timed bands and
+        the first sample still watched: the rows of those are worked out only where a step would take one past its
+        bound, as few do. */
+    struct Held
+    {
+        std::vector<std::vector<double>> rows;
+        std::vector<double> targets;
+        std::vector<bool> watchedTops, watchedTurns;
+        bool watchedFirst = true;
+
+        void hold (double target, std::vector<double>&& row)
+        {
+            targets.push_back (target);
+            rows.push_back (std::move (row));
+        }
+    };
+
+    /** The lags of the normal equations of the weighted least squares, the inverse transform of the weights: the bins
+        above the highest heard band weigh one, those below trustShare of `above` spread over them, relative to the
+        response's own energy in each, and far more below lowestMovedHz. */
+    std::vector<double> normalLags (double above)
+    {
         const double floor = 1.0e-6 * *std::max_element (means.begin(), means.end());
         std::size_t below = 0;
 
@@ -388,8 +462,6 @@ private:
 
         const double spread = trust * trustShare * above / static_cast<double> (std::max<std::size_t> (below, 1));
 
-        // The normal equations of the weighted least squares: the lags are the inverse transform of the weights, the
-        // right-hand side that of the weights times the change aimed at, all of the fold above the highest heard band.
         for (std::size_t k = 0; k < bins; ++k)
         {
             const double hz = judge.hzOf (k);
@@ -401,7 +473,13 @@ private:
         fft.inverseRawSplit (inverse.data(), re.data(), im.data());
         std::vector<double> R (inverse.begin(), inverse.begin() + span);
         R[0] *= 1 + normalRidge;
+        return R;
+    }
 
+    /** The right-hand side of the normal equations: the inverse transform of the weights times the change aimed at,
+        all of the fold `ofY` above the highest heard band. */
+    std::vector<double> aimedLags (const Bins& ofY)
+    {
         for (std::size_t k = 0; k < bins; ++k)
         {
             const bool beyond = judge.hzOf (k) > bands.fitTop;
@@ -410,124 +488,124 @@ private:
         }
 
         fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-        const std::vector<double> b (inverse.begin() + first, inverse.begin() + first + span);
+        return std::vector<double> (inverse.begin() + first, inverse.begin() + first + span);
+    }
 
-        const auto energy = bandEnergies (energies (finerY));
-        std::vector<std::vector<double>> rows;
-        std::vector<double> targets;
-        // The rows of the top bands and of the timed bands within their bounds are worked out only where a step
-        // would take one past its bound, as few do.
-        std::vector<bool> watchedTops (heard.size());
+    /** Each part of a band below the top ones held to the fold taken's energy from its `energy` at the fold
+        `finerY`, to first order; each top band watched where both that energy and the response's there are above
+        nothing. */
+    void holdTheBandsBelow (Held& held, const Bins& finerY, const std::vector<double>& energy) const
+    {
+        held.watchedTops.resize (heard.size());
 
         for (std::size_t j = 0; j < heard.size(); ++j)
             if (isHeld (j))
             {
                 if (auto row = bandRow (finerY, heard[j]))
-                {
-                    targets.push_back ((aimed[j] - energy[j]) / row->slope);
-                    rows.push_back (std::move (row->samples));
-                }
+                    held.hold ((aimed[j] - energy[j]) / row->slope, std::move (row->samples));
             }
             else
-                watchedTops[j] = reference[j] > 0 && energy[j] > 0;
+                held.watchedTops[j] = reference[j] > 0 && energy[j] > 0;
+    }
 
-        const auto phases = phasesOf (finerY);
-        std::vector<bool> watchedTurns (timed.size());
+    /** Each timed band whose turn, `phases` at the fold `finerY`, is past its bound held back to it, to first order;
+        the others watched. */
+    void holdTheTurnsPast (Held& held, const Bins& finerY, const std::vector<double>& phases) const
+    {
+        held.watchedTurns.resize (timed.size());
 
         for (std::size_t j = 0; j < timed.size(); ++j)
         {
             if (std::abs (phases[j]) < phaseBound (j))
             {
-                watchedTurns[j] = true;
+                held.watchedTurns[j] = true;
                 continue;
             }
 
             if (auto row = phaseRow (finerY, timed[j]))
-            {
-                targets.push_back ((std::copysign (phaseBound (j), phases[j]) - phases[j]) / row->slope);
-                rows.push_back (std::move (row->samples));
-            }
+                held.hold ((std::copysign (phaseBound (j), phases[j]) - phases[j]) / row->slope,
+                           std::move (row->samples));
         }
+    }
 
-        bool watchedFirst = true;
+    /** Each top band still watched that the correction whose transform is `ofC` takes past aimDb, pressed to the
+        margin it would cross, to first order along its row. True where none is. */
+    bool pressTheTops (Held& held, const Bins& finerY, const Bins& ofC, const std::vector<double>& energy) const
+    {
+        bool within = true;
 
-        for (int round = 0; round < activeRounds; ++round)
+        for (std::size_t j = 0; j < heard.size(); ++j)
         {
-            const HeldCorrection correction (R, rows);
+            if (!held.watchedTops[j])
+                continue;
 
-            if (!correction.isSound())
-                return std::nullopt;
+            const double db = 10 * std::log10 (energy[j] / reference[j]) - levelDb;
+            const double after = energy[j] + changeOf (finerY, ofC, heard[j]);
+            const double dbAfter = after > 0 ? 10 * std::log10 (after / reference[j]) - levelDb : -aimDb - 1;
 
-            auto change = correction.solve (b, targets);
-            const auto ofC = transformOf (change);
-            bool within = true;
+            if (std::abs (dbAfter) <= aimDb)
+                continue;
 
-            for (std::size_t j = 0; j < heard.size(); ++j)
-            {
-                if (!watchedTops[j])
-                    continue;
+            held.watchedTops[j] = false;
+            auto row = bandRow (finerY, heard[j]);
 
-                const double db = 10 * std::log10 (energy[j] / reference[j]) - levelDb;
-                const double after = energy[j] + changeOf (finerY, ofC, heard[j]);
-                const double dbAfter = after > 0 ? 10 * std::log10 (after / reference[j]) - levelDb : -aimDb - 1;
+            if (!row)
+                continue;
 
-                if (std::abs (dbAfter) <= aimDb)
-                    continue;
-
-                watchedTops[j] = false;
-                auto row = bandRow (finerY, heard[j]);
-
-                if (!row)
-                    continue;
-
-                // Pressed to the margin it would cross, to first order along its row.
-                const double bound = dbAfter > 0 ? aimDb : -aimDb;
-                within = false;
-                targets.push_back (energy[j] * (std::pow (10.0, (bound - db) / 10) - 1) / row->slope);
-                rows.push_back (std::move (row->samples));
-            }
-
-            for (std::size_t j = 0; j < timed.size(); ++j)
-            {
-                if (!watchedTurns[j])
-                    continue;
-
-                // The cross spectrum is linear in the fold, so its turn under the step is exact.
-                const auto [crossRe, crossIm] = crossOver (finerY, finer.reference, timed[j].lo, timed[j].hi);
-                const auto [changeRe, changeIm] = crossOver (ofC, finer.reference, timed[j].lo, timed[j].hi);
-                const double after = std::atan2 (crossIm + changeIm, crossRe + changeRe);
-
-                if (std::abs (after) <= phaseBound (j))
-                    continue;
-
-                watchedTurns[j] = false;
-                auto row = phaseRow (finerY, timed[j]);
-
-                if (!row)
-                    continue;
-
-                within = false;
-                targets.push_back (
-                    std::remainder (std::copysign (phaseBound (j), after) - phases[j], 2 * std::numbers::pi)
-                    / row->slope);
-                rows.push_back (std::move (row->samples));
-            }
-
-            if (first == 0 && watchedFirst && std::abs (y0 + change[0]) > firstBound)
-            {
-                watchedFirst = false;
-                within = false;
-                std::vector<double> row (static_cast<std::size_t> (span));
-                row[0] = 1;
-                targets.push_back (std::copysign (firstBound, y0) - y0);
-                rows.push_back (std::move (row));
-            }
-
-            if (within)
-                return change;
+            const double bound = dbAfter > 0 ? aimDb : -aimDb;
+            within = false;
+            held.hold (energy[j] * (std::pow (10.0, (bound - db) / 10) - 1) / row->slope, std::move (row->samples));
         }
 
-        return std::nullopt;
+        return within;
+    }
+
+    /** Each timed band still watched that the correction whose transform is `ofC` turns past its bound, held to the
+        bound it would cross, from its turn `phases` at the fold `finerY`. True where none is. */
+    bool pressTheTurns (Held& held, const Bins& finerY, const Bins& ofC, const std::vector<double>& phases) const
+    {
+        bool within = true;
+
+        for (std::size_t j = 0; j < timed.size(); ++j)
+        {
+            if (!held.watchedTurns[j])
+                continue;
+
+            // The cross spectrum is linear in the fold, so its turn under the step is exact.
+            const auto [crossRe, crossIm] = crossOver (finerY, finer.reference, timed[j].lo, timed[j].hi);
+            const auto [changeRe, changeIm] = crossOver (ofC, finer.reference, timed[j].lo, timed[j].hi);
+            const double after = std::atan2 (crossIm + changeIm, crossRe + changeRe);
+
+            if (std::abs (after) <= phaseBound (j))
+                continue;
+
+            held.watchedTurns[j] = false;
+            auto row = phaseRow (finerY, timed[j]);
+
+            if (!row)
+                continue;
+
+            within = false;
+            held.hold (std::remainder (std::copysign (phaseBound (j), after) - phases[j], 2 * std::numbers::pi)
+                           / row->slope,
+                       std::move (row->samples));
+        }
+
+        return within;
+    }
+
+    /** Where the first sample moves and `change` would take it, `y0` now, above the fold taken's, held there once.
+        True where it is not. */
+    bool pressTheFirst (Held& held, const std::vector<double>& change, double y0) const
+    {
+        if (!(first == 0 && held.watchedFirst && std::abs (y0 + change[0]) > firstBound))
+            return true;
+
+        held.watchedFirst = false;
+        std::vector<double> row (static_cast<std::size_t> (span));
+        row[0] = 1;
+        held.hold (std::copysign (firstBound, y0) - y0, std::move (row));
+        return false;
     }
 
     Bins transformOf (const std::vector<double>& c)

@@ -73,6 +73,62 @@ HeadBounds inside (HeadBounds b, double byDb, double byDelay)
     b.delay = std::max (b.delay - byDelay, 0.0);
     return b;
 }
+
+/** Whether the fold `a` keeps its level and shapes no worse than `b` to within `toleranceDb`, its peak no higher,
+    and no more above the Nyquist and the highest heard band to within `share` (RowFold::noLaterWhenStored()). */
+bool noWorse (const Judged& a, const Judged& b, double toleranceDb, double share)
+{
+    return std::abs (a.miss.levelDb) <= std::abs (b.miss.levelDb) + toleranceDb
+           && a.miss.shapeDb <= b.miss.shapeDb + toleranceDb && a.miss.wideShapeDb <= b.miss.wideShapeDb + toleranceDb
+           && a.peak <= b.peak && a.above <= b.above * (1 + share) && a.beyond <= b.beyond * (1 + share);
+}
+
+/** Whether the stored fold `a` keeps its level and shapes no worse than both `ofFound` and `ofBand` keep them, and
+    no more above the Nyquist and the highest heard band than `ofFound`, to within the rounding of the solve. */
+bool storedAsWell (const Judged& a, const Judged& ofFound, const Judged& ofBand)
+{
+    const auto within = [] (double figure, double x, double y) { return figure <= std::max (x, y); };
+    return within (std::abs (a.miss.levelDb), std::abs (ofFound.miss.levelDb), std::abs (ofBand.miss.levelDb))
+           && within (a.miss.shapeDb, ofFound.miss.shapeDb, ofBand.miss.shapeDb)
+           && within (a.miss.wideShapeDb, ofFound.miss.wideShapeDb, ofBand.miss.wideShapeDb)
+           && a.above <= ofFound.above * (1 + heldToleranceShare)
+           && a.beyond <= ofFound.beyond * (1 + heldToleranceShare);
+}
+
+/** Whether the stored fold `a` keeps its level and shapes no worse than `ofFound`. */
+bool storedAsFound (const Judged& a, const Judged& ofFound)
+{
+    return std::abs (a.miss.levelDb) <= std::abs (ofFound.miss.levelDb) && a.miss.shapeDb <= ofFound.miss.shapeDb
+           && a.miss.wideShapeDb <= ofFound.miss.wideShapeDb;
+}
+/** The samples of the row `of`, those ahead of it with them, scaled by the power of two 2^-exponent, exactly. */
+std::vector<float> scaledSamples (const Row& of, int exponent)
+{
+    std::vector<float> samples (of.samples, of.samples + of.numAhead + of.length);
+
+    for (auto& sample : samples)
+        sample = std::ldexp (sample, -exponent);
+
+    return samples;
+}
+
+/** The readings, as stored, of a search inside the first run's figures `asStored` (whole edges, then by share), on
+    the finer judge `finer` and its transform `fft`, each aimed inside by more than storing moves it: the bands the
+    level and the shapes are read on, below `timingTop`; every heard band above them is these bins'. */
+void readAsStored (std::vector<HeadReading>& readings, const FoldJudge& finer, FFTKernel<double>& fft,
+                   const std::array<HeadBounds, 2>& asStored, double timingTop)
+{
+    for (const auto edges : { EdgeBins::whole, EdgeBins::byShare })
+    {
+        auto [heard, timed] = edgeBands (finer, edges);
+        const double shapedAsStored = std::max (levelTopHz, std::min (wideShapeTopHz, timingTop));
+        std::erase_if (heard, [&] (const HeardBins& b) { return !(b.hz < shapedAsStored); });
+        auto b = inside (asStored[edges == EdgeBins::whole ? 0 : 1], storedInsideDb + finerInsideDb,
+                         storedInsideDelay + finerInsideDelay);
+        b.heardDb = std::max (b.shapeDb, b.wideShapeDb);
+        readings.push_back ({ &finer, &fft, std::move (heard), std::move (timed), b });
+    }
+}
 } // namespace
 
 bool RowFold::keptAsStored (const std::vector<double>& y, const std::vector<double>& than, double toleranceDb,
@@ -232,28 +288,6 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
         return found;
 
     const auto ofFound = storedOnFiner (found.y), ofBand = storedOnFiner (band);
-    const auto noWorse = [] (const Judged& a, const Judged& b, double toleranceDb, double share)
-    {
-        return std::abs (a.miss.levelDb) <= std::abs (b.miss.levelDb) + toleranceDb
-               && a.miss.shapeDb <= b.miss.shapeDb + toleranceDb
-               && a.miss.wideShapeDb <= b.miss.wideShapeDb + toleranceDb && a.peak <= b.peak
-               && a.above <= b.above * (1 + share) && a.beyond <= b.beyond * (1 + share);
-    };
-    const auto storedAsWell = [&] (const Judged& a)
-    {
-        const auto within = [] (double figure, double x, double y) { return figure <= std::max (x, y); };
-        return within (std::abs (a.miss.levelDb), std::abs (ofFound.miss.levelDb), std::abs (ofBand.miss.levelDb))
-               && within (a.miss.shapeDb, ofFound.miss.shapeDb, ofBand.miss.shapeDb)
-               && within (a.miss.wideShapeDb, ofFound.miss.wideShapeDb, ofBand.miss.wideShapeDb)
-               && a.above <= ofFound.above * (1 + heldToleranceShare)
-               && a.beyond <= ofFound.beyond * (1 + heldToleranceShare);
-    };
-    // As stored, its level and shapes no worse than `found`'s.
-    const auto storedAsFound = [&] (const Judged& a)
-    {
-        return std::abs (a.miss.levelDb) <= std::abs (ofFound.miss.levelDb) && a.miss.shapeDb <= ofFound.miss.shapeDb
-               && a.miss.wideShapeDb <= ofFound.miss.wideShapeDb;
-    };
     // The aims run once: the first turn that keeps all that is asked but not `found`'s stored level and shapes is
     // held as `first`, and the aims go on for one that keeps those too.
     std::optional<Judged> turned, first;
@@ -264,10 +298,10 @@ Judged RowFold::noLaterWhenStored (Judged found, const Judged& taken,
         const auto ofStored = storedOnFiner (y);
 
         if (!noWorse (*turned, found, heldToleranceDb, heldToleranceShare) || !keeps (*turned)
-            || !storedAsWell (ofStored))
+            || !storedAsWell (ofStored, ofFound, ofBand))
             return false;
 
-        if (storedAsFound (ofStored))
+        if (storedAsFound (ofStored, ofFound))
             return true;
 
         if (!first)
@@ -310,17 +344,8 @@ std::optional<Judged> RowFold::searchedInsideTheFirstRun (const Judged& held, co
     // 38.8 kHz at 88.2 kHz at 2.29): it searches the row, and the held fold, scaled by the power of two that brings the
     // row's peak nearest to unit level, exactly, and scales the heads it finds back.
     const int exponent = exponentNearestUnitLevel (row);
-    const auto scaledCopy = [exponent] (const Row& of)
-    {
-        std::vector<float> samples (of.samples, of.samples + of.numAhead + of.length);
-
-        for (auto& sample : samples)
-            sample = std::ldexp (sample, -exponent);
-
-        return samples;
-    };
-    const auto rowSamples = exponent != 0 ? scaledCopy (row) : std::vector<float> {};
-    const auto wholeSamples = exponent != 0 && &whole != &row ? scaledCopy (whole) : std::vector<float> {};
+    const auto rowSamples = exponent != 0 ? scaledSamples (row, exponent) : std::vector<float> {};
+    const auto wholeSamples = exponent != 0 && &whole != &row ? scaledSamples (whole, exponent) : std::vector<float> {};
     const Row scaledRow { exponent != 0 ? rowSamples.data() : row.samples, row.numAhead, row.length };
     const Row scaledWhole { exponent == 0    ? whole.samples
                             : &whole != &row ? wholeSamples.data()
@@ -350,18 +375,7 @@ std::optional<Judged> RowFold::searchedInsideTheFirstRun (const Judged& held, co
     readings.push_back (
         { &these, &fft, heardBins (bands.heardTop, binHz, bins), timedBands (bands, bins), std::move (onThese) });
 
-    // As stored, the bands the level and the shapes are read on: every heard band above them is these bins'.
-    for (const auto edges : { EdgeBins::whole, EdgeBins::byShare })
-    {
-        auto [heard, timed] = edgeBands (finer, edges);
-        const double shapedAsStored = std::max (levelTopHz, std::min (wideShapeTopHz, bands.timingTop));
-        std::erase_if (heard, [&] (const HeardBins& b) { return !(b.hz < shapedAsStored); });
-        auto b = inside (bounds.asStored[edges == EdgeBins::whole ? 0 : 1], storedInsideDb + finerInsideDb,
-                         storedInsideDelay + finerInsideDelay);
-        b.heardDb = std::max (b.shapeDb, b.wideShapeDb);
-        readings.push_back ({ &finer, &on.fft, std::move (heard), std::move (timed), b });
-    }
-
+    readAsStored (readings, finer, on.fft, bounds.asStored, bands.timingTop);
     const auto fine = fineBands (these);
     readings.front().held = finePhases (these, Bins (fft, start.data(), judged), M, fine, bounds.fine.delay);
     readings.push_back (fineMagnitudes (these, fft, fine, bounds.fine.magnitudeDb - formsInside));

@@ -391,6 +391,140 @@ bool RowFold::aboveFinerNoHigher (const std::vector<double>& y, const Judged& ta
     return onFiner (y).above <= std::min (bandOnFiner().above, onFiner (taken.y).above);
 }
 
+/** One search for a short fold with the band fold's timing from the fold `taken` (shortTimed()), `lateHere` where
+    it comes later than the band fold on these bins: what a fold found is held to, and the searches within the band
+    fold's peak and the fold taken's. */
+class RowFold::ShortTimedRun
+{
+public:
+    ShortTimedRun (RowFold& fold, const Judged& taken, bool lateHere)
+        : fold (fold),
+          taken (taken),
+          lateHere (lateHere),
+          at { fold.bands.targetRate, fold.bands.fileNyquist, fold.bands.heardTop,
+               fold.bands.timingTop,  fold.bands.fitTop,      fold.size },
+          first (std::min (std::abs (fold.band[0]), std::abs (taken.y[0]))),
+          heardDb (std::min (heardBoundDb, taken.miss.heardDb))
+    {}
+
+    /** The fold searched within the band fold's peak, else within the fold taken's where that is higher, else part
+        of the way to one of the folds aimed again. */
+    std::optional<std::vector<double>> timed()
+    {
+        if (auto y = within (fold.byBand.peak))
+            return y;
+
+        if (taken.peak > fold.byBand.peak)
+            if (auto y = within (taken.peak))
+                return y;
+
+        // Where the fold taken is late here, the least share of the way to a fold aimed again that keeps every other
+        // figure and moves the fine structure further, the first in the order found, only where no search within
+        // either peak finds one that keeps it.
+        for (const auto& found : partFrom)
+            if (auto part = partWayOnTime (found))
+                return part;
+
+        return std::nullopt;
+    }
+
+private:
+    /** A fold aimed further inside must keep the fine structure on the finer transform too, no worse than the fold
+        taken, or than within what no one hears past the band fold where that is further out; where it does not, what
+        the search holds it to on these bins, in `kept`, is brought inside by finerAimTimes as much as the finer one
+        reads it past. */
+    bool keptFiner (const std::vector<double>& y, ShortFigures& kept) const
+    {
+        auto& on = fold.finerTransform();
+        const auto fineOn = [&] (const std::vector<double>& of)
+        { return fineStructure (on.judge, Bins (on.fft, of.data(), on.judge.judged)); };
+        const auto fine = fineOn (y), ofTaken = fineOn (taken.y), ofBand = withinWhatNoOneHears (fineOn (fold.band));
+        const double pastDb = fine.magnitudeDb - std::max (ofTaken.magnitudeDb, ofBand.magnitudeDb),
+                     pastDelay = fine.delay - std::max (ofTaken.delay, ofBand.delay);
+        kept.fineDb -= finerAimTimes * std::max (pastDb, 0.0);
+        kept.fineDelay -= finerAimTimes * std::max (pastDelay, 0.0);
+        return pastDb <= 0 && pastDelay <= 0;
+    }
+
+    bool keeps (const Judged& found) const
+    {
+        return fold.timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
+               && std::abs (found.y[0]) <= first && fold.keptAsStored (found.y, taken.y, keptTolerance, keptTolerance);
+    }
+
+    std::optional<std::vector<double>> partWayOnTime (const Judged& found) const
+    {
+        return fold.partWayToTheTimed (taken, found, [this] (const Judged& of) { return keeps (of); });
+    }
+
+    /** The search within the peak `peak`: where the fold taken is late here, aimed again on the finer bins up to
+        finerAims times, each fold that keeps every figure but the fine structure on them kept in partFrom; else the
+        least share of the way to its fold that comes on time stored. */
+    std::optional<std::vector<double>> within (double peak)
+    {
+        ShortFigures kept { std::abs (taken.miss.levelDb),
+                            taken.miss.shapeDb,
+                            taken.miss.wideShapeDb,
+                            fold.byBand.delay,
+                            taken.above,
+                            first,
+                            peak,
+                            taken.beyond };
+
+        for (int aimed = 0; aimed <= finerAims; ++aimed)
+        {
+            auto y = shortFold (fold.band, fold.power, fold.reference.re, fold.reference.im, at, kept, heardDb, false);
+
+            if (!y)
+                return std::nullopt;
+
+            const Bins ofShort (fold.fft, y->data(), fold.judged);
+            const auto found = fold.judge (std::move (*y), ofShort);
+
+            if (!lateHere)
+                return keeps (found) && !fold.laterAsStored (found.y) ? partWayOnTime (found) : std::nullopt;
+
+            if (keeps (found) && (aimed == 0 || keptFiner (found.y, kept)))
+                return found.y;
+
+            if (aimed > 0 && keeps (found) && !fold.laterAsStored (found.y))
+                partFrom.push_back (found);
+
+            // The first fold's stored samples, read on the finer bins, decide whether to aim again: the level and
+            // shapes inside the worse of both folds' there, the delay inside the band fold's, which is the aim.
+            const bool past =
+                fold.judged > heldOnTheseBinsSamples && fold.aimedInsideFiner (kept, found.y, taken, true);
+
+            if (aimed == 0)
+            {
+                if (!past)
+                    return std::nullopt;
+
+                heldToTheFine (kept);
+            }
+        }
+
+        return std::nullopt;
+    }
+
+    /** After the first fold, the fine structure held within fineReadingDb and fineReadingDelay of what no one hears
+        past the band fold's, or to the fold taken's where that is further out, on these bins. */
+    void heldToTheFine (ShortFigures& kept) const
+    {
+        const auto fine = withinWhatNoOneHears (fineStructure (fold.judge, fold.ofBand)),
+                   ofTaken = fineStructure (fold.judge, Bins (fold.fft, taken.y.data(), fold.judged));
+        kept.fineDb = std::max (fine.magnitudeDb - fineReadingDb, ofTaken.magnitudeDb);
+        kept.fineDelay = std::max (fine.delay - fineReadingDelay, ofTaken.delay);
+    }
+
+    RowFold& fold;
+    const Judged& taken;
+    const bool lateHere;
+    const ShortBands at;
+    const double first, heardDb;
+    std::vector<Judged> partFrom; // the folds aimed again that keep every figure but the fine structure
+};
+
 /** A short response whose fold `taken` still comes later than the band fold once the short-response search has found
     none may yet have one with the band fold's timing that keeps every other figure of the fold taken
     (timedAsWellAs()): searched over all its samples (shortFold()) from the band fold, aimed at the fold taken's level,
@@ -426,95 +560,7 @@ std::optional<std::vector<double>> RowFold::shortTimed (const Judged& taken)
     if (judged != whole.length || judged - 1 > numCorrected || !(lateHere || laterAsStored (taken.y)))
         return std::nullopt;
 
-    const ShortBands at { bands.targetRate, bands.fileNyquist, bands.heardTop, bands.timingTop, bands.fitTop, size };
-    const double first = std::min (std::abs (band[0]), std::abs (taken.y[0]));
-    const double heardDb = std::min (heardBoundDb, taken.miss.heardDb);
-    // A fold aimed further inside must keep the fine structure on the finer transform too, no worse than the fold
-    // taken, or than within what no one hears past the band fold where that is further out; where it does not, what
-    // the search holds it to on these bins is brought inside by finerAimTimes as much as the finer one reads it past.
-    const auto keptFiner = [&] (const std::vector<double>& y, ShortFigures& kept)
-    {
-        auto& on = finerTransform();
-        const auto fineOn = [&] (const std::vector<double>& of)
-        { return fineStructure (on.judge, Bins (on.fft, of.data(), on.judge.judged)); };
-        const auto fine = fineOn (y), ofTaken = fineOn (taken.y), ofBand = withinWhatNoOneHears (fineOn (band));
-        const double pastDb = fine.magnitudeDb - std::max (ofTaken.magnitudeDb, ofBand.magnitudeDb),
-                     pastDelay = fine.delay - std::max (ofTaken.delay, ofBand.delay);
-        kept.fineDb -= finerAimTimes * std::max (pastDb, 0.0);
-        kept.fineDelay -= finerAimTimes * std::max (pastDelay, 0.0);
-        return pastDb <= 0 && pastDelay <= 0;
-    };
-    const auto keeps = [&] (const Judged& fold)
-    {
-        return timedAsWellAs (fold, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
-               && std::abs (fold.y[0]) <= first && keptAsStored (fold.y, taken.y, keptTolerance, keptTolerance);
-    };
-    const auto partWayOnTime = [&] (const Judged& found) { return partWayToTheTimed (taken, found, keeps); };
-    std::vector<Judged> partFrom;
-    const auto within = [&] (double peak) -> std::optional<std::vector<double>>
-    {
-        ShortFigures kept { std::abs (taken.miss.levelDb),
-                            taken.miss.shapeDb,
-                            taken.miss.wideShapeDb,
-                            byBand.delay,
-                            taken.above,
-                            first,
-                            peak,
-                            taken.beyond };
-
-        for (int aimed = 0; aimed <= finerAims; ++aimed)
-        {
-            auto y = shortFold (band, power, reference.re, reference.im, at, kept, heardDb, false);
-
-            if (!y)
-                return std::nullopt;
-
-            const Bins ofShort (fft, y->data(), judged);
-            const auto found = judge (std::move (*y), ofShort);
-
-            if (!lateHere)
-                return keeps (found) && !laterAsStored (found.y) ? partWayOnTime (found) : std::nullopt;
-
-            if (keeps (found) && (aimed == 0 || keptFiner (found.y, kept)))
-                return found.y;
-
-            if (aimed > 0 && keeps (found) && !laterAsStored (found.y))
-                partFrom.push_back (found);
-
-            // The first fold's stored samples, read on the finer bins, decide whether to aim again: the level and
-            // shapes inside the worse of both folds' there, the delay inside the band fold's, which is the aim.
-            const bool past = judged > heldOnTheseBinsSamples && aimedInsideFiner (kept, found.y, taken, true);
-
-            if (aimed == 0)
-            {
-                if (!past)
-                    return std::nullopt;
-
-                const auto fine = withinWhatNoOneHears (fineStructure (judge, ofBand)),
-                           ofTaken = fineStructure (judge, Bins (fft, taken.y.data(), judged));
-                kept.fineDb = std::max (fine.magnitudeDb - fineReadingDb, ofTaken.magnitudeDb);
-                kept.fineDelay = std::max (fine.delay - fineReadingDelay, ofTaken.delay);
-            }
-        }
-
-        return std::nullopt;
-    };
-
-    if (auto y = within (byBand.peak))
-        return y;
-
-    if (taken.peak > byBand.peak)
-        if (auto y = within (taken.peak))
-            return y;
-
-    // Where the fold taken is late here, the least share of the way to a fold aimed again that keeps every other
-    // figure and moves the fine structure further, the first in the order found, only where no search within either
-    // peak finds one that keeps it.
-    for (const auto& found : partFrom)
-        if (auto part = partWayOnTime (found))
-            return part;
-
-    return std::nullopt;
+    return ShortTimedRun (*this, taken, lateHere).timed();
 }
 
 /** The least share of the way (towardsTheTimed) from the short fold `taken` to the timed fold `timed` that `keeps`

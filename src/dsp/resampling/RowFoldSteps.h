@@ -260,6 +260,10 @@ public:
     // (RowFoldShort.cpp).
     class ShortSearchRun;
 
+    // One search for a short fold with the band fold's timing: what its folds are held to and the searches within
+    // either peak (RowFoldShort.cpp).
+    class ShortTimedRun;
+
 private:
     // Whether the head search runs from a fold whose heard band lies past the searches' aim (headSearched()).
     bool searchingPastTheAim = false;
