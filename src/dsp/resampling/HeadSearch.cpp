@@ -293,117 +293,143 @@ struct ReadingForms
     std::size_t levelled = 0;
 };
 
-/** The forms of every reading on one judge's transform, where the fold's M samples from `from` (0 or 1) are the head:
-    each bin's part of each form is found once for all of them. */
-void formsOnOneTransform (const std::vector<double>& start, int from, int M, const std::vector<const HeadReading*>& on,
-                          std::vector<ReadingForms*>& into)
+/** One judge's transform of the fold without its head, and the sums over its bins that the forms of every reading on
+    it are made of: each bin's part of each form is found once for all of them. */
+class OneTransform
 {
-    const auto& judge = *on.front()->judge;
-    auto& fft = *on.front()->fft;
-    const int N = judge.size;
-    const auto last = judge.bins() - 1;
-
-    auto fixed = start;
-    std::fill (fixed.begin() + from, fixed.begin() + from + M, 0.0);
-    const Bins Y (fft, fixed.data(), judge.judged);
-    const auto& R = judge.reference;
-
-    std::size_t firstAbove = 0, firstBeyond = 0;
-
-    while (firstAbove <= last && judge.hzOf (firstAbove) < judge.bands.fileNyquist)
-        ++firstAbove;
-
-    while (firstBeyond <= last && !(judge.hzOf (firstBeyond) > judge.bands.fitTop))
-        ++firstBeyond;
-
-    std::vector<Range> energies, crosses;
-
-    for (const auto* reading : on)
+public:
+    OneTransform (const std::vector<double>& start, int from, int M, const std::vector<const HeadReading*>& on)
+        : start (start),
+          on (on),
+          judge (*on.front()->judge),
+          N (judge.size),
+          last (judge.bins() - 1),
+          Mu (static_cast<std::size_t> (M)),
+          offset (static_cast<std::size_t> (from)),
+          from (from),
+          Y (*on.front()->fft, withoutTheHead().data(), judge.judged)
     {
-        for (const auto& band : reading->heard)
-            energies.push_back ({ band.lo, band.hi, band.loShare, band.hiShare });
-
-        for (const auto& band : reading->timed)
-            crosses.push_back ({ band.lo, band.hi });
+        countTheRanges();
+        energySums = rangeSums (energies, Mu + 1, [this] (std::size_t k, double* out) { addEnergyOf (k, out); });
+        crossSums = rangeSums (crosses, 2 * Mu + 2, [this] (std::size_t k, double* out) { addCrossOf (k, out); });
     }
 
-    const auto aboveAt = energies.size();
-    energies.push_back ({ std::min (firstAbove, last), last });
-    energies.push_back ({ std::min (firstBeyond, last), last });
+    /** Each reading's forms into its own of `into`. */
+    void formsInto (std::vector<ReadingForms*>& into) const
+    {
+        std::size_t e = 0, c = 0;
 
-    const auto Mu = static_cast<std::size_t> (M);
-    const auto offset = static_cast<std::size_t> (from);
+        for (std::size_t r = 0; r < on.size(); ++r)
+        {
+            auto& forms = *into[r];
+            const auto& reading = *on[r];
+            forms.bounds = reading.bounds;
+            forms.above = energyForm (aboveAt);
+            forms.beyond = energyForm (aboveAt + 1);
+            heardBandsInto (forms, reading, e);
+            timedBandsInto (forms, reading, c);
+            heldBinsInto (forms, reading);
+        }
+    }
+
+private:
+    /** The start with the head's samples zero: what the fold is without the head. */
+    std::vector<double> withoutTheHead() const
+    {
+        auto fixed = start;
+        std::fill (fixed.begin() + from, fixed.begin() + from + static_cast<int> (Mu), 0.0);
+        return fixed;
+    }
+
+    /** The ranges whose energy each reading counts, its heard bands in turn, then all above the file's Nyquist and all
+        above the highest heard band; and the ranges of its timed bands. */
+    void countTheRanges()
+    {
+        std::size_t firstAbove = 0, firstBeyond = 0;
+
+        while (firstAbove <= last && judge.hzOf (firstAbove) < judge.bands.fileNyquist)
+            ++firstAbove;
+
+        while (firstBeyond <= last && !(judge.hzOf (firstBeyond) > judge.bands.fitTop))
+            ++firstBeyond;
+
+        for (const auto* reading : on)
+        {
+            for (const auto& band : reading->heard)
+                energies.push_back ({ band.lo, band.hi, band.loShare, band.hiShare });
+
+            for (const auto& band : reading->timed)
+                crosses.push_back ({ band.lo, band.hi });
+        }
+
+        aboveAt = energies.size();
+        energies.push_back ({ std::min (firstAbove, last), last });
+        energies.push_back ({ std::min (firstBeyond, last), last });
+    }
 
     // The head's n-th sample (n from 1) is sample n - 1 + from of the fold: with the first sample in it, the first
     // term is not turned.
-    const auto turnsAt = [from] (std::size_t n) { return n > 1 || from > 0; };
-    const auto turnsOf = [&] (std::size_t k)
+    bool turnsAt (std::size_t n) const { return n > 1 || from > 0; }
+
+    std::pair<double, double> turnsOf (std::size_t k) const
     {
         const double theta = 2 * std::numbers::pi * static_cast<double> (k) / N;
         return std::pair { std::cos (theta), -std::sin (theta) };
-    };
+    }
 
     // Bin k adds |Y|^2 and Re (conj (Y) e^{-i theta n}) for each sample n of the head.
-    const auto energySums = rangeSums (energies, Mu + 1,
-                                       [&] (std::size_t k, double* out)
-                                       {
-                                           const auto [cr, ci] = turnsOf (k);
-                                           double zr = Y.re[k], zi = -Y.im[k];
-                                           out[0] += zr * zr + zi * zi;
+    void addEnergyOf (std::size_t k, double* out) const
+    {
+        const auto [cr, ci] = turnsOf (k);
+        double zr = Y.re[k], zi = -Y.im[k];
+        out[0] += zr * zr + zi * zi;
 
-                                           for (std::size_t n = 1; n <= Mu; ++n)
-                                           {
-                                               if (turnsAt (n))
-                                               {
-                                                   const double r = zr * cr - zi * ci;
-                                                   zi = zr * ci + zi * cr;
-                                                   zr = r;
-                                               }
+        for (std::size_t n = 1; n <= Mu; ++n)
+        {
+            if (turnsAt (n))
+            {
+                const double r = zr * cr - zi * ci;
+                zi = zr * ci + zi * cr;
+                zr = r;
+            }
 
-                                               out[n] += zr;
-                                           }
-                                       });
+            out[n] += zr;
+        }
+    }
 
     // Bin k adds Y conj (R) and e^{-i theta n} conj (R) for each sample n of the head.
-    const auto crossSums = rangeSums (crosses, 2 * Mu + 2,
-                                      [&] (std::size_t k, double* out)
-                                      {
-                                          const auto [cr, ci] = turnsOf (k);
-                                          out[0] += Y.re[k] * R.re[k] + Y.im[k] * R.im[k];
-                                          out[1] += Y.im[k] * R.re[k] - Y.re[k] * R.im[k];
-                                          double zr = R.re[k], zi = -R.im[k];
+    void addCrossOf (std::size_t k, double* out) const
+    {
+        const auto& R = judge.reference;
+        const auto [cr, ci] = turnsOf (k);
+        out[0] += Y.re[k] * R.re[k] + Y.im[k] * R.im[k];
+        out[1] += Y.im[k] * R.re[k] - Y.re[k] * R.im[k];
+        double zr = R.re[k], zi = -R.im[k];
 
-                                          for (std::size_t n = 1; n <= Mu; ++n)
-                                          {
-                                              if (turnsAt (n))
-                                              {
-                                                  const double r = zr * cr - zi * ci;
-                                                  zi = zr * ci + zi * cr;
-                                                  zr = r;
-                                              }
+        for (std::size_t n = 1; n <= Mu; ++n)
+        {
+            if (turnsAt (n))
+            {
+                const double r = zr * cr - zi * ci;
+                zi = zr * ci + zi * cr;
+                zr = r;
+            }
 
-                                              out[2 * n] += zr;
-                                              out[2 * n + 1] += zi;
-                                          }
-                                      });
+            out[2 * n] += zr;
+            out[2 * n + 1] += zi;
+        }
+    }
 
-    const auto energyForm = [&] (std::size_t i)
+    EnergyForm energyForm (std::size_t i) const
     {
         const auto& s = energySums[i];
         return EnergyForm { s[0], std::vector<double> (s.begin() + 1, s.end()),
-                            bothSides (toeplitzOf (energies[i], N, M)) };
-    };
+                            bothSides (toeplitzOf (energies[i], N, static_cast<int> (Mu))) };
+    }
 
-    std::size_t e = 0, c = 0;
-
-    for (std::size_t r = 0; r < on.size(); ++r)
+    /** The reading's heard bands, from the `e`-th range on, each with where it counts in the level and the shapes. */
+    void heardBandsInto (ReadingForms& forms, const HeadReading& reading, std::size_t& e) const
     {
-        auto& forms = *into[r];
-        const auto& reading = *on[r];
-        forms.bounds = reading.bounds;
-        forms.above = energyForm (aboveAt);
-        forms.beyond = energyForm (aboveAt + 1);
-
         for (const auto& band : reading.heard)
         {
             const double ofReference = band.in (judge.power);
@@ -418,7 +444,12 @@ void formsOnOneTransform (const std::vector<double>& start, int from, int M, con
             forms.bands.push_back ({ std::move (energy), ofReference, levelled,
                                      band.hz < std::min (wideShapeTopHz, judge.bands.timingTop) });
         }
+    }
 
+    /** The reading's timed bands, from the `c`-th cross range on, each with the side of its time the start has it and
+        how late it may come. */
+    void timedBandsInto (ReadingForms& forms, const HeadReading& reading, std::size_t& c) const
+    {
         for (const auto& band : reading.timed)
         {
             const auto& s = crossSums[c++];
@@ -447,8 +478,11 @@ void formsOnOneTransform (const std::vector<double>& start, int from, int M, con
             forms.timed.push_back (
                 { std::move (cross), omega, im >= 0 ? 1.0 : -1.0, std::hypot (re, im), delay, reading.eitherSide });
         }
+    }
 
-        // The change in bin k, sum over n of (x_n - start_n) e^{-i theta n}, read along each direction e^{i alpha}.
+    // The change in bin k, sum over n of (x_n - start_n) e^{-i theta n}, read along each direction e^{i alpha}.
+    void heldBinsInto (ReadingForms& forms, const HeadReading& reading) const
+    {
         for (const auto& held : reading.held)
         {
             const auto k = std::min (held.k, last);
@@ -480,6 +514,25 @@ void formsOnOneTransform (const std::vector<double>& start, int from, int M, con
                 forms.moved.push_back (std::move (moved));
         }
     }
+
+    const std::vector<double>& start;
+    const std::vector<const HeadReading*>& on;
+    const FoldJudge& judge;
+    const int N;
+    const std::size_t last, Mu, offset;
+    const int from;
+    const Bins Y;
+    std::vector<Range> energies, crosses;
+    std::size_t aboveAt = 0;
+    std::vector<std::vector<double>> energySums, crossSums;
+};
+
+/** The forms of every reading on one judge's transform, where the fold's M samples from `from` (0 or 1) are the head:
+    each bin's part of each form is found once for all of them. */
+void formsOnOneTransform (const std::vector<double>& start, int from, int M, const std::vector<const HeadReading*>& on,
+                          std::vector<ReadingForms*>& into)
+{
+    OneTransform (start, from, M, on).formsInto (into);
 }
 
 /** What a constraint is of, so that its curvature can be put in the Hessian of the Lagrangian. */
