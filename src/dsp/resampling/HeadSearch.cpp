@@ -623,138 +623,19 @@ public:
 
     const std::vector<Constraint>& held() const noexcept { return constraints; }
 
+    /** Every form read at the head `x`: the objective, and each constraint's value aimed inside its bound. */
     Point at (std::vector<double> x) const
     {
         const auto M = x.size();
         Point p;
         p.x = std::move (x);
-        p.df.resize (M);
-        const auto& objective = forms[lightened].above;
-        scale = scale > 0 ? scale : std::max (energyAt (objective, p.x, p.df), std::numeric_limits<double>::min());
-        p.f = energyAt (objective, p.x, p.df) / scale;
+        objectiveAt (p);
+        const auto levels = bandsAt (p);
 
-        for (auto& d : p.df)
-            d /= scale;
-
-        std::vector<double> level (forms.size()), gradient (M);
-        std::vector<std::vector<double>> dLevel (forms.size(), std::vector<double> (M));
-        p.energy.resize (forms.size());
-        p.dEnergy.resize (forms.size());
-
-        for (std::size_t r = 0; r < forms.size(); ++r)
+        for (const auto& constraint : constraints)
         {
-            const auto& of = forms[r];
-
-            for (const auto& band : of.bands)
-            {
-                p.energy[r].push_back (energyAt (band.energy, p.x, gradient));
-                p.dEnergy[r].push_back (gradient);
-
-                if (band.levelled)
-                {
-                    level[r] += differenceOf (band, p.energy[r].back()) / static_cast<double> (of.levelled);
-
-                    for (std::size_t n = 0; n < M; ++n)
-                        dLevel[r][n] +=
-                            dbPerNeper * gradient[n] / p.energy[r].back() / static_cast<double> (of.levelled);
-                }
-            }
-        }
-
-        for (const auto& [holds, r, j, sign] : constraints)
-        {
-            const auto& of = forms[r];
             std::vector<double> d (M);
-            double g = 0;
-
-            switch (holds)
-            {
-                case Holds::bandAbove:
-                case Holds::bandBelow:
-                {
-                    const double side = holds == Holds::bandAbove ? 1 : -1;
-                    const auto& band = of.bands[j];
-                    const double E = p.energy[r][j];
-                    g = side * (differenceOf (band, E) - level[r]) - boundOf (of, band);
-
-                    for (std::size_t n = 0; n < M; ++n)
-                        d[n] = side * (dbPerNeper * p.dEnergy[r][j][n] / E - dLevel[r][n]);
-
-                    break;
-                }
-                case Holds::levelAbove:
-                case Holds::levelBelow:
-                {
-                    const double side = holds == Holds::levelAbove ? 1 : -1;
-                    g = side * level[r] - of.bounds.levelDb;
-
-                    for (std::size_t n = 0; n < M; ++n)
-                        d[n] = side * dLevel[r][n];
-
-                    break;
-                }
-                case Holds::timedLate:
-                case Holds::timedSide:
-                {
-                    // Linear in the head: the phase within [0, omega delay] on its side is a cone of the cross
-                    // spectrum, read in samples at the start's magnitude.
-                    const auto& t = of.timed[j];
-                    double re = t.cross.re, im = t.cross.im;
-
-                    for (std::size_t n = 0; n < M; ++n)
-                    {
-                        re += p.x[n] * t.cross.pRe[n];
-                        im += p.x[n] * t.cross.pIm[n];
-                    }
-
-                    const double per = 1 / (t.omega * t.scale);
-
-                    if (holds == Holds::timedLate)
-                    {
-                        const double turn = t.omega * t.delay, c = std::cos (turn), s = std::sin (turn);
-                        const double side = t.side * sign;
-                        g = (side * im * c - re * s) * per;
-
-                        for (std::size_t n = 0; n < M; ++n)
-                            d[n] = (side * t.cross.pIm[n] * c - t.cross.pRe[n] * s) * per;
-                    }
-                    else
-                    {
-                        g = -t.side * im * per;
-
-                        for (std::size_t n = 0; n < M; ++n)
-                            d[n] = -t.side * t.cross.pIm[n] * per;
-                    }
-
-                    break;
-                }
-                case Holds::beyondOver:
-                case Holds::aboveOver:
-                {
-                    const bool beyond = holds == Holds::beyondOver;
-                    const double bound = beyond ? of.bounds.beyond : of.bounds.above;
-                    g = energyAt (beyond ? of.beyond : of.above, p.x, d) / bound - 1;
-
-                    for (auto& dn : d)
-                        dn /= bound;
-
-                    break;
-                }
-                case Holds::movedPast:
-                {
-                    // Linear in the head.
-                    const auto& moved = of.moved[j / movedDirections];
-                    const auto& along = moved.p[j % movedDirections];
-                    const double per = sign / moved.most;
-                    g = per * (dot (along.data(), p.x.data(), M) + moved.off[j % movedDirections]) - 1;
-
-                    for (std::size_t n = 0; n < M; ++n)
-                        d[n] = per * along[n];
-
-                    break;
-                }
-            }
-
+            const double g = heldAt (constraint, p, levels, d);
             p.g.push_back (g + boundsAim);
             p.dg.push_back (std::move (d));
         }
@@ -832,6 +713,175 @@ public:
     }
 
 private:
+    /** Each reading's level at a head, the mean of its levelled bands' differences in dB, and its gradient. */
+    struct Levels
+    {
+        std::vector<double> level;
+        std::vector<std::vector<double>> dLevel;
+    };
+
+    /** The energy above the Nyquist on the lightened reading at `p`, as a share of the start's, and its gradient. */
+    void objectiveAt (Point& p) const
+    {
+        p.df.resize (p.x.size());
+        const auto& objective = forms[lightened].above;
+        scale = scale > 0 ? scale : std::max (energyAt (objective, p.x, p.df), std::numeric_limits<double>::min());
+        p.f = energyAt (objective, p.x, p.df) / scale;
+
+        for (auto& d : p.df)
+            d /= scale;
+    }
+
+    /** Each band's energy and its gradient at `p`, and each reading's level. */
+    Levels bandsAt (Point& p) const
+    {
+        const auto M = p.x.size();
+        Levels levels { std::vector<double> (forms.size()),
+                        std::vector<std::vector<double>> (forms.size(), std::vector<double> (M)) };
+        auto& [level, dLevel] = levels;
+        std::vector<double> gradient (M);
+        p.energy.resize (forms.size());
+        p.dEnergy.resize (forms.size());
+
+        for (std::size_t r = 0; r < forms.size(); ++r)
+        {
+            const auto& of = forms[r];
+
+            for (const auto& band : of.bands)
+            {
+                p.energy[r].push_back (energyAt (band.energy, p.x, gradient));
+                p.dEnergy[r].push_back (gradient);
+
+                if (band.levelled)
+                {
+                    level[r] += differenceOf (band, p.energy[r].back()) / static_cast<double> (of.levelled);
+
+                    for (std::size_t n = 0; n < M; ++n)
+                        dLevel[r][n] +=
+                            dbPerNeper * gradient[n] / p.energy[r].back() / static_cast<double> (of.levelled);
+                }
+            }
+        }
+
+        return levels;
+    }
+
+    /** A constraint's value at `p` on its bound, its gradient into `d`. */
+    double heldAt (const Constraint& constraint, const Point& p, const Levels& levels, std::vector<double>& d) const
+    {
+        const auto& [holds, r, j, sign] = constraint;
+        const auto& of = forms[r];
+
+        switch (holds)
+        {
+            case Holds::bandAbove:
+            case Holds::bandBelow: return bandHeldAt (holds == Holds::bandAbove ? 1 : -1, of, r, j, p, levels, d);
+            case Holds::levelAbove:
+            case Holds::levelBelow: return levelHeldAt (holds == Holds::levelAbove ? 1 : -1, of, r, levels, d);
+            case Holds::timedLate:
+            case Holds::timedSide: return timedHeldAt (holds, of.timed[j], sign, p, d);
+            case Holds::beyondOver:
+            case Holds::aboveOver: return energyHeldAt (holds == Holds::beyondOver, of, p, d);
+            case Holds::movedPast: return movedHeldAt (of.moved[j / movedDirections], j % movedDirections, sign, p, d);
+        }
+
+        return 0;
+    }
+
+    /** A band's difference from its reading's level, on `side` of it, past its bound. */
+    static double bandHeldAt (double side, const ReadingForms& of, std::size_t r, std::size_t j, const Point& p,
+                              const Levels& levels, std::vector<double>& d)
+    {
+        const auto& [level, dLevel] = levels;
+        const auto M = p.x.size();
+        const auto& band = of.bands[j];
+        const double E = p.energy[r][j];
+        const double g = side * (differenceOf (band, E) - level[r]) - boundOf (of, band);
+
+        for (std::size_t n = 0; n < M; ++n)
+            d[n] = side * (dbPerNeper * p.dEnergy[r][j][n] / E - dLevel[r][n]);
+
+        return g;
+    }
+
+    /** A reading's level, on `side` of the reference's, past its bound. */
+    static double levelHeldAt (double side, const ReadingForms& of, std::size_t r, const Levels& levels,
+                               std::vector<double>& d)
+    {
+        const auto& [level, dLevel] = levels;
+        const double g = side * level[r] - of.bounds.levelDb;
+
+        for (std::size_t n = 0; n < d.size(); ++n)
+            d[n] = side * dLevel[r][n];
+
+        return g;
+    }
+
+    /** A timed band's phase past its bound on its side (`sign` turning the side where it may cross), or, as
+        timedSide, on the other side. */
+    static double timedHeldAt (Holds holds, const ReadingForms::Timed& t, double sign, const Point& p,
+                               std::vector<double>& d)
+    {
+        // Linear in the head: the phase within [0, omega delay] on its side is a cone of the cross spectrum, read in
+        // samples at the start's magnitude.
+        const auto M = p.x.size();
+        double re = t.cross.re, im = t.cross.im;
+
+        for (std::size_t n = 0; n < M; ++n)
+        {
+            re += p.x[n] * t.cross.pRe[n];
+            im += p.x[n] * t.cross.pIm[n];
+        }
+
+        const double per = 1 / (t.omega * t.scale);
+
+        if (holds == Holds::timedLate)
+        {
+            const double turn = t.omega * t.delay, c = std::cos (turn), s = std::sin (turn);
+            const double side = t.side * sign;
+            const double g = (side * im * c - re * s) * per;
+
+            for (std::size_t n = 0; n < M; ++n)
+                d[n] = (side * t.cross.pIm[n] * c - t.cross.pRe[n] * s) * per;
+
+            return g;
+        }
+
+        const double g = -t.side * im * per;
+
+        for (std::size_t n = 0; n < M; ++n)
+            d[n] = -t.side * t.cross.pIm[n] * per;
+
+        return g;
+    }
+
+    /** The energy above the highest heard band (`beyond`) or above the Nyquist, as a share over its bound. */
+    static double energyHeldAt (bool beyond, const ReadingForms& of, const Point& p, std::vector<double>& d)
+    {
+        const double bound = beyond ? of.bounds.beyond : of.bounds.above;
+        const double g = energyAt (beyond ? of.beyond : of.above, p.x, d) / bound - 1;
+
+        for (auto& dn : d)
+            dn /= bound;
+
+        return g;
+    }
+
+    /** The change in a held bin past its bound along direction `i`, as a share of it. */
+    static double movedHeldAt (const ReadingForms::Moved& moved, std::size_t i, double sign, const Point& p,
+                               std::vector<double>& d)
+    {
+        // Linear in the head.
+        const auto M = p.x.size();
+        const auto& along = moved.p[i];
+        const double per = sign / moved.most;
+        const double g = per * (dot (along.data(), p.x.data(), M) + moved.off[i]) - 1;
+
+        for (std::size_t n = 0; n < M; ++n)
+            d[n] = per * along[n];
+
+        return g;
+    }
     static double differenceOf (const ReadingForms::Band& band, double E)
     {
         return 10 * std::log10 (E / band.ofReference);
