@@ -1088,25 +1088,25 @@ std::optional<Point> descended (const Programme& programme, const Point& point, 
 
     return std::nullopt;
 }
-} // namespace
 
-std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, int mostSteps, double peak,
-                                             const std::vector<HeadReading>& readings, std::size_t lightened,
-                                             bool firstToo)
+/** Whether the head of `M` samples may be searched in `start`: every sample outside it within `peak`. */
+bool searchable (const std::vector<double>& start, int M, double peak, const std::vector<HeadReading>& readings,
+                 std::size_t lightened, bool firstToo)
 {
     if (M < 1 || static_cast<std::size_t> (M) + 1 > start.size() || lightened >= readings.size())
-        return {};
+        return false;
 
     for (std::size_t n = 0; n < start.size(); ++n)
         if ((n > static_cast<std::size_t> (M) || (n < 1 && !firstToo)) && std::abs (start[n]) > peak)
-            return {};
+            return false;
 
-    // With the first sample, the head is samples 0 .. M, the first never brought above its magnitude in `start`.
-    const int from = firstToo ? 0 : 1;
-    const int headLength = M + 1 - from;
-    const double firstPeak = firstToo ? std::min (std::abs (start[0]), peak) : peak;
+    return true;
+}
 
-    // The forms, a transform at a time.
+/** The forms of every reading, a transform at a time. */
+std::vector<ReadingForms> formsOf (const std::vector<double>& start, int from, int headLength,
+                                   const std::vector<HeadReading>& readings)
+{
     std::vector<ReadingForms> forms (readings.size());
     std::map<const FoldJudge*, std::pair<std::vector<const HeadReading*>, std::vector<ReadingForms*>>> byJudge;
 
@@ -1120,9 +1120,13 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
     for (auto& [judge, of] : byJudge)
         formsOnOneTransform (start, from, headLength, of.first, of.second);
 
-    // A reading that holds each band around its own: its distance from the level in the start, and a little.
-    const std::vector<double> startHead (start.begin() + from, start.begin() + from + headLength);
+    return forms;
+}
 
+/** A reading that holds each band around its own: its distance from the level in the start, and a little. */
+void holdEachBandAroundItsOwn (std::vector<ReadingForms>& forms, const std::vector<HeadReading>& readings,
+                               const std::vector<double>& startHead)
+{
     for (std::size_t r = 0; r < readings.size(); ++r)
     {
         auto& of = forms[r];
@@ -1130,7 +1134,7 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
         if (!(readings[r].aroundItsOwnDb >= 0) || of.levelled == 0)
             continue;
 
-        std::vector<double> gradient (static_cast<std::size_t> (headLength)), difference;
+        std::vector<double> gradient (startHead.size()), difference;
         double level = 0;
 
         for (const auto& band : of.bands)
@@ -1142,49 +1146,55 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
         for (std::size_t j = 0; j < of.bands.size(); ++j)
             of.bands[j].most = std::abs (difference[j] - level) + readings[r].aroundItsOwnDb;
     }
+}
 
-    const Programme programme (std::move (forms), lightened);
-    const auto& held = programme.held();
-    const auto Mu = static_cast<std::size_t> (headLength);
-
-    auto point = programme.at (std::vector<double> (start.begin() + from, start.begin() + from + headLength));
-    const double startF = point.f;
-    std::vector<std::vector<double>> lighter;
-    double lightest = startF;
-    std::vector<double> lambda (held.size()), eigenvectors;
-    double region = 0, nu = firstMeritWeight;
-
-    for (std::size_t n = 0; n < Mu; ++n)
-        region = std::max (region, std::abs (point.x[n]));
-
-    region *= firstRegionShare;
-    const double leastRegion = region * leastRegionShare;
-
-    if (!(region > 0))
-        return {};
-
-    for (int step = 0; step < mostSteps && region > leastRegion; ++step)
+/** The sequential quadratic programme from the start's head: a step at a time within a trust region, each head
+    within every bound that puts less above the Nyquist than every one before it kept. */
+class Descent
+{
+public:
+    Descent (const Programme& programme, std::vector<double> startHead, double peak, double firstPeak)
+        : programme (programme),
+          held (programme.held()),
+          Mu (startHead.size()),
+          peak (peak),
+          firstPeak (firstPeak),
+          point (programme.at (std::move (startHead))),
+          startF (point.f),
+          lightest (startF),
+          lambda (held.size())
     {
-        auto W = programme.hessian (point, lambda);
-        positiveDefinite (W, Mu, eigenvectors);
-        StepProgramme of (point, W, held, region, peak, firstPeak, nu);
-        const auto solved = of.step();
+        for (std::size_t n = 0; n < Mu; ++n)
+            region = std::max (region, std::abs (point.x[n]));
 
-        if (!solved)
-            break;
+        region *= firstRegionShare;
+        leastRegion = region * leastRegionShare;
+    }
 
-        auto stepLambda = of.multipliers (*solved);
+    /** The heads kept, in at most `mostSteps` steps, the last the lightest. */
+    std::vector<std::vector<double>> searched (int mostSteps)
+    {
+        if (!(region > 0))
+            return {};
 
-        for (double l : stepLambda)
-            nu = std::max (nu, 1.5 * l);
+        for (int step = 0; step < mostSteps && region > leastRegion; ++step)
+            if (!stepped())
+                break;
 
-        // Within every bound, a step is taken where it lowers the objective and stays within them; outside, where it
-        // comes within them, takes a tenth of the violation off, or lowers the l1 merit by a part of what the model
-        // promises.
-        const double slope = dot (point.df.data(), solved->p.data(), Mu) - nu * point.violation();
-        const auto merit = [nu] (const Point& p) { return p.f + nu * p.violation(); };
+        return lighter;
+    }
+
+private:
+    /** Within every bound, a step is taken where it lowers the objective and stays within them; outside, where it
+        comes within them, takes a tenth of the violation off, or lowers the l1 merit by a part of what the model
+        promises. */
+    auto descentOf (const QpSolution& solved) const
+    {
+        const double slope = dot (point.df.data(), solved.p.data(), Mu) - nu * point.violation();
+        const auto merit = [nu = nu] (const Point& p) { return p.f + nu * p.violation(); };
         const double before = merit (point);
-        const auto descends = [&] (const Point& trial, double along)
+
+        return [this, slope, merit, before] (const Point& trial, double along)
         {
             if (point.feasible())
                 return trial.feasible() && trial.f < point.f;
@@ -1192,8 +1202,26 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
             return trial.feasible() || trial.violation() <= restoredShare * point.violation()
                    || merit (trial) <= before + 1.0e-4 * along * std::min (slope, 0.0);
         };
+    }
+
+    /** One step of the programme; false where the search ends. */
+    bool stepped()
+    {
+        auto W = programme.hessian (point, lambda);
+        positiveDefinite (W, Mu, eigenvectors);
+        StepProgramme of (point, W, held, region, peak, firstPeak, nu);
+        const auto solved = of.step();
+
+        if (!solved)
+            return false;
+
+        auto stepLambda = of.multipliers (*solved);
+
+        for (double l : stepLambda)
+            nu = std::max (nu, 1.5 * l);
 
         double alpha = 1, stepLength = 0;
+        const auto descends = descentOf (*solved);
 
         for (double d : solved->p)
             stepLength = std::max (stepLength, std::abs (d));
@@ -1203,11 +1231,18 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
         if (!next)
         {
             region /= 4;
-            continue;
+            return true;
         }
 
-        const double gained = point.f - next->f;
-        point = std::move (*next);
+        return movedTo (std::move (*next), std::move (stepLambda), alpha, stepLength);
+    }
+
+    /** The point moved to `next`, `alpha` of a step `stepLength` long, the region grown or shrunk to it, and the head
+        kept where it is lighter; false where the search ends, within every bound and gaining next to nothing. */
+    bool movedTo (Point next, std::vector<double> stepLambda, double alpha, double stepLength)
+    {
+        const double gained = point.f - next.f;
+        point = std::move (next);
         lambda = std::move (stepLambda);
 
         if (alpha == 1 && stepLength >= 0.9 * region)
@@ -1221,10 +1256,38 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
             lighter.push_back (point.x);
         }
 
-        if (point.feasible() && std::abs (gained) <= leastGainShare * startF)
-            break;
+        return !(point.feasible() && std::abs (gained) <= leastGainShare * startF);
     }
 
-    return lighter;
+    const Programme& programme;
+    const std::vector<Constraint>& held;
+    const std::size_t Mu;
+    const double peak, firstPeak;
+    Point point;
+    const double startF;
+    double lightest;
+    std::vector<std::vector<double>> lighter;
+    std::vector<double> lambda, eigenvectors;
+    double region = 0, leastRegion = 0, nu = firstMeritWeight;
+};
+} // namespace
+
+std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, int mostSteps, double peak,
+                                             const std::vector<HeadReading>& readings, std::size_t lightened,
+                                             bool firstToo)
+{
+    if (!searchable (start, M, peak, readings, lightened, firstToo))
+        return {};
+
+    // With the first sample, the head is samples 0 .. M, the first never brought above its magnitude in `start`.
+    const int from = firstToo ? 0 : 1;
+    const int headLength = M + 1 - from;
+    const double firstPeak = firstToo ? std::min (std::abs (start[0]), peak) : peak;
+    const std::vector<double> startHead (start.begin() + from, start.begin() + from + headLength);
+
+    auto forms = formsOf (start, from, headLength, readings);
+    holdEachBandAroundItsOwn (forms, readings, startHead);
+    const Programme programme (std::move (forms), lightened);
+    return Descent (programme, startHead, peak, firstPeak).searched (mostSteps);
 }
 } // namespace dsp1d::ResponseFold
