@@ -648,12 +648,44 @@ public:
     {
         const auto M = p.x.size();
         std::vector<double> H (M * M);
-        const auto addToeplitz = [&] (const std::vector<double>& both, double w)
-        { dispatch ([H = H.data(), both = both.data(), M, w] { addTimesToeplitz (H, both, M, w); }); };
+        addToeplitz (H, M, forms[lightened].above.both, 2 / scale);
+        addTheEnergiesHeld (H, M, lambda);
+        const auto weight = bandWeights (lambda);
 
-        addToeplitz (forms[lightened].above.both, 2 / scale);
+        for (std::size_t r = 0; r < forms.size(); ++r)
+            for (std::size_t j = 0; j < forms[r].bands.size(); ++j)
+                if (weight[r][j] != 0)
+                    addBandCurvature (H, M, forms[r].bands[j], p.energy[r][j], p.dEnergy[r][j], weight[r][j]);
 
-        // Each band's difference in dB, weighted by its own multipliers and its share of its reading's level's.
+        return H;
+    }
+
+private:
+    /** H += w T for the Toeplitz form kept as `both`. */
+    static void addToeplitz (std::vector<double>& H, std::size_t M, const std::vector<double>& both, double w)
+    {
+        dispatch ([H = H.data(), both = both.data(), M, w] { addTimesToeplitz (H, both, M, w); });
+    }
+
+    /** The curvature of each energy held as a share of its bound, above the highest heard band or above the Nyquist,
+        by its multiplier, in the order held. */
+    void addTheEnergiesHeld (std::vector<double>& H, std::size_t M, const std::vector<double>& lambda) const
+    {
+        for (std::size_t i = 0; i < constraints.size(); ++i)
+        {
+            const auto& [holds, r, j, sign] = constraints[i];
+            const double l = lambda[i];
+
+            if (holds == Holds::beyondOver && l != 0)
+                addToeplitz (H, M, forms[r].beyond.both, 2 * l / forms[r].bounds.beyond);
+            else if (holds == Holds::aboveOver && l != 0)
+                addToeplitz (H, M, forms[r].above.both, 2 * l / forms[r].bounds.above);
+        }
+    }
+
+    /** The weight of each band's difference in dB: its own multipliers and its share of its reading's level's. */
+    std::vector<std::vector<double>> bandWeights (const std::vector<double>& lambda) const
+    {
         std::vector<std::vector<double>> weight (forms.size());
         std::vector<double> ofLevel (forms.size());
 
@@ -673,46 +705,39 @@ public:
             }
             else if (holds == Holds::levelAbove || holds == Holds::levelBelow)
                 ofLevel[r] += (holds == Holds::levelAbove ? 1 : -1) * l;
-            else if (holds == Holds::beyondOver && l != 0)
-                addToeplitz (forms[r].beyond.both, 2 * l / forms[r].bounds.beyond);
-            else if (holds == Holds::aboveOver && l != 0)
-                addToeplitz (forms[r].above.both, 2 * l / forms[r].bounds.above);
         }
 
         for (std::size_t r = 0; r < forms.size(); ++r)
             for (std::size_t j = 0; j < forms[r].bands.size(); ++j)
             {
                 const auto& band = forms[r].bands[j];
-                const double w =
-                    weight[r][j] + (band.levelled ? ofLevel[r] / static_cast<double> (forms[r].levelled) : 0.0);
-
-                if (w == 0)
-                    continue;
-
-                // d2 (10 log10 E) = dbPerNeper (2 T / E - dE dE' / E^2).
-                const double E = p.energy[r][j];
-                const auto& dE = p.dEnergy[r][j];
-                dispatch (
-                    [H = H.data(), both = band.energy.both.data(), dE = dE.data(), M, w, E]
-                    {
-                        const double wT = w * dbPerNeper * 2 / E, E2 = E * E;
-
-                        for (std::size_t n = 0; n < M; ++n)
-                        {
-                            double* Hn = H + n * M;
-                            const double* row = both + (M - 1 - n);
-                            const double wn = w * dbPerNeper * dE[n];
-
-                            for (std::size_t m = 0; m < M; ++m)
-                                Hn[m] = (Hn[m] + wT * row[m]) - wn * dE[m] / E2;
-                        }
-                    });
+                weight[r][j] += band.levelled ? ofLevel[r] / static_cast<double> (forms[r].levelled) : 0.0;
             }
 
-        return H;
+        return weight;
     }
 
-private:
+    /** H += w times the curvature of a band's difference in dB, whose energy at the point is `E` and its gradient
+        `dE`: d2 (10 log10 E) = dbPerNeper (2 T / E - dE dE' / E^2). */
+    static void addBandCurvature (std::vector<double>& H, std::size_t M, const ReadingForms::Band& band, double E,
+                                  const std::vector<double>& dE, double w)
+    {
+        dispatch (
+            [H = H.data(), both = band.energy.both.data(), dE = dE.data(), M, w, E]
+            {
+                const double wT = w * dbPerNeper * 2 / E, E2 = E * E;
+
+                for (std::size_t n = 0; n < M; ++n)
+                {
+                    double* Hn = H + n * M;
+                    const double* row = both + (M - 1 - n);
+                    const double wn = w * dbPerNeper * dE[n];
+
+                    for (std::size_t m = 0; m < M; ++m)
+                        Hn[m] = (Hn[m] + wT * row[m]) - wn * dE[m] / E2;
+                }
+            });
+    }
     /** Each reading's level at a head, the mean of its levelled bands' differences in dB, and its gradient. */
     struct Levels
     {
