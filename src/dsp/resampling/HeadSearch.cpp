@@ -293,8 +293,8 @@ struct ReadingForms
     std::size_t levelled = 0;
 };
 
-/** One judge's transform of the fold without its head, and the sums over its bins that the forms of every reading on
-    it are made of: each bin's part of each form is found once for all of them. */
+/** One judge's transform of the fold without its head (its `M` samples from `from`, 0 or 1), and the sums over its bins
+    that the forms of every reading on it are made of: each bin's part of each form is found once for all of them. */
 class OneTransform
 {
 public:
@@ -521,19 +521,11 @@ private:
     const int N;
     const std::size_t last, Mu, offset;
     const int from;
-    const Bins Y;
+    const Bins Y; // made by withoutTheHead(), so declared after the start, the head's length and where it starts
     std::vector<Range> energies, crosses;
     std::size_t aboveAt = 0;
     std::vector<std::vector<double>> energySums, crossSums;
 };
-
-/** The forms of every reading on one judge's transform, where the fold's M samples from `from` (0 or 1) are the head:
-    each bin's part of each form is found once for all of them. */
-void formsOnOneTransform (const std::vector<double>& start, int from, int M, const std::vector<const HeadReading*>& on,
-                          std::vector<ReadingForms*>& into)
-{
-    OneTransform (start, from, M, on).formsInto (into);
-}
 
 /** What a constraint is of, so that its curvature can be put in the Hessian of the Lagrangian. */
 enum class Holds
@@ -738,6 +730,7 @@ private:
                 }
             });
     }
+
     /** Each reading's level at a head, the mean of its levelled bands' differences in dB, and its gradient. */
     struct Levels
     {
@@ -791,7 +784,7 @@ private:
         return levels;
     }
 
-    /** A constraint's value at `p` on its bound, its gradient into `d`. */
+    /** A constraint's value at `p` less its bound, its gradient into `d`. */
     double heldAt (const Constraint& constraint, const Point& p, const Levels& levels, std::vector<double>& d) const
     {
         const auto& [holds, r, j, sign] = constraint;
@@ -907,6 +900,7 @@ private:
 
         return g;
     }
+
     static double differenceOf (const ReadingForms::Band& band, double E)
     {
         return 10 * std::log10 (E / band.ofReference);
@@ -1114,7 +1108,8 @@ std::optional<Point> descended (const Programme& programme, const Point& point, 
     return std::nullopt;
 }
 
-/** Whether the head of `M` samples may be searched in `start`: every sample outside it within `peak`. */
+/** Whether the head of `M` samples may be searched in `start`: the head and a sample after it lie in `start`, a
+    reading is left to lighten, and every sample outside the head is within `peak`. */
 bool searchable (const std::vector<double>& start, int M, double peak, const std::vector<HeadReading>& readings,
                  std::size_t lightened, bool firstToo)
 {
@@ -1143,7 +1138,7 @@ std::vector<ReadingForms> formsOf (const std::vector<double>& start, int from, i
     }
 
     for (auto& [judge, of] : byJudge)
-        formsOnOneTransform (start, from, headLength, of.first, of.second);
+        OneTransform (start, from, headLength, of.first).formsInto (of.second);
 
     return forms;
 }
