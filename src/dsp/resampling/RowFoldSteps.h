@@ -157,15 +157,21 @@ public:
                                              const std::vector<std::pair<double, Judged>>& refused);
     std::optional<Judged> turnedBackToTheBandFold (const Judged& taken) const;
 
-    /** The first timed fold the timing search refused as stored (takenAsStored()), and whether a fold it found after
-        that one kept the stored figures only by moving the fine structure further. */
+    /** The first timed fold the timing search refused as stored (takenAsStored()), and the first fold it found after
+        that one that kept the stored figures only by moving the fine structure further. */
     struct RefusedAsStored
     {
         std::optional<Judged> first;
-        bool laterMovedTheFineFurther = false;
+        std::optional<Judged> keptOnlyFurther;
     };
     bool takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const;
     bool movesTheFineNoFurther (const Judged& fold, const Judged& than) const;
+
+    // The timing search's steps: the ladder run again with the delay held, and the fold the search comes to turned
+    // back to the band fold where it still comes later (RowFoldTiming.cpp).
+    std::optional<Judged> timedOnTheLadder (const Judged& taken, std::vector<std::pair<double, Judged>>& refused,
+                                            RefusedAsStored& worseAsStored);
+    Judged turnedBackWhereStillLate (Judged fold) const;
 
     /** A fold on the way between the first timed fold refused as stored and the later one that kept the stored figures
         only by moving the fine structure further (timedBetween()). */

@@ -36,41 +36,43 @@ Judged RowFold::timingSearch (Judged taken)
     if (!(taken.delay > byBand.delay + keptTolerance))
         return taken;
 
-    // A fold that still comes later than the band fold may yet be turned back to it, where the response is longer than
-    // the correction: a shorter one's timing is the short-response search's. Not in a held run that refused a pressed
-    // fold on its way here (RowFold::pressed()): that run ends after the pressed passes and taken() judges what it
-    // hands on against the first run's fold, and the turn cost a bare impulse from 27.25 kHz at 88.2 kHz 0.43 s of
-    // the 2.2 s its held run took, against 0.2 s for its first run, for a fold refused in the end.
-    const auto turnedBack = [this] (Judged fold)
-    {
-        if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected && !refusedInTheHeldRun())
-            if (auto turned = turnedBackToTheBandFold (fold))
-                return std::move (*turned);
-
-        return fold;
-    };
     std::vector<std::pair<double, Judged>> refused;
-
     RefusedAsStored worseAsStored;
-    std::optional<Judged> keptOnlyFurther; // the fold that first kept the stored figures only so
-    const auto takes = [&] (const Judged& timed)
-    {
-        const bool before = worseAsStored.laterMovedTheFineFurther;
-        const bool took = takenAsStored (timed, taken, worseAsStored);
 
-        if (!before && worseAsStored.laterMovedTheFineFurther)
-            keptOnlyFurther = timed;
+    if (auto timed = timedOnTheLadder (taken, refused, worseAsStored))
+        return turnedBackWhereStillLate (std::move (*timed));
 
-        return took;
-    };
+    if (auto timed = timedOverTwiceTheSpan (taken); timed && takenAsStored (*timed, taken, worseAsStored))
+        return turnedBackWhereStillLate (std::move (*timed));
 
+    if (auto timed = timedUnderThePeak (taken, refused); timed && takenAsStored (*timed, taken, worseAsStored))
+        return turnedBackWhereStillLate (std::move (*timed));
+
+    if (!worseAsStored.keptOnlyFurther)
+        return turnedBackWhereStillLate (std::move (taken));
+
+    if (auto between = timedBetween (*worseAsStored.first, *worseAsStored.keptOnlyFurther, taken))
+        return turnedBackWhereStillLate (std::move (*between));
+
+    return turnedBackWhereStillLate (std::move (*worseAsStored.first));
+}
+
+/** The ladder run again from the fold `taken` with the delay of each band near the band fold's worst held, then
+    with that of every band that times a fold (timingSearch()): its fold, taken where it comes earlier than `taken`,
+    keeps every other figure as well, puts no more above the Nyquist than `taken` or the band fold and keeps the
+    stored figures (takenAsStored(), which marks in `worseAsStored` what it refuses). Each fold refused is kept in
+    `refused` with its timing slack, for the search under the peak (timedUnderThePeak()), and the first with the band
+    fold's timing that keeps every other figure of either fold as timedOverThePeak (timedThroughTheSteps()). */
+std::optional<Judged> RowFold::timedOnTheLadder (const Judged& taken, std::vector<std::pair<double, Judged>>& refused,
+                                                 RefusedAsStored& worseAsStored)
+{
     for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
     {
         auto timed = ladderFold (&taken, slack);
 
         if (timed.delay < taken.delay && keepsAsWellAs (timed, taken)
-            && timed.above <= std::max (taken.above, byBand.above) && takes (timed))
-            return turnedBack (std::move (timed));
+            && timed.above <= std::max (taken.above, byBand.above) && takenAsStored (timed, taken, worseAsStored))
+            return timed;
 
         if (!timedOverThePeak && timed.delay <= byBand.delay + keptTolerance
             && keepsAsWellAsEither (timed, byBand, taken))
@@ -87,19 +89,23 @@ Judged RowFold::timingSearch (Judged taken)
             break;
     }
 
-    if (auto timed = timedOverTwiceTheSpan (taken); timed && takes (*timed))
-        return turnedBack (std::move (*timed));
+    return std::nullopt;
+}
 
-    if (auto timed = timedUnderThePeak (taken, refused); timed && takes (*timed))
-        return turnedBack (std::move (*timed));
+/** The fold `fold` the timing search comes to, turned back to the band fold where it still comes later than that
+    (turnedBackToTheBandFold()). */
+Judged RowFold::turnedBackWhereStillLate (Judged fold) const
+{
+    // A fold that still comes later than the band fold may yet be turned back to it, where the response is longer than
+    // the correction: a shorter one's timing is the short-response search's. Not in a held run that refused a pressed
+    // fold on its way here (RowFold::pressed()): that run ends after the pressed passes and taken() judges what it
+    // hands on against the first run's fold, and the turn cost a bare impulse from 27.25 kHz at 88.2 kHz 0.43 s of
+    // the 2.2 s its held run took, against 0.2 s for its first run, for a fold refused in the end.
+    if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected && !refusedInTheHeldRun())
+        if (auto turned = turnedBackToTheBandFold (fold))
+            return std::move (*turned);
 
-    if (!worseAsStored.laterMovedTheFineFurther)
-        return turnedBack (std::move (taken));
-
-    if (auto between = timedBetween (*worseAsStored.first, *keptOnlyFurther, taken))
-        return turnedBack (std::move (*between));
-
-    return turnedBack (std::move (*worseAsStored.first));
+    return fold;
 }
 
 /** The first timed fold refused as stored keeps its shape on these bins as the fold `taken` it replaces does, but
@@ -209,7 +215,9 @@ bool RowFold::takenAsStored (const Judged& timed, const Judged& taken, RefusedAs
     if (!refused.first || movesTheFineNoFurther (timed, *refused.first))
         return true;
 
-    refused.laterMovedTheFineFurther = true;
+    if (!refused.keptOnlyFurther)
+        refused.keptOnlyFurther = timed;
+
     return false;
 }
 
