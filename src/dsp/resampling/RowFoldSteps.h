@@ -206,6 +206,10 @@ public:
 
     JudgedTurn judgedTurn (const std::vector<double>& y, const TurnBounds& bounds, double slackDb) const;
 
+    // One turn of a late fold back to the band fold: what it is held to and the turns tried in turn
+    // (RowFoldTiming.cpp).
+    class TurnBackRun;
+
     // A fold turned late to within a reading of the band fold's worst band where that one comes early
     // (RowFoldTiming.cpp).
     bool lateAgainstAnEarlyBandFold (const std::vector<double>& y) const;

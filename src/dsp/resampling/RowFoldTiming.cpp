@@ -275,6 +275,93 @@ bool RowFold::lateAgainstAnEarlyBandFold (const std::vector<double>& y) const
     return std::ranges::max (storedBandDelays (on.judge, on.fft, y, storedRatio())) > near;
 }
 
+/** One turn of the late fold `taken` back to the band fold, or inside its worst band (turnedBackToTheBandFold(),
+    turnedInsideAnEarlyBandFold()): what a turn is held to (judgedTurn()), no later on these bins than `latestJudged`,
+    and the turns tried in turn, each the last turn kept where it keeps one. */
+class RowFold::TurnBackRun
+{
+public:
+    TurnBackRun (const RowFold& fold, const Judged& taken, double latestJudged)
+        : fold (fold),
+          on (fold.finerTransform()),
+          bounds { .taken = taken,
+                   .takenStored = fold.storedOnFiner (taken.y),
+                   .bandStored = fold.storedOnFiner (fold.band),
+                   .latestJudged = latestJudged }
+    {}
+
+    /** The late bands, stored, turned back to `earlier` inside the band fold's latest, stored, the bands near it held,
+        and then the latest alone (noLaterThan()). */
+    std::optional<Judged> aimedInside (double earlier)
+    {
+        for (const bool latestAlone : { false, true })
+            if (turnedTo (earlier, latestAlone, false))
+                return turned;
+
+        return std::nullopt;
+    }
+
+    /** Where no turn above will do, the bands a turn leaves later are held too, and the stored level and shapes kept
+        to within the rounding of the solve. The rounding of the store moves those by a millionth of a dB or so from
+        one aim to the next, so where the fold so turned is kept only by that slack, one aimed a further tolerance
+        earlier that keeps them outright is taken in its place. */
+    std::optional<Judged> withTheLaterBandsHeld()
+    {
+        if (auto held = heldTo (keptTolerance, heldToleranceDb))
+        {
+            if (slackTaken)
+                if (auto earlier = heldTo (2 * keptTolerance, 0))
+                    return earlier;
+
+            return held;
+        }
+
+        return std::nullopt;
+    }
+
+    /** The first of the turns with the later bands held that keeps each stored figure only within what a figure
+        counts as kept to of the band fold's. */
+    const std::optional<Judged>& withinTheBandFold() const noexcept { return withinTheBandFolds; }
+
+private:
+    const RowFold& fold;
+    FinerTransform& on;
+    const TurnBounds bounds;
+    std::optional<Judged> turned, withinTheBandFolds;
+    double slackDb = 0;
+    bool slackTaken = false;
+
+    std::optional<Judged> heldTo (double earlier, double slack)
+    {
+        slackDb = slack;
+        return turnedTo (earlier, false, true) ? turned : std::nullopt;
+    }
+
+    bool turnedTo (double earlier, bool latestAlone, bool holdingWhatItTurns)
+    {
+        return noLaterThan (
+                   on.judge, on.fft, bounds.taken.y, fold.numCorrected, fold.storedRatio(),
+                   fold.storedBandDelay() - earlier, [this] (const std::vector<double>& y) { return keeps (y); },
+                   latestAlone, holdingWhatItTurns)
+            .has_value();
+    }
+
+    bool keeps (const std::vector<double>& y)
+    {
+        auto turn = fold.judgedTurn (y, bounds, slackDb);
+
+        if (turn.kept == TurnKept::withinTheBandFold && slackDb > 0 && !withinTheBandFolds)
+            withinTheBandFolds = std::move (turn.fold);
+
+        if (turn.kept != TurnKept::kept && turn.kept != TurnKept::keptBySlack)
+            return false;
+
+        turned = std::move (turn.fold);
+        slackTaken = turn.kept == TurnKept::keptBySlack;
+        return true;
+    }
+};
+
 /** The fold `taken`, late against an early band fold (lateAgainstAnEarlyBandFold()), with its bands turned back,
     stored, to twice what a figure counts as kept to inside the band fold's worst delay so, the bands near that held,
     and then the latest alone (noLaterThan()), where the turn keeps every figure on these bins as well as `taken`, no
@@ -284,29 +371,7 @@ bool RowFold::lateAgainstAnEarlyBandFold (const std::vector<double>& y) const
     1.5e-5 later, and keeps every other figure against it as well. */
 std::optional<Judged> RowFold::turnedInsideAnEarlyBandFold (const Judged& taken) const
 {
-    auto& on = finerTransform();
-    const TurnBounds bounds { .taken = taken,
-                              .takenStored = storedOnFiner (taken.y),
-                              .bandStored = storedOnFiner (band),
-                              .latestJudged = std::max (taken.delay, byBand.delay) };
-    std::optional<Judged> turned;
-    const auto keeps = [&] (const std::vector<double>& y)
-    {
-        auto turn = judgedTurn (y, bounds, 0);
-
-        if (turn.kept != TurnKept::kept)
-            return false;
-
-        turned = std::move (turn.fold);
-        return true;
-    };
-
-    for (const bool latestAlone : { false, true })
-        if (noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - 2 * keptTolerance,
-                         keeps, latestAlone))
-            return turned;
-
-    return std::nullopt;
+    return TurnBackRun (*this, taken, std::max (taken.delay, byBand.delay)).aimedInside (2 * keptTolerance);
 }
 
 /** Whether a transform finerTimes finer than these bins times the fold `y`, stored, later than the band fold so by
@@ -398,66 +463,23 @@ std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
  */
 std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) const
 {
-    auto& on = finerTransform();
-    std::optional<Judged> turned, withinTheBandFolds;
-    double slackDb = 0;
-    bool slackTaken = false;
     // On these bins, a fold later than the band fold only by the rounding of the solve, as the steps keep it, may stay
     // so once turned back as stored: a long very dark cabinet that starts with a zero sample, from 22.05 kHz at 96 kHz,
     // came 1.3e-7 samples later than the band fold here and 1.8e-5 later stored, and every turn that brought it earlier
     // than the band fold stored moved these bins' reading by 2e-11 samples or less.
-    const TurnBounds bounds {
-        .taken = taken,
-        .takenStored = storedOnFiner (taken.y),
-        .bandStored = storedOnFiner (band),
-        .latestJudged = byBand.delay + (taken.delay <= byBand.delay + laterThanTheBandFold ? laterThanTheBandFold : 0)
-    };
-    const auto keeps = [&] (const std::vector<double>& y)
-    {
-        auto turn = judgedTurn (y, bounds, slackDb);
+    TurnBackRun run (*this, taken,
+                     byBand.delay + (taken.delay <= byBand.delay + laterThanTheBandFold ? laterThanTheBandFold : 0));
 
-        if (turn.kept == TurnKept::withinTheBandFold && slackDb > 0 && !withinTheBandFolds)
-            withinTheBandFolds = std::move (turn.fold);
-
-        if (turn.kept != TurnKept::kept && turn.kept != TurnKept::keptBySlack)
-            return false;
-
-        turned = std::move (turn.fold);
-        slackTaken = turn.kept == TurnKept::keptBySlack;
-        return true;
-    };
-
-    for (const bool latestAlone : { false, true })
-        if (noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - keptTolerance,
-                         keeps, latestAlone))
-            return turned;
+    if (auto turned = run.aimedInside (keptTolerance))
+        return turned;
 
     if (auto asStored =
             noLaterWhenStored (taken, taken, [&] (const Judged& fold) { return keepsAsWellAs (fold, taken); });
         asStored.y != taken.y)
         return asStored;
 
-    // Where no turn above will do, the bands a turn leaves later are held too, and the stored level and shapes kept to
-    // within the rounding of the solve. The rounding of the store moves those by a millionth of a dB or so from one
-    // aim to the next, so where the fold so turned is kept only by that slack, one aimed a further tolerance earlier
-    // that keeps them outright is taken in its place.
-    const auto turnedTo = [&] (double earlier, double slack)
-    {
-        slackDb = slack;
-        return noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - earlier, keeps,
-                            false, true)
-                   ? turned
-                   : std::nullopt;
-    };
-
-    if (auto held = turnedTo (keptTolerance, heldToleranceDb))
-    {
-        if (slackTaken)
-            if (auto earlier = turnedTo (2 * keptTolerance, 0))
-                return earlier;
-
+    if (auto held = run.withTheLaterBandsHeld())
         return held;
-    }
 
     // Where none keeps them so, the first of those turns that keeps each within what a figure counts as kept to of the
     // band fold's, as the fold taken already may, is taken: a bare impulse that starts with a zero sample, from
@@ -470,7 +492,7 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
     if (judged != whole.length)
         return std::nullopt;
 
-    return withinTheBandFolds;
+    return run.withinTheBandFold();
 }
 
 /** How the turn `y` of a late fold keeps what `bounds` holds it to: refused where, on these bins, it comes later than
