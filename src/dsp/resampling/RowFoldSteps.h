@@ -368,6 +368,12 @@ private:
                           bool byShare) const;
     Judged correctedAt (double topWeight, const Held& held, std::vector<double>* change = nullptr);
 
+    // The sums of the correction's normal equations, and the targets of its held rows, that correctedAt() solves
+    // (RowFoldLadder.cpp).
+    std::vector<double> normalLags (double topWeight, int span);
+    std::vector<double> aimedLags (double topWeight, const Bins& ofFold, int span);
+    std::vector<double> heldTargets (const Held& held, const Bins& ofFold) const;
+
     /** A fold of the ladder as it keeps it from one search to the next: the change it makes to the band fold's samples
         1 .. M, none where it keeps the band fold, and its figures. */
     struct LadderStep
