@@ -119,7 +119,7 @@ int foldTransformSize (int numAhead, int length, float targetRate)
 }
 
 /** The first `length` samples of the fold `y`, scaled by `gain`, stored as floats in `out`. */
-void store (const std::vector<double>& y, double gain, float* out, int length)
+void storeScaled (const std::vector<double>& y, double gain, float* out, int length)
 {
     for (int i = 0; i < length; ++i)
     {
@@ -185,7 +185,7 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
         {
             const auto y = ResponseFold::foldRow ({ resampled[row], numAhead, length }, bands, bandEdge, own);
             const double gain = std::ldexp (ratio, -atUnitLevel.exponents[static_cast<std::size_t> (row)]);
-            store (y, gain, result[row], length);
+            storeScaled (y, gain, result[row], length);
         });
 
     return result;

@@ -266,8 +266,8 @@ namespace
     is the peak sample, in `peakHeld`, where a turn raised a sample past it (`raisedThePeak`), as from 103-123 kHz by
     3e-6 of itself; whether either is newly held, for noLaterThan() to find the turn again, where it holds what it
     turns and does not turn the latest alone. */
-bool heldWhatItTurned (const std::vector<double>& missed, const UnitTurns& turns, double target, bool raisedThePeak,
-                       std::vector<bool>& alsoHeld, bool& peakHeld)
+bool heldWhatItLeftLater (const std::vector<double>& missed, const UnitTurns& turns, double target, bool raisedThePeak,
+                          std::vector<bool>& alsoHeld, bool& peakHeld)
 {
     bool widened = !peakHeld && raisedThePeak;
     peakHeld = peakHeld || raisedThePeak;
@@ -327,7 +327,7 @@ std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFT
             aim -= std::max (reached - target, 0.0) + aimMargin;
         }
 
-        const bool widened = heldWhatItTurned (missed, *turns, target, raisedThePeak, alsoHeld, peakHeld);
+        const bool widened = heldWhatItLeftLater (missed, *turns, target, raisedThePeak, alsoHeld, peakHeld);
 
         if (latestAlone || !holdingWhatItTurns || !widened)
             return std::nullopt;
