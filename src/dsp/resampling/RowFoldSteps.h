@@ -220,6 +220,10 @@ public:
     Judged searchedWithEveryFigureHeld (Judged taken);
     Judged searchedWithWholeEdgesAsStored (Judged taken);
 
+    // One search with every figure held: the gates that say which searches run, what each fold they find is held to,
+    // the searches in turn and the runs once more (RowFoldEveryFigureHeld.cpp).
+    class EveryFigureHeldRun;
+
     // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with it, or with
     // it and each timed band free to cross its time, on the longer head or the longest, every figure and the fine
     // structure then kept no worse than `heldTo`'s too.
