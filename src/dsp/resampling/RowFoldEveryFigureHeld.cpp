@@ -906,6 +906,55 @@ FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
     return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged));
 }
 
+/** One search from the fold `taken` for a fold that keeps every figure as stored on bands that count the bins their
+    edges cross whole: what the gates read of the fold taken, what each fold found is held to, and the ways from the
+    fold taken towards the first fold found that moves the fine structure. */
+class RowFold::WholeEdgesAsStoredRun
+{
+public:
+    /** What the gates read of the fold taken, where the search runs from it. */
+    struct Gates
+    {
+        bool pastOnTheseBins;
+        EdgeFigures wholeTaken;
+        bool farPast;
+    };
+
+    /** The gates that say whether the search runs from the fold `taken`, or none where it does not. */
+    static std::optional<Gates> gatesFor (const RowFold& fold, const Judged& taken);
+
+    WholeEdgesAsStoredRun (RowFold& fold, const Judged& taken, Gates gates);
+
+    /** The fold the search and the ways after it find in place of the fold taken, or none. */
+    std::optional<Judged> foldFound();
+
+private:
+    static SearchBounds boundsFor (const RowFold& fold, const Judged& taken);
+
+    bool takes (const std::vector<double>& y);
+    bool keeps (const std::vector<double>& y, const Judged& candidate);
+    bool clearOf (const EdgeFigures& of, const EdgeFigures& as) const;
+    bool keptByShare (const std::vector<double>& y);
+    bool keepsTheFineOfTheFoldTaken (const std::vector<double>& y);
+    std::pair<FineStructure, FineStructure> fineOf (const std::vector<double>& y) const;
+    std::optional<Judged> partWayTowardsTheMoved();
+    std::optional<Judged> partWayByAHair();
+
+    RowFold& fold;
+    const Judged& taken;
+    const bool longerThanThese, pastOnTheseBins;
+    const EdgeFigures& wholeBand;
+    const EdgeFigures wholeTaken;
+    const bool farPast;
+    std::optional<EdgeFigures> takenByShare;
+    const Judged& finerBand;
+    const Judged finerTaken;
+    std::optional<std::pair<FineStructure, FineStructure>> fineOfTaken;
+    const SearchBounds bounds;
+    std::optional<Judged> found;
+    std::optional<std::vector<double>> movedTheFine;
+};
+
 /** Where the fold `taken` is within the margin and these bins read its level and shapes within half of what a figure
     counts as kept to of the band fold's, or the search with every figure held does not run from it for their reading
     it further past (searchedFromItselfAsKeptPast()), its stored samples, on bands of the finer transform that count the
@@ -972,22 +1021,37 @@ FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
     fine structure held, as the search with every figure held holds it. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
-    const bool longerThanThese = judged != whole.length;
+    auto gates = WholeEdgesAsStoredRun::gatesFor (*this, taken);
 
-    if ((longerThanThese && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
-        || taken.miss.heardDb > heardBoundDb)
+    if (!gates)
         return taken;
+
+    if (auto found = WholeEdgesAsStoredRun (*this, taken, std::move (*gates)).foldFound())
+        return std::move (*found);
+
+    return taken;
+}
+
+std::optional<RowFold::WholeEdgesAsStoredRun::Gates> RowFold::WholeEdgesAsStoredRun::gatesFor (const RowFold& fold,
+                                                                                               const Judged& taken)
+{
+    const bool longerThanThese = fold.judged != fold.whole.length;
+    const auto& byBand = fold.byBand;
+
+    if ((longerThanThese && !fold.finerHoldsTheWholeRow()) || fold.judge.cut || fold.judged - 1 <= fold.numCorrected
+        || !(byBand.above > 0) || taken.miss.heardDb > heardBoundDb)
+        return std::nullopt;
 
     const auto by = pastTheBandFoldBy (taken.miss, byBand.miss);
     const bool pastOnTheseBins = std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
 
     if (pastOnTheseBins
-        && (pastTheBandFold (taken) || heavierAboveOnTheSearchedSamples (taken) || pressedAndHeavier (taken)
-            || searchedFromItselfAsKeptPast (taken, by)))
-        return taken;
+        && (fold.pastTheBandFold (taken) || fold.heavierAboveOnTheSearchedSamples (taken)
+            || fold.pressedAndHeavier (taken) || fold.searchedFromItselfAsKeptPast (taken, by)))
+        return std::nullopt;
 
-    const auto& wholeBand = wholeBandAsStored();
-    const auto wholeTaken = wholeEdgesAsStored (taken.y);
+    const auto& wholeBand = fold.wholeBandAsStored();
+    auto wholeTaken = fold.wholeEdgesAsStored (taken.y);
 
     const auto wholeBy = pastTheBandFoldBy (wholeTaken.miss, wholeBand.miss);
 
@@ -997,138 +1061,189 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
     // Of a row longer than these bins, the finer transform reads the whole row on its own bins as well.
     const auto pastOnTheFiner = [&]
     {
-        const auto finerBy = pastTheBandFoldBy (onFiner (taken.y).miss, bandOnFiner().miss);
+        const auto finerBy = pastTheBandFoldBy (fold.onFiner (taken.y).miss, fold.bandOnFiner().miss);
         return std::ranges::any_of (finerBy, [] (double past) { return past >= keptTolerance; });
     };
 
     if (!pastBy (1) && !(longerThanThese && pastOnTheFiner()))
-        return taken;
+        return std::nullopt;
 
-    const bool farPast = pastBy (2);
-    std::optional<EdgeFigures> takenByShare;
+    return Gates { .pastOnTheseBins = pastOnTheseBins, .wholeTaken = std::move (wholeTaken), .farPast = pastBy (2) };
+}
 
-    const auto& finerBand = bandOnFiner();
-    const auto finerTaken = onFiner (taken.y);
+SearchBounds RowFold::WholeEdgesAsStoredRun::boundsFor (const RowFold& fold, const Judged& taken)
+{
+    const auto& byBand = fold.byBand;
+    return SearchBounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+                          .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+                          .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
+                          .heardDb = std::max (heardBoundDb - searchedInsideDb, taken.miss.heardDb),
+                          .delay = std::min (byBand.delay, taken.delay),
+                          .peak = std::min (byBand.peak, taken.peak),
+                          .beyond = heavierBeyondShare * byBand.beyond };
+}
 
-    // The search holds the fine structure of none of the bands it reads, and of a row longer than these bins it reads
-    // the start alone: its folds there may keep every figure as stored and move the fine structure further.
-    const auto fineOf = [&] (const std::vector<double>& y) {
-        return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)), fineOnFiner (y) };
-    };
-    const auto noFurther = [] (const FineStructure& of, const FineStructure& as)
-    { return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay; };
-    std::optional<std::pair<FineStructure, FineStructure>> fineOfTaken;
-    const auto keepsTheFineOfTheFoldTaken = [&] (const std::vector<double>& y)
-    {
-        if (!longerThanThese)
-            return true;
+RowFold::WholeEdgesAsStoredRun::WholeEdgesAsStoredRun (RowFold& fold, const Judged& taken, Gates gates)
+    : fold (fold),
+      taken (taken),
+      longerThanThese (fold.judged != fold.whole.length),
+      pastOnTheseBins (gates.pastOnTheseBins),
+      wholeBand (fold.wholeBandAsStored()),
+      wholeTaken (std::move (gates.wholeTaken)),
+      farPast (gates.farPast),
+      finerBand (fold.bandOnFiner()),
+      finerTaken (fold.onFiner (taken.y)),
+      bounds (boundsFor (fold, taken))
+{}
 
-        if (!fineOfTaken)
-            fineOfTaken = fineOf (taken.y);
-
-        const auto [onThese, finer] = fineOf (y);
-        return noFurther (onThese, fineOfTaken->first) && noFurther (finer, fineOfTaken->second);
-    };
-    const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
-                                .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
-                                .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
-                                .heardDb = std::max (heardBoundDb - searchedInsideDb, taken.miss.heardDb),
-                                .delay = std::min (byBand.delay, taken.delay),
-                                .peak = std::min (byBand.peak, taken.peak),
-                                .beyond = heavierBeyondShare * byBand.beyond };
-    std::optional<Judged> found;
-    std::optional<std::vector<double>> movedTheFine;
-    const auto keeps = [&] (const std::vector<double>& y, const Judged& candidate)
-    {
-        if (!noWorseThanEither (candidate, taken, byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
-            || (found && !(candidate.above < found->above))
-            || !noWorseThanEither (onFiner (y), finerTaken, finerBand, finerLineDb, true))
-            return false;
-
-        const auto of = wholeEdgesAsStored (y);
-        // These bands read the stored samples against the response as the judge holds it, which lies
-        // a few millionths of a dB and of a sample from the response itself: a fold whose level turns
-        // to the other side of a fold's, or whose latest band turns to the other side of its time, may
-        // read so much worse against the response itself. Its level must then be nearer, and its
-        // delay always earlier, by as much as a figure counts as kept to; where the fold taken is far
-        // past the band fold, by twice as much as a figure is reported to where its latest band is
-        // another than the fold's, as the search moves such folds further.
-        const auto clearOf = [&] (const EdgeFigures& as)
-        {
-            const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
-            const double byDelay = farPast && !sameLatestBand (of, as) ? 2 * reportedTolerance : keptTolerance;
-            return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
-                   && of.delay <= as.delay - byDelay;
-        };
-
-        if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (wholeBand)
-            || !clearOf (wholeTaken) || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
-            return false;
-
-        if (farPast || pastOnTheseBins)
-        {
-            if (!takenByShare)
-                takenByShare = edgesAsStored (taken.y, EdgeBins::byShare);
-
-            const auto share = edgesAsStored (y, EdgeBins::byShare);
-
-            if ((farPast && !(share.miss.heardDb <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
-                || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)))
-                return false;
-        }
-
-        return true;
-    };
-    penaltySearch (judge, fft, taken.y, numCorrected, bounds,
-                   [&] (const std::vector<double>& y)
-                   {
-                       auto candidate = judge (y, Bins (fft, y.data(), judged));
-
-                       if (!keeps (y, candidate))
-                           return found.has_value();
-
-                       if (!keepsTheFineOfTheFoldTaken (y))
-                       {
-                           if (!movedTheFine)
-                               movedTheFine = y;
-
-                           return found.has_value();
-                       }
-
-                       found = std::move (candidate);
-                       return true;
-                   });
+std::optional<Judged> RowFold::WholeEdgesAsStoredRun::foldFound()
+{
+    penaltySearch (fold.judge, fold.fft, taken.y, fold.numCorrected, bounds,
+                   [this] (const std::vector<double>& y) { return takes (y); });
 
     if (found || !movedTheFine)
-        return found ? std::move (*found) : taken;
+        return std::move (found);
 
+    if (auto blend = partWayTowardsTheMoved())
+        return blend;
+
+    if (auto blend = partWayByAHair())
+        return blend;
+
+    // Where no fold on the way does either, the search runs once more with the fine structure held.
+    return fold.searchedOnceMoreWithTheFineHeld (
+        taken.y, bounds,
+        [this] (const std::vector<double>& y, const Judged& candidate) { return keeps (y, candidate); },
+        fineOfTaken->first, fineOfTaken->second);
+}
+
+/** Whether the search takes the fold `y`: where it keeps every figure but moves the fine structure further than the
+    fold taken, the first such fold is kept to find the way towards. */
+bool RowFold::WholeEdgesAsStoredRun::takes (const std::vector<double>& y)
+{
+    auto candidate = fold.judge (y, Bins (fold.fft, y.data(), fold.judged));
+
+    if (!keeps (y, candidate))
+        return found.has_value();
+
+    if (!keepsTheFineOfTheFoldTaken (y))
+    {
+        if (!movedTheFine)
+            movedTheFine = y;
+
+        return found.has_value();
+    }
+
+    found = std::move (candidate);
+    return true;
+}
+
+/** Whether the fold `y`, judged `candidate`, keeps every figure the search holds: lighter above the Nyquist than the
+    fold found so far, and no figure worse than both folds on these bins and the finer ones, nor as stored. */
+bool RowFold::WholeEdgesAsStoredRun::keeps (const std::vector<double>& y, const Judged& candidate)
+{
+    if (!noWorseThanEither (candidate, taken, fold.byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
+        || (found && !(candidate.above < found->above))
+        || !noWorseThanEither (fold.onFiner (y), finerTaken, finerBand, finerLineDb, true))
+        return false;
+
+    const auto of = fold.wholeEdgesAsStored (y);
+
+    if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (of, wholeBand)
+        || !clearOf (of, wholeTaken) || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
+        return false;
+
+    return !(farPast || pastOnTheseBins) || keptByShare (y);
+}
+
+/** Whether the stored figures `of` keep clear of those `as`. These bands read the stored samples against the response
+    as the judge holds it, which lies a few millionths of a dB and of a sample from the response itself: a fold whose
+    level turns to the other side of a fold's, or whose latest band turns to the other side of its time, may read so
+    much worse against the response itself. Its level must then be nearer, and its delay always earlier, by as much as
+    a figure counts as kept to; where the fold taken is far past the band fold, by twice as much as a figure is
+    reported to where its latest band is another than the fold's, as the search moves such folds further. */
+bool RowFold::WholeEdgesAsStoredRun::clearOf (const EdgeFigures& of, const EdgeFigures& as) const
+{
+    const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
+    const double byDelay = farPast && !sameLatestBand (of, as) ? 2 * reportedTolerance : keptTolerance;
+    return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
+           && of.delay <= as.delay - byDelay;
+}
+
+/** Whether the fold `y`, on bands that count their edges' bins by share, keeps every heard band within the margin or
+    no further out than the fold taken's where that is far past the band fold, and the level, both shapes and the
+    delay as well as the fold taken where these bins read it past. */
+bool RowFold::WholeEdgesAsStoredRun::keptByShare (const std::vector<double>& y)
+{
+    if (!takenByShare)
+        takenByShare = fold.edgesAsStored (taken.y, EdgeBins::byShare);
+
+    const auto share = fold.edgesAsStored (y, EdgeBins::byShare);
+
+    return !((farPast && !(share.miss.heardDb <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
+             || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)));
+}
+
+/** Whether the fold `y` keeps the fine structure no further from the response than the fold taken, on these bins and
+    the finer ones, of a row longer than these bins. The search holds the fine structure of none of the bands it reads,
+    and of a row longer than these bins it reads the start alone: its folds there may keep every figure as stored and
+    move the fine structure further. */
+bool RowFold::WholeEdgesAsStoredRun::keepsTheFineOfTheFoldTaken (const std::vector<double>& y)
+{
+    const auto noFurther = [] (const FineStructure& of, const FineStructure& as)
+    { return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay; };
+
+    if (!longerThanThese)
+        return true;
+
+    if (!fineOfTaken)
+        fineOfTaken = fineOf (taken.y);
+
+    const auto [onThese, finer] = fineOf (y);
+    return noFurther (onThese, fineOfTaken->first) && noFurther (finer, fineOfTaken->second);
+}
+
+/** The fine structure of the fold `y` on these bins and the finer ones. */
+std::pair<FineStructure, FineStructure> RowFold::WholeEdgesAsStoredRun::fineOf (const std::vector<double>& y) const
+{
+    return std::pair { fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged)), fold.fineOnFiner (y) };
+}
+
+/** The first fold on the way from the fold taken towards the first that moved the fine structure, by the shares
+    towardsTheFineMoved says, that keeps every figure and the fine structure of the fold taken; or none. */
+std::optional<Judged> RowFold::WholeEdgesAsStoredRun::partWayTowardsTheMoved()
+{
     for (const double share : towardsTheFineMoved)
     {
         auto y = partWay (taken.y, *movedTheFine, share);
 
-        if (auto blend = judge (y, Bins (fft, y.data(), judged)); keeps (y, blend) && keepsTheFineOfTheFoldTaken (y))
+        if (auto blend = fold.judge (y, Bins (fold.fft, y.data(), fold.judged));
+            keeps (y, blend) && keepsTheFineOfTheFoldTaken (y))
             return blend;
     }
 
-    // A fold a little of the way there may keep the stored figures well better than the fold taken and move the fine
-    // structure by far less than anyone hears, where none keeps it strictly: long tilted cabinets from 27.5 and
-    // 24.57 kHz at 48 kHz, a 128th and a 256th of the way, keep the wide shape 2.2e-4 and 1.1e-4 dB better on the
-    // whole row and move the fine structure by 6e-4 and 8e-4 dB.
+    return std::nullopt;
+}
+
+/** A fold a little of the way there may keep the stored figures well better than the fold taken and move the fine
+    structure by far less than anyone hears, where none keeps it strictly: long tilted cabinets from 27.5 and
+    24.57 kHz at 48 kHz, a 128th and a 256th of the way, keep the wide shape 2.2e-4 and 1.1e-4 dB better on the
+    whole row and move the fine structure by 6e-4 and 8e-4 dB. */
+std::optional<Judged> RowFold::WholeEdgesAsStoredRun::partWayByAHair()
+{
     const auto& [fineOnThese, fineFiner] = *fineOfTaken;
 
     for (const double share : towardsTheFineByAHair)
     {
         auto y = partWay (taken.y, *movedTheFine, share);
 
-        if (auto blend = judge (y, Bins (fft, y.data(), judged)); keeps (y, blend))
+        if (auto blend = fold.judge (y, Bins (fold.fft, y.data(), fold.judged)); keeps (y, blend))
             if (const auto [onThese, finer] = fineOf (y);
                 movedByAHair (onThese, fineOnThese) && movedByAHair (finer, fineFiner))
                 return blend;
     }
 
-    // Where no fold on the way does either, the search runs once more with the fine structure held.
-    return searchedOnceMoreWithTheFineHeld (taken.y, bounds, keeps, fineOnThese, fineFiner)
-        .value_or (std::move (taken));
+    return std::nullopt;
 }
 
 /** The search on a long row's stored figures run once more from the fold `from`, its fine structure held as the search

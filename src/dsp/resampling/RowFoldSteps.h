@@ -224,6 +224,10 @@ public:
     // the searches in turn and the runs once more (RowFoldEveryFigureHeld.cpp).
     class EveryFigureHeldRun;
 
+    // One search from the fold taken with every figure held as stored on whole edges: its gates, what each fold it
+    // finds is held to and the ways towards the first that moves the fine structure (RowFoldEveryFigureHeld.cpp).
+    class WholeEdgesAsStoredRun;
+
     // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with it, or with
     // it and each timed band free to cross its time, on the longer head or the longest, every figure and the fine
     // structure then kept no worse than `heldTo`'s too.
