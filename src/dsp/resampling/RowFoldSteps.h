@@ -230,6 +230,14 @@ public:
     Judged searchedWithEveryFigureHeld (Judged taken);
     Judged searchedWithWholeEdgesAsStored (Judged taken);
 
+    // One search with every figure held: the gates that say which searches run, what each fold they find is held to,
+    // the searches in turn and the runs once more (RowFoldEveryFigureHeld.cpp).
+    class EveryFigureHeldRun;
+
+    // One search from the fold taken with every figure held as stored on whole edges: its gates, what each fold it
+    // finds is held to and the ways towards the first that moves the fine structure (RowFoldEveryFigureHeld.cpp).
+    class WholeEdgesAsStoredRun;
+
     // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with it, or with
     // it and each timed band free to cross its time, on the longer head or the longest, every figure and the fine
     // structure then kept no worse than `heldTo`'s too.
