@@ -2,10 +2,13 @@
 
 #include "Rows.h"
 
+#include "dsp/resampling/GlbSincIRManager.h"
 #include "dsp/resampling/Resample.h"
+#include "dsp/resampling/SincKernel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 using namespace dsp1d;
@@ -53,26 +56,75 @@ Spectrum spectrumOf (const test::Signal& signal, std::size_t origin, std::size_t
     return bins;
 }
 
+BandLimited bandLimited (const test::Signal& ir, double fileRate, double sessionRate)
+{
+    const auto file = static_cast<float> (fileRate), session = static_cast<float> (sessionRate);
+    const SincParameters parameters { .targetRate = session,
+                                      .sourceRate = file,
+                                      .cutoff = std::min ({ 22050.0f, file / 2, session / 2 }) };
+    const auto& table = GlbSincIRManager::getInstance().getTable (parameters);
+    const int maxTaps = (table.maxStretch * table.halfLen + sincTapGroup - 1) / sincTapGroup * sincTapGroup;
+
+    // 200 source samples' worth of new samples ahead of time zero, and as many after it as the response has. Each new
+    // sample is read at its own place, n x file / session source samples from time zero, worked out afresh in double:
+    // a place stepped along in floats from the first sample drifts, by 5e-4 samples and more on some pairs of rates.
+    const auto ahead = static_cast<std::ptrdiff_t> (std::ceil (200.0 * session / file));
+    const auto after = static_cast<std::ptrdiff_t> (std::ceil (static_cast<double> (ir.size()) * session / file));
+    const auto zerosAhead =
+        static_cast<std::ptrdiff_t> (std::ceil (static_cast<double> (ahead) * file / session)) + maxTaps + 1;
+    std::vector<float> source (static_cast<std::size_t> (zerosAhead), 0.0f);
+    source.insert (source.end(), ir.begin(), ir.end());
+    source.resize (source.size() + static_cast<std::size_t> (maxTaps) + 2);
+
+    BandLimited copy { test::Signal (static_cast<std::size_t> (ahead + after)), static_cast<std::size_t> (ahead) };
+
+    for (std::ptrdiff_t n = -ahead; n < after; ++n)
+    {
+        const double place = static_cast<double> (n) * file / session;
+        auto whole = static_cast<int> (std::floor (place));
+        auto fraction = static_cast<float> (place - whole);
+
+        if (fraction >= 1.0f)
+        {
+            ++whole;
+            fraction = 0.0f;
+        }
+
+        int index = static_cast<int> (zerosAhead) + whole, produced = 0;
+        const float speed = 1.0f;
+        float sample = 0.0f;
+        sincInterpolateKernel ({ .table = table.coefficients.data(),
+                                 .maxTaps = maxTaps,
+                                 .tapsAtUnitRatio = static_cast<float> (table.halfLen),
+                                 .tablePointsPerUnit = static_cast<float> (table.oversampling),
+                                 .input = { source.data(), source.data() },
+                                 .ratios = &speed,
+                                 .output = { &sample, &sample },
+                                 .rows = 1,
+                                 .outputCount = 1,
+                                 .inputLimit = std::numeric_limits<int>::max(),
+                                 .inputIndex = &index,
+                                 .fraction = &fraction,
+                                 .produced = &produced,
+                                 .stepScale = table.ratio });
+        copy.samples[static_cast<std::size_t> (n + ahead)] = sample;
+    }
+
+    return copy;
+}
+
 Measured resampled (const test::Signal& ir, double fileRate, double sessionRate)
 {
     const float cutoff =
         std::min ({ 22050.0f, static_cast<float> (fileRate) / 2, static_cast<float> (sessionRate) / 2 });
     const auto response = resampleResponse (channelsOf<float> ({ ir }), static_cast<float> (sessionRate),
                                             static_cast<float> (fileRate), cutoff);
-
-    // Zeros ahead of the source, as many as move the new samples by a whole number of them.
-    const auto file = std::lround (fileRate), session = std::lround (sessionRate);
-    const auto step = file / std::gcd (file, session);
-    const auto lead = step * ((200 + step - 1) / step);
-    test::Signal padded (static_cast<std::size_t> (lead));
-    padded.insert (padded.end(), ir.begin(), ir.end());
-    auto reference = signalOf (resampleArray (channelsOf<float> ({ padded }), static_cast<float> (sessionRate),
-                                              static_cast<float> (fileRate), 1.0f, cutoff));
+    auto [reference, origin] = bandLimited (ir, fileRate, sessionRate);
 
     for (auto& sample : reference)
         sample *= fileRate / sessionRate;
 
-    return { signalOf (response), reference, static_cast<std::size_t> (lead * session / file) };
+    return { signalOf (response), reference, origin };
 }
 
 double energyBetween (const Spectrum& bins, double sessionRate, double lowHz, double highHz)

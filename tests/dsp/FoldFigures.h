@@ -43,7 +43,18 @@ struct Measured
     std::size_t origin; // the reference's sample at time zero
 };
 
-/** The response at a new rate, and the band-limited copy of it that rings ahead of time zero. */
+/** A response at a new rate through the resampler's own kernel, with each new sample read at its exact place, zeros
+    ahead of it so that its ringing ahead of time zero is kept whole. Unscaled: a constant passes unchanged. */
+struct BandLimited
+{
+    test::Signal samples;
+    std::size_t origin; // the sample at time zero
+};
+
+BandLimited bandLimited (const test::Signal& ir, double fileRate, double sessionRate);
+
+/** The response at a new rate, and the band-limited copy of it that rings ahead of time zero, scaled as the
+    response is. */
 Measured resampled (const test::Signal& ir, double fileRate, double sessionRate);
 
 /** The energy of a signal from `lowHz` up to `highHz`, or to the Nyquist, from its transform `bins`. */

@@ -3568,3 +3568,88 @@ TEST_P (ResampleResponseWhereTheTopBandsArePressed, KeepsTheFineStructureOfTheBa
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereTheTopBandsArePressed,
                           eachRowOf (pressedInTheLowerPartOfTheTopBands));
+
+namespace
+{
+/** The rate pairs the fold is judged at: from each usual rate to each other usual session rate, from rates between
+    them, and from a geometric sweep; and those where a run of new samples from a whole number of source samples is
+    longest, with their neighbours. */
+std::vector<std::pair<double, double>> judgedRatePairs()
+{
+    constexpr double usual[] { 22050, 44100, 48000, 88200, 96000, 176400, 192000 };
+    constexpr double between[] { 22100, 23000, 24250, 27250, 27500, 30600, 31000,  32010,  34300, 38450,
+                                 38500, 38700, 38800, 39000, 40000, 90620, 108130, 113010, 175770 };
+    std::vector<std::pair<double, double>> pairs { { 27250, 88200 },  { 30600, 96000 },  { 38450, 192000 },
+                                                   { 38500, 192000 }, { 40000, 192000 }, { 31080, 96000 },
+                                                   { 31082, 96000 },  { 31085, 96000 },  { 31087, 96000 },
+                                                   { 31090, 96000 },  { 27245, 44100 },  { 27255, 48000 } };
+
+    for (const double file : usual)
+        for (const double session : usual)
+            if (session >= 44100 && session != file)
+                pairs.emplace_back (file, session);
+
+    for (const double file : between)
+        for (const double session : { 44100, 48000 })
+            pairs.emplace_back (file, session);
+
+    for (int k = 0; k < 10; ++k)
+    {
+        const double file = 10 * std::round (2205 * std::pow (192000.0 / 22050, (k + 0.5) / 10));
+
+        for (const double session : { 44100, 48000 })
+            pairs.emplace_back (file, session);
+
+        if (k % 3 == 1)
+            for (const double session : { 96000, 192000 })
+                pairs.emplace_back (file, session);
+    }
+
+    return pairs;
+}
+} // namespace
+
+TEST (BandLimitedReference, ReadsEveryNewSampleAtItsOwnTimeAlongTheWholeOfALongResponseAtEveryJudgedRatePair)
+{
+    // A 2 kHz tone as long as the longest cabinets and more. Over each stretch of 1,024 new samples clear of its ends,
+    // the tone's phase against the new samples' own times says how far off in time the copy lies there.
+    constexpr double hz = 2000, seconds = 0.6;
+    constexpr std::ptrdiff_t stretch = 1024;
+
+    for (const auto& [fileRate, sessionRate] : judgedRatePairs())
+    {
+        test::Signal tone (static_cast<std::size_t> (seconds * fileRate));
+
+        for (std::size_t k = 0; k < tone.size(); ++k)
+            tone[k] = std::sin (twoPi * hz * static_cast<double> (k) / fileRate);
+
+        const auto copy = bandLimited (tone, fileRate, sessionRate);
+        const double w = twoPi * hz / sessionRate;
+        const auto clear = static_cast<std::ptrdiff_t> (std::ceil (300 * sessionRate / fileRate));
+        const auto end = static_cast<std::ptrdiff_t> (copy.samples.size() - copy.origin) - clear;
+        double off = 0;
+
+        for (std::ptrdiff_t first = clear; first + stretch <= end; first += stretch)
+        {
+            // The least-squares a sin (w n) + b cos (w n): the tone at its own time has b = 0.
+            double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+
+            for (std::ptrdiff_t n = first; n < first + stretch; ++n)
+            {
+                const double s = std::sin (w * static_cast<double> (n)), c = std::cos (w * static_cast<double> (n));
+                const double y = copy.samples[copy.origin + static_cast<std::size_t> (n)];
+                ss += s * s;
+                sc += s * c;
+                cc += c * c;
+                ys += y * s;
+                yc += y * c;
+            }
+
+            const double det = ss * cc - sc * sc;
+            const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+            off = std::max (off, std::abs (std::atan2 (b, a) / w));
+        }
+
+        EXPECT_LT (off, 1.0e-6) << fileRate << " -> " << sessionRate;
+    }
+}
