@@ -14,8 +14,72 @@
 using namespace dsp1d;
 using namespace rows;
 
+namespace
+{
+constexpr int usualRates[] { 22050, 44100, 48000, 88200, 96000, 176400, 192000 };
+
+// Between the usual rates: those where the fold was found to miss or to trade, and 24.25 and 34.3 kHz, where the top
+// heard bands reach into the cutoff's slope.
+constexpr int oddRates[] { 22100, 23000, 24250, 27250, 27500, 30600, 31000,  32010,  34300, 38450,
+                           38500, 38700, 38800, 39000, 40000, 90620, 108130, 113010, 175770 };
+constexpr std::pair<int, int> oddHigherSessions[] {
+    { 27250, 88200 }, { 30600, 96000 }, { 38450, 192000 }, { 38500, 192000 }, { 40000, 192000 }
+};
+
+constexpr int sweepSteps = 10;
+constexpr int sweepRoundingHz = 10;
+} // namespace
+
 namespace foldfigures
 {
+using RatePairs = std::vector<std::pair<int, int>>;
+
+RatePairs usualRatePairs()
+{
+    RatePairs pairs;
+
+    for (const int file : usualRates)
+        for (const int session : usualRates)
+            if (session >= 44100 && session != file)
+                pairs.emplace_back (file, session);
+
+    return pairs;
+}
+
+RatePairs ratePairsBetweenTheUsualRates()
+{
+    RatePairs pairs;
+
+    for (const int file : oddRates)
+        for (const int session : { 44100, 48000 })
+            pairs.emplace_back (file, session);
+
+    pairs.insert (pairs.end(), std::begin (oddHigherSessions), std::end (oddHigherSessions));
+    return pairs;
+}
+
+/** The midpoints of ten equal geometric steps from 22.05 to 192 kHz, to 10 Hz, each to 44.1 and 48 kHz, and every
+    third of them to 96 and 192 kHz as well. */
+RatePairs sweptRatePairs()
+{
+    RatePairs pairs;
+
+    for (int k = 0; k < sweepSteps; ++k)
+    {
+        const double hz = 22050 * std::pow (192000.0 / 22050, (k + 0.5) / sweepSteps);
+        const int file = sweepRoundingHz * static_cast<int> (std::lround (hz / sweepRoundingHz));
+
+        for (const int session : { 44100, 48000 })
+            pairs.emplace_back (file, session);
+
+        if (k % 3 == 1)
+            for (const int session : { 96000, 192000 })
+                pairs.emplace_back (file, session);
+    }
+
+    return pairs;
+}
+
 Spectrum spectrumOf (const test::Signal& signal, std::size_t origin, std::size_t size)
 {
     Spectrum bins (size);

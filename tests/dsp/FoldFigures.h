@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstddef>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 /** @file
@@ -42,6 +43,13 @@ struct Measured
     test::Signal response, reference;
     std::size_t origin; // the reference's sample at time zero
 };
+
+/** The rate pairs the fold is judged at, file rate first, in Hz: from each usual rate to each other usual session rate;
+    from file rates between the usual ones, each to 44.1 and 48 kHz and a few higher; and from file rates on a geometric
+    sweep from 22.05 to 192 kHz. */
+std::vector<std::pair<int, int>> usualRatePairs();
+std::vector<std::pair<int, int>> ratePairsBetweenTheUsualRates();
+std::vector<std::pair<int, int>> sweptRatePairs();
 
 /** A response at a new rate through the resampler's own kernel, with each new sample read at its exact place, zeros
     ahead of it so that its ringing ahead of time zero is kept whole. Unscaled: a constant passes unchanged. */

@@ -3571,39 +3571,16 @@ INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereTheTopBandsArePressed,
 
 namespace
 {
-/** The rate pairs the fold is judged at: from each usual rate to each other usual session rate, from rates between
-    them, and from a geometric sweep; and those where a run of new samples from a whole number of source samples is
+/** The rate pairs the fold is judged at, and those where a run of new samples from a whole number of source samples is
     longest, with their neighbours. */
 std::vector<std::pair<double, double>> judgedRatePairs()
 {
-    constexpr double usual[] { 22050, 44100, 48000, 88200, 96000, 176400, 192000 };
-    constexpr double between[] { 22100, 23000, 24250, 27250, 27500, 30600, 31000,  32010,  34300, 38450,
-                                 38500, 38700, 38800, 39000, 40000, 90620, 108130, 113010, 175770 };
-    std::vector<std::pair<double, double>> pairs { { 27250, 88200 },  { 30600, 96000 },  { 38450, 192000 },
-                                                   { 38500, 192000 }, { 40000, 192000 }, { 31080, 96000 },
-                                                   { 31082, 96000 },  { 31085, 96000 },  { 31087, 96000 },
-                                                   { 31090, 96000 },  { 27245, 44100 },  { 27255, 48000 } };
+    std::vector<std::pair<double, double>> pairs { { 31080, 96000 }, { 31082, 96000 }, { 31085, 96000 },
+                                                   { 31087, 96000 }, { 31090, 96000 }, { 27245, 44100 },
+                                                   { 27255, 48000 } };
 
-    for (const double file : usual)
-        for (const double session : usual)
-            if (session >= 44100 && session != file)
-                pairs.emplace_back (file, session);
-
-    for (const double file : between)
-        for (const double session : { 44100, 48000 })
-            pairs.emplace_back (file, session);
-
-    for (int k = 0; k < 10; ++k)
-    {
-        const double file = 10 * std::round (2205 * std::pow (192000.0 / 22050, (k + 0.5) / 10));
-
-        for (const double session : { 44100, 48000 })
-            pairs.emplace_back (file, session);
-
-        if (k % 3 == 1)
-            for (const double session : { 96000, 192000 })
-                pairs.emplace_back (file, session);
-    }
+    for (const auto& family : { usualRatePairs(), ratePairsBetweenTheUsualRates(), sweptRatePairs() })
+        pairs.insert (pairs.end(), family.begin(), family.end());
 
     return pairs;
 }
