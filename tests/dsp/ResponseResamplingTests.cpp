@@ -3630,3 +3630,40 @@ TEST (BandLimitedReference, ReadsEveryNewSampleAtItsOwnTimeAlongTheWholeOfALongR
         EXPECT_LT (off, 1.0e-6) << fileRate << " -> " << sessionRate;
     }
 }
+
+TEST (BandLimitedReference, IsTheResamplersOwnStreamFromItsFirstSampleToItsLastWhereTheStreamStepsExactly)
+{
+    // Where a step of the stream is a short binary fraction of a source sample, it lands on each new sample's own place
+    // to the bit, and the copy must be the stream run on the same response behind zeros: the same kernel and cutoff,
+    // the same new sample at time zero, the ringing ahead of it kept whole and none of the samples after it dropped.
+    const std::pair<double, double> exactPairs[] { { 22050, 44100 }, { 44100, 88200 }, { 48000, 192000 },
+                                                   { 39000, 48000 }, { 88200, 44100 }, { 192000, 48000 } };
+
+    for (const auto& [fileRate, sessionRate] : exactPairs)
+    {
+        const auto ir = fewTaps (fileRate);
+        const auto copy = bandLimited (ir, fileRate, sessionRate);
+        const auto where = std::to_string (fileRate) + " -> " + std::to_string (sessionRate);
+
+        // Zeros ahead of the stream's source, as many as put a new sample on the response's first.
+        const auto file = std::lround (fileRate), session = std::lround (sessionRate);
+        const auto step = file / std::gcd (file, session);
+        const auto zeros = step * ((400 + step - 1) / step);
+        test::Signal padded (static_cast<std::size_t> (zeros));
+        padded.insert (padded.end(), ir.begin(), ir.end());
+        const auto stream = signalOf (resampleArray (
+            channelsOf<float> ({ padded }), static_cast<float> (sessionRate), static_cast<float> (fileRate), 1.0f,
+            std::min ({ 22050.0f, static_cast<float> (fileRate) / 2, static_cast<float> (sessionRate) / 2 })));
+        const auto origin = static_cast<std::size_t> (zeros * session / file);
+        ASSERT_GT (origin, copy.origin) << where;
+
+        EXPECT_EQ (copy.samples.size() - copy.origin, stream.size() - origin) << where;
+        EXPECT_TRUE (std::equal (copy.samples.begin(), copy.samples.end(),
+                                 stream.begin() + static_cast<std::ptrdiff_t> (origin - copy.origin), stream.end()))
+            << where;
+        EXPECT_TRUE (std::all_of (stream.begin(), stream.begin() + static_cast<std::ptrdiff_t> (origin - copy.origin),
+                                  [] (double sample) { return sample == 0.0; }))
+            << where;
+        EXPECT_NE (copy.samples[copy.origin - 1], 0.0) << where;
+    }
+}
