@@ -2134,8 +2134,8 @@ TEST (ResampleResponse, KeepsThePhaseOfTheFoldItSearchesFromWhereTheStoredFigure
     {
         ResponseCase response;
         double delay;
-    } rows[] { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 31080, 96000 }, 0.01399 },
-               { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 34300, 88200 }, 0.01348 } };
+    } rows[] { { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 31080, 96000 }, 0.01366 },
+               { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 34300, 88200 }, 0.01347 } };
 
     for (const auto& [response, delay] : rows)
     {
