@@ -2,17 +2,84 @@
 
 #include "Rows.h"
 
+#include "dsp/resampling/GlbSincIRManager.h"
 #include "dsp/resampling/Resample.h"
+#include "dsp/resampling/SincKernel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 using namespace dsp1d;
 using namespace rows;
 
+namespace
+{
+constexpr int usualRates[] { 22050, 44100, 48000, 88200, 96000, 176400, 192000 };
+
+// Between the usual rates: those where the fold was found to miss or to trade, and 24.25 and 34.3 kHz, where the top
+// heard bands reach into the cutoff's slope.
+constexpr int oddRates[] { 22100, 23000, 24250, 27250, 27500, 30600, 31000,  32010,  34300, 38450,
+                           38500, 38700, 38800, 39000, 40000, 90620, 108130, 113010, 175770 };
+constexpr std::pair<int, int> oddHigherSessions[] {
+    { 27250, 88200 }, { 30600, 96000 }, { 38450, 192000 }, { 38500, 192000 }, { 40000, 192000 }
+};
+
+constexpr int sweepSteps = 10;
+constexpr int sweepRoundingHz = 10;
+} // namespace
+
 namespace foldfigures
 {
+using RatePairs = std::vector<std::pair<int, int>>;
+
+RatePairs usualRatePairs()
+{
+    RatePairs pairs;
+
+    for (const int file : usualRates)
+        for (const int session : usualRates)
+            if (session >= 44100 && session != file)
+                pairs.emplace_back (file, session);
+
+    return pairs;
+}
+
+RatePairs ratePairsBetweenTheUsualRates()
+{
+    RatePairs pairs;
+
+    for (const int file : oddRates)
+        for (const int session : { 44100, 48000 })
+            pairs.emplace_back (file, session);
+
+    pairs.insert (pairs.end(), std::begin (oddHigherSessions), std::end (oddHigherSessions));
+    return pairs;
+}
+
+/** The midpoints of ten equal geometric steps from 22.05 to 192 kHz, to 10 Hz, each to 44.1 and 48 kHz, and every
+    third of them to 96 and 192 kHz as well. */
+RatePairs sweptRatePairs()
+{
+    RatePairs pairs;
+
+    for (int k = 0; k < sweepSteps; ++k)
+    {
+        const double hz = 22050 * std::pow (192000.0 / 22050, (k + 0.5) / sweepSteps);
+        const int file = sweepRoundingHz * static_cast<int> (std::lround (hz / sweepRoundingHz));
+
+        for (const int session : { 44100, 48000 })
+            pairs.emplace_back (file, session);
+
+        if (k % 3 == 1)
+            for (const int session : { 96000, 192000 })
+                pairs.emplace_back (file, session);
+    }
+
+    return pairs;
+}
+
 Spectrum spectrumOf (const test::Signal& signal, std::size_t origin, std::size_t size)
 {
     Spectrum bins (size);
@@ -53,26 +120,75 @@ Spectrum spectrumOf (const test::Signal& signal, std::size_t origin, std::size_t
     return bins;
 }
 
+BandLimited bandLimited (const test::Signal& ir, double fileRate, double sessionRate)
+{
+    const auto file = static_cast<float> (fileRate), session = static_cast<float> (sessionRate);
+    const SincParameters parameters { .targetRate = session,
+                                      .sourceRate = file,
+                                      .cutoff = std::min ({ 22050.0f, file / 2, session / 2 }) };
+    const auto& table = GlbSincIRManager::getInstance().getTable (parameters);
+    const int maxTaps = (table.maxStretch * table.halfLen + sincTapGroup - 1) / sincTapGroup * sincTapGroup;
+
+    // 200 source samples' worth of new samples ahead of time zero, and as many after it as the response has. Each new
+    // sample is read at its own place, n x file / session source samples from time zero, worked out afresh in double:
+    // a place stepped along in floats from the first sample drifts, by 5e-4 samples and more on some pairs of rates.
+    const auto ahead = static_cast<std::ptrdiff_t> (std::ceil (200.0 * session / file));
+    const auto after = static_cast<std::ptrdiff_t> (std::ceil (static_cast<double> (ir.size()) * session / file));
+    const auto zerosAhead =
+        static_cast<std::ptrdiff_t> (std::ceil (static_cast<double> (ahead) * file / session)) + maxTaps + 1;
+    std::vector<float> source (static_cast<std::size_t> (zerosAhead), 0.0f);
+    source.insert (source.end(), ir.begin(), ir.end());
+    source.resize (source.size() + static_cast<std::size_t> (maxTaps) + 2);
+
+    BandLimited copy { test::Signal (static_cast<std::size_t> (ahead + after)), static_cast<std::size_t> (ahead) };
+
+    for (std::ptrdiff_t n = -ahead; n < after; ++n)
+    {
+        const double place = static_cast<double> (n) * file / session;
+        auto whole = static_cast<int> (std::floor (place));
+        auto fraction = static_cast<float> (place - whole);
+
+        if (fraction >= 1.0f)
+        {
+            ++whole;
+            fraction = 0.0f;
+        }
+
+        int index = static_cast<int> (zerosAhead) + whole, produced = 0;
+        const float speed = 1.0f;
+        float sample = 0.0f;
+        sincInterpolateKernel ({ .table = table.coefficients.data(),
+                                 .maxTaps = maxTaps,
+                                 .tapsAtUnitRatio = static_cast<float> (table.halfLen),
+                                 .tablePointsPerUnit = static_cast<float> (table.oversampling),
+                                 .input = { source.data(), source.data() },
+                                 .ratios = &speed,
+                                 .output = { &sample, &sample },
+                                 .rows = 1,
+                                 .outputCount = 1,
+                                 .inputLimit = std::numeric_limits<int>::max(),
+                                 .inputIndex = &index,
+                                 .fraction = &fraction,
+                                 .produced = &produced,
+                                 .stepScale = table.ratio });
+        copy.samples[static_cast<std::size_t> (n + ahead)] = sample;
+    }
+
+    return copy;
+}
+
 Measured resampled (const test::Signal& ir, double fileRate, double sessionRate)
 {
     const float cutoff =
         std::min ({ 22050.0f, static_cast<float> (fileRate) / 2, static_cast<float> (sessionRate) / 2 });
     const auto response = resampleResponse (channelsOf<float> ({ ir }), static_cast<float> (sessionRate),
                                             static_cast<float> (fileRate), cutoff);
-
-    // Zeros ahead of the source, as many as move the new samples by a whole number of them.
-    const auto file = std::lround (fileRate), session = std::lround (sessionRate);
-    const auto step = file / std::gcd (file, session);
-    const auto lead = step * ((200 + step - 1) / step);
-    test::Signal padded (static_cast<std::size_t> (lead));
-    padded.insert (padded.end(), ir.begin(), ir.end());
-    auto reference = signalOf (resampleArray (channelsOf<float> ({ padded }), static_cast<float> (sessionRate),
-                                              static_cast<float> (fileRate), 1.0f, cutoff));
+    auto [reference, origin] = bandLimited (ir, fileRate, sessionRate);
 
     for (auto& sample : reference)
         sample *= fileRate / sessionRate;
 
-    return { signalOf (response), reference, static_cast<std::size_t> (lead * session / file) };
+    return { signalOf (response), reference, origin };
 }
 
 double energyBetween (const Spectrum& bins, double sessionRate, double lowHz, double highHz)

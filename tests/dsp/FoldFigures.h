@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstddef>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 /** @file
@@ -43,7 +44,25 @@ struct Measured
     std::size_t origin; // the reference's sample at time zero
 };
 
-/** The response at a new rate, and the band-limited copy of it that rings ahead of time zero. */
+/** The rate pairs the fold is judged at, file rate first, in Hz: from each usual rate to each other usual session rate;
+    from file rates between the usual ones, each to 44.1 and 48 kHz and a few higher; and from file rates on a geometric
+    sweep from 22.05 to 192 kHz. */
+std::vector<std::pair<int, int>> usualRatePairs();
+std::vector<std::pair<int, int>> ratePairsBetweenTheUsualRates();
+std::vector<std::pair<int, int>> sweptRatePairs();
+
+/** A response at a new rate through the resampler's own kernel, with each new sample read at its exact place, zeros
+    ahead of it so that its ringing ahead of time zero is kept whole. Unscaled: a constant passes unchanged. */
+struct BandLimited
+{
+    test::Signal samples;
+    std::size_t origin; // the sample at time zero
+};
+
+BandLimited bandLimited (const test::Signal& ir, double fileRate, double sessionRate);
+
+/** The response at a new rate, and the band-limited copy of it that rings ahead of time zero, scaled as the
+    response is. */
 Measured resampled (const test::Signal& ir, double fileRate, double sessionRate);
 
 /** The energy of a signal from `lowHz` up to `highHz`, or to the Nyquist, from its transform `bins`. */

@@ -3,7 +3,6 @@
 #include "dsp/FoldFigures.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <utility>
 
@@ -13,72 +12,13 @@ namespace
 {
 using RatePairs = std::vector<std::pair<int, int>>;
 
-constexpr int usualRates[] { 22050, 44100, 48000, 88200, 96000, 176400, 192000 };
-
-// Between the usual rates: those where the fold was found to miss or to trade, and 24.25 and 34.3 kHz, where the top
-// heard bands reach into the cutoff's slope.
-constexpr int oddRates[] { 22100, 23000, 24250, 27250, 27500, 30600, 31000,  32010,  34300, 38450,
-                           38500, 38700, 38800, 39000, 40000, 90620, 108130, 113010, 175770 };
-constexpr std::pair<int, int> oddHigherSessions[] {
-    { 27250, 88200 }, { 30600, 96000 }, { 38450, 192000 }, { 38500, 192000 }, { 40000, 192000 }
-};
-
-constexpr int sweepSteps = 10;
-constexpr int sweepRoundingHz = 10;
-
-RatePairs usualPairs()
-{
-    RatePairs pairs;
-
-    for (const int file : usualRates)
-        for (const int session : usualRates)
-            if (session >= 44100 && session != file)
-                pairs.emplace_back (file, session);
-
-    return pairs;
-}
-
-RatePairs oddPairs()
-{
-    RatePairs pairs;
-
-    for (const int file : oddRates)
-        for (const int session : { 44100, 48000 })
-            pairs.emplace_back (file, session);
-
-    pairs.insert (pairs.end(), std::begin (oddHigherSessions), std::end (oddHigherSessions));
-    return pairs;
-}
-
-/** The midpoints of ten equal geometric steps from 22.05 to 192 kHz, to 10 Hz, each to 44.1 and 48 kHz, and every
-    third of them to 96 and 192 kHz as well. */
-RatePairs sweepPairs()
-{
-    RatePairs pairs;
-
-    for (int k = 0; k < sweepSteps; ++k)
-    {
-        const double hz = 22050 * std::pow (192000.0 / 22050, (k + 0.5) / sweepSteps);
-        const int file = sweepRoundingHz * static_cast<int> (std::lround (hz / sweepRoundingHz));
-
-        for (const int session : { 44100, 48000 })
-            pairs.emplace_back (file, session);
-
-        if (k % 3 == 1)
-            for (const int session : { 96000, 192000 })
-                pairs.emplace_back (file, session);
-    }
-
-    return pairs;
-}
-
 RatePairs pairsOf (Family family)
 {
     switch (family)
     {
-        case Family::usual: return usualPairs();
-        case Family::odd: return oddPairs();
-        case Family::sweep: return sweepPairs();
+        case Family::usual: return foldfigures::usualRatePairs();
+        case Family::odd: return foldfigures::ratePairsBetweenTheUsualRates();
+        case Family::sweep: return foldfigures::sweptRatePairs();
     }
 
     return {};
@@ -180,7 +120,7 @@ std::optional<Row> rowNamed (const std::string& cabinet, const std::string& vari
     if (c == cabinets().end() || v == std::end (variants))
         return std::nullopt;
 
-    const auto pairs = usualPairs();
+    const auto pairs = foldfigures::usualRatePairs();
     const auto usual = std::ranges::find (pairs, std::pair (fileRate, sessionRate)) != pairs.end();
     return Row { usual ? Family::usual : Family::odd, *v, static_cast<int> (c - cabinets().begin()), fileRate,
                  sessionRate };
