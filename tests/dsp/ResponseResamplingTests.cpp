@@ -2149,22 +2149,21 @@ TEST (ResampleResponse,
       ComesNoLaterThanTheFoldItSearchesFromWhereTheStoredFiguresSearchedWithTheFineStructureHeldTurnTheLatestBand)
 {
     // Long very dark cabinets that start with a zero sample, from 31.085 and 31.09 kHz at 96 kHz, longer than the
-    // fold's own bins: the search on their stored figures with the fine structure held took folds that turned their
-    // band at 7.2 kHz from 1.9e-3 samples ahead of its time to 1.4e-3 behind it, earlier as the fold reads it, but
-    // these figures' reference lies 5.4e-4 samples later there, and read them 1.94e-3 samples late where the fold they
-    // were searched from came 1.39e-3 and 1.41e-3. Each row holds that fold's level, shapes and delay, as these
-    // figures measure them, rounded up in their ninth figure.
+    // fold's own bins: the search on their stored figures with the fine structure held takes folds that turn their
+    // band at 7.2 kHz from ahead of its time to behind it, and come 1.39e-3 and 1.35e-3 samples late where the fold
+    // they are searched from comes 1.94e-3, with the wide shape 0.010 and 0.009 dB nearer. Each row holds the fold
+    // taken to its level, shapes and delay, as these figures measure them, rounded up in their ninth figure.
     expectHeldFigures ({
         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 31085, 96000 },
-          0.000885809935,
-          0.00415456474,
-          0.0140923903,
-          0.00193646081 },
+          2.79083977e-05,
+          0.0010705651,
+          0.00417912488,
+          0.00139077567 },
         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 31090, 96000 },
-          0.000886190206,
-          0.00415547716,
-          0.014117091,
-          0.00193721115 },
+          2.62485125e-05,
+          0.00106994618,
+          0.00483429491,
+          0.00134614633 },
     });
 }
 

@@ -97,19 +97,6 @@ double ownPeak (const Row& row)
 
     return peak;
 }
-
-/** Whether the delays of the bands to 8 kHz of the figures `of` all lie between the earliest and the latest of those
-    of `as`. A reference whose time zero lies a fraction of a sample from the judge's moves every band's delay by the
-    same amount, and reads the latest band on either side of its time the latest; a fold whose bands lie so comes no
-    later than `as` against any such reference, where one that turns its latest band to the other side of its time may
-    come later against one: a long very dark cabinet that starts with a zero sample, from 31.085 kHz at 96 kHz, whose
-    band at 7.2 kHz turned from 1.93e-3 samples ahead to 1.39e-3 behind, read 1.94e-3 samples late against a reference
-    5.4e-4 samples later than the judge's, where the fold it was searched from read 1.39e-3. */
-bool keepsTheSpanOfTheDelays (const EdgeFigures& of, const EdgeFigures& as)
-{
-    const auto [earliest, latest] = std::ranges::minmax (as.delays);
-    return std::ranges::all_of (of.delays, [&] (double d) { return earliest <= d && d <= latest; });
-}
 } // namespace
 
 /** One run of the search with every figure held from the fold `taken`: which searches the gates let run, the bounds
@@ -1254,8 +1241,7 @@ std::optional<Judged> RowFold::WholeEdgesAsStoredRun::partWayByAHair()
 /** The search on a long row's stored figures run once more from the fold `from`, its fine structure held as the search
     with every figure held holds it (fineHeldInside()): of the first round that finds one, the fold lightest above the
     Nyquist that `keeps` every figure and the fine structure `from` has, `fineOnThese` on these bins and `fineFiner` on
-    the finer ones (keepsTheFineStructure()), its phase no further off at all on either (keepsThePhase()), and the delay
-    of each of its bands as stored between the earliest and the latest of `from`'s (keepsTheSpanOfTheDelays()); or none.
+    the finer ones (keepsTheFineStructure()), and its phase no further off at all on either (keepsThePhase()); or none.
     A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, whose every fold found before
     moved the fine structure by 0.06-0.16 dB, kept the wide shape 1.0e-4 dB worse than the band fold so stored; held,
     the search finds a fold that keeps it better than the band fold with the fine structure nearer. Within what no one
@@ -1266,13 +1252,11 @@ RowFold::searchedOnceMoreWithTheFineHeld (const std::vector<double>& from, const
                                           const std::function<bool (const std::vector<double>&, const Judged&)>& keeps,
                                           const FineStructure& fineOnThese, const FineStructure& fineFiner)
 {
-    const auto fromAsStored = wholeEdgesAsStored (from);
     const auto keepsTheFine = [&] (const std::vector<double>& y)
     {
         const auto onThese = fineStructure (judge, Bins (fft, y.data(), judged)), finer = fineOnFiner (y);
         return keepsTheFineStructure (onThese, fineOnThese) && keepsTheFineStructure (finer, fineFiner)
-               && keepsThePhase (onThese, fineOnThese) && keepsThePhase (finer, fineFiner)
-               && keepsTheSpanOfTheDelays (wholeEdgesAsStored (y), fromAsStored);
+               && keepsThePhase (onThese, fineOnThese) && keepsThePhase (finer, fineFiner);
     };
     std::optional<Judged> found;
 
