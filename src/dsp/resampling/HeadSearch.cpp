@@ -293,117 +293,143 @@ struct ReadingForms
     std::size_t levelled = 0;
 };
 
-/** The forms of every reading on one judge's transform, where the fold's M samples from `from` (0 or 1) are the head:
-    each bin's part of each form is found once for all of them. */
-void formsOnOneTransform (const std::vector<double>& start, int from, int M, const std::vector<const HeadReading*>& on,
-                          std::vector<ReadingForms*>& into)
+/** One judge's transform of the fold without its head (its `M` samples from `from`, 0 or 1), and the sums over its bins
+    that the forms of every reading on it are made of: each bin's part of each form is found once for all of them. */
+class OneTransform
 {
-    const auto& judge = *on.front()->judge;
-    auto& fft = *on.front()->fft;
-    const int N = judge.size;
-    const auto last = judge.bins() - 1;
-
-    auto fixed = start;
-    std::fill (fixed.begin() + from, fixed.begin() + from + M, 0.0);
-    const Bins Y (fft, fixed.data(), judge.judged);
-    const auto& R = judge.reference;
-
-    std::size_t firstAbove = 0, firstBeyond = 0;
-
-    while (firstAbove <= last && judge.hzOf (firstAbove) < judge.bands.fileNyquist)
-        ++firstAbove;
-
-    while (firstBeyond <= last && !(judge.hzOf (firstBeyond) > judge.bands.fitTop))
-        ++firstBeyond;
-
-    std::vector<Range> energies, crosses;
-
-    for (const auto* reading : on)
+public:
+    OneTransform (const std::vector<double>& start, int from, int M, const std::vector<const HeadReading*>& on)
+        : start (start),
+          on (on),
+          judge (*on.front()->judge),
+          N (judge.size),
+          last (judge.bins() - 1),
+          Mu (static_cast<std::size_t> (M)),
+          offset (static_cast<std::size_t> (from)),
+          from (from),
+          Y (*on.front()->fft, withoutTheHead().data(), judge.judged)
     {
-        for (const auto& band : reading->heard)
-            energies.push_back ({ band.lo, band.hi, band.loShare, band.hiShare });
-
-        for (const auto& band : reading->timed)
-            crosses.push_back ({ band.lo, band.hi });
+        countTheRanges();
+        energySums = rangeSums (energies, Mu + 1, [this] (std::size_t k, double* out) { addEnergyOf (k, out); });
+        crossSums = rangeSums (crosses, 2 * Mu + 2, [this] (std::size_t k, double* out) { addCrossOf (k, out); });
     }
 
-    const auto aboveAt = energies.size();
-    energies.push_back ({ std::min (firstAbove, last), last });
-    energies.push_back ({ std::min (firstBeyond, last), last });
+    /** Each reading's forms into its own of `into`. */
+    void formsInto (std::vector<ReadingForms*>& into) const
+    {
+        std::size_t e = 0, c = 0;
 
-    const auto Mu = static_cast<std::size_t> (M);
-    const auto offset = static_cast<std::size_t> (from);
+        for (std::size_t r = 0; r < on.size(); ++r)
+        {
+            auto& forms = *into[r];
+            const auto& reading = *on[r];
+            forms.bounds = reading.bounds;
+            forms.above = energyForm (aboveAt);
+            forms.beyond = energyForm (aboveAt + 1);
+            heardBandsInto (forms, reading, e);
+            timedBandsInto (forms, reading, c);
+            heldBinsInto (forms, reading);
+        }
+    }
+
+private:
+    /** The start with the head's samples zero: what the fold is without the head. */
+    std::vector<double> withoutTheHead() const
+    {
+        auto fixed = start;
+        std::fill (fixed.begin() + from, fixed.begin() + from + static_cast<int> (Mu), 0.0);
+        return fixed;
+    }
+
+    /** The ranges whose energy each reading counts, its heard bands in turn, then all above the file's Nyquist and all
+        above the highest heard band; and the ranges of its timed bands. */
+    void countTheRanges()
+    {
+        std::size_t firstAbove = 0, firstBeyond = 0;
+
+        while (firstAbove <= last && judge.hzOf (firstAbove) < judge.bands.fileNyquist)
+            ++firstAbove;
+
+        while (firstBeyond <= last && !(judge.hzOf (firstBeyond) > judge.bands.fitTop))
+            ++firstBeyond;
+
+        for (const auto* reading : on)
+        {
+            for (const auto& band : reading->heard)
+                energies.push_back ({ band.lo, band.hi, band.loShare, band.hiShare });
+
+            for (const auto& band : reading->timed)
+                crosses.push_back ({ band.lo, band.hi });
+        }
+
+        aboveAt = energies.size();
+        energies.push_back ({ std::min (firstAbove, last), last });
+        energies.push_back ({ std::min (firstBeyond, last), last });
+    }
 
     // The head's n-th sample (n from 1) is sample n - 1 + from of the fold: with the first sample in it, the first
     // term is not turned.
-    const auto turnsAt = [from] (std::size_t n) { return n > 1 || from > 0; };
-    const auto turnsOf = [&] (std::size_t k)
+    bool turnsAt (std::size_t n) const { return n > 1 || from > 0; }
+
+    std::pair<double, double> turnsOf (std::size_t k) const
     {
         const double theta = 2 * std::numbers::pi * static_cast<double> (k) / N;
         return std::pair { std::cos (theta), -std::sin (theta) };
-    };
+    }
 
     // Bin k adds |Y|^2 and Re (conj (Y) e^{-i theta n}) for each sample n of the head.
-    const auto energySums = rangeSums (energies, Mu + 1,
-                                       [&] (std::size_t k, double* out)
-                                       {
-                                           const auto [cr, ci] = turnsOf (k);
-                                           double zr = Y.re[k], zi = -Y.im[k];
-                                           out[0] += zr * zr + zi * zi;
+    void addEnergyOf (std::size_t k, double* out) const
+    {
+        const auto [cr, ci] = turnsOf (k);
+        double zr = Y.re[k], zi = -Y.im[k];
+        out[0] += zr * zr + zi * zi;
 
-                                           for (std::size_t n = 1; n <= Mu; ++n)
-                                           {
-                                               if (turnsAt (n))
-                                               {
-                                                   const double r = zr * cr - zi * ci;
-                                                   zi = zr * ci + zi * cr;
-                                                   zr = r;
-                                               }
+        for (std::size_t n = 1; n <= Mu; ++n)
+        {
+            if (turnsAt (n))
+            {
+                const double r = zr * cr - zi * ci;
+                zi = zr * ci + zi * cr;
+                zr = r;
+            }
 
-                                               out[n] += zr;
-                                           }
-                                       });
+            out[n] += zr;
+        }
+    }
 
     // Bin k adds Y conj (R) and e^{-i theta n} conj (R) for each sample n of the head.
-    const auto crossSums = rangeSums (crosses, 2 * Mu + 2,
-                                      [&] (std::size_t k, double* out)
-                                      {
-                                          const auto [cr, ci] = turnsOf (k);
-                                          out[0] += Y.re[k] * R.re[k] + Y.im[k] * R.im[k];
-                                          out[1] += Y.im[k] * R.re[k] - Y.re[k] * R.im[k];
-                                          double zr = R.re[k], zi = -R.im[k];
+    void addCrossOf (std::size_t k, double* out) const
+    {
+        const auto& R = judge.reference;
+        const auto [cr, ci] = turnsOf (k);
+        out[0] += Y.re[k] * R.re[k] + Y.im[k] * R.im[k];
+        out[1] += Y.im[k] * R.re[k] - Y.re[k] * R.im[k];
+        double zr = R.re[k], zi = -R.im[k];
 
-                                          for (std::size_t n = 1; n <= Mu; ++n)
-                                          {
-                                              if (turnsAt (n))
-                                              {
-                                                  const double r = zr * cr - zi * ci;
-                                                  zi = zr * ci + zi * cr;
-                                                  zr = r;
-                                              }
+        for (std::size_t n = 1; n <= Mu; ++n)
+        {
+            if (turnsAt (n))
+            {
+                const double r = zr * cr - zi * ci;
+                zi = zr * ci + zi * cr;
+                zr = r;
+            }
 
-                                              out[2 * n] += zr;
-                                              out[2 * n + 1] += zi;
-                                          }
-                                      });
+            out[2 * n] += zr;
+            out[2 * n + 1] += zi;
+        }
+    }
 
-    const auto energyForm = [&] (std::size_t i)
+    EnergyForm energyForm (std::size_t i) const
     {
         const auto& s = energySums[i];
         return EnergyForm { s[0], std::vector<double> (s.begin() + 1, s.end()),
-                            bothSides (toeplitzOf (energies[i], N, M)) };
-    };
+                            bothSides (toeplitzOf (energies[i], N, static_cast<int> (Mu))) };
+    }
 
-    std::size_t e = 0, c = 0;
-
-    for (std::size_t r = 0; r < on.size(); ++r)
+    /** The reading's heard bands, from the `e`-th range on, each with where it counts in the level and the shapes. */
+    void heardBandsInto (ReadingForms& forms, const HeadReading& reading, std::size_t& e) const
     {
-        auto& forms = *into[r];
-        const auto& reading = *on[r];
-        forms.bounds = reading.bounds;
-        forms.above = energyForm (aboveAt);
-        forms.beyond = energyForm (aboveAt + 1);
-
         for (const auto& band : reading.heard)
         {
             const double ofReference = band.in (judge.power);
@@ -418,7 +444,12 @@ void formsOnOneTransform (const std::vector<double>& start, int from, int M, con
             forms.bands.push_back ({ std::move (energy), ofReference, levelled,
                                      band.hz < std::min (wideShapeTopHz, judge.bands.timingTop) });
         }
+    }
 
+    /** The reading's timed bands, from the `c`-th cross range on, each with the side of its time the start has it and
+        how late it may come. */
+    void timedBandsInto (ReadingForms& forms, const HeadReading& reading, std::size_t& c) const
+    {
         for (const auto& band : reading.timed)
         {
             const auto& s = crossSums[c++];
@@ -447,8 +478,11 @@ void formsOnOneTransform (const std::vector<double>& start, int from, int M, con
             forms.timed.push_back (
                 { std::move (cross), omega, im >= 0 ? 1.0 : -1.0, std::hypot (re, im), delay, reading.eitherSide });
         }
+    }
 
-        // The change in bin k, sum over n of (x_n - start_n) e^{-i theta n}, read along each direction e^{i alpha}.
+    // The change in bin k, sum over n of (x_n - start_n) e^{-i theta n}, read along each direction e^{i alpha}.
+    void heldBinsInto (ReadingForms& forms, const HeadReading& reading) const
+    {
         for (const auto& held : reading.held)
         {
             const auto k = std::min (held.k, last);
@@ -480,7 +514,18 @@ void formsOnOneTransform (const std::vector<double>& start, int from, int M, con
                 forms.moved.push_back (std::move (moved));
         }
     }
-}
+
+    const std::vector<double>& start;
+    const std::vector<const HeadReading*>& on;
+    const FoldJudge& judge;
+    const int N;
+    const std::size_t last, Mu, offset;
+    const int from;
+    const Bins Y; // made by withoutTheHead(), so declared after the start, the head's length and where it starts
+    std::vector<Range> energies, crosses;
+    std::size_t aboveAt = 0;
+    std::vector<std::vector<double>> energySums, crossSums;
+};
 
 /** What a constraint is of, so that its curvature can be put in the Hessian of the Lagrangian. */
 enum class Holds
@@ -570,21 +615,149 @@ public:
 
     const std::vector<Constraint>& held() const noexcept { return constraints; }
 
+    /** Every form read at the head `x`: the objective, and each constraint's value aimed inside its bound. */
     Point at (std::vector<double> x) const
     {
         const auto M = x.size();
         Point p;
         p.x = std::move (x);
-        p.df.resize (M);
+        objectiveAt (p);
+        const auto levels = bandsAt (p);
+
+        for (const auto& constraint : constraints)
+        {
+            std::vector<double> d (M);
+            const double g = heldAt (constraint, p, levels, d);
+            p.g.push_back (g + boundsAim);
+            p.dg.push_back (std::move (d));
+        }
+
+        return p;
+    }
+
+    /** The Hessian of the Lagrangian at `p` with the multipliers `lambda` of held(), M by M, row after row. */
+    std::vector<double> hessian (const Point& p, const std::vector<double>& lambda) const
+    {
+        const auto M = p.x.size();
+        std::vector<double> H (M * M);
+        addToeplitz (H, M, forms[lightened].above.both, 2 / scale);
+        addTheEnergiesHeld (H, M, lambda);
+        const auto weight = bandWeights (lambda);
+
+        for (std::size_t r = 0; r < forms.size(); ++r)
+            for (std::size_t j = 0; j < forms[r].bands.size(); ++j)
+                if (weight[r][j] != 0)
+                    addBandCurvature (H, M, forms[r].bands[j], p.energy[r][j], p.dEnergy[r][j], weight[r][j]);
+
+        return H;
+    }
+
+private:
+    /** H += w T for the Toeplitz form kept as `both`. */
+    static void addToeplitz (std::vector<double>& H, std::size_t M, const std::vector<double>& both, double w)
+    {
+        dispatch ([H = H.data(), both = both.data(), M, w] { addTimesToeplitz (H, both, M, w); });
+    }
+
+    /** The curvature of each energy held as a share of its bound, above the highest heard band or above the Nyquist,
+        by its multiplier, in the order held. */
+    void addTheEnergiesHeld (std::vector<double>& H, std::size_t M, const std::vector<double>& lambda) const
+    {
+        for (std::size_t i = 0; i < constraints.size(); ++i)
+        {
+            const auto& [holds, r, j, sign] = constraints[i];
+            const double l = lambda[i];
+
+            if (holds == Holds::beyondOver && l != 0)
+                addToeplitz (H, M, forms[r].beyond.both, 2 * l / forms[r].bounds.beyond);
+            else if (holds == Holds::aboveOver && l != 0)
+                addToeplitz (H, M, forms[r].above.both, 2 * l / forms[r].bounds.above);
+        }
+    }
+
+    /** The weight of each band's difference in dB: its own multipliers and its share of its reading's level's. */
+    std::vector<std::vector<double>> bandWeights (const std::vector<double>& lambda) const
+    {
+        std::vector<std::vector<double>> weight (forms.size());
+        std::vector<double> ofLevel (forms.size());
+
+        for (std::size_t r = 0; r < forms.size(); ++r)
+            weight[r].assign (forms[r].bands.size(), 0.0);
+
+        for (std::size_t i = 0; i < constraints.size(); ++i)
+        {
+            const auto& [holds, r, j, sign] = constraints[i];
+            const double l = lambda[i];
+
+            if (holds == Holds::bandAbove || holds == Holds::bandBelow)
+            {
+                const double side = holds == Holds::bandAbove ? 1 : -1;
+                weight[r][j] += side * l;
+                ofLevel[r] -= side * l;
+            }
+            else if (holds == Holds::levelAbove || holds == Holds::levelBelow)
+                ofLevel[r] += (holds == Holds::levelAbove ? 1 : -1) * l;
+        }
+
+        for (std::size_t r = 0; r < forms.size(); ++r)
+            for (std::size_t j = 0; j < forms[r].bands.size(); ++j)
+            {
+                const auto& band = forms[r].bands[j];
+                weight[r][j] += band.levelled ? ofLevel[r] / static_cast<double> (forms[r].levelled) : 0.0;
+            }
+
+        return weight;
+    }
+
+    /** H += w times the curvature of a band's difference in dB, whose energy at the point is `E` and its gradient
+        `dE`: d2 (10 log10 E) = dbPerNeper (2 T / E - dE dE' / E^2). */
+    static void addBandCurvature (std::vector<double>& H, std::size_t M, const ReadingForms::Band& band, double E,
+                                  const std::vector<double>& dE, double w)
+    {
+        dispatch (
+            [H = H.data(), both = band.energy.both.data(), dE = dE.data(), M, w, E]
+            {
+                const double wT = w * dbPerNeper * 2 / E, E2 = E * E;
+
+                for (std::size_t n = 0; n < M; ++n)
+                {
+                    double* Hn = H + n * M;
+                    const double* row = both + (M - 1 - n);
+                    const double wn = w * dbPerNeper * dE[n];
+
+                    for (std::size_t m = 0; m < M; ++m)
+                        Hn[m] = (Hn[m] + wT * row[m]) - wn * dE[m] / E2;
+                }
+            });
+    }
+
+    /** Each reading's level at a head, the mean of its levelled bands' differences in dB, and its gradient. */
+    struct Levels
+    {
+        std::vector<double> level;
+        std::vector<std::vector<double>> dLevel;
+    };
+
+    /** The energy above the Nyquist on the lightened reading at `p`, as a share of the start's, and its gradient. */
+    void objectiveAt (Point& p) const
+    {
+        p.df.resize (p.x.size());
         const auto& objective = forms[lightened].above;
         scale = scale > 0 ? scale : std::max (energyAt (objective, p.x, p.df), std::numeric_limits<double>::min());
         p.f = energyAt (objective, p.x, p.df) / scale;
 
         for (auto& d : p.df)
             d /= scale;
+    }
 
-        std::vector<double> level (forms.size()), gradient (M);
-        std::vector<std::vector<double>> dLevel (forms.size(), std::vector<double> (M));
+    /** Each band's energy and its gradient at `p`, and each reading's level. */
+    Levels bandsAt (Point& p) const
+    {
+        const auto M = p.x.size();
+        Levels levels { std::vector<double> (forms.size()),
+                        std::vector<std::vector<double>> (forms.size(), std::vector<double> (M)) };
+        auto& [level, dLevel] = levels;
+        std::vector<double> gradient (M);
         p.energy.resize (forms.size());
         p.dEnergy.resize (forms.size());
 
@@ -608,177 +781,126 @@ public:
             }
         }
 
-        for (const auto& [holds, r, j, sign] : constraints)
-        {
-            const auto& of = forms[r];
-            std::vector<double> d (M);
-            double g = 0;
-
-            switch (holds)
-            {
-                case Holds::bandAbove:
-                case Holds::bandBelow:
-                {
-                    const double side = holds == Holds::bandAbove ? 1 : -1;
-                    const auto& band = of.bands[j];
-                    const double E = p.energy[r][j];
-                    g = side * (differenceOf (band, E) - level[r]) - boundOf (of, band);
-
-                    for (std::size_t n = 0; n < M; ++n)
-                        d[n] = side * (dbPerNeper * p.dEnergy[r][j][n] / E - dLevel[r][n]);
-
-                    break;
-                }
-                case Holds::levelAbove:
-                case Holds::levelBelow:
-                {
-                    const double side = holds == Holds::levelAbove ? 1 : -1;
-                    g = side * level[r] - of.bounds.levelDb;
-
-                    for (std::size_t n = 0; n < M; ++n)
-                        d[n] = side * dLevel[r][n];
-
-                    break;
-                }
-                case Holds::timedLate:
-                case Holds::timedSide:
-                {
-                    // Linear in the head: the phase within [0, omega delay] on its side is a cone of the cross
-                    // spectrum, read in samples at the start's magnitude.
-                    const auto& t = of.timed[j];
-                    double re = t.cross.re, im = t.cross.im;
-
-                    for (std::size_t n = 0; n < M; ++n)
-                    {
-                        re += p.x[n] * t.cross.pRe[n];
-                        im += p.x[n] * t.cross.pIm[n];
-                    }
-
-                    const double per = 1 / (t.omega * t.scale);
-
-                    if (holds == Holds::timedLate)
-                    {
-                        const double turn = t.omega * t.delay, c = std::cos (turn), s = std::sin (turn);
-                        const double side = t.side * sign;
-                        g = (side * im * c - re * s) * per;
-
-                        for (std::size_t n = 0; n < M; ++n)
-                            d[n] = (side * t.cross.pIm[n] * c - t.cross.pRe[n] * s) * per;
-                    }
-                    else
-                    {
-                        g = -t.side * im * per;
-
-                        for (std::size_t n = 0; n < M; ++n)
-                            d[n] = -t.side * t.cross.pIm[n] * per;
-                    }
-
-                    break;
-                }
-                case Holds::beyondOver:
-                case Holds::aboveOver:
-                {
-                    const bool beyond = holds == Holds::beyondOver;
-                    const double bound = beyond ? of.bounds.beyond : of.bounds.above;
-                    g = energyAt (beyond ? of.beyond : of.above, p.x, d) / bound - 1;
-
-                    for (auto& dn : d)
-                        dn /= bound;
-
-                    break;
-                }
-                case Holds::movedPast:
-                {
-                    // Linear in the head.
-                    const auto& moved = of.moved[j / movedDirections];
-                    const auto& along = moved.p[j % movedDirections];
-                    const double per = sign / moved.most;
-                    g = per * (dot (along.data(), p.x.data(), M) + moved.off[j % movedDirections]) - 1;
-
-                    for (std::size_t n = 0; n < M; ++n)
-                        d[n] = per * along[n];
-
-                    break;
-                }
-            }
-
-            p.g.push_back (g + boundsAim);
-            p.dg.push_back (std::move (d));
-        }
-
-        return p;
+        return levels;
     }
 
-    /** The Hessian of the Lagrangian at `p` with the multipliers `lambda` of held(), M by M, row after row. */
-    std::vector<double> hessian (const Point& p, const std::vector<double>& lambda) const
+    /** A constraint's value at `p` less its bound, its gradient into `d`. */
+    double heldAt (const Constraint& constraint, const Point& p, const Levels& levels, std::vector<double>& d) const
     {
-        const auto M = p.x.size();
-        std::vector<double> H (M * M);
-        const auto addToeplitz = [&] (const std::vector<double>& both, double w)
-        { dispatch ([H = H.data(), both = both.data(), M, w] { addTimesToeplitz (H, both, M, w); }); };
+        const auto& [holds, r, j, sign] = constraint;
+        const auto& of = forms[r];
 
-        addToeplitz (forms[lightened].above.both, 2 / scale);
-
-        // Each band's difference in dB, weighted by its own multipliers and its share of its reading's level's.
-        std::vector<std::vector<double>> weight (forms.size());
-        std::vector<double> ofLevel (forms.size());
-
-        for (std::size_t r = 0; r < forms.size(); ++r)
-            weight[r].assign (forms[r].bands.size(), 0.0);
-
-        for (std::size_t i = 0; i < constraints.size(); ++i)
+        switch (holds)
         {
-            const auto& [holds, r, j, sign] = constraints[i];
-            const double l = lambda[i];
-
-            if (holds == Holds::bandAbove || holds == Holds::bandBelow)
-            {
-                const double side = holds == Holds::bandAbove ? 1 : -1;
-                weight[r][j] += side * l;
-                ofLevel[r] -= side * l;
-            }
-            else if (holds == Holds::levelAbove || holds == Holds::levelBelow)
-                ofLevel[r] += (holds == Holds::levelAbove ? 1 : -1) * l;
-            else if (holds == Holds::beyondOver && l != 0)
-                addToeplitz (forms[r].beyond.both, 2 * l / forms[r].bounds.beyond);
-            else if (holds == Holds::aboveOver && l != 0)
-                addToeplitz (forms[r].above.both, 2 * l / forms[r].bounds.above);
+            case Holds::bandAbove:
+            case Holds::bandBelow: return bandHeldAt (holds == Holds::bandAbove ? 1 : -1, of, r, j, p, levels, d);
+            case Holds::levelAbove:
+            case Holds::levelBelow: return levelHeldAt (holds == Holds::levelAbove ? 1 : -1, of, r, levels, d);
+            case Holds::timedLate:
+            case Holds::timedSide: return timedHeldAt (holds, of.timed[j], sign, p, d);
+            case Holds::beyondOver:
+            case Holds::aboveOver: return energyHeldAt (holds == Holds::beyondOver, of, p, d);
+            case Holds::movedPast: return movedHeldAt (of.moved[j / movedDirections], j % movedDirections, sign, p, d);
         }
 
-        for (std::size_t r = 0; r < forms.size(); ++r)
-            for (std::size_t j = 0; j < forms[r].bands.size(); ++j)
-            {
-                const auto& band = forms[r].bands[j];
-                const double w =
-                    weight[r][j] + (band.levelled ? ofLevel[r] / static_cast<double> (forms[r].levelled) : 0.0);
-
-                if (w == 0)
-                    continue;
-
-                // d2 (10 log10 E) = dbPerNeper (2 T / E - dE dE' / E^2).
-                const double E = p.energy[r][j];
-                const auto& dE = p.dEnergy[r][j];
-                dispatch (
-                    [H = H.data(), both = band.energy.both.data(), dE = dE.data(), M, w, E]
-                    {
-                        const double wT = w * dbPerNeper * 2 / E, E2 = E * E;
-
-                        for (std::size_t n = 0; n < M; ++n)
-                        {
-                            double* Hn = H + n * M;
-                            const double* row = both + (M - 1 - n);
-                            const double wn = w * dbPerNeper * dE[n];
-
-                            for (std::size_t m = 0; m < M; ++m)
-                                Hn[m] = (Hn[m] + wT * row[m]) - wn * dE[m] / E2;
-                        }
-                    });
-            }
-
-        return H;
+        return 0;
     }
 
-private:
+    /** A band's difference from its reading's level, on `side` of it, past its bound. */
+    static double bandHeldAt (double side, const ReadingForms& of, std::size_t r, std::size_t j, const Point& p,
+                              const Levels& levels, std::vector<double>& d)
+    {
+        const auto& [level, dLevel] = levels;
+        const auto M = p.x.size();
+        const auto& band = of.bands[j];
+        const double E = p.energy[r][j];
+        const double g = side * (differenceOf (band, E) - level[r]) - boundOf (of, band);
+
+        for (std::size_t n = 0; n < M; ++n)
+            d[n] = side * (dbPerNeper * p.dEnergy[r][j][n] / E - dLevel[r][n]);
+
+        return g;
+    }
+
+    /** A reading's level, on `side` of the reference's, past its bound. */
+    static double levelHeldAt (double side, const ReadingForms& of, std::size_t r, const Levels& levels,
+                               std::vector<double>& d)
+    {
+        const auto& [level, dLevel] = levels;
+        const double g = side * level[r] - of.bounds.levelDb;
+
+        for (std::size_t n = 0; n < d.size(); ++n)
+            d[n] = side * dLevel[r][n];
+
+        return g;
+    }
+
+    /** A timed band's phase past its bound on its side (`sign` turning the side where it may cross), or, as
+        timedSide, on the other side. */
+    static double timedHeldAt (Holds holds, const ReadingForms::Timed& t, double sign, const Point& p,
+                               std::vector<double>& d)
+    {
+        // Linear in the head: the phase within [0, omega delay] on its side is a cone of the cross spectrum, read in
+        // samples at the start's magnitude.
+        const auto M = p.x.size();
+        double re = t.cross.re, im = t.cross.im;
+
+        for (std::size_t n = 0; n < M; ++n)
+        {
+            re += p.x[n] * t.cross.pRe[n];
+            im += p.x[n] * t.cross.pIm[n];
+        }
+
+        const double per = 1 / (t.omega * t.scale);
+
+        if (holds == Holds::timedLate)
+        {
+            const double turn = t.omega * t.delay, c = std::cos (turn), s = std::sin (turn);
+            const double side = t.side * sign;
+            const double g = (side * im * c - re * s) * per;
+
+            for (std::size_t n = 0; n < M; ++n)
+                d[n] = (side * t.cross.pIm[n] * c - t.cross.pRe[n] * s) * per;
+
+            return g;
+        }
+
+        const double g = -t.side * im * per;
+
+        for (std::size_t n = 0; n < M; ++n)
+            d[n] = -t.side * t.cross.pIm[n] * per;
+
+        return g;
+    }
+
+    /** The energy above the highest heard band (`beyond`) or above the Nyquist, as a share over its bound. */
+    static double energyHeldAt (bool beyond, const ReadingForms& of, const Point& p, std::vector<double>& d)
+    {
+        const double bound = beyond ? of.bounds.beyond : of.bounds.above;
+        const double g = energyAt (beyond ? of.beyond : of.above, p.x, d) / bound - 1;
+
+        for (auto& dn : d)
+            dn /= bound;
+
+        return g;
+    }
+
+    /** The change in a held bin past its bound along direction `i`, as a share of it. */
+    static double movedHeldAt (const ReadingForms::Moved& moved, std::size_t i, double sign, const Point& p,
+                               std::vector<double>& d)
+    {
+        // Linear in the head.
+        const auto M = p.x.size();
+        const auto& along = moved.p[i];
+        const double per = sign / moved.most;
+        const double g = per * (dot (along.data(), p.x.data(), M) + moved.off[i]) - 1;
+
+        for (std::size_t n = 0; n < M; ++n)
+            d[n] = per * along[n];
+
+        return g;
+    }
+
     static double differenceOf (const ReadingForms::Band& band, double E)
     {
         return 10 * std::log10 (E / band.ofReference);
@@ -985,25 +1107,26 @@ std::optional<Point> descended (const Programme& programme, const Point& point, 
 
     return std::nullopt;
 }
-} // namespace
 
-std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, int mostSteps, double peak,
-                                             const std::vector<HeadReading>& readings, std::size_t lightened,
-                                             bool firstToo)
+/** Whether the head of `M` samples may be searched in `start`: the head and a sample after it lie in `start`, a
+    reading is left to lighten, and every sample outside the head is within `peak`. */
+bool searchable (const std::vector<double>& start, int M, double peak, const std::vector<HeadReading>& readings,
+                 std::size_t lightened, bool firstToo)
 {
     if (M < 1 || static_cast<std::size_t> (M) + 1 > start.size() || lightened >= readings.size())
-        return {};
+        return false;
 
     for (std::size_t n = 0; n < start.size(); ++n)
         if ((n > static_cast<std::size_t> (M) || (n < 1 && !firstToo)) && std::abs (start[n]) > peak)
-            return {};
+            return false;
 
-    // With the first sample, the head is samples 0 .. M, the first never brought above its magnitude in `start`.
-    const int from = firstToo ? 0 : 1;
-    const int headLength = M + 1 - from;
-    const double firstPeak = firstToo ? std::min (std::abs (start[0]), peak) : peak;
+    return true;
+}
 
-    // The forms, a transform at a time.
+/** The forms of every reading, a transform at a time. */
+std::vector<ReadingForms> formsOf (const std::vector<double>& start, int from, int headLength,
+                                   const std::vector<HeadReading>& readings)
+{
     std::vector<ReadingForms> forms (readings.size());
     std::map<const FoldJudge*, std::pair<std::vector<const HeadReading*>, std::vector<ReadingForms*>>> byJudge;
 
@@ -1015,11 +1138,15 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
     }
 
     for (auto& [judge, of] : byJudge)
-        formsOnOneTransform (start, from, headLength, of.first, of.second);
+        OneTransform (start, from, headLength, of.first).formsInto (of.second);
 
-    // A reading that holds each band around its own: its distance from the level in the start, and a little.
-    const std::vector<double> startHead (start.begin() + from, start.begin() + from + headLength);
+    return forms;
+}
 
+/** A reading that holds each band around its own: its distance from the level in the start, and a little. */
+void holdEachBandAroundItsOwn (std::vector<ReadingForms>& forms, const std::vector<HeadReading>& readings,
+                               const std::vector<double>& startHead)
+{
     for (std::size_t r = 0; r < readings.size(); ++r)
     {
         auto& of = forms[r];
@@ -1027,7 +1154,7 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
         if (!(readings[r].aroundItsOwnDb >= 0) || of.levelled == 0)
             continue;
 
-        std::vector<double> gradient (static_cast<std::size_t> (headLength)), difference;
+        std::vector<double> gradient (startHead.size()), difference;
         double level = 0;
 
         for (const auto& band : of.bands)
@@ -1039,49 +1166,55 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
         for (std::size_t j = 0; j < of.bands.size(); ++j)
             of.bands[j].most = std::abs (difference[j] - level) + readings[r].aroundItsOwnDb;
     }
+}
 
-    const Programme programme (std::move (forms), lightened);
-    const auto& held = programme.held();
-    const auto Mu = static_cast<std::size_t> (headLength);
-
-    auto point = programme.at (std::vector<double> (start.begin() + from, start.begin() + from + headLength));
-    const double startF = point.f;
-    std::vector<std::vector<double>> lighter;
-    double lightest = startF;
-    std::vector<double> lambda (held.size()), eigenvectors;
-    double region = 0, nu = firstMeritWeight;
-
-    for (std::size_t n = 0; n < Mu; ++n)
-        region = std::max (region, std::abs (point.x[n]));
-
-    region *= firstRegionShare;
-    const double leastRegion = region * leastRegionShare;
-
-    if (!(region > 0))
-        return {};
-
-    for (int step = 0; step < mostSteps && region > leastRegion; ++step)
+/** The sequential quadratic programme from the start's head: a step at a time within a trust region, each head
+    within every bound that puts less above the Nyquist than every one before it kept. */
+class Descent
+{
+public:
+    Descent (const Programme& programme, std::vector<double> startHead, double peak, double firstPeak)
+        : programme (programme),
+          held (programme.held()),
+          Mu (startHead.size()),
+          peak (peak),
+          firstPeak (firstPeak),
+          point (programme.at (std::move (startHead))),
+          startF (point.f),
+          lightest (startF),
+          lambda (held.size())
     {
-        auto W = programme.hessian (point, lambda);
-        positiveDefinite (W, Mu, eigenvectors);
-        StepProgramme of (point, W, held, region, peak, firstPeak, nu);
-        const auto solved = of.step();
+        for (std::size_t n = 0; n < Mu; ++n)
+            region = std::max (region, std::abs (point.x[n]));
 
-        if (!solved)
-            break;
+        region *= firstRegionShare;
+        leastRegion = region * leastRegionShare;
+    }
 
-        auto stepLambda = of.multipliers (*solved);
+    /** The heads kept, in at most `mostSteps` steps, the last the lightest. */
+    std::vector<std::vector<double>> searched (int mostSteps)
+    {
+        if (!(region > 0))
+            return {};
 
-        for (double l : stepLambda)
-            nu = std::max (nu, 1.5 * l);
+        for (int step = 0; step < mostSteps && region > leastRegion; ++step)
+            if (!stepped())
+                break;
 
-        // Within every bound, a step is taken where it lowers the objective and stays within them; outside, where it
-        // comes within them, takes a tenth of the violation off, or lowers the l1 merit by a part of what the model
-        // promises.
-        const double slope = dot (point.df.data(), solved->p.data(), Mu) - nu * point.violation();
-        const auto merit = [nu] (const Point& p) { return p.f + nu * p.violation(); };
+        return lighter;
+    }
+
+private:
+    /** Within every bound, a step is taken where it lowers the objective and stays within them; outside, where it
+        comes within them, takes a tenth of the violation off, or lowers the l1 merit by a part of what the model
+        promises. */
+    auto descentOf (const QpSolution& solved) const
+    {
+        const double slope = dot (point.df.data(), solved.p.data(), Mu) - nu * point.violation();
+        const auto merit = [nu = nu] (const Point& p) { return p.f + nu * p.violation(); };
         const double before = merit (point);
-        const auto descends = [&] (const Point& trial, double along)
+
+        return [this, slope, merit, before] (const Point& trial, double along)
         {
             if (point.feasible())
                 return trial.feasible() && trial.f < point.f;
@@ -1089,8 +1222,26 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
             return trial.feasible() || trial.violation() <= restoredShare * point.violation()
                    || merit (trial) <= before + 1.0e-4 * along * std::min (slope, 0.0);
         };
+    }
+
+    /** One step of the programme; false where the search ends. */
+    bool stepped()
+    {
+        auto W = programme.hessian (point, lambda);
+        positiveDefinite (W, Mu, eigenvectors);
+        StepProgramme of (point, W, held, region, peak, firstPeak, nu);
+        const auto solved = of.step();
+
+        if (!solved)
+            return false;
+
+        auto stepLambda = of.multipliers (*solved);
+
+        for (double l : stepLambda)
+            nu = std::max (nu, 1.5 * l);
 
         double alpha = 1, stepLength = 0;
+        const auto descends = descentOf (*solved);
 
         for (double d : solved->p)
             stepLength = std::max (stepLength, std::abs (d));
@@ -1100,11 +1251,18 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
         if (!next)
         {
             region /= 4;
-            continue;
+            return true;
         }
 
-        const double gained = point.f - next->f;
-        point = std::move (*next);
+        return movedTo (std::move (*next), std::move (stepLambda), alpha, stepLength);
+    }
+
+    /** The point moved to `next`, `alpha` of a step `stepLength` long, the region grown or shrunk to it, and the head
+        kept where it is lighter; false where the search ends, within every bound and gaining next to nothing. */
+    bool movedTo (Point next, std::vector<double> stepLambda, double alpha, double stepLength)
+    {
+        const double gained = point.f - next.f;
+        point = std::move (next);
         lambda = std::move (stepLambda);
 
         if (alpha == 1 && stepLength >= 0.9 * region)
@@ -1118,10 +1276,38 @@ std::vector<std::vector<double>> headSearch (const std::vector<double>& start, i
             lighter.push_back (point.x);
         }
 
-        if (point.feasible() && std::abs (gained) <= leastGainShare * startF)
-            break;
+        return !(point.feasible() && std::abs (gained) <= leastGainShare * startF);
     }
 
-    return lighter;
+    const Programme& programme;
+    const std::vector<Constraint>& held;
+    const std::size_t Mu;
+    const double peak, firstPeak;
+    Point point;
+    const double startF;
+    double lightest;
+    std::vector<std::vector<double>> lighter;
+    std::vector<double> lambda, eigenvectors;
+    double region = 0, leastRegion = 0, nu = firstMeritWeight;
+};
+} // namespace
+
+std::vector<std::vector<double>> headSearch (const std::vector<double>& start, int M, int mostSteps, double peak,
+                                             const std::vector<HeadReading>& readings, std::size_t lightened,
+                                             bool firstToo)
+{
+    if (!searchable (start, M, peak, readings, lightened, firstToo))
+        return {};
+
+    // With the first sample, the head is samples 0 .. M, the first never brought above its magnitude in `start`.
+    const int from = firstToo ? 0 : 1;
+    const int headLength = M + 1 - from;
+    const double firstPeak = firstToo ? std::min (std::abs (start[0]), peak) : peak;
+    const std::vector<double> startHead (start.begin() + from, start.begin() + from + headLength);
+
+    auto forms = formsOf (start, from, headLength, readings);
+    holdEachBandAroundItsOwn (forms, readings, startHead);
+    const Programme programme (std::move (forms), lightened);
+    return Descent (programme, startHead, peak, firstPeak).searched (mostSteps);
 }
 } // namespace dsp1d::ResponseFold

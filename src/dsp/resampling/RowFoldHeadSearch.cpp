@@ -283,15 +283,29 @@ Judged RowFold::headSearched (Judged taken)
 
     auto found = headSearched (Judged (taken), Head::afterTheFirst);
 
-    // Where the head after the first sample cannot bring the fold down to the band fold's energy above the Nyquist,
-    // the head with the first sample in it may, the first brought down by about a hundredth as the others move with
-    // it: a smooth cabinet from 38.5 kHz at 48 kHz and a few taps from 38.6 kHz at 44.1 kHz, which the search after
-    // the first leaves at 1.004 and 1.003 times the fold before the top bands were corrected, come to 0.96 and 0.91 of
-    // it with every figure and the fine structure held. The first alone, which moves every bin alike, brought down as
-    // far takes off 2 % and moves the level by 0.13 dB. That fold is taken only where it comes to the band fold's
-    // there: short of it, it meets nothing more and may move the fine structure where bins finer than these read it (a
-    // long very dark cabinet from 38.7 kHz at 44.1 kHz, brought from 1.13 to 1.08 times the band fold's, read 4e-4 dB
-    // further out at 15.3 kHz on finer bins still).
+    if (auto withTheFirst = withTheFirstFromTheHead (found))
+        return std::move (*withTheFirst);
+
+    if (auto fromTaken = withTheFirstFromTheFoldTaken (taken, found))
+        return std::move (*fromTaken);
+
+    if (auto eitherSide = eitherSideInPlaceOf (taken, found))
+        return std::move (*eitherSide);
+
+    return found;
+}
+
+/** Where the head after the first sample (`found`) cannot bring the fold down to the band fold's energy above the
+    Nyquist, the head with the first sample in it may, the first brought down by about a hundredth as the others move
+    with it: a smooth cabinet from 38.5 kHz at 48 kHz and a few taps from 38.6 kHz at 44.1 kHz, which the search after
+    the first leaves at 1.004 and 1.003 times the fold before the top bands were corrected, come to 0.96 and 0.91 of it
+    with every figure and the fine structure held. The first alone, which moves every bin alike, brought down as far
+    takes off 2 % and moves the level by 0.13 dB. That fold is taken only where it comes to the band fold's there:
+    short of it, it meets nothing more and may move the fine structure where bins finer than these read it (a long very
+    dark cabinet from 38.7 kHz at 44.1 kHz, brought from 1.13 to 1.08 times the band fold's, read 4e-4 dB further out
+    at 15.3 kHz on finer bins still). */
+std::optional<Judged> RowFold::withTheFirstFromTheHead (const Judged& found)
+{
     if (found.above > byBand.above * (1 + heldToleranceShare))
     {
         auto withTheFirst = headSearched (found, Head::withTheFirst);
@@ -300,11 +314,16 @@ Judged RowFold::headSearched (Judged taken)
             return withTheFirst;
     }
 
-    // Where the head after the first sample finds none with the fine structure held, it takes the head it found free,
-    // which on long tilted cabinets from 38.7-38.8 kHz at 44.1 kHz moved twenty-fourth-octave bands by 2.3-3.5 dB and
-    // the phase by up to 1.9 samples, where the fold taken kept 0.4 dB and a hundredth of a sample. The head with the
-    // first sample in it, searched from the fold taken, holds the fine structure from the start: it is taken in that
-    // head's place where it comes to the band fold's energy above the Nyquist.
+    return std::nullopt;
+}
+
+/** Where the head after the first sample (`found`) finds none with the fine structure held, it takes the head it
+    found free, which on long tilted cabinets from 38.7-38.8 kHz at 44.1 kHz moved twenty-fourth-octave bands by
+    2.3-3.5 dB and the phase by up to 1.9 samples, where the fold taken kept 0.4 dB and a hundredth of a sample. The
+    head with the first sample in it, searched from the fold taken, holds the fine structure from the start: it is
+    taken in that head's place where it comes to the band fold's energy above the Nyquist. */
+std::optional<Judged> RowFold::withTheFirstFromTheFoldTaken (const Judged& taken, const Judged& found)
+{
     if (found.y != taken.y)
     {
         const auto ofTaken = fineStructureOf (taken.y), ofBand = fineStructureOf (band);
@@ -317,28 +336,33 @@ Judged RowFold::headSearched (Judged taken)
                 return fromTaken;
     }
 
-    // Where every head above still leaves more there than the band fold, each twenty-fourth-octave band held no
-    // further out than its start's worst instead of its own, and each timed band free to cross its time within its
-    // bound on either side, the head with the first sample in it, searched from the fold taken, comes under it: a few
-    // taps from 27.5 kHz at 44.1 kHz and a long very dark cabinet from 38.7 kHz at 44.1 kHz, which the heads above
-    // leave at 1.019 and 1.132 times the fold before the top bands were corrected, come to 0.984 and 0.997 of it, every
-    // figure and the fine structure better than the heads above left them. With each band and bin held around its own
-    // that search stops at 1.01 and 1.09; with the bands crossing but held around their own, at 1.004 and 1.08. Its
-    // fold keeps every figure and the fine structure no worse than the head it replaces, on every reading. Where the
-    // head after the first sample leaves more than farthestOver times the band fold's there, it does not: very dark,
-    // long very dark and long tilted cabinets from 38.45-38.5 kHz at 44.1 kHz, which the heads above leave at 1.19-1.21
-    // times it, come to no less than 1.11 after 15 s of search on the longest head. Where that does not come under
-    // it either, the same search from the head after the first sample, then held closer (eitherSideSearched()).
+    return std::nullopt;
+}
+
+/** Where every head above still leaves more there than the band fold, each twenty-fourth-octave band held no further
+    out than its start's worst instead of its own, and each timed band free to cross its time within its bound on
+    either side, the head with the first sample in it, searched from the fold taken, comes under it: a few taps from
+    27.5 kHz at 44.1 kHz and a long very dark cabinet from 38.7 kHz at 44.1 kHz, which the heads above leave at 1.019
+    and 1.132 times the fold before the top bands were corrected, come to 0.984 and 0.997 of it, every figure and the
+    fine structure better than the heads above left them. With each band and bin held around its own that search stops
+    at 1.01 and 1.09; with the bands crossing but held around their own, at 1.004 and 1.08. Its fold keeps every figure
+    and the fine structure no worse than the head it replaces, on every reading. Where the head after the first sample
+    (`found`) leaves more than farthestOver times the band fold's there, it does not: very dark, long very dark and long
+    tilted cabinets from 38.45-38.5 kHz at 44.1 kHz, which the heads above leave at 1.19-1.21 times it, come to no less
+    than 1.11 after 15 s of search on the longest head. Where that does not come under it either, the same search from
+    the head after the first sample, then held closer (eitherSideSearched()). */
+std::optional<Judged> RowFold::eitherSideInPlaceOf (const Judged& taken, const Judged& found)
+{
     if (found.above > byBand.above * (1 + heldToleranceShare) && !(found.above > byBand.above * farthestOver))
         if (auto eitherSide = eitherSideSearched (taken, found))
         {
             if (!holdingTheFitted)
                 eitherSideReplaced.push_back ({ eitherSide->y, found });
 
-            return std::move (*eitherSide);
+            return eitherSide;
         }
 
-    return found;
+    return std::nullopt;
 }
 
 /** The head with the first sample in it and each timed band free, on the longer head and the longest, held to `found`,

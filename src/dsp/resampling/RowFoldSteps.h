@@ -248,6 +248,12 @@ public:
     // The head search, then once more with each bin's phase held where it comes to nothing (RowFoldHeadSearch.cpp).
     Judged headSearchedThenWithEachBinsPhase (Judged taken);
 
+    // The heads that may take the place of the head after the first sample, each where it comes to the band fold's
+    // energy above the Nyquist (RowFoldHeadSearch.cpp).
+    std::optional<Judged> withTheFirstFromTheHead (const Judged& found);
+    std::optional<Judged> withTheFirstFromTheFoldTaken (const Judged& taken, const Judged& found);
+    std::optional<Judged> eitherSideInPlaceOf (const Judged& taken, const Judged& found);
+
     // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
     // head is taken on (RowFoldHeadSearch.cpp).
     class HeadSearchRun;
