@@ -33,7 +33,7 @@ namespace dsp1d::ResponseFold
  */
 Judged RowFold::timingSearch (Judged taken)
 {
-    if (!(taken.delay > byBand.delay + keptTolerance))
+    if (!(taken.delay > byBand.delay + keptTolerance) && !lateOverTheWholeRow (taken))
         return taken;
 
     // A fold that still comes later than the band fold may yet be turned back to it, where the response is longer than
@@ -100,6 +100,20 @@ Judged RowFold::timingSearch (Judged taken)
         return turnedBack (std::move (*between));
 
     return turnedBack (std::move (*worseAsStored.first));
+}
+
+/** Whether these bins hold only the start of a longer response and the fold `taken`, stored, comes later than the band
+    fold over the whole of it, on the finer bins, by more than a figure counts as kept to (laterAsStored()). On the
+    start alone the lowest band of a long row reads apart from its reading over the whole row, and the band fold's
+    worst delay with it: a long very dark cabinet from 23 kHz at 48 kHz has its band at 80 Hz 3.02e-3 samples early
+    here and 2.71e-3 over the whole row, and the ladder, timed on these bins within the first, turned its bands from
+    1.4 to 5 kHz 2e-4 samples later, to 2.78e-3 at 2.9 kHz over the whole row: 1.3e-6 samples later than the band fold
+    here, 6.6e-5 later there. Turned back (turnedBackToTheBandFold()), it came 1.1e-5 samples earlier than the band fold
+    there only with its stored level 3e-6 dB further off and its phase in a twenty-fourth of an octave 0.005 samples
+    further; timed with every band held, it comes no later than the band fold there and puts less above the Nyquist. */
+bool RowFold::lateOverTheWholeRow (const Judged& taken) const
+{
+    return judged != whole.length && laterAsStored (taken.y);
 }
 
 /** The first timed fold refused as stored keeps its shape on these bins as the fold `taken` it replaces does, but
