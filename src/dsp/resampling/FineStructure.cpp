@@ -35,6 +35,67 @@ double decibels (double energy)
 {
     return 10 * std::log10 (std::max (energy, std::numeric_limits<double>::min()));
 }
+
+/** The bin of `judge` that holds `hz`, within its bins. */
+std::size_t binOf (const FoldJudge& judge, double hz)
+{
+    return std::min (static_cast<std::size_t> (std::max (hz / judge.binHz, 0.0)), judge.bins() - 1);
+}
+
+/** A twenty-fourth of an octave at `hz`, and the reference's and the fold's mean energy over its bins, in dB. */
+struct Band
+{
+    double hz, reference, fold;
+};
+
+/** The twenty-fourths of an octave from lowestHz up to `top` of the reference of `judge` and of the fold whose bins
+    are `ofFold`. */
+std::vector<Band> twentyFourthBands (const FoldJudge& judge, const Bins& ofFold, double top)
+{
+    const auto last = judge.bins() - 1;
+    const auto energyOf = [&] (std::size_t k) { return ofFold.re[k] * ofFold.re[k] + ofFold.im[k] * ofFold.im[k]; };
+    std::vector<Band> bands;
+
+    for (double hz = lowestHz; hz <= top; hz *= twentyFourth)
+    {
+        const auto lo = binOf (judge, hz / halfTwentyFourth);
+        const auto hi = std::max (lo + 1, binOf (judge, hz * halfTwentyFourth));
+        double reference = 0, fold = 0;
+
+        for (auto k = lo; k < hi && k <= last; ++k)
+        {
+            reference += judge.power[k];
+            fold += energyOf (k);
+        }
+
+        const auto n = static_cast<double> (hi - lo);
+        bands.push_back ({ hz, decibels (reference / n), decibels (fold / n) });
+    }
+
+    return bands;
+}
+
+/** The largest phase delay, in samples, of a bin of the fold whose bins are `ofFold` against the reference's, over
+    the bins from lowestHz to `top` whose energy lies no further than contentDb under the response's level
+    `referenceLevel`. */
+double phaseDelay (const FoldJudge& judge, const Bins& ofFold, double top, double referenceLevel)
+{
+    double delay = 0;
+
+    for (auto k = std::max<std::size_t> (1, binOf (judge, lowestHz)); k <= binOf (judge, top); ++k)
+    {
+        if (decibels (judge.power[k]) < referenceLevel - contentDb)
+            continue;
+
+        // The fold's bin against the reference's: Y conj (R).
+        const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
+        const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
+        const double w = 2 * std::numbers::pi * static_cast<double> (k) / judge.size;
+        delay = std::max (delay, std::abs (std::atan2 (im, re)) / w);
+    }
+
+    return delay;
+}
 } // namespace
 
 double fineStructureTop (double fileNyquist)
@@ -49,33 +110,7 @@ FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold)
 
 FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold, double top)
 {
-    const auto last = judge.bins() - 1;
-    const auto bin = [&] (double hz)
-    { return std::min (static_cast<std::size_t> (std::max (hz / judge.binHz, 0.0)), last); };
-    const auto energyOf = [&] (std::size_t k) { return ofFold.re[k] * ofFold.re[k] + ofFold.im[k] * ofFold.im[k]; };
-
-    struct Band
-    {
-        double hz, reference, fold;
-    };
-    std::vector<Band> bands;
-
-    for (double hz = lowestHz; hz <= top; hz *= twentyFourth)
-    {
-        const auto lo = bin (hz / halfTwentyFourth);
-        const auto hi = std::max (lo + 1, bin (hz * halfTwentyFourth));
-        double reference = 0, fold = 0;
-
-        for (auto k = lo; k < hi && k <= last; ++k)
-        {
-            reference += judge.power[k];
-            fold += energyOf (k);
-        }
-
-        const auto n = static_cast<double> (hi - lo);
-        bands.push_back ({ hz, decibels (reference / n), decibels (fold / n) });
-    }
-
+    const auto bands = twentyFourthBands (judge, ofFold, top);
     double referenceLevel = 0, foldLevel = 0;
     int levelBands = 0;
 
@@ -98,18 +133,7 @@ FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold, double 
         fine.magnitudeDb =
             std::max (fine.magnitudeDb, std::abs ((b.fold - foldLevel) - (b.reference - referenceLevel)));
 
-    for (auto k = std::max<std::size_t> (1, bin (lowestHz)); k <= bin (top); ++k)
-    {
-        if (decibels (judge.power[k]) < referenceLevel - contentDb)
-            continue;
-
-        // The fold's bin against the reference's: Y conj (R).
-        const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
-        const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
-        const double w = 2 * std::numbers::pi * static_cast<double> (k) / judge.size;
-        fine.delay = std::max (fine.delay, std::abs (std::atan2 (im, re)) / w);
-    }
-
+    fine.delay = phaseDelay (judge, ofFold, top, referenceLevel);
     return fine;
 }
 

@@ -184,9 +184,15 @@ std::vector<double> solveToeplitz (const std::vector<double>& t, const std::vect
     return ToeplitzFactor (t, y.size()).solve (y);
 }
 
-std::vector<double> nearestStep (const std::vector<double>& slopes, std::size_t n, const std::vector<std::size_t>& rows,
-                                 const std::vector<std::size_t>& columns, const std::vector<double>& bandDb,
-                                 double boundDb)
+namespace
+{
+/** The augmented system [A | b] of nearestStep(), of order m = `columns`.size() and m + 1 columns: the slopes of the
+    bands `rows` on the weights `columns` and how far each band lies from `boundDb`, where they are square, else their
+    normal equations; and the largest magnitude in A. */
+std::pair<std::vector<double>, double> augmentedSystem (const std::vector<double>& slopes, std::size_t n,
+                                                        const std::vector<std::size_t>& rows,
+                                                        const std::vector<std::size_t>& columns,
+                                                        const std::vector<double>& bandDb, double boundDb)
 {
     const auto m = columns.size();
     const bool square = rows.size() == m;
@@ -212,6 +218,13 @@ std::vector<double> nearestStep (const std::vector<double>& slopes, std::size_t 
             largest = std::max (largest, std::abs (a[r * (m + 1) + c]));
     }
 
+    return { std::move (a), largest };
+}
+
+/** The augmented system `a` of order `m` brought to upper triangular form, by Gauss's elimination with partial
+    pivoting; false where a pivot is no number or no larger than 1e-30 of `largest`. */
+bool eliminated (std::vector<double>& a, std::size_t m, double largest)
+{
     for (std::size_t c = 0; c < m; ++c)
     {
         std::size_t pivot = c;
@@ -225,7 +238,7 @@ std::vector<double> nearestStep (const std::vector<double>& slopes, std::size_t 
         const double diagonal = a[c * (m + 1) + c];
 
         if (!(std::abs (diagonal) > 1.0e-30 * largest) || !std::isfinite (diagonal))
-            return {};
+            return false;
 
         for (std::size_t r = c + 1; r < m; ++r)
         {
@@ -236,6 +249,12 @@ std::vector<double> nearestStep (const std::vector<double>& slopes, std::size_t 
         }
     }
 
+    return true;
+}
+
+/** The solution of the upper triangular augmented system `a` of order `m`, by back substitution. */
+std::vector<double> backSubstituted (const std::vector<double>& a, std::size_t m)
+{
     std::vector<double> delta (m);
 
     for (std::size_t r = m; r-- > 0;)
@@ -248,6 +267,21 @@ std::vector<double> nearestStep (const std::vector<double>& slopes, std::size_t 
         delta[r] /= a[r * (m + 1) + r];
     }
 
+    return delta;
+}
+} // namespace
+
+std::vector<double> nearestStep (const std::vector<double>& slopes, std::size_t n, const std::vector<std::size_t>& rows,
+                                 const std::vector<std::size_t>& columns, const std::vector<double>& bandDb,
+                                 double boundDb)
+{
+    const auto m = columns.size();
+    auto [a, largest] = augmentedSystem (slopes, n, rows, columns, bandDb, boundDb);
+
+    if (!eliminated (a, m, largest))
+        return {};
+
+    const auto delta = backSubstituted (a, m);
     return std::all_of (delta.begin(), delta.end(), [] (double x) { return std::isfinite (x); })
                ? delta
                : std::vector<double>();

@@ -64,6 +64,74 @@ int exponentToUnitLevel (const float* samples, int length)
     std::frexp (static_cast<double> (peak), &exponent);
     return 1 - exponent;
 }
+
+/** A response's rows, each scaled by the power of two that brings its peak from 1 up to 2 (exponentToUnitLevel()),
+    and the exponent of each. */
+struct UnitLevelRows
+{
+    ABuffer<float> rows;
+    std::vector<int> exponents;
+};
+
+UnitLevelRows scaledToUnitLevel (AudioBufferView<const float> source)
+{
+    UnitLevelRows scaled { ABuffer<float> (source), std::vector<int> (static_cast<std::size_t> (source.rows)) };
+
+    for (int row = 0; row < source.rows; ++row)
+    {
+        scaled.exponents[static_cast<std::size_t> (row)] = exponentToUnitLevel (source[row], source.length);
+
+        for (int i = 0; i < source.length; ++i)
+            scaled.rows[row][i] = std::ldexp (scaled.rows[row][i], scaled.exponents[static_cast<std::size_t> (row)]);
+    }
+
+    return scaled;
+}
+
+/** The rows resampled from `numAhead` output samples ahead of their first input sample, which the kernel reaches
+    from the `skipped` input samples those span, `ratio` input samples to one output sample, to `length` samples after
+    it. */
+ABuffer<float> resampledFromAhead (const ABuffer<float>& rows, const SincParameters& parameters, double ratio,
+                                   int numAhead, int skipped, int length)
+{
+    ArrayResampleStream<ResampleStream> stream (rows, parameters, -skipped);
+    stream.setPhase (static_cast<float> (skipped - numAhead * ratio));
+    stream.prepare (parameters.targetRate, rows.rows());
+    ABuffer<float> resampled (rows.rows(), numAhead + length);
+    run (stream, resampled, 1.0f);
+    return resampled;
+}
+
+/** One transform serves every row's fold: of a power of two that holds a row and its samples ahead, or the first
+    85 ms of it, where the fold's own ringing has long died away, and at least as many samples after time zero as
+    ahead of it. */
+int foldTransformSize (int numAhead, int length, float targetRate)
+{
+    constexpr int smallestTransform = 1 << 14;
+    constexpr double analysedSeconds = 0.085;
+    int transformSize = smallestTransform;
+
+    while (transformSize < numAhead + length
+           && (transformSize < analysedSeconds * targetRate || transformSize < 2 * numAhead))
+        transformSize *= 2;
+
+    return transformSize;
+}
+
+/** The first `length` samples of the fold `y`, scaled by `gain`, stored as floats in `out`. */
+void storeScaled (const std::vector<double>& y, double gain, float* out, int length)
+{
+    for (int i = 0; i < length; ++i)
+    {
+        const double stored = y[static_cast<std::size_t> (i)] * gain;
+        out[i] = static_cast<float> (stored);
+
+        // A row near the largest float, whose samples the ratio of the rates raises past it: no float holds
+        // them, and infinities in their place would be another filter.
+        if (std::isfinite (stored) && std::isinf (out[i]))
+            throw miniwl::malformedData;
+    }
+}
 } // namespace
 
 ABuffer<float> resampleArray (AudioBufferView<const float> source, float targetRate, float sourceRate, float speed,
@@ -103,57 +171,21 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     // first step of the search with every figure held, of a fixed size, overshot every fold of one 30 decades down;
     // half and an eighth as loud, few taps from 38.8 kHz at 88.2 kHz came to a first sample 0.3 % higher). The samples
     // of a very faint row are resampled clear of subnormal floats.
-    ABuffer<float> atUnitLevel (source);
-    std::vector<int> exponents (static_cast<std::size_t> (source.rows));
-
-    for (int row = 0; row < source.rows; ++row)
-    {
-        exponents[static_cast<std::size_t> (row)] = exponentToUnitLevel (source[row], source.length);
-
-        for (int i = 0; i < source.length; ++i)
-            atUnitLevel[row][i] = std::ldexp (atUnitLevel[row][i], exponents[static_cast<std::size_t> (row)]);
-    }
-
-    ArrayResampleStream<ResampleStream> stream (atUnitLevel, parameters, -skipped);
-    stream.setPhase (static_cast<float> (skipped - numAhead * ratio));
-    stream.prepare (targetRate, source.rows);
-    ABuffer<float> resampled (source.rows, numAhead + length);
-    run (stream, resampled, 1.0f);
+    const auto atUnitLevel = scaledToUnitLevel (source);
+    const auto resampled = resampledFromAhead (atUnitLevel.rows, parameters, ratio, numAhead, skipped, length);
 
     const double bandEdge = std::min ({ double { cutoff }, sourceRate / 2.0, targetRate / 2.0 }) * keptBandShare;
     const ResponseFold::FoldBands bands (targetRate, sourceRate / 2.0);
     ABuffer<float> result (source.rows, length);
-
-    // One transform serves every row's fold: of a power of two that holds a row and its samples ahead, or the first
-    // 85 ms of it, where the fold's own ringing has long died away, and at least as many samples after time zero as
-    // ahead of it.
-    constexpr int smallestTransform = 1 << 14;
-    constexpr double analysedSeconds = 0.085;
-    int transformSize = smallestTransform;
-
-    while (transformSize < numAhead + length
-           && (transformSize < analysedSeconds * targetRate || transformSize < 2 * numAhead))
-        transformSize *= 2;
-
-    FFTKernel<double> fft (transformSize);
+    FFTKernel<double> fft (foldTransformSize (numAhead, length, targetRate));
 
     foldSideBySide (
         source.rows, fft,
         [&] (int row, FFTKernel<double>& own)
         {
             const auto y = ResponseFold::foldRow ({ resampled[row], numAhead, length }, bands, bandEdge, own);
-            const double gain = std::ldexp (ratio, -exponents[static_cast<std::size_t> (row)]);
-
-            for (int i = 0; i < length; ++i)
-            {
-                const double stored = y[static_cast<std::size_t> (i)] * gain;
-                result[row][i] = static_cast<float> (stored);
-
-                // A row near the largest float, whose samples the ratio of the rates raises past it: no float holds
-                // them, and infinities in their place would be another filter.
-                if (std::isfinite (stored) && std::isinf (result[row][i]))
-                    throw miniwl::malformedData;
-            }
+            const double gain = std::ldexp (ratio, -atUnitLevel.exponents[static_cast<std::size_t> (row)]);
+            storeScaled (y, gain, result[row], length);
         });
 
     return result;

@@ -113,6 +113,140 @@ bool keepsTheSpanOfTheDelays (const EdgeFigures& of, const EdgeFigures& as)
 }
 } // namespace
 
+/** One run of the search with every figure held from the fold `taken`: which searches the gates let run, the bounds
+    and the figures each fold they find is held to, the searches in turn, and the runs once more with the shapes held
+    on whole edges as stored or with the fine structure held. */
+class RowFold::EveryFigureHeldRun
+{
+public:
+    /** Which searches run for the fold taken. */
+    struct Gates
+    {
+        bool missesOrPeaksHigher, searched, laterAsStored, heavierAboveAlone, nearTheBandFold, farOverTheBandFold;
+    };
+
+    /** The gates that say which searches run for the fold `taken`, or none where none runs. */
+    static std::optional<Gates> gatesFor (const RowFold& fold, const Judged& taken);
+
+    EveryFigureHeldRun (RowFold& fold, const Judged& taken, const Gates& gates);
+
+    /** The fold the searches find and take in place of the fold taken, or none. */
+    std::optional<Judged> foldFound();
+
+private:
+    // How a search goes from its start: with a penalty (penaltySearch()), with multipliers (withMultipliers()), or
+    // with a penalty and each band free within the bounds (withEachBandFree()).
+    enum class Way
+    {
+        penalty,
+        multipliers,
+        eachBandFree
+    };
+
+    // What one search holds each fold it finds to: the figures of the fold its energy above the Nyquist may be held
+    // to alone and of the other, on these bins and the finer ones, and the fine structure of its start or of the fold
+    // taken where that is worse.
+    struct Against
+    {
+        Judged one, other, finerOne, finerOther;
+        bool aboveOfOneAlone;
+        FineStructure startsFine, startsFinerFine;
+    };
+
+    // Searched from the fold taken with each band held to the bounds alone, a fold must keep every figure of the fold
+    // taken as stored, on the finer bins as the judge's bands count them and on bands that count the bins their edges
+    // cross whole and by share, and put less above the Nyquist than it: the bands move within themselves, and a bin at
+    // an edge may move a band that the judge's bands do not count it in by more than the search takes off.
+    struct AsStored
+    {
+        Judged judged;
+        EdgeFigures whole, byShare;
+    };
+
+    static SearchBounds boundsFor (const RowFold& fold, const Judged& taken, const Gates& gates);
+
+    void searches();
+    void searchedFromTheBandFold();
+    void searchedFromTheFoldTaken();
+    void search (const Judged& start, const Judged* held, Way way, double aim = 0);
+    void searchFrom (Way way, double aim, const std::vector<double>& from, const SearchBounds& b,
+                     const std::function<bool (const std::vector<double>&)>& take, const HeldInside& inside);
+    void heldOnItsSideWhereTurnedOver (const Judged& start, const std::optional<Judged>& before,
+                                       const std::function<bool (const std::vector<double>&)>& take,
+                                       const HeldInside& inside);
+    bool takes (const Against& against, const std::vector<double>& y);
+    Judged peakingTo (const Judged& of) const;
+    bool noneYet() const;
+    void withMultipliers (const std::vector<double>& from, const SearchBounds& b,
+                          const std::function<bool (const std::vector<double>&)>& take);
+    void withEachBandFree (double aim, const std::vector<double>& from, const SearchBounds& b,
+                           const std::function<bool (const std::vector<double>&)>& take, const HeldInside& inside);
+    void searchedAgainWithTheWholeShapesHeld (const SearchBounds& boundsAsFirst);
+    Judged searchedAgainWithTheFineHeld();
+
+    bool keptWhole (const std::vector<double>& y) const;
+    bool shapedAsStored (const std::vector<double>& y) const;
+    bool keptWholeShapes (const std::vector<double>& y) const;
+    AsStored figuresAsStored (const std::vector<double>& y) const;
+    bool keptAsStored (const std::vector<double>& y) const;
+    bool wholeEdgesPastTheBandFold (const Judged& of) const;
+    std::pair<FineStructure, FineStructure> fineOf (const std::vector<double>& y) const;
+    HeldInside heldInside (const std::vector<double>& y) const;
+    bool turnedOverPastItsLatest (const std::vector<double>& start, const std::vector<double>& y) const;
+    bool keptOnBoth (const Judged& of) const;
+
+    RowFold& fold;
+    const Judged& taken;
+    const Gates gates;
+    SearchBounds bounds;
+    std::optional<Judged> found;
+    FinerTransform& on;
+    const Judged& finerBand;
+    const Judged finerTaken;
+
+    // Searched for its timing alone, a fold must keep every figure as stored too, on bands that count the bins their
+    // edges cross whole in both bands they touch: the lowest bands, a few finer bins wide, may be turned so far within
+    // themselves that the bin at an edge moves their delay by as much as the search takes off.
+    const EdgeFigures wholeTaken;
+
+    // Of a row longer than these bins, whose start alone they read, the finer transform reads every figure of the
+    // whole row, but the bins at the bands' edges may move a shape there by more than it counts as kept to: a long very
+    // dark cabinet that starts with a zero sample, from 38.5 kHz at 44.1 kHz, took a fold whose shape to 8 kHz these
+    // bins read 7e-7 dB better than the band fold's, and its stored samples 1.9e-5 dB worse on bands that count the
+    // bins their edges cross whole. Where the fold the searches find so reads the level or a shape worse than both the
+    // band fold and the fold taken, they run again with each fold held to them, and that fold is taken where it keeps
+    // every figure of the first on these bins and the finer ones (keepsEveryFigureOf()): from 38.508 kHz the held
+    // search came 2.1e-5 samples later.
+    const bool longerThanThese;
+    const EdgeFigures wholeAsTaken;
+    bool holdingTheWholeShapes = false;
+
+    // What a fold must keep as stored: the fold taken's figures where it is searched for less above the Nyquist alone,
+    // the band fold's once the search with multipliers runs from it; else nothing is so held.
+    std::optional<AsStored> heldAsStored;
+
+    // The most a sample of a fold may come to as stored, where the searches hold it to more than the peak of the fold
+    // held so (searches()).
+    double storedPeakMost = 0;
+
+    const std::optional<AsStored> firstHeldAsStored;
+    bool holdingTheFineStructure = false;
+
+    // The most a fold found with the fine structure held may put above the Nyquist, on these bins, on the finer ones
+    // and as stored: the band fold's by heldAboveShare, or the fold found with it free where that is more.
+    struct AboveMost
+    {
+        double onThese, onFiner, asStored;
+    } heldAbove {};
+
+    // The fine structure of the fold taken on these bins and the finer ones.
+    const std::pair<FineStructure, FineStructure> ofTaken;
+    const FineStructure &takenFine, &takenFinerFine;
+
+    int searchesRun = 0;
+    bool tookOne = false;
+};
+
 /** Where the fold `taken` still misses a heard band, as a smooth cabinet from 24.35 kHz at 48 kHz that starts with a
     zero sample does by 4.3 dB, no correction aimed at the top bands' magnitude with the phase the fold has there keeps
     them within the margin with no more above the Nyquist than the band fold, which puts far less there than where the
@@ -183,13 +317,30 @@ bool keepsTheSpanOfTheDelays (const EdgeFigures& of, const EdgeFigures& as)
     twenty-fourth-octave band with 0.84-0.86 of the band fold's energy there, and come within 0.15 dB with 0.94. */
 Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
 {
-    if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
-        || !(byBand.above > 0))
+    const auto gates = EveryFigureHeldRun::gatesFor (*this, taken);
+
+    if (!gates)
         return taken;
+
+    if (auto found = EveryFigureHeldRun (*this, taken, *gates).foldFound())
+        return std::move (*found);
+
+    return taken;
+}
+
+std::optional<RowFold::EveryFigureHeldRun::Gates> RowFold::EveryFigureHeldRun::gatesFor (const RowFold& fold,
+                                                                                         const Judged& taken)
+{
+    const auto& byBand = fold.byBand;
+
+    if ((fold.judged != fold.whole.length && !fold.finerHoldsTheWholeRow()) || fold.judge.cut
+        || fold.judged - 1 <= fold.numCorrected || !(byBand.above > 0))
+        return std::nullopt;
 
     const bool missesOrPeaksHigher =
         taken.miss.heardDb > searchedBeyondDb || (taken.miss.heardDb > heardBoundDb && taken.peak > byBand.peak);
-    const bool searched = missesOrPeaksHigher || pastTheBandFold (taken) || heavierAboveOnTheSearchedSamples (taken);
+    const bool searched =
+        missesOrPeaksHigher || fold.pastTheBandFold (taken) || fold.heavierAboveOnTheSearchedSamples (taken);
 
     // A fold within the margin that none of these finds, and that these bins read past the band fold by half as much
     // as a figure counts as kept to, is searched from itself here only where searchedFromItselfAsKeptPast() says; the
@@ -199,25 +350,37 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     const bool mayBeKeptPast = !searched && taken.miss.heardDb <= heardBoundDb
                                && std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
 
-    if (mayBeKeptPast && !searchedFromItselfAsKeptPast (taken, by))
-        return taken;
+    if (mayBeKeptPast && !fold.searchedFromItselfAsKeptPast (taken, by))
+        return std::nullopt;
 
-    const bool laterAsStored = !searched && !mayBeKeptPast && storedLaterThanTheBandFold (taken);
+    const bool laterAsStored = !searched && !mayBeKeptPast && fold.storedLaterThanTheBandFold (taken);
 
-    const bool heavierAboveAlone = judged == whole.length && !searched && !mayBeKeptPast && !laterAsStored
+    const bool heavierAboveAlone = fold.judged == fold.whole.length && !searched && !mayBeKeptPast && !laterAsStored
                                    && taken.miss.heardDb <= heardBoundDb
                                    && taken.above > byBand.above * (1 + heldToleranceShare);
     const bool nearTheBandFold = heavierAboveAlone && taken.above <= byBand.above * nearLineShare,
                farOverTheBandFold = heavierAboveAlone && taken.above > byBand.above * farOverShare;
 
     if (!searched && !mayBeKeptPast && !laterAsStored && !nearTheBandFold && !farOverTheBandFold)
-        return taken;
+        return std::nullopt;
+
+    return Gates { .missesOrPeaksHigher = missesOrPeaksHigher,
+                   .searched = searched,
+                   .laterAsStored = laterAsStored,
+                   .heavierAboveAlone = heavierAboveAlone,
+                   .nearTheBandFold = nearTheBandFold,
+                   .farOverTheBandFold = farOverTheBandFold };
+}
+
+SearchBounds RowFold::EveryFigureHeldRun::boundsFor (const RowFold& fold, const Judged& taken, const Gates& gates)
+{
+    const auto& byBand = fold.byBand;
 
     // A fold searched for less above the Nyquist alone is aimed inside the figures of the fold taken by as much as it
     // must keep them better (keptAsStored).
-    const double insideDb = heavierAboveAlone ? keptTolerance : 0,
-                 insideDelay = heavierAboveAlone ? reportedTolerance : 0;
-    SearchBounds bounds { .levelDb = std::max (
+    const double insideDb = gates.heavierAboveAlone ? keptTolerance : 0,
+                 insideDelay = gates.heavierAboveAlone ? reportedTolerance : 0;
+    return SearchBounds { .levelDb = std::max (
                               std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)) - insideDb, 0.0),
                           .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb) - insideDb,
                           .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb) - insideDb,
@@ -225,458 +388,383 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
                           .delay = std::max (std::min (byBand.delay, taken.delay) - insideDelay, 0.0),
                           .peak = std::min (byBand.peak, taken.peak),
                           .beyond = heavierBeyondShare * byBand.beyond,
-                          .eachBandAsTheStart = !heavierAboveAlone };
-    std::optional<Judged> found;
-    const auto& finerBand = bandOnFiner();
-    const auto finerTaken = onFiner (taken.y);
+                          .eachBandAsTheStart = !gates.heavierAboveAlone };
+}
 
-    // Searched for its timing alone, a fold must keep every figure as stored too, on bands that count the bins their
-    // edges cross whole in both bands they touch: the lowest bands, a few finer bins wide, may be turned so far within
-    // themselves that the bin at an edge moves their delay by as much as the search takes off.
-    const auto wholeTaken = laterAsStored ? wholeEdgesAsStored (taken.y) : EdgeFigures {};
-    const auto keptWhole = [&] (const std::vector<double>& y)
-    {
-        if (!laterAsStored)
-            return true;
+RowFold::EveryFigureHeldRun::EveryFigureHeldRun (RowFold& fold, const Judged& taken, const Gates& gates)
+    : fold (fold),
+      taken (taken),
+      gates (gates),
+      bounds (boundsFor (fold, taken, gates)),
+      on (fold.finerTransform()),
+      finerBand (fold.bandOnFiner()),
+      finerTaken (fold.onFiner (taken.y)),
+      wholeTaken (gates.laterAsStored ? fold.wholeEdgesAsStored (taken.y) : EdgeFigures {}),
+      longerThanThese (fold.judged != fold.whole.length),
+      wholeAsTaken (longerThanThese ? fold.wholeEdgesAsStored (taken.y) : EdgeFigures {}),
+      heldAsStored (gates.heavierAboveAlone ? std::optional { figuresAsStored (taken.y) } : std::nullopt),
+      firstHeldAsStored (heldAsStored),
+      ofTaken (fineOf (taken.y)),
+      takenFine (ofTaken.first),
+      takenFinerFine (ofTaken.second)
+{}
 
-        const auto of = wholeEdgesAsStored (y);
-        return keepsEdgesAsWell (of, wholeBandAsStored()) && keepsEdgesAsWell (of, wholeTaken);
-    };
-
-    // Of a row longer than these bins, whose start alone they read, the finer transform reads every figure of the
-    // whole row, but the bins at the bands' edges may move a shape there by more than it counts as kept to: a long very
-    // dark cabinet that starts with a zero sample, from 38.5 kHz at 44.1 kHz, took a fold whose shape to 8 kHz these
-    // bins read 7e-7 dB better than the band fold's, and its stored samples 1.9e-5 dB worse on bands that count the
-    // bins their edges cross whole. Where the fold the searches find so reads the level or a shape worse than both the
-    // band fold and the fold taken, they run again with each fold held to them, and that fold is taken where it keeps
-    // every figure of the first on these bins and the finer ones (keepsEveryFigureOf()): from 38.508 kHz the held
-    // search came 2.1e-5 samples later.
-    const bool longerThanThese = judged != whole.length;
-    const auto wholeAsTaken = longerThanThese ? wholeEdgesAsStored (taken.y) : EdgeFigures {};
-    const auto shapedAsStored = [&] (const std::vector<double>& y)
-    { return shapedAsWellAsEither (wholeEdgesAsStored (y), wholeBandAsStored(), wholeAsTaken); };
-    bool holdingTheWholeShapes = false;
-    const auto keptWholeShapes = [&] (const std::vector<double>& y)
-    { return !holdingTheWholeShapes || shapedAsStored (y); };
-
-    // Searched from the fold taken with each band held to the bounds alone, a fold must keep every figure of the fold
-    // taken as stored, on the finer bins as the judge's bands count them and on bands that count the bins their edges
-    // cross whole and by share, and put less above the Nyquist than it: the bands move within themselves, and a bin at
-    // an edge may move a band that the judge's bands do not count it in by more than the search takes off.
-    struct AsStored
-    {
-        Judged judged;
-        EdgeFigures whole, byShare;
-    };
-    const auto figuresAsStored = [&] (const std::vector<double>& y)
-    {
-        auto& on = finerTransform();
-        auto s = stored (y, storedRatio());
-        const Bins ofStored (on.fft, s.data(), on.judge.judged);
-        AsStored of { .judged = {},
-                      .whole = withEdges (on.judge, ofStored, EdgeBins::whole),
-                      .byShare = withEdges (on.judge, ofStored, EdgeBins::byShare) };
-        of.judged = on.judge (std::move (s), ofStored);
-        return of;
-    };
-    // What a fold must keep as stored: the fold taken's figures where it is searched for less above the Nyquist alone,
-    // the band fold's once the search with multipliers runs from it; else nothing is so held.
-    std::optional<AsStored> heldAsStored;
-
-    // The most a sample of a fold may come to as stored, where the searches hold it to more than the peak of the fold
-    // held so (searches()).
-    double storedPeakMost = 0;
-
-    if (heavierAboveAlone)
-        heldAsStored = figuresAsStored (taken.y);
-
-    const auto firstHeldAsStored = heldAsStored;
-    bool holdingTheFineStructure = false;
-
-    // The most a fold found with the fine structure held may put above the Nyquist, on these bins, on the finer ones
-    // and as stored: the band fold's by heldAboveShare, or the fold found with it free where that is more.
-    struct AboveMost
-    {
-        double onThese, onFiner, asStored;
-    } heldAbove {};
-
-    // Bands measured against a reference resampled on its own may read each band's delay some 4e-5 samples and its
-    // level some 3e-6 dB apart from these, so on bands that count their edges whole or by share a fold must keep the
-    // level, both shapes and every heard band better than the fold taken by as much as a figure counts as kept to,
-    // and come earlier by as much as the figures are reported to, twice as much where its latest band is another than
-    // the fold taken's: no such reading can then find it worse. An impulse from 38.65 kHz at 96 kHz whose fold's
-    // latest band was another, 1.0e-4 samples earlier on these bands, came 1.4e-5 samples later on the others. A heard
-    // band is held within the margin, or below the fold taken's where that reads it past the margin.
-    const auto keptAsStored = [&] (const std::vector<double>& y)
-    {
-        if (!heldAsStored)
-            return true;
-
-        const auto of = figuresAsStored (y);
-        const auto& [judgedOf, wholeOf, shareOf] = of;
-        const auto& [judgedAs, wholeAs, shareAs] = *heldAsStored;
-        return keepsEdgesAndHeardAsWell ({ judgedOf.miss, judgedOf.delay }, { judgedAs.miss, judgedAs.delay })
-               && keepsEdgesAndHeardAsWell (wholeOf, wholeAs, keptTolerance, reportedTolerance)
-               && keepsEdgesAndHeardAsWell (shareOf, shareAs, keptTolerance, reportedTolerance)
-               && (holdingTheFineStructure ? judgedOf.above <= heldAbove.asStored : judgedOf.above < judgedAs.above)
-               && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= std::max (judgedAs.peak, storedPeakMost);
-    };
-
-    // The fine structure of a start on these bins and the finer ones, and what the search with a penalty holds of it
-    // (fineHeldInside()).
-    auto& on = finerTransform();
-    const auto fineOf = [&] (const std::vector<double>& y)
-    {
-        return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)),
-                           fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)) };
-    };
-    // Named members, not a structured binding: the lambdas below capture them, which clang 14 refuses of a binding.
-    const auto ofTaken = fineOf (taken.y);
-    const auto &takenFine = ofTaken.first, &takenFinerFine = ofTaken.second;
-    const auto heldInside = [&] (const std::vector<double>& y)
-    { return fineHeldInside (y, takenFine, takenFinerFine); };
-
-    // Whether the worst timed band of `start`, on these bins, is early and comes late in `y` as its latest band, later
-    // than the latest band of `start`.
-    const auto turnedOverPastItsLatest = [&] (const std::vector<double>& start, const std::vector<double>& y)
-    {
-        const auto ofStart = signedBandDelays (Bins (fft, start.data(), judged), judge.reference, judge.bands),
-                   ofY = signedBandDelays (Bins (fft, y.data(), judged), judge.reference, judge.bands);
-
-        if (ofStart.empty() || ofStart.size() != ofY.size())
-            return false;
-
-        const auto worst = static_cast<std::size_t> (
-            std::ranges::max_element (ofStart, {}, [] (double d) { return std::abs (d); }) - ofStart.begin());
-        return ofStart[worst] < 0 && ofY[worst] > std::max (std::ranges::max (ofStart), 0.0)
-               && ofY[worst] == std::ranges::max (ofY);
-    };
-
-    // The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
-    // folds where there is none. Its fold keeps the fine structure of `start`, or of the fold taken where that is
-    // worse, on these bins and the finer ones.
-    int searchesRun = 0;
-    const auto search = [&] (const Judged& start, const Judged* held, const auto& searchFrom)
-    {
-        ++searchesRun;
-        const auto [ofStart, ofStartFiner] = fineOf (start.y);
-        const auto startsFine = eitherOf (ofStart, takenFine),
-                   startsFinerFine = eitherOf (ofStartFiner, takenFinerFine);
-        const bool fromTaken = held == &taken;
-        // Each fold's figures, its peak no lower than the bound the search holds every sample to.
-        const auto peakingTo = [&] (const Judged& fold)
-        {
-            return Judged { .y = {},
-                            .miss = fold.miss,
-                            .delay = fold.delay,
-                            .above = fold.above,
-                            .beyond = fold.beyond,
-                            .peak = std::max (fold.peak, bounds.peak) };
-        };
-        const Judged one = peakingTo (fromTaken ? taken : byBand), other = peakingTo (fromTaken ? byBand : taken),
-                     finerOne = peakingTo (fromTaken ? finerTaken : finerBand),
-                     finerOther = peakingTo (fromTaken ? finerBand : finerTaken);
-        bool tookOne = false;
-        const auto take = [&] (const std::vector<double>& y)
-        {
-            // No figure of the candidate may be worse than either fold's, on these bins or the finer
-            // ones; its energy above the Nyquist may be held to the first fold's alone.
-            // With the fine structure held, that energy need be no more than heldAbove says.
-            auto candidate = judge (y, Bins (fft, y.data(), judged));
-            const auto most = [&] (double bound)
-            { return holdingTheFineStructure ? std::optional { bound } : std::nullopt; };
-
-            if (!noWorseThanEither (candidate, one, other, heardBoundDb, held != nullptr, most (heldAbove.onThese))
-                || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
-                || !noWorseThanEither (onFiner (y), finerOne, finerOther, finerLineDb, held != nullptr,
-                                       most (heldAbove.onFiner))
-                || !keptWhole (y) || !keptAsStored (y) || !keptWholeShapes (y))
-                return found.has_value();
-
-            if (holdingTheFineStructure)
-                if (const auto [ofFine, ofFinerFine] = fineOf (y);
-                    !keepsTheFineStructure (ofFine, startsFine)
-                    || !keepsTheFineStructure (ofFinerFine, startsFinerFine))
-                    return found.has_value();
-
-            found = std::move (candidate);
-            tookOne = true;
-            return true;
-        };
-        const auto inside = holdingTheFineStructure ? heldInside (start.y) : HeldInside {};
-        const auto before = found;
-        searchFrom (judge, fft, start.y, numCorrected, bounds, take, inside);
-
-        // Held by its magnitude alone, the start's worst band, early, may be turned over to the other side of its time
-        // by about as much and come later than the start's latest band: against the response resampled on its own,
-        // which may read every band some way apart from these, such a fold reads later than its start. There the
-        // search runs once more with the bands near the bound held on their side of their time, and its fold is taken
-        // where it finds one, to be judged by the steps after this one against the fold turned over
-        // (heldOnItsSideOrTurnedOver()). A long very dark cabinet that starts with a zero sample, from 27.245 kHz
-        // at 44.1 kHz: the band fold's band at 6.45 kHz, 1.50e-3 samples early, came 1.49e-3 late, and 5.9e-4 samples
-        // later than the band fold against that reference, 2.9e-4 samples apart from these in every band. Of the
-        // searches here only the plain one with a penalty holds a band on its side so.
-        if constexpr (std::is_same_v<std::decay_t<decltype (searchFrom)>, decltype (&penaltySearch)>)
-        {
-            if (!tookOne || !bounds.eachBandAsTheStart || !turnedOverPastItsLatest (start.y, found->y))
-                return;
-
-            auto onItsSide = bounds;
-            onItsSide.eachLateBandOnItsSide = true;
-            auto turnedOver = std::exchange (found, before);
-            tookOne = false;
-            searchFrom (judge, fft, start.y, numCorrected, onItsSide, take, inside);
-
-            if (!tookOne)
-                found = std::move (turnedOver);
-            else
-                turnedOverReplaced.push_back ({ found->y, std::move (*turnedOver) });
-        }
-    };
-
-    // A fold whose stored samples keep the level or a shape worse than the band fold's, on bands that count their
-    // edges' bins whole, by half as much as a figure counts as kept to or more is not searched with multipliers: where
-    // it is as much as that, the search from itself after this one (searchedWithWholeEdgesAsStored()) holds it to
-    // those readings.
-    const auto wholeEdgesPastTheBandFold = [&] (const Judged& of)
-    {
-        const auto by = pastTheBandFoldBy (wholeEdgesAsStored (of.y).miss, wholeBandAsStored().miss);
-        return std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
-    };
-
-    // The search with multipliers from a start, its fold held as stored to heldAsStored: its bounds lie inside by as
-    // much as the readings of the stored fold, edges whole and by share, move from these bins' once a fold is pressed
-    // to them, 2e-5 dB in a shape and 5e-5 dB in a heard band for an impulse from 38.5 kHz at 44.1 kHz.
-    const auto withMultipliers = [&] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
-                                      const SearchBounds& b,
-                                      const std::function<bool (const std::vector<double>&)>& take, const HeldInside&)
-    {
-        constexpr double pressedDb = 4 * keptTolerance, pressedHeardDb = 10 * keptTolerance;
-        auto pressed = b;
-        pressed.heardDb = heardBoundDb - pressedHeardDb;
-        pressed.levelDb = std::max (b.levelDb - pressedDb, 0.0);
-        pressed.shapeDb = b.shapeDb - pressedDb;
-        pressed.wideShapeDb = b.wideShapeDb - pressedDb;
-        pressed.delay = std::max (b.delay - reportedTolerance, 0.0);
-
-        // Each timed band is held on its side of its time in the start, so that none comes later than the
-        // start's latest band on readings against another reference either: pressed to one bound, many bands
-        // came later there.
-        pressed.eachTimedBandAsTheStart = true;
-        auto& on = finerTransform();
-
-        // On the finer bins the bands that count their edges' bins whole and by share are held too, each to
-        // what the fold held as stored keeps on them less what keptAsStored asks of a fold and the same
-        // pressing: rounded to be stored, the samples move those readings by some 1e-7-1e-6 dB, well inside it.
-        const auto heldOnEdges = [&] (EdgeBins edges, const EdgeFigures& as)
-        {
-            constexpr double free = std::numeric_limits<double>::infinity();
-            auto [heard, timed] = edgeBands (on.judge, edges);
-            const SearchBounds to { .levelDb = std::max (std::abs (as.miss.levelDb) - keptTolerance - pressedDb, 0.0),
-                                    .shapeDb = as.miss.shapeDb - keptTolerance - pressedDb,
-                                    .wideShapeDb = as.miss.wideShapeDb - keptTolerance - pressedDb,
-                                    .heardDb = pressed.heardDb,
-                                    .delay = std::max (as.delay - 3 * reportedTolerance, 0.0),
-                                    .peak = free,
-                                    .beyond = free,
-                                    .eachBandAsTheStart = false,
-                                    .eachTimedBandAsTheStart = true };
-            return CountedBands { std::move (heard), std::move (timed), to };
-        };
-        multiplierSearch (j, t, on.judge, on.fft, from, M, pressed,
-                          { heldOnEdges (EdgeBins::whole, heldAsStored->whole),
-                            heldOnEdges (EdgeBins::byShare, heldAsStored->byShare) },
-                          take);
-    };
-
-    // The search with a penalty from a start, each band free within the bounds but each timed band held on its side
-    // of its time there, its delay aimed inside by `aim`.
-    const auto withEachBandFree = [] (double aim)
-    {
-        return [aim] (const FoldJudge& j, FFTKernel<double>& t, const std::vector<double>& from, int M,
-                      const SearchBounds& b, const std::function<bool (const std::vector<double>&)>& take,
-                      const HeldInside& inside)
-        {
-            auto free = b;
-            free.eachBandAsTheStart = false;
-            free.eachTimedBandAsTheStart = true;
-            free.delay = std::max (b.delay - aim, 0.0);
-            penaltySearch (j, t, from, M, free, take, inside);
-        };
-    };
-
-    // With the fine structure held, only the first search that runs: on every cabinet and rate pair tried, where it
-    // finds no fold none of those after it finds one either, and they cost up to 6 s a row.
-    const auto noneYet = [&] { return !found && !(holdingTheFineStructure && searchesRun > 0); };
-
-    // The searches, in turn, each where the one before finds no fold; with the fine structure held where
-    // holdingTheFineStructure says.
-    const auto searches = [&]
-    {
-        if (searched || laterAsStored)
-        {
-            search (byBand, nullptr, penaltySearch);
-
-            // A row longer than these bins has its fold taken as the ladder found it, the passes between held to these
-            // bins alone: from that fold, held to no more above the Nyquist than it, the search may find one earlier
-            // than the band fold that keeps every other figure too, where from the band fold it finds none as light
-            // there. A whole long tilted cabinet from 30.7-30.9 kHz at 48 kHz that starts with a zero sample comes so
-            // with a fifth less above the Nyquist, where the search held to the band fold's energy there put up to a
-            // third more.
-            if (noneYet() && judged != whole.length)
-                search (taken, &taken, penaltySearch);
-
-            // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light
-            // above the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a
-            // long tilted cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples,
-            // came 5.6e-3 samples later than the band fold with two fifths of its energy above the Nyquist, and comes
-            // earlier with seven tenths of it.
-            if (noneYet() && pastTheBandFold (taken))
-                search (byBand, &byBand, penaltySearch);
-
-            // Where the fold taken still misses a heard band by more than a decibel, or past the margin and peaks
-            // higher than the band fold, the search with multipliers from the band fold, which comes to the bounds
-            // where the penalty stops short of them: a bare impulse that starts with a zero sample, from 38.7 kHz at 48
-            // kHz, peaks at the sample after the zero, and every fold the penalty came to peaked up to 0.5 % higher
-            // than the band fold, some with the level 1.3e-4 dB worse as well.
-            if (noneYet() && missesOrPeaksHigher)
-            {
-                heldAsStored = figuresAsStored (band);
-                search (byBand, nullptr, withMultipliers);
-            }
-
-            // Where the fold taken misses a heard band by more than a decibel and none of these finds a fold, as where
-            // the response peaks at a sample the correction moves, the search with a penalty from the band fold runs
-            // once more, and then the one with multipliers, with every sample held to the response's own peak instead,
-            // the largest of its samples at the new rate with nothing folded: the band fold takes that peak down, and
-            // no fold within the margin keeps it as low. A few taps that start with a zero sample, from 30.7-31.1 kHz
-            // at 44.1 kHz, peak at the sample after the zero, 0.87 in the band fold and 0.96 unfolded, against 1 in the
-            // file; every fold these searches came to within the margin peaked 0.3-1.5 % over the band fold, and the
-            // band fold, 2.5-2.7 dB off at 14.5 kHz, stayed. Held so, the search with a penalty finds one within
-            // 0.82-0.94 dB, earlier, with the level and the shapes better and less above the Nyquist, peaking at 0.88.
-            // The first sample, which no search moves, keeps its peak; every fold so found holds the response's peak
-            // once the fine structure is held too.
-            if (noneYet() && taken.miss.heardDb > searchedBeyondDb && ownPeak (row) > bounds.peak)
-            {
-                bounds.peak = storedPeakMost = ownPeak (row);
-                search (byBand, nullptr, penaltySearch);
-
-                if (noneYet())
-                    search (byBand, nullptr, withMultipliers);
-            }
-
-            // A row longer than these bins that the ladder brings within the margin, but later than the band fold, has
-            // no pass between them that holds its timing (timedOverTwiceTheSpan() and the pressed passes hold their
-            // figures on these bins alone), and the searches above hold each band to 16 kHz no further from the
-            // response than where they start: the band fold's bands, which leave the top bands no way within the margin
-            // as light above the Nyquist, or the late fold's, whose low bands are turned as its are. A long very dark
-            // cabinet that starts with a zero sample, from 38.7 kHz at 44.1 kHz, came 1.9e-3 samples later than the
-            // band fold with 8 % more above the Nyquist, and every fold these searches came to within the margin put 3
-            // % more there or more. With each band free within the bounds, so that the low bands move within the level
-            // and the shapes, each timed band on its side of its time in the band fold and aimed inside its delay by as
-            // much as a figure is reported to, as readings against another reference may lie apart, the search from the
-            // band fold finds one 1.6e-4 samples earlier than it, its heard bands within 0.942 dB, with 0.97 of its
-            // energy above the Nyquist. Aimed so far inside, with each timed band held no later than in the band fold,
-            // the delay may hold the search short of the band fold's energy there: from 38.71 kHz every fold it came to
-            // within the margin put 3-12 % more above the Nyquist than the band fold, those of its first round at the
-            // aim itself, 5.4e-4 samples. Where it finds none, it runs once more with the delay aimed half as far
-            // inside, still past the 4e-5 samples that readings against another reference lie apart: that cabinet
-            // comes 1.0e-4 samples earlier than the band fold, its heard bands within 0.940 dB, with 0.93 of its energy
-            // above the Nyquist.
-            if (noneYet() && judged != whole.length && taken.miss.heardDb <= heardBoundDb
-                && taken.delay > byBand.delay + keptTolerance)
-            {
-                search (byBand, nullptr, withEachBandFree (reportedTolerance));
-
-                if (!found)
-                    search (byBand, nullptr, withEachBandFree (reportedTolerance / 2));
-            }
-        }
-        else
-        {
-            if (!heavierAboveAlone || nearTheBandFold)
-                search (taken, &taken, penaltySearch);
-
-            // Where the penalty finds none and the fold is a tenth over the band fold or more, the search with
-            // multipliers comes to the bounds themselves, on these bins and the finer ones at once.
-            if (farOverTheBandFold && noneYet() && !wholeEdgesPastTheBandFold (taken))
-                search (taken, &taken, withMultipliers);
-        }
-    };
-
+std::optional<Judged> RowFold::EveryFigureHeldRun::foldFound()
+{
     // The searches as they run with the fine structure free: where they find no fold, the step takes none; where
     // the fold they find keeps the fine structure of the band fold or of the fold taken, it is taken.
     const auto boundsAsFirst = bounds;
     searches();
 
     if (found && longerThanThese && !shapedAsStored (found->y))
-    {
-        // The searches change the bounds and the stored figures they hold as they run; where the fold held so is not
-        // taken, they are left as the first run left them.
-        const auto firstFound = std::move (*found);
-        const auto bound = bounds;
-        const auto peakMost = storedPeakMost;
-        const auto asStored = heldAsStored;
-        found.reset();
-        bounds = boundsAsFirst;
-        storedPeakMost = 0;
-        heldAsStored = firstHeldAsStored;
-        holdingTheWholeShapes = true;
-        searches();
+        searchedAgainWithTheWholeShapesHeld (boundsAsFirst);
 
-        // Each sample is held to the peak the searches hold it to, not to the first fold's.
-        const auto peakingToTheBound = [&] (Judged fold)
-        {
-            fold.peak = std::max (fold.peak, boundsAsFirst.peak);
-            return fold;
-        };
-
-        // The fine structure is held to the first fold's, on these bins and the finer ones, or within a hair of it
-        // (movedByAHair()): the search held so need not keep it, and the steps after it hold it only against the fold
-        // they start from. A long very dark cabinet that starts with a zero sample, from 22.1 kHz at 48 kHz, whose
-        // first fold held its late bands on their side of their time, was searched again to a fold with the phase of
-        // the bins with content turned 0.072 samples where the first fold turned it 0.038.
-        const auto keepsTheFineOfTheFirst = [&] (const std::vector<double>& y)
-        {
-            const auto [of, ofFiner] = fineOf (y);
-            const auto [first, firstFiner] = fineOf (firstFound.y);
-            return (keepsTheFineStructure (of, first) || movedByAHair (of, first))
-                   && (keepsTheFineStructure (ofFiner, firstFiner) || movedByAHair (ofFiner, firstFiner));
-        };
-
-        if (!found || !keepsEveryFigureOf (*found, peakingToTheBound (firstFound))
-            || !keepsEveryFigureOf (onFiner (found->y), peakingToTheBound (onFiner (firstFound.y)))
-            || !keepsTheFineOfTheFirst (found->y))
-        {
-            found = firstFound;
-            bounds = bound;
-            storedPeakMost = peakMost;
-            heldAsStored = asStored;
-            holdingTheWholeShapes = false;
-        }
-    }
-
-    if (!found || (heavierAboveAlone && !(found->above < taken.above)))
-        return taken;
-
-    const auto keptOnBoth = [&] (const Judged& fold)
-    {
-        const auto [ofFine, ofFinerFine] = fineOf (fold.y);
-        const auto [ofBand, ofBandFiner] = fineOf (band);
-        return keepsTheFineStructure (ofFine, eitherOf (ofBand, takenFine))
-               && keepsTheFineStructure (ofFinerFine, eitherOf (ofBandFiner, takenFinerFine));
-    };
+    if (!found || (gates.heavierAboveAlone && !(found->above < taken.above)))
+        return std::nullopt;
 
     if (keptOnBoth (*found))
-        return std::move (*found);
+        return std::move (found);
 
-    // Else they run once more with it held, and the fold they find is taken where it keeps every other figure as
-    // they hold it, with no more above the Nyquist than the band fold, or the first fold where that puts more; where
-    // they find none, the first fold.
+    return searchedAgainWithTheFineHeld();
+}
+
+/** The searches, in turn, each where the one before finds no fold; with the fine structure held where
+    holdingTheFineStructure says. */
+void RowFold::EveryFigureHeldRun::searches()
+{
+    if (gates.searched || gates.laterAsStored)
+        searchedFromTheBandFold();
+    else
+        searchedFromTheFoldTaken();
+}
+
+/** The searches for a fold that misses, keeps a figure worse than the band fold or puts more above the Nyquist on the
+    samples they move, or comes later as stored: from the band fold first. */
+void RowFold::EveryFigureHeldRun::searchedFromTheBandFold()
+{
+    const auto& byBand = fold.byBand;
+    search (byBand, nullptr, Way::penalty);
+
+    // A row longer than these bins has its fold taken as the ladder found it, the passes between held to these
+    // bins alone: from that fold, held to no more above the Nyquist than it, the search may find one earlier
+    // than the band fold that keeps every other figure too, where from the band fold it finds none as light
+    // there. A whole long tilted cabinet from 30.7-30.9 kHz at 48 kHz that starts with a zero sample comes so
+    // with a fifth less above the Nyquist, where the search held to the band fold's energy there put up to a
+    // third more.
+    if (noneYet() && fold.judged != fold.whole.length)
+        search (taken, &taken, Way::penalty);
+
+    // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light
+    // above the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a
+    // long tilted cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples,
+    // came 5.6e-3 samples later than the band fold with two fifths of its energy above the Nyquist, and comes
+    // earlier with seven tenths of it.
+    if (noneYet() && fold.pastTheBandFold (taken))
+        search (byBand, &byBand, Way::penalty);
+
+    // Where the fold taken still misses a heard band by more than a decibel, or past the margin and peaks
+    // higher than the band fold, the search with multipliers from the band fold, which comes to the bounds
+    // where the penalty stops short of them: a bare impulse that starts with a zero sample, from 38.7 kHz at 48
+    // kHz, peaks at the sample after the zero, and every fold the penalty came to peaked up to 0.5 % higher
+    // than the band fold, some with the level 1.3e-4 dB worse as well.
+    if (noneYet() && gates.missesOrPeaksHigher)
+    {
+        heldAsStored = figuresAsStored (fold.band);
+        search (byBand, nullptr, Way::multipliers);
+    }
+
+    // Where the fold taken misses a heard band by more than a decibel and none of these finds a fold, as where
+    // the response peaks at a sample the correction moves, the search with a penalty from the band fold runs
+    // once more, and then the one with multipliers, with every sample held to the response's own peak instead,
+    // the largest of its samples at the new rate with nothing folded: the band fold takes that peak down, and
+    // no fold within the margin keeps it as low. A few taps that start with a zero sample, from 30.7-31.1 kHz
+    // at 44.1 kHz, peak at the sample after the zero, 0.87 in the band fold and 0.96 unfolded, against 1 in the
+    // file; every fold these searches came to within the margin peaked 0.3-1.5 % over the band fold, and the
+    // band fold, 2.5-2.7 dB off at 14.5 kHz, stayed. Held so, the search with a penalty finds one within
+    // 0.82-0.94 dB, earlier, with the level and the shapes better and less above the Nyquist, peaking at 0.88.
+    // The first sample, which no search moves, keeps its peak; every fold so found holds the response's peak
+    // once the fine structure is held too.
+    if (noneYet() && taken.miss.heardDb > searchedBeyondDb && ownPeak (fold.row) > bounds.peak)
+    {
+        bounds.peak = storedPeakMost = ownPeak (fold.row);
+        search (byBand, nullptr, Way::penalty);
+
+        if (noneYet())
+            search (byBand, nullptr, Way::multipliers);
+    }
+
+    // A row longer than these bins that the ladder brings within the margin, but later than the band fold, has
+    // no pass between them that holds its timing (timedOverTwiceTheSpan() and the pressed passes hold their
+    // figures on these bins alone), and the searches above hold each band to 16 kHz no further from the
+    // response than where they start: the band fold's bands, which leave the top bands no way within the margin
+    // as light above the Nyquist, or the late fold's, whose low bands are turned as its are. A long very dark
+    // cabinet that starts with a zero sample, from 38.7 kHz at 44.1 kHz, came 1.9e-3 samples later than the
+    // band fold with 8 % more above the Nyquist, and every fold these searches came to within the margin put 3
+    // % more there or more. With each band free within the bounds, so that the low bands move within the level
+    // and the shapes, each timed band on its side of its time in the band fold and aimed inside its delay by as
+    // much as a figure is reported to, as readings against another reference may lie apart, the search from the
+    // band fold finds one 1.6e-4 samples earlier than it, its heard bands within 0.942 dB, with 0.97 of its
+    // energy above the Nyquist. Aimed so far inside, with each timed band held no later than in the band fold,
+    // the delay may hold the search short of the band fold's energy there: from 38.71 kHz every fold it came to
+    // within the margin put 3-12 % more above the Nyquist than the band fold, those of its first round at the
+    // aim itself, 5.4e-4 samples. Where it finds none, it runs once more with the delay aimed half as far
+    // inside, still past the 4e-5 samples that readings against another reference lie apart: that cabinet
+    // comes 1.0e-4 samples earlier than the band fold, its heard bands within 0.940 dB, with 0.93 of its energy
+    // above the Nyquist.
+    if (noneYet() && fold.judged != fold.whole.length && taken.miss.heardDb <= heardBoundDb
+        && taken.delay > byBand.delay + keptTolerance)
+    {
+        search (byBand, nullptr, Way::eachBandFree, reportedTolerance);
+
+        if (!found)
+            search (byBand, nullptr, Way::eachBandFree, reportedTolerance / 2);
+    }
+}
+
+/** The searches for a fold within the margin that keeps a figure past the band fold on these bins or comes near the
+    band fold's energy above the Nyquist, or a tenth over it or more: from the fold taken itself. */
+void RowFold::EveryFigureHeldRun::searchedFromTheFoldTaken()
+{
+    if (!gates.heavierAboveAlone || gates.nearTheBandFold)
+        search (taken, &taken, Way::penalty);
+
+    // Where the penalty finds none and the fold is a tenth over the band fold or more, the search with
+    // multipliers comes to the bounds themselves, on these bins and the finer ones at once.
+    if (gates.farOverTheBandFold && noneYet() && !wholeEdgesPastTheBandFold (taken))
+        search (taken, &taken, Way::multipliers);
+}
+
+/** The search starts from `start`; its fold's energy above the Nyquist is held to that of `held` alone, or of both
+    folds where there is none. Its fold keeps the fine structure of `start`, or of the fold taken where that is
+    worse, on these bins and the finer ones. */
+void RowFold::EveryFigureHeldRun::search (const Judged& start, const Judged* held, Way way, double aim)
+{
+    ++searchesRun;
+    const auto [ofStart, ofStartFiner] = fineOf (start.y);
+    const auto startsFine = eitherOf (ofStart, takenFine), startsFinerFine = eitherOf (ofStartFiner, takenFinerFine);
+    const bool fromTaken = held == &taken;
+    const auto& byBand = fold.byBand;
+    const Against against { .one = peakingTo (fromTaken ? taken : byBand),
+                            .other = peakingTo (fromTaken ? byBand : taken),
+                            .finerOne = peakingTo (fromTaken ? finerTaken : finerBand),
+                            .finerOther = peakingTo (fromTaken ? finerBand : finerTaken),
+                            .aboveOfOneAlone = held != nullptr,
+                            .startsFine = startsFine,
+                            .startsFinerFine = startsFinerFine };
+    tookOne = false;
+    const std::function<bool (const std::vector<double>&)> take = [&] (const std::vector<double>& y)
+    { return takes (against, y); };
+    const auto inside = holdingTheFineStructure ? heldInside (start.y) : HeldInside {};
+    const auto before = found;
+    searchFrom (way, aim, start.y, bounds, take, inside);
+
+    // Of the searches here only the plain one with a penalty holds a band on its side of its time
+    // (heldOnItsSideWhereTurnedOver()).
+    if (way == Way::penalty)
+        heldOnItsSideWhereTurnedOver (start, before, take, inside);
+}
+
+void RowFold::EveryFigureHeldRun::searchFrom (Way way, double aim, const std::vector<double>& from,
+                                              const SearchBounds& b,
+                                              const std::function<bool (const std::vector<double>&)>& take,
+                                              const HeldInside& inside)
+{
+    switch (way)
+    {
+        case Way::penalty: penaltySearch (fold.judge, fold.fft, from, fold.numCorrected, b, take, inside); return;
+        case Way::multipliers: withMultipliers (from, b, take); return;
+        case Way::eachBandFree: withEachBandFree (aim, from, b, take, inside); return;
+    }
+}
+
+/** Held by its magnitude alone, the start's worst band, early, may be turned over to the other side of its time by
+    about as much and come later than the start's latest band: against the response resampled on its own, which may
+    read every band some way apart from these, such a fold reads later than its start. There the search runs once more
+    with the bands near the bound held on their side of their time, and its fold is taken where it finds one, to be
+    judged by the steps after this one against the fold turned over (heldOnItsSideOrTurnedOver()). A long very dark
+    cabinet that starts with a zero sample, from 27.245 kHz at 44.1 kHz: the band fold's band at 6.45 kHz, 1.50e-3
+    samples early, came 1.49e-3 late, and 5.9e-4 samples later than the band fold against that reference, 2.9e-4
+    samples apart from these in every band. */
+void RowFold::EveryFigureHeldRun::heldOnItsSideWhereTurnedOver (
+    const Judged& start, const std::optional<Judged>& before,
+    const std::function<bool (const std::vector<double>&)>& take, const HeldInside& inside)
+{
+    if (!tookOne || !bounds.eachBandAsTheStart || !turnedOverPastItsLatest (start.y, found->y))
+        return;
+
+    auto onItsSide = bounds;
+    onItsSide.eachLateBandOnItsSide = true;
+    auto turnedOver = std::exchange (found, before);
+    tookOne = false;
+    penaltySearch (fold.judge, fold.fft, start.y, fold.numCorrected, onItsSide, take, inside);
+
+    if (!tookOne)
+        found = std::move (turnedOver);
+    else
+        fold.turnedOverReplaced.push_back ({ found->y, std::move (*turnedOver) });
+}
+
+/** Whether the search takes the fold `y`, lighter above the Nyquist than the fold found so far: no figure of it may
+    be worse than either fold's, on these bins or the finer ones; its energy above the Nyquist may be held to the first
+    fold's alone. With the fine structure held, that energy need be no more than heldAbove says. */
+bool RowFold::EveryFigureHeldRun::takes (const Against& against, const std::vector<double>& y)
+{
+    auto candidate = fold.judge (y, Bins (fold.fft, y.data(), fold.judged));
+    const auto most = [&] (double bound) { return holdingTheFineStructure ? std::optional { bound } : std::nullopt; };
+
+    if (!noWorseThanEither (candidate, against.one, against.other, heardBoundDb, against.aboveOfOneAlone,
+                            most (heldAbove.onThese))
+        || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
+        || !noWorseThanEither (fold.onFiner (y), against.finerOne, against.finerOther, finerLineDb,
+                               against.aboveOfOneAlone, most (heldAbove.onFiner))
+        || !keptWhole (y) || !keptAsStored (y) || !keptWholeShapes (y))
+        return found.has_value();
+
+    if (holdingTheFineStructure)
+        if (const auto [ofFine, ofFinerFine] = fineOf (y);
+            !keepsTheFineStructure (ofFine, against.startsFine)
+            || !keepsTheFineStructure (ofFinerFine, against.startsFinerFine))
+            return found.has_value();
+
+    found = std::move (candidate);
+    tookOne = true;
+    return true;
+}
+
+/** The figures of the fold `of`, its peak no lower than the bound the search holds every sample to. */
+Judged RowFold::EveryFigureHeldRun::peakingTo (const Judged& of) const
+{
+    return Judged { .y = {},
+                    .miss = of.miss,
+                    .delay = of.delay,
+                    .above = of.above,
+                    .beyond = of.beyond,
+                    .peak = std::max (of.peak, bounds.peak) };
+}
+
+/** Whether no search has found a fold yet. With the fine structure held, only the first search that runs: on every
+    cabinet and rate pair tried, where it finds no fold none of those after it finds one either, and they cost up to
+    6 s a row. */
+bool RowFold::EveryFigureHeldRun::noneYet() const
+{
+    return !found && !(holdingTheFineStructure && searchesRun > 0);
+}
+
+/** The search with multipliers from a start, its fold held as stored to heldAsStored: its bounds lie inside by as
+    much as the readings of the stored fold, edges whole and by share, move from these bins' once a fold is pressed to
+    them, 2e-5 dB in a shape and 5e-5 dB in a heard band for an impulse from 38.5 kHz at 44.1 kHz. */
+void RowFold::EveryFigureHeldRun::withMultipliers (const std::vector<double>& from, const SearchBounds& b,
+                                                   const std::function<bool (const std::vector<double>&)>& take)
+{
+    constexpr double pressedDb = 4 * keptTolerance, pressedHeardDb = 10 * keptTolerance;
+    auto pressed = b;
+    pressed.heardDb = heardBoundDb - pressedHeardDb;
+    pressed.levelDb = std::max (b.levelDb - pressedDb, 0.0);
+    pressed.shapeDb = b.shapeDb - pressedDb;
+    pressed.wideShapeDb = b.wideShapeDb - pressedDb;
+    pressed.delay = std::max (b.delay - reportedTolerance, 0.0);
+
+    // Each timed band is held on its side of its time in the start, so that none comes later than the
+    // start's latest band on readings against another reference either: pressed to one bound, many bands
+    // came later there.
+    pressed.eachTimedBandAsTheStart = true;
+
+    // On the finer bins the bands that count their edges' bins whole and by share are held too, each to
+    // what the fold held as stored keeps on them less what keptAsStored asks of a fold and the same
+    // pressing: rounded to be stored, the samples move those readings by some 1e-7-1e-6 dB, well inside it.
+    const auto heldOnEdges = [&] (EdgeBins edges, const EdgeFigures& as)
+    {
+        constexpr double free = std::numeric_limits<double>::infinity();
+        auto [heard, timed] = edgeBands (on.judge, edges);
+        const SearchBounds to { .levelDb = std::max (std::abs (as.miss.levelDb) - keptTolerance - pressedDb, 0.0),
+                                .shapeDb = as.miss.shapeDb - keptTolerance - pressedDb,
+                                .wideShapeDb = as.miss.wideShapeDb - keptTolerance - pressedDb,
+                                .heardDb = pressed.heardDb,
+                                .delay = std::max (as.delay - 3 * reportedTolerance, 0.0),
+                                .peak = free,
+                                .beyond = free,
+                                .eachBandAsTheStart = false,
+                                .eachTimedBandAsTheStart = true };
+        return CountedBands { std::move (heard), std::move (timed), to };
+    };
+    multiplierSearch (
+        fold.judge, fold.fft, on.judge, on.fft, from, fold.numCorrected, pressed,
+        { heldOnEdges (EdgeBins::whole, heldAsStored->whole), heldOnEdges (EdgeBins::byShare, heldAsStored->byShare) },
+        take);
+}
+
+/** The search with a penalty from a start, each band free within the bounds but each timed band held on its side of
+    its time there, its delay aimed inside by `aim`. */
+void RowFold::EveryFigureHeldRun::withEachBandFree (double aim, const std::vector<double>& from, const SearchBounds& b,
+                                                    const std::function<bool (const std::vector<double>&)>& take,
+                                                    const HeldInside& inside)
+{
+    auto free = b;
+    free.eachBandAsTheStart = false;
+    free.eachTimedBandAsTheStart = true;
+    free.delay = std::max (b.delay - aim, 0.0);
+    penaltySearch (fold.judge, fold.fft, from, fold.numCorrected, free, take, inside);
+}
+
+/** The searches run again from the bounds and the stored figures they held as they started, with each fold held to
+    the shapes the band fold and the fold taken keep on whole edges as stored; their fold is taken where it keeps every
+    figure of the first they found and its fine structure, else the first stays. */
+void RowFold::EveryFigureHeldRun::searchedAgainWithTheWholeShapesHeld (const SearchBounds& boundsAsFirst)
+{
+    // The searches change the bounds and the stored figures they hold as they run; where the fold held so is not
+    // taken, they are left as the first run left them.
+    const auto firstFound = std::move (*found);
+    const auto bound = bounds;
+    const auto peakMost = storedPeakMost;
+    const auto asStored = heldAsStored;
+    found.reset();
+    bounds = boundsAsFirst;
+    storedPeakMost = 0;
+    heldAsStored = firstHeldAsStored;
+    holdingTheWholeShapes = true;
+    searches();
+
+    // Each sample is held to the peak the searches hold it to, not to the first fold's.
+    const auto peakingToTheBound = [&] (Judged of)
+    {
+        of.peak = std::max (of.peak, boundsAsFirst.peak);
+        return of;
+    };
+
+    // The fine structure is held to the first fold's, on these bins and the finer ones, or within a hair of it
+    // (movedByAHair()): the search held so need not keep it, and the steps after it hold it only against the fold
+    // they start from. A long very dark cabinet that starts with a zero sample, from 22.1 kHz at 48 kHz, whose
+    // first fold held its late bands on their side of their time, was searched again to a fold with the phase of
+    // the bins with content turned 0.072 samples where the first fold turned it 0.038.
+    const auto keepsTheFineOfTheFirst = [&] (const std::vector<double>& y)
+    {
+        const auto [of, ofFiner] = fineOf (y);
+        const auto [first, firstFiner] = fineOf (firstFound.y);
+        return (keepsTheFineStructure (of, first) || movedByAHair (of, first))
+               && (keepsTheFineStructure (ofFiner, firstFiner) || movedByAHair (ofFiner, firstFiner));
+    };
+
+    if (!found || !keepsEveryFigureOf (*found, peakingToTheBound (firstFound))
+        || !keepsEveryFigureOf (fold.onFiner (found->y), peakingToTheBound (fold.onFiner (firstFound.y)))
+        || !keepsTheFineOfTheFirst (found->y))
+    {
+        found = firstFound;
+        bounds = bound;
+        storedPeakMost = peakMost;
+        heldAsStored = asStored;
+        holdingTheWholeShapes = false;
+    }
+}
+
+/** The searches run once more with the fine structure held, and the fold they find is taken where it keeps every
+    other figure as they hold it, with no more above the Nyquist than the band fold, or the first fold where that puts
+    more; where they find none, the first fold. */
+Judged RowFold::EveryFigureHeldRun::searchedAgainWithTheFineHeld()
+{
     auto asFree = std::move (*found);
-    heldAbove = { std::max (heldAboveShare * byBand.above, asFree.above),
-                  std::max (heldAboveShare * finerBand.above, onFiner (asFree.y).above),
-                  std::max (heldAboveShare * figuresAsStored (band).judged.above,
+    heldAbove = { std::max (heldAboveShare * fold.byBand.above, asFree.above),
+                  std::max (heldAboveShare * finerBand.above, fold.onFiner (asFree.y).above),
+                  std::max (heldAboveShare * figuresAsStored (fold.band).judged.above,
                             figuresAsStored (asFree.y).judged.above) };
     found.reset();
     heldAsStored = firstHeldAsStored;
@@ -685,6 +773,117 @@ Judged RowFold::searchedWithEveryFigureHeld (Judged taken)
     searches();
 
     return found ? std::move (*found) : std::move (asFree);
+}
+
+/** Whether the fold `y` keeps every figure as stored on bands that count the bins their edges cross whole as well as
+    the band fold and the fold taken, where it is searched for its timing alone. */
+bool RowFold::EveryFigureHeldRun::keptWhole (const std::vector<double>& y) const
+{
+    if (!gates.laterAsStored)
+        return true;
+
+    const auto of = fold.wholeEdgesAsStored (y);
+    return keepsEdgesAsWell (of, fold.wholeBandAsStored()) && keepsEdgesAsWell (of, wholeTaken);
+}
+
+/** Whether the fold `y` keeps the level and the shapes, on bands that count the bins their edges cross whole as
+    stored, as well as the band fold or the fold taken. */
+bool RowFold::EveryFigureHeldRun::shapedAsStored (const std::vector<double>& y) const
+{
+    return shapedAsWellAsEither (fold.wholeEdgesAsStored (y), fold.wholeBandAsStored(), wholeAsTaken);
+}
+
+/** Whether the fold `y` is shaped as stored as well as either, where the searches run again holding it so. */
+bool RowFold::EveryFigureHeldRun::keptWholeShapes (const std::vector<double>& y) const
+{
+    return !holdingTheWholeShapes || shapedAsStored (y);
+}
+
+/** The figures of the fold `y` stored at the new rate's level, on the finer bins as the judge's bands count them and
+    on bands that count the bins their edges cross whole and by share. */
+RowFold::EveryFigureHeldRun::AsStored RowFold::EveryFigureHeldRun::figuresAsStored (const std::vector<double>& y) const
+{
+    auto s = stored (y, fold.storedRatio());
+    const Bins ofStored (on.fft, s.data(), on.judge.judged);
+    AsStored of { .judged = {},
+                  .whole = withEdges (on.judge, ofStored, EdgeBins::whole),
+                  .byShare = withEdges (on.judge, ofStored, EdgeBins::byShare) };
+    of.judged = on.judge (std::move (s), ofStored);
+    return of;
+}
+
+/** Whether the fold `y` keeps as stored what heldAsStored holds. Bands measured against a reference resampled on its
+    own may read each band's delay some 4e-5 samples and its level some 3e-6 dB apart from these, so on bands that
+    count their edges whole or by share a fold must keep the level, both shapes and every heard band better than the
+    fold taken by as much as a figure counts as kept to, and come earlier by as much as the figures are reported to,
+    twice as much where its latest band is another than the fold taken's: no such reading can then find it worse. An
+    impulse from 38.65 kHz at 96 kHz whose fold's latest band was another, 1.0e-4 samples earlier on these bands, came
+    1.4e-5 samples later on the others. A heard band is held within the margin, or below the fold taken's where that
+    reads it past the margin. */
+bool RowFold::EveryFigureHeldRun::keptAsStored (const std::vector<double>& y) const
+{
+    if (!heldAsStored)
+        return true;
+
+    const auto of = figuresAsStored (y);
+    const auto& [judgedOf, wholeOf, shareOf] = of;
+    const auto& [judgedAs, wholeAs, shareAs] = *heldAsStored;
+    return keepsEdgesAndHeardAsWell ({ judgedOf.miss, judgedOf.delay }, { judgedAs.miss, judgedAs.delay })
+           && keepsEdgesAndHeardAsWell (wholeOf, wholeAs, keptTolerance, reportedTolerance)
+           && keepsEdgesAndHeardAsWell (shareOf, shareAs, keptTolerance, reportedTolerance)
+           && (holdingTheFineStructure ? judgedOf.above <= heldAbove.asStored : judgedOf.above < judgedAs.above)
+           && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= std::max (judgedAs.peak, storedPeakMost);
+}
+
+/** A fold whose stored samples keep the level or a shape worse than the band fold's, on bands that count their
+    edges' bins whole, by half as much as a figure counts as kept to or more is not searched with multipliers: where
+    it is as much as that, the search from itself after this one (searchedWithWholeEdgesAsStored()) holds it to
+    those readings. */
+bool RowFold::EveryFigureHeldRun::wholeEdgesPastTheBandFold (const Judged& of) const
+{
+    const auto by = pastTheBandFoldBy (fold.wholeEdgesAsStored (of.y).miss, fold.wholeBandAsStored().miss);
+    return std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
+}
+
+/** The fine structure of a start on these bins and the finer ones. */
+std::pair<FineStructure, FineStructure> RowFold::EveryFigureHeldRun::fineOf (const std::vector<double>& y) const
+{
+    return std::pair { fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged)),
+                       fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)) };
+}
+
+/** What the search with a penalty holds of the fine structure of a start (fineHeldInside()). */
+HeldInside RowFold::EveryFigureHeldRun::heldInside (const std::vector<double>& y) const
+{
+    return fold.fineHeldInside (y, takenFine, takenFinerFine);
+}
+
+/** Whether the worst timed band of `start`, on these bins, is early and comes late in `y` as its latest band, later
+    than the latest band of `start`. */
+bool RowFold::EveryFigureHeldRun::turnedOverPastItsLatest (const std::vector<double>& start,
+                                                           const std::vector<double>& y) const
+{
+    const auto& judge = fold.judge;
+    const auto ofStart = signedBandDelays (Bins (fold.fft, start.data(), fold.judged), judge.reference, judge.bands),
+               ofY = signedBandDelays (Bins (fold.fft, y.data(), fold.judged), judge.reference, judge.bands);
+
+    if (ofStart.empty() || ofStart.size() != ofY.size())
+        return false;
+
+    const auto worst = static_cast<std::size_t> (
+        std::ranges::max_element (ofStart, {}, [] (double d) { return std::abs (d); }) - ofStart.begin());
+    return ofStart[worst] < 0 && ofY[worst] > std::max (std::ranges::max (ofStart), 0.0)
+           && ofY[worst] == std::ranges::max (ofY);
+}
+
+/** Whether the fold `of` keeps the fine structure inside the bands of the band fold or of the fold taken, on these
+    bins and the finer ones. */
+bool RowFold::EveryFigureHeldRun::keptOnBoth (const Judged& of) const
+{
+    const auto [ofFine, ofFinerFine] = fineOf (of.y);
+    const auto [ofBand, ofBandFiner] = fineOf (fold.band);
+    return keepsTheFineStructure (ofFine, eitherOf (ofBand, takenFine))
+           && keepsTheFineStructure (ofFinerFine, eitherOf (ofBandFiner, takenFinerFine));
 }
 
 /** Whether a row longer than these bins, whose bands are all measured on its transform, fits whole on one finerTimes
@@ -706,6 +905,55 @@ FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
     auto& on = finerTransform();
     return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged));
 }
+
+/** One search from the fold `taken` for a fold that keeps every figure as stored on bands that count the bins their
+    edges cross whole: what the gates read of the fold taken, what each fold found is held to, and the ways from the
+    fold taken towards the first fold found that moves the fine structure. */
+class RowFold::WholeEdgesAsStoredRun
+{
+public:
+    /** What the gates read of the fold taken, where the search runs from it. */
+    struct Gates
+    {
+        bool pastOnTheseBins;
+        EdgeFigures wholeTaken;
+        bool farPast;
+    };
+
+    /** The gates that say whether the search runs from the fold `taken`, or none where it does not. */
+    static std::optional<Gates> gatesFor (const RowFold& fold, const Judged& taken);
+
+    WholeEdgesAsStoredRun (RowFold& fold, const Judged& taken, Gates gates);
+
+    /** The fold the search and the ways after it find in place of the fold taken, or none. */
+    std::optional<Judged> foldFound();
+
+private:
+    static SearchBounds boundsFor (const RowFold& fold, const Judged& taken);
+
+    bool takes (const std::vector<double>& y);
+    bool keeps (const std::vector<double>& y, const Judged& candidate);
+    bool clearOf (const EdgeFigures& of, const EdgeFigures& as) const;
+    bool keptByShare (const std::vector<double>& y);
+    bool keepsTheFineOfTheFoldTaken (const std::vector<double>& y);
+    std::pair<FineStructure, FineStructure> fineOf (const std::vector<double>& y) const;
+    std::optional<Judged> partWayTowardsTheMoved();
+    std::optional<Judged> partWayByAHair();
+
+    RowFold& fold;
+    const Judged& taken;
+    const bool longerThanThese, pastOnTheseBins;
+    const EdgeFigures& wholeBand;
+    const EdgeFigures wholeTaken;
+    const bool farPast;
+    std::optional<EdgeFigures> takenByShare;
+    const Judged& finerBand;
+    const Judged finerTaken;
+    std::optional<std::pair<FineStructure, FineStructure>> fineOfTaken;
+    const SearchBounds bounds;
+    std::optional<Judged> found;
+    std::optional<std::vector<double>> movedTheFine;
+};
 
 /** Where the fold `taken` is within the margin and these bins read its level and shapes within half of what a figure
     counts as kept to of the band fold's, or the search with every figure held does not run from it for their reading
@@ -773,22 +1021,37 @@ FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
     fine structure held, as the search with every figure held holds it. */
 Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
 {
-    const bool longerThanThese = judged != whole.length;
+    auto gates = WholeEdgesAsStoredRun::gatesFor (*this, taken);
 
-    if ((longerThanThese && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected || !(byBand.above > 0)
-        || taken.miss.heardDb > heardBoundDb)
+    if (!gates)
         return taken;
+
+    if (auto found = WholeEdgesAsStoredRun (*this, taken, std::move (*gates)).foldFound())
+        return std::move (*found);
+
+    return taken;
+}
+
+std::optional<RowFold::WholeEdgesAsStoredRun::Gates> RowFold::WholeEdgesAsStoredRun::gatesFor (const RowFold& fold,
+                                                                                               const Judged& taken)
+{
+    const bool longerThanThese = fold.judged != fold.whole.length;
+    const auto& byBand = fold.byBand;
+
+    if ((longerThanThese && !fold.finerHoldsTheWholeRow()) || fold.judge.cut || fold.judged - 1 <= fold.numCorrected
+        || !(byBand.above > 0) || taken.miss.heardDb > heardBoundDb)
+        return std::nullopt;
 
     const auto by = pastTheBandFoldBy (taken.miss, byBand.miss);
     const bool pastOnTheseBins = std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
 
     if (pastOnTheseBins
-        && (pastTheBandFold (taken) || heavierAboveOnTheSearchedSamples (taken) || pressedAndHeavier (taken)
-            || searchedFromItselfAsKeptPast (taken, by)))
-        return taken;
+        && (fold.pastTheBandFold (taken) || fold.heavierAboveOnTheSearchedSamples (taken)
+            || fold.pressedAndHeavier (taken) || fold.searchedFromItselfAsKeptPast (taken, by)))
+        return std::nullopt;
 
-    const auto& wholeBand = wholeBandAsStored();
-    const auto wholeTaken = wholeEdgesAsStored (taken.y);
+    const auto& wholeBand = fold.wholeBandAsStored();
+    auto wholeTaken = fold.wholeEdgesAsStored (taken.y);
 
     const auto wholeBy = pastTheBandFoldBy (wholeTaken.miss, wholeBand.miss);
 
@@ -798,138 +1061,189 @@ Judged RowFold::searchedWithWholeEdgesAsStored (Judged taken)
     // Of a row longer than these bins, the finer transform reads the whole row on its own bins as well.
     const auto pastOnTheFiner = [&]
     {
-        const auto finerBy = pastTheBandFoldBy (onFiner (taken.y).miss, bandOnFiner().miss);
+        const auto finerBy = pastTheBandFoldBy (fold.onFiner (taken.y).miss, fold.bandOnFiner().miss);
         return std::ranges::any_of (finerBy, [] (double past) { return past >= keptTolerance; });
     };
 
     if (!pastBy (1) && !(longerThanThese && pastOnTheFiner()))
-        return taken;
+        return std::nullopt;
 
-    const bool farPast = pastBy (2);
-    std::optional<EdgeFigures> takenByShare;
+    return Gates { .pastOnTheseBins = pastOnTheseBins, .wholeTaken = std::move (wholeTaken), .farPast = pastBy (2) };
+}
 
-    const auto& finerBand = bandOnFiner();
-    const auto finerTaken = onFiner (taken.y);
+SearchBounds RowFold::WholeEdgesAsStoredRun::boundsFor (const RowFold& fold, const Judged& taken)
+{
+    const auto& byBand = fold.byBand;
+    return SearchBounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
+                          .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
+                          .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
+                          .heardDb = std::max (heardBoundDb - searchedInsideDb, taken.miss.heardDb),
+                          .delay = std::min (byBand.delay, taken.delay),
+                          .peak = std::min (byBand.peak, taken.peak),
+                          .beyond = heavierBeyondShare * byBand.beyond };
+}
 
-    // The search holds the fine structure of none of the bands it reads, and of a row longer than these bins it reads
-    // the start alone: its folds there may keep every figure as stored and move the fine structure further.
-    const auto fineOf = [&] (const std::vector<double>& y) {
-        return std::pair { fineStructure (judge, Bins (fft, y.data(), judged)), fineOnFiner (y) };
-    };
-    const auto noFurther = [] (const FineStructure& of, const FineStructure& as)
-    { return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay; };
-    std::optional<std::pair<FineStructure, FineStructure>> fineOfTaken;
-    const auto keepsTheFineOfTheFoldTaken = [&] (const std::vector<double>& y)
-    {
-        if (!longerThanThese)
-            return true;
+RowFold::WholeEdgesAsStoredRun::WholeEdgesAsStoredRun (RowFold& fold, const Judged& taken, Gates gates)
+    : fold (fold),
+      taken (taken),
+      longerThanThese (fold.judged != fold.whole.length),
+      pastOnTheseBins (gates.pastOnTheseBins),
+      wholeBand (fold.wholeBandAsStored()),
+      wholeTaken (std::move (gates.wholeTaken)),
+      farPast (gates.farPast),
+      finerBand (fold.bandOnFiner()),
+      finerTaken (fold.onFiner (taken.y)),
+      bounds (boundsFor (fold, taken))
+{}
 
-        if (!fineOfTaken)
-            fineOfTaken = fineOf (taken.y);
-
-        const auto [onThese, finer] = fineOf (y);
-        return noFurther (onThese, fineOfTaken->first) && noFurther (finer, fineOfTaken->second);
-    };
-    const SearchBounds bounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
-                                .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
-                                .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
-                                .heardDb = std::max (heardBoundDb - searchedInsideDb, taken.miss.heardDb),
-                                .delay = std::min (byBand.delay, taken.delay),
-                                .peak = std::min (byBand.peak, taken.peak),
-                                .beyond = heavierBeyondShare * byBand.beyond };
-    std::optional<Judged> found;
-    std::optional<std::vector<double>> movedTheFine;
-    const auto keeps = [&] (const std::vector<double>& y, const Judged& candidate)
-    {
-        if (!noWorseThanEither (candidate, taken, byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
-            || (found && !(candidate.above < found->above))
-            || !noWorseThanEither (onFiner (y), finerTaken, finerBand, finerLineDb, true))
-            return false;
-
-        const auto of = wholeEdgesAsStored (y);
-        // These bands read the stored samples against the response as the judge holds it, which lies
-        // a few millionths of a dB and of a sample from the response itself: a fold whose level turns
-        // to the other side of a fold's, or whose latest band turns to the other side of its time, may
-        // read so much worse against the response itself. Its level must then be nearer, and its
-        // delay always earlier, by as much as a figure counts as kept to; where the fold taken is far
-        // past the band fold, by twice as much as a figure is reported to where its latest band is
-        // another than the fold's, as the search moves such folds further.
-        const auto clearOf = [&] (const EdgeFigures& as)
-        {
-            const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
-            const double byDelay = farPast && !sameLatestBand (of, as) ? 2 * reportedTolerance : keptTolerance;
-            return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
-                   && of.delay <= as.delay - byDelay;
-        };
-
-        if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (wholeBand)
-            || !clearOf (wholeTaken) || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
-            return false;
-
-        if (farPast || pastOnTheseBins)
-        {
-            if (!takenByShare)
-                takenByShare = edgesAsStored (taken.y, EdgeBins::byShare);
-
-            const auto share = edgesAsStored (y, EdgeBins::byShare);
-
-            if ((farPast && !(share.miss.heardDb <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
-                || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)))
-                return false;
-        }
-
-        return true;
-    };
-    penaltySearch (judge, fft, taken.y, numCorrected, bounds,
-                   [&] (const std::vector<double>& y)
-                   {
-                       auto candidate = judge (y, Bins (fft, y.data(), judged));
-
-                       if (!keeps (y, candidate))
-                           return found.has_value();
-
-                       if (!keepsTheFineOfTheFoldTaken (y))
-                       {
-                           if (!movedTheFine)
-                               movedTheFine = y;
-
-                           return found.has_value();
-                       }
-
-                       found = std::move (candidate);
-                       return true;
-                   });
+std::optional<Judged> RowFold::WholeEdgesAsStoredRun::foldFound()
+{
+    penaltySearch (fold.judge, fold.fft, taken.y, fold.numCorrected, bounds,
+                   [this] (const std::vector<double>& y) { return takes (y); });
 
     if (found || !movedTheFine)
-        return found ? std::move (*found) : taken;
+        return std::move (found);
 
+    if (auto blend = partWayTowardsTheMoved())
+        return blend;
+
+    if (auto blend = partWayByAHair())
+        return blend;
+
+    // Where no fold on the way does either, the search runs once more with the fine structure held.
+    return fold.searchedOnceMoreWithTheFineHeld (
+        taken.y, bounds,
+        [this] (const std::vector<double>& y, const Judged& candidate) { return keeps (y, candidate); },
+        fineOfTaken->first, fineOfTaken->second);
+}
+
+/** Whether the search takes the fold `y`: where it keeps every figure but moves the fine structure further than the
+    fold taken, the first such fold is kept to find the way towards. */
+bool RowFold::WholeEdgesAsStoredRun::takes (const std::vector<double>& y)
+{
+    auto candidate = fold.judge (y, Bins (fold.fft, y.data(), fold.judged));
+
+    if (!keeps (y, candidate))
+        return found.has_value();
+
+    if (!keepsTheFineOfTheFoldTaken (y))
+    {
+        if (!movedTheFine)
+            movedTheFine = y;
+
+        return found.has_value();
+    }
+
+    found = std::move (candidate);
+    return true;
+}
+
+/** Whether the fold `y`, judged `candidate`, keeps every figure the search holds: lighter above the Nyquist than the
+    fold found so far, and no figure worse than both folds on these bins and the finer ones, nor as stored. */
+bool RowFold::WholeEdgesAsStoredRun::keeps (const std::vector<double>& y, const Judged& candidate)
+{
+    if (!noWorseThanEither (candidate, taken, fold.byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
+        || (found && !(candidate.above < found->above))
+        || !noWorseThanEither (fold.onFiner (y), finerTaken, finerBand, finerLineDb, true))
+        return false;
+
+    const auto of = fold.wholeEdgesAsStored (y);
+
+    if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (of, wholeBand)
+        || !clearOf (of, wholeTaken) || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
+        return false;
+
+    return !(farPast || pastOnTheseBins) || keptByShare (y);
+}
+
+/** Whether the stored figures `of` keep clear of those `as`. These bands read the stored samples against the response
+    as the judge holds it, which lies a few millionths of a dB and of a sample from the response itself: a fold whose
+    level turns to the other side of a fold's, or whose latest band turns to the other side of its time, may read so
+    much worse against the response itself. Its level must then be nearer, and its delay always earlier, by as much as
+    a figure counts as kept to; where the fold taken is far past the band fold, by twice as much as a figure is
+    reported to where its latest band is another than the fold's, as the search moves such folds further. */
+bool RowFold::WholeEdgesAsStoredRun::clearOf (const EdgeFigures& of, const EdgeFigures& as) const
+{
+    const bool turned = (of.miss.levelDb < 0) != (as.miss.levelDb < 0);
+    const double byDelay = farPast && !sameLatestBand (of, as) ? 2 * reportedTolerance : keptTolerance;
+    return std::abs (of.miss.levelDb) <= std::abs (as.miss.levelDb) - (turned ? keptTolerance : 0.0)
+           && of.delay <= as.delay - byDelay;
+}
+
+/** Whether the fold `y`, on bands that count their edges' bins by share, keeps every heard band within the margin or
+    no further out than the fold taken's where that is far past the band fold, and the level, both shapes and the
+    delay as well as the fold taken where these bins read it past. */
+bool RowFold::WholeEdgesAsStoredRun::keptByShare (const std::vector<double>& y)
+{
+    if (!takenByShare)
+        takenByShare = fold.edgesAsStored (taken.y, EdgeBins::byShare);
+
+    const auto share = fold.edgesAsStored (y, EdgeBins::byShare);
+
+    return !((farPast && !(share.miss.heardDb <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
+             || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)));
+}
+
+/** Whether the fold `y` keeps the fine structure no further from the response than the fold taken, on these bins and
+    the finer ones, of a row longer than these bins. The search holds the fine structure of none of the bands it reads,
+    and of a row longer than these bins it reads the start alone: its folds there may keep every figure as stored and
+    move the fine structure further. */
+bool RowFold::WholeEdgesAsStoredRun::keepsTheFineOfTheFoldTaken (const std::vector<double>& y)
+{
+    const auto noFurther = [] (const FineStructure& of, const FineStructure& as)
+    { return of.magnitudeDb <= as.magnitudeDb && of.delay <= as.delay; };
+
+    if (!longerThanThese)
+        return true;
+
+    if (!fineOfTaken)
+        fineOfTaken = fineOf (taken.y);
+
+    const auto [onThese, finer] = fineOf (y);
+    return noFurther (onThese, fineOfTaken->first) && noFurther (finer, fineOfTaken->second);
+}
+
+/** The fine structure of the fold `y` on these bins and the finer ones. */
+std::pair<FineStructure, FineStructure> RowFold::WholeEdgesAsStoredRun::fineOf (const std::vector<double>& y) const
+{
+    return std::pair { fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged)), fold.fineOnFiner (y) };
+}
+
+/** The first fold on the way from the fold taken towards the first that moved the fine structure, by the shares
+    towardsTheFineMoved says, that keeps every figure and the fine structure of the fold taken; or none. */
+std::optional<Judged> RowFold::WholeEdgesAsStoredRun::partWayTowardsTheMoved()
+{
     for (const double share : towardsTheFineMoved)
     {
         auto y = partWay (taken.y, *movedTheFine, share);
 
-        if (auto blend = judge (y, Bins (fft, y.data(), judged)); keeps (y, blend) && keepsTheFineOfTheFoldTaken (y))
+        if (auto blend = fold.judge (y, Bins (fold.fft, y.data(), fold.judged));
+            keeps (y, blend) && keepsTheFineOfTheFoldTaken (y))
             return blend;
     }
 
-    // A fold a little of the way there may keep the stored figures well better than the fold taken and move the fine
-    // structure by far less than anyone hears, where none keeps it strictly: long tilted cabinets from 27.5 and
-    // 24.57 kHz at 48 kHz, a 128th and a 256th of the way, keep the wide shape 2.2e-4 and 1.1e-4 dB better on the
-    // whole row and move the fine structure by 6e-4 and 8e-4 dB.
+    return std::nullopt;
+}
+
+/** A fold a little of the way there may keep the stored figures well better than the fold taken and move the fine
+    structure by far less than anyone hears, where none keeps it strictly: long tilted cabinets from 27.5 and
+    24.57 kHz at 48 kHz, a 128th and a 256th of the way, keep the wide shape 2.2e-4 and 1.1e-4 dB better on the
+    whole row and move the fine structure by 6e-4 and 8e-4 dB. */
+std::optional<Judged> RowFold::WholeEdgesAsStoredRun::partWayByAHair()
+{
     const auto& [fineOnThese, fineFiner] = *fineOfTaken;
 
     for (const double share : towardsTheFineByAHair)
     {
         auto y = partWay (taken.y, *movedTheFine, share);
 
-        if (auto blend = judge (y, Bins (fft, y.data(), judged)); keeps (y, blend))
+        if (auto blend = fold.judge (y, Bins (fold.fft, y.data(), fold.judged)); keeps (y, blend))
             if (const auto [onThese, finer] = fineOf (y);
                 movedByAHair (onThese, fineOnThese) && movedByAHair (finer, fineFiner))
                 return blend;
     }
 
-    // Where no fold on the way does either, the search runs once more with the fine structure held.
-    return searchedOnceMoreWithTheFineHeld (taken.y, bounds, keeps, fineOnThese, fineFiner)
-        .value_or (std::move (taken));
+    return std::nullopt;
 }
 
 /** The search on a long row's stored figures run once more from the fold `from`, its fine structure held as the search

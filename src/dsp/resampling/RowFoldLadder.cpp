@@ -177,17 +177,7 @@ RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack,
 Judged RowFold::correctedAt (double topWeight, const Held& held, std::vector<double>* change)
 {
     const int span = held.numCorrected;
-
-    for (std::size_t k = 0; k < bins; ++k)
-    {
-        re[k] = weights[k] * (top[k] ? topWeight : 1);
-        im[k] = 0;
-    }
-
-    fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-    std::vector<double> R (inverse.begin(), inverse.begin() + span);
-    R[0] *= 1 + normalRidge;
-    const HeldCorrection correction (R, held.rows);
+    const HeldCorrection correction (normalLags (topWeight, span), held.rows);
     auto y = band;
     Bins ofFold = ofBand;
 
@@ -196,38 +186,8 @@ Judged RowFold::correctedAt (double topWeight, const Held& held, std::vector<dou
 
     for (int pass = 0; pass < retargets; ++pass)
     {
-        for (std::size_t k = 0; k < bins; ++k)
-        {
-            re[k] = im[k] = 0;
-            const double magnitude = std::hypot (ofFold.re[k], ofFold.im[k]);
-
-            if (!top[k] || !(magnitude > 0))
-                continue;
-
-            const double scale = gain * std::sqrt (power[k]) / magnitude, w = weights[k] * topWeight;
-            re[k] = w * (scale * ofFold.re[k] - ofBand.re[k]);
-            im[k] = w * (scale * ofFold.im[k] - ofBand.im[k]);
-        }
-
-        fft.inverseRawSplit (inverse.data(), re.data(), im.data());
-
-        // Held to first order, the energy above the Nyquist still gains that of the correction's own transform there,
-        // so the row that holds it takes away as much as the last pass's correction put there.
-        auto targets = held.targets;
-        targets.resize (held.rows.size());
-
-        if (held.aboveSlope > 0)
-        {
-            double added = 0;
-
-            for (auto k = static_cast<std::size_t> (held.aboveFrom); k < bins; ++k)
-                added += (static_cast<int> (k) == held.aboveFrom ? held.aboveFromShare : 1)
-                         * (std::pow (ofFold.re[k] - ofBand.re[k], 2) + std::pow (ofFold.im[k] - ofBand.im[k], 2));
-
-            targets.back() = -added / held.aboveSlope;
-        }
-
-        auto solved = correction.solve (std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span), targets);
+        const auto aimed = aimedLags (topWeight, ofFold, span);
+        auto solved = correction.solve (aimed, heldTargets (held, ofFold));
         y = withCorrection (band, solved);
         ofFold = Bins (fft, y.data(), judged);
 
@@ -239,6 +199,66 @@ Judged RowFold::correctedAt (double topWeight, const Held& held, std::vector<dou
         return Judged { .y = std::move (y), .miss = { .heardDb = std::numeric_limits<double>::infinity() } };
 
     return judge (std::move (y), ofFold);
+}
+
+/** The sums over the bins of W cos (x theta) for x = 0 .. `span` - 1, the top bands weighed by `topWeight`: the
+    inverse transform of W, its first sum raised by the ridge. */
+std::vector<double> RowFold::normalLags (double topWeight, int span)
+{
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        re[k] = weights[k] * (top[k] ? topWeight : 1);
+        im[k] = 0;
+    }
+
+    fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+    std::vector<double> R (inverse.begin(), inverse.begin() + span);
+    R[0] *= 1 + normalRidge;
+    return R;
+}
+
+/** The sums over the bins of W Re (T exp (i m theta)) for m = 1 .. `span`, the inverse transform of W T, where T
+    moves the top bands of the fold `ofFold` to the response's magnitude at the band fold's level, with the phase the
+    fold has there, and leaves the other bins as they are. */
+std::vector<double> RowFold::aimedLags (double topWeight, const Bins& ofFold, int span)
+{
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        re[k] = im[k] = 0;
+        const double magnitude = std::hypot (ofFold.re[k], ofFold.im[k]);
+
+        if (!top[k] || !(magnitude > 0))
+            continue;
+
+        const double scale = gain * std::sqrt (power[k]) / magnitude, w = weights[k] * topWeight;
+        re[k] = w * (scale * ofFold.re[k] - ofBand.re[k]);
+        im[k] = w * (scale * ofFold.im[k] - ofBand.im[k]);
+    }
+
+    fft.inverseRawSplit (inverse.data(), re.data(), im.data());
+    return std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span);
+}
+
+/** The targets of the rows `held` holds, for a correction from the fold `ofFold`. Held to first order, the energy
+    above the Nyquist still gains that of the correction's own transform there, so the row that holds it takes away
+    as much as the last pass's correction put there. */
+std::vector<double> RowFold::heldTargets (const Held& held, const Bins& ofFold) const
+{
+    auto targets = held.targets;
+    targets.resize (held.rows.size());
+
+    if (held.aboveSlope > 0)
+    {
+        double added = 0;
+
+        for (auto k = static_cast<std::size_t> (held.aboveFrom); k < bins; ++k)
+            added += (static_cast<int> (k) == held.aboveFrom ? held.aboveFromShare : 1)
+                     * (std::pow (ofFold.re[k] - ofBand.re[k], 2) + std::pow (ofFold.im[k] - ofBand.im[k], 2));
+
+        targets.back() = -added / held.aboveSlope;
+    }
+
+    return targets;
 }
 
 /** Whether a fold keeps every heard band within the margin, and the level, the shapes, the timing and the energy above

@@ -161,15 +161,21 @@ public:
                                              const std::vector<std::pair<double, Judged>>& refused);
     std::optional<Judged> turnedBackToTheBandFold (const Judged& taken) const;
 
-    /** The first timed fold the timing search refused as stored (takenAsStored()), and whether a fold it found after
-        that one kept the stored figures only by moving the fine structure further. */
+    /** The first timed fold the timing search refused as stored (takenAsStored()), and the first fold it found after
+        that one that kept the stored figures only by moving the fine structure further. */
     struct RefusedAsStored
     {
         std::optional<Judged> first;
-        bool laterMovedTheFineFurther = false;
+        std::optional<Judged> keptOnlyFurther;
     };
     bool takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const;
     bool movesTheFineNoFurther (const Judged& fold, const Judged& than) const;
+
+    // The timing search's steps: the ladder run again with the delay held, and the fold the search comes to turned
+    // back to the band fold where it still comes later (RowFoldTiming.cpp).
+    std::optional<Judged> timedOnTheLadder (const Judged& taken, std::vector<std::pair<double, Judged>>& refused,
+                                            RefusedAsStored& worseAsStored);
+    Judged turnedBackWhereStillLate (Judged fold) const;
 
     /** A fold on the way between the first timed fold refused as stored and the later one that kept the stored figures
         only by moving the fine structure further (timedBetween()). */
@@ -204,6 +210,10 @@ public:
 
     JudgedTurn judgedTurn (const std::vector<double>& y, const TurnBounds& bounds, double slackDb) const;
 
+    // One turn of a late fold back to the band fold: what it is held to and the turns tried in turn
+    // (RowFoldTiming.cpp).
+    class TurnBackRun;
+
     // A fold turned late to within a reading of the band fold's worst band where that one comes early
     // (RowFoldTiming.cpp).
     bool lateAgainstAnEarlyBandFold (const std::vector<double>& y) const;
@@ -223,6 +233,14 @@ public:
     // The search with every figure held (RowFoldEveryFigureHeld.cpp).
     Judged searchedWithEveryFigureHeld (Judged taken);
     Judged searchedWithWholeEdgesAsStored (Judged taken);
+
+    // One search with every figure held: the gates that say which searches run, what each fold they find is held to,
+    // the searches in turn and the runs once more (RowFoldEveryFigureHeld.cpp).
+    class EveryFigureHeldRun;
+
+    // One search from the fold taken with every figure held as stored on whole edges: its gates, what each fold it
+    // finds is held to and the ways towards the first that moves the fine structure (RowFoldEveryFigureHeld.cpp).
+    class WholeEdgesAsStoredRun;
 
     // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with it, or with
     // it and each timed band free to cross its time, on the longer head or the longest, every figure and the fine
@@ -367,6 +385,12 @@ private:
     HeldSets heldSetsFor (bool timed, double timingSlack, const std::vector<std::pair<int, double>>& heldSamples,
                           bool byShare) const;
     Judged correctedAt (double topWeight, const Held& held, std::vector<double>* change = nullptr);
+
+    // The sums of the correction's normal equations, and the targets of its held rows, that correctedAt() solves
+    // (RowFoldLadder.cpp).
+    std::vector<double> normalLags (double topWeight, int span);
+    std::vector<double> aimedLags (double topWeight, const Bins& ofFold, int span);
+    std::vector<double> heldTargets (const Held& held, const Bins& ofFold) const;
 
     /** A fold of the ladder as it keeps it from one search to the next: the change it makes to the band fold's samples
         1 .. M, none where it keeps the band fold, and its figures. */

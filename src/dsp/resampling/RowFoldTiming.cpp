@@ -36,41 +36,43 @@ Judged RowFold::timingSearch (Judged taken)
     if (!(taken.delay > byBand.delay + keptTolerance) && !lateOverTheWholeRow (taken))
         return taken;
 
-    // A fold that still comes later than the band fold may yet be turned back to it, where the response is longer than
-    // the correction: a shorter one's timing is the short-response search's. Not in a held run that refused a pressed
-    // fold on its way here (RowFold::pressed()): that run ends after the pressed passes and taken() judges what it
-    // hands on against the first run's fold, and the turn cost a bare impulse from 27.25 kHz at 88.2 kHz 0.43 s of
-    // the 2.2 s its held run took, against 0.2 s for its first run, for a fold refused in the end.
-    const auto turnedBack = [this] (Judged fold)
-    {
-        if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected && !refusedInTheHeldRun())
-            if (auto turned = turnedBackToTheBandFold (fold))
-                return std::move (*turned);
-
-        return fold;
-    };
     std::vector<std::pair<double, Judged>> refused;
-
     RefusedAsStored worseAsStored;
-    std::optional<Judged> keptOnlyFurther; // the fold that first kept the stored figures only so
-    const auto takes = [&] (const Judged& timed)
-    {
-        const bool before = worseAsStored.laterMovedTheFineFurther;
-        const bool took = takenAsStored (timed, taken, worseAsStored);
 
-        if (!before && worseAsStored.laterMovedTheFineFurther)
-            keptOnlyFurther = timed;
+    if (auto timed = timedOnTheLadder (taken, refused, worseAsStored))
+        return turnedBackWhereStillLate (std::move (*timed));
 
-        return took;
-    };
+    if (auto timed = timedOverTwiceTheSpan (taken); timed && takenAsStored (*timed, taken, worseAsStored))
+        return turnedBackWhereStillLate (std::move (*timed));
 
+    if (auto timed = timedUnderThePeak (taken, refused); timed && takenAsStored (*timed, taken, worseAsStored))
+        return turnedBackWhereStillLate (std::move (*timed));
+
+    if (!worseAsStored.keptOnlyFurther)
+        return turnedBackWhereStillLate (std::move (taken));
+
+    if (auto between = timedBetween (*worseAsStored.first, *worseAsStored.keptOnlyFurther, taken))
+        return turnedBackWhereStillLate (std::move (*between));
+
+    return turnedBackWhereStillLate (std::move (*worseAsStored.first));
+}
+
+/** The ladder run again from the fold `taken` with the delay of each band near the band fold's worst held, then
+    with that of every band that times a fold (timingSearch()): its fold, taken where it comes earlier than `taken`,
+    keeps every other figure as well, puts no more above the Nyquist than `taken` or the band fold and keeps the
+    stored figures (takenAsStored(), which marks in `worseAsStored` what it refuses). Each fold refused is kept in
+    `refused` with its timing slack, for the search under the peak (timedUnderThePeak()), and the first with the band
+    fold's timing that keeps every other figure of either fold as timedOverThePeak (timedThroughTheSteps()). */
+std::optional<Judged> RowFold::timedOnTheLadder (const Judged& taken, std::vector<std::pair<double, Judged>>& refused,
+                                                 RefusedAsStored& worseAsStored)
+{
     for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
     {
         auto timed = ladderFold (&taken, slack);
 
         if (timed.delay < taken.delay && keepsAsWellAs (timed, taken)
-            && timed.above <= std::max (taken.above, byBand.above) && takes (timed))
-            return turnedBack (std::move (timed));
+            && timed.above <= std::max (taken.above, byBand.above) && takenAsStored (timed, taken, worseAsStored))
+            return timed;
 
         if (!timedOverThePeak && timed.delay <= byBand.delay + keptTolerance
             && keepsAsWellAsEither (timed, byBand, taken))
@@ -87,19 +89,23 @@ Judged RowFold::timingSearch (Judged taken)
             break;
     }
 
-    if (auto timed = timedOverTwiceTheSpan (taken); timed && takes (*timed))
-        return turnedBack (std::move (*timed));
+    return std::nullopt;
+}
 
-    if (auto timed = timedUnderThePeak (taken, refused); timed && takes (*timed))
-        return turnedBack (std::move (*timed));
+/** The fold `fold` the timing search comes to, turned back to the band fold where it still comes later than that
+    (turnedBackToTheBandFold()). */
+Judged RowFold::turnedBackWhereStillLate (Judged fold) const
+{
+    // A fold that still comes later than the band fold may yet be turned back to it, where the response is longer than
+    // the correction: a shorter one's timing is the short-response search's. Not in a held run that refused a pressed
+    // fold on its way here (RowFold::pressed()): that run ends after the pressed passes and taken() judges what it
+    // hands on against the first run's fold, and the turn cost a bare impulse from 27.25 kHz at 88.2 kHz 0.43 s of
+    // the 2.2 s its held run took, against 0.2 s for its first run, for a fold refused in the end.
+    if (fold.delay > byBand.delay + keptTolerance && judged - 1 > numCorrected && !refusedInTheHeldRun())
+        if (auto turned = turnedBackToTheBandFold (fold))
+            return std::move (*turned);
 
-    if (!worseAsStored.laterMovedTheFineFurther)
-        return turnedBack (std::move (taken));
-
-    if (auto between = timedBetween (*worseAsStored.first, *keptOnlyFurther, taken))
-        return turnedBack (std::move (*between));
-
-    return turnedBack (std::move (*worseAsStored.first));
+    return fold;
 }
 
 /** Whether these bins hold only the start of a longer response and the fold `taken`, stored, comes later than the band
@@ -223,7 +229,9 @@ bool RowFold::takenAsStored (const Judged& timed, const Judged& taken, RefusedAs
     if (!refused.first || movesTheFineNoFurther (timed, *refused.first))
         return true;
 
-    refused.laterMovedTheFineFurther = true;
+    if (!refused.keptOnlyFurther)
+        refused.keptOnlyFurther = timed;
+
     return false;
 }
 
@@ -281,6 +289,93 @@ bool RowFold::lateAgainstAnEarlyBandFold (const std::vector<double>& y) const
     return std::ranges::max (storedBandDelays (on.judge, on.fft, y, storedRatio())) > near;
 }
 
+/** One turn of the late fold `taken` back to the band fold, or inside its worst band (turnedBackToTheBandFold(),
+    turnedInsideAnEarlyBandFold()): what a turn is held to (judgedTurn()), no later on these bins than `latestJudged`,
+    and the turns tried in turn, each the last turn kept where it keeps one. */
+class RowFold::TurnBackRun
+{
+public:
+    TurnBackRun (const RowFold& fold, const Judged& taken, double latestJudged)
+        : fold (fold),
+          on (fold.finerTransform()),
+          bounds { .taken = taken,
+                   .takenStored = fold.storedOnFiner (taken.y),
+                   .bandStored = fold.storedOnFiner (fold.band),
+                   .latestJudged = latestJudged }
+    {}
+
+    /** The late bands, stored, turned back to `earlier` inside the band fold's latest, stored, the bands near it held,
+        and then the latest alone (noLaterThan()). */
+    std::optional<Judged> aimedInside (double earlier)
+    {
+        for (const bool latestAlone : { false, true })
+            if (turnedTo (earlier, latestAlone, false))
+                return turned;
+
+        return std::nullopt;
+    }
+
+    /** Where no turn above will do, the bands a turn leaves later are held too, and the stored level and shapes kept
+        to within the rounding of the solve. The rounding of the store moves those by a millionth of a dB or so from
+        one aim to the next, so where the fold so turned is kept only by that slack, one aimed a further tolerance
+        earlier that keeps them outright is taken in its place. */
+    std::optional<Judged> withTheLaterBandsHeld()
+    {
+        if (auto held = heldTo (keptTolerance, heldToleranceDb))
+        {
+            if (slackTaken)
+                if (auto earlier = heldTo (2 * keptTolerance, 0))
+                    return earlier;
+
+            return held;
+        }
+
+        return std::nullopt;
+    }
+
+    /** The first of the turns with the later bands held that keeps each stored figure only within what a figure
+        counts as kept to of the band fold's. */
+    const std::optional<Judged>& withinTheBandFold() const noexcept { return withinTheBandFolds; }
+
+private:
+    const RowFold& fold;
+    FinerTransform& on;
+    const TurnBounds bounds;
+    std::optional<Judged> turned, withinTheBandFolds;
+    double slackDb = 0;
+    bool slackTaken = false;
+
+    std::optional<Judged> heldTo (double earlier, double slack)
+    {
+        slackDb = slack;
+        return turnedTo (earlier, false, true) ? turned : std::nullopt;
+    }
+
+    bool turnedTo (double earlier, bool latestAlone, bool holdingWhatItTurns)
+    {
+        return noLaterThan (
+                   on.judge, on.fft, bounds.taken.y, fold.numCorrected, fold.storedRatio(),
+                   fold.storedBandDelay() - earlier, [this] (const std::vector<double>& y) { return keeps (y); },
+                   latestAlone, holdingWhatItTurns)
+            .has_value();
+    }
+
+    bool keeps (const std::vector<double>& y)
+    {
+        auto turn = fold.judgedTurn (y, bounds, slackDb);
+
+        if (turn.kept == TurnKept::withinTheBandFold && slackDb > 0 && !withinTheBandFolds)
+            withinTheBandFolds = std::move (turn.fold);
+
+        if (turn.kept != TurnKept::kept && turn.kept != TurnKept::keptBySlack)
+            return false;
+
+        turned = std::move (turn.fold);
+        slackTaken = turn.kept == TurnKept::keptBySlack;
+        return true;
+    }
+};
+
 /** The fold `taken`, late against an early band fold (lateAgainstAnEarlyBandFold()), with its bands turned back,
     stored, to twice what a figure counts as kept to inside the band fold's worst delay so, the bands near that held,
     and then the latest alone (noLaterThan()), where the turn keeps every figure on these bins as well as `taken`, no
@@ -290,29 +385,7 @@ bool RowFold::lateAgainstAnEarlyBandFold (const std::vector<double>& y) const
     1.5e-5 later, and keeps every other figure against it as well. */
 std::optional<Judged> RowFold::turnedInsideAnEarlyBandFold (const Judged& taken) const
 {
-    auto& on = finerTransform();
-    const TurnBounds bounds { .taken = taken,
-                              .takenStored = storedOnFiner (taken.y),
-                              .bandStored = storedOnFiner (band),
-                              .latestJudged = std::max (taken.delay, byBand.delay) };
-    std::optional<Judged> turned;
-    const auto keeps = [&] (const std::vector<double>& y)
-    {
-        auto turn = judgedTurn (y, bounds, 0);
-
-        if (turn.kept != TurnKept::kept)
-            return false;
-
-        turned = std::move (turn.fold);
-        return true;
-    };
-
-    for (const bool latestAlone : { false, true })
-        if (noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - 2 * keptTolerance,
-                         keeps, latestAlone))
-            return turned;
-
-    return std::nullopt;
+    return TurnBackRun (*this, taken, std::max (taken.delay, byBand.delay)).aimedInside (2 * keptTolerance);
 }
 
 /** Whether a transform finerTimes finer than these bins times the fold `y`, stored, later than the band fold so by
@@ -404,66 +477,23 @@ std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
  */
 std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) const
 {
-    auto& on = finerTransform();
-    std::optional<Judged> turned, withinTheBandFolds;
-    double slackDb = 0;
-    bool slackTaken = false;
     // On these bins, a fold later than the band fold only by the rounding of the solve, as the steps keep it, may stay
     // so once turned back as stored: a long very dark cabinet that starts with a zero sample, from 22.05 kHz at 96 kHz,
     // came 1.3e-7 samples later than the band fold here and 1.8e-5 later stored, and every turn that brought it earlier
     // than the band fold stored moved these bins' reading by 2e-11 samples or less.
-    const TurnBounds bounds {
-        .taken = taken,
-        .takenStored = storedOnFiner (taken.y),
-        .bandStored = storedOnFiner (band),
-        .latestJudged = byBand.delay + (taken.delay <= byBand.delay + laterThanTheBandFold ? laterThanTheBandFold : 0)
-    };
-    const auto keeps = [&] (const std::vector<double>& y)
-    {
-        auto turn = judgedTurn (y, bounds, slackDb);
+    TurnBackRun run (*this, taken,
+                     byBand.delay + (taken.delay <= byBand.delay + laterThanTheBandFold ? laterThanTheBandFold : 0));
 
-        if (turn.kept == TurnKept::withinTheBandFold && slackDb > 0 && !withinTheBandFolds)
-            withinTheBandFolds = std::move (turn.fold);
-
-        if (turn.kept != TurnKept::kept && turn.kept != TurnKept::keptBySlack)
-            return false;
-
-        turned = std::move (turn.fold);
-        slackTaken = turn.kept == TurnKept::keptBySlack;
-        return true;
-    };
-
-    for (const bool latestAlone : { false, true })
-        if (noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - keptTolerance,
-                         keeps, latestAlone))
-            return turned;
+    if (auto turned = run.aimedInside (keptTolerance))
+        return turned;
 
     if (auto asStored =
             noLaterWhenStored (taken, taken, [&] (const Judged& fold) { return keepsAsWellAs (fold, taken); });
         asStored.y != taken.y)
         return asStored;
 
-    // Where no turn above will do, the bands a turn leaves later are held too, and the stored level and shapes kept to
-    // within the rounding of the solve. The rounding of the store moves those by a millionth of a dB or so from one
-    // aim to the next, so where the fold so turned is kept only by that slack, one aimed a further tolerance earlier
-    // that keeps them outright is taken in its place.
-    const auto turnedTo = [&] (double earlier, double slack)
-    {
-        slackDb = slack;
-        return noLaterThan (on.judge, on.fft, taken.y, numCorrected, storedRatio(), storedBandDelay() - earlier, keeps,
-                            false, true)
-                   ? turned
-                   : std::nullopt;
-    };
-
-    if (auto held = turnedTo (keptTolerance, heldToleranceDb))
-    {
-        if (slackTaken)
-            if (auto earlier = turnedTo (2 * keptTolerance, 0))
-                return earlier;
-
+    if (auto held = run.withTheLaterBandsHeld())
         return held;
-    }
 
     // Where none keeps them so, the first of those turns that keeps each within what a figure counts as kept to of the
     // band fold's, as the fold taken already may, is taken: a bare impulse that starts with a zero sample, from
@@ -476,7 +506,7 @@ std::optional<Judged> RowFold::turnedBackToTheBandFold (const Judged& taken) con
     if (judged != whole.length)
         return std::nullopt;
 
-    return withinTheBandFolds;
+    return run.withinTheBandFold();
 }
 
 /** How the turn `y` of a late fold keeps what `bounds` holds it to: refused where, on these bins, it comes later than

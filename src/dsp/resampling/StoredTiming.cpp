@@ -256,6 +256,30 @@ std::vector<double> storedBandDelays (const FoldJudge& finerJudge, FFTKernel<dou
                              finerJudge.bands);
 }
 
+namespace
+{
+/** Turning the late bands back to the aim, the least correction may turn a band beside them, free and earlier than
+    them by more than nearAim, later than the aim in their place: few taps that start with a zero sample, from
+    94.7 kHz at 48 kHz, whose every band came 1.7e-4 samples later than the band fold, had the band a third of an
+    octave above the latest turned 5.8e-4 samples later, past them all. Such a band, one the turn `turns` left free
+    that its last aim left `missed` later than `target`, is marked in `alsoHeld` to be held where it was too, and so
+    is the peak sample, in `peakHeld`, where a turn raised a sample past it (`raisedThePeak`), as from 103-123 kHz by
+    3e-6 of itself; whether either is newly held, for noLaterThan() to find the turn again, where it holds what it
+    turns and does not turn the latest alone. */
+bool heldWhatItLeftLater (const std::vector<double>& missed, const UnitTurns& turns, double target, bool raisedThePeak,
+                          std::vector<bool>& alsoHeld, bool& peakHeld)
+{
+    bool widened = !peakHeld && raisedThePeak;
+    peakHeld = peakHeld || raisedThePeak;
+
+    for (std::size_t band = 0; band < missed.size(); ++band)
+        if (missed[band] > target && !alsoHeld[band] && std::ranges::find (turns.bands, band) == turns.bands.end())
+            widened = alsoHeld[band] = true;
+
+    return widened;
+}
+} // namespace
+
 std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFTKernel<double>& finer,
                                                 const std::vector<double>& y, int M, double ratio, double target,
                                                 const std::function<bool (const std::vector<double>&)>& keeps,
@@ -303,19 +327,7 @@ std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFT
             aim -= std::max (reached - target, 0.0) + aimMargin;
         }
 
-        // Turning the late bands back to the aim, the least correction may turn a band beside them, free and
-        // earlier than them by more than nearAim, later than the aim in their place: few taps that start with a zero
-        // sample, from 94.7 kHz at 48 kHz, whose every band came 1.7e-4 samples later than the band fold, had the
-        // band a third of an octave above the latest turned 5.8e-4 samples later, past them all. Such a band is held
-        // where it was too, and so is the peak sample where a turn raised a sample past it, as from 103-123 kHz by
-        // 3e-6 of itself, and the turn found again, where `holdingWhatItTurns` and not turning the latest alone.
-        bool widened = !peakHeld && raisedThePeak;
-        peakHeld = peakHeld || raisedThePeak;
-
-        for (std::size_t band = 0; band < missed.size(); ++band)
-            if (missed[band] > target && !alsoHeld[band]
-                && std::ranges::find (turns->bands, band) == turns->bands.end())
-                widened = alsoHeld[band] = true;
+        const bool widened = heldWhatItLeftLater (missed, *turns, target, raisedThePeak, alsoHeld, peakHeld);
 
         if (latestAlone || !holdingWhatItTurns || !widened)
             return std::nullopt;
