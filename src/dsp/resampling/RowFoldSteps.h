@@ -150,7 +150,8 @@ public:
                                                     const std::function<bool (const Judged&)>& keeps);
     Judged timingSearch (Judged taken);
 
-    // Whether a row longer than these bins comes later than the band fold over the whole of it (RowFoldTiming.cpp).
+    // Whether a row longer than these bins comes later than the band fold over the whole of it, and no turn back as
+    // stored brings it in (RowFoldTiming.cpp).
     bool lateOverTheWholeRow (const Judged& taken) const;
 
     std::optional<Judged> turnedBackAsStored (const Judged& fold) const;
