@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 #include <utility>
 
 // The search with every figure held: where the fold taken still misses a heard band, keeps the level, a shape or the
@@ -163,12 +162,16 @@ private:
         EdgeFigures whole, byShare;
     };
 
+    /** The bounds every search here is held to: level, shapes, delay and peak no worse than the better of the band
+        fold's and the fold taken's, aimed inside them where the search is for less above the Nyquist alone, and every
+        heard band inside the margin. */
     static SearchBounds boundsFor (const RowFold& fold, const Judged& taken, const Gates& gates);
 
     void searches();
     void searchedFromTheBandFold();
     void searchedFromTheFoldTaken();
     void search (const Judged& start, const Judged* held, Way way, double aim = 0);
+    /** One search of the way `way` from `from` held to `b`, each fold it finds offered to `take`. */
     void searchFrom (Way way, double aim, const std::vector<double>& from, const SearchBounds& b,
                      const std::function<bool (const std::vector<double>&)>& take, const HeldInside& inside);
     void heldOnItsSideWhereTurnedOver (const Judged& start, const std::optional<Judged>& before,
@@ -929,6 +932,8 @@ public:
     std::optional<Judged> foldFound();
 
 private:
+    /** The bounds the search here is held to: level, shapes, delay and peak no worse than the better of the band
+        fold's and the fold taken's, and every heard band inside the margin or no worse than the fold taken's. */
     static SearchBounds boundsFor (const RowFold& fold, const Judged& taken);
 
     bool takes (const std::vector<double>& y);
