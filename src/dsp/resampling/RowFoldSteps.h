@@ -149,6 +149,11 @@ public:
     std::optional<Judged> leastOnTheWayHeldByShare (const Judged& taken, const Judged& byShare,
                                                     const std::function<bool (const Judged&)>& keeps);
     Judged timingSearch (Judged taken);
+
+    // Whether a row longer than these bins comes later than the band fold over the whole of it, and no turn back as
+    // stored brings it in (RowFoldTiming.cpp).
+    bool lateOverTheWholeRow (const Judged& taken) const;
+
     std::optional<Judged> turnedBackAsStored (const Judged& fold) const;
     std::optional<Judged> timedByAHair (const Judged& taken);
     std::optional<Judged> timedThroughTheSteps (const Judged& taken);
