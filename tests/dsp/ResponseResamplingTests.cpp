@@ -1716,21 +1716,55 @@ TEST_P (ResampleResponseInFoldsThatWereAQuarterHeavierThere, PutsNoMoreAboveTheF
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereAQuarterHeavierThere,
                           eachRowOf (aQuarterHeavierThere));
 
-TEST (ResampleResponse, ComesNoLaterThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
+TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
-    // A very dark cabinet and a few taps from 38.69 kHz at 44.1 kHz are searched with multipliers from their folds,
-    // each timed band held no later than in the fold taken on the product's own reference. Held so by its magnitude
-    // alone, the few taps' 80 Hz band was turned from 3.6e-3 samples early to 3.8e-3 samples late, which this list's
-    // reference read 1.7e-4 samples later than the fold taken, the very dark cabinet's fold 1.6e-4 later, and both
-    // later than the fold before the top bands were corrected (0.003792 and 0.003696). Held to the side of its time
-    // each band has in the fold taken, each keeps the level, both shapes and the delay of the fold taken.
-    expectHeldFigures (
-        { { { "a very dark cabinet", veryDarkCabinet, 0, 38690, 44100 },
-            0.00121228846,
-            0.00938150265,
-            0.0185328223,
-            0.00398518812 },
-          { { "a few taps", fewTaps, 0, 38690, 44100 }, 0.00303423089, 0.00168602484, 0.00586856398, 0.00363379419 } });
+    // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is
+    // searched with multipliers from its fold, each timed band held no later than in the fold taken on the product's
+    // own reference. Held so by its magnitude alone, the search pressed most bands onto that bound and turned many
+    // over, from 38.55 kHz the 1.44 kHz band from 4.4e-3 samples late to 1.24e-2 early: read against the response
+    // resampled on its own, on bins eight times finer than these, the fold came 3.7e-6 and 5.2e-6 samples later than
+    // the fold taken. Each is held to the level, both shapes and the delay of the fold taken, and on the finer bins to
+    // its delay there.
+    struct HeldOnFinerBins
+    {
+        ResponseAndHeldFigures held;
+        double finerDelay;
+    };
+
+    for (const auto& [held, finerDelay] :
+         { HeldOnFinerBins { { { "a smooth cabinet", smoothCabinet, 1000, 38550, 44100 },
+                               0.000729355424,
+                               0.0110675817,
+                               0.0192840382,
+                               0.0124694824 },
+                             0.0124285715 },
+           HeldOnFinerBins { { { "a smooth cabinet", smoothCabinet, 1000, 38580, 44100 },
+                               0.000730125975,
+                               0.0110722573,
+                               0.019249599,
+                               0.012569962 },
+                             0.0125281301 } })
+    {
+        const auto& response = held.response;
+        auto ir = responseOf (response);
+
+        for (auto& sample : ir)
+            sample *= 1.0e-3;
+
+        const auto measured = resampled (ir, response.fileRate, response.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
+                                response.sessionRate);
+        const auto finer = measure (measured, spectrumOf (measured.response, 0, 8 * spectrumSize), response.fileRate,
+                                    response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate) + " at 1e-3";
+
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (std::abs (f.levelDb), std::abs (held.levelDb)) << where;
+        EXPECT_LE (f.shapeDb, held.shapeDb) << where;
+        EXPECT_LE (f.wideShapeDb, held.wideShapeDb) << where;
+        EXPECT_LE (f.delay, held.delay) << where;
+        EXPECT_LE (finer.delay, finerDelay) << where;
+    }
 }
 
 TEST (ResampleResponse,
