@@ -2646,6 +2646,29 @@ TEST (ResampleResponse, KeepsThePhaseOfALongRowThatATurnBackWouldKeepOnlyWithinT
     EXPECT_LE (fine.delay, 0.0352281262) << whereOf (response.name, response.fileRate, response.sessionRate);
 }
 
+TEST (ResampleResponse, KeepsTheFineStructureOfALongRowThatItsShareOfTheBinAcrossTheNyquistBringsInOverTheWholeRow)
+{
+    // A long very dark cabinet from 22.985 kHz at 48 kHz: the ladder's fold, stored, comes later than the fold before
+    // the top bands were corrected over the whole row, and held by its share of the bin across the Nyquist it comes
+    // in. Timed with every band held instead, its twenty-fourth-octave bands came 0.105 dB off, where that fold's come
+    // 0.033 dB off. It keeps the held fold's level, shapes and delay to what a figure counts as kept to, the
+    // magnitude of its fine structure within that of the fold before the top bands were corrected and its phase
+    // within the held fold's, each rounded up in its ninth figure.
+    const ResponseAndHeldFigures row { { "a long very dark cabinet", longVeryDarkCabinet, 0, 22985, 48000 },
+                                       0.00366116029,
+                                       0.0208002144,
+                                       0.0208002144,
+                                       0.00276796955 };
+    expectHeldFigures ({ row }, 1.0e-5, 1.0e-5);
+
+    const auto& response = row.response;
+    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                     response.fileRate, response.sessionRate);
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+    EXPECT_LE (fine.magnitudeDb, 0.0330936006) << where;
+    EXPECT_LE (fine.delay, 0.0371257430) << where;
+}
+
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereItTurnsABandLateAsFarAsThatFoldsEarly)
 {
     // A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 44.1 kHz: its fold turned a band late
