@@ -2631,19 +2631,42 @@ TEST (ResampleResponse, KeepsThePhaseOfALongRowThatATurnBackWouldKeepOnlyWithinT
     // A long very dark cabinet from 23 kHz at 48 kHz: turned back on the start that the fold's bins hold, its stored
     // figures kept only within what a figure counts as kept to of the fold before the top bands were corrected, it
     // came 1e-5 samples earlier than that fold and its phase in a twenty-fourth of an octave 0.006 samples further
-    // off. It keeps the phase of the fold before the top bands were corrected, its level, shapes and delay to what a
-    // figure counts as kept to, rounded up in their ninth figure.
-    const ResponseAndHeldFigures row { { "a long very dark cabinet", longVeryDarkCabinet, 0, 23000, 48000 },
-                                       0.00366105458,
-                                       0.0207390445,
-                                       0.0207390445,
-                                       0.00269457749 };
-    expectHeldFigures ({ row }, 1.0e-5, 1.0e-5);
+    // off. It keeps the phase of the fold before the top bands were corrected. From 22.985 kHz, where the ladder's
+    // fold held by its share of the bin across the Nyquist comes in over the whole row, timed with every band held
+    // its twenty-fourth-octave bands came 0.105 dB off, where the fold before the top bands were corrected keeps them
+    // 0.033 dB off: it keeps that magnitude, and the held fold's phase. Each row keeps the fold's level, shapes and
+    // delay to what a figure counts as kept to, and each bound is rounded up in its ninth figure.
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        ResponseAndHeldFigures row;
+        double fineDb, fineDelay;
+    } rows[] { { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 23000, 48000 },
+                   0.00366105458,
+                   0.0207390445,
+                   0.0207390445,
+                   0.00269457749 },
+                 unbounded,
+                 0.0352281262 },
+               { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 22985, 48000 },
+                   0.00366116029,
+                   0.0208002144,
+                   0.0208002144,
+                   0.00276796955 },
+                 0.0330936006,
+                 0.0371257430 } };
 
-    const auto& response = row.response;
-    const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
-                                     response.fileRate, response.sessionRate);
-    EXPECT_LE (fine.delay, 0.0352281262) << whereOf (response.name, response.fileRate, response.sessionRate);
+    for (const auto& [row, fineDb, fineDelay] : rows)
+    {
+        expectHeldFigures ({ row }, 1.0e-5, 1.0e-5);
+
+        const auto& response = row.response;
+        const auto fine = fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                         response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, fineDb) << where;
+        EXPECT_LE (fine.delay, fineDelay) << where;
+    }
 }
 
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereItTurnsABandLateAsFarAsThatFoldsEarly)

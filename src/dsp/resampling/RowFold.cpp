@@ -42,7 +42,9 @@
 //    (timedThroughTheSteps()). A fold the search still leaves later than the band fold, of a response longer than its
 //    correction, is turned back to it by the least correction that holds every energy, where that keeps every other
 //    figure (turnedBackToTheBandFold()); so is one that the steps after it keep as it is and that only a finer
-//    transform reads later, stored (turnedBackAsStored()).
+//    transform reads later, stored (turnedBackAsStored()). Where these bins hold only the start of a longer row and
+//    the fold those steps come to from the ladder's still comes later than the band fold over the whole row, the
+//    search runs from the ladder's fold after all (timedOverTheWholeRow()).
 // 4. The pressed passes (pressedPasses()): where the fold taken puts as much above the file's Nyquist as the band
 //    fold, pressing each top band a little inside the margin may put well under it; and where it still puts more
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
@@ -828,14 +830,20 @@ Judged RowFold::stepped()
 
     if (fold.y == ladder.y)
     {
-        if (auto onTime = timedByAHair (fold))
-            return std::move (*onTime);
+        auto kept = timedByAHair (fold);
 
-        if (auto onTime = turnedBackAsStored (fold))
-            return std::move (*onTime);
+        if (!kept)
+            kept = turnedBackAsStored (fold);
 
-        if (auto byShare = ladderHeldByShare (fold))
-            return std::move (*byShare);
+        if (!kept)
+            kept = ladderHeldByShare (fold);
+
+        if (timed.y == ladder.y && !refusedInTheHeldRun())
+            if (auto onTime = timedOverTheWholeRow (ladder, kept ? *kept : fold))
+                return std::move (*onTime);
+
+        if (kept)
+            return std::move (*kept);
     }
     else if (fold.y == timed.y)
     {
@@ -848,6 +856,48 @@ Judged RowFold::stepped()
     }
 
     return fold;
+}
+
+/** Where these bins hold only the start of a longer row and the fold `kept` that the steps after the ladder's fold
+    `ladder` come to, where they keep that one as it is, comes later than the band fold over the whole row, stored on
+    the finer bins, by more than a figure counts as kept to (laterAsStored()), the fold the timing search comes to
+    from `ladder` and the steps after that; none where that search keeps the ladder's fold. On the start alone the
+    lowest band of a long row reads apart from its reading over the whole row, and the band fold's worst delay with
+    it: a long very dark cabinet from 23 kHz at 48 kHz has its band at 80 Hz 3.02e-3 samples early here and 2.71e-3
+    over the whole row, and the ladder, timed on these bins within the first, turned its bands from 1.4 to 5 kHz
+    2e-4 samples later, to 2.78e-3 at 2.9 kHz over the whole row: 1.3e-6 samples later than the band fold here,
+    6.6e-5 later there. Turned back (turnedBackToTheBandFold()), it came 1.1e-5 samples earlier than the band fold
+    there only with its stored level 3e-6 dB further off and its phase in a twenty-fourth of an octave 0.005 samples
+    further, and was refused; timed with every band held, it comes no later than the band fold there and puts less
+    above the Nyquist. Only after the steps that keep the ladder's fold have had their turn: a long very dark cabinet
+    that starts with a zero sample, from 192 kHz at 44.1 kHz, turned back, keeps the band fold's delay, where the
+    timing search's fold came 3.8e-7 samples later than it against the response resampled with each new sample at
+    its own time; from 22.985 kHz at 48 kHz, held by its share of the bin across the Nyquist (ladderHeldByShare()),
+    the ladder's fold keeps the band fold's delay and its twenty-fourth-octave bands within 0.033 dB of the
+    response's, where timed with every band held they came 0.105 dB off. */
+std::optional<Judged> RowFold::timedOverTheWholeRow (const Judged& ladder, const Judged& kept)
+{
+    if (judged == whole.length || !laterAsStored (kept.y))
+        return std::nullopt;
+
+    auto timed = timedFrom (ladder);
+
+    if (timed.y == ladder.y)
+        return std::nullopt;
+
+    if (!holdingTheFitted)
+        unheldPassesFrom = timed;
+
+    auto again = afterTheTiming (timed);
+
+    if (auto onTime = timedThroughTheSteps (again))
+        return onTime;
+
+    if (again.y == timed.y)
+        if (auto onTime = turnedBackAsStored (again))
+            return onTime;
+
+    return again;
 }
 
 /** The fold that the steps after the timing search come to from `timed`. The pressed passes hold the figures of the

@@ -150,9 +150,10 @@ public:
                                                     const std::function<bool (const Judged&)>& keeps);
     Judged timingSearch (Judged taken);
 
-    // Whether a row longer than these bins comes later than the band fold over the whole of it, and no turn back as
-    // stored brings it in (RowFoldTiming.cpp).
-    bool lateOverTheWholeRow (const Judged& taken) const;
+    // The timing search run from a fold whether or not it comes late on these bins, and the steps after it, for a
+    // long row that comes late over the whole of it (RowFoldTiming.cpp, RowFold.cpp).
+    Judged timedFrom (Judged taken);
+    std::optional<Judged> timedOverTheWholeRow (const Judged& ladder, const Judged& kept);
 
     std::optional<Judged> turnedBackAsStored (const Judged& fold) const;
     std::optional<Judged> timedByAHair (const Judged& taken);

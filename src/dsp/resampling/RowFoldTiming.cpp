@@ -33,9 +33,16 @@ namespace dsp1d::ResponseFold
  */
 Judged RowFold::timingSearch (Judged taken)
 {
-    if (!(taken.delay > byBand.delay + keptTolerance) && !lateOverTheWholeRow (taken))
+    if (!(taken.delay > byBand.delay + keptTolerance))
         return taken;
 
+    return timedFrom (std::move (taken));
+}
+
+/** The timing search (timingSearch()) run from the fold `taken`, whether or not it comes later than the band fold on
+    these bins. */
+Judged RowFold::timedFrom (Judged taken)
+{
     std::vector<std::pair<double, Judged>> refused;
     RefusedAsStored worseAsStored;
 
@@ -106,24 +113,6 @@ Judged RowFold::turnedBackWhereStillLate (Judged fold) const
             return std::move (*turned);
 
     return fold;
-}
-
-/** Whether these bins hold only the start of a longer response and the fold `taken`, stored, comes later than the band
-    fold over the whole of it, on the finer bins, by more than a figure counts as kept to (laterAsStored()), and no
-    turn back as stored (turnedBackAsStored()) brings it in. On the start alone the lowest band of a long row reads
-    apart from its reading over the whole row, and the band fold's worst delay with it: a long very dark cabinet from
-    23 kHz at 48 kHz has its band at 80 Hz 3.02e-3 samples early here and 2.71e-3 over the whole row, and the ladder,
-    timed on these bins within the first, turned its bands from 1.4 to 5 kHz 2e-4 samples later, to 2.78e-3 at
-    2.9 kHz over the whole row: 1.3e-6 samples later than the band fold here, 6.6e-5 later there. Turned back
-    (turnedBackToTheBandFold()), it came 1.1e-5 samples earlier than the band fold there only with its stored level
-    3e-6 dB further off and its phase in a twenty-fourth of an octave 0.005 samples further, and was refused; timed
-    with every band held, it comes no later than the band fold there and puts less above the Nyquist. Only where no
-    turn back will do: a long very dark cabinet that starts with a zero sample, from 192 kHz at 44.1 kHz, so turned,
-    keeps the band fold's delay, where the timing search's fold came 3.8e-7 samples later than it against the
-    response resampled with each new sample at its own time. */
-bool RowFold::lateOverTheWholeRow (const Judged& taken) const
-{
-    return judged != whole.length && laterAsStored (taken.y) && !turnedBackAsStored (taken);
 }
 
 /** The first timed fold refused as stored keeps its shape on these bins as the fold `taken` it replaces does, but
