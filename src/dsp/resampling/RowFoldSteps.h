@@ -133,6 +133,11 @@ public:
     FineStructure fineStructureOf (const std::vector<double>& y) const;
     Judged stepped();
     Judged afterTheTiming (const Judged& timed);
+
+    // The steps after the pressed passes, and those after the search with every figure held (RowFold.cpp).
+    Judged afterThePressedPasses (Judged pressed);
+    Judged searchedOnWholeEdgesThenAtTheHead (Judged fold);
+
     Judged searchedPastTheFine (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
 
     // The fold the steps after the timing come to from one the search with every figure held took with the late bands
