@@ -456,6 +456,14 @@ private:
     std::optional<Judged> searchedInsideTheFirstRun (const Judged& held, const FirstRunBounds& bounds,
                                                      const std::function<bool (const Judged&)>& keeps);
 
+    // What that search reads each fold on, and the lightest of its folds that keeps what taken() holds
+    // (RowFoldPressed.cpp).
+    std::vector<HeadReading> readingsInsideTheFirstRun (const FoldJudge& these, const FoldJudge& finer,
+                                                        FFTKernel<double>& finerFft, const std::vector<double>& start,
+                                                        int M, const FirstRunBounds& bounds, int exponent);
+    std::optional<Judged> lightestThatKeeps (const std::vector<std::vector<double>>& heads, const Judged& held,
+                                             int exponent, const std::function<bool (const Judged&)>& keeps);
+
     // The gates of the search with every figure held (RowFoldEveryFigureHeld.cpp).
     bool pastTheBandFold (const Judged& taken) const;
     bool storedLaterThanTheBandFold (const Judged& taken) const;
