@@ -928,8 +928,8 @@ Judged RowFold::afterTheTiming (const Judged& timed)
     return found;
 }
 
-/** The fold the steps after the pressed passes come to from `pressed`: the pass near the line, the passes for less
-    above the Nyquist, the search with every figure held and the steps after it. */
+/** The fold the steps after the pressed passes come to from `pressed`: the pass near the line, the steps against the
+    energy above the Nyquist, the search with every figure held and the steps after it. */
 Judged RowFold::afterThePressedPasses (Judged pressed)
 {
     auto handed = lighterAboveNyquist (nearTheLine (std::move (pressed)));
