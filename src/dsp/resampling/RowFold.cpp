@@ -916,63 +916,70 @@ Judged RowFold::afterTheTiming (const Judged& timed)
     // band fold and its figures, the weights, the finer transform); never which run of the steps this is or what a
     // step before them took. So where they are handed one they have searched from, in either run of the steps, they
     // come to what they came to then.
-    const auto rest = [this] (Judged fold)
-    {
-        const auto head = [this] (Judged f) { return headSearched (std::move (f)); };
-        auto searched = wholeEdgesFolds (Judged (fold),
-                                         [this] (Judged f) { return searchedWithWholeEdgesAsStored (std::move (f)); });
-
-        if (judged == whole.length || searched.y == fold.y)
-            return headFolds (std::move (searched), head);
-
-        // Of a row longer than these bins the search's fold keeps the fine structure of the fold it starts from, but
-        // the head search after it may leave it further off than it leaves that fold: a whole long tilted cabinet
-        // from 34.3 kHz at 48 kHz came 0.25 dB further off in a twenty-fourth of an octave at 13.3 kHz, on the finer
-        // transform, which holds the whole row. The fold the head search comes to without it is taken there, unless
-        // the search's keeps its fine structure or stays within what no one hears (keepsTheFineStructure()), or
-        // within a hair of it (movedByAHair()), as a fold a little of the way to the search's may.
-        auto found = headFolds (std::move (searched), head);
-        auto without = headFolds (std::move (fold), head);
-        const auto ofFound = fineOnFiner (found.y), ofWithout = fineOnFiner (without.y);
-
-        if (!keepsTheFineStructure (ofFound, ofWithout) && !movedByAHair (ofFound, ofWithout))
-            return without;
-
-        if (!holdingTheFitted)
-            storedSearchReplaced.push_back ({ found.y, std::move (without) });
-
-        return found;
-    };
-    const auto after = [this, &rest] (Judged pressed)
-    {
-        auto handed = lighterAboveNyquist (nearTheLine (std::move (pressed)));
-
-        // Where the held run refused a pressed fold before these steps (the ladder's, the timing search's or the
-        // pressed passes'), it hands on a fold that does not keep the figures they ask: a bare impulse from 27.25 kHz
-        // at 88.2 kHz and from 30.6 kHz at 96 kHz spent ten seconds there for a fold taken() refused. The searches
-        // after these steps spent 8-28 s a row on it (a very dark cabinet from 38.9 kHz at 48 kHz, a few taps from 31
-        // kHz at 48 kHz, a steep one from 38.8 kHz at 48 kHz) for a fold that taken() then refused, each on another
-        // figure of the first run's a hair past. So that run ends here, and taken() blends its fold towards the first
-        // run's and searches inside that one's figures, as for any held fold. What that gives up: a dark cabinet
-        // from 38.5 kHz at 48 kHz, which those searches brought from 7.05 to 0.17 dB in a twenty-fourth of an octave at
-        // twenty times the time, keeps the first run's fold.
-        if (refusedInTheHeldRun())
-            return handed;
-
-        auto held = everyFigureHeldFolds (Judged (handed), [this] (Judged fold)
-                                          { return searchedWithEveryFigureHeld (std::move (fold)); });
-        const auto onItsSide = held.y;
-        auto found = searchedPastTheFine (rest (std::move (held)), handed, rest);
-        return heldOnItsSideOrTurnedOver (onItsSide, std::move (found), handed, rest);
-    };
     auto pressed = pressedPasses (timed);
     const bool pressedTook = pressed.y != timed.y;
-    auto found = after (std::move (pressed));
+    auto found = afterThePressedPasses (std::move (pressed));
 
     if (pressedTook && !keptAsStored (found.y, timed.y, keptTolerance, keptTolerance))
-        if (auto again = after (pressedPasses (timed, true));
+        if (auto again = afterThePressedPasses (pressedPasses (timed, true));
             keptAsStored (again.y, timed.y, keptTolerance, keptTolerance))
             return again;
+
+    return found;
+}
+
+/** The fold the steps after the pressed passes come to from `pressed`: the pass near the line, the steps against the
+    energy above the Nyquist, the search with every figure held and the steps after it. */
+Judged RowFold::afterThePressedPasses (Judged pressed)
+{
+    auto handed = lighterAboveNyquist (nearTheLine (std::move (pressed)));
+
+    // Where the held run refused a pressed fold before these steps (the ladder's, the timing search's or the
+    // pressed passes'), it hands on a fold that does not keep the figures they ask: a bare impulse from 27.25 kHz
+    // at 88.2 kHz and from 30.6 kHz at 96 kHz spent ten seconds there for a fold taken() refused. The searches
+    // after these steps spent 8-28 s a row on it (a very dark cabinet from 38.9 kHz at 48 kHz, a few taps from 31
+    // kHz at 48 kHz, a steep one from 38.8 kHz at 48 kHz) for a fold that taken() then refused, each on another
+    // figure of the first run's a hair past. So that run ends here, and taken() blends its fold towards the first
+    // run's and searches inside that one's figures, as for any held fold. What that gives up: a dark cabinet
+    // from 38.5 kHz at 48 kHz, which those searches brought from 7.05 to 0.17 dB in a twenty-fourth of an octave at
+    // twenty times the time, keeps the first run's fold.
+    if (refusedInTheHeldRun())
+        return handed;
+
+    const auto rest = [this] (Judged fold) { return searchedOnWholeEdgesThenAtTheHead (std::move (fold)); };
+    auto held = everyFigureHeldFolds (Judged (handed),
+                                      [this] (Judged fold) { return searchedWithEveryFigureHeld (std::move (fold)); });
+    const auto onItsSide = held.y;
+    auto found = searchedPastTheFine (rest (std::move (held)), handed, rest);
+    return heldOnItsSideOrTurnedOver (onItsSide, std::move (found), handed, rest);
+}
+
+/** The fold that the steps after the search with every figure held come to from `fold`: the search on whole edges as
+    stored, then the head search. */
+Judged RowFold::searchedOnWholeEdgesThenAtTheHead (Judged fold)
+{
+    const auto head = [this] (Judged f) { return headSearched (std::move (f)); };
+    auto searched =
+        wholeEdgesFolds (Judged (fold), [this] (Judged f) { return searchedWithWholeEdgesAsStored (std::move (f)); });
+
+    if (judged == whole.length || searched.y == fold.y)
+        return headFolds (std::move (searched), head);
+
+    // Of a row longer than these bins the search's fold keeps the fine structure of the fold it starts from, but
+    // the head search after it may leave it further off than it leaves that fold: a whole long tilted cabinet
+    // from 34.3 kHz at 48 kHz came 0.25 dB further off in a twenty-fourth of an octave at 13.3 kHz, on the finer
+    // transform, which holds the whole row. The fold the head search comes to without it is taken there, unless
+    // the search's keeps its fine structure or stays within what no one hears (keepsTheFineStructure()), or
+    // within a hair of it (movedByAHair()), as a fold a little of the way to the search's may.
+    auto found = headFolds (std::move (searched), head);
+    auto without = headFolds (std::move (fold), head);
+    const auto ofFound = fineOnFiner (found.y), ofWithout = fineOnFiner (without.y);
+
+    if (!keepsTheFineStructure (ofFound, ofWithout) && !movedByAHair (ofFound, ofWithout))
+        return without;
+
+    if (!holdingTheFitted)
+        storedSearchReplaced.push_back ({ found.y, std::move (without) });
 
     return found;
 }

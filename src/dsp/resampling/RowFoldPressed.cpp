@@ -367,6 +367,21 @@ std::optional<Judged> RowFold::searchedInsideTheFirstRun (const Judged& held, co
     for (auto& sample : start)
         sample = std::ldexp (sample, -exponent);
 
+    const auto readings = readingsInsideTheFirstRun (these, finer, on.fft, start, M, bounds, exponent);
+    constexpr std::size_t lightened = 0; // these bins, which taken() reads the energy above the Nyquist on
+    const auto heads = headSearch (start, M, insideSteps, std::ldexp (bounds.peak, -exponent), readings, lightened);
+    return lightestThatKeeps (heads, held, exponent, keeps);
+}
+
+/** What the search inside the first run's figures reads each fold on, the row scaled by 2^-exponent: these bins,
+    `these`, with each figure of `bounds` aimed inside by the rounding of the forms, the level, the shapes and the
+    delay by what finer bins read past them as well, and the fine structure's phases held from `start`; the stored
+    samples on the finer bins, `finer` on `finerFft`; and the fine structure's magnitudes on these bins. */
+std::vector<HeadReading> RowFold::readingsInsideTheFirstRun (const FoldJudge& these, const FoldJudge& finer,
+                                                             FFTKernel<double>& finerFft,
+                                                             const std::vector<double>& start, int M,
+                                                             const FirstRunBounds& bounds, int exponent)
+{
     auto onThese = inside (bounds.onThese, formsInside + finerInsideDb, finerInsideDelay);
     onThese.heardDb = bounds.onThese.heardDb - formsInside;
     onThese.above = std::ldexp (onThese.above, -2 * exponent);
@@ -375,14 +390,18 @@ std::optional<Judged> RowFold::searchedInsideTheFirstRun (const Judged& held, co
     readings.push_back (
         { &these, &fft, heardBins (bands.heardTop, binHz, bins), timedBands (bands, bins), std::move (onThese) });
 
-    readAsStored (readings, finer, on.fft, bounds.asStored, bands.timingTop);
+    readAsStored (readings, finer, finerFft, bounds.asStored, bands.timingTop);
     const auto fine = fineBands (these);
     readings.front().held = finePhases (these, Bins (fft, start.data(), judged), M, fine, bounds.fine.delay);
     readings.push_back (fineMagnitudes (these, fft, fine, bounds.fine.magnitudeDb - formsInside));
+    return readings;
+}
 
-    constexpr std::size_t lightened = 0; // these bins, which taken() reads the energy above the Nyquist on
-    const auto heads = headSearch (start, M, insideSteps, std::ldexp (bounds.peak, -exponent), readings, lightened);
-
+/** Of the folds whose samples 1 .. are `heads`, scaled back by 2^exponent, and whose other samples are `held`'s, the
+    lightest that `keeps`: the search's last head first. None where none does. */
+std::optional<Judged> RowFold::lightestThatKeeps (const std::vector<std::vector<double>>& heads, const Judged& held,
+                                                  int exponent, const std::function<bool (const Judged&)>& keeps)
+{
     for (auto head = heads.rbegin(); head != heads.rend(); ++head)
     {
         auto y = held.y;

@@ -133,6 +133,11 @@ public:
     FineStructure fineStructureOf (const std::vector<double>& y) const;
     Judged stepped();
     Judged afterTheTiming (const Judged& timed);
+
+    // The steps after the pressed passes, and those after the search with every figure held (RowFold.cpp).
+    Judged afterThePressedPasses (Judged pressed);
+    Judged searchedOnWholeEdgesThenAtTheHead (Judged fold);
+
     Judged searchedPastTheFine (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
 
     // The fold the steps after the timing come to from one the search with every figure held took with the late bands
@@ -450,6 +455,14 @@ private:
 
     std::optional<Judged> searchedInsideTheFirstRun (const Judged& held, const FirstRunBounds& bounds,
                                                      const std::function<bool (const Judged&)>& keeps);
+
+    // What that search reads each fold on, and the lightest of its folds that keeps what taken() holds
+    // (RowFoldPressed.cpp).
+    std::vector<HeadReading> readingsInsideTheFirstRun (const FoldJudge& these, const FoldJudge& finer,
+                                                        FFTKernel<double>& finerFft, const std::vector<double>& start,
+                                                        int M, const FirstRunBounds& bounds, int exponent);
+    std::optional<Judged> lightestThatKeeps (const std::vector<std::vector<double>>& heads, const Judged& held,
+                                             int exponent, const std::function<bool (const Judged&)>& keeps);
 
     // The gates of the search with every figure held (RowFoldEveryFigureHeld.cpp).
     bool pastTheBandFold (const Judged& taken) const;
