@@ -466,9 +466,11 @@ private:
         }
     }
 
-    /** The difference of each heard band of `of` from the level in the start, whose energies are the ones read last,
-        where the search's bounds hold each band no further from the response than there. */
-    void startsOffOn (HeldBands& of)
+    /** Each heard band of `of` in the start: its difference in dB from the response, and how far that lies off the
+        level, the mean difference of the bands below levelTopHz, where the search's own bounds hold each band no
+        further off than in the start. It reads the start's energies, which energiesOf() has just put in `energy`, and
+        the search's bounds, not those `of` is counted with: they are the same for the primary bands. */
+    void startsOffOn (HeldBands& of) const
     {
         const auto& heard = of.counted.heard;
         const auto& ofReference = of.ofReference;

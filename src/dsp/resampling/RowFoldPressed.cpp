@@ -397,8 +397,8 @@ std::vector<HeadReading> RowFold::readingsInsideTheFirstRun (const FoldJudge& th
     return readings;
 }
 
-/** Of the folds whose samples 1 .. are `heads`, scaled back by 2^exponent, and whose other samples are `held`'s, the
-    lightest that `keeps`: the search's last head first. None where none does. */
+/** Of the folds that are `held` with its samples from 1 on those of a head of `heads`, scaled back by 2^exponent,
+    the lightest that `keeps`: the heads are tried from the search's last, its lightest. None where none does. */
 std::optional<Judged> RowFold::lightestThatKeeps (const std::vector<std::vector<double>>& heads, const Judged& held,
                                                   int exponent, const std::function<bool (const Judged&)>& keeps)
 {
