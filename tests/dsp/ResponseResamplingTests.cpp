@@ -2429,8 +2429,10 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // rows and not their neighbours. A long tilted cabinet from 32 kHz at 48 kHz and a few taps from 44.1 and
     // 44.11 kHz at 96 kHz so held, and every fold on that way, peak higher than the ladder's first fold by a millionth
     // of it or less; held to its peak exactly they were refused, and read 1.2e-6 to 9.3e-5 heavier there than the
-    // earlier fold. Each row's figure is what that earlier fold put above the Nyquist, as these figures measure it,
-    // rounded up in its ninth figure.
+    // earlier fold. From 32.01 kHz the fold so held peaks 1.3e-6 of itself past the ladder's first fold, at its third
+    // sample, and every fold on the way with it: refused, the ladder's first fold read 2.7e-4 heavier there than the
+    // earlier fold; held so again with that sample where the first fold has it, it reads lighter. Each row's figure is
+    // what that earlier fold put above the Nyquist, as these figures measure it, rounded up in its ninth figure.
     const ResponseAndFigure cases[] {
         { { "a dark cabinet", afterAZero<darkCabinet>, 0, 37000, 44100 }, 93.2381800 },
         { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 37000, 44100 }, 1981.92336 },
@@ -2441,6 +2443,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22060, 192000 }, 93.9638168 },
         { { "a few taps", afterAZero<fewTaps>, 0, 32803, 44100 }, 4180.83510 },
         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32000, 48000 }, 300.419257 },
+        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32010, 48000 }, 300.190778 },
         { { "a few taps", afterAZero<fewTaps>, 0, 44100, 96000 }, 5189.74901 },
         { { "a few taps", afterAZero<fewTaps>, 0, 44110, 96000 }, 5174.44602 },
     };

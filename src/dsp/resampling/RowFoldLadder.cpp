@@ -452,7 +452,8 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
     ladder's first fold was 3.5e-4 heavier, its worst heard band from 0.50 to 0.60 dB (the fold so held took it to
     0.94 dB); from 39.99 and 40.01 kHz, where the fold so held is taken 5.1e-4 to 6.1e-4 heavier there, a little past
     it comes 9.5e-4 lighter; the dark cabinet from 39 kHz, 1.2e-3 heavier, 1.3e-3 lighter, its worst heard band within
-    2e-3 dB of where it was. Only where the later steps took
+    2e-3 dB of where it was. Where none of these is taken and the fold so held peaks past that bound, the same from the
+    fold so held with the samples it peaks at held (heldByShareAtItsPeak()). Only where the later steps took
     nothing: from a fold the ladder so holds they may come to one worse than from its first. */
 std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
 {
@@ -495,25 +496,72 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
         return true;
     };
 
-    const auto leastOnTheWay = [&] { return leastOnTheWayHeldByShare (taken, byShare, keeps); };
-
-    // Where only the finer transform reads it heavier, a little of the way is all it needs.
-    if (onlyFiner)
-        if (auto way = leastOnTheWay())
-            return way;
-
-    // The fold so held, as it is, but where the finer transform reads it heavier than the band fold, a little past it.
-    if (keeps (byShare) && lightOnFiner (byShare.y))
+    const auto chosen = [&] (const Judged& held) -> std::optional<Judged>
     {
-        if (!onlyFiner && onFiner (byShare.y).above > finerBand)
+        const auto leastOnTheWay = [&] { return leastOnTheWayHeldByShare (taken, held, keeps); };
+
+        // Where only the finer transform reads it heavier, a little of the way is all it needs.
+        if (onlyFiner)
             if (auto way = leastOnTheWay())
                 return way;
 
-        return byShare;
+        // The fold so held, as it is, but where the finer transform reads it heavier than the band fold, a little past
+        // it.
+        if (keeps (held) && lightOnFiner (held.y))
+        {
+            if (!onlyFiner && onFiner (held.y).above > finerBand)
+                if (auto way = leastOnTheWay())
+                    return way;
+
+            return held;
+        }
+
+        // Where the fold so held misses a heard band too far, part of the way to it.
+        return onlyFiner ? std::nullopt : leastOnTheWay();
+    };
+
+    if (auto fold = chosen (byShare))
+        return fold;
+
+    if (auto atItsPeak = heldByShareAtItsPeak (taken, byShare, bound.peak))
+        return chosen (*atItsPeak);
+
+    return std::nullopt;
+}
+
+/** Where the ladder's fold held by the share of the bin across the Nyquist, `byShare`, peaks past `most`, the ladder
+    so held run again with the sample it peaks at held where the ladder's first fold `taken` has it, and again where
+    another sample then peaks past, up to maxPeaksHeld samples; none where the fold so held does not peak past, or
+    peaks at a sample the correction does not reach. Such a fold, and every fold on the way to it, was refused for its
+    peak alone: a long tilted cabinet that starts with a zero sample, from 32.01 kHz at 48 kHz, whose ladder's first
+    fold came 3.0e-4 heavier above the Nyquist than the band fold with that bin counted by its share and 2.7e-4 on the
+    finer transform, took a fold so held that came under the band fold on both and kept every other figure, but peaked
+    1.3e-6 of itself past the first fold at its third sample; with that sample held, it comes 1.1e-4 lighter than the
+    band fold on the finer bins, and every figure keeps. */
+std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const Judged& byShare, double most)
+{
+    constexpr int maxPeaksHeld = 4;
+    std::vector<std::pair<int, double>> held;
+    std::optional<Judged> fold;
+    const Judged* peaking = &byShare;
+
+    while (peaking->peak > most && std::ssize (held) < maxPeaksHeld)
+    {
+        const auto at = std::ranges::max_element (peaking->y, {}, [] (double x) { return std::abs (x); });
+        const auto sample = static_cast<int> (at - peaking->y.begin());
+
+        if (sample < 1 || sample > numCorrected || sample >= std::ssize (taken.y))
+            return std::nullopt;
+
+        held.emplace_back (sample, taken.y[static_cast<std::size_t> (sample)]);
+        fold = ladderFold (nullptr, 0, held, true);
+        peaking = &*fold;
     }
 
-    // Where the fold so held misses a heard band too far, part of the way to it.
-    return onlyFiner ? std::nullopt : leastOnTheWay();
+    if (!fold || fold->peak > most)
+        return std::nullopt;
+
+    return fold;
 }
 
 /** The fold at the least share of the way from `taken` through `byShare`, the ladder's fold held by the share of the
