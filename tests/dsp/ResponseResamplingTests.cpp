@@ -2116,8 +2116,11 @@ TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrected
     // before the top bands were corrected. One from 31 kHz, and a long very dark one from 34.3 kHz at 44.1 kHz that
     // starts with a zero sample, the search did not run for: their stored bands read the wide shape 9.1e-6 and
     // 9.6e-6 dB past the band fold's, under what a figure counts as kept to, where the finer bins read it past by
-    // more. Each row holds the fold before the top bands were corrected to its level, shapes and delay, as these
-    // figures measure them, rounded up in their ninth figure.
+    // more. A long very dark one from 40 kHz at 192 kHz that starts with a zero sample: the fold's own bins read the
+    // ladder's fold within 5e-8 dB of the band fold in every shape, where stored over the whole row its wide shape came
+    // 4.4e-5 dB worse, and the fold the steps after it came to kept it 3.3e-5 dB worse. Each row holds the fold before
+    // the top bands were corrected to its level, shapes and delay, as these figures measure them, rounded up in their
+    // ninth figure.
     expectHeldFigures ({
         { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 },
           0.000591550179,
@@ -2139,6 +2142,11 @@ TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrected
           0.00643819317,
           0.01810264,
           0.00113291222 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40000, 192000 },
+          0.000816850345,
+          0.00390258994,
+          0.00954835727,
+          0.00223194721 },
     });
 }
 

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -333,6 +334,22 @@ public:
         return nullptr;
     }
 
+    /** The lightest step of the usual ladder of the set `set` whose fold keeps every figure, and the folds of the steps
+        from it up that keep them all too, in turn, while they do, until `takes` takes one: that one; else none. */
+    std::optional<Judged> firstFrom (std::size_t set, const std::function<bool (const Judged&)>& takes)
+    {
+        const auto keepsAt = [this] (std::size_t s, int step) { return keeps (s, step); };
+        const auto from = lightest (set, 0, usualSteps, false, keepsAt);
+
+        for (int step = from.value_or (usualSteps); step < usualSteps && keeps (set, step); ++step)
+            if (const auto& fold = at (set, step); takes (fold))
+                return fold;
+
+        return std::nullopt;
+    }
+
+    std::size_t sets() const noexcept { return heldSets.size(); }
+
 private:
     const Judged& at (std::size_t set, int step)
     {
@@ -562,6 +579,65 @@ std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const 
         return std::nullopt;
 
     return fold;
+}
+
+/** Where the steps after the ladder keep its fold `taken`, of a row longer than the judge's bins that the finer
+    transform holds whole, and that fold, stored on the finer transform, keeps the level, a shape or the delay worse
+    than the band fold so stored by what a figure counts as kept to or more: the first fold of the ladder, set by set,
+    from the lightest step that keeps every figure up while they keep them, that keeps the level, both shapes and the
+    delay so stored no worse than the band fold, puts no more above the Nyquist than it on the finer transform, peaks
+    no higher than either fold, and keeps the fine structure no further from the response than either, on these bins
+    and on the finer ones; none where none does. These bins read the start of such a row alone: of a long very dark
+    cabinet that starts with a zero sample, from 40 kHz at 192 kHz, they read the ladder's fold within 5e-8 dB of the
+    band fold in every shape, where stored over the whole row its wide shape came 4.4e-5 dB worse; the fold the ladder
+    takes on twice the span, at a lighter weight of the top bands (its worst heard band 0.70 dB on these bins, the
+    ladder's fold's 0.47 dB), keeps it 5.0e-6 dB better than the band fold so stored, puts 2.1e-4 less above the
+    Nyquist on the finer bins, and keeps the fine structure 0.009 dB nearer the response than the ladder's fold. The
+    bin across the Nyquist counted by its share on these bins is not read: they hold the start alone, and that fold
+    reads 2.9e-5 heavier so. */
+std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken)
+{
+    if (judged == whole.length || !finerHoldsTheWholeRow() || taken.y == band || !keepsFigures (taken, false))
+        return std::nullopt;
+
+    const auto bandStored = storedOnFiner (band), takenStored = storedOnFiner (taken.y);
+    const auto past = pastTheBandFoldBy (takenStored.miss, bandStored.miss);
+
+    if (std::ranges::none_of (past, [] (double by) { return by >= keptTolerance; })
+        && !(takenStored.delay >= bandStored.delay + keptTolerance))
+        return std::nullopt;
+
+    const double finerBand = bandOnFiner().above;
+    const auto fineBound = [] (const FineStructure& a, const FineStructure& b) {
+        return FineStructure { std::max (a.magnitudeDb, b.magnitudeDb), std::max (a.delay, b.delay) };
+    };
+    const auto within = [] (const FineStructure& of, const FineStructure& bound)
+    { return of.magnitudeDb <= bound.magnitudeDb && of.delay <= bound.delay; };
+    const auto fineBoundOnThese = fineBound (fineStructureOf (taken.y), fineStructureOf (band));
+    const auto fineBoundFiner = fineBound (fineOnFiner (taken.y), fineOnFiner (band));
+    const double peak = std::max (taken.peak, byBand.peak);
+
+    const auto takes = [&] (const Judged& fold)
+    {
+        if (fold.y == taken.y || fold.y == band || fold.peak > peak || !(onFiner (fold.y).above <= finerBand))
+            return false;
+
+        const auto stored = storedOnFiner (fold.y);
+
+        return std::abs (stored.miss.levelDb) <= std::abs (bandStored.miss.levelDb)
+               && stored.miss.shapeDb <= bandStored.miss.shapeDb
+               && stored.miss.wideShapeDb <= bandStored.miss.wideShapeDb && stored.delay <= bandStored.delay
+               && within (fineStructureOf (fold.y), fineBoundOnThese) && within (fineOnFiner (fold.y), fineBoundFiner);
+    };
+
+    auto& terms = ladderTried (false, 0, {}, false);
+    Ladder ladder (*this, terms, false, false);
+
+    for (std::size_t set = 0; set < ladder.sets(); ++set)
+        if (auto fold = ladder.firstFrom (set, takes))
+            return fold;
+
+    return std::nullopt;
 }
 
 /** The fold at the least share of the way from `taken` through `byShare`, the ladder's fold held by the share of the

@@ -153,6 +153,10 @@ public:
     // (RowFoldLadder.cpp).
     std::optional<Judged> heldByShareAtItsPeak (const Judged& taken, const Judged& byShare, double most);
 
+    // The first fold of the ladder that keeps every figure of a long row as stored on the finer transform, where the
+    // ladder's fold keeps one worse (RowFoldLadder.cpp).
+    std::optional<Judged> ladderKeptAsStored (const Judged& taken);
+
     Judged timingSearch (Judged taken);
 
     // The timing search run from a fold whether or not it comes late on these bins, and the steps after it, for a
