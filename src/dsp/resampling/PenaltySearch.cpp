@@ -105,12 +105,8 @@ public:
           onPeak (static_cast<std::size_t> (M))
     {
         std::copy_n (start.begin(), judge.judged, y.begin());
-        const auto& heard = primary.counted.heard;
-        const auto& ofReference = primary.ofReference;
-        auto &differences = primary.differences, &startsOff = primary.startsOff;
-        const auto numBands = heard.size();
         searchable = primary.searchable;
-        startsOff.clear();
+        primary.startsOff.clear();
         primary.startsDelay.clear();
 
         // A band the response has nothing in has no difference in dB to hold, nor one to measure.
@@ -124,28 +120,7 @@ public:
 
         // Each band of the start, held apart: a figure that is a band's worst on these bins need not be on finer ones,
         // so no band may come further from the response, or later, than it does in the start.
-        double level = 0;
-        std::size_t levelled = 0;
-
-        for (std::size_t b = 0; b < numBands; ++b)
-        {
-            differences[b] = 10 * std::log10 (heard[b].in (energy) / ofReference[b]);
-
-            if (heard[b].hz < levelTopHz)
-            {
-                level += differences[b];
-                ++levelled;
-            }
-        }
-
-        level /= static_cast<double> (std::max<std::size_t> (levelled, 1));
-
-        // A band not held to the start is held to the bounds alone.
-        constexpr double unheld = std::numeric_limits<double>::infinity();
-
-        for (const double difference : differences)
-            startsOff.push_back (bounds.eachBandAsTheStart ? std::abs (difference - level) : unheld);
-
+        startsOffOn (primary);
         startsDelaysOn (primary, ofStart);
 
         if (!(scale > 0))
@@ -489,6 +464,37 @@ private:
                              / omega;
             of.onTimed[t] = { w, crossRe, crossIm };
         }
+    }
+
+    /** The difference of each heard band of `of` from the level in the start, whose energies are the ones read last,
+        where the search's bounds hold each band no further from the response than there. */
+    void startsOffOn (HeldBands& of)
+    {
+        const auto& heard = of.counted.heard;
+        const auto& ofReference = of.ofReference;
+        auto &differences = of.differences, &startsOff = of.startsOff;
+        const auto numBands = heard.size();
+        double level = 0;
+        std::size_t levelled = 0;
+
+        for (std::size_t b = 0; b < numBands; ++b)
+        {
+            differences[b] = 10 * std::log10 (heard[b].in (energy) / ofReference[b]);
+
+            if (heard[b].hz < levelTopHz)
+            {
+                level += differences[b];
+                ++levelled;
+            }
+        }
+
+        level /= static_cast<double> (std::max<std::size_t> (levelled, 1));
+
+        // A band not held to the start is held to the bounds alone.
+        constexpr double unheld = std::numeric_limits<double>::infinity();
+
+        for (const double difference : differences)
+            startsOff.push_back (bounds.eachBandAsTheStart ? std::abs (difference - level) : unheld);
     }
 
     /** The delay of each timed band of `of` in the start, `ofStart`, where its bounds hold each band no later than
@@ -917,6 +923,57 @@ bool multiplied (F& f, std::vector<double>& x, int updates, const Take* take)
     return done;
 }
 
+namespace
+{
+/** Whether `finerJudge`'s bins read the level or a shape of `fold` further past `start`'s than the deepest pressing
+    of the search with multipliers. */
+bool pastTheStartOnFiner (const FoldJudge& finerJudge, FFTKernel<double>& finer, const std::vector<double>& start,
+                          const std::vector<double>& fold)
+{
+    const auto finely = [&] (const std::vector<double>& y)
+    { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
+    const auto ofStart = finely (start).miss, ofFold = finely (fold).miss;
+    return std::max ({ std::abs (ofFold.levelDb) - std::abs (ofStart.levelDb), ofFold.shapeDb - ofStart.shapeDb,
+                       ofFold.wideShapeDb - ofStart.wideShapeDb })
+           > multipliedInsideDb.back();
+}
+
+/** The search with multipliers on both bins at once, from the point `x1` and the multipliers that `f`, on the judge's
+    bins, came to: every figure held on `finerJudge`'s bins as well, and the bands of each of `alsoOnFiner` there;
+    `take` is handed the fold after each descent. */
+void multipliedOnBoth (const Penalised& f, const std::vector<double>& x1, const FoldJudge& finerJudge,
+                       FFTKernel<double>& finer, FFTKernel<double>& fft, const std::vector<double>& start, int M,
+                       const SearchBounds& bounds, const std::vector<CountedBands>& alsoOnFiner,
+                       const std::function<bool (const std::vector<double>&)>& take)
+{
+    // Energies sum over bins, and a transform n times finer holds n times as many.
+    auto finerBounds = bounds;
+    finerBounds.beyond *= static_cast<double> (finer.size()) / static_cast<double> (fft.size());
+    Penalised g (finerJudge, finer, start, M, finerBounds);
+
+    for (const auto& counted : alsoOnFiner)
+        g.holdAlso (counted);
+
+    if (!g.canSearch())
+        return;
+
+    g.withMultipliers = true;
+    std::vector<double> x;
+
+    // Each pressing starts again from the judge's fold and the multipliers it came to.
+    for (const double inside : multipliedInsideDb)
+    {
+        g.takeMultipliers (f);
+        auto f1 = f;
+        BothMeasures both { f1, g, {}, inside, f.weight };
+        x = x1;
+
+        if (multiplied (both, x, finerUpdates, &take))
+            return;
+    }
+}
+} // namespace
+
 void multiplierSearch (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finerJudge,
                        FFTKernel<double>& finer, const std::vector<double>& start, int M, const SearchBounds& bounds,
                        const std::vector<CountedBands>& alsoOnFiner,
@@ -948,39 +1005,9 @@ void multiplierSearch (const FoldJudge& judge, FFTKernel<double>& fft, const Fol
     // from there, for smooth cabinets cut to 300 samples from 38.5-38.7 kHz at 44.1 and 48 kHz and long tilted ones
     // from 38.7 kHz, those from 38.6 and 38.7 kHz at 48 kHz kept their delay better than the fold taken on these bins
     // but 3e-5-4e-5 samples worse on a transform finer still.
-    const auto finely = [&] (const std::vector<double>& y)
-    { return finerJudge (y, Bins (finer, y.data(), finerJudge.judged)); };
-    const auto ofStart = finely (start).miss, ofFold = finely (f.foldOf (x)).miss;
-
-    if (std::max ({ std::abs (ofFold.levelDb) - std::abs (ofStart.levelDb), ofFold.shapeDb - ofStart.shapeDb,
-                    ofFold.wideShapeDb - ofStart.wideShapeDb })
-        > multipliedInsideDb.back())
+    if (pastTheStartOnFiner (finerJudge, finer, start, f.foldOf (x)))
         return;
 
-    // Energies sum over bins, and a transform n times finer holds n times as many.
-    auto finerBounds = bounds;
-    finerBounds.beyond *= static_cast<double> (finer.size()) / static_cast<double> (fft.size());
-    Penalised g (finerJudge, finer, start, M, finerBounds);
-
-    for (const auto& counted : alsoOnFiner)
-        g.holdAlso (counted);
-
-    if (!g.canSearch())
-        return;
-
-    g.withMultipliers = true;
-    const auto x1 = x;
-
-    // Each pressing starts again from the judge's fold and the multipliers it came to.
-    for (const double inside : multipliedInsideDb)
-    {
-        g.takeMultipliers (f);
-        auto f1 = f;
-        BothMeasures both { f1, g, {}, inside, f.weight };
-        x = x1;
-
-        if (multiplied (both, x, finerUpdates, &take))
-            return;
-    }
+    multipliedOnBoth (f, x, finerJudge, finer, fft, start, M, bounds, alsoOnFiner, take);
 }
 } // namespace dsp1d::ResponseFold

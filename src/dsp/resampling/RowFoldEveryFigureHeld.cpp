@@ -156,6 +156,11 @@ private:
 
     void searches();
     void searchedFromTheBandFold();
+    void searchedFromALongRowsFoldTaken();
+    void searchedNoHeavierThanTheBandFold();
+    void searchedWithMultipliersWhereItMisses();
+    void searchedHeldToTheOwnPeak();
+    void searchedWithEachBandFreeWhereLater();
     void searchedFromTheFoldTaken();
     void search (const Judged& start, const Judged* held, Way way, double aim = 0);
     /** One search of the way `way` from `from` held to `b`, each fold it finds offered to `take`. */
@@ -429,51 +434,69 @@ void RowFold::EveryFigureHeldRun::searches()
 }
 
 /** The searches for a fold that misses, keeps a figure worse than the band fold or puts more above the Nyquist on the
-    samples they move, or comes later as stored: from the band fold first. */
+    samples they move, or comes later as stored: from the band fold first, then each of the others in turn where none
+    before it has found a fold. */
 void RowFold::EveryFigureHeldRun::searchedFromTheBandFold()
 {
-    const auto& byBand = fold.byBand;
-    search (byBand, nullptr, Way::penalty);
+    search (fold.byBand, nullptr, Way::penalty);
+    searchedFromALongRowsFoldTaken();
+    searchedNoHeavierThanTheBandFold();
+    searchedWithMultipliersWhereItMisses();
+    searchedHeldToTheOwnPeak();
+    searchedWithEachBandFreeWhereLater();
+}
 
-    // A row longer than these bins has its fold taken as the ladder found it, the passes between held to these
-    // bins alone: from that fold, held to no more above the Nyquist than it, the search may find one earlier
-    // than the band fold that keeps every other figure too, where from the band fold it finds none as light
-    // there. A whole long tilted cabinet from 30.7-30.9 kHz at 48 kHz that starts with a zero sample comes so
-    // with a fifth less above the Nyquist, where the search held to the band fold's energy there put up to a
-    // third more.
+/** A row longer than these bins has its fold taken as the ladder found it, the passes between held to these bins
+    alone: from that fold, held to no more above the Nyquist than it, the search may find one earlier than the band
+    fold that keeps every other figure too, where from the band fold it finds none as light there. A whole long tilted
+    cabinet from 30.7-30.9 kHz at 48 kHz that starts with a zero sample comes so with a fifth less above the Nyquist,
+    where the search held to the band fold's energy there put up to a third more. */
+void RowFold::EveryFigureHeldRun::searchedFromALongRowsFoldTaken()
+{
     if (noneYet() && fold.judged != fold.whole.length)
         search (taken, &taken, Way::penalty);
+}
 
-    // Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light
-    // above the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a
-    // long tilted cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples,
-    // came 5.6e-3 samples later than the band fold with two fifths of its energy above the Nyquist, and comes
-    // earlier with seven tenths of it.
+/** Where the fold taken keeps the level, a shape or the timing worse than the band fold and no fold as light above
+    the Nyquist as it keeps every other figure, one that puts no more there than the band fold does: a long tilted
+    cabinet from 27.2 kHz at 48 kHz that starts with a zero sample, cut to 300 samples, came 5.6e-3 samples later than
+    the band fold with two fifths of its energy above the Nyquist, and comes earlier with seven tenths of it. */
+void RowFold::EveryFigureHeldRun::searchedNoHeavierThanTheBandFold()
+{
+    const auto& byBand = fold.byBand;
+
     if (noneYet() && fold.pastTheBandFold (taken))
         search (byBand, &byBand, Way::penalty);
+}
 
-    // Where the fold taken still misses a heard band by more than a decibel, or past the margin and peaks
-    // higher than the band fold, the search with multipliers from the band fold, which comes to the bounds
-    // where the penalty stops short of them: a bare impulse that starts with a zero sample, from 38.7 kHz at 48
-    // kHz, peaks at the sample after the zero, and every fold the penalty came to peaked up to 0.5 % higher
-    // than the band fold, some with the level 1.3e-4 dB worse as well.
+/** Where the fold taken still misses a heard band by more than a decibel, or past the margin and peaks higher than
+    the band fold, the search with multipliers from the band fold, which comes to the bounds where the penalty stops
+    short of them: a bare impulse that starts with a zero sample, from 38.7 kHz at 48 kHz, peaks at the sample after
+    the zero, and every fold the penalty came to peaked up to 0.5 % higher than the band fold, some with the level
+    1.3e-4 dB worse as well. */
+void RowFold::EveryFigureHeldRun::searchedWithMultipliersWhereItMisses()
+{
     if (noneYet() && gates.missesOrPeaksHigher)
     {
         heldAsStored = figuresAsStored (fold.band);
-        search (byBand, nullptr, Way::multipliers);
+        search (fold.byBand, nullptr, Way::multipliers);
     }
+}
 
-    // Where the fold taken misses a heard band by more than a decibel and none of these finds a fold, as where
-    // the response peaks at a sample the correction moves, the search with a penalty from the band fold runs
-    // once more, and then the one with multipliers, with every sample held to the response's own peak instead,
-    // the largest of its samples at the new rate with nothing folded: the band fold takes that peak down, and
-    // no fold within the margin keeps it as low. A few taps that start with a zero sample, from 30.7-31.1 kHz
-    // at 44.1 kHz, peak at the sample after the zero, 0.87 in the band fold and 0.96 unfolded, against 1 in the
-    // file; every fold these searches came to within the margin peaked 0.3-1.5 % over the band fold, and the
-    // band fold, 2.5-2.7 dB off at 14.5 kHz, stayed. Held so, the search with a penalty finds one within
-    // 0.82-0.94 dB, earlier, with the level and the shapes better and less above the Nyquist, peaking at 0.88.
-    // The first sample, which no search moves, keeps its peak; every fold so found holds the response's peak
-    // once the fine structure is held too.
+/** Where the fold taken misses a heard band by more than a decibel and none of the searches before finds a fold, as
+    where the response peaks at a sample the correction moves, the search with a penalty from the band fold runs once
+    more, and then the one with multipliers, with every sample held to the response's own peak instead, the largest of
+    its samples at the new rate with nothing folded: the band fold takes that peak down, and no fold within the margin
+    keeps it as low. A few taps that start with a zero sample, from 30.7-31.1 kHz at 44.1 kHz, peak at the sample after
+    the zero, 0.87 in the band fold and 0.96 unfolded, against 1 in the file; every fold these searches came to within
+    the margin peaked 0.3-1.5 % over the band fold, and the band fold, 2.5-2.7 dB off at 14.5 kHz, stayed. Held so, the
+    search with a penalty finds one within 0.82-0.94 dB, earlier, with the level and the shapes better and less above
+    the Nyquist, peaking at 0.88. The first sample, which no search moves, keeps its peak; every fold so found holds the
+    response's peak once the fine structure is held too. */
+void RowFold::EveryFigureHeldRun::searchedHeldToTheOwnPeak()
+{
+    const auto& byBand = fold.byBand;
+
     if (noneYet() && taken.miss.heardDb > searchedBeyondDb && ownPeak (fold.row) > bounds.peak)
     {
         bounds.peak = storedPeakMost = ownPeak (fold.row);
@@ -482,25 +505,28 @@ void RowFold::EveryFigureHeldRun::searchedFromTheBandFold()
         if (noneYet())
             search (byBand, nullptr, Way::multipliers);
     }
+}
 
-    // A row longer than these bins that the ladder brings within the margin, but later than the band fold, has
-    // no pass between them that holds its timing (timedOverTwiceTheSpan() and the pressed passes hold their
-    // figures on these bins alone), and the searches above hold each band to 16 kHz no further from the
-    // response than where they start: the band fold's bands, which leave the top bands no way within the margin
-    // as light above the Nyquist, or the late fold's, whose low bands are turned as its are. A long very dark
-    // cabinet that starts with a zero sample, from 38.7 kHz at 44.1 kHz, came 1.9e-3 samples later than the
-    // band fold with 8 % more above the Nyquist, and every fold these searches came to within the margin put 3
-    // % more there or more. With each band free within the bounds, so that the low bands move within the level
-    // and the shapes, each timed band on its side of its time in the band fold and aimed inside its delay by as
-    // much as a figure is reported to, as readings against another reference may lie apart, the search from the
-    // band fold finds one 1.6e-4 samples earlier than it, its heard bands within 0.942 dB, with 0.97 of its
-    // energy above the Nyquist. Aimed so far inside, with each timed band held no later than in the band fold,
-    // the delay may hold the search short of the band fold's energy there: from 38.71 kHz every fold it came to
-    // within the margin put 3-12 % more above the Nyquist than the band fold, those of its first round at the
-    // aim itself, 5.4e-4 samples. Where it finds none, it runs once more with the delay aimed half as far
-    // inside, still past the 4e-5 samples that readings against another reference lie apart: that cabinet
-    // comes 1.0e-4 samples earlier than the band fold, its heard bands within 0.940 dB, with 0.93 of its energy
-    // above the Nyquist.
+/** A row longer than these bins that the ladder brings within the margin, but later than the band fold, has no pass
+    between them that holds its timing (timedOverTwiceTheSpan() and the pressed passes hold their figures on these bins
+    alone), and the searches before this one hold each band to 16 kHz no further from the response than where they
+    start: the band fold's bands, which leave the top bands no way within the margin as light above the Nyquist, or the
+    late fold's, whose low bands are turned as its are. A long very dark cabinet that starts with a zero sample, from
+    38.7 kHz at 44.1 kHz, came 1.9e-3 samples later than the band fold with 8 % more above the Nyquist, and every fold
+    these searches came to within the margin put 3 % more there or more. With each band free within the bounds, so that
+    the low bands move within the level and the shapes, each timed band on its side of its time in the band fold and
+    aimed inside its delay by as much as a figure is reported to, as readings against another reference may lie apart,
+    the search from the band fold finds one 1.6e-4 samples earlier than it, its heard bands within 0.942 dB, with 0.97
+    of its energy above the Nyquist. Aimed so far inside, with each timed band held no later than in the band fold, the
+    delay may hold the search short of the band fold's energy there: from 38.71 kHz every fold it came to within the
+    margin put 3-12 % more above the Nyquist than the band fold, those of its first round at the aim itself, 5.4e-4
+    samples. Where it finds none, it runs once more with the delay aimed half as far inside, still past the 4e-5 samples
+    that readings against another reference lie apart: that cabinet comes 1.0e-4 samples earlier than the band fold,
+    its heard bands within 0.940 dB, with 0.93 of its energy above the Nyquist. */
+void RowFold::EveryFigureHeldRun::searchedWithEachBandFreeWhereLater()
+{
+    const auto& byBand = fold.byBand;
+
     if (noneYet() && fold.judged != fold.whole.length && taken.miss.heardDb <= heardBoundDb
         && taken.delay > byBand.delay + keptTolerance)
     {
