@@ -2116,8 +2116,11 @@ TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrected
     // before the top bands were corrected. One from 31 kHz, and a long very dark one from 34.3 kHz at 44.1 kHz that
     // starts with a zero sample, the search did not run for: their stored bands read the wide shape 9.1e-6 and
     // 9.6e-6 dB past the band fold's, under what a figure counts as kept to, where the finer bins read it past by
-    // more. Each row holds the fold before the top bands were corrected to its level, shapes and delay, as these
-    // figures measure them, rounded up in their ninth figure.
+    // more. A long very dark one from 40 kHz at 192 kHz that starts with a zero sample: the fold's own bins read the
+    // ladder's fold within 5e-8 dB of the band fold in every shape, where stored over the whole row its wide shape came
+    // 4.4e-5 dB worse, and the fold the steps after it came to kept it 3.3e-5 dB worse. Each row holds the fold before
+    // the top bands were corrected to its level, shapes and delay, as these figures measure them, rounded up in their
+    // ninth figure.
     expectHeldFigures ({
         { { "a long tilted cabinet", longTiltedCabinet, 0, 27500, 48000 },
           0.000591550179,
@@ -2139,6 +2142,11 @@ TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrected
           0.00643819317,
           0.01810264,
           0.00113291222 },
+        { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40000, 192000 },
+          0.000816850345,
+          0.00390258994,
+          0.00954835727,
+          0.00223194721 },
     });
 }
 
@@ -2429,8 +2437,10 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // rows and not their neighbours. A long tilted cabinet from 32 kHz at 48 kHz and a few taps from 44.1 and
     // 44.11 kHz at 96 kHz so held, and every fold on that way, peak higher than the ladder's first fold by a millionth
     // of it or less; held to its peak exactly they were refused, and read 1.2e-6 to 9.3e-5 heavier there than the
-    // earlier fold. Each row's figure is what that earlier fold put above the Nyquist, as these figures measure it,
-    // rounded up in its ninth figure.
+    // earlier fold. From 32.01 kHz the fold so held peaks 1.3e-6 of itself past the ladder's first fold, at its third
+    // sample, and every fold on the way with it: refused, the ladder's first fold read 2.7e-4 heavier there than the
+    // earlier fold; held so again with that sample where the first fold has it, it reads lighter. Each row's figure is
+    // what that earlier fold put above the Nyquist, as these figures measure it, rounded up in its ninth figure.
     const ResponseAndFigure cases[] {
         { { "a dark cabinet", afterAZero<darkCabinet>, 0, 37000, 44100 }, 93.2381800 },
         { { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 37000, 44100 }, 1981.92336 },
@@ -2441,6 +2451,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22060, 192000 }, 93.9638168 },
         { { "a few taps", afterAZero<fewTaps>, 0, 32803, 44100 }, 4180.83510 },
         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32000, 48000 }, 300.419257 },
+        { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32010, 48000 }, 300.190778 },
         { { "a few taps", afterAZero<fewTaps>, 0, 44100, 96000 }, 5189.74901 },
         { { "a few taps", afterAZero<fewTaps>, 0, 44110, 96000 }, 5174.44602 },
     };

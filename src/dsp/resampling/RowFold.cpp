@@ -836,6 +836,9 @@ Judged RowFold::stepped()
             kept = turnedBackAsStored (fold);
 
         if (!kept)
+            kept = ladderKeptAsStored (fold);
+
+        if (!kept)
             kept = ladderHeldByShare (fold);
 
         if (timed.y == ladder.y && !refusedInTheHeldRun())

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -333,6 +334,22 @@ public:
         return nullptr;
     }
 
+    /** The lightest step of the usual ladder of the set `set` whose fold keeps every figure, and the folds of the steps
+        from it up that keep them all too, in turn, while they do, until `takes` takes one: that one; else none. */
+    std::optional<Judged> firstFrom (std::size_t set, const std::function<bool (const Judged&)>& takes)
+    {
+        const auto keepsAt = [this] (std::size_t s, int step) { return keeps (s, step); };
+        const auto from = lightest (set, 0, usualSteps, false, keepsAt);
+
+        for (int step = from.value_or (usualSteps); step < usualSteps && keeps (set, step); ++step)
+            if (const auto& fold = at (set, step); takes (fold))
+                return fold;
+
+        return std::nullopt;
+    }
+
+    std::size_t sets() const noexcept { return heldSets.size(); }
+
 private:
     const Judged& at (std::size_t set, int step)
     {
@@ -452,7 +469,8 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
     ladder's first fold was 3.5e-4 heavier, its worst heard band from 0.50 to 0.60 dB (the fold so held took it to
     0.94 dB); from 39.99 and 40.01 kHz, where the fold so held is taken 5.1e-4 to 6.1e-4 heavier there, a little past
     it comes 9.5e-4 lighter; the dark cabinet from 39 kHz, 1.2e-3 heavier, 1.3e-3 lighter, its worst heard band within
-    2e-3 dB of where it was. Only where the later steps took
+    2e-3 dB of where it was. Where none of these is taken and the fold so held peaks past that bound, the same from the
+    fold so held with the samples it peaks at held (heldByShareAtItsPeak()). Only where the later steps took
     nothing: from a fold the ladder so holds they may come to one worse than from its first. */
 std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
 {
@@ -495,25 +513,131 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
         return true;
     };
 
-    const auto leastOnTheWay = [&] { return leastOnTheWayHeldByShare (taken, byShare, keeps); };
-
-    // Where only the finer transform reads it heavier, a little of the way is all it needs.
-    if (onlyFiner)
-        if (auto way = leastOnTheWay())
-            return way;
-
-    // The fold so held, as it is, but where the finer transform reads it heavier than the band fold, a little past it.
-    if (keeps (byShare) && lightOnFiner (byShare.y))
+    const auto chosen = [&] (const Judged& held) -> std::optional<Judged>
     {
-        if (!onlyFiner && onFiner (byShare.y).above > finerBand)
+        const auto leastOnTheWay = [&] { return leastOnTheWayHeldByShare (taken, held, keeps); };
+
+        // Where only the finer transform reads it heavier, a little of the way is all it needs.
+        if (onlyFiner)
             if (auto way = leastOnTheWay())
                 return way;
 
-        return byShare;
+        // The fold so held, as it is, but where the finer transform reads it heavier than the band fold, a little past
+        // it.
+        if (keeps (held) && lightOnFiner (held.y))
+        {
+            if (!onlyFiner && onFiner (held.y).above > finerBand)
+                if (auto way = leastOnTheWay())
+                    return way;
+
+            return held;
+        }
+
+        // Where the fold so held misses a heard band too far, part of the way to it.
+        return onlyFiner ? std::nullopt : leastOnTheWay();
+    };
+
+    if (auto fold = chosen (byShare))
+        return fold;
+
+    if (auto atItsPeak = heldByShareAtItsPeak (taken, byShare, bound.peak))
+        return chosen (*atItsPeak);
+
+    return std::nullopt;
+}
+
+/** Where the ladder's fold held by the share of the bin across the Nyquist, `byShare`, peaks past `most`, the ladder
+    so held run again with the sample it peaks at held where the ladder's first fold `taken` has it, and again where
+    another sample then peaks past, up to maxPeaksHeld samples; none where the fold so held does not peak past, or
+    peaks at a sample the correction does not reach. Such a fold, and every fold on the way to it, was refused for its
+    peak alone: a long tilted cabinet that starts with a zero sample, from 32.01 kHz at 48 kHz, whose ladder's first
+    fold came 3.0e-4 heavier above the Nyquist than the band fold with that bin counted by its share and 2.7e-4 on the
+    finer transform, took a fold so held that came under the band fold on both and kept every other figure, but peaked
+    1.3e-6 of itself past the first fold at its third sample; with that sample held, it comes 1.1e-4 lighter than the
+    band fold on the finer bins, and every figure keeps. */
+std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const Judged& byShare, double most)
+{
+    constexpr int maxPeaksHeld = 4;
+    std::vector<std::pair<int, double>> held;
+    std::optional<Judged> fold;
+    const Judged* peaking = &byShare;
+
+    while (peaking->peak > most && std::ssize (held) < maxPeaksHeld)
+    {
+        const auto at = std::ranges::max_element (peaking->y, {}, [] (double x) { return std::abs (x); });
+        const auto sample = static_cast<int> (at - peaking->y.begin());
+
+        if (sample < 1 || sample > numCorrected || sample >= std::ssize (taken.y))
+            return std::nullopt;
+
+        held.emplace_back (sample, taken.y[static_cast<std::size_t> (sample)]);
+        fold = ladderFold (nullptr, 0, held, true);
+        peaking = &*fold;
     }
 
-    // Where the fold so held misses a heard band too far, part of the way to it.
-    return onlyFiner ? std::nullopt : leastOnTheWay();
+    if (!fold || fold->peak > most)
+        return std::nullopt;
+
+    return fold;
+}
+
+/** Where the steps after the ladder keep its fold `taken`, of a row longer than the judge's bins that the finer
+    transform holds whole, and that fold, stored on the finer transform, keeps the level, a shape or the delay worse
+    than the band fold so stored by what a figure counts as kept to or more: the first fold of the ladder, set by set,
+    from the lightest step that keeps every figure up while they keep them, that keeps the level, both shapes and the
+    delay so stored no worse than the band fold, puts no more above the Nyquist than it on the finer transform, peaks
+    no higher than either fold, and keeps the fine structure no further from the response than either, on these bins
+    and on the finer ones; none where none does. These bins read the start of such a row alone: of a long very dark
+    cabinet that starts with a zero sample, from 40 kHz at 192 kHz, they read the ladder's fold within 5e-8 dB of the
+    band fold in every shape, where stored over the whole row its wide shape came 4.4e-5 dB worse; the fold the ladder
+    takes on twice the span, at a lighter weight of the top bands (its worst heard band 0.70 dB on these bins, the
+    ladder's fold's 0.47 dB), keeps it 5.0e-6 dB better than the band fold so stored, puts 2.1e-4 less above the
+    Nyquist on the finer bins, and keeps the fine structure 0.009 dB nearer the response than the ladder's fold. The
+    bin across the Nyquist counted by its share on these bins is not read: they hold the start alone, and that fold
+    reads 2.9e-5 heavier so. */
+std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken)
+{
+    if (judged == whole.length || !finerHoldsTheWholeRow() || taken.y == band || !keepsFigures (taken, false))
+        return std::nullopt;
+
+    const auto bandStored = storedOnFiner (band), takenStored = storedOnFiner (taken.y);
+    const auto past = pastTheBandFoldBy (takenStored.miss, bandStored.miss);
+
+    if (std::ranges::none_of (past, [] (double by) { return by >= keptTolerance; })
+        && !(takenStored.delay >= bandStored.delay + keptTolerance))
+        return std::nullopt;
+
+    const double finerBand = bandOnFiner().above;
+    const auto fineBound = [] (const FineStructure& a, const FineStructure& b) {
+        return FineStructure { std::max (a.magnitudeDb, b.magnitudeDb), std::max (a.delay, b.delay) };
+    };
+    const auto within = [] (const FineStructure& of, const FineStructure& bound)
+    { return of.magnitudeDb <= bound.magnitudeDb && of.delay <= bound.delay; };
+    const auto fineBoundOnThese = fineBound (fineStructureOf (taken.y), fineStructureOf (band));
+    const auto fineBoundFiner = fineBound (fineOnFiner (taken.y), fineOnFiner (band));
+    const double peak = std::max (taken.peak, byBand.peak);
+
+    const auto takes = [&] (const Judged& fold)
+    {
+        if (fold.y == taken.y || fold.y == band || fold.peak > peak || !(onFiner (fold.y).above <= finerBand))
+            return false;
+
+        const auto stored = storedOnFiner (fold.y);
+
+        return std::abs (stored.miss.levelDb) <= std::abs (bandStored.miss.levelDb)
+               && stored.miss.shapeDb <= bandStored.miss.shapeDb
+               && stored.miss.wideShapeDb <= bandStored.miss.wideShapeDb && stored.delay <= bandStored.delay
+               && within (fineStructureOf (fold.y), fineBoundOnThese) && within (fineOnFiner (fold.y), fineBoundFiner);
+    };
+
+    auto& terms = ladderTried (false, 0, {}, false);
+    Ladder ladder (*this, terms, false, false);
+
+    for (std::size_t set = 0; set < ladder.sets(); ++set)
+        if (auto fold = ladder.firstFrom (set, takes))
+            return fold;
+
+    return std::nullopt;
 }
 
 /** The fold at the least share of the way from `taken` through `byShare`, the ladder's fold held by the share of the

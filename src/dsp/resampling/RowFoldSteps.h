@@ -153,6 +153,15 @@ public:
     std::optional<Judged> ladderHeldByShare (const Judged& taken);
     std::optional<Judged> leastOnTheWayHeldByShare (const Judged& taken, const Judged& byShare,
                                                     const std::function<bool (const Judged&)>& keeps);
+
+    // The ladder held by the share of the bin across the Nyquist run again with the samples it peaks at held
+    // (RowFoldLadder.cpp).
+    std::optional<Judged> heldByShareAtItsPeak (const Judged& taken, const Judged& byShare, double most);
+
+    // The first fold of the ladder that keeps every figure of a long row as stored on the finer transform, where the
+    // ladder's fold keeps one worse (RowFoldLadder.cpp).
+    std::optional<Judged> ladderKeptAsStored (const Judged& taken);
+
     Judged timingSearch (Judged taken);
 
     // The timing search run from a fold whether or not it comes late on these bins, and the steps after it, for a
