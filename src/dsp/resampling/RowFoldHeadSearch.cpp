@@ -690,10 +690,17 @@ private:
         return withEdges (*onFinest, Bins (*finest, s.data(), onFinest->judged), EdgeBins::whole).miss.heardDb;
     }
 
-    bool heardNoFurtherOnTheFinest (const std::vector<double>& y)
+    double takenFinestHeardDb()
     {
         if (!takenFinest)
             takenFinest = finestHeardDb (taken.y);
+
+        return *takenFinest;
+    }
+
+    bool heardNoFurtherOnTheFinest (const std::vector<double>& y)
+    {
+        takenFinestHeardDb();
 
         return !(finestHeardDb (y) > *takenFinest);
     }
@@ -751,8 +758,14 @@ private:
             && (!(candidate.above <= heldAbove->onThese) || !(finer.above <= heldAbove->onFiner) || !keepsTheFold (y)))
             return std::nullopt;
 
-        if (!keptAsStored (asStored (y), fineHeld) || (heardPastTheAim && !heardNoFurtherOnTheFinest (y)))
+        if (!keptAsStored (asStored (y), fineHeld))
             return std::nullopt;
+
+        if (heardPastTheAim && !heardNoFurtherOnTheFinest (y))
+        {
+            refusedOnTheFinest = true;
+            return std::nullopt;
+        }
 
         return candidate;
     }
@@ -799,7 +812,38 @@ private:
         if (came)
             came->refusedOnTheseBinsAlone = onTheseAlone;
 
+        if (refusedOnTheFinest && !holdingTheFinest)
+        {
+            holdingTheFinest = true;
+            readings.push_back (onTheFinestBins());
+            return lightestTaken (fineHeld);
+        }
+
         return std::nullopt;
+    }
+
+    // Where the heard band lies past the aim and no head the search comes to is taken, but one that kept every other
+    // figure read a heard band further out on the finest bins than the fold taken, the search runs once more with
+    // those bins held in the programme too: their heard bands, edges whole, no further out than the fold taken has
+    // them there, by the rounding to single precision. A very dark cabinet from 38.45 kHz at 44.1 kHz, whose 19 heads
+    // on the longer head read a band there 2.3e-6 dB further out and were each refused, kept 1.21 times the band
+    // fold's energy above the Nyquist; so held, the head after the first is taken at 1.05 times it, and the head with
+    // the first sample and each timed band free from there comes to 0.86 of it, every figure kept, for 4 s more.
+    HeadReading onTheFinestBins()
+    {
+        constexpr double free = std::numeric_limits<double>::infinity();
+        const double heardDb = takenFinestHeardDb() - storedInsideDb;
+        return { onFinest.get(),
+                 finest.get(),
+                 edgeBands (*onFinest, EdgeBins::whole).heard,
+                 {},
+                 { .levelDb = free,
+                   .shapeDb = free,
+                   .wideShapeDb = free,
+                   .heardDb = heardDb,
+                   .delay = free,
+                   .above = free,
+                   .beyond = free } };
     }
 
     // The fine structure held in the programme: the phase of the finer bins, and the magnitudes of the bands on these
@@ -936,6 +980,8 @@ private:
     std::optional<double> takenFinest;
     std::optional<FineStructure> heldToHeard;
     bool refusedOnTheseBins = false; // the last head refused, on the fine structure these bins read
+    bool refusedOnTheFinest = false; // a head refused on the finest bins alone
+    bool holdingTheFinest = false;   // whether the programme holds the heard bands on the finest bins
     std::optional<AboveMost> heldAbove;
 };
 
