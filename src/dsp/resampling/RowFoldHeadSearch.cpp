@@ -812,7 +812,7 @@ private:
         if (came)
             came->refusedOnTheseBinsAlone = onTheseAlone;
 
-        if (refusedOnTheFinest && !holdingTheFinest)
+        if (refusedOnTheFinest && !holdingTheFinest && !headTakenUnheld)
         {
             holdingTheFinest = true;
             readings.push_back (onTheFinestBins());
@@ -943,6 +943,9 @@ private:
         if (keepsTheFold (lightest->y))
             return std::move (*lightest);
 
+        const bool onTheFinestAlone = holdingTheFinest;
+        headTakenUnheld = !onTheFinestAlone;
+
         heldAbove = AboveMost { std::max (heldAboveShare * fold.byBand.above, lightest->above),
                                 std::max (heldAboveShare * finerBand.above, fold.onFiner (lightest->y).above),
                                 std::max (heldAboveShare * asStored (fold.band).judged.above,
@@ -951,6 +954,14 @@ private:
 
         if (auto held = lightestTaken (true))
             return std::move (*held);
+
+        // A head taken only with the finest bins held is taken where it keeps the fine structure too: the very dark
+        // cabinet above, whose head after the first so held turned the phase of a band 0.06-0.10 samples where the
+        // fold taken turns it 0.015, and which none held finds with it kept, is searched with the first sample in
+        // the head, the fine structure held from the start, and comes to 0.96 of the band fold's energy above the
+        // Nyquist, 1.4 dB out in fine structure against the fold taken's 2.8, the phase as that fold's.
+        if (onTheFinestAlone)
+            return original;
 
         return std::move (*lightest);
     }
@@ -982,6 +993,7 @@ private:
     bool refusedOnTheseBins = false; // the last head refused, on the fine structure these bins read
     bool refusedOnTheFinest = false; // a head refused on the finest bins alone
     bool holdingTheFinest = false;   // whether the programme holds the heard bands on the finest bins
+    bool headTakenUnheld = false;    // whether a head was taken before the finest bins were held
     std::optional<AboveMost> heldAbove;
 };
 
