@@ -723,6 +723,13 @@ private:
         return *heldToHeard;
     }
 
+    // Whether the fold `y` turns no band's phase further than the fold it is held to, on these bins and the finer ones.
+    bool turnsNoFurther (const std::vector<double>& y) const
+    {
+        return fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged)).delay <= takenFine.delay
+               && fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)).delay <= takenFineFiner.delay;
+    }
+
     bool keepsTheFold (const std::vector<double>& y)
     {
         const auto onThese = fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged));
@@ -940,10 +947,11 @@ private:
         if (!lightest)
             return original;
 
-        if (keepsTheFold (lightest->y))
+        const bool onTheFinestAlone = holdingTheFinest;
+
+        if (keepsTheFold (lightest->y) && (!onTheFinestAlone || turnsNoFurther (lightest->y)))
             return std::move (*lightest);
 
-        const bool onTheFinestAlone = holdingTheFinest;
         headTakenUnheld = !onTheFinestAlone;
 
         heldAbove = AboveMost { std::max (heldAboveShare * fold.byBand.above, lightest->above),
@@ -955,11 +963,14 @@ private:
         if (auto held = lightestTaken (true))
             return std::move (*held);
 
-        // A head taken only with the finest bins held is taken where it keeps the fine structure too: the very dark
-        // cabinet above, whose head after the first so held turned the phase of a band 0.06-0.10 samples where the
-        // fold taken turns it 0.015, and which none held finds with it kept, is searched with the first sample in
-        // the head, the fine structure held from the start, and comes to 0.96 of the band fold's energy above the
-        // Nyquist, 1.4 dB out in fine structure against the fold taken's 2.8, the phase as that fold's.
+        // A head found only with the finest bins held is taken where it keeps the fine structure too, and turns no
+        // band's phase further than the fold taken: the very dark cabinet above, whose head after the first so held
+        // turned a band 0.06-0.10 samples where the fold taken turns it 0.015, and which none held finds with it
+        // kept, is searched with the first sample in the head, each bin held around its own from the start, and
+        // comes to 0.96 of the band fold's energy above the Nyquist, 1.4 dB out in fine structure against the fold
+        // taken's 2.8, the phase as that fold's. Long very dark cabinets from 38.45-38.5 kHz at 44.1 kHz, whose heads
+        // so held kept the fine structure within what no one hears but turned a band 0.01-0.03 samples further than
+        // the fold taken, are searched so too.
         if (onTheFinestAlone)
             return original;
 
