@@ -833,9 +833,9 @@ private:
     // figure read a heard band further out on the finest bins than the fold taken, the search runs once more with
     // those bins held in the programme too: their heard bands, edges whole, no further out than the fold taken has
     // them there, by the rounding to single precision. A very dark cabinet from 38.45 kHz at 44.1 kHz, whose 19 heads
-    // on the longer head read a band there 2.3e-6 dB further out and were each refused, kept 1.21 times the band
-    // fold's energy above the Nyquist; so held, the head after the first is taken at 1.05 times it, and the head with
-    // the first sample and each timed band free from there comes to 0.86 of it, every figure kept, for 4 s more.
+    // after the first sample and 48 with it, on the longer head, read a band there 2.3e-6 dB further out and were each
+    // refused, kept 1.21 times the band fold's energy above the Nyquist; so held, the head with the first sample comes
+    // to 0.96 of it, every figure kept, for 5-6 s more of search.
     HeadReading onTheFinestBins()
     {
         constexpr double free = std::numeric_limits<double>::infinity();
