@@ -723,6 +723,14 @@ private:
         return *heldToHeard;
     }
 
+    // Whether the fold the search starts from, or holds to, turns no band's phase further than no one hears, on
+    // these bins and the finer ones.
+    bool turnedWithinWhatNoOneHears() const
+    {
+        const double most = mostThatKeeps ({}).delay;
+        return takenFine.delay <= most && takenFineFiner.delay <= most;
+    }
+
     // Whether the fold `y` turns no band's phase further than the fold it is held to, on these bins and the finer ones.
     bool turnsNoFurther (const std::vector<double>& y) const
     {
@@ -774,6 +782,9 @@ private:
             return std::nullopt;
         }
 
+        if (holdingTheFinest && !firstToo && !turnsNoFurther (y))
+            return std::nullopt;
+
         return candidate;
     }
 
@@ -819,7 +830,7 @@ private:
         if (came)
             came->refusedOnTheseBinsAlone = onTheseAlone;
 
-        if (refusedOnTheFinest && !holdingTheFinest && !headTakenUnheld)
+        if (refusedOnTheFinest && !holdingTheFinest && !headTakenUnheld && turnedWithinWhatNoOneHears())
         {
             holdingTheFinest = true;
             readings.push_back (onTheFinestBins());
@@ -949,7 +960,7 @@ private:
 
         const bool onTheFinestAlone = holdingTheFinest;
 
-        if (keepsTheFold (lightest->y) && (!onTheFinestAlone || turnsNoFurther (lightest->y)))
+        if (keepsTheFold (lightest->y))
             return std::move (*lightest);
 
         headTakenUnheld = !onTheFinestAlone;
