@@ -846,7 +846,13 @@ private:
     // them there, by the rounding to single precision. A very dark cabinet from 38.45 kHz at 44.1 kHz, whose 19 heads
     // after the first sample and 48 with it, on the longer head, read a band there 2.3e-6 dB further out and were each
     // refused, kept 1.21 times the band fold's energy above the Nyquist; so held, the head with the first sample comes
-    // to 0.96 of it, every figure kept, for 5-6 s more of search.
+    // to 0.96 of it, every figure kept, for 5-6 s more of search. So held, the search runs only from a fold whose
+    // phase turns no band further than no one hears: from a head that turned a band 0.12 samples, a long tilted
+    // cabinet cut to 300 samples from 38.45 kHz at 48 kHz came with the first sample to a head that kept that turn.
+    // And a head after the first sample so found is taken only where it turns no band further than the fold taken:
+    // cut to 1,000 samples from 38.45 kHz at 44.1 kHz, the same cabinet's turned a band 0.040 samples against the
+    // fold taken's 0.0125, within what no one hears; refused, the head with the first sample in it comes to 0.94
+    // of the band fold's energy there, turning no band further than 0.009 samples.
     HeadReading onTheFinestBins()
     {
         constexpr double free = std::numeric_limits<double>::infinity();
@@ -974,14 +980,11 @@ private:
         if (auto held = lightestTaken (true))
             return std::move (*held);
 
-        // A head found only with the finest bins held is taken where it keeps the fine structure too, and turns no
-        // band's phase further than the fold taken: the very dark cabinet above, whose head after the first so held
-        // turned a band 0.06-0.10 samples where the fold taken turns it 0.015, and which none held finds with it
-        // kept, is searched with the first sample in the head, each bin held around its own from the start, and
-        // comes to 0.96 of the band fold's energy above the Nyquist, 1.4 dB out in fine structure against the fold
-        // taken's 2.8, the phase as that fold's. Long very dark cabinets from 38.45-38.5 kHz at 44.1 kHz, whose heads
-        // so held kept the fine structure within what no one hears but turned a band 0.01-0.03 samples further than
-        // the fold taken, are searched so too.
+        // A head found only with the finest bins held is taken where it keeps the fine structure too: the very dark
+        // cabinet above, whose head after the first so held turned a band 0.06-0.10 samples where the fold taken
+        // turns it 0.015, and which none held finds with it kept, is searched with the first sample in the head,
+        // each bin held around its own from the start, and comes to 0.96 of the band fold's energy above the
+        // Nyquist, 1.4 dB out in fine structure against the fold taken's 2.8, the phase as that fold's.
         if (onTheFinestAlone)
             return original;
 
