@@ -8,6 +8,7 @@
         ... run or one with --scale X / --shift X                the input nudged (RowNudge.h); run also takes
                                                                  --rows FILE, the ids of the rows to fold, one a line
         fold_record compare BASELINE CANDIDATE [MAIN]            the report, on standard output
+        fold_record moves BEFORE AFTER                            how far each figure moved between two records
 
     A baseline is the record of an earlier commit of the fold, made by this same source built against that commit:
     `tools/fold-record/baseline.sh REV DIR` makes a worktree of REV in DIR, copies in this folder, the shared figures
@@ -50,7 +51,8 @@ int usage()
                  "       fold_record run [-j N] [--set SET] [--match TEXT] [--rows FILE] [NUDGE] OUT.csv\n"
                  "       fold_record one CABINET VARIANT FILE_HZ SESSION_HZ [NUDGE]\n"
                  "       NUDGE: --scale X (the input times 1 + X), --shift X (its places X samples later)\n"
-                 "       fold_record compare BASELINE.csv CANDIDATE.csv [MAIN.csv]\n";
+                 "       fold_record compare BASELINE.csv CANDIDATE.csv [MAIN.csv]\n"
+                 "       fold_record moves BEFORE.csv AFTER.csv\n";
     return 2;
 }
 
@@ -201,6 +203,12 @@ int main (int argc, char** argv)
         if (args[0] == "compare" && (args.size() == 3 || args.size() == 4))
         {
             std::cout << compareRecords (args[1], args[2], args.size() == 4 ? std::optional (args[3]) : std::nullopt);
+            return 0;
+        }
+
+        if (args[0] == "moves" && args.size() == 3)
+        {
+            std::cout << movesBetween (args[1], args[2]);
             return 0;
         }
     }
