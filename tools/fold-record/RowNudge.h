@@ -13,7 +13,8 @@ namespace foldrecord
 {
 struct Nudge
 {
-    double scale = 0; // every sample times 1 + scale
+    double scale = 0; // every sample times 1 + scale: the energy above the Nyquist moves by (1 + scale)^2 and the
+                      // first sample by 1 + scale with it, so past 1e-7 these pass the compare's share of 1e-6 alone
     double shift = 0; // every sample's place moved later by this many samples, to first order, band-limited
 
     bool none() const { return scale == 0 && shift == 0; }
