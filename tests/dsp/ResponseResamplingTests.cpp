@@ -3212,7 +3212,9 @@ namespace
 // judge's transform, were not searched at all, 0.4 to 7.8 % over; the finer transform holds them whole, and the
 // two from 38.9 kHz come under the earlier fold only past the twelfth step. A long very dark cabinet from 22.05 kHz at
 // 44.1 kHz that starts with a zero sample, whose fold taken reads its level at none, had no room to search at all
-// and kept 8.6 % more there than the earlier fold.
+// and kept 8.6 % more there than the earlier fold. A very dark cabinet from 38.45 kHz at 44.1 kHz, its top heard band
+// a hair past the aim, kept 21 % more there: every head the search came to read that band further out than the fold
+// taken on bins finer still, which the search did not hold, and was refused.
 const ResponseAndFigure headSearchedOnItsForms[] {
     { { "a few taps", fewTaps, 0, 38500, 44100 }, 8485.92 },
     { { "a dark cabinet", darkCabinet, 0, 38700, 44100 }, 558.11 },
@@ -3223,7 +3225,8 @@ const ResponseAndFigure headSearchedOnItsForms[] {
     { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38900, 48000 }, 536.36 },
     { { "a long tilted cabinet", longTiltedCabinet, 0, 38900, 48000 }, 1919.22 },
     { { "a long very dark cabinet", longVeryDarkCabinet, 0, 31000, 44100 }, 1053.96 },
-    { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 44100 }, 101.48 }
+    { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22050, 44100 }, 101.48 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 38450, 44100 }, 197.418 }
 };
 const ResponseAndHeldFigures headSearchedOnItsFormsHeld[] {
     { headSearchedOnItsForms[0].response, 0.00301378994, 0.00184076848, 0.00584325818, 0.00286001861 },

@@ -73,6 +73,9 @@ struct Range
 template <typename PerBin>
 std::vector<std::vector<double>> rangeSums (const std::vector<Range>& ranges, std::size_t width, const PerBin& perBin)
 {
+    if (ranges.empty())
+        return {};
+
     std::vector<std::size_t> points;
 
     for (const auto& r : ranges)

@@ -690,10 +690,17 @@ private:
         return withEdges (*onFinest, Bins (*finest, s.data(), onFinest->judged), EdgeBins::whole).miss.heardDb;
     }
 
-    bool heardNoFurtherOnTheFinest (const std::vector<double>& y)
+    double takenFinestHeardDb()
     {
         if (!takenFinest)
             takenFinest = finestHeardDb (taken.y);
+
+        return *takenFinest;
+    }
+
+    bool heardNoFurtherOnTheFinest (const std::vector<double>& y)
+    {
+        takenFinestHeardDb();
 
         return !(finestHeardDb (y) > *takenFinest);
     }
@@ -714,6 +721,21 @@ private:
             heldToHeard = heardFine (heldTo->y);
 
         return *heldToHeard;
+    }
+
+    // Whether the fold the search starts from, or holds to, turns no band's phase further than no one hears, on
+    // these bins and the finer ones.
+    bool turnedWithinWhatNoOneHears() const
+    {
+        const double most = mostThatKeeps ({}).delay;
+        return takenFine.delay <= most && takenFineFiner.delay <= most;
+    }
+
+    // Whether the fold `y` turns no band's phase further than the fold it is held to, on these bins and the finer ones.
+    bool turnsNoFurther (const std::vector<double>& y) const
+    {
+        return fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged)).delay <= takenFine.delay
+               && fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)).delay <= takenFineFiner.delay;
     }
 
     bool keepsTheFold (const std::vector<double>& y)
@@ -751,7 +773,16 @@ private:
             && (!(candidate.above <= heldAbove->onThese) || !(finer.above <= heldAbove->onFiner) || !keepsTheFold (y)))
             return std::nullopt;
 
-        if (!keptAsStored (asStored (y), fineHeld) || (heardPastTheAim && !heardNoFurtherOnTheFinest (y)))
+        if (!keptAsStored (asStored (y), fineHeld))
+            return std::nullopt;
+
+        if (heardPastTheAim && !heardNoFurtherOnTheFinest (y))
+        {
+            refusedOnTheFinest = true;
+            return std::nullopt;
+        }
+
+        if (holdingTheFinest && !firstToo && !turnsNoFurther (y))
             return std::nullopt;
 
         return candidate;
@@ -799,7 +830,44 @@ private:
         if (came)
             came->refusedOnTheseBinsAlone = onTheseAlone;
 
+        if (refusedOnTheFinest && !holdingTheFinest && !headTakenUnheld && turnedWithinWhatNoOneHears())
+        {
+            holdingTheFinest = true;
+            readings.push_back (onTheFinestBins());
+            return lightestTaken (fineHeld);
+        }
+
         return std::nullopt;
+    }
+
+    // Where the heard band lies past the aim and no head the search comes to is taken, but one that kept every other
+    // figure read a heard band further out on the finest bins than the fold taken, the search runs once more with
+    // those bins held in the programme too: their heard bands, edges whole, no further out than the fold taken has
+    // them there, by the rounding to single precision. A very dark cabinet from 38.45 kHz at 44.1 kHz, whose 19 heads
+    // after the first sample and 48 with it, on the longer head, read a band there 2.3e-6 dB further out and were each
+    // refused, kept 1.21 times the band fold's energy above the Nyquist; so held, the head with the first sample comes
+    // to 0.96 of it, every figure kept, for 5-6 s more of search. So held, the search runs only from a fold whose
+    // phase turns no band further than no one hears: from a head that turned a band 0.12 samples, a long tilted
+    // cabinet cut to 300 samples from 38.45 kHz at 48 kHz came with the first sample to a head that kept that turn.
+    // And a head after the first sample so found is taken only where it turns no band further than the fold taken:
+    // cut to 1,000 samples from 38.45 kHz at 44.1 kHz, the same cabinet's turned a band 0.040 samples against the
+    // fold taken's 0.0125, within what no one hears; refused, the head with the first sample in it comes to 0.94
+    // of the band fold's energy there, turning no band further than 0.009 samples.
+    HeadReading onTheFinestBins()
+    {
+        constexpr double free = std::numeric_limits<double>::infinity();
+        const double heardDb = takenFinestHeardDb() - storedInsideDb;
+        return { onFinest.get(),
+                 finest.get(),
+                 edgeBands (*onFinest, EdgeBins::whole).heard,
+                 {},
+                 { .levelDb = free,
+                   .shapeDb = free,
+                   .wideShapeDb = free,
+                   .heardDb = heardDb,
+                   .delay = free,
+                   .above = free,
+                   .beyond = free } };
     }
 
     // The fine structure held in the programme: the phase of the finer bins, and the magnitudes of the bands on these
@@ -896,8 +964,12 @@ private:
         if (!lightest)
             return original;
 
+        const bool onTheFinestAlone = holdingTheFinest;
+
         if (keepsTheFold (lightest->y))
             return std::move (*lightest);
+
+        headTakenUnheld = !onTheFinestAlone;
 
         heldAbove = AboveMost { std::max (heldAboveShare * fold.byBand.above, lightest->above),
                                 std::max (heldAboveShare * finerBand.above, fold.onFiner (lightest->y).above),
@@ -907,6 +979,14 @@ private:
 
         if (auto held = lightestTaken (true))
             return std::move (*held);
+
+        // A head found only with the finest bins held is taken where it keeps the fine structure too: the very dark
+        // cabinet above, whose head after the first so held turned a band 0.06-0.10 samples where the fold taken
+        // turns it 0.015, and which none held finds with it kept, is searched with the first sample in the head,
+        // each bin held around its own from the start, and comes to 0.96 of the band fold's energy above the
+        // Nyquist, 1.4 dB out in fine structure against the fold taken's 2.8, the phase as that fold's.
+        if (onTheFinestAlone)
+            return original;
 
         return std::move (*lightest);
     }
@@ -936,6 +1016,9 @@ private:
     std::optional<double> takenFinest;
     std::optional<FineStructure> heldToHeard;
     bool refusedOnTheseBins = false; // the last head refused, on the fine structure these bins read
+    bool refusedOnTheFinest = false; // a head refused on the finest bins alone
+    bool holdingTheFinest = false;   // whether the programme holds the heard bands on the finest bins
+    bool headTakenUnheld = false;    // whether a head was taken before the finest bins were held
     std::optional<AboveMost> heldAbove;
 };
 
