@@ -935,7 +935,8 @@ Judged RowFold::afterTheTiming (const Judged& timed)
     energy above the Nyquist, the search with every figure held and the steps after it. */
 Judged RowFold::afterThePressedPasses (Judged pressed)
 {
-    auto handed = lighterAboveNyquist (nearTheLine (std::move (pressed)));
+    auto nearer = nearTheLine (std::move (pressed));
+    auto handed = lighterAboveNyquist (Judged (nearer));
 
     // Where the held run refused a pressed fold before these steps (the ladder's, the timing search's or the
     // pressed passes'), it hands on a fold that does not keep the figures they ask: a bare impulse from 27.25 kHz
@@ -949,6 +950,19 @@ Judged RowFold::afterThePressedPasses (Judged pressed)
     if (refusedInTheHeldRun())
         return handed;
 
+    auto found = searchedAfterTheLighterAbove (handed);
+
+    // Where the steps against the energy above the Nyquist found nothing, the same steps brought back onto the held
+    // figures may, judged where the searches after them end (lighterAfterTheSearches()).
+    if (handed.y == nearer.y)
+        return lighterAfterTheSearches (nearer, std::move (found));
+
+    return found;
+}
+
+/** The fold that the search with every figure held and the steps after it come to from `handed`. */
+Judged RowFold::searchedAfterTheLighterAbove (const Judged& handed)
+{
     const auto rest = [this] (Judged fold) { return searchedOnWholeEdgesThenAtTheHead (std::move (fold)); };
     auto held = everyFigureHeldFolds (Judged (handed),
                                       [this] (Judged fold) { return searchedWithEveryFigureHeld (std::move (fold)); });
