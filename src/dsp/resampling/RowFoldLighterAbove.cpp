@@ -21,6 +21,11 @@ namespace
 // sample down take again, in turn.
 constexpr double shorterStepTrusts[] { 10, 100 };
 
+// The share of what the searches after the steps take off from the fold handed to them that the steps brought back
+// onto the held figures must take off themselves for the searches to run again from their fold
+// (RowFold::lighterAfterTheSearches()).
+constexpr double midwayShare = 0.5;
+
 /** The fine structure of the fold `y` on the bins of `judge`, `fft`'s. */
 FineStructure fineOf (const FoldJudge& judge, FFTKernel<double>& fft, const std::vector<double>& y)
 {
@@ -202,10 +207,19 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, bool holdingTheFine, boo
     fold is judged where the searches end, against what they come to from `nearer`. */
 Judged RowFold::lighterAfterTheSearches (const Judged& nearer, Judged found)
 {
+    if (!(found.above > byBand.above * (1 + heldToleranceShare)))
+        return found;
+
     auto projected = projectedFolds (Judged (nearer), [this] (Judged fold)
                                      { return lighterAboveNyquist (std::move (fold), false, true); });
 
-    if (projected.y == nearer.y)
+    // The searches after these steps take far longer than the steps, and from a fold the steps leave only a little
+    // lighter they land elsewhere and seldom lighter than from `nearer`: a bare impulse from 30.51 kHz at 44.1 kHz,
+    // 0.02 % lighter at the steps, spent 4.5 s on them for nothing, a very dark cabinet cut to 1,000 samples from
+    // 38.8 kHz, 2 % lighter where the searches take 12 % off, 7.7 s. So they run only from a fold the steps bring at
+    // least midway from `nearer` to what the searches came to from it, as on the rows they bring in (3.5 % and more).
+    if (!(projected.above < nearer.above
+          && projected.above <= nearer.above - midwayShare * (nearer.above - found.above)))
         return found;
 
     auto other = searchedAfterTheLighterAbove (projected);
