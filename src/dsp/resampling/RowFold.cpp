@@ -50,7 +50,10 @@
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
 //    where a finer transform finds them within the line too; where it still puts more there, a few constrained steps
 //    on the corrected samples that hold every other figure may take some of that off, and then more with the first
-//    sample brought down too (lighterAboveNyquist()). A fold these passes or steps take that its stored samples would
+//    sample brought down too (lighterAboveNyquist()); where those find nothing and the searches after them still leave
+//    more there than the band fold, the same steps each brought back onto the held figures before it is judged, and
+//    the searches after them run from their fold too, whose fold is taken where it keeps every figure of the other and
+//    puts less there (lighterAfterTheSearches()). A fold these passes or steps take that its stored samples would
 //    time later than the fold it replaces or the band fold has its late bands turned back (noLaterWhenStored()).
 //    Where the steps end, from a fold the pressed passes take, on one whose stored samples keep a figure worse than
 //    both the fold before the passes and the band fold by what it counts as kept to, they run again from the passes

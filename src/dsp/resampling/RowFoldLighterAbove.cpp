@@ -197,6 +197,7 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, bool holdingTheFine, boo
 
     return taken;
 }
+
 /** Where the steps against the energy above the Nyquist found nothing from `nearer`, and the searches after them came
     to `found` from it: the same steps with each brought back onto the held figures before it is judged (lighterAbove()
     with `projecting`), and the searches after them run from the fold those come to, whose fold is taken where it
@@ -204,7 +205,8 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, bool holdingTheFine, boo
     fold these steps leave lighter is not always lighter once the head search has run from it, as that search takes
     far more off than they do and comes to another fold from another start: a few taps from 38.8 kHz at 44.1 kHz came
     to 0.2 % under `nearer` at these steps, and then to 1.24 times the head search's fold from `nearer`; so such a
-    fold is judged where the searches end, against what they come to from `nearer`. */
+    fold is judged where the searches end, against what they come to from `nearer`. Only where `found` still puts more
+    above the Nyquist than the band fold, as the steps themselves ask. */
 Judged RowFold::lighterAfterTheSearches (const Judged& nearer, Judged found)
 {
     if (!(found.above > byBand.above * (1 + heldToleranceShare)))

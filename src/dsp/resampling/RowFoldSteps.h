@@ -573,6 +573,7 @@ private:
     // What the steps against the energy above the Nyquist, brought back onto the held figures, came to from the folds
     // handed to them (lighterAfterTheSearches()).
     StepFolds projectedFolds;
+
     std::vector<std::unique_ptr<LadderTried>> laddersTried;
 
     // The pressed folds of the first run of the steps, in the order its steps asked for them, and how many the run of
