@@ -224,6 +224,13 @@ Judged RowFold::lighterAfterTheSearches (const Judged& nearer, Judged found)
           && projected.above <= nearer.above - midwayShare * (nearer.above - found.above)))
         return found;
 
+    // Where the searches took nothing off `nearer`, the rows these steps bring in from it come under the band fold at
+    // the steps already, and the searches only hand that fold back; from one the steps leave above it, the searches
+    // came to a fold that kept some other figure worse: a long tilted cabinet cut to 300 samples from 38.7 kHz at
+    // 44.1 kHz, 1.4 % lighter at the steps and still 24 % above the band fold, spent 8 s on them for a fold refused.
+    if (found.y == nearer.y && projected.above > byBand.above * (1 + heldToleranceShare))
+        return found;
+
     auto other = searchedAfterTheLighterAbove (projected);
 
     if (other.y == found.y || !keepsEveryFigureOnBoth (other, found))
