@@ -1545,9 +1545,11 @@ namespace
 // (the five rows after the first five), steps that bring the first sample down a little, never up, take that and
 // more off. Where no halving of their first step keeps every figure, 0.02 to 8.1 % more still (the next three
 // rows), the same steps with the change below the top weighed ten and a hundred times as much do, and so they do
-// for responses no longer than twice the correction, 2 to 5.7 % more (the last three rows). Each row's
-// figure is what that earlier fold put above the Nyquist, as these figures measure it; the band figures no worse
-// than the band fold's, nor more above the heard band than twice its.
+// for responses no longer than twice the correction, 2 to 5.7 % more (the three rows before the last). A bare impulse
+// from 38.5 kHz at 48 kHz put 2 % more, where no step of these kept every figure: the same steps, each brought back
+// onto the held figures before it is judged, and the searches after them run from their fold, take that off, judged
+// where those searches end (the last row). Each row's figure is what that earlier fold put above the Nyquist, as these
+// figures measure it; the band figures no worse than the band fold's, nor more above the heard band than twice its.
 const ResponseAndFigure heldByStepsOnTheCorrectedSamples[] {
     { { "a smooth cabinet", smoothCabinet, 0, 24350, 48000 }, 94196.4 },
     { { "a smooth cabinet", smoothCabinet, 0, 24300, 44100 }, 84643.7 },
@@ -1564,7 +1566,8 @@ const ResponseAndFigure heldByStepsOnTheCorrectedSamples[] {
     { { "a smooth cabinet", smoothCabinet, 0, 38900, 48000 }, 28458.5 },
     { { "a few taps", fewTaps, 0, 34300, 48000 }, 19964.2 },
     { { "a few taps", fewTaps, 0, 38500, 48000 }, 13665.2 },
-    { { "a smooth cabinet", smoothCabinet, 300, 30700, 44100 }, 52405.5 }
+    { { "a smooth cabinet", smoothCabinet, 300, 30700, 44100 }, 52405.5 },
+    { { "an impulse", anImpulse, 0, 38500, 48000 }, 10983.02 }
 };
 
 class ResampleResponseWhereStepsThatHoldEveryFigureCan : public testing::TestWithParam<int>

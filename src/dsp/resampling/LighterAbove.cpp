@@ -2,6 +2,7 @@
 
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/math/Dispatch.h"
+#include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/HeldCorrection.h"
 #include "dsp/resampling/LinearSolves.h"
@@ -30,6 +31,13 @@ constexpr double aimDb = heardBoundDb - 0.01, delayShare = 1.0e-3;
 // their rows' aim.
 constexpr int halvings = 8;
 constexpr double firstDelayShare = 0.05;
+
+// Where whole steps of first order find no fold kept, each step is brought back onto the held figures before it is
+// judged, by this many steps that take nothing off above the highest heard band and only aim the held rows again at
+// the fold they step to: a step that takes a good share off above leaves the top bands and the wide shape further
+// from their first order than any halving of it keeps.
+constexpr int projections = 3;
+constexpr double nearerTheLevel = 0.02;
 
 // The weight of the bins up to the highest heard band against the change there, as a share of the energy above the
 // Nyquist spread over them, relative to the response's own energy in each. A correction of the usual span moves the
@@ -109,7 +117,7 @@ class Pass
 {
 public:
     Pass (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer, FFTKernel<double>& finerFft, int M,
-          bool firstToo, double trust, const std::function<bool (const Judged&)>& keeps)
+          bool firstToo, double trust, bool projecting, const std::function<bool (const Judged&)>& keeps)
         : judge (judge),
           fft (fft),
           finer (finer),
@@ -118,6 +126,7 @@ public:
           first (firstToo ? 0 : 1),
           span (M + 1 - first),
           trust (trust),
+          projecting (projecting),
           keeps (keeps),
           bins (judge.bins()),
           timed (timedBands (bands, finer.bins())),
@@ -164,6 +173,14 @@ public:
         const auto finerHeld = finerOf (held.y).first;
         aimed = bandEnergies (energies (finerTaken.second));
         levelDb = finerTaken.first.miss.levelDb;
+
+        if (projecting)
+        {
+            aimNearerTheLevel();
+            fineOfTaken = fineStructure (judge, Bins (fft, taken.y.data(), judge.judged));
+            finerFineOfTaken = fineStructure (finer, finerTaken.second);
+        }
+
         worstDelay = std::min (taken.delay, finerTaken.first.delay) * (1 - (first == 0 ? firstDelayShare : delayShare));
         firstBound = std::abs (taken.y[0]);
         const Against against { taken, finerTaken.first, finerHeld, tolerance };
@@ -179,8 +196,8 @@ public:
             if (!change)
                 break;
 
-            if (!(first == 1 ? steppedAfterTheFirst (y, *change, against, best)
-                             : steppedHalving (y, *change, against, best)))
+            if (!(first == 1 && !projecting ? steppedAfterTheFirst (y, *change, against, best)
+                                            : steppedHalving (y, *change, against, best)))
                 break;
         }
 
@@ -202,13 +219,20 @@ private:
     std::optional<Judged> kept (const std::vector<double>& next, const Against& against,
                                 const std::optional<Judged>& best)
     {
-        auto found = judge (next, Bins (fft, next.data(), judge.judged));
+        const Bins ofNext (fft, next.data(), judge.judged);
+        auto found = judge (next, ofNext);
 
         if (!(std::abs (next[0]) <= firstBound && keeps (found)
               && found.above < (best ? best->above : against.taken.above)))
             return std::nullopt;
 
-        const auto finerFound = finerOf (next).first;
+        if (projecting && !keepsTheFineStructureOfTaken (fineStructure (judge, ofNext), fineOfTaken))
+            return std::nullopt;
+
+        const auto [finerFound, finerBins] = finerOf (next);
+
+        if (projecting && !keepsTheFineStructureOfTaken (fineStructure (finer, finerBins), finerFineOfTaken))
+            return std::nullopt;
 
         if (keepsAsWellAsEither (finerFound, against.finerTaken, against.finerHeld, heardBoundDb, against.tolerance)
             && finerFound.above < against.finerTaken.above && finerFound.beyond <= against.finerTaken.beyond)
@@ -224,6 +248,8 @@ private:
     {
         for (std::size_t m = 0; m < change.size(); ++m)
             y[m + 1] += change[m];
+
+        projectBack (y, against.taken.above);
 
         if (!allFinite (y))
             return false;
@@ -247,7 +273,9 @@ private:
             auto next = y;
 
             for (std::size_t m = 0; m < change.size(); ++m)
-                next[m] += share * change[m];
+                next[m + static_cast<std::size_t> (first)] += share * change[m];
+
+            projectBack (next, against.taken.above);
 
             if (!allFinite (next))
                 continue;
@@ -263,6 +291,30 @@ private:
         return moved;
     }
 
+    /** Where the pass projects, the fold `y` a step has come to brought back onto the held figures: each band below
+        the top ones again at the fold taken's energy, each top band and each timed band past its bound pressed back
+        within it, and the first sample no higher than the fold taken's, by steps that aim at nothing above the highest
+        heard band. `above` is the fold taken's energy above the Nyquist. Left as it is where a step cannot be
+        solved. */
+    void projectBack (std::vector<double>& y, double above)
+    {
+        if (!projecting)
+            return;
+
+        for (int round = 0; round < projections && allFinite (y); ++round)
+        {
+            const Bins ofY (fft, y.data(), judge.judged);
+            const Bins finerY (finerFft, y.data(), finer.judged);
+            const auto change = correctionAt (ofY, finerY, above, y[0], false);
+
+            if (!change)
+                return;
+
+            for (std::size_t m = 0; m < change->size(); ++m)
+                y[m + static_cast<std::size_t> (first)] += (*change)[m];
+        }
+    }
+
     std::pair<Judged, Bins> finerOf (const std::vector<double>& y)
     {
         Bins of (finerFft, y.data(), finer.judged);
@@ -271,6 +323,43 @@ private:
     }
 
     bool isHeld (std::size_t band) const noexcept { return held[band]; }
+
+    /** Whether the fine structure `of` comes no further from the response than the fold taken's, `taken`, in either
+        figure: the steps brought back onto the held figures move energy within the bands they hold, where those of
+        first order alone are refused before it shows. */
+    static bool keepsTheFineStructureOfTaken (const FineStructure& of, const FineStructure& taken) noexcept
+    {
+        return of.magnitudeDb <= taken.magnitudeDb && of.delay <= taken.delay;
+    }
+
+    /** Where the pass projects, each band below the top ones aimed a share nearer the level than the fold taken puts
+        it, all its parts alike: the shapes read on these bins and on the finer ones, which hold each band's energy to
+        quadratures of their own, then keep the fold taken's on both where the steps hold the finer one's exactly. */
+    void aimNearerTheLevel()
+    {
+        for (std::size_t from = 0; from < heard.size();)
+        {
+            auto to = from;
+            double ofFold = 0, ofResponse = 0;
+
+            for (; to < heard.size() && heard[to].hz == heard[from].hz; ++to)
+            {
+                ofFold += aimed[to];
+                ofResponse += reference[to];
+            }
+
+            if (isHeld (from) && ofFold > 0 && ofResponse > 0)
+            {
+                const double off = 10 * std::log10 (ofFold / ofResponse) - levelDb;
+                const double scale = std::pow (10.0, -nearerTheLevel * off / 10);
+
+                for (auto j = from; j < to; ++j)
+                    aimed[j] *= scale;
+            }
+
+            from = to;
+        }
+    }
 
     /** The phase within which a timed band keeps the fold taken's worst delay. */
     double phaseBound (std::size_t band) const noexcept
@@ -402,10 +491,11 @@ private:
         the finer transform, and each timed band and each top band held where the step would take it past its bound,
         and the first sample, `y0` now, where it moves, held where the step would take it above the fold taken's. None
         where the constraints cannot be factored or the active sets do not settle. */
-    std::optional<std::vector<double>> correctionAt (const Bins& ofY, const Bins& finerY, double above, double y0)
+    std::optional<std::vector<double>> correctionAt (const Bins& ofY, const Bins& finerY, double above, double y0,
+                                                     bool descending = true)
     {
         const auto R = normalLags (above);
-        const auto b = aimedLags (ofY);
+        const auto b = descending ? aimedLags (ofY) : std::vector<double> (static_cast<std::size_t> (span));
         const auto energy = bandEnergies (energies (finerY));
         Held held;
         holdTheBandsBelow (held, finerY, energy);
@@ -622,29 +712,31 @@ private:
     const FoldBands& bands;
     const int first, span; // the correction moves the samples first .. M, span of them
     const double trust;    // the weight of the change below the highest heard band, as a multiple of trustShare
+    const bool projecting; // each step brought back onto the held figures before it is judged
     const std::function<bool (const Judged&)>& keeps;
     const std::size_t bins;
     std::vector<HeardBins> heard; // the top bands, and the parts of every band below them
     std::vector<bool> held;
     const std::vector<TimedBand> timed;
     const std::vector<double> means;
-    std::vector<double> reference; // the response's energy in each heard band, on the finer transform
-    std::vector<double> aimed;     // the fold taken's energy in each
-    double levelDb = 0;            // the fold taken's level against the response's
-    double worstDelay = 0;         // a little inside its worst delay, in samples
-    double firstBound = 0;         // the magnitude of its first sample
+    std::vector<double> reference;               // the response's energy in each heard band, on the finer transform
+    std::vector<double> aimed;                   // the fold taken's energy in each
+    double levelDb = 0;                          // the fold taken's level against the response's
+    double worstDelay = 0;                       // a little inside its worst delay, in samples
+    double firstBound = 0;                       // the magnitude of its first sample
+    FineStructure fineOfTaken, finerFineOfTaken; // its fine structure on the judge's bins and on the finer ones
     std::vector<double> re, im, inverse;
 };
 } // namespace
 
 std::optional<Judged> lighterAbove (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer,
                                     FFTKernel<double>& finerFft, const Judged& taken, int M, bool firstToo,
-                                    const Judged& held, double tolerance, double trust,
+                                    const Judged& held, double tolerance, double trust, bool projecting,
                                     const std::function<bool (const Judged&)>& keeps)
 {
     if (M < 1 || M >= judge.judged)
         return std::nullopt;
 
-    return Pass (judge, fft, finer, finerFft, M, firstToo, trust, keeps).run (taken, held, tolerance);
+    return Pass (judge, fft, finer, finerFft, M, firstToo, trust, projecting, keeps).run (taken, held, tolerance);
 }
 } // namespace dsp1d::ResponseFold

@@ -20,10 +20,12 @@ namespace dsp1d::ResponseFold
     With `firstToo` the steps move the first sample as well, never to more than the fold taken's in magnitude, each
     step halved until its fold is taken. `trust` weighs the change of the bins up to the highest heard band against
     the energy above it, 1 as the first steps weigh it: a heavier weight takes shorter steps, which stay nearer their
-    first order. The fold with the least there, or none. `fft` and `finerFft` are the two judges' transforms; the
-    caller's thread only. */
+    first order. With `projecting`, each step, halved as with the first sample, is brought back onto the held figures
+    before it is judged, the bands below aimed a little nearer the level, and its fold taken only where it also keeps
+    the fine structure of the fold taken on both transforms. The fold with the least there, or none.
+    `fft` and `finerFft` are the two judges' transforms; the caller's thread only. */
 std::optional<Judged> lighterAbove (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer,
                                     FFTKernel<double>& finerFft, const Judged& taken, int M, bool firstToo,
-                                    const Judged& held, double tolerance, double trust,
+                                    const Judged& held, double tolerance, double trust, bool projecting,
                                     const std::function<bool (const Judged&)>& keeps);
 } // namespace dsp1d::ResponseFold

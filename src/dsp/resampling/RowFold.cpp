@@ -50,7 +50,10 @@
 //    there than the band fold, pressing them nearer the line may bring it down to the band fold's (nearTheLine()),
 //    where a finer transform finds them within the line too; where it still puts more there, a few constrained steps
 //    on the corrected samples that hold every other figure may take some of that off, and then more with the first
-//    sample brought down too (lighterAboveNyquist()). A fold these passes or steps take that its stored samples would
+//    sample brought down too (lighterAboveNyquist()); where those find nothing and the searches after them still leave
+//    more there than the band fold, the same steps each brought back onto the held figures before it is judged, and
+//    the searches after them run from their fold too, whose fold is taken where it keeps every figure of the other and
+//    puts less there (lighterAfterTheSearches()). A fold these passes or steps take that its stored samples would
 //    time later than the fold it replaces or the band fold has its late bands turned back (noLaterWhenStored()).
 //    Where the steps end, from a fold the pressed passes take, on one whose stored samples keep a figure worse than
 //    both the fold before the passes and the band fold by what it counts as kept to, they run again from the passes
@@ -935,7 +938,8 @@ Judged RowFold::afterTheTiming (const Judged& timed)
     energy above the Nyquist, the search with every figure held and the steps after it. */
 Judged RowFold::afterThePressedPasses (Judged pressed)
 {
-    auto handed = lighterAboveNyquist (nearTheLine (std::move (pressed)));
+    auto nearer = nearTheLine (std::move (pressed));
+    auto handed = lighterAboveNyquist (Judged (nearer));
 
     // Where the held run refused a pressed fold before these steps (the ladder's, the timing search's or the
     // pressed passes'), it hands on a fold that does not keep the figures they ask: a bare impulse from 27.25 kHz
@@ -949,6 +953,19 @@ Judged RowFold::afterThePressedPasses (Judged pressed)
     if (refusedInTheHeldRun())
         return handed;
 
+    auto found = searchedAfterTheLighterAbove (handed);
+
+    // Where the steps against the energy above the Nyquist found nothing, the same steps brought back onto the held
+    // figures may, judged where the searches after them end (lighterAfterTheSearches()).
+    if (handed.y == nearer.y)
+        return lighterAfterTheSearches (nearer, std::move (found));
+
+    return found;
+}
+
+/** The fold that the search with every figure held and the steps after it come to from `handed`. */
+Judged RowFold::searchedAfterTheLighterAbove (const Judged& handed)
+{
     const auto rest = [this] (Judged fold) { return searchedOnWholeEdgesThenAtTheHead (std::move (fold)); };
     auto held = everyFigureHeldFolds (Judged (handed),
                                       [this] (Judged fold) { return searchedWithEveryFigureHeld (std::move (fold)); });

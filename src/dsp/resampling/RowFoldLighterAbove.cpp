@@ -21,6 +21,11 @@ namespace
 // sample down take again, in turn.
 constexpr double shorterStepTrusts[] { 10, 100 };
 
+// The share of what the searches after the steps take off from the fold handed to them that the steps brought back
+// onto the held figures must take off themselves for the searches to run again from their fold
+// (RowFold::lighterAfterTheSearches()).
+constexpr double midwayShare = 0.5;
+
 /** The fine structure of the fold `y` on the bins of `judge`, `fft`'s. */
 FineStructure fineOf (const FoldJudge& judge, FFTKernel<double>& fft, const std::vector<double>& y)
 {
@@ -68,6 +73,11 @@ Judged RowFold::lighterAboveNyquist (Judged taken)
 
 Judged RowFold::lighterAboveNyquist (Judged taken, bool holdingTheFine)
 {
+    return lighterAboveNyquist (std::move (taken), holdingTheFine, false);
+}
+
+Judged RowFold::lighterAboveNyquist (Judged taken, bool holdingTheFine, bool projecting)
+{
     if (judged != whole.length || judged - 1 <= numCorrected || taken.miss.heardDb > heardBoundDb
         || !(taken.above > byBand.above * (1 + heldToleranceShare)))
         return taken;
@@ -98,11 +108,11 @@ Judged RowFold::lighterAboveNyquist (Judged taken, bool holdingTheFine)
         };
 
         if (auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, firstToo, before, tolerance,
-                                       1, keeps))
+                                       1, projecting, keeps))
             taken = std::move (*found);
 
         if (firstToo)
-            taken = shorterStepsFromTheFirst (std::move (taken), holdingTheFine);
+            taken = shorterStepsFromTheFirst (std::move (taken), holdingTheFine, projecting);
     }
 
     if (taken.y == before.y)
@@ -131,6 +141,11 @@ Judged RowFold::lighterAboveNyquist (Judged taken, bool holdingTheFine)
     34.4 kHz at 44.1 and 48 kHz shaped 5.3e-7 and 7.4e-7 dB worse to 16 kHz than the fold they start from and the fold
     before the top bands were corrected, as bands on 2^17 bins that count those bins so read them. */
 Judged RowFold::shorterStepsFromTheFirst (Judged taken, bool holdingTheFine)
+{
+    return shorterStepsFromTheFirst (std::move (taken), holdingTheFine, false);
+}
+
+Judged RowFold::shorterStepsFromTheFirst (Judged taken, bool holdingTheFine, bool projecting)
 {
     const bool largelyCorrected = judged <= 2 * numCorrected;
     auto& shared = finerTransform();
@@ -175,11 +190,80 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, bool holdingTheFine)
             return !largelyCorrected || keepsEdgesAsWell (asItIs.edges, start.edges);
         };
 
-        if (auto found =
-                lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, true, taken, 0, trust, keeps))
+        if (auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, true, taken, 0, trust,
+                                       projecting, keeps))
             taken = std::move (*found);
     }
 
     return taken;
+}
+
+/** Where the steps against the energy above the Nyquist found nothing from `nearer`, and the searches after them came
+    to `found` from it: the same steps with each brought back onto the held figures before it is judged (lighterAbove()
+    with `projecting`), and the searches after them run from the fold those come to, whose fold is taken where it
+    comes out lighter above the Nyquist than `found` and keeps every other figure of it (keepsEveryFigureOnBoth()). A
+    fold these steps leave lighter is not always lighter once the head search has run from it, as that search takes
+    far more off than they do and comes to another fold from another start: a few taps from 38.8 kHz at 44.1 kHz came
+    to 0.2 % under `nearer` at these steps, and then to 1.24 times the head search's fold from `nearer`; so such a
+    fold is judged where the searches end, against what they come to from `nearer`. Only where `found` still puts more
+    above the Nyquist than the band fold, as the steps themselves ask. */
+Judged RowFold::lighterAfterTheSearches (const Judged& nearer, Judged found)
+{
+    if (!(found.above > byBand.above * (1 + heldToleranceShare)))
+        return found;
+
+    auto projected = projectedFolds (Judged (nearer), [this] (Judged fold)
+                                     { return lighterAboveNyquist (std::move (fold), false, true); });
+
+    // The searches after these steps take far longer than the steps, and from a fold the steps leave only a little
+    // lighter they land elsewhere and seldom lighter than from `nearer`: a bare impulse from 30.51 kHz at 44.1 kHz,
+    // 0.02 % lighter at the steps, spent 4.5 s on them for nothing, a very dark cabinet cut to 1,000 samples from
+    // 38.8 kHz, 2 % lighter where the searches take 12 % off, 7.7 s. So they run only from a fold the steps bring at
+    // least midway from `nearer` to what the searches came to from it, as on the rows they bring in (3.5 % and more).
+    if (!(projected.above < nearer.above
+          && projected.above <= nearer.above - midwayShare * (nearer.above - found.above)))
+        return found;
+
+    // Where the searches took nothing off `nearer`, the rows these steps bring in from it come under the band fold at
+    // the steps already, and the searches only hand that fold back; from one the steps leave above it, the searches
+    // came to a fold that kept some other figure worse: a long tilted cabinet cut to 300 samples from 38.7 kHz at
+    // 44.1 kHz, 1.4 % lighter at the steps and still 24 % above the band fold, spent 8 s on them for a fold refused.
+    if (found.y == nearer.y && projected.above > byBand.above * (1 + heldToleranceShare))
+        return found;
+
+    auto other = searchedAfterTheLighterAbove (projected);
+
+    if (other.y == found.y || !keepsEveryFigureOnBoth (other, found))
+        return found;
+
+    return other;
+}
+
+/** Whether `candidate` comes out lighter above the Nyquist than `than` on these bins and on the finer ones, and keeps
+    every heard band within the margin or as `than` does, the level, the shapes, the delay, the peak, the first sample
+    and the energy above the highest heard band no worse than it, on both and as stored on the finer ones, with no
+    slack, and the fine structure no worse on either. */
+bool RowFold::keepsEveryFigureOnBoth (const Judged& candidate, const Judged& than) const
+{
+    const auto within = [] (const Judged& a, const Judged& b, double marginDb)
+    {
+        return keepsAsWellAsEither (a, b, b, std::max (marginDb, b.miss.heardDb), 0) && a.beyond <= b.beyond
+               && a.above <= b.above;
+    };
+
+    if (!(within (candidate, than, heardBoundDb) && candidate.above < than.above
+          && std::abs (candidate.y.front()) <= std::abs (than.y.front())))
+        return false;
+
+    const auto finerCandidate = onFiner (candidate.y), finerThan = onFiner (than.y);
+
+    if (!(within (finerCandidate, finerThan, finerLineDb) && finerCandidate.above < finerThan.above
+          && within (storedOnFiner (candidate.y), storedOnFiner (than.y), finerLineDb)))
+        return false;
+
+    const auto noFurther = [] (const FineStructure& a, const FineStructure& b)
+    { return a.magnitudeDb <= b.magnitudeDb && a.delay <= b.delay; };
+    return noFurther (fineStructureOf (candidate.y), fineStructureOf (than.y))
+           && noFurther (fineOnFiner (candidate.y), fineOnFiner (than.y));
 }
 } // namespace dsp1d::ResponseFold

@@ -246,6 +246,14 @@ public:
     Judged lighterAboveNyquist (Judged taken, bool holdingTheFine);
     Judged shorterStepsFromTheFirst (Judged taken, bool holdingTheFine);
 
+    // The same steps, each brought back onto the held figures before it is judged where `projecting`, and those
+    // judged where the row ends, after the searches that follow them (RowFoldLighterAbove.cpp).
+    Judged lighterAboveNyquist (Judged taken, bool holdingTheFine, bool projecting);
+    Judged shorterStepsFromTheFirst (Judged taken, bool holdingTheFine, bool projecting);
+    Judged lighterAfterTheSearches (const Judged& nearer, Judged found);
+    bool keepsEveryFigureOnBoth (const Judged& candidate, const Judged& than) const;
+    Judged searchedAfterTheLighterAbove (const Judged& handed);
+
     // The search with every figure held (RowFoldEveryFigureHeld.cpp).
     Judged searchedWithEveryFigureHeld (Judged taken);
     Judged searchedWithWholeEdgesAsStored (Judged taken);
@@ -561,6 +569,11 @@ private:
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
     StepFolds everyFigureHeldFolds, wholeEdgesFolds, headFolds, freeStepsFolds, heldStepsFolds;
+
+    // What the steps against the energy above the Nyquist, brought back onto the held figures, came to from the folds
+    // handed to them (lighterAfterTheSearches()).
+    StepFolds projectedFolds;
+
     std::vector<std::unique_ptr<LadderTried>> laddersTried;
 
     // The pressed folds of the first run of the steps, in the order its steps asked for them, and how many the run of
