@@ -439,6 +439,7 @@ Judged RowFold::taken()
     fittedMayBeHeld = false;
     pressedInTheFirstRun.clear();
     pressedAsked = 0;
+    heldMendingTheFine.reset();
     auto asBefore = stepped();
     holdingTheFitted = true;
 
@@ -469,7 +470,12 @@ Judged RowFold::taken()
     if (taken.y != asBefore.y)
         return taken;
 
-    return heldAgainstTheReplaced (asBefore, held, std::move (taken));
+    taken = heldAgainstTheReplaced (asBefore, held, std::move (taken));
+
+    if (taken.y == asBefore.y && farPast (fineStructureOf (asBefore.y), fineStructureOf (band)))
+        heldMendingTheFine = mendingTheFine (asBefore, held);
+
+    return taken;
 }
 
 /** Where the first run of a long row ends on a fold that the search on its stored figures brought it to (`asBefore`)
@@ -575,6 +581,26 @@ public:
         return asBefore;
     }
 
+    // Where the first run's fold leaves the fine structure far past the band fold's (farPast()) and the held fold
+    // brings it back within what no one hears of the band fold's, no further off than the first run's in either
+    // figure: the held fold, where the rule keeps it with its figures as stored no worse than what a figure counts as
+    // kept to past the rule's bounds, as on these bins (judgedWithin()). A dark cabinet cut to 300 samples from
+    // 27.25 kHz at 44.1 kHz came out of the first run 5.2 dB off in a twenty-fourth of an octave and with the phase
+    // of a bin with content turned 2.2 samples, where the held run's fold read the band fold's 0.03 dB and 0.04
+    // samples and was refused for its level and wide shape as stored, 1.4e-7 and 7.9e-6 dB past the first run's
+    // and the band fold's.
+    std::optional<Judged> mendingTheFine() const
+    {
+        if (!(farPast (fineAsBefore, fineOfBandFold) && keepsTheFineStructure (fineOfHeld, fineOfBand)
+              && fineOfHeld.magnitudeDb <= fineAsBefore.magnitudeDb && keepsThePhase (fineOfHeld, fineAsBefore)))
+            return std::nullopt;
+
+        if (keeps (held, keptTolerance))
+            return held;
+
+        return std::nullopt;
+    }
+
 private:
     using AsStored = std::array<EdgeFigures, 2>; // on bands that count their edges' bins whole, then by share
 
@@ -602,16 +628,17 @@ private:
     // What the held run comes to is taken where it keeps what the first run's fold keeps, on these bins and as stored,
     // and, whether or not that run refused a pressed fold, puts no more above the Nyquist on finer bins than the first
     // run's fold or the band fold: these bins may read a fold lighter there than finer ones do.
-    bool keeps (const Judged& candidate) const
+    bool keeps (const Judged& candidate, double asStored = 0) const
     {
         const auto& byBand = fold.byBand;
-        return keepsTheFirstRuns (candidate) && candidate.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
+        return keepsTheFirstRuns (candidate, asStored)
+               && candidate.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
                && noMore (candidate.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
                && noMore (candidate.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
                && noMore (candidate.peak, asBefore.peak, byBand.peak)
                && noMore (std::abs (candidate.y.front()), std::abs (asBefore.y.front()), std::abs (fold.band.front()))
                && judgedWithin (candidate) && keepsTheFine (fold.fineStructureOf (candidate.y))
-               && storedWithin (candidate.y)
+               && storedWithin (candidate.y, asStored)
                && noMore (fold.onFiner (candidate.y).above, fold.onFiner (asBefore.y).above,
                           fold.bandOnFiner().above * (1 + heldToleranceShare));
     }
@@ -623,11 +650,11 @@ private:
                && fine.delay <= std::max (fineOfHeld.delay, fineOfBand.delay);
     }
 
-    // As stored, no worse than the first run's fold or the bound the steps hold a fold to.
-    bool storedWithin (const std::vector<double>& y) const
+    // As stored, no worse than the first run's fold or the bound the steps hold a fold to, by more than `tolerance`.
+    bool storedWithin (const std::vector<double>& y, double tolerance) const
     {
-        const auto within = [] (double figure, double ofUnheld, double ofBound)
-        { return figure <= std::max (ofUnheld, ofBound); };
+        const auto within = [tolerance] (double figure, double ofUnheld, double ofBound)
+        { return figure <= std::max (ofUnheld, ofBound) + tolerance; };
 
         for (const int e : { 0, 1 })
         {
@@ -666,7 +693,7 @@ private:
     // 88.2 kHz came so 2e-8 dB and 2.9e-6 samples past it as stored, a few taps from 38.69 kHz at 44.1 kHz 4e-5 dB in
     // level, and a long very dark cabinet from 38.7 kHz at 44.1 kHz, within it on these bins, read 4e-3 samples
     // later in phase on finer ones.
-    bool keepsTheFirstRuns (const Judged& candidate) const
+    bool keepsTheFirstRuns (const Judged& candidate, double asStored) const
     {
         if (!fold.refusedTheUnheld)
             return true;
@@ -692,8 +719,9 @@ private:
             const auto of = storedOn (candidate.y, e);
             const auto& a = unheld[e];
 
-            if (!(std::abs (of.miss.levelDb) <= std::abs (a.miss.levelDb) && of.miss.shapeDb <= a.miss.shapeDb
-                  && of.miss.wideShapeDb <= a.miss.wideShapeDb && of.delay <= a.delay))
+            if (!(std::abs (of.miss.levelDb) <= std::abs (a.miss.levelDb) + asStored
+                  && of.miss.shapeDb <= a.miss.shapeDb + asStored
+                  && of.miss.wideShapeDb <= a.miss.wideShapeDb + asStored && of.delay <= a.delay + asStored))
                 return false;
         }
 
@@ -806,6 +834,13 @@ private:
 Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
 {
     return HeldOrFirst (*this, asBefore, held).taken();
+}
+
+/** The held run's fold `held` where it mends the fine structure that the first run's fold `asBefore` leaves far past
+    the band fold's (RowFold::HeldOrFirst::mendingTheFine()). */
+std::optional<Judged> RowFold::mendingTheFine (const Judged& asBefore, const Judged& held)
+{
+    return HeldOrFirst (*this, asBefore, held).mendingTheFine();
 }
 
 /** The fold that steps 2-4 come to, as taken() describes, holding the bins the band fold fits where `holdingTheFitted`
@@ -1127,14 +1162,48 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (fold.bandFoldWillDo())
         return fold.bandFold();
 
-    auto taken = fold.taken();
+    return fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken()));
+}
 
-    if (auto y = fold.shortSearch (taken))
+/** The fold that the short-response searches and the fold of a long row's start come to from the fold `taken`. */
+std::vector<double> RowFold::stepsAfterTaken (Judged taken)
+{
+    if (auto y = shortSearch (taken))
         return std::move (*y);
 
-    if (auto y = fold.shortTimed (taken))
+    if (auto y = shortTimed (taken))
         return std::move (*y);
 
-    return fold.nearerThanTheStartsFold (std::move (taken));
+    return nearerThanTheStartsFold (std::move (taken));
+}
+
+/** Where taken() kept the first run's fold and the steps after it leave its fine structure far past the band fold's
+    (farPast()): what the same steps come to from the held fold that mends it (heldMendingTheFine), where that comes
+    nearer the response than `y` by more than what no one hears, on these bins and on the finer ones, and puts no more
+    above the Nyquist than `y` or, to within a millionth, the band fold, on either; else `y`. Where the steps after it
+    mend the first run's fold themselves, as the short-response search does on a short row, `y` is their fold. */
+std::vector<double> RowFold::mendedInItsFineStructure (std::vector<double> y)
+{
+    if (!heldMendingTheFine || !farPast (fineStructureOf (y), fineStructureOf (band)))
+        return y;
+
+    auto mended = stepsAfterTaken (std::move (*heldMendingTheFine));
+    heldMendingTheFine.reset();
+
+    if (!(nearerByWhatOneHears (fineStructureOf (mended), fineStructureOf (y))
+          && nearerByWhatOneHears (fineOnFiner (mended), fineOnFiner (y))))
+        return y;
+
+    const auto aboveHere = [this] (const std::vector<double>& of)
+    {
+        const Bins ofFold (fft, of.data(), judged);
+        return judge (std::vector<double> (of), ofFold).above;
+    };
+
+    if (aboveHere (mended) <= std::max (aboveHere (y), byBand.above * (1 + heldToleranceShare))
+        && onFiner (mended).above <= std::max (onFiner (y).above, bandOnFiner().above * (1 + heldToleranceShare)))
+        return mended;
+
+    return y;
 }
 } // namespace dsp1d::ResponseFold
