@@ -591,12 +591,24 @@ public:
     // and the band fold's.
     std::optional<Judged> mendingTheFine() const
     {
-        if (!(farPast (fineAsBefore, fineOfBandFold) && keepsTheFineStructure (fineOfHeld, fineOfBand)
-              && fineOfHeld.magnitudeDb <= fineAsBefore.magnitudeDb && keepsThePhase (fineOfHeld, fineAsBefore)))
+        if (!farPast (fineAsBefore, fineOfBandFold) || farPast (fineOfHeld, fineOfBandFold))
             return std::nullopt;
 
-        if (keeps (held, keptTolerance))
+        if (keeps (held, keptTolerance, true))
             return held;
+
+        if (held.y.size() != asBefore.y.size())
+            return std::nullopt;
+
+        for (const double share : towardsTheUnheld)
+        {
+            auto y = partWay (held.y, asBefore.y, share);
+            const Bins ofBlend (fold.fft, y.data(), fold.judged);
+
+            if (auto blend = fold.judge (std::move (y), ofBlend);
+                !farPast (fold.fineStructureOf (blend.y), fineOfBandFold) && keeps (blend, keptTolerance, true))
+                return blend;
+        }
 
         return std::nullopt;
     }
@@ -628,10 +640,10 @@ private:
     // What the held run comes to is taken where it keeps what the first run's fold keeps, on these bins and as stored,
     // and, whether or not that run refused a pressed fold, puts no more above the Nyquist on finer bins than the first
     // run's fold or the band fold: these bins may read a fold lighter there than finer ones do.
-    bool keeps (const Judged& candidate, double asStored = 0) const
+    bool keeps (const Judged& candidate, double asStored = 0, bool orTheBandFolds = false) const
     {
         const auto& byBand = fold.byBand;
-        return keepsTheFirstRuns (candidate, asStored)
+        return keepsTheFirstRuns (candidate, orTheBandFolds)
                && candidate.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
                && noMore (candidate.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
                && noMore (candidate.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
@@ -693,17 +705,23 @@ private:
     // 88.2 kHz came so 2e-8 dB and 2.9e-6 samples past it as stored, a few taps from 38.69 kHz at 44.1 kHz 4e-5 dB in
     // level, and a long very dark cabinet from 38.7 kHz at 44.1 kHz, within it on these bins, read 4e-3 samples
     // later in phase on finer ones.
-    bool keepsTheFirstRuns (const Judged& candidate, double asStored) const
+    // Where the fold mends a fine structure the first run's fold leaves far off (mendingTheFine()), `orTheBandFolds`:
+    // each figure may lie past the first run's, as stored too by what a figure counts as kept to, where it is no
+    // worse than the band fold's.
+    bool keepsTheFirstRuns (const Judged& candidate, bool orTheBandFolds = false) const
     {
         if (!fold.refusedTheUnheld)
             return true;
 
-        const auto within = [] (double figure, double of) { return figure <= of + keptTolerance; };
+        const auto& byBand = fold.byBand;
+        const auto within = [orTheBandFolds] (double figure, double of, double ofBand)
+        { return figure <= of + keptTolerance || (orTheBandFolds && figure <= ofBand); };
 
-        if (!(within (std::abs (candidate.miss.levelDb), std::abs (asBefore.miss.levelDb))
-              && within (candidate.miss.shapeDb, asBefore.miss.shapeDb)
-              && within (candidate.miss.wideShapeDb, asBefore.miss.wideShapeDb)
-              && within (candidate.delay, asBefore.delay)))
+        if (!(within (std::abs (candidate.miss.levelDb), std::abs (asBefore.miss.levelDb),
+                      std::abs (byBand.miss.levelDb))
+              && within (candidate.miss.shapeDb, asBefore.miss.shapeDb, byBand.miss.shapeDb)
+              && within (candidate.miss.wideShapeDb, asBefore.miss.wideShapeDb, byBand.miss.wideShapeDb)
+              && within (candidate.delay, asBefore.delay, byBand.delay)))
             return false;
 
         auto& on = fold.finerTransform();
@@ -714,14 +732,19 @@ private:
         if (!(fine.magnitudeDb <= firstFine.magnitudeDb && fine.delay <= firstFine.delay))
             return false;
 
+        const double asStored = orTheBandFolds ? keptTolerance : 0;
+        const auto storedWithin = [orTheBandFolds, asStored] (double figure, double of, double ofBand)
+        { return figure <= of + asStored || (orTheBandFolds && figure <= ofBand); };
+
         for (const int e : { 0, 1 })
         {
-            const auto of = storedOn (candidate.y, e);
+            const auto of = storedOn (candidate.y, e), ofBand = orTheBandFolds ? storedOn (fold.band, e) : of;
             const auto& a = unheld[e];
 
-            if (!(std::abs (of.miss.levelDb) <= std::abs (a.miss.levelDb) + asStored
-                  && of.miss.shapeDb <= a.miss.shapeDb + asStored
-                  && of.miss.wideShapeDb <= a.miss.wideShapeDb + asStored && of.delay <= a.delay + asStored))
+            if (!(storedWithin (std::abs (of.miss.levelDb), std::abs (a.miss.levelDb), std::abs (ofBand.miss.levelDb))
+                  && storedWithin (of.miss.shapeDb, a.miss.shapeDb, ofBand.miss.shapeDb)
+                  && storedWithin (of.miss.wideShapeDb, a.miss.wideShapeDb, ofBand.miss.wideShapeDb)
+                  && storedWithin (of.delay, a.delay, ofBand.delay)))
                 return false;
         }
 
@@ -1190,8 +1213,11 @@ std::vector<double> RowFold::mendedInItsFineStructure (std::vector<double> y)
     auto mended = stepsAfterTaken (std::move (*heldMendingTheFine));
     heldMendingTheFine.reset();
 
-    if (!(nearerByWhatOneHears (fineStructureOf (mended), fineStructureOf (y))
-          && nearerByWhatOneHears (fineOnFiner (mended), fineOnFiner (y))))
+    const auto nearer = [&] (const FineStructure& of, const FineStructure& ofY, const FineStructure& ofBand)
+    { return nearerByWhatOneHears (of, ofY) && of.delay <= std::max (ofY.delay, ofBand.delay); };
+
+    if (!(nearer (fineStructureOf (mended), fineStructureOf (y), fineStructureOf (band))
+          && nearer (fineOnFiner (mended), fineOnFiner (y), fineOnFiner (band))))
         return y;
 
     const auto aboveHere = [this] (const std::vector<double>& of)
