@@ -71,23 +71,28 @@
 //    the search on the exact forms finds from it with the level, the shapes and the delay held no worse than the first
 //    run's, or where it finds none so, than the first run's or the band fold's, aimed inside by more than storing the
 //    samples moves them, and its fine structure held near its own (searchedInsideTheFirstRun()), taken on the same
-//    terms; else the first run's. Where the first run of a long row ends on the fold the search on its stored figures
-//    brought it to and none is taken against it, the same is judged against the fold it came to without that search,
-//    taken where it keeps the fine structure nearer the response than the first run's by more than what no one hears,
-//    on these bins and on the finer ones. Where the first run ends on a head held on either side and none is taken
-//    against it, the same is judged against the fold that head replaced, taken where it keeps the fine structure
-//    within what no one hears of the band fold's.
-//    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
-//    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
-//    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
-//    one that keeps them all (searchedWithEveryFigureHeld()), and where it misses one by more than a decibel, or past
-//    the margin and peaks higher than the band fold, and that finds none, the same search with each figure held by a
-//    multiplier too; where it keeps the level or a shape worse than the band fold only by about as much as a figure
-//    counts as kept to, a search from the fold taken itself may find one that keeps them no worse than either, with no
-//    more above the Nyquist than the fold taken; and where it keeps every figure and only puts a little more there than
-//    the band fold, a search from it with each band free within the bounds may find one that keeps them all better and
-//    puts less there. Where its stored samples, on bands that count the bins their edges cross whole, keep the level or
-//    a shape worse than the band fold so stored, the search runs from it once more, each of those held too
+//    terms; else the first run's. Where that keeps a first run's fold whose fine structure lies far past the band
+//    fold's and the held fold brings it back near it, the held fold (or one a little of the way from it to the first
+//    run's) that misses those bounds only by what a figure counts as kept to as stored, or, in a run that refused a
+//    pressed fold, keeps each figure no worse than the band fold, is kept aside (mendingTheFine()); the steps after
+//    taken() run from it too where those from the first run's fold leave the fine structure far past, and its fold is
+//    taken where it comes nearer the response (mendedInItsFineStructure()). Where the first run of a long row ends on
+//    the fold the search on its stored figures brought it to and none is taken against it, the same is judged against
+//    the fold it came to without that search, taken where it keeps the fine structure nearer the response than the
+//    first run's by more than what no one hears, on these bins and on the finer ones. Where the first run ends on a
+//    head held on either side and none is taken against it, the same is judged against the fold that head replaced,
+//    taken where it keeps the fine structure within what no one hears of the band fold's. Where the fold taken still
+//    misses a heard band, or keeps the level, a shape or the timing worse than the band fold, on these bins or, as
+//    stored, on finer ones, or puts more above the Nyquist than it where the band fold's first sample puts little
+//    there, a search over the corrected samples with every figure held as a penalty may find one that keeps them all
+//    (searchedWithEveryFigureHeld()), and where it misses one by more than a decibel, or past the margin and peaks
+//    higher than the band fold, and that finds none, the same search with each figure held by a multiplier too; where
+//    it keeps the level or a shape worse than the band fold only by about as much as a figure counts as kept to, a
+//    search from the fold taken itself may find one that keeps them no worse than either, with no more above the
+//    Nyquist than the fold taken; and where it keeps every figure and only puts a little more there than the band fold,
+//    a search from it with each band free within the bounds may find one that keeps them all better and puts less
+//    there. Where its stored samples, on bands that count the bins their edges cross whole, keep the level or a shape
+//    worse than the band fold so stored, the search runs from it once more, each of those held too
 //    (searchedWithWholeEdgesAsStored()). Where the fold taken still puts more above the Nyquist than the band fold, a
 //    search over its head on the exact forms of its figures, every one held on the judge's bins and on finer ones as
 //    stored, may take some of that off (headSearched()). Where the search with every figure held turns the start's
@@ -582,13 +587,16 @@ public:
     }
 
     // Where the first run's fold leaves the fine structure far past the band fold's (farPast()) and the held fold
-    // brings it back within what no one hears of the band fold's, no further off than the first run's in either
-    // figure: the held fold, where the rule keeps it with its figures as stored no worse than what a figure counts as
-    // kept to past the rule's bounds, as on these bins (judgedWithin()). A dark cabinet cut to 300 samples from
-    // 27.25 kHz at 44.1 kHz came out of the first run 5.2 dB off in a twenty-fourth of an octave and with the phase
-    // of a bin with content turned 2.2 samples, where the held run's fold read the band fold's 0.03 dB and 0.04
-    // samples and was refused for its level and wide shape as stored, 1.4e-7 and 7.9e-6 dB past the first run's
-    // and the band fold's.
+    // brings it back near it, not far past: the held fold, where the rule keeps it with its figures as stored no
+    // further past the rule's bounds than what a figure counts as kept to, as on these bins (judgedWithin()), and,
+    // where the held run refused a pressed fold, each figure past the first run's no worse than the band fold's
+    // (keepsTheFirstRuns()); else the first of the folds a few shares of the way from it to the first run's that
+    // keeps the fine structure near the band fold's and that the rule keeps on the same terms. A dark cabinet cut to
+    // 300 samples from 27.25 kHz at 44.1 kHz came out of the first run 5.2 dB off in a twenty-fourth of an octave and
+    // with the phase of a bin with content turned 2.2 samples, where the held run's fold read the band fold's 0.03 dB
+    // and 0.04 samples and was refused for its level and wide shape as stored, 1.4e-7 and 7.9e-6 dB past the first
+    // run's and the band fold's; a bright one that starts with a zero sample, from 27.25 kHz at 48 kHz, 3.7 dB and
+    // 2.4 samples, where the held fold peaked past both and a sixty-fourth of the way from it did not.
     std::optional<Judged> mendingTheFine() const
     {
         if (!farPast (fineAsBefore, fineOfBandFold) || farPast (fineOfHeld, fineOfBandFold))
@@ -704,10 +712,9 @@ private:
     // to and as stored not at all, and its fine structure on finer bins no worse: a smooth cabinet from 28 kHz at
     // 88.2 kHz came so 2e-8 dB and 2.9e-6 samples past it as stored, a few taps from 38.69 kHz at 44.1 kHz 4e-5 dB in
     // level, and a long very dark cabinet from 38.7 kHz at 44.1 kHz, within it on these bins, read 4e-3 samples
-    // later in phase on finer ones.
-    // Where the fold mends a fine structure the first run's fold leaves far off (mendingTheFine()), `orTheBandFolds`:
-    // each figure may lie past the first run's, as stored too by what a figure counts as kept to, where it is no
-    // worse than the band fold's.
+    // later in phase on finer ones. Where the fold mends a fine structure the first run's fold leaves far off
+    // (mendingTheFine()), `orTheBandFolds`: each figure may lie past the first run's, as stored too by what a figure
+    // counts as kept to, where it is no worse than the band fold's.
     bool keepsTheFirstRuns (const Judged& candidate, bool orTheBandFolds = false) const
     {
         if (!fold.refusedTheUnheld)
