@@ -1221,7 +1221,10 @@ std::vector<double> RowFold::mendedInItsFineStructure (std::vector<double> y)
     heldMendingTheFine.reset();
 
     const auto nearer = [&] (const FineStructure& of, const FineStructure& ofY, const FineStructure& ofBand)
-    { return nearerByWhatOneHears (of, ofY) && of.delay <= std::max (ofY.delay, ofBand.delay); };
+    {
+        return nearerByWhatOneHears (of, ofY) && keepsTheFineStructure (of, withinWhatNoOneHears (ofBand))
+               && of.delay <= std::max (ofY.delay, ofBand.delay);
+    };
 
     if (!(nearer (fineStructureOf (mended), fineStructureOf (y), fineStructureOf (band))
           && nearer (fineOnFiner (mended), fineOnFiner (y), fineOnFiner (band))))
