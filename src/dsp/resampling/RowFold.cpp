@@ -1209,9 +1209,14 @@ std::vector<double> RowFold::stepsAfterTaken (Judged taken)
 
 /** Where taken() kept the first run's fold and the steps after it leave its fine structure far past the band fold's
     (farPast()): what the same steps come to from the held fold that mends it (heldMendingTheFine), where that comes
-    nearer the response than `y` by more than what no one hears, on these bins and on the finer ones, and puts no more
-    above the Nyquist than `y` or, to within a millionth, the band fold, on either; else `y`. Where the steps after it
-    mend the first run's fold themselves, as the short-response search does on a short row, `y` is their fold. */
+    nearer the response than `y` by more than what no one hears and within what no one hears of the band fold's, its
+    phase no later than `y`'s or the band fold's, on these bins and on the finer ones, and puts no more above the
+    Nyquist than `y` or, to within a millionth, the band fold, on either; else `y`. Where the steps after it mend the
+    first run's fold themselves, as the short-response search does on a short row, `y` is their fold. A fold that
+    mends only part of it is not taken: an impulse that starts with a zero sample, from 30.6 kHz at 44.1 kHz, came
+    from 1.46 dB off in a twenty-fourth of an octave to 0.94, for three times the first run's energy above the
+    Nyquist, and at 30.575 kHz to as much there as the band fold, which a transform eight times finer reads 1e-5 of
+    it past the fold of an earlier design. */
 std::vector<double> RowFold::mendedInItsFineStructure (std::vector<double> y)
 {
     if (!heldMendingTheFine || !farPast (fineStructureOf (y), fineStructureOf (band)))
