@@ -3595,8 +3595,16 @@ namespace
 // a sample off in phase, a few taps from 27 kHz at 88.2 kHz 2.2 dB and half a sample, from 37 kHz at 176.4 kHz
 // 0.6 samples. A smooth cabinet that starts with a zero sample, from 22.05 and 22.06 kHz at 96 kHz, kept the fold
 // before its held run, 0.19 samples off in phase at 8.8 kHz, where a fold the ladder refused on its way to one
-// that was refused too marked that run as parted from the first. Each row keeps the band fold's fine figures
-// within what no one hears, a tenth of a dB and a twentieth of a sample, every heard band within 1 dB.
+// that was refused too marked that run as parted from the first. Where the held run's fold came back to the band
+// fold's fine figures and as stored missed the first run's or the band fold's level, shapes or delay by less than a
+// figure counts as kept to, the first run's fold stayed: a dark cabinet cut to 300 samples from 27.25 kHz at
+// 44.1 kHz 5.2 dB and 2.2 samples off, one that starts with a zero sample from 24.25 kHz at 44.1 kHz 3.9 dB and
+// 2.4 samples and from 30.51 kHz at 192 kHz 4.5 dB and 2.2 samples, a very dark one from 40 kHz at 48 kHz 3.2 dB,
+// a smooth one that starts with a zero sample from 47.03 kHz at 48 kHz 1.3 dB and 0.34 samples. Where the held run
+// had refused a pressed fold and its fold kept a figure past the first run's, though no worse than the band fold's,
+// the first run's stayed too: cabinets that start with a zero sample, a bright one from 27.25 kHz at 48 kHz 3.7 dB and
+// 2.4 samples off, a few taps from 23 kHz at 48 kHz 1.3 dB. Each row keeps the band fold's fine figures within what no
+// one hears, a tenth of a dB and a twentieth of a sample, every heard band within 1 dB.
 const ResponseCase pressedInTheLowerPartOfTheTopBands[] {
     { "a tilted cabinet", tiltedCabinet, 0, 29000, 48000 },
     { "a steep cabinet", steepCabinet, 0, 32000, 88200 },
@@ -3616,7 +3624,14 @@ const ResponseCase pressedInTheLowerPartOfTheTopBands[] {
     { "a few taps", afterAZero<fewTaps>, 0, 27010, 88200 },
     { "a few taps", afterAZero<fewTaps>, 0, 37000, 176400 },
     { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 22050, 96000 },
-    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 22060, 96000 }
+    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 22060, 96000 },
+    { "a dark cabinet", darkCabinet, 300, 27250, 44100 },
+    { "a dark cabinet", afterAZero<darkCabinet>, 0, 24250, 44100 },
+    { "a dark cabinet", afterAZero<darkCabinet>, 0, 30510, 192000 },
+    { "a very dark cabinet", veryDarkCabinet, 0, 40000, 48000 },
+    { "a smooth cabinet", afterAZero<smoothCabinet>, 0, 47030, 48000 },
+    { "a bright cabinet", afterAZero<startingAtItsPeak>, 0, 27250, 48000 },
+    { "a few taps", afterAZero<fewTaps>, 0, 23000, 48000 }
 };
 
 class ResampleResponseWhereTheTopBandsArePressed : public testing::TestWithParam<int>

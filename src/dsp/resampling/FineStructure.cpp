@@ -31,6 +31,9 @@ constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
 // The share of what no one hears by which a fold on the way may move the fine structure (movedByAHair()).
 constexpr double hairShare = 0.01;
 
+// The multiple of what no one hears past which a fold's fine structure lies far from another's (farPast()).
+constexpr double farShare = 10;
+
 double decibels (double energy)
 {
     return 10 * std::log10 (std::max (energy, std::numeric_limits<double>::min()));
@@ -153,6 +156,12 @@ bool movedByAHair (const FineStructure& of, const FineStructure& from)
 bool nearerByWhatOneHears (const FineStructure& candidate, const FineStructure& than)
 {
     return keepsTheFineStructure (candidate, than) && candidate.magnitudeDb + inaudibleDb < than.magnitudeDb;
+}
+
+bool farPast (const FineStructure& of, const FineStructure& from)
+{
+    return of.magnitudeDb > from.magnitudeDb + farShare * inaudibleDb
+           || of.delay > from.delay + farShare * inaudibleDelay;
 }
 
 bool keepsThePhase (const FineStructure& candidate, const FineStructure& start)

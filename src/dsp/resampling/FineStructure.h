@@ -38,6 +38,11 @@ bool movedByAHair (const FineStructure& of, const FineStructure& from);
     its bands by more than what no one hears. */
 bool nearerByWhatOneHears (const FineStructure& candidate, const FineStructure& than);
 
+/** Whether the fine structure `of` lies far past `from`: by more than ten times what no one hears
+    (withinWhatNoOneHears()) in either figure, a dB in a twenty-fourth of an octave, the margin every heard band is
+    held to, or half a sample in phase. */
+bool farPast (const FineStructure& of, const FineStructure& from);
+
 /** Whether `candidate` turns the phase of no bin with content further from the response than `start` does: a delay
     no longer than its, however little either comes to. */
 bool keepsThePhase (const FineStructure& candidate, const FineStructure& start);

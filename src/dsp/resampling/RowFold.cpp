@@ -74,23 +74,28 @@
 //    the search on the exact forms finds from it with the level, the shapes and the delay held no worse than the first
 //    run's, or where it finds none so, than the first run's or the band fold's, aimed inside by more than storing the
 //    samples moves them, and its fine structure held near its own (searchedInsideTheFirstRun()), taken on the same
-//    terms; else the first run's. Where the first run of a long row ends on the fold the search on its stored figures
-//    brought it to and none is taken against it, the same is judged against the fold it came to without that search,
-//    taken where it keeps the fine structure nearer the response than the first run's by more than what no one hears,
-//    on these bins and on the finer ones. Where the first run ends on a head held on either side and none is taken
-//    against it, the same is judged against the fold that head replaced, taken where it keeps the fine structure
-//    within what no one hears of the band fold's.
-//    Where the fold taken still misses a heard band, or keeps the level, a shape or the timing worse than the band
-//    fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist than it where the band fold's
-//    first sample puts little there, a search over the corrected samples with every figure held as a penalty may find
-//    one that keeps them all (searchedWithEveryFigureHeld()), and where it misses one by more than a decibel, or past
-//    the margin and peaks higher than the band fold, and that finds none, the same search with each figure held by a
-//    multiplier too; where it keeps the level or a shape worse than the band fold only by about as much as a figure
-//    counts as kept to, a search from the fold taken itself may find one that keeps them no worse than either, with no
-//    more above the Nyquist than the fold taken; and where it keeps every figure and only puts a little more there than
-//    the band fold, a search from it with each band free within the bounds may find one that keeps them all better and
-//    puts less there. Where its stored samples, on bands that count the bins their edges cross whole, keep the level or
-//    a shape worse than the band fold so stored, the search runs from it once more, each of those held too
+//    terms; else the first run's. Where that keeps a first run's fold whose fine structure lies far past the band
+//    fold's and the held fold brings it back near it, the held fold (or one a little of the way from it to the first
+//    run's) that misses those bounds only by what a figure counts as kept to as stored, or, in a run that refused a
+//    pressed fold, keeps each figure no worse than the band fold, is kept aside (mendingTheFine()); the steps after
+//    taken() run from it too where those from the first run's fold leave the fine structure far past, and its fold is
+//    taken where it comes nearer the response (mendedInItsFineStructure()). Where the first run of a long row ends on
+//    the fold the search on its stored figures brought it to and none is taken against it, the same is judged against
+//    the fold it came to without that search, taken where it keeps the fine structure nearer the response than the
+//    first run's by more than what no one hears, on these bins and on the finer ones. Where the first run ends on a
+//    head held on either side and none is taken against it, the same is judged against the fold that head replaced,
+//    taken where it keeps the fine structure within what no one hears of the band fold's. Where the fold taken still
+//    misses a heard band, or keeps the level, a shape or the timing worse than the band fold, on these bins or, as
+//    stored, on finer ones, or puts more above the Nyquist than it where the band fold's first sample puts little
+//    there, a search over the corrected samples with every figure held as a penalty may find one that keeps them all
+//    (searchedWithEveryFigureHeld()), and where it misses one by more than a decibel, or past the margin and peaks
+//    higher than the band fold, and that finds none, the same search with each figure held by a multiplier too; where
+//    it keeps the level or a shape worse than the band fold only by about as much as a figure counts as kept to, a
+//    search from the fold taken itself may find one that keeps them no worse than either, with no more above the
+//    Nyquist than the fold taken; and where it keeps every figure and only puts a little more there than the band fold,
+//    a search from it with each band free within the bounds may find one that keeps them all better and puts less
+//    there. Where its stored samples, on bands that count the bins their edges cross whole, keep the level or a shape
+//    worse than the band fold so stored, the search runs from it once more, each of those held too
 //    (searchedWithWholeEdgesAsStored()). Where the fold taken still puts more above the Nyquist than the band fold, a
 //    search over its head on the exact forms of its figures, every one held on the judge's bins and on finer ones as
 //    stored, may take some of that off (headSearched()). Where the search with every figure held turns the start's
@@ -442,6 +447,7 @@ Judged RowFold::taken()
     fittedMayBeHeld = false;
     pressedInTheFirstRun.clear();
     pressedAsked = 0;
+    heldMendingTheFine.reset();
     auto asBefore = stepped();
     holdingTheFitted = true;
 
@@ -472,7 +478,12 @@ Judged RowFold::taken()
     if (taken.y != asBefore.y)
         return taken;
 
-    return heldAgainstTheReplaced (asBefore, held, std::move (taken));
+    taken = heldAgainstTheReplaced (asBefore, held, std::move (taken));
+
+    if (taken.y == asBefore.y && farPast (fineStructureOf (asBefore.y), fineStructureOf (band)))
+        heldMendingTheFine = mendingTheFine (asBefore, held);
+
+    return taken;
 }
 
 /** Where the first run of a long row ends on a fold that the search on its stored figures brought it to (`asBefore`)
@@ -578,6 +589,41 @@ public:
         return asBefore;
     }
 
+    // Where the first run's fold leaves the fine structure far past the band fold's (farPast()) and the held fold
+    // brings it back near it, not far past: the held fold, where the rule keeps it with its figures as stored no
+    // further past the rule's bounds than what a figure counts as kept to, as on these bins (judgedWithin()), and,
+    // where the held run refused a pressed fold, each figure past the first run's no worse than the band fold's
+    // (keepsTheFirstRuns()); else the first of the folds a few shares of the way from it to the first run's that
+    // keeps the fine structure near the band fold's and that the rule keeps on the same terms. A dark cabinet cut to
+    // 300 samples from 27.25 kHz at 44.1 kHz came out of the first run 5.2 dB off in a twenty-fourth of an octave and
+    // with the phase of a bin with content turned 2.2 samples, where the held run's fold read the band fold's 0.03 dB
+    // and 0.04 samples and was refused for its level and wide shape as stored, 1.4e-7 and 7.9e-6 dB past the first
+    // run's and the band fold's; a bright one that starts with a zero sample, from 27.25 kHz at 48 kHz, 3.7 dB and
+    // 2.4 samples, where the held fold peaked past both and a sixty-fourth of the way from it did not.
+    std::optional<Judged> mendingTheFine() const
+    {
+        if (!farPast (fineAsBefore, fineOfBandFold) || farPast (fineOfHeld, fineOfBandFold))
+            return std::nullopt;
+
+        if (keeps (held, keptTolerance, true))
+            return held;
+
+        if (held.y.size() != asBefore.y.size())
+            return std::nullopt;
+
+        for (const double share : towardsTheUnheld)
+        {
+            auto y = partWay (held.y, asBefore.y, share);
+            const Bins ofBlend (fold.fft, y.data(), fold.judged);
+
+            if (auto blend = fold.judge (std::move (y), ofBlend);
+                !farPast (fold.fineStructureOf (blend.y), fineOfBandFold) && keeps (blend, keptTolerance, true))
+                return blend;
+        }
+
+        return std::nullopt;
+    }
+
 private:
     using AsStored = std::array<EdgeFigures, 2>; // on bands that count their edges' bins whole, then by share
 
@@ -605,16 +651,17 @@ private:
     // What the held run comes to is taken where it keeps what the first run's fold keeps, on these bins and as stored,
     // and, whether or not that run refused a pressed fold, puts no more above the Nyquist on finer bins than the first
     // run's fold or the band fold: these bins may read a fold lighter there than finer ones do.
-    bool keeps (const Judged& candidate) const
+    bool keeps (const Judged& candidate, double asStored = 0, bool orTheBandFolds = false) const
     {
         const auto& byBand = fold.byBand;
-        return keepsTheFirstRuns (candidate) && candidate.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
+        return keepsTheFirstRuns (candidate, orTheBandFolds)
+               && candidate.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
                && noMore (candidate.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
                && noMore (candidate.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
                && noMore (candidate.peak, asBefore.peak, byBand.peak)
                && noMore (std::abs (candidate.y.front()), std::abs (asBefore.y.front()), std::abs (fold.band.front()))
                && judgedWithin (candidate) && keepsTheFine (fold.fineStructureOf (candidate.y))
-               && storedWithin (candidate.y)
+               && storedWithin (candidate.y, asStored)
                && noMore (fold.onFiner (candidate.y).above, fold.onFiner (asBefore.y).above,
                           fold.bandOnFiner().above * (1 + heldToleranceShare));
     }
@@ -626,11 +673,11 @@ private:
                && fine.delay <= std::max (fineOfHeld.delay, fineOfBand.delay);
     }
 
-    // As stored, no worse than the first run's fold or the bound the steps hold a fold to.
-    bool storedWithin (const std::vector<double>& y) const
+    // As stored, no worse than the first run's fold or the bound the steps hold a fold to, by more than `tolerance`.
+    bool storedWithin (const std::vector<double>& y, double tolerance) const
     {
-        const auto within = [] (double figure, double ofUnheld, double ofBound)
-        { return figure <= std::max (ofUnheld, ofBound); };
+        const auto within = [tolerance] (double figure, double ofUnheld, double ofBound)
+        { return figure <= std::max (ofUnheld, ofBound) + tolerance; };
 
         for (const int e : { 0, 1 })
         {
@@ -668,18 +715,23 @@ private:
     // to and as stored not at all, and its fine structure on finer bins no worse: a smooth cabinet from 28 kHz at
     // 88.2 kHz came so 2e-8 dB and 2.9e-6 samples past it as stored, a few taps from 38.69 kHz at 44.1 kHz 4e-5 dB in
     // level, and a long very dark cabinet from 38.7 kHz at 44.1 kHz, within it on these bins, read 4e-3 samples
-    // later in phase on finer ones.
-    bool keepsTheFirstRuns (const Judged& candidate) const
+    // later in phase on finer ones. Where the fold mends a fine structure the first run's fold leaves far off
+    // (mendingTheFine()), `orTheBandFolds`: each figure may lie past the first run's, as stored too by what a figure
+    // counts as kept to, where it is no worse than the band fold's.
+    bool keepsTheFirstRuns (const Judged& candidate, bool orTheBandFolds = false) const
     {
         if (!fold.refusedTheUnheld)
             return true;
 
-        const auto within = [] (double figure, double of) { return figure <= of + keptTolerance; };
+        const auto& byBand = fold.byBand;
+        const auto within = [orTheBandFolds] (double figure, double of, double ofBand)
+        { return figure <= of + keptTolerance || (orTheBandFolds && figure <= ofBand); };
 
-        if (!(within (std::abs (candidate.miss.levelDb), std::abs (asBefore.miss.levelDb))
-              && within (candidate.miss.shapeDb, asBefore.miss.shapeDb)
-              && within (candidate.miss.wideShapeDb, asBefore.miss.wideShapeDb)
-              && within (candidate.delay, asBefore.delay)))
+        if (!(within (std::abs (candidate.miss.levelDb), std::abs (asBefore.miss.levelDb),
+                      std::abs (byBand.miss.levelDb))
+              && within (candidate.miss.shapeDb, asBefore.miss.shapeDb, byBand.miss.shapeDb)
+              && within (candidate.miss.wideShapeDb, asBefore.miss.wideShapeDb, byBand.miss.wideShapeDb)
+              && within (candidate.delay, asBefore.delay, byBand.delay)))
             return false;
 
         auto& on = fold.finerTransform();
@@ -690,13 +742,19 @@ private:
         if (!(fine.magnitudeDb <= firstFine.magnitudeDb && fine.delay <= firstFine.delay))
             return false;
 
+        const double asStored = orTheBandFolds ? keptTolerance : 0;
+        const auto storedWithin = [orTheBandFolds, asStored] (double figure, double of, double ofBand)
+        { return figure <= of + asStored || (orTheBandFolds && figure <= ofBand); };
+
         for (const int e : { 0, 1 })
         {
-            const auto of = storedOn (candidate.y, e);
+            const auto of = storedOn (candidate.y, e), ofBand = orTheBandFolds ? storedOn (fold.band, e) : of;
             const auto& a = unheld[e];
 
-            if (!(std::abs (of.miss.levelDb) <= std::abs (a.miss.levelDb) && of.miss.shapeDb <= a.miss.shapeDb
-                  && of.miss.wideShapeDb <= a.miss.wideShapeDb && of.delay <= a.delay))
+            if (!(storedWithin (std::abs (of.miss.levelDb), std::abs (a.miss.levelDb), std::abs (ofBand.miss.levelDb))
+                  && storedWithin (of.miss.shapeDb, a.miss.shapeDb, ofBand.miss.shapeDb)
+                  && storedWithin (of.miss.wideShapeDb, a.miss.wideShapeDb, ofBand.miss.wideShapeDb)
+                  && storedWithin (of.delay, a.delay, ofBand.delay)))
                 return false;
         }
 
@@ -809,6 +867,13 @@ private:
 Judged RowFold::heldOrFirst (const Judged& asBefore, const Judged& held)
 {
     return HeldOrFirst (*this, asBefore, held).taken();
+}
+
+/** The held run's fold `held` where it mends the fine structure that the first run's fold `asBefore` leaves far past
+    the band fold's (RowFold::HeldOrFirst::mendingTheFine()). */
+std::optional<Judged> RowFold::mendingTheFine (const Judged& asBefore, const Judged& held)
+{
+    return HeldOrFirst (*this, asBefore, held).mendingTheFine();
 }
 
 /** The fold that steps 2-4 come to, as taken() describes, holding the bins the band fold fits where `holdingTheFitted`
@@ -1144,14 +1209,59 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (fold.bandFoldWillDo())
         return fold.bandFold();
 
-    auto taken = fold.taken();
+    return fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken()));
+}
 
-    if (auto y = fold.shortSearch (taken))
+/** The fold that the short-response searches and the fold of a long row's start come to from the fold `taken`. */
+std::vector<double> RowFold::stepsAfterTaken (Judged taken)
+{
+    if (auto y = shortSearch (taken))
         return std::move (*y);
 
-    if (auto y = fold.shortTimed (taken))
+    if (auto y = shortTimed (taken))
         return std::move (*y);
 
-    return fold.nearerThanTheStartsFold (std::move (taken));
+    return nearerThanTheStartsFold (std::move (taken));
+}
+
+/** Where taken() kept the first run's fold and the steps after it leave its fine structure far past the band fold's
+    (farPast()): what the same steps come to from the held fold that mends it (heldMendingTheFine), where that comes
+    nearer the response than `y` by more than what no one hears and within what no one hears of the band fold's, its
+    phase no later than `y`'s or the band fold's, on these bins and on the finer ones, and puts no more above the
+    Nyquist than `y` or, to within a millionth, the band fold, on either; else `y`. Where the steps after it mend the
+    first run's fold themselves, as the short-response search does on a short row, `y` is their fold. A fold that
+    mends only part of it is not taken: an impulse that starts with a zero sample, from 30.6 kHz at 44.1 kHz, came
+    from 1.46 dB off in a twenty-fourth of an octave to 0.94, for three times the first run's energy above the
+    Nyquist, and at 30.575 kHz to as much there as the band fold, which a transform eight times finer reads 1e-5 of
+    it past the fold of an earlier design. */
+std::vector<double> RowFold::mendedInItsFineStructure (std::vector<double> y)
+{
+    if (!heldMendingTheFine || !farPast (fineStructureOf (y), fineStructureOf (band)))
+        return y;
+
+    auto mended = stepsAfterTaken (std::move (*heldMendingTheFine));
+    heldMendingTheFine.reset();
+
+    const auto nearer = [&] (const FineStructure& of, const FineStructure& ofY, const FineStructure& ofBand)
+    {
+        return nearerByWhatOneHears (of, ofY) && keepsTheFineStructure (of, withinWhatNoOneHears (ofBand))
+               && of.delay <= std::max (ofY.delay, ofBand.delay);
+    };
+
+    if (!(nearer (fineStructureOf (mended), fineStructureOf (y), fineStructureOf (band))
+          && nearer (fineOnFiner (mended), fineOnFiner (y), fineOnFiner (band))))
+        return y;
+
+    const auto aboveHere = [this] (const std::vector<double>& of)
+    {
+        const Bins ofFold (fft, of.data(), judged);
+        return judge (std::vector<double> (of), ofFold).above;
+    };
+
+    if (aboveHere (mended) <= std::max (aboveHere (y), byBand.above * (1 + heldToleranceShare))
+        && onFiner (mended).above <= std::max (onFiner (y).above, bandOnFiner().above * (1 + heldToleranceShare)))
+        return mended;
+
+    return y;
 }
 } // namespace dsp1d::ResponseFold

@@ -145,6 +145,12 @@ public:
     Judged heldOnItsSideOrTurnedOver (const std::vector<double>& held, Judged found, const Judged& handed,
                                       const std::function<Judged (Judged)>& rest);
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
+
+    // The steps after taken(), from the fold it takes; and where the first run's fold, kept there, leaves the fine
+    // structure far past the band fold's, the same steps from the held fold that mends it (RowFold.cpp).
+    std::vector<double> stepsAfterTaken (Judged taken);
+    std::vector<double> mendedInItsFineStructure (std::vector<double> y);
+    std::optional<Judged> mendingTheFine (const Judged& asBefore, const Judged& held);
     std::vector<double> taperedStartsFold() const;
 
     // The ladder (RowFoldLadder.cpp) and the timing search (RowFoldTiming.cpp).
@@ -565,6 +571,10 @@ private:
         Judged turnedOver;
     };
     std::vector<HeldOnItsSide> turnedOverReplaced;
+    // The held run's fold that mends the fine structure the first run's fold, which taken() keeps, leaves far past
+    // the band fold's, where it keeps every figure and misses only by what a figure counts as kept to as stored
+    // (taken(), mendedInItsFineStructure()).
+    std::optional<Judged> heldMendingTheFine;
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
