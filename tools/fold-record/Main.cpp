@@ -2,8 +2,11 @@
     each against its band-limited reference as the fold's tests do, and writes one CSV line per row; or compares two
     such records, a baseline's and a candidate's (and optionally main's, to say what is newly failing there).
 
-        fold_record rows [--all]                                 the table of rows (every row with --all)
-        fold_record run [-j N] [--set SET] [--match TEXT] OUT    folds the rows on N threads (default 1) into OUT
+        fold_record rows [--all | --neighbours]                  the table of rows (every row with --all; the rows
+                                                                 around the mended ones with --neighbours)
+        fold_record run [-j N] [--set SET] [--match TEXT] [--neighbours] OUT
+                                                                 folds the rows (those around the mended ones with
+                                                                 --neighbours) on N threads (default 1) into OUT
         fold_record one CABINET VARIANT FILE SESSION              one row, in the table or not, as a CSV line
         fold_record compare BASELINE CANDIDATE [MAIN]            the report, on standard output
 
@@ -36,12 +39,13 @@ struct RunOptions
 {
     int threads = 1;
     std::string set, match, out;
+    bool neighbours = false;
 };
 
 int usage()
 {
-    std::cerr << "usage: fold_record rows [--all]\n"
-                 "       fold_record run [-j N] [--set SET] [--match TEXT] OUT.csv\n"
+    std::cerr << "usage: fold_record rows [--all | --neighbours]\n"
+                 "       fold_record run [-j N] [--set SET] [--match TEXT] [--neighbours] OUT.csv\n"
                  "       fold_record one CABINET VARIANT FILE_HZ SESSION_HZ\n"
                  "       fold_record compare BASELINE.csv CANDIDATE.csv [MAIN.csv]\n";
     return 2;
@@ -61,6 +65,8 @@ std::optional<RunOptions> runOptions (const std::vector<std::string>& args)
             options.set = args[++i];
         else if (args[i] == "--match" && hasValue)
             options.match = args[++i];
+        else if (args[i] == "--neighbours")
+            options.neighbours = true;
         else if (options.out.empty() && args[i][0] != '-')
             options.out = args[i];
         else
@@ -77,7 +83,7 @@ std::vector<Row> chosenRows (const RunOptions& options)
 {
     std::vector<Row> rows;
 
-    for (const auto& row : recordRows())
+    for (const auto& row : options.neighbours ? neighbourRows() : recordRows())
         if ((options.set.empty() || setOf (row) == options.set)
             && (options.match.empty() || idOf (row).find (options.match) != std::string::npos))
             rows.push_back (row);
@@ -138,7 +144,9 @@ int main (int argc, char** argv)
     {
         if (args[0] == "rows")
         {
-            std::cout << rowTable (recordRows(), args.size() > 1 && args[1] == "--all");
+            const bool neighbours = args.size() > 1 && args[1] == "--neighbours";
+            std::cout << rowTable (neighbours ? neighbourRows() : recordRows(),
+                                   neighbours || (args.size() > 1 && args[1] == "--all"));
             return 0;
         }
 
