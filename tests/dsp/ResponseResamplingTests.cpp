@@ -2248,6 +2248,42 @@ TEST (ResampleResponse, KeepsTheShapeOfTheFoldBeforeTheTopBandsWereCorrectedOnWh
     expectNoFurtherOffThanWhatNoOneHearsPast ({ { response, { 0.20878066, 0.035688214 } } });
 }
 
+TEST (ResampleResponse, TimesALongRowOnlyByFoldsThatKeepItsHeardBandsWithinTheMarginOverAllOfIt)
+{
+    // A long very dark cabinet that starts with a zero sample, from 22.84 kHz at 48 kHz: the ladder's fold came
+    // 8.7e-5 samples later than the band fold, and the ladder run again with the delay of its bands held brought it on
+    // time with its band at 11.5 kHz 0.95 dB off on the fold's own bins, which hold the start of the row alone, and
+    // 1.04 dB off over all of it. The row holds every heard band within 1 dB, and the level, shapes and delay of the
+    // fold before the top bands were corrected, rounded up in their ninth figure, on these bins and on four times as
+    // many.
+    const ResponseCase response { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22840, 48000 };
+    const struct
+    {
+        std::size_t bins;
+        Figures held;
+    } readings[] {
+        { spectrumSize,
+          { .levelDb = 0.000156967693, .shapeDb = 0.0128729885, .wideShapeDb = 0.0128729885, .delay = 0.00167270845 } },
+        { 4 * spectrumSize,
+          { .levelDb = 0.000156976836, .shapeDb = 0.0128727735, .wideShapeDb = 0.0128727735, .delay = 0.00167273517 } }
+    };
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+
+    for (const auto& [bins, held] : readings)
+    {
+        const auto f =
+            measure (measured, spectrumOf (measured.response, 0, bins), response.fileRate, response.sessionRate);
+        const auto where =
+            whereOf (response.name, response.fileRate, response.sessionRate) + " on " + std::to_string (bins) + " bins";
+
+        EXPECT_LT (f.heardDb, 1.0) << where << ", worst band at " << std::lround (f.heardAtHz) << " Hz";
+        EXPECT_LE (std::abs (f.levelDb), held.levelDb) << where;
+        EXPECT_LE (f.shapeDb, held.shapeDb) << where;
+        EXPECT_LE (f.wideShapeDb, held.wideShapeDb) << where;
+        EXPECT_LE (f.delay, held.delay) << where;
+    }
+}
+
 TEST (ResampleResponse, TurnsThePhaseOfALongRowNoFurtherWhereItsShapesAreSearchedAgainOnWholeEdges)
 {
     // A long very dark cabinet that starts with a zero sample, from 22.1 kHz at 48 kHz, longer than the fold's own
