@@ -8,7 +8,10 @@
                                                                  folds the rows (those around the mended ones with
                                                                  --neighbours) on N threads (default 1) into OUT
         fold_record one CABINET VARIANT FILE SESSION              one row, in the table or not, as a CSV line
+        ... run or one with --scale X / --shift X                the input nudged (RowNudge.h); run also takes
+                                                                 --rows FILE, the ids of the rows to fold, one a line
         fold_record compare BASELINE CANDIDATE [MAIN]            the report, on standard output
+        fold_record moves BEFORE AFTER                            how far each figure moved between two records
 
     A baseline is the record of an earlier commit of the fold, made by this same source built against that commit:
     `tools/fold-record/baseline.sh REV DIR` makes a worktree of REV in DIR, copies in this folder, the shared figures
@@ -27,6 +30,8 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,15 +44,20 @@ struct RunOptions
 {
     int threads = 1;
     std::string set, match, out;
+    Nudge nudge;
+    std::string rowsFile;
     bool neighbours = false;
 };
 
 int usage()
 {
-    std::cerr << "usage: fold_record rows [--all | --neighbours]\n"
-                 "       fold_record run [-j N] [--set SET] [--match TEXT] [--neighbours] OUT.csv\n"
-                 "       fold_record one CABINET VARIANT FILE_HZ SESSION_HZ\n"
-                 "       fold_record compare BASELINE.csv CANDIDATE.csv [MAIN.csv]\n";
+    std::cerr
+        << "usage: fold_record rows [--all | --neighbours]\n"
+           "       fold_record run [-j N] [--set SET] [--match TEXT] [--rows FILE] [--neighbours] [NUDGE] OUT.csv\n"
+           "       fold_record one CABINET VARIANT FILE_HZ SESSION_HZ [NUDGE]\n"
+           "       NUDGE: --scale X (the input times 1 + X), --shift X (its places X samples later)\n"
+           "       fold_record compare BASELINE.csv CANDIDATE.csv [MAIN.csv]\n"
+           "       fold_record moves BEFORE.csv AFTER.csv\n";
     return 2;
 }
 
@@ -65,8 +75,12 @@ std::optional<RunOptions> runOptions (const std::vector<std::string>& args)
             options.set = args[++i];
         else if (args[i] == "--match" && hasValue)
             options.match = args[++i];
+        else if (args[i] == "--rows" && hasValue)
+            options.rowsFile = args[++i];
         else if (args[i] == "--neighbours")
             options.neighbours = true;
+        else if (readNudge (args, i, options.nudge))
+            continue;
         else if (options.out.empty() && args[i][0] != '-')
             options.out = args[i];
         else
@@ -79,13 +93,32 @@ std::optional<RunOptions> runOptions (const std::vector<std::string>& args)
     return options;
 }
 
+/** The ids in a file of rows, one a line; throws where it cannot be read. */
+std::set<std::string> idsIn (const std::string& path)
+{
+    std::ifstream in (path);
+
+    if (!in)
+        throw std::runtime_error ("cannot read " + path);
+
+    std::set<std::string> ids;
+
+    for (std::string line; std::getline (in, line);)
+        if (!line.empty())
+            ids.insert (line);
+
+    return ids;
+}
+
 std::vector<Row> chosenRows (const RunOptions& options)
 {
+    const auto ids = options.rowsFile.empty() ? std::set<std::string> {} : idsIn (options.rowsFile);
     std::vector<Row> rows;
 
     for (const auto& row : options.neighbours ? neighbourRows() : recordRows())
         if ((options.set.empty() || setOf (row) == options.set)
-            && (options.match.empty() || idOf (row).find (options.match) != std::string::npos))
+            && (options.match.empty() || idOf (row).find (options.match) != std::string::npos)
+            && (options.rowsFile.empty() || ids.contains (idOf (row))))
             rows.push_back (row);
 
     return rows;
@@ -96,6 +129,10 @@ int run (const RunOptions& options)
 {
     const auto rows = chosenRows (options);
     std::cerr << rowTable (rows, false);
+
+    if (!options.nudge.none())
+        std::cerr << "Input nudged: " << textOf (options.nudge) << "\n";
+
     std::ofstream out (options.out);
 
     if (!out)
@@ -113,7 +150,7 @@ int run (const RunOptions& options)
     {
         for (std::size_t i; (i = next++) < rows.size();)
         {
-            const auto line = csvLine (rows[i], figuresOf (rows[i]));
+            const auto line = csvLine (rows[i], figuresOf (rows[i], options.nudge));
             const std::scoped_lock lock (writing);
             out << line << "\n" << std::flush;
 
@@ -156,20 +193,31 @@ int main (int argc, char** argv)
             return options ? run (*options) : usage();
         }
 
-        if (args[0] == "one" && args.size() == 5)
+        if (args[0] == "one" && args.size() >= 5)
         {
             const auto row = rowNamed (args[1], args[2], std::stoi (args[3]), std::stoi (args[4]));
+            Nudge nudge;
+
+            for (std::size_t i = 5; i < args.size(); ++i)
+                if (!readNudge (args, i, nudge))
+                    return usage();
 
             if (!row)
                 return usage();
 
-            std::cout << csvHeader() << "\n" << csvLine (*row, figuresOf (*row)) << "\n";
+            std::cout << csvHeader() << "\n" << csvLine (*row, figuresOf (*row, nudge)) << "\n";
             return 0;
         }
 
         if (args[0] == "compare" && (args.size() == 3 || args.size() == 4))
         {
             std::cout << compareRecords (args[1], args[2], args.size() == 4 ? std::optional (args[3]) : std::nullopt);
+            return 0;
+        }
+
+        if (args[0] == "moves" && args.size() == 3)
+        {
+            std::cout << movesBetween (args[1], args[2]);
             return 0;
         }
     }

@@ -321,4 +321,85 @@ std::string compareRecords (const std::string& baselinePath, const std::string& 
 
     return text;
 }
+
+std::string movesBetween (const std::string& beforePath, const std::string& afterPath)
+{
+    const auto before = readRecord (beforePath), after = readRecord (afterPath);
+    const auto beforeById = byId (before);
+    constexpr double leastMove = 1.0e-5;
+
+    struct Move
+    {
+        double by;
+        const RecordedRow* row;
+        double from, to;
+    };
+
+    std::array<std::vector<Move>, kinds> moves;
+    std::array<int, kinds> worse {};
+    int judged = 0, movedSamples = 0, movedPast = 0;
+
+    for (const auto& row : after)
+    {
+        const auto was = beforeById.find (row.id);
+
+        if (was == beforeById.end())
+            continue;
+
+        ++judged;
+        movedSamples += row.figures.hash != was->second->figures.hash;
+        bool any = false;
+
+        for (std::size_t k = 0; k < kinds; ++k)
+        {
+            const auto& t = thresholds[k];
+            const auto a = readingsOf (t, was->second->figures), b = readingsOf (t, row.figures);
+            const double amount = t.rule == Rule::atLeast || t.amount == 0 ? leastMove : t.amount;
+            std::optional<Move> largest;
+
+            for (std::size_t r = 0; r < a.size(); ++r)
+            {
+                const double by =
+                    t.rule == Rule::overByShare ? std::abs (b[r] - a[r]) / std::abs (a[r]) : std::abs (b[r] - a[r]);
+
+                if (by > amount && (!largest || by > largest->by))
+                    largest = Move { by, &row, a[r], b[r] };
+            }
+
+            if (largest)
+            {
+                worse[k] += largest->to > largest->from;
+                moves[k].push_back (*largest);
+                any = true;
+            }
+        }
+
+        movedPast += any;
+    }
+
+    std::string text = "Before " + beforePath + ", after " + afterPath + ": rows in both " + std::to_string (judged)
+                       + ", samples moved " + std::to_string (movedSamples) + ", a figure moved past its amount "
+                       + std::to_string (movedPast) + "\n";
+
+    for (std::size_t k = 0; k < kinds; ++k)
+    {
+        auto& m = moves[k];
+
+        if (m.empty())
+            continue;
+
+        std::ranges::sort (m, std::greater<>(), &Move::by);
+        const bool share = thresholds[k].rule == Rule::overByShare;
+        text += std::string ("  ") + thresholds[k].name + ": " + std::to_string (m.size()) + " rows (worse "
+                + std::to_string (worse[k]) + ", better " + std::to_string (static_cast<int> (m.size()) - worse[k])
+                + "), median move " + number (m[m.size() / 2].by) + (share ? " of itself" : "") + "; largest:";
+
+        for (std::size_t i = 0; i < std::min<std::size_t> (3, m.size()); ++i)
+            text += (i == 0 ? " " : "; ") + m[i].row->id + " " + number (m[i].from) + " -> " + number (m[i].to);
+
+        text += "\n";
+    }
+
+    return text;
+}
 } // namespace foldrecord

@@ -58,9 +58,9 @@ std::vector<std::string> fieldsOf (const std::string& line)
 constexpr std::size_t idFields = 4, figureFields = std::size (figureColumns);
 } // namespace
 
-RowFigures figuresOf (const Row& row)
+RowFigures figuresOf (const Row& row, const Nudge& nudge)
 {
-    const auto ir = responseOf (row);
+    const auto ir = nudged (responseOf (row), nudge);
     const double file = row.fileRate, session = row.sessionRate;
     const auto start = std::chrono::steady_clock::now();
     const auto m = resampled (ir, file, session);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordRows.h"
+#include "RowNudge.h"
 
 #include "dsp/FoldFigures.h"
 
@@ -24,8 +25,8 @@ struct RowFigures
     double foldSeconds = 0; // the fold and its reference, on one thread
 };
 
-/** Folds the row by resampleResponse() and measures it. Any thread. */
-RowFigures figuresOf (const Row& row);
+/** Folds the row by resampleResponse() and measures it, its input nudged where asked. Any thread. */
+RowFigures figuresOf (const Row& row, const Nudge& nudge = {});
 
 /** The header line of a record, and a row's line in it (no newline). Figures are written to 17 digits. */
 std::string csvHeader();
