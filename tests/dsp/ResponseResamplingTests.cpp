@@ -2264,6 +2264,29 @@ TEST (ResampleResponse, TimesALongRowOnlyByFoldsThatKeepItsHeardBandsWithinADeci
         { .levelDb = 0.000156976836, .shapeDb = 0.0128727735, .wideShapeDb = 0.0128727735, .delay = 0.00167273517 });
 }
 
+/** A long very dark cabinet that starts with a zero sample, every sample a billionth louder: what no one hears. */
+test::Signal aHairLouderAfterAZero (double rate)
+{
+    auto ir = afterAZero<longVeryDarkCabinet> (rate);
+
+    for (auto& x : ir)
+        x *= 1 + 1e-9;
+
+    return ir;
+}
+
+TEST (ResampleResponse, TakesNoFoldOfTheHeldRunThatMissesAHeardBandOfALongRowByADecibelOverAllOfIt)
+{
+    // The row above, a billionth louder: the ladder run again with the delay of its bands held comes on time, within
+    // 0.95 dB over the whole row, as there, but the fold taken between the held run's and the first run's, 5.4e-4
+    // samples earlier, missed a heard band by 1.09 dB over all of it, and the fold nearer the start's by 1.06.
+    // It holds every heard band within 1 dB, and the same level, shapes and delay, on both bin counts.
+    expectHeldOnTheseBinsAndOnFinerOnes (
+        { "a long very dark cabinet a billionth louder", aHairLouderAfterAZero, 0, 22840, 48000 },
+        { .levelDb = 0.000156967693, .shapeDb = 0.0128729885, .wideShapeDb = 0.0128729885, .delay = 0.00167270845 },
+        { .levelDb = 0.000156976836, .shapeDb = 0.0128727735, .wideShapeDb = 0.0128727735, .delay = 0.00167273517 });
+}
+
 TEST (ResampleResponse, TurnsThePhaseOfALongRowNoFurtherWhereItsShapesAreSearchedAgainOnWholeEdges)
 {
     // A long very dark cabinet that starts with a zero sample, from 22.1 kHz at 48 kHz, longer than the fold's own
