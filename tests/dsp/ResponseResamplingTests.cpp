@@ -2212,6 +2212,30 @@ TEST (ResampleResponse,
     });
 }
 
+namespace
+{
+/** That the fold of a response keeps every heard band within 1 dB, and its level, shapes and delay no worse than
+    `held` on the judge's bins and than `heldFiner` on four times as many. */
+void expectHeldOnTheseBinsAndOnFinerOnes (const ResponseCase& response, const Figures& held, const Figures& heldFiner)
+{
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+
+    for (const auto& [bins, bound] : { std::pair { spectrumSize, held }, std::pair { 4 * spectrumSize, heldFiner } })
+    {
+        const auto f =
+            measure (measured, spectrumOf (measured.response, 0, bins), response.fileRate, response.sessionRate);
+        const auto where =
+            whereOf (response.name, response.fileRate, response.sessionRate) + " on " + std::to_string (bins) + " bins";
+
+        EXPECT_LT (f.heardDb, 1.0) << where << ", worst band at " << std::lround (f.heardAtHz) << " Hz";
+        EXPECT_LE (std::abs (f.levelDb), bound.levelDb) << where;
+        EXPECT_LE (f.shapeDb, bound.shapeDb) << where;
+        EXPECT_LE (f.wideShapeDb, bound.wideShapeDb) << where;
+        EXPECT_LE (f.delay, bound.delay) << where;
+    }
+}
+} // namespace
+
 TEST (ResampleResponse, KeepsTheShapeOfTheFoldBeforeTheTopBandsWereCorrectedOnWholeEdgesOfALongRowWithItsFineStructure)
 {
     // A long very dark cabinet that starts with a zero sample, from 38.5 kHz at 44.1 kHz, longer than the fold's own
@@ -2222,33 +2246,48 @@ TEST (ResampleResponse, KeepsTheShapeOfTheFoldBeforeTheTopBandsWereCorrectedOnWh
     // ninth figure, on these bins and on four times as many, and the fine structure of the fold it took (worst band,
     // worst delay) to what no one hears past it.
     const ResponseCase response { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38500, 44100 };
-    const struct
-    {
-        std::size_t bins;
-        Figures held;
-    } readings[] {
-        { spectrumSize,
-          { .levelDb = 0.0012537750, .shapeDb = 0.0056402501, .wideShapeDb = 0.016999439, .delay = 0.00066377950 } },
-        { 4 * spectrumSize,
-          { .levelDb = 0.0012536799, .shapeDb = 0.0056404746, .wideShapeDb = 0.016999238, .delay = 0.00066382541 } }
-    };
-    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-
-    for (const auto& [bins, held] : readings)
-    {
-        const auto f =
-            measure (measured, spectrumOf (measured.response, 0, bins), response.fileRate, response.sessionRate);
-        const auto where =
-            whereOf (response.name, response.fileRate, response.sessionRate) + " on " + std::to_string (bins) + " bins";
-
-        EXPECT_LT (f.heardDb, 1.0) << where;
-        EXPECT_LE (std::abs (f.levelDb), held.levelDb) << where;
-        EXPECT_LE (f.shapeDb, held.shapeDb) << where;
-        EXPECT_LE (f.wideShapeDb, held.wideShapeDb) << where;
-        EXPECT_LE (f.delay, held.delay) << where;
-    }
-
+    expectHeldOnTheseBinsAndOnFinerOnes (
+        response,
+        { .levelDb = 0.0012537750, .shapeDb = 0.0056402501, .wideShapeDb = 0.016999439, .delay = 0.00066377950 },
+        { .levelDb = 0.0012536799, .shapeDb = 0.0056404746, .wideShapeDb = 0.016999238, .delay = 0.00066382541 });
     expectNoFurtherOffThanWhatNoOneHearsPast ({ { response, { 0.20878066, 0.035688214 } } });
+}
+
+TEST (ResampleResponse, TimesALongRowOnlyByFoldsThatKeepItsHeardBandsWithinADecibelOverAllOfIt)
+{
+    // A long very dark cabinet that starts with a zero sample, from 22.84 kHz at 48 kHz: the ladder's fold came
+    // 8.7e-5 samples later than the band fold, and the ladder run again with the delay of its bands held brought it on
+    // time with its band at 11.5 kHz 0.95 dB off on the fold's own bins, which hold the start of the row alone, and
+    // 1.04 dB off over all of it. The row holds every heard band within 1 dB, and the level, shapes and delay of the
+    // fold before the top bands were corrected, rounded up in their ninth figure, on these bins and on four times as
+    // many.
+    expectHeldOnTheseBinsAndOnFinerOnes (
+        { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22840, 48000 },
+        { .levelDb = 0.000156967693, .shapeDb = 0.0128729885, .wideShapeDb = 0.0128729885, .delay = 0.00167270845 },
+        { .levelDb = 0.000156976836, .shapeDb = 0.0128727735, .wideShapeDb = 0.0128727735, .delay = 0.00167273517 });
+}
+
+/** A long very dark cabinet that starts with a zero sample, every sample a billionth louder: what no one hears. */
+test::Signal aHairLouderAfterAZero (double rate)
+{
+    auto ir = afterAZero<longVeryDarkCabinet> (rate);
+
+    for (auto& x : ir)
+        x *= 1 + 1e-9;
+
+    return ir;
+}
+
+TEST (ResampleResponse, TakesNoFoldOfTheHeldRunThatMissesAHeardBandOfALongRowByADecibelOverAllOfIt)
+{
+    // The row above, a billionth louder: the ladder run again with the delay of its bands held comes on time, within
+    // 0.95 dB over the whole row, as there, but the fold taken between the held run's and the first run's, 5.4e-4
+    // samples earlier, missed a heard band by 1.09 dB over all of it, and the fold nearer the start's by 1.06.
+    // It holds every heard band within 1 dB, and the same level, shapes and delay, on both bin counts.
+    expectHeldOnTheseBinsAndOnFinerOnes (
+        { "a long very dark cabinet a billionth louder", aHairLouderAfterAZero, 0, 22840, 48000 },
+        { .levelDb = 0.000156967693, .shapeDb = 0.0128729885, .wideShapeDb = 0.0128729885, .delay = 0.00167270845 },
+        { .levelDb = 0.000156976836, .shapeDb = 0.0128727735, .wideShapeDb = 0.0128727735, .delay = 0.00167273517 });
 }
 
 TEST (ResampleResponse, TurnsThePhaseOfALongRowNoFurtherWhereItsShapesAreSearchedAgainOnWholeEdges)

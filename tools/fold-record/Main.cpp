@@ -2,8 +2,11 @@
     each against its band-limited reference as the fold's tests do, and writes one CSV line per row; or compares two
     such records, a baseline's and a candidate's (and optionally main's, to say what is newly failing there).
 
-        fold_record rows [--all]                                 the table of rows (every row with --all)
-        fold_record run [-j N] [--set SET] [--match TEXT] OUT    folds the rows on N threads (default 1) into OUT
+        fold_record rows [--all | --neighbours]                  the table of rows (every row with --all; the rows
+                                                                 around the mended ones with --neighbours)
+        fold_record run [-j N] [--set SET] [--match TEXT] [--neighbours] OUT
+                                                                 folds the rows (those around the mended ones with
+                                                                 --neighbours) on N threads (default 1) into OUT
         fold_record one CABINET VARIANT FILE SESSION              one row, in the table or not, as a CSV line
         ... run or one with --scale X / --shift X                the input nudged (RowNudge.h); run also takes
                                                                  --rows FILE, the ids of the rows to fold, one a line
@@ -43,16 +46,18 @@ struct RunOptions
     std::string set, match, out;
     Nudge nudge;
     std::string rowsFile;
+    bool neighbours = false;
 };
 
 int usage()
 {
-    std::cerr << "usage: fold_record rows [--all]\n"
-                 "       fold_record run [-j N] [--set SET] [--match TEXT] [--rows FILE] [NUDGE] OUT.csv\n"
-                 "       fold_record one CABINET VARIANT FILE_HZ SESSION_HZ [NUDGE]\n"
-                 "       NUDGE: --scale X (the input times 1 + X), --shift X (its places X samples later)\n"
-                 "       fold_record compare BASELINE.csv CANDIDATE.csv [MAIN.csv]\n"
-                 "       fold_record moves BEFORE.csv AFTER.csv\n";
+    std::cerr
+        << "usage: fold_record rows [--all | --neighbours]\n"
+           "       fold_record run [-j N] [--set SET] [--match TEXT] [--rows FILE] [--neighbours] [NUDGE] OUT.csv\n"
+           "       fold_record one CABINET VARIANT FILE_HZ SESSION_HZ [NUDGE]\n"
+           "       NUDGE: --scale X (the input times 1 + X), --shift X (its places X samples later)\n"
+           "       fold_record compare BASELINE.csv CANDIDATE.csv [MAIN.csv]\n"
+           "       fold_record moves BEFORE.csv AFTER.csv\n";
     return 2;
 }
 
@@ -72,6 +77,8 @@ std::optional<RunOptions> runOptions (const std::vector<std::string>& args)
             options.match = args[++i];
         else if (args[i] == "--rows" && hasValue)
             options.rowsFile = args[++i];
+        else if (args[i] == "--neighbours")
+            options.neighbours = true;
         else if (readNudge (args, i, options.nudge))
             continue;
         else if (options.out.empty() && args[i][0] != '-')
@@ -108,7 +115,7 @@ std::vector<Row> chosenRows (const RunOptions& options)
     const auto ids = options.rowsFile.empty() ? std::set<std::string> {} : idsIn (options.rowsFile);
     std::vector<Row> rows;
 
-    for (const auto& row : recordRows())
+    for (const auto& row : options.neighbours ? neighbourRows() : recordRows())
         if ((options.set.empty() || setOf (row) == options.set)
             && (options.match.empty() || idOf (row).find (options.match) != std::string::npos)
             && (options.rowsFile.empty() || ids.contains (idOf (row))))
@@ -174,7 +181,9 @@ int main (int argc, char** argv)
     {
         if (args[0] == "rows")
         {
-            std::cout << rowTable (recordRows(), args.size() > 1 && args[1] == "--all");
+            const bool neighbours = args.size() > 1 && args[1] == "--neighbours";
+            std::cout << rowTable (neighbours ? neighbourRows() : recordRows(),
+                                   neighbours || (args.size() > 1 && args[1] == "--all"));
             return 0;
         }
 

@@ -3,7 +3,9 @@
 #include "dsp/FoldFigures.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace foldrecord
@@ -71,6 +73,42 @@ std::vector<Row> recordRows()
             for (int cabinet = 0; cabinet < static_cast<int> (cabinets().size()); ++cabinet)
                 for (const auto& [file, session] : pairs)
                     rows.push_back ({ family, variant, cabinet, file, session });
+    }
+
+    return rows;
+}
+
+std::vector<Row> neighbourRows()
+{
+    struct Around
+    {
+        const char* cabinet;
+        int centre;
+        std::vector<Variant> variants;
+        std::vector<int> sessions;
+    };
+    const std::vector<Around> centres {
+        { "long very dark", 40000, { Variant::afterZero, Variant::whole }, { 176400, 192000 } },
+        { "long tilted", 32350, { std::begin (variants), std::end (variants) }, { 44100, 48000 } },
+        { "long very dark", 23000, { std::begin (variants), std::end (variants) }, { 44100, 48000 } },
+    };
+    std::vector<int> offsets;
+
+    for (int hz = -200; hz <= 200; ++hz)
+        if (std::abs (hz) <= 25 || hz % 5 == 0)
+            offsets.push_back (hz);
+
+    std::vector<Row> rows;
+
+    for (const auto& around : centres)
+    {
+        const auto cabinet = std::ranges::find (cabinets(), std::string (around.cabinet), &Cabinet::name);
+
+        for (const auto variant : around.variants)
+            for (const auto session : around.sessions)
+                for (const auto offset : offsets)
+                    rows.push_back ({ Family::odd, variant, static_cast<int> (cabinet - cabinets().begin()),
+                                      around.centre + offset, session });
     }
 
     return rows;

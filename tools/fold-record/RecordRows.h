@@ -53,6 +53,13 @@ std::string setOf (const Row& row);
 /** The row's key in a record: set, cabinet, file rate and session rate, comma-separated. */
 std::string idOf (const Row& row);
 
+/** Rows off the table around rows where the fold's later steps turn on margins of a millionth: each centre at 1 Hz
+    steps within 25 Hz of it and at 5 Hz steps within 200 Hz, in the variants and at the session rates beside it
+    (long very dark from 40 kHz at 176.4 and 192 kHz, as it is and after a zero sample; long tilted from 32.35 kHz and
+    long very dark from 23 kHz at 44.1 and 48 kHz, in all four variants): a mend on one row should hold on these too.
+    Their family is odd, as rowNamed() gives it, so their ids are those `one` writes. */
+std::vector<Row> neighbourRows();
+
 /** A row outside the table, by the names its id uses ("few taps", "lead0"); none where a name is unknown. Its family
     is the one its rates belong to, or odd. */
 std::optional<Row> rowNamed (const std::string& cabinet, const std::string& variant, int fileRate, int sessionRate);

@@ -650,7 +650,9 @@ private:
 
     // What the held run comes to is taken where it keeps what the first run's fold keeps, on these bins and as stored,
     // and, whether or not that run refused a pressed fold, puts no more above the Nyquist on finer bins than the first
-    // run's fold or the band fold: these bins may read a fold lighter there than finer ones do.
+    // run's fold or the band fold: these bins may read a fold lighter there than finer ones do. Nor, of a long row,
+    // may it miss a heard band over all of it by a decibel where the first run's misses none so
+    // (heardOverTheWholeRow()).
     bool keeps (const Judged& candidate, double asStored = 0, bool orTheBandFolds = false) const
     {
         const auto& byBand = fold.byBand;
@@ -663,7 +665,8 @@ private:
                && judgedWithin (candidate) && keepsTheFine (fold.fineStructureOf (candidate.y))
                && storedWithin (candidate.y, asStored)
                && noMore (fold.onFiner (candidate.y).above, fold.onFiner (asBefore.y).above,
-                          fold.bandOnFiner().above * (1 + heldToleranceShare));
+                          fold.bandOnFiner().above * (1 + heldToleranceShare))
+               && fold.heardOverTheWholeRow (candidate, asBefore);
     }
 
     bool keepsTheFine (const FineStructure& fine) const

@@ -193,6 +193,10 @@ public:
     bool takenAsStored (const Judged& timed, const Judged& taken, RefusedAsStored& refused) const;
     bool movesTheFineNoFurther (const Judged& fold, const Judged& than) const;
 
+    // Whether a timed fold of a long row misses every heard band over the whole row by less than a decibel, or its
+    // worst by no more than the fold it replaces (RowFoldTiming.cpp).
+    bool heardOverTheWholeRow (const Judged& timed, const Judged& taken) const;
+
     // The timing search's steps: the ladder run again with the delay held, and the fold the search comes to turned
     // back to the band fold where it still comes later (RowFoldTiming.cpp).
     std::optional<Judged> timedOnTheLadder (const Judged& taken, std::vector<std::pair<double, Judged>>& refused,

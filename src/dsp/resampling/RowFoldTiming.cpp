@@ -64,9 +64,17 @@ Judged RowFold::timedFrom (Judged taken)
     return turnedBackWhereStillLate (std::move (*worseAsStored.first));
 }
 
+namespace
+{
+// What no heard band of a long row's timed fold may miss by over the whole row, in dB: the margin holds these bins,
+// which read its start alone.
+constexpr double heardOverTheWholeRowDb = 1;
+} // namespace
+
 /** The ladder run again from the fold `taken` with the delay of each band near the band fold's worst held, then
     with that of every band that times a fold (timingSearch()): its fold, taken where it comes earlier than `taken`,
-    keeps every other figure as well, puts no more above the Nyquist than `taken` or the band fold and keeps the
+    keeps every other figure as well, puts no more above the Nyquist than `taken` or the band fold, misses no heard
+    band of a long row over all of it by a decibel where `taken` misses none so (heardOverTheWholeRow()) and keeps the
     stored figures (takenAsStored(), which marks in `worseAsStored` what it refuses). Each fold refused is kept in
     `refused` with its timing slack, for the search under the peak (timedUnderThePeak()), and the first with the band
     fold's timing that keeps every other figure of either fold as timedOverThePeak (timedThroughTheSteps()). */
@@ -78,7 +86,8 @@ std::optional<Judged> RowFold::timedOnTheLadder (const Judged& taken, std::vecto
         auto timed = ladderFold (&taken, slack);
 
         if (timed.delay < taken.delay && keepsAsWellAs (timed, taken)
-            && timed.above <= std::max (taken.above, byBand.above) && takenAsStored (timed, taken, worseAsStored))
+            && timed.above <= std::max (taken.above, byBand.above) && heardOverTheWholeRow (timed, taken)
+            && takenAsStored (timed, taken, worseAsStored))
             return timed;
 
         if (!timedOverThePeak && timed.delay <= byBand.delay + keptTolerance
@@ -97,6 +106,23 @@ std::optional<Judged> RowFold::timedOnTheLadder (const Judged& taken, std::vecto
     }
 
     return std::nullopt;
+}
+
+/** Whether the timed fold `timed` of a row longer than these bins, that the finer transform holds whole, misses every
+    heard band there by less than a decibel, or its worst by no more than the fold `taken` it replaces misses its
+    worst there. These bins time and judge the start of such a row alone: a long very dark cabinet that starts with a
+    zero sample, from 22.84 kHz at 48 kHz, timed on the ladder with the delay of its bands held, missed its band at
+    11.5 kHz by 0.95 dB here and by 1.09 dB over the whole row, where the ladder's fold missed none by more than
+    0.79 dB there. Held to the margin there, from 22.885 and 22.89 kHz at 44.1 and 48 kHz, where the timed folds came
+    within 1 dB over the whole row and within 0.11 dB in their twenty-fourth-octave bands, the steps came to folds
+    0.44-0.49 dB off in those. */
+bool RowFold::heardOverTheWholeRow (const Judged& timed, const Judged& taken) const
+{
+    if (judged == whole.length || !finerHoldsTheWholeRow())
+        return true;
+
+    const double heard = onFiner (timed.y).miss.heardDb;
+    return heard < heardOverTheWholeRowDb || heard <= onFiner (taken.y).miss.heardDb;
 }
 
 /** The fold `fold` the timing search comes to, turned back to the band fold where it still comes later than that
