@@ -326,7 +326,7 @@ std::string movesBetween (const std::string& beforePath, const std::string& afte
 {
     const auto before = readRecord (beforePath), after = readRecord (afterPath);
     const auto beforeById = byId (before);
-    constexpr double leastMove = 1.0e-5;
+    constexpr double leastMove = 1.0e-5, farTimes = 100;
 
     struct Move
     {
@@ -337,7 +337,7 @@ std::string movesBetween (const std::string& beforePath, const std::string& afte
 
     std::array<std::vector<Move>, kinds> moves;
     std::array<int, kinds> worse {};
-    int judged = 0, movedSamples = 0, movedPast = 0;
+    int judged = 0, movedSamples = 0, movedPast = 0, movedFar = 0;
 
     for (const auto& row : after)
     {
@@ -348,7 +348,7 @@ std::string movesBetween (const std::string& beforePath, const std::string& afte
 
         ++judged;
         movedSamples += row.figures.hash != was->second->figures.hash;
-        bool any = false;
+        bool any = false, far = false;
 
         for (std::size_t k = 0; k < kinds; ++k)
         {
@@ -371,15 +371,17 @@ std::string movesBetween (const std::string& beforePath, const std::string& afte
                 worse[k] += largest->to > largest->from;
                 moves[k].push_back (*largest);
                 any = true;
+                far = far || largest->by > farTimes * amount;
             }
         }
 
         movedPast += any;
+        movedFar += far;
     }
 
     std::string text = "Before " + beforePath + ", after " + afterPath + ": rows in both " + std::to_string (judged)
                        + ", samples moved " + std::to_string (movedSamples) + ", a figure moved past its amount "
-                       + std::to_string (movedPast) + "\n";
+                       + std::to_string (movedPast) + ", past a hundred times it " + std::to_string (movedFar) + "\n";
 
     for (std::size_t k = 0; k < kinds; ++k)
     {
