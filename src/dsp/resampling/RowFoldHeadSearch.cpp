@@ -305,14 +305,19 @@ Judged RowFold::headSearched (Judged taken)
     there: a bare impulse from 30.6 kHz at 44.1 kHz stopped at 0.975 of the energy it started from with a dozen of its
     40 timed bands held on their time and its delay at 2.2e-4 samples against a bound of 1.5e-3, and the programme of
     the head with the first sample failed at its first step from that fold. Free to cross, the head after the first
-    came to 0.975 with its delay at the bound, and the head with the first sample from there to 0.99 of the band fold's
-    energy, its delay 1.2e-3. None where neither comes under. */
+    came to about as little, 0.975, but with its delay at the bound, and the head with the first sample from there to
+    0.99 of the band fold's energy, its delay 1.2e-3. None where neither comes under. The rows it brings in leave the
+    head after the first sample at 1.003-1.02 times the band fold's there; where that head leaves more than
+    farthestOver times it, it does not run, as the search with each band free in place of that head does not
+    (eitherSideInPlaceOf()): there the search runs on the longer head, and a long tilted cabinet cut to 300 samples
+    from 38.7 kHz at 44.1 kHz, left at 1.25 times it, spent 4.9 s on it to come to no head, a very dark one cut to 1,000
+    samples from 38.5 kHz at 44.1 kHz, left at 1.20, 5.5 s for a fold the steps after it did not keep. */
 std::optional<Judged> RowFold::crossingTheirTimes (const Judged& taken, const Judged& found)
 {
     const auto comesUnder = [this] (const Judged& head)
     { return head.above <= byBand.above * (1 + heldToleranceShare); };
 
-    if (comesUnder (found))
+    if (comesUnder (found) || found.above > byBand.above * farthestOver)
         return std::nullopt;
 
     auto crossed = headSearched (Judged (taken), Head::afterTheFirstEitherSide);
