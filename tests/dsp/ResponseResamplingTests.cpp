@@ -3422,6 +3422,31 @@ TEST_P (ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan,
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithEachTimedBandFreeCan,
                           eachRowOf (headSearchedEitherSide));
 
+// A bare impulse from 30.6 kHz at 44.1 and 48 kHz and from 30.51 kHz at 44.1 kHz, and a few taps from 30.51 kHz at
+// 44.1 kHz, whose every head above, each timed band held on the side of its time the fold it starts from has it, still
+// put 0.7 to 1.5 % more above the file's Nyquist than the fold before the top bands were corrected: the search after
+// the first sample brought most of their timed bands onto their time and stopped there (the impulse from 30.6 kHz at
+// 44.1 kHz at 0.975 of the energy it started from, its delay 2.2e-4 samples against a bound of 1.5e-3), and the head
+// with the first sample in it found no step from that fold. With each timed band free to cross its time within its
+// bound, and the head with the first sample searched from there, each puts less there than that earlier fold, each
+// row's figure, every other figure no worse than the band fold's.
+const ResponseAndFigure headSearchedCrossingTheirTimes[] { { { "an impulse", anImpulse, 0, 30600, 44100 }, 17832.99 },
+                                                           { { "an impulse", anImpulse, 0, 30600, 48000 }, 21438.48 },
+                                                           { { "an impulse", anImpulse, 0, 30510, 44100 }, 17959.63 },
+                                                           { { "a few taps", fewTaps, 0, 30510, 44100 }, 21565.21 } };
+
+class ResampleResponseWhereAHeadWhoseBandsCrossTheirTimesCan : public testing::TestWithParam<int>
+{};
+
+TEST_P (ResampleResponseWhereAHeadWhoseBandsCrossTheirTimesCan, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove] = headSearchedCrossingTheirTimes[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereAHeadWhoseBandsCrossTheirTimesCan,
+                          eachRowOf (headSearchedCrossingTheirTimes));
+
 TEST (ResampleResponse, KeepsTheFineStructureOfTheHeadItReplacesWhereEachTimedBandIsFree)
 {
     // With each timed band free and the fine structure held only within what no one hears past the fold it was

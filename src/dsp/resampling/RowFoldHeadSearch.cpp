@@ -292,7 +292,46 @@ Judged RowFold::headSearched (Judged taken)
     if (auto eitherSide = eitherSideInPlaceOf (taken, found))
         return std::move (*eitherSide);
 
+    if (auto crossed = crossingTheirTimes (taken, found))
+        return std::move (*crossed);
+
     return found;
+}
+
+/** Where every head above still leaves more above the file's Nyquist than the band fold: the head after the first
+    sample searched from `taken` with each timed band free to cross its time within its bound, which is what the
+    acceptance reads, and the head with the first sample in it searched from the head that comes to; taken where one
+    of them comes to the band fold's energy there. Held on its side, a band the programme brings onto its time stays
+    there: a bare impulse from 30.6 kHz at 44.1 kHz stopped at 0.975 of the energy it started from with a dozen of its
+    40 timed bands held on their time and its delay at 2.2e-4 samples against a bound of 1.5e-3, and the programme of
+    the head with the first sample failed at its first step from that fold. Free to cross, the head after the first
+    came to about as little, 0.975, but with its delay at the bound, and the head with the first sample from there to
+    0.99 of the band fold's energy, its delay 1.2e-3. None where neither comes under. The rows it brings in leave the
+    head after the first sample at 1.003-1.02 times the band fold's there; where that head leaves more than
+    farthestOver times it, it does not run, as the search with each band free in place of that head does not
+    (eitherSideInPlaceOf()): there the search runs on the longer head, and a long tilted cabinet cut to 300 samples
+    from 38.7 kHz at 44.1 kHz, left at 1.25 times it, spent 4.9 s on it to come to no head, a very dark one cut to 1,000
+    samples from 38.5 kHz at 44.1 kHz, left at 1.20, 5.5 s for a fold the steps after it did not keep. */
+std::optional<Judged> RowFold::crossingTheirTimes (const Judged& taken, const Judged& found)
+{
+    const auto comesUnder = [this] (const Judged& head)
+    { return head.above <= byBand.above * (1 + heldToleranceShare); };
+
+    if (comesUnder (found) || found.above > byBand.above * farthestOver)
+        return std::nullopt;
+
+    auto crossed = headSearched (Judged (taken), Head::afterTheFirstEitherSide);
+
+    if (crossed.y == taken.y)
+        return std::nullopt;
+
+    if (comesUnder (crossed))
+        return crossed;
+
+    if (auto withTheFirst = headSearched (crossed, Head::withTheFirst); comesUnder (withTheFirst))
+        return withTheFirst;
+
+    return std::nullopt;
 }
 
 /** Where the head after the first sample (`found`) cannot bring the fold down to the band fold's energy above the
@@ -500,8 +539,9 @@ public:
                    bool closer, HeadRun* came)
         : fold (fold),
           original (std::move (asItCame)),
-          firstToo (kind != Head::afterTheFirst),
+          firstToo (kind != Head::afterTheFirst && kind != Head::afterTheFirstEitherSide),
           eitherSide (kind == Head::withTheFirstEitherSide || kind == Head::withTheFirstEitherSideLongest),
+          crossing (kind == Head::afterTheFirstEitherSide),
           onTheLongerHead (onTheLongerHead),
           M (M),
           headLength (firstToo ? M + 1 : M),
@@ -800,6 +840,19 @@ private:
                && of.judged.beyond <= s.beyond && of.judged.peak <= s.peak;
     }
 
+    // The readings the programme holds: each timed band on the side of its time the fold taken has it, or, after the
+    // first sample with each band free to cross it, within its bound on either side.
+    std::vector<HeadReading> programmeReadings() const
+    {
+        auto held = readings;
+
+        if (crossing)
+            for (auto& reading : held)
+                reading.eitherSide = true;
+
+        return held;
+    }
+
     std::vector<double> withHead (const std::vector<double>& head) const
     {
         auto y = taken.y;
@@ -811,8 +864,9 @@ private:
     // a figure to its bound, and the stored samples of the last may read past one where those of an earlier do not.
     std::optional<Judged> lightestTaken (bool fineHeld)
     {
-        const auto heads = headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
-                                       std::min (taken.peak, fold.byBand.peak), readings, onTheFinerBinsAt, firstToo);
+        const auto heads =
+            headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
+                        std::min (taken.peak, fold.byBand.peak), programmeReadings(), onTheFinerBinsAt, firstToo);
 
         if (came && !heads.empty())
             came->lightestAbove = std::min (came->lightestAbove, fold.onFiner (withHead (heads.back())).above);
@@ -993,7 +1047,7 @@ private:
 
     RowFold& fold;
     const Judged original; // the fold taken, as it came
-    const bool firstToo, eitherSide, onTheLongerHead;
+    const bool firstToo, eitherSide, crossing, onTheLongerHead;
     const int M, headLength;
     const Judged* const heldTo;
     const bool closer;
@@ -1037,7 +1091,7 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
     if (came)
         *came = {};
 
-    const bool firstToo = kind != Head::afterTheFirst;
+    const bool firstToo = kind != Head::afterTheFirst && kind != Head::afterTheFirstEitherSide;
     const bool farOver = taken.above > byBand.above * farthestOver;
     const bool onTheLongerHead = firstToo || farOver;
 

@@ -276,12 +276,14 @@ public:
     // finds is held to and the ways towards the first that moves the fine structure (RowFoldEveryFigureHeld.cpp).
     class WholeEdgesAsStoredRun;
 
-    // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with it, or with
-    // it and each timed band free to cross its time, on the longer head or the longest, every figure and the fine
-    // structure then kept no worse than `heldTo`'s too.
+    // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with each timed
+    // band held on its side of its time or free to cross it, or with the first sample, or with it and each timed band
+    // free to cross its time, on the longer head or the longest, every figure and the fine structure then kept no
+    // worse than `heldTo`'s too.
     enum class Head
     {
         afterTheFirst,
+        afterTheFirstEitherSide,
         withTheFirst,
         withTheFirstEitherSide,
         withTheFirstEitherSideLongest
@@ -309,6 +311,7 @@ public:
     std::optional<Judged> withTheFirstFromTheHead (const Judged& found);
     std::optional<Judged> withTheFirstFromTheFoldTaken (const Judged& taken, const Judged& found);
     std::optional<Judged> eitherSideInPlaceOf (const Judged& taken, const Judged& found);
+    std::optional<Judged> crossingTheirTimes (const Judged& taken, const Judged& found);
 
     // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
     // head is taken on (RowFoldHeadSearch.cpp).
