@@ -602,10 +602,11 @@ std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const 
     bin across the Nyquist counted by its share on these bins is not read: they hold the start alone, and that fold
     reads 2.9e-5 heavier so. The level, the shapes and the delay so stored are held within storedScatter of the band
     fold's: from 39.97 to 40.155 kHz at 192 kHz the steps that keep the fine structure read the level 1e-9 to 7e-8 dB
-    and the shape up to 8e-7 dB past it, where the fold taken keeps the wide shape 3.4e-5 to 7e-5 dB worse. The
-    phase of such a row is held as stored on bins eight times finer than the finer ones too, no further from the
-    response than either fold there: its worst bin lies on the side of a notch at 129 Hz, between the finer bins,
-    where a step that those read 4e-7 samples inside both folds turned it 1.6e-6 samples further than the band fold. */
+    and the shape up to 8e-7 dB past it, where the fold taken keeps the wide shape 3.4e-5 to 7e-5 dB worse. A fold
+    that keeps them only so has its phase held as stored on bins eight times finer than the finer ones too, no further
+    from the response than either fold there: its worst bin lies on the side of a notch at 129 Hz, between the finer
+    bins, where a step that those read 4e-7 samples inside both folds turned it 1.6e-6 samples further than the band
+    fold. */
 std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken)
 {
     if (judged == whole.length || !finerHoldsTheWholeRow() || taken.y == band || !keepsFigures (taken, false))
@@ -657,13 +658,19 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken)
             return false;
 
         const auto stored = storedOnFiner (fold.y);
+        const auto keptWithin = [&] (double scatter)
+        {
+            return std::abs (stored.miss.levelDb) <= std::abs (bandStored.miss.levelDb) + scatter
+                   && stored.miss.shapeDb <= bandStored.miss.shapeDb + scatter
+                   && stored.miss.wideShapeDb <= bandStored.miss.wideShapeDb + scatter
+                   && stored.delay <= bandStored.delay + scatter;
+        };
 
-        return std::abs (stored.miss.levelDb) <= std::abs (bandStored.miss.levelDb) + storedScatter
-               && stored.miss.shapeDb <= bandStored.miss.shapeDb + storedScatter
-               && stored.miss.wideShapeDb <= bandStored.miss.wideShapeDb + storedScatter
-               && stored.delay <= bandStored.delay + storedScatter
-               && within (fineStructureOf (fold.y), fineBoundOnThese) && within (fineOnFiner (fold.y), fineBoundFiner)
-               && withinOnFinest (fold.y);
+        if (!keptWithin (storedScatter) || !within (fineStructureOf (fold.y), fineBoundOnThese)
+            || !within (fineOnFiner (fold.y), fineBoundFiner))
+            return false;
+
+        return keptWithin (0) || withinOnFinest (fold.y);
     };
 
     auto& terms = ladderTried (false, 0, {}, false);
