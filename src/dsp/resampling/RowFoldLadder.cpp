@@ -600,13 +600,13 @@ std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const 
     ladder's fold's 0.47 dB), keeps it 5.0e-6 dB better than the band fold so stored, puts 2.1e-4 less above the
     Nyquist on the finer bins, and keeps the fine structure 0.009 dB nearer the response than the ladder's fold. The
     bin across the Nyquist counted by its share on these bins is not read: they hold the start alone, and that fold
-    reads 2.9e-5 heavier so. The level, the shapes and the delay so stored are held within storedScatter of the band
-    fold's: from 39.97 to 40.155 kHz at 192 kHz the steps that keep the fine structure read the level 1e-9 to 7e-8 dB
+    reads 2.9e-5 heavier so. No worse here is within storedScatter of the band fold's level, shapes and delay so
+    stored: from 39.97 to 40.155 kHz at 192 kHz the steps that keep the fine structure read the level 1e-9 to 7e-8 dB
     and the shape up to 8e-7 dB past it, where the fold taken keeps the wide shape 3.4e-5 to 7e-5 dB worse. A fold
     that keeps them only so has its phase held as stored on bins eight times finer than the finer ones too, no further
     from the response than either fold there: its worst bin lies on the side of a notch at 129 Hz, between the finer
-    bins, where a step that those read 4e-7 samples inside both folds turned it 1.6e-6 samples further than the band
-    fold. */
+    bins, where a step that those read 4e-7 samples inside both folds turned it 1.6e-6 samples further than the fold
+    before the top bands were corrected. */
 std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken)
 {
     if (judged == whole.length || !finerHoldsTheWholeRow() || taken.y == band || !keepsFigures (taken, false))
@@ -629,7 +629,8 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken)
     const auto fineBoundFiner = fineBound (fineOnFiner (taken.y), fineOnFiner (band));
     const double peak = std::max (taken.peak, byBand.peak);
 
-    // The bins eight times finer than the finer ones, made only for a fold that keeps every other figure.
+    // The bins eight times finer than the finer ones, made only for a fold that keeps the figures as stored within
+    // their scatter alone and every other figure.
     std::unique_ptr<FFTKernel<double>> finest;
     std::unique_ptr<FoldJudge> onFinest;
     std::optional<FineStructure> fineBoundFinest;
