@@ -2153,6 +2153,44 @@ TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrected
     });
 }
 
+TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWhereTheStepsThatMendItScatterAboutTheOtherFigures)
+{
+    // Long very dark cabinets that start with a zero sample, from 40.01, 40.06 and 40.15 kHz at 192 kHz: stored over
+    // the whole row their folds kept the wide shape 4.4e-5 to 6.3e-5 dB worse than the fold before the top bands were
+    // corrected, where the steps of the ladder that keep the fine structure keep it better, each with its level or
+    // shape a few hundred-millionths of a dB past that fold's. Each row holds that fold's level, shapes and delay, as
+    // these figures measure them, rounded up in their ninth figure, to what a figure counts as kept to.
+    expectHeldFigures (
+        {
+            { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40010, 192000 },
+              0.000816780317,
+              0.00389797943,
+              0.00956220441,
+              0.00224065477 },
+            { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40060, 192000 },
+              0.000815064605,
+              0.00385545692,
+              0.00962750878,
+              0.00223810828 },
+            { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40150, 192000 },
+              0.000812743735,
+              0.00378234091,
+              0.00971650546,
+              0.00224594767 },
+        },
+        1.0e-5, 1.0e-5);
+
+    // From 40.006 kHz, a step whose phase the fold's bins read inside both folds' turned its worst bin, on the side of
+    // a notch at 129 Hz, 1.6e-6 samples further than that earlier fold's, which the row holds it to, rounded up in the
+    // ninth figure.
+    const ResponseCase response { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40006, 192000 };
+    EXPECT_LE (fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                              response.fileRate, response.sessionRate)
+                   .delay,
+               0.0160196282)
+        << whereOf (response.name, response.fileRate, response.sessionRate);
+}
+
 TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrectedWithTheFineStructureHeldOnALongRow)
 {
     // A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, longer than the fold's own

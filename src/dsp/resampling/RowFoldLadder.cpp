@@ -1,8 +1,10 @@
 #include "dsp/resampling/RowFoldSteps.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/LightestStep.h"
+#include "dsp/resampling/StoredTiming.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -33,6 +36,9 @@ constexpr double heldErrorShare = 1.0e-3;
 // The least a fold on the way from the ladder's first fold through the one held by the share of the bin across the
 // Nyquist is aimed inside the band fold's energy there, as a share of it, for the rounding of the readings along it.
 constexpr double wayInside = 1.0e-9;
+// How far past the band fold's figures as stored a fold that mends a long row's stored shape may keep them: a tenth of
+// what a figure counts as kept to, the scatter of those readings from one step of the ladder to the next.
+constexpr double storedScatter = keptTolerance / 10;
 
 /** The least share t >= 0 of a way along which a fold's energy reads e0, e1 and e2 at t = 0, 1 and 2 at which it reads
     no more than `bound`; none where it comes no lower. The energy of a fold on any bins is a quadratic form of its
@@ -594,7 +600,13 @@ std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const 
     ladder's fold's 0.47 dB), keeps it 5.0e-6 dB better than the band fold so stored, puts 2.1e-4 less above the
     Nyquist on the finer bins, and keeps the fine structure 0.009 dB nearer the response than the ladder's fold. The
     bin across the Nyquist counted by its share on these bins is not read: they hold the start alone, and that fold
-    reads 2.9e-5 heavier so. */
+    reads 2.9e-5 heavier so. No worse here is within storedScatter of the band fold's level, shapes and delay so
+    stored: from 39.97 to 40.155 kHz at 192 kHz the steps that keep the fine structure read the level 1e-9 to 7e-8 dB
+    and the shape up to 8e-7 dB past it, where the fold taken keeps the wide shape 3.4e-5 to 7e-5 dB worse. A fold
+    that keeps them only so has its phase held as stored on bins eight times finer than the finer ones too, no further
+    from the response than either fold there: its worst bin lies on the side of a notch at 129 Hz, between the finer
+    bins, where a step that those read 4e-7 samples inside both folds turned it 1.6e-6 samples further than the fold
+    before the top bands were corrected. */
 std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken)
 {
     if (judged == whole.length || !finerHoldsTheWholeRow() || taken.y == band || !keepsFigures (taken, false))
@@ -617,17 +629,49 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken)
     const auto fineBoundFiner = fineBound (fineOnFiner (taken.y), fineOnFiner (band));
     const double peak = std::max (taken.peak, byBand.peak);
 
+    // The bins eight times finer than the finer ones, made only for a fold that keeps the figures as stored within
+    // their scatter alone and every other figure.
+    std::unique_ptr<FFTKernel<double>> finest;
+    std::unique_ptr<FoldJudge> onFinest;
+    std::optional<FineStructure> fineBoundFinest;
+    const auto fineOnFinest = [&] (const std::vector<double>& y)
+    {
+        if (!finest)
+        {
+            finest = std::make_unique<FFTKernel<double>> (finerTimes * finerTransform().judge.size);
+            onFinest = std::make_unique<FoldJudge> (row, whole, bands, *finest);
+        }
+
+        const auto s = stored (y, storedRatio());
+        return fineStructure (*onFinest, Bins (*finest, s.data(), onFinest->judged));
+    };
+    const auto withinOnFinest = [&] (const std::vector<double>& y)
+    {
+        if (!fineBoundFinest)
+            fineBoundFinest = fineBound (fineOnFinest (taken.y), fineOnFinest (band));
+
+        return within (fineOnFinest (y), *fineBoundFinest);
+    };
+
     const auto takes = [&] (const Judged& fold)
     {
         if (fold.y == taken.y || fold.y == band || fold.peak > peak || !(onFiner (fold.y).above <= finerBand))
             return false;
 
         const auto stored = storedOnFiner (fold.y);
+        const auto keptWithin = [&] (double scatter)
+        {
+            return std::abs (stored.miss.levelDb) <= std::abs (bandStored.miss.levelDb) + scatter
+                   && stored.miss.shapeDb <= bandStored.miss.shapeDb + scatter
+                   && stored.miss.wideShapeDb <= bandStored.miss.wideShapeDb + scatter
+                   && stored.delay <= bandStored.delay + scatter;
+        };
 
-        return std::abs (stored.miss.levelDb) <= std::abs (bandStored.miss.levelDb)
-               && stored.miss.shapeDb <= bandStored.miss.shapeDb
-               && stored.miss.wideShapeDb <= bandStored.miss.wideShapeDb && stored.delay <= bandStored.delay
-               && within (fineStructureOf (fold.y), fineBoundOnThese) && within (fineOnFiner (fold.y), fineBoundFiner);
+        if (!keptWithin (storedScatter) || !within (fineStructureOf (fold.y), fineBoundOnThese)
+            || !within (fineOnFiner (fold.y), fineBoundFiner))
+            return false;
+
+        return keptWithin (0) || withinOnFinest (fold.y);
     };
 
     auto& terms = ladderTried (false, 0, {}, false);
