@@ -153,6 +153,8 @@ public:
 
     // The fold the steps come to, timed against the row read at each sample's own place (RowFoldTiming.cpp).
     std::vector<double> timedAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces) const;
+    std::vector<double> turnedBackAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces,
+                                                 FFTKernel<double>& on) const;
     std::optional<Judged> mendingTheFine (const Judged& asBefore, const Judged& held);
     std::vector<double> taperedStartsFold() const;
 

@@ -721,11 +721,31 @@ std::vector<double> RowFold::timedAtTheirPlaces (std::vector<double> y, const Ro
     if (judged - 1 < 1)
         return y;
 
+    // A row longer than these bins is timed again on bins four times finer still: a long tilted cabinet that starts
+    // with a zero sample, from 39 kHz at 48 kHz, whose fold the finer transform times 7e-7 samples earlier than the
+    // band fold, comes 1.6e-5 samples later than it there, in its band at 1.44 kHz.
+    constexpr int finestTimes = 4;
     auto& finer = finerTransform().fft;
-    const FoldJudge placed (atTheirPlaces, atTheirPlaces, bands, finer, CutMeasure::onTheStart);
-    const double target = storedDelay (placed, finer, band, storedRatio());
+    y = turnedBackAtTheirPlaces (std::move (y), atTheirPlaces, finer);
 
-    if (!(storedDelay (placed, finer, y, storedRatio()) > target + keptTolerance))
+    if (judged < whole.length)
+    {
+        FFTKernel<double> finest (finestTimes * finer.size());
+        y = turnedBackAtTheirPlaces (std::move (y), atTheirPlaces, finest);
+    }
+
+    return y;
+}
+
+/** The fold `y`, stored, timed on the transform `on` against the row `atTheirPlaces` and turned back there where it
+    comes later than the band fold (timedAtTheirPlaces()). */
+std::vector<double> RowFold::turnedBackAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces,
+                                                      FFTKernel<double>& on) const
+{
+    const FoldJudge placed (atTheirPlaces, atTheirPlaces, bands, on, CutMeasure::onTheStart);
+    const double target = storedDelay (placed, on, band, storedRatio());
+
+    if (!(storedDelay (placed, on, y, storedRatio()) > target + keptTolerance))
         return y;
 
     const auto judgedHere = [this] (const std::vector<double>& of)
@@ -740,8 +760,8 @@ std::vector<double> RowFold::timedAtTheirPlaces (std::vector<double> y, const Ro
     };
 
     for (const bool holdingWhatItTurns : { false, true })
-        if (auto turned = noLaterThan (placed, finer, y, std::min (numCorrected, judged - 1), storedRatio(), target,
-                                       keeps, false, holdingWhatItTurns))
+        if (auto turned = noLaterThan (placed, on, y, std::min (numCorrected, judged - 1), storedRatio(), target, keeps,
+                                       false, holdingWhatItTurns))
             return std::move (*turned);
 
     return y;
