@@ -132,6 +132,9 @@ BandLimited bandLimited (const test::Signal& ir, double fileRate, double session
     // 200 source samples' worth of new samples ahead of time zero, and as many after it as the response has. Each new
     // sample is read at its own place, n x file / session source samples from time zero, worked out afresh in double:
     // a place stepped along in floats from the first sample drifts, by 5e-4 samples and more on some pairs of rates.
+    // The resampler times its fold against a row it reads the same way (Resample.cpp). This reading is written apart
+    // from that one, so that a fault in either shows in the figures here; they share only the kernel, which
+    // ResamplingTests.cpp holds to its definition.
     const auto ahead = static_cast<std::ptrdiff_t> (std::ceil (200.0 * session / file));
     const auto after = static_cast<std::ptrdiff_t> (std::ceil (static_cast<double> (ir.size()) * session / file));
     const auto zerosAhead =

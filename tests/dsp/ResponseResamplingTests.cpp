@@ -2579,6 +2579,34 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
         keptDb);
 }
 
+TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedAgainstTheResponseReadAtEachSamplesPlace)
+{
+    // A long very dark cabinet cut to 1,000 samples, from 24.25 kHz at 48 kHz, and one that starts with a zero sample,
+    // from 30.51 kHz at 44.1 kHz, where stepping each new sample's place along in floats drifts: their folds came
+    // 2.0e-5 and 1.5e-5 samples later than the fold before the top bands were corrected, at 7.2 and 1.28 kHz, against
+    // the band-limited response read at each sample's own place. A long tilted cabinet that starts with a zero sample,
+    // from 39 kHz at 48 kHz, came 9.2e-6 samples later than that fold here and 1.9e-5 on bins four times finer, at
+    // 1.44 kHz, where bins eight times finer than the fold's own read it on time. Each holds that fold's delay, and its
+    // level and shapes to what a figure counts as kept to, rounded up in their ninth figure.
+    constexpr double keptDb = 1.0e-5;
+    expectHeldFigures ({ { { "a long very dark cabinet", longVeryDarkCabinet, 1000, 24250, 48000 },
+                           0.00350717267,
+                           0.0215013895,
+                           0.0215013895,
+                           0.00285098430 },
+                         { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 30510, 44100 },
+                           0.00128638270,
+                           0.00662929073,
+                           0.0168046047,
+                           0.00139769655 },
+                         { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 39000, 48000 },
+                           0.000305368847,
+                           0.00354222290,
+                           0.0172899413,
+                           0.00143560627 } },
+                       keptDb);
+}
+
 TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhereOnlyFinerBinsTimeTheTimedFoldLate)
 {
     // A bare impulse that starts with a zero sample, from 111.77 and 138.78 kHz at 44.1 kHz, and a few taps so from

@@ -6,6 +6,7 @@
 #include "dsp/resampling/ResampleStream.h"
 #include "dsp/resampling/RowFold.h"
 #include "dsp/resampling/RowsSideBySide.h"
+#include "dsp/resampling/SincKernel.h"
 
 #include <algorithm>
 #include <array>
@@ -102,6 +103,59 @@ ABuffer<float> resampledFromAhead (const ABuffer<float>& rows, const SincParamet
     return resampled;
 }
 
+/** The rows as resampledFromAhead() makes them, but each new sample read at its own place, n x `ratio` input samples
+    from the first, worked out afresh in double where the stream steps its place along in floats: that drifts, by
+    5e-4 samples and more on some pairs of rates, which turns the lowest bands of a long response by a few
+    hundred-thousandths of a sample against the band-limited response that does not fold. The fold is timed against
+    this one (foldRow()). */
+ABuffer<float> readAtTheirPlaces (const ABuffer<float>& rows, const SincTable& table, double ratio, int numAhead,
+                                  int length)
+{
+    const int maxTaps = (table.maxStretch * table.halfLen + sincTapGroup - 1) / sincTapGroup * sincTapGroup;
+    const int zerosAhead = static_cast<int> (std::ceil (numAhead * ratio)) + maxTaps + 1;
+    std::vector<float> padded (static_cast<std::size_t> (zerosAhead + rows.length() + maxTaps + 2));
+    ABuffer<float> read (rows.rows(), numAhead + length);
+
+    for (int row = 0; row < rows.rows(); ++row)
+    {
+        std::copy_n (rows[row], rows.length(), padded.begin() + zerosAhead);
+
+        for (int n = -numAhead; n < length; ++n)
+        {
+            const double place = n * ratio;
+            int index = static_cast<int> (std::floor (place));
+            float fraction = static_cast<float> (place - index);
+
+            if (fraction >= 1.0f)
+            {
+                ++index;
+                fraction = 0.0f;
+            }
+
+            index += zerosAhead;
+            int produced = 0;
+            const float speed = 1.0f;
+            float* out = read[row] + numAhead + n;
+            sincInterpolateKernel ({ .table = table.coefficients.data(),
+                                     .maxTaps = maxTaps,
+                                     .tapsAtUnitRatio = static_cast<float> (table.halfLen),
+                                     .tablePointsPerUnit = static_cast<float> (table.oversampling),
+                                     .input = { padded.data(), padded.data() },
+                                     .ratios = &speed,
+                                     .output = { out, out },
+                                     .rows = 1,
+                                     .outputCount = 1,
+                                     .inputLimit = std::numeric_limits<int>::max(),
+                                     .inputIndex = &index,
+                                     .fraction = &fraction,
+                                     .produced = &produced,
+                                     .stepScale = table.ratio });
+        }
+    }
+
+    return read;
+}
+
 /** One transform serves every row's fold: of a power of two that holds a row and its samples ahead, or the first
     85 ms of it, where the fold's own ringing has long died away, and at least as many samples after time zero as
     ahead of it. */
@@ -173,20 +227,21 @@ ABuffer<float> resampleResponse (AudioBufferView<const float> source, float targ
     // of a very faint row are resampled clear of subnormal floats.
     const auto atUnitLevel = scaledToUnitLevel (source);
     const auto resampled = resampledFromAhead (atUnitLevel.rows, parameters, ratio, numAhead, skipped, length);
+    const auto atTheirPlaces = readAtTheirPlaces (atUnitLevel.rows, table, ratio, numAhead, length);
 
     const double bandEdge = std::min ({ double { cutoff }, sourceRate / 2.0, targetRate / 2.0 }) * keptBandShare;
     const ResponseFold::FoldBands bands (targetRate, sourceRate / 2.0);
     ABuffer<float> result (source.rows, length);
     FFTKernel<double> fft (foldTransformSize (numAhead, length, targetRate));
 
-    foldSideBySide (
-        source.rows, fft,
-        [&] (int row, FFTKernel<double>& own)
-        {
-            const auto y = ResponseFold::foldRow ({ resampled[row], numAhead, length }, bands, bandEdge, own);
-            const double gain = std::ldexp (ratio, -atUnitLevel.exponents[static_cast<std::size_t> (row)]);
-            storeScaled (y, gain, result[row], length);
-        });
+    foldSideBySide (source.rows, fft,
+                    [&] (int row, FFTKernel<double>& own)
+                    {
+                        const auto y = ResponseFold::foldRow ({ resampled[row], numAhead, length }, bands, bandEdge,
+                                                              own, atTheirPlaces[row]);
+                        const double gain = std::ldexp (ratio, -atUnitLevel.exponents[static_cast<std::size_t> (row)]);
+                        storeScaled (y, gain, result[row], length);
+                    });
 
     return result;
 }

@@ -120,6 +120,10 @@
 //    all of it, still misses the margin, the fold that steps 2-4 take with that band measured on the start is taken
 //    instead where it misses by less, and then the fold of the start brought down smoothly to its end, which the cut at
 //    the end of the judge's transform does not dilute (nearerThanTheStartsFold()).
+// 8. Where the fold those steps come to, stored, comes later than the band fold against the row read at each sample's
+//    own place, on the finer transform, its late bands are turned back to the band fold's there, where that keeps
+//    every other figure of it (timedAtTheirPlaces()); a row longer than the judge's transform, on one four times finer
+//    still as well.
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), the band cut at the top of what is heard of a
 // longer row over all of it (CutBand), against the row with nothing folded, and each step takes a fold only where it
@@ -1201,7 +1205,8 @@ std::vector<double> RowFold::taperedStartsFold() const
     return out;
 }
 
-std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft)
+std::vector<double> foldRow (const Row& row, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
+                             const float* atTheirPlaces)
 {
     // Where nothing rings ahead of time zero, as in a silent channel, there is nothing to fold.
     if (std::all_of (row.samples, row.kept(), [] (float sample) { return sample == 0; }))
@@ -1212,7 +1217,8 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (fold.bandFoldWillDo())
         return fold.bandFold();
 
-    return fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken()));
+    return fold.timedAtTheirPlaces (fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken())),
+                                    { atTheirPlaces, row.numAhead, row.length });
 }
 
 /** The fold that the short-response searches and the fold of a long row's start come to from the fold `taken`. */

@@ -150,6 +150,11 @@ public:
     // structure far past the band fold's, the same steps from the held fold that mends it (RowFold.cpp).
     std::vector<double> stepsAfterTaken (Judged taken);
     std::vector<double> mendedInItsFineStructure (std::vector<double> y);
+
+    // The fold the steps come to, timed against the row read at each sample's own place (RowFoldTiming.cpp).
+    std::vector<double> timedAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces) const;
+    std::vector<double> turnedBackAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces,
+                                                 FFTKernel<double>& on) const;
     std::optional<Judged> mendingTheFine (const Judged& asBefore, const Judged& held);
     std::vector<double> taperedStartsFold() const;
 

@@ -701,3 +701,69 @@ std::optional<Judged> RowFold::timedOverTwiceTheSpan (const Judged& taken)
     return pressedBeyond > taken.beyond ? within (pressedBeyond) : std::nullopt;
 }
 } // namespace dsp1d::ResponseFold
+
+namespace dsp1d::ResponseFold
+{
+/** The resampler steps each new sample's place along in floats, and the places drift from where they lie, so the row
+    every step judges a fold against is not quite the response resampled with nothing folded: a long very dark cabinet
+    cut to 1,000 samples, from 24.25 kHz at 48 kHz, read so its band at 80 Hz 4.2e-5 samples later than the row read at
+    each sample's own place does, which hid a band at 7.2 kHz that its fold turned 1.3e-3 samples earlier, 2.0e-5
+    past the band fold's latest there; a long very dark cabinet that starts with a zero sample, from 30.51 kHz at
+    44.1 kHz, its fold's band at 1.28 kHz read 3.5e-5 samples earlier so and 1.6e-5 past the band fold's latest there.
+    The fold `y`, stored, is timed on the finer transform against the row `atTheirPlaces`, read so; where it comes later
+    there than the band fold, by more than a figure counts as kept to, its late bands are turned back to the band fold's
+    latest (noLaterThan()), then with the bands the turn leaves later held too, and the first turn taken that keeps
+    every figure of `y` on these bins, puts no more above the Nyquist or the highest heard band and, stored, keeps its
+    level and shapes on the finer transform no worse than `y` or the band fold past the rounding of the solve, and its
+    delay there to within what a figure counts as kept to. Elsewhere `y` as it is. */
+std::vector<double> RowFold::timedAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces) const
+{
+    if (judged - 1 < 1)
+        return y;
+
+    // A row longer than these bins is timed again on bins four times finer still: a long tilted cabinet that starts
+    // with a zero sample, from 39 kHz at 48 kHz, whose fold the finer transform times 7e-7 samples earlier than the
+    // band fold, comes 1.6e-5 samples later than it there, in its band at 1.44 kHz.
+    constexpr int finestTimes = 4;
+    auto& finer = finerTransform().fft;
+    y = turnedBackAtTheirPlaces (std::move (y), atTheirPlaces, finer);
+
+    if (judged < whole.length)
+    {
+        FFTKernel<double> finest (finestTimes * finer.size());
+        y = turnedBackAtTheirPlaces (std::move (y), atTheirPlaces, finest);
+    }
+
+    return y;
+}
+
+/** The fold `y`, stored, timed on the transform `on` against the row `atTheirPlaces` and turned back there where it
+    comes later than the band fold (timedAtTheirPlaces()). */
+std::vector<double> RowFold::turnedBackAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces,
+                                                      FFTKernel<double>& on) const
+{
+    const FoldJudge placed (atTheirPlaces, atTheirPlaces, bands, on, CutMeasure::onTheStart);
+    const double target = storedDelay (placed, on, band, storedRatio());
+
+    if (!(storedDelay (placed, on, y, storedRatio()) > target + keptTolerance))
+        return y;
+
+    const auto judgedHere = [this] (const std::vector<double>& of)
+    { return judge (of, Bins (fft, of.data(), judged)); };
+    const auto ofY = judgedHere (y);
+    const auto keeps = [&] (const std::vector<double>& turned)
+    {
+        const auto of = judgedHere (turned);
+        return keepsEveryFigureOf (of, ofY) && of.above <= ofY.above * (1 + heldToleranceShare)
+               && of.beyond <= ofY.beyond * (1 + heldToleranceShare)
+               && keptAsStored (turned, y, heldToleranceDb, keptTolerance);
+    };
+
+    for (const bool holdingWhatItTurns : { false, true })
+        if (auto turned = noLaterThan (placed, on, y, std::min (numCorrected, judged - 1), storedRatio(), target, keeps,
+                                       false, holdingWhatItTurns))
+            return std::move (*turned);
+
+    return y;
+}
+} // namespace dsp1d::ResponseFold
