@@ -2328,6 +2328,23 @@ TEST (ResampleResponse, TakesNoFoldOfTheHeldRunThatMissesAHeardBandOfALongRowByA
         { .levelDb = 0.000156976836, .shapeDb = 0.0128727735, .wideShapeDb = 0.0128727735, .delay = 0.00167273517 });
 }
 
+TEST (ResampleResponse, TakesAFoldOnTheWayToTheSearchedOneWhereThatMissesAHeardBandOfALongRowOnWholeEdges)
+{
+    // A long very dark cabinet that starts with a zero sample, from 22.846 kHz at 44.1 kHz: the held run's fold, a hair
+    // past the first run's level as stored, was searched inside its figures to a fold that missed the band at 11.5 kHz
+    // over the whole row by 0.995 dB counting the share of each edge's bin and by 1.07 dB counting it whole, as these
+    // figures do; the first run's fold read 0.46 dB off in a twenty-fourth of an octave. The row holds every heard band
+    // within 1 dB, the level, shapes and delay of the fold before the top bands were corrected, rounded up in their
+    // ninth figure, on these bins and on four times as many, and its fine structure to what no one hears past that
+    // one's.
+    const ResponseCase response { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22846, 44100 };
+    expectHeldOnTheseBinsAndOnFinerOnes (
+        response,
+        { .levelDb = 0.000165205749, .shapeDb = 0.0141098727, .wideShapeDb = 0.0141098727, .delay = 0.00159426008 },
+        { .levelDb = 0.000165220103, .shapeDb = 0.0141091527, .wideShapeDb = 0.0141091527, .delay = 0.00159435028 });
+    expectNoFurtherOffThanWhatNoOneHearsPast ({ { response, { 0.0167249332, 0.0180120352 } } });
+}
+
 TEST (ResampleResponse, TurnsThePhaseOfALongRowNoFurtherWhereItsShapesAreSearchedAgainOnWholeEdges)
 {
     // A long very dark cabinet that starts with a zero sample, from 22.1 kHz at 48 kHz, longer than the fold's own

@@ -157,6 +157,8 @@ constexpr double lowWeight = 1.0e8, aboveWeight = 1000, faintestShare = 1.0e-6;
 // The shares of the way from a fold that holds the bins the band fold fits towards the one the steps come to without
 // such folds that taken() tries, in turn, where the held fold itself keeps a figure a little worse than either.
 constexpr double towardsTheUnheld[] { 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4 };
+// The shares of the way from the held fold to the fold searched from it that taken() tries, nearest the searched first.
+constexpr double towardsTheSearched[] { 7.0 / 8, 3.0 / 4, 5.0 / 8, 1.0 / 2, 3.0 / 8, 1.0 / 4, 1.0 / 8 };
 
 // Where none of those keeps them, the held fold searched inside them (searchedInsideTheFirstRun()) may move its fine
 // structure past its own or the band fold's by this, a tenth of what no one hears.
@@ -655,9 +657,16 @@ private:
     // What the held run comes to is taken where it keeps what the first run's fold keeps, on these bins and as stored,
     // and, whether or not that run refused a pressed fold, puts no more above the Nyquist on finer bins than the first
     // run's fold or the band fold: these bins may read a fold lighter there than finer ones do. Nor, of a long row,
-    // may it miss a heard band over all of it by a decibel where the first run's misses none so
-    // (heardOverTheWholeRow()).
+    // may it miss a heard band over all of it by a decibel where the first run's misses none so, on the finer bins
+    // nor, stored, on their bands with the bins across each edge counted whole (heardOverTheWholeRowAsStored()).
     bool keeps (const Judged& candidate, double asStored = 0, bool orTheBandFolds = false) const
+    {
+        return keepsOnTheFinerBins (candidate, asStored, orTheBandFolds)
+               && fold.heardOverTheWholeRowAsStored (candidate, asBefore);
+    }
+
+    // The same, with the heard bands over the whole row read on the finer bins alone (heardOverTheWholeRow()).
+    bool keepsOnTheFinerBins (const Judged& candidate, double asStored = 0, bool orTheBandFolds = false) const
     {
         const auto& byBand = fold.byBand;
         return keepsTheFirstRuns (candidate, orTheBandFolds)
@@ -784,7 +793,10 @@ private:
     }
 
     /** The held fold searched inside the rule's bounds, first as the first run's fold keeps them, then as it or the
-        band fold does; each fold found taken on the rule's terms. */
+        band fold does; each fold found taken on the rule's terms. The search reads the heard bands on the start
+        alone, so where the fold it finds misses one over the whole row as the rule does not let it
+        (heardOverTheWholeRowAsStored()), the nearest of a few folds on the way from the held fold to it that the rule
+        keeps is taken in its place (onTheWayToTheSearched()). */
     std::optional<Judged> searchedInsideTheRule() const
     {
         const AsStored bandAsStored { fold.wholeBandAsStored(), fold.edgesAsStored (fold.band, EdgeBins::byShare) };
@@ -794,9 +806,40 @@ private:
         {
             if (auto inside = fold.searchedInsideTheFirstRun (
                     held, boundsOf (orTheBandFold, bandAsStored, mostOfBefore),
-                    [&] (const Judged& candidate)
-                    { return keeps (candidate) && keepsEachTime (candidate.y, orTheBandFold, bandAsStored); }))
-                return inside;
+                    [&] (const Judged& candidate) {
+                        return keepsOnTheFinerBins (candidate)
+                               && keepsEachTime (candidate.y, orTheBandFold, bandAsStored);
+                    }))
+            {
+                if (fold.heardOverTheWholeRowAsStored (*inside, asBefore))
+                    return inside;
+
+                if (auto between = onTheWayToTheSearched (*inside))
+                    return between;
+            }
+        }
+
+        return std::nullopt;
+    }
+
+    /** The held fold and the fold `searched` the search finds from it miss a band near the top of what is heard on
+        either side of the response's, so the way between them may miss it less than both: a long very dark cabinet
+        from 22.846 kHz at 44.1 kHz, its held fold 0.95 dB off at 11.5 kHz over the whole row and 2.3e-8 dB past the
+        first run's level as stored, its searched fold 1.07 dB off there with its edges whole, came seven eighths of
+        the way 0.91 dB off and a half of the way 0.87 dB, its fine structure within the two's. The fold nearest
+        `searched` of a few on that way that the rule keeps; none where none does. */
+    std::optional<Judged> onTheWayToTheSearched (const Judged& searched) const
+    {
+        if (held.y.size() != searched.y.size())
+            return std::nullopt;
+
+        for (const double share : towardsTheSearched)
+        {
+            auto y = partWay (held.y, searched.y, share);
+            const Bins ofBlend (fold.fft, y.data(), fold.judged);
+
+            if (auto blend = fold.judge (std::move (y), ofBlend); keeps (blend))
+                return blend;
         }
 
         return std::nullopt;

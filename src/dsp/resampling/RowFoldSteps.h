@@ -201,6 +201,8 @@ public:
     // Whether a timed fold of a long row misses every heard band over the whole row by less than a decibel, or its
     // worst by no more than the fold it replaces (RowFoldTiming.cpp).
     bool heardOverTheWholeRow (const Judged& timed, const Judged& taken) const;
+    // The same, and so stored on bands that count the bins across their edges whole.
+    bool heardOverTheWholeRowAsStored (const Judged& fold, const Judged& taken) const;
 
     // The timing search's steps: the ladder run again with the delay held, and the fold the search comes to turned
     // back to the band fold where it still comes later (RowFoldTiming.cpp).

@@ -125,6 +125,24 @@ bool RowFold::heardOverTheWholeRow (const Judged& timed, const Judged& taken) co
     return heard < heardOverTheWholeRowDb || heard <= onFiner (taken.y).miss.heardDb;
 }
 
+/** Whether the fold `fold` misses every heard band of a long row over all of it by less than a decibel, or its worst
+    by no more than the fold `taken` it replaces does, both on the finer bins (heardOverTheWholeRow()) and, stored, on
+    their bands with the bins across each edge counted whole. The finer bins count a share of an edge's bin, which
+    reads a band narrower than a few of them apart from the whole bins: a long very dark cabinet from 22.846 kHz at
+    44.1 kHz, its fold searched inside the first run's figures, missed its band at 11.5 kHz by 0.995 dB on those and
+    by 1.07 dB counted whole. */
+bool RowFold::heardOverTheWholeRowAsStored (const Judged& fold, const Judged& taken) const
+{
+    if (!heardOverTheWholeRow (fold, taken))
+        return false;
+
+    if (judged == whole.length || !finerHoldsTheWholeRow())
+        return true;
+
+    const double heard = wholeEdgesAsStored (fold.y).miss.heardDb;
+    return heard < heardOverTheWholeRowDb || heard <= wholeEdgesAsStored (taken.y).miss.heardDb;
+}
+
 /** The fold `fold` the timing search comes to, turned back to the band fold where it still comes later than that
     (turnedBackToTheBandFold()). */
 Judged RowFold::turnedBackWhereStillLate (Judged fold) const
