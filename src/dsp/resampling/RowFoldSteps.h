@@ -155,6 +155,9 @@ public:
     std::vector<double> timedAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces) const;
     std::vector<double> turnedBackAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces,
                                                  FFTKernel<double>& on) const;
+    std::optional<std::vector<double>>
+    turnedBackWithItsEnergies (const std::vector<double>& y, const FoldJudge& placed, FFTKernel<double>& on,
+                               double target, const std::function<bool (const std::vector<double>&)>& keeps) const;
     std::optional<Judged> mendingTheFine (const Judged& asBefore, const Judged& held);
     std::vector<double> taperedStartsFold() const;
 

@@ -782,6 +782,51 @@ std::vector<double> RowFold::turnedBackAtTheirPlaces (std::vector<double> y, con
                                        false, holdingWhatItTurns))
             return std::move (*turned);
 
+    if (auto turned = turnedBackWithItsEnergies (y, placed, on, target, keeps))
+        return std::move (*turned);
+
     return y;
+}
+
+/** A turn holds the energies of the bands to first order only, and each rises by the energy of the correction in
+    it: a bare impulse from 24.25 kHz at 44.1 kHz, whose heard-band correction turned every band 0.0122 samples
+    earlier, to 6.8e-5 past the band fold's latest at 1.28 kHz, had its turn back raise the level 2.3e-5 dB and the
+    shape 4.2e-5 dB, past what a figure counts as kept to, where every band brought back to the energy it had left
+    the shape as it was. So each turn of the fold `y`, stored, to the band fold's latest `target` on `placed`'s bins
+    `on`, is brought back to `y`'s energies on those bins and on the judge's in turn (withTheEnergiesOf()), and the
+    first that `keeps` takes and that still comes no later than `target` there is the fold. Bringing the energies
+    back moves the delays a little of their own, and another reading's band edges move a band by about as much, so
+    the turn aims inside the target by what a figure counts as kept to. None where no turn so brought back is taken.
+*/
+std::optional<std::vector<double>>
+RowFold::turnedBackWithItsEnergies (const std::vector<double>& y, const FoldJudge& placed, FFTKernel<double>& on,
+                                    double target, const std::function<bool (const std::vector<double>&)>& keeps) const
+{
+    // The energies are brought back on the finer bins and on the judge's, in turn, this many times in all.
+    constexpr int bringings = 4;
+    const int M = std::min (numCorrected, judged - 1);
+    std::optional<std::vector<double>> found;
+
+    const auto broughtBack = [&] (const std::vector<double>& turned)
+    {
+        auto brought = std::optional<std::vector<double>> (turned);
+
+        for (int bringing = 0; bringing < bringings && brought; ++bringing)
+            brought = bringing % 2 == 0 ? withTheEnergiesOf (placed, on, *brought, y, M)
+                                        : withTheEnergiesOf (judge, fft, *brought, y, M);
+
+        if (!brought || !(storedDelay (placed, on, *brought, storedRatio()) <= target) || !keeps (*brought))
+            return false;
+
+        found = std::move (brought);
+        return true;
+    };
+
+    for (const bool holdingWhatItTurns : { false, true })
+        if (noLaterThan (placed, on, y, M, storedRatio(), target - keptTolerance, broughtBack, false,
+                         holdingWhatItTurns))
+            return found;
+
+    return std::nullopt;
 }
 } // namespace dsp1d::ResponseFold
