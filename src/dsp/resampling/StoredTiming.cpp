@@ -1,6 +1,7 @@
 #include "dsp/resampling/StoredTiming.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/EdgeFigures.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/HeldCorrection.h"
 
@@ -57,7 +58,7 @@ double worstOf (const std::vector<double>& delays)
 
 /** The bins whose energy a turn holds: every heard band, the bins from the highest up to the file's Nyquist and all
     above it. */
-std::vector<std::pair<std::size_t, std::size_t>> energySpans (const FoldJudge& judge)
+std::vector<std::pair<std::size_t, std::size_t>> energySpans (const FoldJudge& judge, bool onWholeEdges = false)
 {
     const auto& bands = judge.bands;
     const auto last = judge.bins() - 1;
@@ -65,7 +66,8 @@ std::vector<std::pair<std::size_t, std::size_t>> energySpans (const FoldJudge& j
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     std::size_t above = 0;
 
-    for (const auto& band : heardBins (bands.heardTop, judge.binHz, judge.bins()))
+    for (const auto& band : onWholeEdges ? edgeBands (judge, EdgeBins::whole).heard
+                                         : heardBins (bands.heardTop, judge.binHz, judge.bins()))
     {
         spans.emplace_back (band.lo, band.hi);
         above = std::max (above, band.hi + 1);
@@ -346,11 +348,11 @@ std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFT
     return std::nullopt;
 }
 
-std::optional<std::vector<double>> withTheEnergiesOf (const FoldJudge& finerJudge, FFTKernel<double>& finer,
+std::optional<std::vector<double>> withTheEnergiesOf (const FoldJudge& judge, FFTKernel<double>& fft,
                                                       const std::vector<double>& turned, const std::vector<double>& y,
-                                                      int M)
+                                                      int M, bool onWholeEdges)
 {
-    const Bins ofTurned (finer, turned.data(), finerJudge.judged), ofY (finer, y.data(), finerJudge.judged);
+    const Bins ofTurned (fft, turned.data(), judge.judged), ofY (fft, y.data(), judge.judged);
     const auto energyOf = [] (const Bins& of, std::size_t lo, std::size_t hi)
     {
         double sum = 0;
@@ -364,14 +366,14 @@ std::optional<std::vector<double>> withTheEnergiesOf (const FoldJudge& finerJudg
     std::vector<std::vector<double>> rows;
     std::vector<double> targets;
 
-    for (const auto& [lo, hi] : energySpans (finerJudge))
-        if (auto row = heldRow (ofTurned, static_cast<int> (lo), static_cast<int> (hi), M, finer))
+    for (const auto& [lo, hi] : energySpans (judge, onWholeEdges))
+        if (auto row = heldRow (ofTurned, static_cast<int> (lo), static_cast<int> (hi), M, fft))
         {
             // The row is the gradient of the span's energy scaled to unit length: a correction c changes that energy
             // by the gradient's length times row . c, and the length is the change the row itself makes.
-            std::vector<double> unit (static_cast<std::size_t> (finerJudge.judged));
+            std::vector<double> unit (static_cast<std::size_t> (judge.judged));
             std::copy (row->begin(), row->end(), unit.begin() + 1);
-            const Bins ofUnit (finer, unit.data(), finerJudge.judged);
+            const Bins ofUnit (fft, unit.data(), judge.judged);
             double slope = 0;
 
             for (auto k = lo; k <= hi; ++k)
@@ -384,8 +386,8 @@ std::optional<std::vector<double>> withTheEnergiesOf (const FoldJudge& finerJudg
             rows.push_back (std::move (*row));
         }
 
-    for (const auto& band : timedBands (finerJudge.bands, finerJudge.bins()))
-        if (auto row = heldTimingRow (ofTurned, finerJudge.reference, band, M, finer))
+    for (const auto& band : timedBands (judge.bands, judge.bins()))
+        if (auto row = heldTimingRow (ofTurned, judge.reference, band, M, fft))
         {
             rows.push_back (std::move (*row));
             targets.push_back (0);
