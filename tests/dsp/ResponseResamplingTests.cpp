@@ -2605,9 +2605,10 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedAga
     // from 39 kHz at 48 kHz, came 9.2e-6 samples later than that fold here and 1.9e-5 on bins four times finer, at
     // 1.44 kHz, where bins eight times finer than the fold's own read it on time. A bare impulse that starts with a
     // zero sample, from 24.25 kHz at 44.1 kHz, came 8.6e-5 samples later than that fold at 1.28 kHz, every band early,
-    // where every turn back raised its shape past that fold's; from 24.255 kHz, 1.7e-5 later at 1 kHz, where the
-    // fold's own bands time its 80 Hz band, that fold's latest, 1.4e-5 later than these and read it within. Each holds
-    // that fold's delay, and its level and shapes to what a figure counts as kept to, rounded up in their ninth figure.
+    // where every turn back raised its shape past that fold's; from 24.255 kHz it came 1.7e-5 later at 1 kHz, where
+    // the fold's own bands, which read that fold's latest band, at 80 Hz, 1.4e-5 later than these, read it within.
+    // Each holds that fold's delay, and its level and shapes to what a figure counts as kept to, rounded up in their
+    // ninth figure.
     constexpr double keptDb = 1.0e-5;
     expectHeldFigures ({ { { "an impulse", afterAZero<anImpulse>, 0, 24250, 44100 },
                            0.00565930064,

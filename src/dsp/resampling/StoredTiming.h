@@ -42,6 +42,7 @@ std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFT
                                                 const std::vector<double>& y, int M, double ratio, double target,
                                                 const std::function<bool (const std::vector<double>&)>& keeps,
                                                 bool latestAlone = false, bool holdingWhatItTurns = false);
+
 /** The fold `turned`, a turn of the fold `y` by a correction of its samples 1 .. M, with the energy of every heard
     band, of the bins between the highest and the file's Nyquist and of all above it brought back to `y`'s, and the
     delay of every band `judge` times held, to first order, on the bins of `judge`'s transform `fft`; the heard bands
