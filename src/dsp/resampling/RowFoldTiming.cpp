@@ -785,11 +785,11 @@ std::vector<double> RowFold::turnedBackAtTheirPlaces (std::vector<double> y, con
                && keptAsStored (turned, y, heldToleranceDb, keptTolerance);
     };
 
-    for (const bool holdingWhatItTurns : { false, true })
-        if (auto turned = late ? noLaterThan (placed, on, y, std::min (numCorrected, judged - 1), storedRatio(), target,
-                                              keeps, false, holdingWhatItTurns)
-                               : std::nullopt)
-            return std::move (*turned);
+    if (late)
+        for (const bool holdingWhatItTurns : { false, true })
+            if (auto turned = noLaterThan (placed, on, y, std::min (numCorrected, judged - 1), storedRatio(), target,
+                                           keeps, false, holdingWhatItTurns))
+                return std::move (*turned);
 
     if (auto turned = turnedBackWithItsEnergies (y, placed, on, timing, onWholeEdges, keeps))
         return std::move (*turned);
