@@ -799,7 +799,7 @@ std::vector<double> RowFold::turnedBackAtTheirPlaces (std::vector<double> y, con
 
 /** A turn holds the energies of the bands to first order only, and each rises by the energy of the correction in
     it: a bare impulse that starts with a zero sample, from 24.25 kHz at 44.1 kHz, whose heard-band correction turned
-    every band 0.0122 samples earlier, to 6.8e-5 past the band fold's latest at 1.28 kHz, had its turn back raise the
+    every band 0.0122 samples earlier, to 7.4e-5 past the band fold's latest at 1.28 kHz, had its turn back raise the
     level 2.3e-5 dB and the shape 4.2e-5 dB, past what a figure counts as kept to, where every band brought back to
     the energy it had left the level and the shapes as they were. The band fold's latest is its band at 80 Hz, a few
     bins wide on these bins, and read on bands that count the bins their edges cross whole it comes 1.4e-5 samples
