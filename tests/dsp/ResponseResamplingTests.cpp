@@ -2603,10 +2603,24 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedAga
     // 2.0e-5 and 1.5e-5 samples later than the fold before the top bands were corrected, at 7.2 and 1.28 kHz, against
     // the band-limited response read at each sample's own place. A long tilted cabinet that starts with a zero sample,
     // from 39 kHz at 48 kHz, came 9.2e-6 samples later than that fold here and 1.9e-5 on bins four times finer, at
-    // 1.44 kHz, where bins eight times finer than the fold's own read it on time. Each holds that fold's delay, and its
-    // level and shapes to what a figure counts as kept to, rounded up in their ninth figure.
+    // 1.44 kHz, where bins eight times finer than the fold's own read it on time. A bare impulse that starts with a
+    // zero sample, from 24.25 kHz at 44.1 kHz, came 8.6e-5 samples later than that fold at 1.28 kHz, every band early,
+    // where every turn back raised its shape past that fold's; from 24.255 kHz it came 1.7e-5 later at 1 kHz, where
+    // the fold's own bands, which read that fold's latest band, at 80 Hz, 1.4e-5 later than these, read it within.
+    // Each holds that fold's delay, and its level and shapes to what a figure counts as kept to, rounded up in their
+    // ninth figure.
     constexpr double keptDb = 1.0e-5;
-    expectHeldFigures ({ { { "a long very dark cabinet", longVeryDarkCabinet, 1000, 24250, 48000 },
+    expectHeldFigures ({ { { "an impulse", afterAZero<anImpulse>, 0, 24250, 44100 },
+                           0.00565930064,
+                           0.0180286039,
+                           0.0180286039,
+                           0.00669577532 },
+                         { { "an impulse", afterAZero<anImpulse>, 0, 24255, 44100 },
+                           0.00565799808,
+                           0.018028474,
+                           0.018028474,
+                           0.00674610831 },
+                         { { "a long very dark cabinet", longVeryDarkCabinet, 1000, 24250, 48000 },
                            0.00350717267,
                            0.0215013895,
                            0.0215013895,

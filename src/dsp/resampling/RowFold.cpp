@@ -123,7 +123,10 @@
 // 8. Where the fold those steps come to, stored, comes later than the band fold against the row read at each sample's
 //    own place, on the finer transform, its late bands are turned back to the band fold's there, where that keeps
 //    every other figure of it (timedAtTheirPlaces()); a row longer than the judge's transform, on one four times finer
-//    still as well.
+//    still as well. Where every such turn raises the level or a shape past the fold's, or where the fold comes later
+//    than the band fold there only on bands that count the bins their edges cross whole, each turn aimed a little
+//    inside the band fold's timing on both countings and brought back to the fold's energies band by band may keep
+//    them (turnedBackWithItsEnergies()).
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), the band cut at the top of what is heard of a
 // longer row over all of it (CutBand), against the row with nothing folded, and each step takes a fold only where it

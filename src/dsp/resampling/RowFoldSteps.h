@@ -155,6 +155,16 @@ public:
     std::vector<double> timedAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces) const;
     std::vector<double> turnedBackAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces,
                                                  FFTKernel<double>& on) const;
+    // The band fold's latest, stored, as the judge's bands read it and on bands that count their edges' bins whole.
+    struct Timing
+    {
+        double asJudged, onWholeEdges;
+    };
+    std::optional<std::vector<double>>
+    turnedBackWithItsEnergies (const std::vector<double>& y, const FoldJudge& placed, FFTKernel<double>& on,
+                               const Timing& timing,
+                               const std::function<double (const std::vector<double>&)>& onWholeEdges,
+                               const std::function<bool (const std::vector<double>&)>& keeps) const;
     std::optional<Judged> mendingTheFine (const Judged& asBefore, const Judged& held);
     std::vector<double> taperedStartsFold() const;
 

@@ -1,5 +1,6 @@
 #include "dsp/resampling/RowFoldSteps.h"
 
+#include "dsp/resampling/EdgeFigures.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/StoredTiming.h"
 
@@ -762,8 +763,15 @@ std::vector<double> RowFold::turnedBackAtTheirPlaces (std::vector<double> y, con
 {
     const FoldJudge placed (atTheirPlaces, atTheirPlaces, bands, on, CutMeasure::onTheStart);
     const double target = storedDelay (placed, on, band, storedRatio());
+    const auto onWholeEdges = [&] (const std::vector<double>& of)
+    {
+        const auto s = stored (of, storedRatio());
+        return withEdges (placed, Bins (on, s.data(), placed.judged), EdgeBins::whole).delay;
+    };
+    const Timing timing { target, onWholeEdges (band) };
+    const bool late = storedDelay (placed, on, y, storedRatio()) > target + keptTolerance;
 
-    if (!(storedDelay (placed, on, y, storedRatio()) > target + keptTolerance))
+    if (!late && !(onWholeEdges (y) > timing.onWholeEdges + keptTolerance))
         return y;
 
     const auto judgedHere = [this] (const std::vector<double>& of)
@@ -777,11 +785,82 @@ std::vector<double> RowFold::turnedBackAtTheirPlaces (std::vector<double> y, con
                && keptAsStored (turned, y, heldToleranceDb, keptTolerance);
     };
 
-    for (const bool holdingWhatItTurns : { false, true })
-        if (auto turned = noLaterThan (placed, on, y, std::min (numCorrected, judged - 1), storedRatio(), target, keeps,
-                                       false, holdingWhatItTurns))
-            return std::move (*turned);
+    if (late)
+        for (const bool holdingWhatItTurns : { false, true })
+            if (auto turned = noLaterThan (placed, on, y, std::min (numCorrected, judged - 1), storedRatio(), target,
+                                           keeps, false, holdingWhatItTurns))
+                return std::move (*turned);
+
+    if (auto turned = turnedBackWithItsEnergies (y, placed, on, timing, onWholeEdges, keeps))
+        return std::move (*turned);
 
     return y;
+}
+
+/** A turn holds the energies of the bands to first order only, and each rises by the energy of the correction in
+    it: a bare impulse that starts with a zero sample, from 24.25 kHz at 44.1 kHz, whose heard-band correction turned
+    every band 0.0122 samples earlier, to 7.4e-5 past the band fold's latest at 1.28 kHz, had its turn back raise the
+    level 2.3e-5 dB and the shape 4.2e-5 dB, past what a figure counts as kept to, where every band brought back to
+    the energy it had left the level and the shapes as they were. The band fold's latest is its band at 80 Hz, a few
+    bins wide on these bins, and read on bands that count the bins their edges cross whole it comes 1.4e-5 samples
+    earlier than on the judge's: from 24.255 kHz the fold came 3.8e-6 samples later than the band fold on the one and
+    1.7e-5 on the other. So each turn of the fold `y`, stored, aimed inside the band fold's latest on both countings
+    `timing` by what a figure counts as kept to, on `placed`'s bins `on`, is brought back to `y`'s energies on those
+    bins and on the judge's in turn (withTheEnergiesOf()), and the first that `keeps` takes and that comes no later
+    than the band fold on either counting (`onWholeEdges` reads the other) is the fold. None where no turn so brought
+    back is taken. */
+std::optional<std::vector<double>>
+RowFold::turnedBackWithItsEnergies (const std::vector<double>& y, const FoldJudge& placed, FFTKernel<double>& on,
+                                    const Timing& timing,
+                                    const std::function<double (const std::vector<double>&)>& onWholeEdges,
+                                    const std::function<bool (const std::vector<double>&)>& keeps) const
+{
+    // The energies are brought back on the finer bins and on the judge's, and where that leaves a figure worse on
+    // bands that count the bins their edges cross whole, on those too, in turn, this many times over.
+    constexpr int bringings = 2;
+    const int M = std::min (numCorrected, judged - 1);
+    const double aim = std::min (timing.asJudged, timing.onWholeEdges) - keptTolerance;
+
+    const auto broughtBackOnce = [&] (const std::vector<double>& turned, bool onWholeEdgesToo)
+    {
+        auto brought = std::optional<std::vector<double>> (turned);
+
+        for (int bringing = 0; bringing < bringings && brought; ++bringing)
+        {
+            brought = withTheEnergiesOf (placed, on, *brought, y, M);
+
+            if (brought)
+                brought = withTheEnergiesOf (judge, fft, *brought, y, M);
+
+            if (brought && onWholeEdgesToo)
+                brought = withTheEnergiesOf (placed, on, *brought, y, M, true);
+        }
+
+        return brought;
+    };
+    const auto takes = [&] (const std::vector<double>& brought)
+    {
+        return storedDelay (placed, on, brought, storedRatio()) <= timing.asJudged
+               && onWholeEdges (brought) <= timing.onWholeEdges && keeps (brought);
+    };
+
+    std::optional<std::vector<double>> found;
+    const auto broughtBack = [&] (const std::vector<double>& turned)
+    {
+        for (const bool onWholeEdgesToo : { false, true })
+            if (auto brought = broughtBackOnce (turned, onWholeEdgesToo); brought && takes (*brought))
+            {
+                found = std::move (brought);
+                return true;
+            }
+
+        return false;
+    };
+
+    for (const bool holdingWhatItTurns : { false, true })
+        if (noLaterThan (placed, on, y, M, storedRatio(), aim, broughtBack, false, holdingWhatItTurns))
+            return found;
+
+    return std::nullopt;
 }
 } // namespace dsp1d::ResponseFold

@@ -1,6 +1,7 @@
 #include "dsp/resampling/StoredTiming.h"
 
 #include "dsp/fft/FFTKernel.h"
+#include "dsp/resampling/EdgeFigures.h"
 #include "dsp/resampling/FoldBands.h"
 #include "dsp/resampling/HeldCorrection.h"
 
@@ -55,27 +56,38 @@ double worstOf (const std::vector<double>& delays)
     return std::accumulate (delays.begin(), delays.end(), 0.0, [] (double a, double b) { return std::max (a, b); });
 }
 
-/** The energy of every heard band, of the bins from the highest up to the file's Nyquist and of all above it. */
-std::vector<std::vector<double>> energyRows (const FoldJudge& judge, const Bins& ofFold, int M, FFTKernel<double>& fft)
+/** The bins whose energy a turn holds: every heard band, the bins from the highest up to the file's Nyquist and all
+    above it. */
+std::vector<std::pair<std::size_t, std::size_t>> energySpans (const FoldJudge& judge, bool onWholeEdges = false)
 {
     const auto& bands = judge.bands;
     const auto last = judge.bins() - 1;
     const auto nyquistBin = std::min (static_cast<std::size_t> (std::ceil (bands.fileNyquist / judge.binHz)), last);
-    std::vector<std::vector<double>> rows;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
     std::size_t above = 0;
 
-    for (const auto& band : heardBins (bands.heardTop, judge.binHz, judge.bins()))
+    for (const auto& band : onWholeEdges ? edgeBands (judge, EdgeBins::whole).heard
+                                         : heardBins (bands.heardTop, judge.binHz, judge.bins()))
     {
-        if (auto row = heldRow (ofFold, static_cast<int> (band.lo), static_cast<int> (band.hi), M, fft))
-            rows.push_back (std::move (*row));
-
+        spans.emplace_back (band.lo, band.hi);
         above = std::max (above, band.hi + 1);
     }
 
     for (const auto& [lo, hi] : { std::pair { above, nyquistBin - 1 }, std::pair { nyquistBin, last } })
         if (lo <= hi && hi <= last)
-            if (auto row = heldRow (ofFold, static_cast<int> (lo), static_cast<int> (hi), M, fft))
-                rows.push_back (std::move (*row));
+            spans.emplace_back (lo, hi);
+
+    return spans;
+}
+
+/** The energy of every heard band, of the bins from the highest up to the file's Nyquist and of all above it. */
+std::vector<std::vector<double>> energyRows (const FoldJudge& judge, const Bins& ofFold, int M, FFTKernel<double>& fft)
+{
+    std::vector<std::vector<double>> rows;
+
+    for (const auto& [lo, hi] : energySpans (judge))
+        if (auto row = heldRow (ofFold, static_cast<int> (lo), static_cast<int> (hi), M, fft))
+            rows.push_back (std::move (*row));
 
     return rows;
 }
@@ -334,5 +346,66 @@ std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFT
     }
 
     return std::nullopt;
+}
+
+std::optional<std::vector<double>> withTheEnergiesOf (const FoldJudge& judge, FFTKernel<double>& fft,
+                                                      const std::vector<double>& turned, const std::vector<double>& y,
+                                                      int M, bool onWholeEdges)
+{
+    const Bins ofTurned (fft, turned.data(), judge.judged), ofY (fft, y.data(), judge.judged);
+    const auto energyOf = [] (const Bins& of, std::size_t lo, std::size_t hi)
+    {
+        double sum = 0;
+
+        for (auto k = lo; k <= hi; ++k)
+            sum += of.re[k] * of.re[k] + of.im[k] * of.im[k];
+
+        return sum;
+    };
+
+    std::vector<std::vector<double>> rows;
+    std::vector<double> targets;
+
+    for (const auto& [lo, hi] : energySpans (judge, onWholeEdges))
+        if (auto row = heldRow (ofTurned, static_cast<int> (lo), static_cast<int> (hi), M, fft))
+        {
+            // The row is the gradient of the span's energy scaled to unit length: a correction c changes that energy
+            // by the gradient's length times row . c, and the length is the change the row itself makes.
+            std::vector<double> unit (static_cast<std::size_t> (judge.judged));
+            std::copy (row->begin(), row->end(), unit.begin() + 1);
+            const Bins ofUnit (fft, unit.data(), judge.judged);
+            double slope = 0;
+
+            for (auto k = lo; k <= hi; ++k)
+                slope += 2 * (ofTurned.re[k] * ofUnit.re[k] + ofTurned.im[k] * ofUnit.im[k]);
+
+            if (!(std::abs (slope) > 0))
+                continue;
+
+            targets.push_back ((energyOf (ofY, lo, hi) - energyOf (ofTurned, lo, hi)) / slope);
+            rows.push_back (std::move (*row));
+        }
+
+    for (const auto& band : timedBands (judge.bands, judge.bins()))
+        if (auto row = heldTimingRow (ofTurned, judge.reference, band, M, fft))
+        {
+            rows.push_back (std::move (*row));
+            targets.push_back (0);
+        }
+
+    std::vector<double> normal (static_cast<std::size_t> (M));
+    normal[0] = 1 + normalRidge;
+    const HeldCorrection correction (normal, rows);
+
+    if (!correction.isSound())
+        return std::nullopt;
+
+    auto restored =
+        withCorrection (turned, correction.solve (std::vector<double> (static_cast<std::size_t> (M)), targets));
+
+    if (!allFinite (restored))
+        return std::nullopt;
+
+    return restored;
 }
 } // namespace dsp1d::ResponseFold

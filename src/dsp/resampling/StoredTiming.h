@@ -42,4 +42,14 @@ std::optional<std::vector<double>> noLaterThan (const FoldJudge& finerJudge, FFT
                                                 const std::vector<double>& y, int M, double ratio, double target,
                                                 const std::function<bool (const std::vector<double>&)>& keeps,
                                                 bool latestAlone = false, bool holdingWhatItTurns = false);
+
+/** The fold `turned`, a turn of the fold `y` by a correction of its samples 1 .. M, with the energy of every heard
+    band, of the bins between the highest and the file's Nyquist and of all above it brought back to `y`'s, and the
+    delay of every band `judge` times held, to first order, on the bins of `judge`'s transform `fft`; the heard bands
+    counted as the judge counts them, or counting the bins their edges cross whole where `onWholeEdges`. A turn holds
+    those energies to first order only: each rises by the energy of the correction in it, and unevenly, which moves
+    the level and the shapes by the square of the turn. None where the constraints cannot be factored. */
+std::optional<std::vector<double>> withTheEnergiesOf (const FoldJudge& judge, FFTKernel<double>& fft,
+                                                      const std::vector<double>& turned, const std::vector<double>& y,
+                                                      int M, bool onWholeEdges = false);
 } // namespace dsp1d::ResponseFold
