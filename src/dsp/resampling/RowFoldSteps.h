@@ -107,6 +107,10 @@ public:
 
     const std::vector<double>& bandFold() const noexcept { return band; }
 
+    /** The row `placed`, its samples each read at its own place, that the steps read a fold's fine structure against
+        where the row they judge it on, stepped to its places in floats, reads it apart (ladderKeptAsStored()). */
+    void readTheFineAgainst (const Row& placed) noexcept { atTheirPlaces = placed; }
+
     /** Whether the band fold is the fold: where every heard band is within the margin, or where no correction can
         move it. */
     bool bandFoldWillDo() const noexcept
@@ -171,7 +175,8 @@ public:
 
     // The first fold of the ladder that keeps every figure of a long row as stored on the finer transform, where the
     // ladder's fold keeps one worse (RowFoldLadder.cpp).
-    std::optional<Judged> ladderKeptAsStored (const Judged& taken);
+    std::optional<Judged> ladderKeptAsStored (const Judged& taken, bool atTheirPlacesOnly = false);
+    bool keptPastAsStored (const std::vector<double>& y) const;
 
     Judged timingSearch (Judged taken);
 
@@ -590,6 +595,7 @@ private:
     // (taken(), mendedInItsFineStructure()).
     std::optional<Judged> heldMendingTheFine;
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
+    std::optional<Row> atTheirPlaces;                   // the row read at each sample's own place, where it is had
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
     StepFolds everyFigureHeldFolds, wholeEdgesFolds, headFolds, freeStepsFolds, heldStepsFolds;
