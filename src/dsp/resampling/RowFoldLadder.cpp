@@ -695,13 +695,13 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atT
         if (auto fold = ladder.firstFrom (set, takes))
             return fold;
 
-    if (!atTheirPlaces)
+    if (!rowAtTheirPlaces)
         return std::nullopt;
 
     // The fine structure read against the row at each sample's own place, stored, on bins four times finer than the
     // finer ones, made only where no step above will do.
     FFTKernel<double> placedFft (placedTimes * finerTransform().fft.size());
-    const FoldJudge placed (*atTheirPlaces, *atTheirPlaces, bands, placedFft, CutMeasure::onTheStart);
+    const FoldJudge placed (*rowAtTheirPlaces, *rowAtTheirPlaces, bands, placedFft, CutMeasure::onTheStart);
     const auto fineAtTheirPlaces = [&] (const std::vector<double>& y)
     {
         const auto s = stored (y, storedRatio());
