@@ -2191,6 +2191,73 @@ TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWhereTheStepsThatMendItScatte
         << whereOf (response.name, response.fileRate, response.sessionRate);
 }
 
+TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWithTheFineStructureHeldAgainstTheResponseReadAtEachSamplesPlace)
+{
+    // Long very dark cabinets that start with a zero sample, from 39.99 and 40.16 kHz at 192 kHz: stored over the
+    // whole row their folds kept the wide shape 4.2e-5 and 1.7e-5 dB worse than the fold before the top bands were
+    // corrected (from 40.16 kHz with its late bands turned back, and 5e-5 of itself heavier above the Nyquist), where
+    // steps of the ladder keep it better and their fine structure, read against the response with each sample at its
+    // own place, no further from it than that fold's. Each row holds that fold's figures, as these figures measure
+    // them, rounded up in their ninth figure: level, shapes and delay to what a figure counts as kept to, the energy
+    // above the Nyquist and the fine structure as they are.
+    constexpr double kept = 1.0e-5;
+    struct Held
+    {
+        ResponseCase response;
+        double levelDb, shapeDb, wideShapeDb, delay, aboveNyquist, fineDb, fineDelay;
+    };
+
+    for (const auto& [response, levelDb, shapeDb, wideShapeDb, delay, aboveNyquist, fineDb, fineDelay] :
+         { Held { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39990, 192000 },
+                  0.000816903589,
+                  0.00390983114,
+                  0.00953629695,
+                  0.00224173099,
+                  77.6138298,
+                  0.0338797392,
+                  0.0162909635 },
+           Held { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40160, 192000 },
+                  0.000812271902,
+                  0.00377475760,
+                  0.00972142314,
+                  0.00224014410,
+                  77.1690251,
+                  0.0275830840,
+                  0.0291430065 } })
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
+                                response.sessionRate);
+        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (std::abs (f.levelDb), levelDb + kept) << where;
+        EXPECT_LE (f.shapeDb, shapeDb + kept) << where;
+        EXPECT_LE (f.wideShapeDb, wideShapeDb + kept) << where;
+        EXPECT_LE (f.delay, delay + kept) << where;
+        EXPECT_LE (f.aboveNyquist, aboveNyquist) << where;
+        EXPECT_LE (fine.magnitudeDb, fineDb) << where;
+        EXPECT_LE (fine.delay, fineDelay) << where;
+    }
+
+    // From 39.986 and 40.013 kHz no step keeps all that. One that keeps its fine delay no further than the fold taken,
+    // read so, which itself reads 1.6e-6 samples past the earlier fold from 39.986 kHz, and one that keeps it so only
+    // against the row stepped to its places in floats, from 40.013 kHz, turned their worst bins, at 230 and 129 Hz,
+    // past that fold's; each row holds that fold's fine delay, rounded up in its ninth figure.
+    for (const auto& [fileRate, fineDelay] :
+         { std::pair { 39986.0, 0.0140665421 }, std::pair { 40013.0, 0.0814107425 } })
+    {
+        const ResponseCase response { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, fileRate,
+                                      192000 };
+        EXPECT_LE (fineFiguresOf (resampled (responseOf (response), response.fileRate, response.sessionRate),
+                                  response.fileRate, response.sessionRate)
+                       .delay,
+                   fineDelay)
+            << whereOf (response.name, response.fileRate, response.sessionRate);
+    }
+}
+
 TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrectedWithTheFineStructureHeldOnALongRow)
 {
     // A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, longer than the fold's own

@@ -956,8 +956,16 @@ Judged RowFold::stepped()
         if (!kept)
             kept = turnedBackAsStored (fold);
 
+        // A fold turned back keeps the wide shape as stored as the ladder's fold did: from 40.009 to 40.2 kHz at
+        // 192 kHz, a long very dark cabinet that starts with a zero sample came 1.6e-5 to 4.9e-5 dB past the fold of
+        // an earlier design so. The ladder's steps that keep it are read there against the row at each sample's own
+        // place alone: against the stepped row, from 40.013 kHz, one turned its worst bin, at 129 Hz, 5.8e-6 samples
+        // further than the fold turned back, as the fine figures read it.
         if (!kept)
             kept = ladderKeptAsStored (fold);
+        else if (keptPastAsStored (kept->y))
+            if (auto asStored = ladderKeptAsStored (fold, true))
+                kept = std::move (asStored);
 
         if (!kept)
             kept = ladderHeldByShare (fold);
@@ -1263,6 +1271,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (fold.bandFoldWillDo())
         return fold.bandFold();
 
+    fold.readTheFineAgainst ({ atTheirPlaces, row.numAhead, row.length });
     return fold.timedAtTheirPlaces (fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken())),
                                     { atTheirPlaces, row.numAhead, row.length });
 }

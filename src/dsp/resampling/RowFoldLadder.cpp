@@ -39,6 +39,9 @@ constexpr double wayInside = 1.0e-9;
 // How far past the band fold's figures as stored a fold that mends a long row's stored shape may keep them: a tenth of
 // what a figure counts as kept to, the scatter of those readings from one step of the ladder to the next.
 constexpr double storedScatter = keptTolerance / 10;
+// The bins, as many times finer than the finer ones, on which a long row's fold is read against the row at each
+// sample's own place: as fine as those that time it there (timedAtTheirPlaces()).
+constexpr int placedTimes = 4;
 
 /** The least share t >= 0 of a way along which a fold's energy reads e0, e1 and e2 at t = 0, 1 and 2 at which it reads
     no more than `bound`; none where it comes no lower. The energy of a fold on any bins is a quadratic form of its
@@ -606,8 +609,17 @@ std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const 
     that keeps them only so has its phase held as stored on bins eight times finer than the finer ones too, no further
     from the response than either fold there: its worst bin lies on the side of a notch at 129 Hz, between the finer
     bins, where a step that those read 4e-7 samples inside both folds turned it 1.6e-6 samples further than the fold
-    before the top bands were corrected. */
-std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken)
+    before the top bands were corrected. Where no step keeps all that, or `atTheirPlacesOnly`, the first step that
+    keeps the stored level, shapes and delay within storedScatter of the band fold's and its fine structure, stored and
+    read against the row at each sample's own place on bins four times finer than the finer ones, no further from it
+    than the band fold's in either figure. The row these bins judge against is stepped to its places in floats, and
+    its drift turns the low bins of a long row by more than a step moves them: from 40.006 kHz at 192 kHz every fold
+    read so comes 0.0160 samples from the response at its worst bin, at 230 Hz, where against the stepped row the
+    finest bins read 0.0186 elsewhere, and from 39.97 to 40.135 kHz the steps read so lie from 1.2e-5 samples inside
+    the band fold's to 8.5e-6 past it. The band fold bounds them, not the fold taken, which reads from 8e-6 inside it
+    to 5.1e-6 past: held to the fold taken, a step from 39.986 kHz that it read inside came 6e-7 samples past the band
+    fold as the fine figures read it. */
+std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atTheirPlacesOnly)
 {
     if (judged == whole.length || !finerHoldsTheWholeRow() || taken.y == band || !keepsFigures (taken, false))
         return std::nullopt;
@@ -653,35 +665,72 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken)
         return within (fineOnFinest (y), *fineBoundFinest);
     };
 
+    const auto mayReplace = [&] (const Judged& fold)
+    { return fold.y != taken.y && fold.y != band && fold.peak <= peak && onFiner (fold.y).above <= finerBand; };
+    const auto keptWithin = [&] (const Judged& stored, double scatter)
+    {
+        return std::abs (stored.miss.levelDb) <= std::abs (bandStored.miss.levelDb) + scatter
+               && stored.miss.shapeDb <= bandStored.miss.shapeDb + scatter
+               && stored.miss.wideShapeDb <= bandStored.miss.wideShapeDb + scatter
+               && stored.delay <= bandStored.delay + scatter;
+    };
     const auto takes = [&] (const Judged& fold)
     {
-        if (fold.y == taken.y || fold.y == band || fold.peak > peak || !(onFiner (fold.y).above <= finerBand))
+        if (!mayReplace (fold))
             return false;
 
         const auto stored = storedOnFiner (fold.y);
-        const auto keptWithin = [&] (double scatter)
-        {
-            return std::abs (stored.miss.levelDb) <= std::abs (bandStored.miss.levelDb) + scatter
-                   && stored.miss.shapeDb <= bandStored.miss.shapeDb + scatter
-                   && stored.miss.wideShapeDb <= bandStored.miss.wideShapeDb + scatter
-                   && stored.delay <= bandStored.delay + scatter;
-        };
 
-        if (!keptWithin (storedScatter) || !within (fineStructureOf (fold.y), fineBoundOnThese)
+        if (!keptWithin (stored, storedScatter) || !within (fineStructureOf (fold.y), fineBoundOnThese)
             || !within (fineOnFiner (fold.y), fineBoundFiner))
             return false;
 
-        return keptWithin (0) || withinOnFinest (fold.y);
+        return keptWithin (stored, 0) || withinOnFinest (fold.y);
     };
 
     auto& terms = ladderTried (false, 0, {}, false);
     Ladder ladder (*this, terms, false, false);
 
-    for (std::size_t set = 0; set < ladder.sets(); ++set)
+    for (std::size_t set = 0; set < ladder.sets() && !atTheirPlacesOnly; ++set)
         if (auto fold = ladder.firstFrom (set, takes))
             return fold;
 
+    if (!rowAtTheirPlaces)
+        return std::nullopt;
+
+    // The fine structure read against the row at each sample's own place, stored, on bins four times finer than the
+    // finer ones, made only where no step above will do.
+    FFTKernel<double> placedFft (placedTimes * finerTransform().fft.size());
+    const FoldJudge placed (*rowAtTheirPlaces, *rowAtTheirPlaces, bands, placedFft, CutMeasure::onTheStart);
+    const auto fineAtTheirPlaces = [&] (const std::vector<double>& y)
+    {
+        const auto s = stored (y, storedRatio());
+        return fineStructure (placed, Bins (placedFft, s.data(), placed.judged));
+    };
+    const auto ofBandAtTheirPlaces = fineAtTheirPlaces (band);
+    const auto takesAtTheirPlaces = [&] (const Judged& fold)
+    {
+        return mayReplace (fold) && keptWithin (storedOnFiner (fold.y), storedScatter)
+               && within (fineAtTheirPlaces (fold.y), ofBandAtTheirPlaces);
+    };
+
+    for (std::size_t set = 0; set < ladder.sets(); ++set)
+        if (auto fold = ladder.firstFrom (set, takesAtTheirPlaces))
+            return fold;
+
     return std::nullopt;
+}
+
+/** Whether the fold `y` of a row longer than the judge's bins that the finer transform holds whole, stored on the
+    finer transform, keeps the level or a shape worse than the band fold so stored by what a figure counts as kept to
+    or more. */
+bool RowFold::keptPastAsStored (const std::vector<double>& y) const
+{
+    if (judged == whole.length || !finerHoldsTheWholeRow())
+        return false;
+
+    const auto past = pastTheBandFoldBy (storedOnFiner (y).miss, storedOnFiner (band).miss);
+    return std::ranges::any_of (past, [] (double by) { return by >= keptTolerance; });
 }
 
 /** The fold at the least share of the way from `taken` through `byShare`, the ladder's fold held by the share of the

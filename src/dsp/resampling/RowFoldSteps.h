@@ -107,6 +107,10 @@ public:
 
     const std::vector<double>& bandFold() const noexcept { return band; }
 
+    /** The row `placed`, its samples each read at its own place, that the steps read a fold's fine structure against
+        where the row they judge it on, stepped to its places in floats, reads it apart (ladderKeptAsStored()). */
+    void readTheFineAgainst (const Row& placed) noexcept { rowAtTheirPlaces = placed; }
+
     /** Whether the band fold is the fold: where every heard band is within the margin, or where no correction can
         move it. */
     bool bandFoldWillDo() const noexcept
@@ -180,8 +184,12 @@ public:
     std::optional<Judged> heldByShareAtItsPeak (const Judged& taken, const Judged& byShare, double most);
 
     // The first fold of the ladder that keeps every figure of a long row as stored on the finer transform, where the
-    // ladder's fold keeps one worse (RowFoldLadder.cpp).
-    std::optional<Judged> ladderKeptAsStored (const Judged& taken);
+    // ladder's fold keeps one worse, its fine structure read against the row stepped to its places in floats, or
+    // against the row at each sample's own place where no step keeps it so or `atTheirPlacesOnly`; and whether a fold
+    // keeps the level or a shape so stored worse than the band fold by what a figure counts as kept to
+    // (RowFoldLadder.cpp).
+    std::optional<Judged> ladderKeptAsStored (const Judged& taken, bool atTheirPlacesOnly = false);
+    bool keptPastAsStored (const std::vector<double>& y) const;
 
     Judged timingSearch (Judged taken);
 
@@ -600,6 +608,7 @@ private:
     // (taken(), mendedInItsFineStructure()).
     std::optional<Judged> heldMendingTheFine;
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
+    std::optional<Row> rowAtTheirPlaces;                // the row read at each sample's own place, where it is had
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
     StepFolds everyFigureHeldFolds, wholeEdgesFolds, headFolds, freeStepsFolds, heldStepsFolds;
