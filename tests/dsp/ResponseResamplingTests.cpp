@@ -1719,6 +1719,36 @@ TEST_P (ResampleResponseInFoldsThatWereAQuarterHeavierThere, PutsNoMoreAboveTheF
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereAQuarterHeavierThere,
                           eachRowOf (aQuarterHeavierThere));
 
+namespace
+{
+// Very dark cabinets from 38.45-38.8 kHz at 44.1 and 48 kHz, whole and cut to 300 and 1,000 samples, were folded
+// within the margin with every figure of the band fold kept, but 2-12 % more above the file's Nyquist than the fold
+// before the top bands were corrected: the search with every figure held took a fold lighter than the one handed to
+// it, from which the search over the head took nothing off. From the fold handed to that search, the search over the
+// head brings each under the earlier fold, every figure kept; the long one cut to 1,000 samples only with its
+// twenty-fourth-octave bands a hundredth of a dB further off, its phase nearer by more than a sample. Each row's
+// figure is what that earlier fold put above the Nyquist, as these figures measure it.
+const ResponseAndFigure searchedFromTheFoldHanded[] {
+    { { "a very dark cabinet", veryDarkCabinet, 300, 38700, 44100 }, 184.946 },
+    { { "a very dark cabinet", veryDarkCabinet, 0, 38800, 44100 }, 179.816 },
+    { { "a very dark cabinet", veryDarkCabinet, 1000, 38700, 48000 }, 347.542 },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 1000, 38450, 44100 }, 316.936 }
+};
+
+class ResampleResponseSearchedFromTheFoldHandedToTheSearchWithEveryFigureHeld : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseSearchedFromTheFoldHandedToTheSearchWithEveryFigureHeld,
+        PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove] = searchedFromTheFoldHanded[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseSearchedFromTheFoldHandedToTheSearchWithEveryFigureHeld,
+                          eachRowOf (searchedFromTheFoldHanded));
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is

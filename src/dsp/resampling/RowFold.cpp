@@ -102,7 +102,9 @@
 //    worst timed band, early, over to come the latest, it runs once more with the bands near the delay bound held on
 //    their side of their time; the steps after it then run from both folds, and the one held on its side is taken where
 //    it comes out with the phase of the bins with content no further turned than the other, on these bins and on finer
-//    ones.
+//    ones. Where the search with every figure held took a fold and the steps after it still leave more above the
+//    Nyquist than the band fold, they run from the fold handed to that search as well, and their fold is taken where it
+//    puts less there and keeps every figure of the other or of the band fold (lighterFromTheFoldHanded()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak
 //    (a fold of more than 64 samples searched again aimed further inside where finer bins read a figure past both
@@ -1097,7 +1099,12 @@ Judged RowFold::searchedAfterTheLighterAbove (const Judged& handed)
                                       [this] (Judged fold) { return searchedWithEveryFigureHeld (std::move (fold)); });
     const auto onItsSide = held.y;
     auto found = searchedPastTheFine (rest (std::move (held)), handed, rest);
-    return heldOnItsSideOrTurnedOver (onItsSide, std::move (found), handed, rest);
+    found = heldOnItsSideOrTurnedOver (onItsSide, std::move (found), handed, rest);
+
+    if (onItsSide == handed.y)
+        return found;
+
+    return lighterFromTheFoldHanded (std::move (found), handed, rest);
 }
 
 /** The fold that the steps after the search with every figure held come to from `fold`: the search on whole edges as
@@ -1200,6 +1207,60 @@ Judged RowFold::searchedPastTheFine (Judged found, const Judged& handed, const s
         return other;
 
     return found;
+}
+
+/** The search with every figure held takes its fold where it puts less above the Nyquist than the fold handed to it,
+    and the steps after it search from that fold alone, where the search over the head may find nothing to take off: a
+    very dark cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz came out of that search at 1.118 times the band
+    fold's energy there and stayed there, where the search over the head brings the fold handed to it, at 1.262 times,
+    to 0.969, every figure kept. So where the steps after that search leave its fold `found` over the band fold's
+    energy above the Nyquist, the steps after it (`rest`) run from `handed` as well, and their fold is taken where it
+    puts less there than `found` on these bins and on the finer ones, keeps every heard band within the margin (the
+    line on the finer ones), the level, the shapes, the delay, the peak and the first sample no worse than `found` or
+    the band fold, on these bins, on the finer ones and as stored, no more above the highest heard band than `found` or
+    twice the band fold, and the fine structure no further off than `found` or the band fold on either, or its phase
+    nearer than `found`'s by more than what no one hears with its bands no further off than that; else `found`. */
+Judged RowFold::lighterFromTheFoldHanded (Judged found, const Judged& handed,
+                                          const std::function<Judged (Judged)>& rest)
+{
+    if (!(found.above > byBand.above * (1 + heldToleranceShare)))
+        return found;
+
+    auto other = rest (Judged (handed));
+
+    if (!(other.above < found.above))
+        return found;
+
+    const auto finerOther = onFiner (other.y), finerFound = onFiner (found.y);
+    const auto beyondKept = [] (const Judged& candidate, const Judged& than, const Judged& ofBandFold)
+    { return candidate.beyond <= std::max (than.beyond, heavierBeyondShare * ofBandFold.beyond); };
+
+    if (!(finerOther.above < finerFound.above) || !keepsAsWellAsEither (other, found, byBand, heardBoundDb, 0)
+        || !keepsAsWellAsEither (finerOther, finerFound, bandOnFiner(), finerLineDb, 0)
+        || !beyondKept (other, found, byBand) || !beyondKept (finerOther, finerFound, bandOnFiner())
+        || std::abs (other.y.front()) > std::max (std::abs (found.y.front()), std::abs (band.front()))
+        || !keptAsStored (other.y, found.y, 0, 0))
+        return found;
+
+    // The phase may come nearer by more than what no one hears for bands moved by less than that: a long very dark
+    // cabinet cut to 1,000 samples from 38.45 kHz at 44.1 kHz turns the bins with content by 0.035 samples in place of
+    // 1.45, its twenty-fourth-octave bands 0.009 dB further off (0.049 on the finer bins).
+    const auto noFurther = [] (const FineStructure& of, const FineStructure& ofFound, const FineStructure& ofBand)
+    {
+        const FineStructure most { std::max (ofFound.magnitudeDb, ofBand.magnitudeDb),
+                                   std::max (ofFound.delay, ofBand.delay) };
+        const auto noOneHears = withinWhatNoOneHears ({});
+        return keepsTheFineStructure (of, most)
+               || (of.delay + noOneHears.delay < ofFound.delay
+                   && keepsTheFineStructure (of,
+                                             FineStructure { most.magnitudeDb + noOneHears.magnitudeDb, most.delay }));
+    };
+
+    if (!noFurther (fineStructureOf (other.y), fineStructureOf (found.y), fineStructureOf (band))
+        || !noFurther (fineOnFiner (other.y), fineOnFiner (found.y), fineOnFiner (band)))
+        return found;
+
+    return other;
 }
 
 /** Where the band cut at the top of what is heard of a long row is measured over the whole row and the fold taken still

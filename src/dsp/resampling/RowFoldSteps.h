@@ -148,6 +148,10 @@ public:
     // held on their side, judged against theirs from the fold turned over it replaced (RowFold.cpp).
     Judged heldOnItsSideOrTurnedOver (const std::vector<double>& held, Judged found, const Judged& handed,
                                       const std::function<Judged (Judged)>& rest);
+
+    // The fold the steps after the search with every figure held come to from the fold handed to it, where they leave
+    // the one it took over the band fold above the Nyquist (RowFold.cpp).
+    Judged lighterFromTheFoldHanded (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
 
     // The steps after taken(), from the fold it takes; and where the first run's fold, kept there, leaves the fine
