@@ -1192,21 +1192,33 @@ Judged RowFold::searchedPastTheFine (Judged found, const Judged& handed, const s
         || !(ofOther.magnitudeDb < ofFound.magnitudeDb || ofOther.delay < ofFound.delay))
         return found;
 
-    const auto lightEnough = [] (const Judged& candidate, const Judged& than, const Judged& ofBandFold)
-    {
-        return candidate.above <= std::max (than.above, ofBandFold.above * (1 + heldToleranceShare))
-               && candidate.beyond <= std::max (than.beyond, heavierBeyondShare * ofBandFold.beyond);
-    };
     const auto finerOther = onFiner (other.y), finerFound = onFiner (found.y);
+    const auto noHeavier = [] (const Judged& candidate, const Judged& than, const Judged& ofBandFold)
+    { return candidate.above <= std::max (than.above, ofBandFold.above * (1 + heldToleranceShare)); };
 
-    if (keepsAsWellAsEither (other, found, byBand, heardBoundDb, 0) && lightEnough (other, found, byBand)
-        && keepsAsWellAsEither (finerOther, finerFound, bandOnFiner(), finerLineDb, 0)
-        && lightEnough (finerOther, finerFound, bandOnFiner())
-        && std::abs (other.y.front()) <= std::max (std::abs (found.y.front()), std::abs (band.front()))
-        && keptAsStored (other.y, found.y, 0, 0))
+    if (noHeavier (other, found, byBand) && noHeavier (finerOther, finerFound, bandOnFiner())
+        && keepsAsWellAsTheFoldFound (other, found, finerOther, finerFound))
         return other;
 
     return found;
+}
+
+/** Whether `other` (read on the finer bins as `finerOther`) keeps every heard band within the margin (the line on the
+    finer bins), the level, the shapes, the delay, the peak and the first sample no worse than `found` or the band fold,
+    on these bins, on the finer ones and as stored, and puts no more above the highest heard band than `found` or
+    twice the band fold: what a fold searched from the one handed to the search with every figure held must keep to
+    replace the one that search came to. */
+bool RowFold::keepsAsWellAsTheFoldFound (const Judged& other, const Judged& found, const Judged& finerOther,
+                                         const Judged& finerFound) const
+{
+    const auto beyondKept = [] (const Judged& candidate, const Judged& than, const Judged& ofBandFold)
+    { return candidate.beyond <= std::max (than.beyond, heavierBeyondShare * ofBandFold.beyond); };
+
+    return keepsAsWellAsEither (other, found, byBand, heardBoundDb, 0) && beyondKept (other, found, byBand)
+           && keepsAsWellAsEither (finerOther, finerFound, bandOnFiner(), finerLineDb, 0)
+           && beyondKept (finerOther, finerFound, bandOnFiner())
+           && std::abs (other.y.front()) <= std::max (std::abs (found.y.front()), std::abs (band.front()))
+           && keptAsStored (other.y, found.y, 0, 0);
 }
 
 /** The search with every figure held takes its fold where it puts less above the Nyquist than the fold handed to it,
@@ -1232,14 +1244,8 @@ Judged RowFold::lighterFromTheFoldHanded (Judged found, const Judged& handed,
         return found;
 
     const auto finerOther = onFiner (other.y), finerFound = onFiner (found.y);
-    const auto beyondKept = [] (const Judged& candidate, const Judged& than, const Judged& ofBandFold)
-    { return candidate.beyond <= std::max (than.beyond, heavierBeyondShare * ofBandFold.beyond); };
 
-    if (!(finerOther.above < finerFound.above) || !keepsAsWellAsEither (other, found, byBand, heardBoundDb, 0)
-        || !keepsAsWellAsEither (finerOther, finerFound, bandOnFiner(), finerLineDb, 0)
-        || !beyondKept (other, found, byBand) || !beyondKept (finerOther, finerFound, bandOnFiner())
-        || std::abs (other.y.front()) > std::max (std::abs (found.y.front()), std::abs (band.front()))
-        || !keptAsStored (other.y, found.y, 0, 0))
+    if (!(finerOther.above < finerFound.above) || !keepsAsWellAsTheFoldFound (other, found, finerOther, finerFound))
         return found;
 
     // The phase may come nearer by more than what no one hears for bands moved by less than that: a long very dark

@@ -143,6 +143,8 @@ public:
     Judged searchedOnWholeEdgesThenAtTheHead (Judged fold);
 
     Judged searchedPastTheFine (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
+    bool keepsAsWellAsTheFoldFound (const Judged& other, const Judged& found, const Judged& finerOther,
+                                    const Judged& finerFound) const;
 
     // The fold the steps after the timing come to from one the search with every figure held took with the late bands
     // held on their side, judged against theirs from the fold turned over it replaced (RowFold.cpp).
