@@ -2996,6 +2996,30 @@ void expectFineFiguresAtMost (std::initializer_list<ResponseAndFineFigures> rows
 }
 } // namespace
 
+TEST (ResampleResponse, KeepsTheFineStructureOfALongRowWhereTheHeldFoldBringsItBackWithinTheScatterOfStoring)
+{
+    // A long very dark cabinet that starts with a zero sample, from 22.847 kHz at 44.1 kHz: the fold that brings its
+    // top bands within the margin came 0.46 dB off in a twenty-fourth of an octave, where the fold that holds the bins
+    // the band fold fits read 0.017 dB with every heard band within the margin, and was refused for its level as
+    // stored, 6.7e-8 dB past. The row holds every heard band within 1 dB, the level, shapes and delay of the fold
+    // before the top bands were corrected to what a figure counts as kept to, on these bins and on four times as
+    // many, its worst twenty-fourth of an octave to what no one hears past that fold's, and its worst delay to that
+    // fold's, rounded up in its ninth figure: held to no later than the fold before as the fold's own bins read it
+    // against the row it steps along in floats, the held fold came 9e-7 samples later.
+    constexpr double kept = 1.0e-5, inaudibleDb = 0.1;
+    const ResponseCase response { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22847, 44100 };
+    expectHeldOnTheseBinsAndOnFinerOnes (response,
+                                         { .levelDb = 0.000166322191 + kept,
+                                           .shapeDb = 0.0141039171 + kept,
+                                           .wideShapeDb = 0.0141039171 + kept,
+                                           .delay = 0.00159195761 + kept },
+                                         { .levelDb = 0.000166304435 + kept,
+                                           .shapeDb = 0.0141031868 + kept,
+                                           .wideShapeDb = 0.0141031868 + kept,
+                                           .delay = 0.00159204903 + kept });
+    expectFineFiguresAtMost ({ { response, { 0.0167277898 + inaudibleDb, 0.0184959836 } } });
+}
+
 TEST (ResampleResponse,
       KeepsTheFineStructureOfAFoldThatTurnsItsWorstBandOverWhereHoldingThatBandOnItsSideTurnsThePhaseFurther)
 {

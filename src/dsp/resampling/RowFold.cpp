@@ -169,6 +169,11 @@ constexpr double towardsTheSearched[] { 7.0 / 8, 3.0 / 4, 5.0 / 8, 1.0 / 2, 3.0 
 // structure past its own or the band fold's by this, a tenth of what no one hears.
 constexpr double fineSearchedDb = 0.01, fineSearchedDelay = 0.005;
 
+// The held fold that brings back the fine structure the first run's fold moves may keep its level, shapes and delay as
+// stored this far past the rule's bounds (bringsBackTheFine()): a tenth of what a figure counts as kept to, about what
+// storing the samples moves them by.
+constexpr double storedScatter = keptTolerance / 10;
+
 /** The delay the search from the held fold holds a fold to as stored, against the figures `as`: the earliest of the
     bands that lie within twice readingsApart of the latest. A reading against another reference moves each band by an
     amount of its own, and may find any of those the latest; it moves a band of two folds apart by a little, so each is
@@ -582,7 +587,10 @@ public:
     // it gives up is only what the steps gained past both. Where it keeps one of those a little worse, the first of a
     // few folds on the way from it to the first run's that keeps them all, and the fine structure within what no one
     // hears past the band fold, or as the held fold does, is taken in its place; where none does, the held fold
-    // searched inside every one of those bounds, taken on the same terms; else the first run's.
+    // searched inside every one of those bounds, taken on the same terms. Where that finds none either, and the first
+    // run's fold moves the fine structure past what no one hears of the band fold's that the held fold keeps within,
+    // the held fold, or the first of those folds on the way that does so, is taken with its figures as stored within
+    // their scatter (broughtBackInTheFine()); else the first run's.
     Judged taken() const
     {
         if (keeps (held))
@@ -596,6 +604,9 @@ public:
 
         if (auto inside = searchedInsideTheRule())
             return std::move (*inside);
+
+        if (auto back = broughtBackInTheFine())
+            return std::move (*back);
 
         return asBefore;
     }
@@ -637,6 +648,60 @@ public:
 
 private:
     using AsStored = std::array<EdgeFigures, 2>; // on bands that count their edges' bins whole, then by share
+
+    /** The held fold, or the first of a few folds on the way from it to the first run's, that brings back the fine
+        structure the first run's fold moves (bringsBackTheFine()); none where none does. */
+    std::optional<Judged> broughtBackInTheFine() const
+    {
+        if (bringsBackTheFine (held))
+            return held;
+
+        if (held.y.size() != asBefore.y.size())
+            return std::nullopt;
+
+        for (const double share : towardsTheUnheld)
+        {
+            auto y = partWay (held.y, asBefore.y, share);
+            const Bins ofBlend (fold.fft, y.data(), fold.judged);
+
+            if (auto blend = fold.judge (std::move (y), ofBlend); bringsBackTheFine (blend))
+                return blend;
+        }
+
+        return std::nullopt;
+    }
+
+    // Where the first run's fold moves the fine structure past what no one hears of the band fold's, on these bins and
+    // on the finer ones, and `candidate` keeps it within on both: whether the rule keeps `candidate` with its level,
+    // shapes and delay as stored within storedScatter past its bounds, and its fine structure, stored and read against
+    // the row at each sample's own place, within what no one hears of the band fold's so read, with its phase no later
+    // than either fold's there. Storing the samples moves those figures by about as much, and the rule holds them at
+    // no slack: a long very dark cabinet that starts with a zero sample, from 22.847 kHz at 44.1 kHz, came out of the
+    // first run 0.46 dB off in a twenty-fourth of an octave, where the held run's fold kept the band fold's 0.017 dB
+    // with every heard band within the margin and was refused for its level stored on bands that count their edges'
+    // bins whole, 6.7e-8 dB past the band fold's. Against the row these bins judge on, stepped to its places in
+    // floats, the phase reads apart from the response by more than the held fold moves it: held there no later than
+    // either fold by what a figure counts as kept to, the fold taken from 22.847 kHz came out 9e-7 samples later than
+    // an earlier design's, and from long tilted cabinets at 32.3 to 32.52 kHz at 44.1 and 48 kHz up to 5.4e-6 later. A
+    // long very dark cabinet cut to 1,000 samples from 37.88 kHz at 48 kHz, whose held fold brings 2.2 dB back to 0.04,
+    // turns a bin's phase 0.011 samples later than both folds: it keeps the first run's.
+    bool bringsBackTheFine (const Judged& candidate) const
+    {
+        const auto finerBefore = fold.fineOnFiner (asBefore.y), finerBand = fold.fineOnFiner (fold.band);
+        const auto fine = fold.fineStructureOf (candidate.y), finer = fold.fineOnFiner (candidate.y);
+        if (keepsTheFineStructure (fineAsBefore, fineOfBandFold) || keepsTheFineStructure (finerBefore, finerBand)
+            || !keepsTheFineStructure (fine, fineOfBandFold) || !keepsTheFineStructure (finer, finerBand)
+            || !keeps (candidate, storedScatter))
+            return false;
+
+        if (!placedBefore)
+            placedBefore = { fold.fineAtTheirPlaces (asBefore.y), fold.fineAtTheirPlaces (fold.band) };
+
+        const auto& [before, ofBand] = *placedBefore;
+        const auto placed = fold.fineAtTheirPlaces (candidate.y);
+        return placed && before && ofBand && placed->delay <= std::max (before->delay, ofBand->delay)
+               && keepsTheFineStructure (*placed, *ofBand);
+    }
 
     // The figures of the fold `y` as stored on bands that count their edges' bins whole (`e` 0) or by share (1).
     EdgeFigures storedOn (const std::vector<double>& y, int e) const
@@ -915,6 +980,9 @@ private:
     RowFold& fold;
     const Judged &asBefore, &held;
     const FineStructure fineAsBefore, fineOfBandFold, fineOfHeld, fineOfBand;
+    // The first run's fold and the band fold read against the row at each sample's own place, the first time a fold
+    // is judged on them (bringsBackTheFine()).
+    mutable std::optional<std::pair<std::optional<FineStructure>, std::optional<FineStructure>>> placedBefore;
     const AsStored unheld, banded; // the first run's fold as stored, and the bound the steps hold a fold to
 };
 

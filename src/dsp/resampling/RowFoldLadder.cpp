@@ -721,6 +721,31 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atT
     return std::nullopt;
 }
 
+/** The transform placedTimes finer than the finer one and the judge on it against the row read at each sample's own
+    place: the same for every fold of the row read there, so it is made once, the first time one is. */
+struct RowFold::PlacedTransform
+{
+    PlacedTransform (const Row& placed, const FoldBands& bands, int size)
+        : fft (size), judge (placed, placed, bands, fft, CutMeasure::onTheStart)
+    {}
+
+    FFTKernel<double> fft;
+    const FoldJudge judge;
+};
+
+std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<double>& y) const
+{
+    if (!rowAtTheirPlaces)
+        return std::nullopt;
+
+    if (!placedTransform)
+        placedTransform =
+            std::make_shared<PlacedTransform> (*rowAtTheirPlaces, bands, placedTimes * finerTransform().fft.size());
+
+    const auto s = stored (y, storedRatio());
+    return fineStructure (placedTransform->judge, Bins (placedTransform->fft, s.data(), placedTransform->judge.judged));
+}
+
 /** Whether the fold `y` of a row longer than the judge's bins that the finer transform holds whole, stored on the
     finer transform, keeps the level or a shape worse than the band fold so stored by what a figure counts as kept to
     or more. */

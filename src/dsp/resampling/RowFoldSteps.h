@@ -111,6 +111,10 @@ public:
         where the row they judge it on, stepped to its places in floats, reads it apart (ladderKeptAsStored()). */
     void readTheFineAgainst (const Row& placed) noexcept { rowAtTheirPlaces = placed; }
 
+    /** The fine structure of the fold `y`, stored, read against the row at each sample's own place on bins four times
+        finer than the finer ones; none where that row is not had. */
+    std::optional<FineStructure> fineAtTheirPlaces (const std::vector<double>& y) const;
+
     /** Whether the band fold is the fold: where every heard band is within the margin, or where no correction can
         move it. */
     bool bandFoldWillDo() const noexcept
@@ -615,6 +619,8 @@ private:
     std::optional<Judged> heldMendingTheFine;
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
     std::optional<Row> rowAtTheirPlaces;                // the row read at each sample's own place, where it is had
+    struct PlacedTransform;                             // the bins that read a fold against it (fineAtTheirPlaces())
+    mutable std::shared_ptr<PlacedTransform> placedTransform;
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
     StepFolds everyFigureHeldFolds, wholeEdgesFolds, headFolds, freeStepsFolds, heldStepsFolds;
