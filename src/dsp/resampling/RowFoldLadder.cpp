@@ -699,19 +699,12 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atT
         return std::nullopt;
 
     // The fine structure read against the row at each sample's own place, stored, on bins four times finer than the
-    // finer ones, made only where no step above will do.
-    FFTKernel<double> placedFft (placedTimes * finerTransform().fft.size());
-    const FoldJudge placed (*rowAtTheirPlaces, *rowAtTheirPlaces, bands, placedFft, CutMeasure::onTheStart);
-    const auto fineAtTheirPlaces = [&] (const std::vector<double>& y)
-    {
-        const auto s = stored (y, storedRatio());
-        return fineStructure (placed, Bins (placedFft, s.data(), placed.judged));
-    };
-    const auto ofBandAtTheirPlaces = fineAtTheirPlaces (band);
+    // finer ones (fineAtTheirPlaces()), its transform made only where no step above will do.
+    const auto ofBandAtTheirPlaces = *fineAtTheirPlaces (band);
     const auto takesAtTheirPlaces = [&] (const Judged& fold)
     {
         return mayReplace (fold) && keptWithin (storedOnFiner (fold.y), storedScatter)
-               && within (fineAtTheirPlaces (fold.y), ofBandAtTheirPlaces);
+               && within (*fineAtTheirPlaces (fold.y), ofBandAtTheirPlaces);
     };
 
     for (std::size_t set = 0; set < ladder.sets(); ++set)
