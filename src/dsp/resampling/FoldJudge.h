@@ -29,6 +29,11 @@ constexpr double heardBoundDb = 0.95;
 /** A figure of a fold counts as kept to this, in dB or in samples: ten times finer than the figures are reported. */
 constexpr double keptTolerance = 1.0e-5;
 
+/** How far past a bound a fold's level, shapes and delay as stored may lie where a step is taken for what it mends
+    within that scatter alone: a tenth of what a figure counts as kept to, about what storing the samples moves them by
+    and what those readings scatter by from one step of the ladder to the next. */
+constexpr double storedScatter = keptTolerance / 10;
+
 /** How far apart, in samples, readings of a low band's delay against another reference may lie from the judge's. */
 constexpr double readingsApart = 2.5e-4;
 

@@ -169,11 +169,6 @@ constexpr double towardsTheSearched[] { 7.0 / 8, 3.0 / 4, 5.0 / 8, 1.0 / 2, 3.0 
 // structure past its own or the band fold's by this, a tenth of what no one hears.
 constexpr double fineSearchedDb = 0.01, fineSearchedDelay = 0.005;
 
-// The held fold that brings back the fine structure the first run's fold moves may keep its level, shapes and delay as
-// stored this far past the rule's bounds (bringsBackTheFine()): a tenth of what a figure counts as kept to, about what
-// storing the samples moves them by.
-constexpr double storedScatter = keptTolerance / 10;
-
 /** The delay the search from the held fold holds a fold to as stored, against the figures `as`: the earliest of the
     bands that lie within twice readingsApart of the latest. A reading against another reference moves each band by an
     amount of its own, and may find any of those the latest; it moves a band of two folds apart by a little, so each is

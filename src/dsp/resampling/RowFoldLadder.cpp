@@ -36,9 +36,6 @@ constexpr double heldErrorShare = 1.0e-3;
 // The least a fold on the way from the ladder's first fold through the one held by the share of the bin across the
 // Nyquist is aimed inside the band fold's energy there, as a share of it, for the rounding of the readings along it.
 constexpr double wayInside = 1.0e-9;
-// How far past the band fold's figures as stored a fold that mends a long row's stored shape may keep them: a tenth of
-// what a figure counts as kept to, the scatter of those readings from one step of the ladder to the next.
-constexpr double storedScatter = keptTolerance / 10;
 // The bins, as many times finer than the finer ones, on which a long row's fold is read against the row at each
 // sample's own place: as fine as those that time it there (timedAtTheirPlaces()).
 constexpr int placedTimes = 4;
