@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <utility>
 
 // A row's fold runs in these steps, in this order; each comes out as the fold where it does, else hands its fold on.
@@ -628,17 +629,11 @@ public:
         if (held.y.size() != asBefore.y.size())
             return std::nullopt;
 
-        for (const double share : towardsTheUnheld)
-        {
-            auto y = partWay (held.y, asBefore.y, share);
-            const Bins ofBlend (fold.fft, y.data(), fold.judged);
-
-            if (auto blend = fold.judge (std::move (y), ofBlend);
-                !farPast (fold.fineStructureOf (blend.y), fineOfBandFold) && keeps (blend, keptTolerance, true))
-                return blend;
-        }
-
-        return std::nullopt;
+        return firstOnTheWay (asBefore.y, towardsTheUnheld,
+                              [this] (const Judged& blend) {
+                                  return !farPast (fold.fineStructureOf (blend.y), fineOfBandFold)
+                                         && keeps (blend, keptTolerance, true);
+                              });
     }
 
 private:
@@ -654,16 +649,8 @@ private:
         if (held.y.size() != asBefore.y.size())
             return std::nullopt;
 
-        for (const double share : towardsTheUnheld)
-        {
-            auto y = partWay (held.y, asBefore.y, share);
-            const Bins ofBlend (fold.fft, y.data(), fold.judged);
-
-            if (auto blend = fold.judge (std::move (y), ofBlend); bringsBackTheFine (blend))
-                return blend;
-        }
-
-        return std::nullopt;
+        return firstOnTheWay (asBefore.y, towardsTheUnheld,
+                              [this] (const Judged& blend) { return bringsBackTheFine (blend); });
     }
 
     // Where the first run's fold moves the fine structure past what no one hears of the band fold's, on these bins and
@@ -845,12 +832,20 @@ private:
     /** The first of the folds a few shares of the way from the held fold to the first run's that the rule keeps. */
     std::optional<Judged> onTheWayToTheFirstRuns() const
     {
-        for (const double share : towardsTheUnheld)
+        return firstOnTheWay (asBefore.y, towardsTheUnheld, [this] (const Judged& blend) { return keeps (blend); });
+    }
+
+    /** The first of the folds the `shares` of the way from the held fold to `to`, in their order, that `kept` keeps. */
+    template <typename Kept>
+    std::optional<Judged> firstOnTheWay (const std::vector<double>& to, std::span<const double> shares,
+                                         const Kept& kept) const
+    {
+        for (const double share : shares)
         {
-            auto y = partWay (held.y, asBefore.y, share);
+            auto y = partWay (held.y, to, share);
             const Bins ofBlend (fold.fft, y.data(), fold.judged);
 
-            if (auto blend = fold.judge (std::move (y), ofBlend); keeps (blend))
+            if (auto blend = fold.judge (std::move (y), ofBlend); kept (blend))
                 return blend;
         }
 
@@ -898,16 +893,7 @@ private:
         if (held.y.size() != searched.y.size())
             return std::nullopt;
 
-        for (const double share : towardsTheSearched)
-        {
-            auto y = partWay (held.y, searched.y, share);
-            const Bins ofBlend (fold.fft, y.data(), fold.judged);
-
-            if (auto blend = fold.judge (std::move (y), ofBlend); keeps (blend))
-                return blend;
-        }
-
-        return std::nullopt;
+        return firstOnTheWay (searched.y, towardsTheSearched, [this] (const Judged& blend) { return keeps (blend); });
     }
 
     // The bounds of the rule, for the search from the held fold, no looser than it: the level, the shapes and the
