@@ -587,8 +587,8 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
     they do not read: a long very dark cabinet that starts with a zero sample, from 39.975 kHz at 176.4 kHz, came
     6.2e-7 of the band fold's energy there heavier on these bins, lighter by the share, and 1.4e-4 heavier on the finer
     transform; held by the share it came 5.5e-4 heavier there. Held on the finer transform, aimed a little inside, the
-    ladder's step that keeps every figure comes 5e-6 of it lighter there and on these bins, its worst heard band 0.88
-    dB. */
+    ladder's step that keeps every figure comes 1.2e-5 of it lighter than the band fold over the whole row, its worst
+    heard band 0.89 dB. */
 std::optional<Judged> RowFold::ladderHeldOnFiner (const Judged& taken, const Judged& bound)
 {
     const auto ofTaken = heardErrors (taken.y), ofBand = heardErrors (band);
