@@ -581,14 +581,14 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
     from the lightest step that keeps every figure up while they keep them, that puts no more there than the band fold,
     keeps every other figure as well as `bound` (the figures of `taken`) or the band fold, misses no heard band further
     than either, puts no more above the Nyquist than either on these bins, counting the bin across it whole or by its
-    share, peaks no higher than `bound`, and keeps the fine structure no further from the response than either, read
-    against the row at each sample's own place where that is had, else on these bins and on the finer ones; none where
-    none does. These bins hold the start of a long row alone, and what a correction puts above the Nyquist past it
-    they do not read: a long very dark cabinet that starts with a zero sample, from 39.975 kHz at 176.4 kHz, came
-    6.2e-7 of the band fold's energy there heavier on these bins, lighter by the share, and 1.4e-4 heavier on the finer
-    transform; held by the share it came 5.5e-4 heavier there. Held on the finer transform, aimed a little inside, the
-    ladder's step that keeps every figure comes 1.2e-5 of it lighter than the band fold over the whole row, its worst
-    heard band 0.89 dB. */
+    share, peaks no higher than `bound`, puts no more above the highest heard band than `taken` or twice the band fold,
+    as a pressed fold may, and keeps the fine structure no further from the response than either, read against the row
+    at each sample's own place where that is had, else on these bins and on the finer ones; none where none does. These
+    bins hold the start of a long row alone, and what a correction puts above the Nyquist past it they do not read: a
+    long very dark cabinet that starts with a zero sample, from 39.975 kHz at 176.4 kHz, came 6.2e-7 of the band fold's
+    energy there heavier on these bins, lighter by the share, and 1.4e-4 heavier on the finer transform; held by the
+    share it came 5.5e-4 heavier there. Held on the finer transform, aimed a little inside, the ladder's step that keeps
+    every figure comes 1.2e-5 of it lighter than the band fold over the whole row, its worst heard band 0.89 dB. */
 std::optional<Judged> RowFold::ladderHeldOnFiner (const Judged& taken, const Judged& bound)
 {
     const auto ofTaken = heardErrors (taken.y), ofBand = heardErrors (band);
@@ -603,7 +603,8 @@ std::optional<Judged> RowFold::ladderHeldOnFiner (const Judged& taken, const Jud
         if (fold.y == band || fold.y == taken.y
             || !keepsAsWellAsEither (fold, bound, byBand, heardBoundDb, keptTolerance) || fold.peak > bound.peak
             || fold.above > std::max (taken.above, byBand.above)
-            || aboveByShare (fold.y) > std::max (aboveByShare (taken.y), aboveByShare (band)))
+            || aboveByShare (fold.y) > std::max (aboveByShare (taken.y), aboveByShare (band))
+            || fold.beyond > std::max (taken.beyond, heavierBeyondShare * byBand.beyond))
             return false;
 
         const auto errors = heardErrors (fold.y);
@@ -905,9 +906,10 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
 /** Where a fold turned back from the ladder's fold `ladder` (`turned`) puts more above the Nyquist on the finer
     transform than the band fold: the ladder held there (ladderHeldOnFiner()), turned back in its turn where it comes
     late by a hair or only as stored, where that puts no more there than the band fold, no more on these bins than
-    `turned` or the band fold, peaks no higher than either, keeps every other figure as well as either to what a figure
-    counts as kept to, on these bins and as stored, and keeps the fine structure, read against the row at each sample's
-    own place, no further from the response than either; else none. */
+    `turned` or the band fold, peaks no higher than either, puts no more above the highest heard band than `turned` or
+    twice the band fold, keeps every other figure as well as either to what a figure counts as kept to, on these bins
+    and as stored, and keeps the fine structure, read against the row at each sample's own place, no further from the
+    response than either; else none. */
 std::optional<Judged> RowFold::heldOnFinerAndTurned (const Judged& ladder, const Judged& turned)
 {
     const Judged bound { .y = {},
@@ -932,6 +934,7 @@ std::optional<Judged> RowFold::heldOnFinerAndTurned (const Judged& ladder, const
 
     if (onFiner (fold.y).above <= bandOnFiner().above && fold.above <= std::max (turned.above, byBand.above)
         && fold.peak <= std::max (turned.peak, byBand.peak)
+        && fold.beyond <= std::max (turned.beyond, heavierBeyondShare * byBand.beyond)
         && keepsAsWellAsEither (fold, turned, byBand, heardBoundDb, keptTolerance)
         && keptAsStored (fold.y, turned.y, keptTolerance, keptTolerance) && ofFold && ofTurned && ofBand
         && ofFold->magnitudeDb <= std::max (ofTurned->magnitudeDb, ofBand->magnitudeDb)
