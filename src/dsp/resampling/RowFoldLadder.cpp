@@ -40,7 +40,9 @@ constexpr double wayInside = 1.0e-9;
 // sample's own place: as fine as those that time it there (timedAtTheirPlaces()).
 constexpr int placedTimes = 4;
 // How far inside the band fold's energy above the Nyquist on the finer transform the ladder held there aims, as a
-// share of it: the tests' own readings, on other bins, lie a few millionths of it apart from that transform's.
+// share of it: bins four times finer again read a fold so held up to 1e-5 of it heavier against the band fold than
+// that transform does (a long very dark cabinet that starts with a zero sample, from 39.976 kHz at 176.4 kHz, read
+// 9.3e-6 inside there and 2.9e-7 past it so), and from 40.125 kHz 5.6e-5, more than this aim covers.
 constexpr double finerAimedInside = 1.0e-5;
 
 /** The least share t >= 0 of a way along which a fold's energy reads e0, e1 and e2 at t = 0, 1 and 2 at which it reads
@@ -262,9 +264,10 @@ std::vector<double> RowFold::aimedLags (double topWeight, const Bins& ofFold, in
     return std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span);
 }
 
-/** The targets of the rows `held` holds, for a correction from the fold `ofFold`. Held to first order, the energy
-    above the Nyquist still gains that of the correction's own transform there, so the row that holds it takes away
-    as much as the last pass's correction put there. */
+/** The targets of the rows `held` holds, for a correction from the fold `ofFold`, on the bins the energy above the
+    Nyquist is held on, where the band fold's are `ofBandThere`. Held to first order, that energy still gains that of
+    the correction's own transform there, so the row that holds it takes away as much as the last pass's correction
+    put there, and `aimedInside` more. */
 std::vector<double> RowFold::heldTargets (const Held& held, const Bins& ofFold, const Bins& ofBandThere,
                                           double aimedInside) const
 {
