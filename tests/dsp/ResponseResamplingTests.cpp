@@ -2288,6 +2288,79 @@ TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWithTheFineStructureHeldAgain
     }
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOnFinerBinsWhereTheFoldsOwnBinsReadItLighter)
+{
+    // Long cabinets whose fold the ladder takes, or turns back, with the energy above the Nyquist held on the fold's
+    // own bins, which hold the start of the row alone: read over more of it, that fold put 1.4e-4 (a very dark one that
+    // starts with a zero sample, from 39.975 kHz at 176.4 kHz), 1.3e-5 (a tilted one so, from 32.332 kHz at 44.1 kHz)
+    // and 7.7e-6 (a whole very dark one from 22.992 kHz at 48 kHz) of itself more there than the fold of an earlier
+    // design. Each row holds that fold's figures, as these figures measure them on both transforms, rounded up in
+    // their ninth figure: the energy above the Nyquist as it is, level, shapes and delay to what a figure counts as
+    // kept to; and its fine delay, and its fine magnitude where the fold taken before kept that within it. Nor may a
+    // fold put more above the highest heard band than the fold taken before (its figure held here) or twice the band
+    // fold: the tilted row's fold puts sixteen times the band fold's there, and the ladder held on the finer bins
+    // would put 1.6e-3 of it more, so that row keeps the fold taken before, and its energy above the Nyquist.
+    constexpr double kept = 1.0e-5;
+    struct Reading
+    {
+        double levelDb, shapeDb, wideShapeDb, delay, aboveNyquist, aboveHeard;
+    };
+    struct Row
+    {
+        ResponseCase response;
+        Reading judged, finer;
+        std::optional<double> fineDb;
+        double fineDelay;
+    };
+
+    for (const auto& [response, judged, finer, fineDb, fineDelay] :
+         { Row { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39975, 176400 },
+                 { 0.000834540658, 0.00356171149, 0.0117831521, 0.00309764532, 73.8996055, 91.8148168 },
+                 { 0.000834278148, 0.00356189048, 0.0117837431, 0.00311945602, 295.608896, 367.266952 },
+                 0.0350951039,
+                 0.0329172009 },
+           Row { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32332, 44100 },
+                 { 0.00020597397, 0.00183790829, 0.0148586179, 0.00124731101, 259.110081, 7409.09330 },
+                 { 0.000206812458, 0.00183913773, 0.0148623577, 0.0012652234, 1036.34696, 29636.3896 },
+                 std::nullopt,
+                 0.027752611 },
+           Row { { "a long very dark cabinet", longVeryDarkCabinet, 0, 22992, 48000 },
+                 { 0.00366185654, 0.0207693192, 0.0207693192, 0.00270755328, 2395.79153, 3446.31872 },
+                 { 0.00366215015, 0.0207696939, 0.0207696939, 0.00270119236, 9583.04104, 13785.2127 },
+                 std::nullopt,
+                 0.0356708506 } })
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto band = bandFolded (measured, response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+
+        for (const auto& [size, held] : { std::pair { spectrumSize, judged }, std::pair { 4 * spectrumSize, finer } })
+        {
+            const auto f =
+                measure (measured, spectrumOf (measured.response, 0, size), response.fileRate, response.sessionRate);
+            const auto ofBand = measure (measured, spectrumOf (band, 0, size), response.fileRate, response.sessionRate);
+
+            EXPECT_LT (f.heardDb, 1.0) << where;
+            EXPECT_LE (std::abs (f.levelDb), held.levelDb + kept) << where;
+            EXPECT_LE (f.shapeDb, held.shapeDb + kept) << where;
+            EXPECT_LE (f.wideShapeDb, held.wideShapeDb + kept) << where;
+            EXPECT_LE (f.delay, held.delay + kept) << where;
+            EXPECT_LE (f.aboveNyquist, held.aboveNyquist) << where << ", on " << size << " bins";
+            EXPECT_LE (f.aboveHeard, std::max (held.aboveHeard, 2 * ofBand.aboveHeard))
+                << where << ", on " << size << " bins";
+        }
+
+        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+
+        if (fineDb)
+        {
+            EXPECT_LE (fine.magnitudeDb, *fineDb) << where;
+        }
+
+        EXPECT_LE (fine.delay, fineDelay) << where;
+    }
+}
+
 TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrectedWithTheFineStructureHeldOnALongRow)
 {
     // A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, longer than the fold's own

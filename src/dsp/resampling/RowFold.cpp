@@ -380,6 +380,16 @@ RowFold::FinerTransform& RowFold::finerTransform() const
     return *onTheFiner;
 }
 
+const Bins& RowFold::bandBinsOnFiner() const
+{
+    auto& on = finerTransform();
+
+    if (!on.bandBins)
+        on.bandBins.emplace (on.fft, band.data(), on.judge.judged);
+
+    return *on.bandBins;
+}
+
 Judged RowFold::onFiner (const std::vector<double>& y) const
 {
     auto& on = finerTransform();
@@ -1017,6 +1027,13 @@ Judged RowFold::stepped()
         else if (keptPastAsStored (kept->y))
             if (auto asStored = ladderKeptAsStored (fold, true))
                 kept = std::move (asStored);
+
+        // A fold turned back, as the ladder's, may put more above the Nyquist on the finer transform than the band
+        // fold where these bins read it lighter: a whole long very dark cabinet from 22.992 kHz at 48 kHz, turned back
+        // as stored, came 7.7e-6 of it heavier there. The ladder held there, turned back where it is late, may not.
+        if (kept && onFiner (kept->y).above > bandOnFiner().above)
+            if (auto lighter = heldOnFinerAndTurned (fold, *kept))
+                kept = std::move (lighter);
 
         if (!kept)
             kept = ladderHeldByShare (fold);

@@ -39,6 +39,11 @@ constexpr double wayInside = 1.0e-9;
 // The bins, as many times finer than the finer ones, on which a long row's fold is read against the row at each
 // sample's own place: as fine as those that time it there (timedAtTheirPlaces()).
 constexpr int placedTimes = 4;
+// How far inside the band fold's energy above the Nyquist on the finer transform the ladder held there aims, as a
+// share of it: bins four times finer again read a fold so held up to 1e-5 of it heavier against the band fold than
+// that transform does (a long very dark cabinet that starts with a zero sample, from 39.976 kHz at 176.4 kHz, read
+// 9.3e-6 inside there and 2.9e-7 past it so), and from 40.125 kHz 5.6e-5, more than this aim covers.
+constexpr double finerAimedInside = 1.0e-5;
 
 /** The least share t >= 0 of a way along which a fold's energy reads e0, e1 and e2 at t = 0, 1 and 2 at which it reads
     no more than `bound`; none where it comes no lower. The energy of a fold on any bins is a quadratic form of its
@@ -124,10 +129,19 @@ std::vector<double> RowFold::heardErrors (const std::vector<double>& y) const
     hold them, last. Where `timed`, each set but the last holds the delay of each band within `timingSlack` samples of
     the band fold's latest too, and each sample of `heldSamples` at its value. */
 RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack,
-                                        const std::vector<std::pair<int, double>>& heldSamples, bool byShare) const
+                                        const std::vector<std::pair<int, double>>& heldSamples,
+                                        AboveHeld aboveHeld) const
 {
     std::vector<Held> heldSets;
-    const auto [from, fromShare] = byShare ? edgeAbove (bands.fileNyquist, binHz) : std::pair { firstAbove, 1.0 };
+    const bool onFiner = aboveHeld == AboveHeld::onFiner;
+    const auto [from, fromShare] =
+        aboveHeld == AboveHeld::byShare ? edgeAbove (bands.fileNyquist, binHz)
+        : onFiner ? std::pair { static_cast<int> (std::ceil (bands.fileNyquist * finerTimes / binHz)), 1.0 }
+                  : std::pair { firstAbove, 1.0 };
+    const Bins& ofBandThere = onFiner ? bandBinsOnFiner() : ofBand;
+    const auto binsThere = static_cast<int> (ofBandThere.re.size());
+    auto& fftThere = onFiner ? finerTransform().fft : fft;
+    const int judgedThere = onFiner ? finerTransform().judge.judged : judged;
     const auto holdTiming = [&] (Held& held)
     {
         if (timed)
@@ -147,10 +161,10 @@ RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack,
 
     for (const int span : { numCorrected, std::min (2 * numCorrected, judged - 1) })
         if (heldSets.empty() || span > heldSets.back().numCorrected)
-            if (from < static_cast<int> (bins))
-                if (auto row = heldRow (ofBand, from, static_cast<int> (bins) - 1, span, fft, fromShare))
+            if (from < binsThere)
+                if (auto row = heldRow (ofBandThere, from, binsThere - 1, span, fftThere, fromShare))
                 {
-                    const double slope = energySlope (ofBand, *row, from, judged, fft, fromShare);
+                    const double slope = energySlope (ofBandThere, *row, from, judgedThere, fftThere, fromShare);
                     heldSets.push_back ({ .numCorrected = span,
                                           .rows = heldBandRows (ofBand, binHz, bands.shapedTop, span, fft),
                                           .aboveSlope = slope,
@@ -181,7 +195,7 @@ RowFold::HeldSets RowFold::heldSetsFor (bool timed, double timingSlack,
     W Re (T exp (i m theta)), the inverse transforms of W and of W T. T moves the top bands to the response's magnitude
     at the band fold's level, with the phase the fold has there, and a few times again with the phase that the
     correction leaves. */
-Judged RowFold::correctedAt (double topWeight, const Held& held, std::vector<double>* change)
+Judged RowFold::correctedAt (double topWeight, const Held& held, std::vector<double>* change, AboveHeld aboveHeld)
 {
     const int span = held.numCorrected;
     const HeldCorrection correction (normalLags (topWeight, span), held.rows);
@@ -194,7 +208,11 @@ Judged RowFold::correctedAt (double topWeight, const Held& held, std::vector<dou
     for (int pass = 0; pass < retargets; ++pass)
     {
         const auto aimed = aimedLags (topWeight, ofFold, span);
-        auto solved = correction.solve (aimed, heldTargets (held, ofFold));
+        auto solved = correction.solve (
+            aimed, aboveHeld == AboveHeld::onFiner
+                       ? heldTargets (held, Bins (finerTransform().fft, y.data(), finerTransform().judge.judged),
+                                      bandBinsOnFiner(), finerAimedInside * bandOnFiner().above)
+                       : heldTargets (held, ofFold, ofBand));
         y = withCorrection (band, solved);
         ofFold = Bins (fft, y.data(), judged);
 
@@ -246,10 +264,12 @@ std::vector<double> RowFold::aimedLags (double topWeight, const Bins& ofFold, in
     return std::vector<double> (inverse.begin() + 1, inverse.begin() + 1 + span);
 }
 
-/** The targets of the rows `held` holds, for a correction from the fold `ofFold`. Held to first order, the energy
-    above the Nyquist still gains that of the correction's own transform there, so the row that holds it takes away
-    as much as the last pass's correction put there. */
-std::vector<double> RowFold::heldTargets (const Held& held, const Bins& ofFold) const
+/** The targets of the rows `held` holds, for a correction from the fold `ofFold`, on the bins the energy above the
+    Nyquist is held on, where the band fold's are `ofBandThere`. Held to first order, that energy still gains that of
+    the correction's own transform there, so the row that holds it takes away as much as the last pass's correction
+    put there, and `aimedInside` more. */
+std::vector<double> RowFold::heldTargets (const Held& held, const Bins& ofFold, const Bins& ofBandThere,
+                                          double aimedInside) const
 {
     auto targets = held.targets;
     targets.resize (held.rows.size());
@@ -258,11 +278,12 @@ std::vector<double> RowFold::heldTargets (const Held& held, const Bins& ofFold) 
     {
         double added = 0;
 
-        for (auto k = static_cast<std::size_t> (held.aboveFrom); k < bins; ++k)
-            added += (static_cast<int> (k) == held.aboveFrom ? held.aboveFromShare : 1)
-                     * (std::pow (ofFold.re[k] - ofBand.re[k], 2) + std::pow (ofFold.im[k] - ofBand.im[k], 2));
+        for (auto k = static_cast<std::size_t> (held.aboveFrom); k < ofFold.re.size(); ++k)
+            added +=
+                (static_cast<int> (k) == held.aboveFrom ? held.aboveFromShare : 1)
+                * (std::pow (ofFold.re[k] - ofBandThere.re[k], 2) + std::pow (ofFold.im[k] - ofBandThere.im[k], 2));
 
-        targets.back() = -added / held.aboveSlope;
+        targets.back() = -(added + aimedInside) / held.aboveSlope;
     }
 
     return targets;
@@ -271,10 +292,11 @@ std::vector<double> RowFold::heldTargets (const Held& held, const Bins& ofFold) 
 /** Whether a fold keeps every heard band within the margin, and the level, the shapes, the timing and the energy above
     the Nyquist no worse than the band fold's. The held figures come back to within the rounding of the solve, a
     millionth of a dB or of the energy; the timing, where it is not held, to a thousandth of a sample. */
-bool RowFold::keepsFigures (const Judged& fold, bool timed, bool byShare) const
+bool RowFold::keepsFigures (const Judged& fold, bool timed, AboveHeld aboveHeld) const
 {
     const auto& [y, miss, delay, above, beyond, peak] = fold;
-    return (!byShare || aboveByShare (y) <= aboveByShare (band) * (1 + heldToleranceShare))
+    return (aboveHeld != AboveHeld::byShare || aboveByShare (y) <= aboveByShare (band) * (1 + heldToleranceShare))
+           && (aboveHeld != AboveHeld::onFiner || onFiner (y).above <= bandOnFiner().above)
            && miss.heardDb <= heardBoundDb
            && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
            && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
@@ -284,7 +306,7 @@ bool RowFold::keepsFigures (const Judged& fold, bool timed, bool byShare) const
 }
 
 RowFold::LadderTried& RowFold::ladderTried (bool timed, double timingSlack,
-                                            const std::vector<std::pair<int, double>>& heldSamples, bool byShare)
+                                            const std::vector<std::pair<int, double>>& heldSamples, AboveHeld aboveHeld)
 {
     const auto same = [] (double a, double b)
     { return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b); };
@@ -296,14 +318,14 @@ RowFold::LadderTried& RowFold::ladderTried (bool timed, double timingSlack,
     };
 
     for (const auto& of : laddersTried)
-        if (of->timed == timed && of->byShare == byShare && same (of->timingSlack, timingSlack)
+        if (of->timed == timed && of->aboveHeld == aboveHeld && same (of->timingSlack, timingSlack)
             && sameSamples (of->heldSamples))
             return *of;
 
-    auto held = heldSetsFor (timed, timingSlack, heldSamples, byShare);
+    auto held = heldSetsFor (timed, timingSlack, heldSamples, aboveHeld);
     const auto sets = held.sets.size();
     laddersTried.push_back (
-        std::make_unique<LadderTried> (LadderTried { timed, byShare, timingSlack, heldSamples, std::move (held),
+        std::make_unique<LadderTried> (LadderTried { timed, aboveHeld, timingSlack, heldSamples, std::move (held),
                                                      std::vector<std::vector<std::optional<LadderStep>>> (
                                                          sets, std::vector<std::optional<LadderStep>> (topSteps)) }));
     return *laddersTried.back();
@@ -314,12 +336,12 @@ RowFold::LadderTried& RowFold::ladderTried (bool timed, double timingSlack,
 class RowFold::Ladder
 {
 public:
-    Ladder (RowFold& fold, LadderTried& kept, bool timed, bool byShare)
+    Ladder (RowFold& fold, LadderTried& kept, bool timed, AboveHeld aboveHeld)
         : fold (fold),
           kept (kept),
           heldSets (kept.held.sets),
           timed (timed),
-          byShare (byShare),
+          aboveHeld (aboveHeld),
           tried (heldSets.size(), std::vector<std::optional<Judged>> (topSteps))
     {}
 
@@ -376,7 +398,7 @@ private:
         }
 
         std::vector<double> change;
-        found = fold.correctedAt (std::ldexp (firstTopWeight, step), heldSets[set], &change);
+        found = fold.correctedAt (std::ldexp (firstTopWeight, step), heldSets[set], &change, aboveHeld);
         keptStep = LadderStep { .change = std::nullopt, .figures = *found };
         keptStep->figures.y.clear();
 
@@ -387,7 +409,7 @@ private:
     }
 
     bool heard (std::size_t set, int step) { return at (set, step).miss.heardDb <= heardBoundDb; }
-    bool keeps (std::size_t set, int step) { return fold.keepsFigures (at (set, step), timed, byShare); }
+    bool keeps (std::size_t set, int step) { return fold.keepsFigures (at (set, step), timed, aboveHeld); }
 
     bool bounded (const Judged& found) const
     {
@@ -429,7 +451,8 @@ private:
     RowFold& fold;
     LadderTried& kept;
     const std::vector<Held>& heldSets;
-    const bool timed, byShare;
+    const bool timed;
+    const AboveHeld aboveHeld;
     std::vector<std::vector<std::optional<Judged>>> tried;
 };
 
@@ -449,7 +472,7 @@ private:
 Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
                             const std::vector<std::pair<int, double>>& heldSamples)
 {
-    return ladderFold (untimed, timingSlack, heldSamples, false);
+    return ladderFold (untimed, timingSlack, heldSamples, AboveHeld::whole);
 }
 
 /** Where the steps after the ladder keep its fold `taken`, which keeps every figure on the judge's bins but puts more
@@ -496,7 +519,7 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
     const auto lightOnFiner = [&] (const std::vector<double>& y)
     { return !onlyFiner || onFiner (y).above <= finerBand; };
 
-    auto byShare = ladderFold (nullptr, 0, {}, true);
+    auto byShare = ladderFold (nullptr, 0, {}, AboveHeld::byShare);
     const Judged bound { .y = {},
                          .miss = taken.miss,
                          .delay = taken.delay,
@@ -506,7 +529,7 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
     const auto ofTaken = heardErrors (taken.y), ofBand = heardErrors (band);
     const auto keeps = [&] (const Judged& fold)
     {
-        if (fold.y == band || !keepsFigures (fold, false, true)
+        if (fold.y == band || !keepsFigures (fold, false, AboveHeld::byShare)
             || !keepsAsWellAsEither (fold, bound, byBand, heardBoundDb, keptTolerance))
             return false;
 
@@ -547,7 +570,65 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
         return fold;
 
     if (auto atItsPeak = heldByShareAtItsPeak (taken, byShare, bound.peak))
-        return chosen (*atItsPeak);
+        if (auto fold = chosen (*atItsPeak))
+            return fold;
+
+    if (onFiner (taken.y).above > finerBand)
+        return ladderHeldOnFiner (taken, bound);
+
+    return std::nullopt;
+}
+
+/** Where the finer transform reads the ladder's fold `taken` heavier above the Nyquist than the band fold and no fold
+    held by the share of the bin across it on these bins is taken: the first fold of the ladder held there, set by set,
+    from the lightest step that keeps every figure up while they keep them, that puts no more there than the band fold,
+    keeps every other figure as well as `bound` (the figures of `taken`) or the band fold, misses no heard band further
+    than either, puts no more above the Nyquist than either on these bins, counting the bin across it whole or by its
+    share, peaks no higher than `bound`, puts no more above the highest heard band than `taken` or twice the band fold,
+    as a pressed fold may, and keeps the fine structure no further from the response than either, read against the row
+    at each sample's own place where that is had, else on these bins and on the finer ones; none where none does. These
+    bins hold the start of a long row alone, and what a correction puts above the Nyquist past it they do not read: a
+    long very dark cabinet that starts with a zero sample, from 39.975 kHz at 176.4 kHz, came 6.2e-7 of the band fold's
+    energy there heavier on these bins, lighter by the share, and 1.4e-4 heavier on the finer transform; held by the
+    share it came 5.5e-4 heavier there. Held on the finer transform, aimed a little inside, the ladder's step that keeps
+    every figure comes 1.2e-5 of it lighter than the band fold over the whole row, its worst heard band 0.89 dB. */
+std::optional<Judged> RowFold::ladderHeldOnFiner (const Judged& taken, const Judged& bound)
+{
+    const auto ofTaken = heardErrors (taken.y), ofBand = heardErrors (band);
+    const auto within = [] (const std::optional<FineStructure>& of, const std::optional<FineStructure>& a,
+                            const std::optional<FineStructure>& b)
+    {
+        return of && a && b && of->magnitudeDb <= std::max (a->magnitudeDb, b->magnitudeDb)
+               && of->delay <= std::max (a->delay, b->delay);
+    };
+    const auto takes = [&] (const Judged& fold)
+    {
+        if (fold.y == band || fold.y == taken.y
+            || !keepsAsWellAsEither (fold, bound, byBand, heardBoundDb, keptTolerance) || fold.peak > bound.peak
+            || fold.above > std::max (taken.above, byBand.above)
+            || aboveByShare (fold.y) > std::max (aboveByShare (taken.y), aboveByShare (band))
+            || fold.beyond > std::max (taken.beyond, heavierBeyondShare * byBand.beyond))
+            return false;
+
+        const auto errors = heardErrors (fold.y);
+
+        for (std::size_t k = 0; k < errors.size(); ++k)
+            if (errors[k] > std::max (ofTaken[k], ofBand[k]) + heldErrorShare)
+                return false;
+
+        if (rowAtTheirPlaces)
+            return within (fineAtTheirPlaces (fold.y), fineAtTheirPlaces (taken.y), fineAtTheirPlaces (band));
+
+        return within (fineStructureOf (fold.y), fineStructureOf (taken.y), fineStructureOf (band))
+               && within (fineOnFiner (fold.y), fineOnFiner (taken.y), fineOnFiner (band));
+    };
+
+    auto& terms = ladderTried (false, 0, {}, AboveHeld::onFiner);
+    Ladder ladder (*this, terms, false, AboveHeld::onFiner);
+
+    for (std::size_t set = 0; set < ladder.sets(); ++set)
+        if (auto fold = ladder.firstFrom (set, takes))
+            return fold;
 
     return std::nullopt;
 }
@@ -577,7 +658,7 @@ std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const 
             return std::nullopt;
 
         held.emplace_back (sample, taken.y[static_cast<std::size_t> (sample)]);
-        fold = ladderFold (nullptr, 0, held, true);
+        fold = ladderFold (nullptr, 0, held, AboveHeld::byShare);
         peaking = &*fold;
     }
 
@@ -685,8 +766,8 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atT
         return keptWithin (stored, 0) || withinOnFinest (fold.y);
     };
 
-    auto& terms = ladderTried (false, 0, {}, false);
-    Ladder ladder (*this, terms, false, false);
+    auto& terms = ladderTried (false, 0, {}, AboveHeld::whole);
+    Ladder ladder (*this, terms, false, AboveHeld::whole);
 
     for (std::size_t set = 0; set < ladder.sets() && !atTheirPlacesOnly; ++set)
         if (auto fold = ladder.firstFrom (set, takes))
@@ -783,14 +864,14 @@ std::optional<Judged> RowFold::leastOnTheWayHeldByShare (const Judged& taken, co
 }
 
 /** The ladder's fold, as ladderFold() takes it, with the energy above the Nyquist held and kept on the bins that
-    count the bin across it whole, or, `byShare`, by its share. */
+    count the bin across it whole or by its share, or on the finer transform, as `aboveHeld` says. */
 Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
-                            const std::vector<std::pair<int, double>>& heldSamples, bool byShare)
+                            const std::vector<std::pair<int, double>>& heldSamples, AboveHeld aboveHeld)
 {
     const bool timed = untimed != nullptr;
-    auto& terms = ladderTried (timed, timingSlack, heldSamples, byShare);
+    auto& terms = ladderTried (timed, timingSlack, heldSamples, aboveHeld);
     const auto& [heldSets, bandsHeld] = terms.held;
-    Ladder ladder (*this, terms, timed, byShare);
+    Ladder ladder (*this, terms, timed, aboveHeld);
     std::optional<Judged>* fold = ladder.chosen();
 
     // Where even the least a correction can put above the Nyquist with the top bands so pressed is more than the band
@@ -800,7 +881,7 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
     const auto asWellAs = [&] (const Judged& candidate, const Judged& taken)
     { return keepsAsWellAs (candidate, taken) && candidate.above < taken.above; };
 
-    const bool kept = fold != nullptr && keepsFigures (**fold, timed, byShare);
+    const bool kept = fold != nullptr && keepsFigures (**fold, timed, aboveHeld);
 
     // A pressed fold, like one on the heavier weights, puts at most twice the band fold's energy above the highest
     // heard band, or as much as the fold it would replace where that puts more there: the fold taken before, once the
@@ -815,7 +896,7 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
                 {
                     return candidate.peak <= byBand.peak
                            && (asWellAsTaken ? asWellAs (candidate, fold != nullptr ? **fold : byBand)
-                                             : keepsFigures (candidate, timed, byShare))
+                                             : keepsFigures (candidate, timed, aboveHeld))
                            && (!timed || keepsAsWellAs (candidate, *untimed));
                 },
                 beyondBound))
@@ -823,5 +904,46 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
                 return std::move (found->fold);
 
     return fold != nullptr ? std::move (**fold) : byBand;
+}
+
+/** Where a fold turned back from the ladder's fold `ladder` (`turned`) puts more above the Nyquist on the finer
+    transform than the band fold: the ladder held there (ladderHeldOnFiner()), turned back in its turn where it comes
+    late by a hair or only as stored, where that puts no more there than the band fold, no more on these bins than
+    `turned` or the band fold, peaks no higher than either, puts no more above the highest heard band than `turned` or
+    twice the band fold, keeps every other figure as well as either to what a figure counts as kept to, on these bins
+    and as stored, and keeps the fine structure, read against the row at each sample's own place, no further from the
+    response than either; else none. */
+std::optional<Judged> RowFold::heldOnFinerAndTurned (const Judged& ladder, const Judged& turned)
+{
+    const Judged bound { .y = {},
+                         .miss = ladder.miss,
+                         .delay = ladder.delay,
+                         .above = ladder.above,
+                         .beyond = ladder.beyond,
+                         .peak = std::max (ladder.peak, byBand.peak) * (1 + heldToleranceShare) };
+    auto held = ladderHeldOnFiner (ladder, bound);
+
+    if (!held)
+        return std::nullopt;
+
+    auto onTime = timedByAHair (*held);
+
+    if (!onTime)
+        onTime = turnedBackAsStored (*held);
+
+    auto& fold = onTime ? *onTime : *held;
+    const auto ofFold = fineAtTheirPlaces (fold.y), ofTurned = fineAtTheirPlaces (turned.y),
+               ofBand = fineAtTheirPlaces (band);
+
+    if (onFiner (fold.y).above <= bandOnFiner().above && fold.above <= std::max (turned.above, byBand.above)
+        && fold.peak <= std::max (turned.peak, byBand.peak)
+        && fold.beyond <= std::max (turned.beyond, heavierBeyondShare * byBand.beyond)
+        && keepsAsWellAsEither (fold, turned, byBand, heardBoundDb, keptTolerance)
+        && keptAsStored (fold.y, turned.y, keptTolerance, keptTolerance) && ofFold && ofTurned && ofBand
+        && ofFold->magnitudeDb <= std::max (ofTurned->magnitudeDb, ofBand->magnitudeDb)
+        && ofFold->delay <= std::max (ofTurned->delay, ofBand->delay))
+        return std::move (fold);
+
+    return std::nullopt;
 }
 } // namespace dsp1d::ResponseFold

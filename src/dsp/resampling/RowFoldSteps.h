@@ -54,6 +54,15 @@ constexpr double nearLineDb = 0.99, nearLineShare = 1.01;
 constexpr int finerTimes = 8;
 constexpr double finerLineDb = 0.997;
 
+/** Where the ladder holds the energy above the file's Nyquist: on these bins, the bin across it counted whole or by its
+    share, or on the finer transform. */
+enum class AboveHeld
+{
+    whole,
+    byShare,
+    onFiner
+};
+
 /** The reading of the fine structure's magnitude (fineStructure()) on the bins of `judge`, for a search on the head
     (headSearch()): each twenty-fourth-octave band of `fine` held no further from the level of those under 8 kHz than
     `most` (RowFoldHeadSearch.cpp). */
@@ -188,6 +197,8 @@ public:
     std::optional<Judged> ladderHeldByShare (const Judged& taken);
     std::optional<Judged> leastOnTheWayHeldByShare (const Judged& taken, const Judged& byShare,
                                                     const std::function<bool (const Judged&)>& keeps);
+    std::optional<Judged> ladderHeldOnFiner (const Judged& taken, const Judged& bound);
+    std::optional<Judged> heldOnFinerAndTurned (const Judged& ladder, const Judged& turned);
 
     // The ladder held by the share of the bin across the Nyquist run again with the samples it peaks at held
     // (RowFoldLadder.cpp).
@@ -393,6 +404,7 @@ private:
         std::optional<Judged> band;           // the band fold as it comes out
         std::optional<EdgeFigures> wholeBand; // stored, on bands that count the bins their edges cross whole
         std::optional<double> bandDelay;      // its worst delay as stored (storedDelay())
+        std::optional<Bins> bandBins;         // its transform there
     };
 
     FinerTransform& finerTransform() const;
@@ -455,14 +467,17 @@ private:
     };
 
     HeldSets heldSetsFor (bool timed, double timingSlack, const std::vector<std::pair<int, double>>& heldSamples,
-                          bool byShare) const;
-    Judged correctedAt (double topWeight, const Held& held, std::vector<double>* change = nullptr);
+                          AboveHeld aboveHeld) const;
+    Judged correctedAt (double topWeight, const Held& held, std::vector<double>* change = nullptr,
+                        AboveHeld aboveHeld = AboveHeld::whole);
 
     // The sums of the correction's normal equations, and the targets of its held rows, that correctedAt() solves
     // (RowFoldLadder.cpp).
     std::vector<double> normalLags (double topWeight, int span);
     std::vector<double> aimedLags (double topWeight, const Bins& ofFold, int span);
-    std::vector<double> heldTargets (const Held& held, const Bins& ofFold) const;
+    std::vector<double> heldTargets (const Held& held, const Bins& ofFold, const Bins& ofBandThere,
+                                     double aimedInside = 0) const;
+    const Bins& bandBinsOnFiner() const;
 
     /** A fold of the ladder as it keeps it from one search to the next: the change it makes to the band fold's samples
         1 .. M, none where it keeps the band fold, and its figures. */
@@ -477,7 +492,8 @@ private:
         timing search asks for, finds each fold of the ladder as it was found. */
     struct LadderTried
     {
-        bool timed, byShare;
+        bool timed;
+        AboveHeld aboveHeld;
         double timingSlack;
         std::vector<std::pair<int, double>> heldSamples;
         HeldSets held;
@@ -485,10 +501,10 @@ private:
     };
 
     LadderTried& ladderTried (bool timed, double timingSlack, const std::vector<std::pair<int, double>>& heldSamples,
-                              bool byShare);
-    bool keepsFigures (const Judged& fold, bool timed, bool byShare = false) const;
+                              AboveHeld aboveHeld);
+    bool keepsFigures (const Judged& fold, bool timed, AboveHeld aboveHeld = AboveHeld::whole) const;
     Judged ladderFold (const Judged* untimed, double timingSlack,
-                       const std::vector<std::pair<int, double>>& heldSamples, bool byShare);
+                       const std::vector<std::pair<int, double>>& heldSamples, AboveHeld aboveHeld);
     double aboveByShare (const std::vector<double>& y) const;
     std::vector<double> heardErrors (const std::vector<double>& y) const;
 
