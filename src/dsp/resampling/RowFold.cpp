@@ -537,7 +537,8 @@ FineStructure RowFold::fineStructureOf (const std::vector<double>& y) const
     first run lighter above the Nyquist than the fold it replaced, yet with the fine structure past that, where the
     held run keeps it within: a few taps from 38.8 kHz at 44.1 kHz, whose head came to 0.87 of the fold before the top
     bands were corrected and read 0.42 dB, where the held run, judged against the fold that head replaced, came to
-    0.03 dB at 1.05 of it. Judged against the head alone, no held fold comes under it there. */
+    0.03 dB at 1.05 of it. Judged against the head alone, no held fold comes under it there. That held fold is then
+    searched over its head with the fine structure held (headSearchedWithTheFineHeld()). */
 Judged RowFold::heldAgainstTheReplaced (const Judged& asBefore, const Judged& held, Judged taken)
 {
     const auto replaced = std::ranges::find (eitherSideReplaced, asBefore.y, &EitherSideHead::head);
@@ -549,9 +550,51 @@ Judged RowFold::heldAgainstTheReplaced (const Judged& asBefore, const Judged& he
 
     if (againstTheReplaced.y != replaced->replaced.y
         && keepsTheFineStructure (fineStructureOf (againstTheReplaced.y), fineStructureOf (band)))
-        return againstTheReplaced;
+        return headSearchedWithTheFineHeld (std::move (againstTheReplaced));
 
     return taken;
+}
+
+/** The held fold `held` that heldAgainstTheReplaced() takes comes out of heldOrFirst(), after every step of the held
+    run, and no head search runs from it: a few taps from 38.8 kHz at 44.1 kHz keep it at 1.046 times the band fold's
+    energy above the Nyquist. The head search as the steps run it takes the head after the first sample there, which
+    comes to 0.975 of it 0.44 dB off in a twenty-fourth of an octave, the fine structure that fold was taken to bring
+    back; the head with the first sample in it, whose programme holds the fine structure from the start, comes to 0.979
+    with its bands no further off (0.028 dB) and its phase nearer. So where `held` still puts more above the Nyquist
+    than the band fold, the heads with the first sample, each timed band held on its side and free to cross its time,
+    are searched from it, and the lighter of those taken where it puts less there than `held` on these bins and on the
+    finer ones, keeps every figure of `held` or of the band fold (keepsAsWellAsTheFoldFound()), and keeps the fine
+    structure no further off than `held` or the band fold on either; else `held`. */
+Judged RowFold::headSearchedWithTheFineHeld (Judged held)
+{
+    if (!(held.above > byBand.above * (1 + heldToleranceShare)))
+        return held;
+
+    const auto finerHeld = onFiner (held.y);
+    const auto noFurther = [] (const FineStructure& of, const FineStructure& ofHeld, const FineStructure& ofBand)
+    {
+        return of.magnitudeDb <= std::max (ofHeld.magnitudeDb, ofBand.magnitudeDb)
+               && of.delay <= std::max (ofHeld.delay, ofBand.delay);
+    };
+
+    std::optional<Judged> lightest;
+
+    for (const auto kind : { Head::withTheFirst, Head::withTheFirstEitherSide })
+    {
+        auto head = headSearched (Judged (held), kind);
+
+        if (head.y == held.y || !(head.above < (lightest ? lightest->above : held.above)))
+            continue;
+
+        const auto finerHead = onFiner (head.y);
+
+        if (finerHead.above < finerHeld.above && keepsAsWellAsTheFoldFound (head, held, finerHead, finerHeld)
+            && noFurther (fineStructureOf (head.y), fineStructureOf (held.y), fineStructureOf (band))
+            && noFurther (fineOnFiner (head.y), fineOnFiner (held.y), fineOnFiner (band)))
+            lightest = std::move (head);
+    }
+
+    return lightest ? std::move (*lightest) : std::move (held);
 }
 
 /** What taken() takes of the held run's fold, judged against the first run's, as it describes: the rule, the folds on
