@@ -85,27 +85,30 @@
 //    the fold it came to without that search, taken where it keeps the fine structure nearer the response than the
 //    first run's by more than what no one hears, on these bins and on the finer ones. Where the first run ends on a
 //    head held on either side and none is taken against it, the same is judged against the fold that head replaced,
-//    taken where it keeps the fine structure within what no one hears of the band fold's. Where the fold taken still
-//    misses a heard band, or keeps the level, a shape or the timing worse than the band fold, on these bins or, as
-//    stored, on finer ones, or puts more above the Nyquist than it where the band fold's first sample puts little
-//    there, a search over the corrected samples with every figure held as a penalty may find one that keeps them all
-//    (searchedWithEveryFigureHeld()), and where it misses one by more than a decibel, or past the margin and peaks
-//    higher than the band fold, and that finds none, the same search with each figure held by a multiplier too; where
-//    it keeps the level or a shape worse than the band fold only by about as much as a figure counts as kept to, a
-//    search from the fold taken itself may find one that keeps them no worse than either, with no more above the
-//    Nyquist than the fold taken; and where it keeps every figure and only puts a little more there than the band fold,
-//    a search from it with each band free within the bounds may find one that keeps them all better and puts less
-//    there. Where its stored samples, on bands that count the bins their edges cross whole, keep the level or a shape
-//    worse than the band fold so stored, the search runs from it once more, each of those held too
-//    (searchedWithWholeEdgesAsStored()). Where the fold taken still puts more above the Nyquist than the band fold, a
-//    search over its head on the exact forms of its figures, every one held on the judge's bins and on finer ones as
-//    stored, may take some of that off (headSearched()). Where the search with every figure held turns the start's
-//    worst timed band, early, over to come the latest, it runs once more with the bands near the delay bound held on
-//    their side of their time; the steps after it then run from both folds, and the one held on its side is taken where
-//    it comes out with the phase of the bins with content no further turned than the other, on these bins and on finer
-//    ones. Where the search with every figure held took a fold and the steps after it still leave more above the
-//    Nyquist than the band fold, they run from the fold handed to that search as well, and their fold is taken where it
-//    puts less there and keeps every figure of the other or of the band fold (lighterFromTheFoldHanded()).
+//    taken where it keeps the fine structure within what no one hears of the band fold's; where that fold still puts
+//    more above the Nyquist than the band fold, the heads with the first sample are searched from it, the fine
+//    structure held, and the lightest that keeps every figure and the fine structure is taken
+//    (headSearchedWithTheFineHeld()). Where the fold taken still misses a heard band, or keeps the level, a shape or
+//    the timing worse than the band fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist
+//    than it where the band fold's first sample puts little there, a search over the corrected samples with every
+//    figure held as a penalty may find one that keeps them all (searchedWithEveryFigureHeld()), and where it misses one
+//    by more than a decibel, or past the margin and peaks higher than the band fold, and that finds none, the same
+//    search with each figure held by a multiplier too; where it keeps the level or a shape worse than the band fold
+//    only by about as much as a figure counts as kept to, a search from the fold taken itself may find one that keeps
+//    them no worse than either, with no more above the Nyquist than the fold taken; and where it keeps every figure and
+//    only puts a little more there than the band fold, a search from it with each band free within the bounds may find
+//    one that keeps them all better and puts less there. Where its stored samples, on bands that count the bins their
+//    edges cross whole, keep the level or a shape worse than the band fold so stored, the search runs from it once
+//    more, each of those held too (searchedWithWholeEdgesAsStored()). Where the fold taken still puts more above the
+//    Nyquist than the band fold, a search over its head on the exact forms of its figures, every one held on the
+//    judge's bins and on finer ones as stored, may take some of that off (headSearched()). Where the search with every
+//    figure held turns the start's worst timed band, early, over to come the latest, it runs once more with the bands
+//    near the delay bound held on their side of their time; the steps after it then run from both folds, and the one
+//    held on its side is taken where it comes out with the phase of the bins with content no further turned than the
+//    other, on these bins and on finer ones. Where the search with every figure held took a fold and the steps after it
+//    still leave more above the Nyquist than the band fold, they run from the fold handed to that search as well, and
+//    their fold is taken where it puts less there and keeps every figure of the other or of the band fold
+//    (lighterFromTheFoldHanded()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak
 //    (a fold of more than 64 samples searched again aimed further inside where finer bins read a figure past both
