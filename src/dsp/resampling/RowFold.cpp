@@ -567,7 +567,10 @@ Judged RowFold::heldAgainstTheReplaced (const Judged& asBefore, const Judged& he
     than the band fold, the heads with the first sample, each timed band held on its side and free to cross its time,
     are searched from it, and the lighter of those taken where it puts less there than `held` on these bins and on the
     finer ones, keeps every figure of `held` or of the band fold (keepsAsWellAsTheFoldFound()), and keeps the fine
-    structure no further off than `held` or the band fold on either; else `held`. */
+    structure on either no further off than `held` or the band fold, or within what no one hears of the band fold's:
+    the terms on which `held` itself was taken. Held only to `held`'s, the head would hang on how near the response
+    the held run happened to come: nudged a tenth of a millionth of a sample later, that row's held fold reads 0.030 dB
+    and its head with the first sample 0.050 dB at 0.98 of the band fold; else `held`. */
 Judged RowFold::headSearchedWithTheFineHeld (Judged held)
 {
     if (!(held.above > byBand.above * (1 + heldToleranceShare)))
@@ -576,8 +579,9 @@ Judged RowFold::headSearchedWithTheFineHeld (Judged held)
     const auto finerHeld = onFiner (held.y);
     const auto noFurther = [] (const FineStructure& of, const FineStructure& ofHeld, const FineStructure& ofBand)
     {
-        return of.magnitudeDb <= std::max (ofHeld.magnitudeDb, ofBand.magnitudeDb)
-               && of.delay <= std::max (ofHeld.delay, ofBand.delay);
+        return keepsTheFineStructure (of, ofBand)
+               || (of.magnitudeDb <= std::max (ofHeld.magnitudeDb, ofBand.magnitudeDb)
+                   && of.delay <= std::max (ofHeld.delay, ofBand.delay));
     };
 
     std::optional<Judged> lightest;
