@@ -3752,6 +3752,19 @@ TEST (ResampleResponse, KeepsTheFineStructureOfTheHeadItReplacesWhereEachTimedBa
           { { "a few taps", fewTaps, 0, 38800, 44100 }, { 0.00696 + inaudibleDb, 0.0186 } } });
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereTheHeldFoldBringsBackTheFine)
+{
+    // A few taps from 38.8 kHz at 44.1 kHz end the first run on a head 0.42 dB off on twenty-fourth-octave bands; the
+    // held fold taken against the head it replaced brought them back to 0.03 dB but kept 1.046 times the energy above
+    // the file's Nyquist of the fold before the top bands were corrected. Searched over its head with the first sample
+    // and the fine structure held, it puts less there than that earlier fold, every other figure no worse than the
+    // band fold's, its fine structure still held to that earlier fold's, the magnitude within what no one hears.
+    constexpr double inaudibleDb = 0.1;
+    const ResponseCase fewTapsBetween { "a few taps", fewTaps, 0, 38800, 44100 };
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan (fewTapsBetween, 8018.957);
+    expectFineFiguresAtMost ({ { fewTapsBetween, { 0.00696 + inaudibleDb, 0.0186 } } });
+}
+
 TEST (ResampleResponse, KeepsTheFineStructureOfTheFoldItSearchesFromWhereOnlyFinerBinsHoldALongRow)
 {
     // Searched for its stored figures with nothing holding its fine structure, a long tilted cabinet from 27.5 and

@@ -85,27 +85,30 @@
 //    the fold it came to without that search, taken where it keeps the fine structure nearer the response than the
 //    first run's by more than what no one hears, on these bins and on the finer ones. Where the first run ends on a
 //    head held on either side and none is taken against it, the same is judged against the fold that head replaced,
-//    taken where it keeps the fine structure within what no one hears of the band fold's. Where the fold taken still
-//    misses a heard band, or keeps the level, a shape or the timing worse than the band fold, on these bins or, as
-//    stored, on finer ones, or puts more above the Nyquist than it where the band fold's first sample puts little
-//    there, a search over the corrected samples with every figure held as a penalty may find one that keeps them all
-//    (searchedWithEveryFigureHeld()), and where it misses one by more than a decibel, or past the margin and peaks
-//    higher than the band fold, and that finds none, the same search with each figure held by a multiplier too; where
-//    it keeps the level or a shape worse than the band fold only by about as much as a figure counts as kept to, a
-//    search from the fold taken itself may find one that keeps them no worse than either, with no more above the
-//    Nyquist than the fold taken; and where it keeps every figure and only puts a little more there than the band fold,
-//    a search from it with each band free within the bounds may find one that keeps them all better and puts less
-//    there. Where its stored samples, on bands that count the bins their edges cross whole, keep the level or a shape
-//    worse than the band fold so stored, the search runs from it once more, each of those held too
-//    (searchedWithWholeEdgesAsStored()). Where the fold taken still puts more above the Nyquist than the band fold, a
-//    search over its head on the exact forms of its figures, every one held on the judge's bins and on finer ones as
-//    stored, may take some of that off (headSearched()). Where the search with every figure held turns the start's
-//    worst timed band, early, over to come the latest, it runs once more with the bands near the delay bound held on
-//    their side of their time; the steps after it then run from both folds, and the one held on its side is taken where
-//    it comes out with the phase of the bins with content no further turned than the other, on these bins and on finer
-//    ones. Where the search with every figure held took a fold and the steps after it still leave more above the
-//    Nyquist than the band fold, they run from the fold handed to that search as well, and their fold is taken where it
-//    puts less there and keeps every figure of the other or of the band fold (lighterFromTheFoldHanded()).
+//    taken where it keeps the fine structure within what no one hears of the band fold's; where that fold still puts
+//    more above the Nyquist than the band fold, the heads with the first sample are searched from it, the fine
+//    structure held, and the lightest that keeps every figure and the fine structure is taken
+//    (headSearchedWithTheFineHeld()). Where the fold taken still misses a heard band, or keeps the level, a shape or
+//    the timing worse than the band fold, on these bins or, as stored, on finer ones, or puts more above the Nyquist
+//    than it where the band fold's first sample puts little there, a search over the corrected samples with every
+//    figure held as a penalty may find one that keeps them all (searchedWithEveryFigureHeld()), and where it misses one
+//    by more than a decibel, or past the margin and peaks higher than the band fold, and that finds none, the same
+//    search with each figure held by a multiplier too; where it keeps the level or a shape worse than the band fold
+//    only by about as much as a figure counts as kept to, a search from the fold taken itself may find one that keeps
+//    them no worse than either, with no more above the Nyquist than the fold taken; and where it keeps every figure and
+//    only puts a little more there than the band fold, a search from it with each band free within the bounds may find
+//    one that keeps them all better and puts less there. Where its stored samples, on bands that count the bins their
+//    edges cross whole, keep the level or a shape worse than the band fold so stored, the search runs from it once
+//    more, each of those held too (searchedWithWholeEdgesAsStored()). Where the fold taken still puts more above the
+//    Nyquist than the band fold, a search over its head on the exact forms of its figures, every one held on the
+//    judge's bins and on finer ones as stored, may take some of that off (headSearched()). Where the search with every
+//    figure held turns the start's worst timed band, early, over to come the latest, it runs once more with the bands
+//    near the delay bound held on their side of their time; the steps after it then run from both folds, and the one
+//    held on its side is taken where it comes out with the phase of the bins with content no further turned than the
+//    other, on these bins and on finer ones. Where the search with every figure held took a fold and the steps after it
+//    still leave more above the Nyquist than the band fold, they run from the fold handed to that search as well, and
+//    their fold is taken where it puts less there and keeps every figure of the other or of the band fold
+//    (lighterFromTheFoldHanded()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak
 //    (a fold of more than 64 samples searched again aimed further inside where finer bins read a figure past both
@@ -547,7 +550,8 @@ FineStructure RowFold::fineStructureOf (const std::vector<double>& y) const
     first run lighter above the Nyquist than the fold it replaced, yet with the fine structure past that, where the
     held run keeps it within: a few taps from 38.8 kHz at 44.1 kHz, whose head came to 0.87 of the fold before the top
     bands were corrected and read 0.42 dB, where the held run, judged against the fold that head replaced, came to
-    0.03 dB at 1.05 of it. Judged against the head alone, no held fold comes under it there. */
+    0.03 dB at 1.05 of it. Judged against the head alone, no held fold comes under it there. That held fold is then
+    searched over its head with the fine structure held (headSearchedWithTheFineHeld()). */
 Judged RowFold::heldAgainstTheReplaced (const Judged& asBefore, const Judged& held, Judged taken)
 {
     const auto replaced = std::ranges::find (eitherSideReplaced, asBefore.y, &EitherSideHead::head);
@@ -559,9 +563,55 @@ Judged RowFold::heldAgainstTheReplaced (const Judged& asBefore, const Judged& he
 
     if (againstTheReplaced.y != replaced->replaced.y
         && keepsTheFineStructure (fineStructureOf (againstTheReplaced.y), fineStructureOf (band)))
-        return againstTheReplaced;
+        return headSearchedWithTheFineHeld (std::move (againstTheReplaced));
 
     return taken;
+}
+
+/** The held fold `held` that heldAgainstTheReplaced() takes comes out of heldOrFirst(), after every step of the held
+    run, and no head search runs from it: a few taps from 38.8 kHz at 44.1 kHz keep it at 1.046 times the band fold's
+    energy above the Nyquist. The head search as the steps run it takes the head after the first sample there, which
+    comes to 0.975 of it 0.44 dB off in a twenty-fourth of an octave, the fine structure that fold was taken to bring
+    back; the head with the first sample in it, whose programme holds the fine structure from the start, comes to 0.979
+    with its bands no further off (0.028 dB) and its phase nearer. So where `held` still puts more above the Nyquist
+    than the band fold, the heads with the first sample, each timed band held on its side and free to cross its time,
+    are searched from it, and the lighter of those taken where it puts less there than `held` on these bins and on the
+    finer ones, keeps every figure of `held` or of the band fold (keepsAsWellAsTheFoldFound()), and keeps the fine
+    structure on either no further off than `held` or the band fold, or within what no one hears of the band fold's:
+    the terms on which `held` itself was taken. Held only to `held`'s, the head would hang on how near the response
+    the held run happened to come: nudged a tenth of a millionth of a sample later, that row's held fold reads 0.030 dB
+    and its head with the first sample 0.050 dB at 0.98 of the band fold; else `held`. */
+Judged RowFold::headSearchedWithTheFineHeld (Judged held)
+{
+    if (!(held.above > byBand.above * (1 + heldToleranceShare)))
+        return held;
+
+    const auto finerHeld = onFiner (held.y);
+    const auto noFurther = [] (const FineStructure& of, const FineStructure& ofHeld, const FineStructure& ofBand)
+    {
+        return keepsTheFineStructure (of, ofBand)
+               || (of.magnitudeDb <= std::max (ofHeld.magnitudeDb, ofBand.magnitudeDb)
+                   && of.delay <= std::max (ofHeld.delay, ofBand.delay));
+    };
+
+    std::optional<Judged> lightest;
+
+    for (const auto kind : { Head::withTheFirst, Head::withTheFirstEitherSide })
+    {
+        auto head = headSearched (Judged (held), kind);
+
+        if (head.y == held.y || !(head.above < (lightest ? lightest->above : held.above)))
+            continue;
+
+        const auto finerHead = onFiner (head.y);
+
+        if (finerHead.above < finerHeld.above && keepsAsWellAsTheFoldFound (head, held, finerHead, finerHeld)
+            && noFurther (fineStructureOf (head.y), fineStructureOf (held.y), fineStructureOf (band))
+            && noFurther (fineOnFiner (head.y), fineOnFiner (held.y), fineOnFiner (band)))
+            lightest = std::move (head);
+    }
+
+    return lightest ? std::move (*lightest) : std::move (held);
 }
 
 /** What taken() takes of the held run's fold, judged against the first run's, as it describes: the rule, the folds on

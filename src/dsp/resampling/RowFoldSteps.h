@@ -145,6 +145,10 @@ public:
 
     Judged heldAgainstTheReplaced (const Judged& asBefore, const Judged& held, Judged taken);
 
+    // The held fold that heldAgainstTheReplaced() takes, searched over its head with the first sample and the fine
+    // structure held, where it still puts more above the Nyquist than the band fold (RowFold.cpp).
+    Judged headSearchedWithTheFineHeld (Judged held);
+
     // The held run's fold judged against the first run's as it came without the search on its stored figures.
     Judged heldAgainstTheUnsearched (const Judged& asBefore, const Judged& held, Judged taken);
     FineStructure fineStructureOf (const std::vector<double>& y) const;
