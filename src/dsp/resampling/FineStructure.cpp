@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace dsp1d::ResponseFold
@@ -78,12 +79,11 @@ std::vector<Band> twentyFourthBands (const FoldJudge& judge, const Bins& ofFold,
     return bands;
 }
 
-/** The largest phase delay, in samples, of a bin of the fold whose bins are `ofFold` against the reference's, over
-    the bins from lowestHz to `top` whose energy lies no further than contentDb under the response's level
-    `referenceLevel`. */
-double phaseDelay (const FoldJudge& judge, const Bins& ofFold, double top, double referenceLevel)
+/** The phase of each bin of the fold whose bins are `ofFold` against the reference's, over the bins from lowestHz to
+    `top` whose energy lies no further than contentDb under the response's level `referenceLevel`. */
+std::vector<PhasedBin> phasesOf (const FoldJudge& judge, const Bins& ofFold, double top, double referenceLevel)
 {
-    double delay = 0;
+    std::vector<PhasedBin> phases;
 
     for (auto k = std::max<std::size_t> (1, binOf (judge, lowestHz)); k <= binOf (judge, top); ++k)
     {
@@ -94,12 +94,53 @@ double phaseDelay (const FoldJudge& judge, const Bins& ofFold, double top, doubl
         const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
         const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
         const double w = 2 * std::numbers::pi * static_cast<double> (k) / judge.size;
-        delay = std::max (delay, std::abs (std::atan2 (im, re)) / w);
+        phases.push_back ({ k, std::atan2 (im, re), w });
     }
+
+    return phases;
+}
+
+/** The largest phase delay, in samples, of a bin of phasesOf(). */
+double phaseDelay (const FoldJudge& judge, const Bins& ofFold, double top, double referenceLevel)
+{
+    double delay = 0;
+
+    for (const auto& bin : phasesOf (judge, ofFold, top, referenceLevel))
+        delay = std::max (delay, bin.delay());
 
     return delay;
 }
+
+/** The response's mean level over the twenty-fourths of an octave `bands` below levelTopHz, in dB; none where no band
+    lies there. */
+std::optional<double> referenceLevelOf (const std::vector<Band>& bands)
+{
+    double level = 0;
+    int levelBands = 0;
+
+    for (const auto& b : bands)
+        if (b.hz < levelTopHz)
+        {
+            level += b.reference;
+            ++levelBands;
+        }
+
+    if (levelBands == 0)
+        return std::nullopt;
+
+    return level / levelBands;
+}
 } // namespace
+
+std::vector<PhasedBin> phasesOf (const FoldJudge& judge, const Bins& ofFold)
+{
+    const double top = fineStructureTop (judge.bands.fileNyquist);
+
+    if (const auto level = referenceLevelOf (twentyFourthBands (judge, ofFold, top)))
+        return phasesOf (judge, ofFold, top, *level);
+
+    return {};
+}
 
 double fineStructureTop (double fileNyquist)
 {

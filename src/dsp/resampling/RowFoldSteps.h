@@ -114,6 +114,7 @@ public:
     /** The fine structure of the fold `y`, stored, read against the row at each sample's own place on bins four times
         finer than the finer ones; none where that row is not had. */
     std::optional<FineStructure> fineAtTheirPlaces (const std::vector<double>& y) const;
+    std::optional<std::vector<double>> roundedTowardsThePhaseOf (const std::vector<double>& y, double latest) const;
 
     /** Whether the band fold is the fold: where every heard band is within the margin, or where no correction can
         move it. */
