@@ -111,9 +111,9 @@ double phaseDelay (const FoldJudge& judge, const Bins& ofFold, double top, doubl
     return delay;
 }
 
-/** The response's mean level over the twenty-fourths of an octave `bands` below levelTopHz, in dB; none where no band
-    lies there. */
-std::optional<double> referenceLevelOf (const std::vector<Band>& bands)
+/** The mean level of the reference or of the fold, as `of` picks, over the twenty-fourths of an octave `bands` below
+    levelTopHz, in dB; none where no band lies there. */
+std::optional<double> levelOf (const std::vector<Band>& bands, double Band::*of)
 {
     double level = 0;
     int levelBands = 0;
@@ -121,7 +121,7 @@ std::optional<double> referenceLevelOf (const std::vector<Band>& bands)
     for (const auto& b : bands)
         if (b.hz < levelTopHz)
         {
-            level += b.reference;
+            level += b.*of;
             ++levelBands;
         }
 
@@ -136,7 +136,7 @@ std::vector<PhasedBin> phasesOf (const FoldJudge& judge, const Bins& ofFold)
 {
     const double top = fineStructureTop (judge.bands.fileNyquist);
 
-    if (const auto level = referenceLevelOf (twentyFourthBands (judge, ofFold, top)))
+    if (const auto level = levelOf (twentyFourthBands (judge, ofFold, top), &Band::reference))
         return phasesOf (judge, ofFold, top, *level);
 
     return {};
@@ -155,29 +155,18 @@ FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold)
 FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold, double top)
 {
     const auto bands = twentyFourthBands (judge, ofFold, top);
-    double referenceLevel = 0, foldLevel = 0;
-    int levelBands = 0;
+    const auto referenceLevel = levelOf (bands, &Band::reference), foldLevel = levelOf (bands, &Band::fold);
 
-    for (const auto& b : bands)
-        if (b.hz < levelTopHz)
-        {
-            referenceLevel += b.reference;
-            foldLevel += b.fold;
-            ++levelBands;
-        }
-
-    if (levelBands == 0)
+    if (!referenceLevel)
         return {};
 
-    referenceLevel /= levelBands;
-    foldLevel /= levelBands;
     FineStructure fine;
 
     for (const auto& b : bands)
         fine.magnitudeDb =
-            std::max (fine.magnitudeDb, std::abs ((b.fold - foldLevel) - (b.reference - referenceLevel)));
+            std::max (fine.magnitudeDb, std::abs ((b.fold - *foldLevel) - (b.reference - *referenceLevel)));
 
-    fine.delay = phaseDelay (judge, ofFold, top, referenceLevel);
+    fine.delay = phaseDelay (judge, ofFold, top, *referenceLevel);
     return fine;
 }
 
