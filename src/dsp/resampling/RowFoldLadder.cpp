@@ -759,17 +759,27 @@ struct RowFold::PlacedTransform
     const FoldJudge judge;
 };
 
-std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<double>& y) const
+RowFold::PlacedTransform* RowFold::placed() const
 {
     if (!rowAtTheirPlaces)
-        return std::nullopt;
+        return nullptr;
 
     if (!placedTransform)
         placedTransform =
             std::make_shared<PlacedTransform> (*rowAtTheirPlaces, bands, placedTimes * finerTransform().fft.size());
 
+    return placedTransform.get();
+}
+
+std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<double>& y) const
+{
+    auto* transform = placed();
+
+    if (!transform)
+        return std::nullopt;
+
     const auto s = stored (y, storedRatio());
-    return fineStructure (placedTransform->judge, Bins (placedTransform->fft, s.data(), placedTransform->judge.judged));
+    return fineStructure (transform->judge, Bins (transform->fft, s.data(), transform->judge.judged));
 }
 
 /** The fold `y` with some of the samples 1 .. numCorrected that a step of the ladder changes stored as the float on
@@ -788,23 +798,18 @@ std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<doubl
     1.2e-6 dB past the band fold's. */
 std::optional<std::vector<double>> RowFold::roundedTowardsThePhaseOf (const std::vector<double>& y, double latest) const
 {
-    if (!fineAtTheirPlaces (y))
+    auto* transform = placed();
+
+    if (!transform)
         return std::nullopt;
 
-    auto& placed = *placedTransform;
     const double ratio = storedRatio();
     const auto s = stored (y, ratio);
-    const Bins ofStored (placed.fft, s.data(), placed.judge.judged);
-    const auto phases = phasesOf (placed.judge, ofStored);
+    const Bins ofStored (transform->fft, s.data(), transform->judge.judged);
+    const auto phases = phasesOf (transform->judge, ofStored);
 
     if (std::ranges::none_of (phases, [&] (const PhasedBin& bin) { return bin.delay() > latest; }))
         return y;
-
-    // The sign of the transform's exponent, read from a unit at sample 1.
-    std::vector<double> unit (s.size());
-    unit[1] = 1;
-    const Bins ofUnit (placed.fft, unit.data(), placed.judge.judged);
-    const double sign = ofUnit.im[phases.front().k] < 0 ? -1 : 1;
 
     // What each late bin's phase must turn, towards zero, to come to `latest`.
     struct Late
@@ -819,8 +824,8 @@ std::optional<std::vector<double>> RowFold::roundedTowardsThePhaseOf (const std:
         if (bin.delay() > latest)
             late.push_back ({ bin, (bin.delay() - latest) * bin.w });
 
-    // Each sample that may be stored the other way, the float it would be stored as, and the least share of what a
-    // late bin needs that it turns any of them.
+    // Each sample that may be stored the other way, the float it would be stored as, the share of what each late bin
+    // needs that storing it so turns, and the least of those shares.
     struct Turn
     {
         std::size_t m;
@@ -847,10 +852,10 @@ std::optional<std::vector<double>> RowFold::roundedTowardsThePhaseOf (const std:
 
         for (const auto& [bin, needed] : late)
         {
-            // The phase's turn: Im (conj (Y) by E) / |Y|^2, E the transform of a unit at sample m.
+            // The phase's turn: Im (conj (Y) E) / |Y|^2, E = exp (-i at) the transform of a unit at sample m.
             const double re = ofStored.re[bin.k], im = ofStored.im[bin.k];
-            const double at = 2 * std::numbers::pi * static_cast<double> (bin.k * m) / placed.fft.size();
-            const double turned = by * (re * sign * std::sin (at) - im * std::cos (at)) / (re * re + im * im);
+            const double at = 2 * std::numbers::pi * static_cast<double> (bin.k * m) / transform->fft.size();
+            const double turned = by * (-re * std::sin (at) - im * std::cos (at)) / (re * re + im * im);
             turn.shares.push_back ((bin.phase > 0 ? -turned : turned) / needed);
             turn.least = std::min (turn.least, turn.shares.back());
         }
@@ -861,7 +866,9 @@ std::optional<std::vector<double>> RowFold::roundedTowardsThePhaseOf (const std:
             turns.push_back (std::move (turn));
     }
 
-    std::ranges::sort (turns, [] (const Turn& a, const Turn& b) { return a.key > b.key; });
+    // Ties go to the earlier sample, so that the samples turned do not depend on how the sort orders equal keys.
+    std::ranges::sort (turns,
+                       [] (const Turn& a, const Turn& b) { return a.key > b.key || (a.key == b.key && a.m < b.m); });
     std::vector<double> turned (late.size());
     auto rounded = y;
 
