@@ -2361,6 +2361,57 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOnFinerBinsWhere
     }
 }
 
+TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWhereOnlyHowTheStepsThatMendItRoundDecidesTheirPhase)
+{
+    // Long very dark cabinets that start with a zero sample, from 40.006 and 40.165 kHz at 192 kHz (the second with its
+    // late bands turned back): steps of the ladder keep the wide shape better than the fold before the top bands were
+    // corrected, but each one, stored, read its latest bin a few millionths of a sample later than that fold, or moved
+    // its fine magnitude further, by how the samples it changes round; the folds kept the wide shape 4.5e-5 and 1.6e-5
+    // dB worse than that fold's. Each row holds that fold's figures, as these figures measure them, rounded up in their
+    // ninth figure: level, shapes and delay to what a figure counts as kept to, the energy above the Nyquist and the
+    // fine structure as they are.
+    constexpr double kept = 1.0e-5;
+    struct Held
+    {
+        ResponseCase response;
+        double levelDb, shapeDb, wideShapeDb, delay, aboveNyquist, fineDb, fineDelay;
+    };
+
+    for (const auto& [response, levelDb, shapeDb, wideShapeDb, delay, aboveNyquist, fineDb, fineDelay] :
+         { Held { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40006, 192000 },
+                  0.000816544984,
+                  0.00389818033,
+                  0.00955434187,
+                  0.00223869906,
+                  77.5643259,
+                  0.0332595204,
+                  0.0160196282 },
+           Held { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40165, 192000 },
+                  0.000812203314,
+                  0.00377130468,
+                  0.00972757357,
+                  0.00224978380,
+                  77.1497954,
+                  0.0274131247,
+                  0.0232590224 } })
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto f = measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate,
+                                response.sessionRate);
+        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (std::abs (f.levelDb), levelDb + kept) << where;
+        EXPECT_LE (f.shapeDb, shapeDb + kept) << where;
+        EXPECT_LE (f.wideShapeDb, wideShapeDb + kept) << where;
+        EXPECT_LE (f.delay, delay + kept) << where;
+        EXPECT_LE (f.aboveNyquist, aboveNyquist) << where;
+        EXPECT_LE (fine.magnitudeDb, fineDb) << where;
+        EXPECT_LE (fine.delay, fineDelay) << where;
+    }
+}
+
 TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrectedWithTheFineStructureHeldOnALongRow)
 {
     // A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, longer than the fold's own

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace dsp1d::ResponseFold
@@ -78,12 +79,11 @@ std::vector<Band> twentyFourthBands (const FoldJudge& judge, const Bins& ofFold,
     return bands;
 }
 
-/** The largest phase delay, in samples, of a bin of the fold whose bins are `ofFold` against the reference's, over
-    the bins from lowestHz to `top` whose energy lies no further than contentDb under the response's level
-    `referenceLevel`. */
-double phaseDelay (const FoldJudge& judge, const Bins& ofFold, double top, double referenceLevel)
+/** The phase of each bin of the fold whose bins are `ofFold` against the reference's, over the bins from lowestHz to
+    `top` whose energy lies no further than contentDb under the response's level `referenceLevel`. */
+std::vector<PhasedBin> phasesOf (const FoldJudge& judge, const Bins& ofFold, double top, double referenceLevel)
 {
-    double delay = 0;
+    std::vector<PhasedBin> phases;
 
     for (auto k = std::max<std::size_t> (1, binOf (judge, lowestHz)); k <= binOf (judge, top); ++k)
     {
@@ -94,12 +94,53 @@ double phaseDelay (const FoldJudge& judge, const Bins& ofFold, double top, doubl
         const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
         const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
         const double w = 2 * std::numbers::pi * static_cast<double> (k) / judge.size;
-        delay = std::max (delay, std::abs (std::atan2 (im, re)) / w);
+        phases.push_back ({ k, std::atan2 (im, re), w });
     }
+
+    return phases;
+}
+
+/** The largest phase delay, in samples, of a bin of phasesOf(). */
+double phaseDelay (const FoldJudge& judge, const Bins& ofFold, double top, double referenceLevel)
+{
+    double delay = 0;
+
+    for (const auto& bin : phasesOf (judge, ofFold, top, referenceLevel))
+        delay = std::max (delay, bin.delay());
 
     return delay;
 }
+
+/** The mean level of the reference or of the fold, as `of` picks, over the twenty-fourths of an octave `bands` below
+    levelTopHz, in dB; none where no band lies there. */
+std::optional<double> levelOf (const std::vector<Band>& bands, double Band::*of)
+{
+    double level = 0;
+    int levelBands = 0;
+
+    for (const auto& b : bands)
+        if (b.hz < levelTopHz)
+        {
+            level += b.*of;
+            ++levelBands;
+        }
+
+    if (levelBands == 0)
+        return std::nullopt;
+
+    return level / levelBands;
+}
 } // namespace
+
+std::vector<PhasedBin> phasesOf (const FoldJudge& judge, const Bins& ofFold)
+{
+    const double top = fineStructureTop (judge.bands.fileNyquist);
+
+    if (const auto level = levelOf (twentyFourthBands (judge, ofFold, top), &Band::reference))
+        return phasesOf (judge, ofFold, top, *level);
+
+    return {};
+}
 
 double fineStructureTop (double fileNyquist)
 {
@@ -114,29 +155,18 @@ FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold)
 FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold, double top)
 {
     const auto bands = twentyFourthBands (judge, ofFold, top);
-    double referenceLevel = 0, foldLevel = 0;
-    int levelBands = 0;
+    const auto referenceLevel = levelOf (bands, &Band::reference), foldLevel = levelOf (bands, &Band::fold);
 
-    for (const auto& b : bands)
-        if (b.hz < levelTopHz)
-        {
-            referenceLevel += b.reference;
-            foldLevel += b.fold;
-            ++levelBands;
-        }
-
-    if (levelBands == 0)
+    if (!referenceLevel)
         return {};
 
-    referenceLevel /= levelBands;
-    foldLevel /= levelBands;
     FineStructure fine;
 
     for (const auto& b : bands)
         fine.magnitudeDb =
-            std::max (fine.magnitudeDb, std::abs ((b.fold - foldLevel) - (b.reference - referenceLevel)));
+            std::max (fine.magnitudeDb, std::abs ((b.fold - *foldLevel) - (b.reference - *referenceLevel)));
 
-    fine.delay = phaseDelay (judge, ofFold, top, referenceLevel);
+    fine.delay = phaseDelay (judge, ofFold, top, *referenceLevel);
     return fine;
 }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/resampling/FoldJudge.h"
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -24,6 +25,20 @@ FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold);
 
 /** The same, read up to `topHz` instead. */
 FineStructure fineStructure (const FoldJudge& judge, const Bins& ofFold, double topHz);
+
+/** A bin of a transform and the phase there of a fold against the response, in radians: its phase delay is the phase
+    over the turn of a sample, `w`. */
+struct PhasedBin
+{
+    std::size_t k;
+    double phase, w;
+
+    double delay() const noexcept { return std::abs (phase) / w; }
+};
+
+/** The phase of the fold whose bins are `ofFold` in each bin whose phase fineStructure() reads against the reference
+    of `judge`. */
+std::vector<PhasedBin> phasesOf (const FoldJudge& judge, const Bins& ofFold);
 
 /** Whether `candidate` keeps the fine structure no worse than `start` does, or within what no one hears, where that is
     more. */

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -44,6 +45,10 @@ constexpr int placedTimes = 4;
 // that transform does (a long very dark cabinet that starts with a zero sample, from 39.976 kHz at 176.4 kHz, read
 // 9.3e-6 inside there and 2.9e-7 past it so), and from 40.125 kHz 5.6e-5, more than this aim covers.
 constexpr double finerAimedInside = 1.0e-5;
+
+// How far inside the band fold's latest phase delay, in samples, a step's samples stored rounded the other way aim its
+// late bins (RowFold::roundedTowardsThePhaseOf()): room for what turning them to first order leaves.
+constexpr double roundedInside = 1.0e-7;
 
 /** The least share t >= 0 of a way along which a fold's energy reads e0, e1 and e2 at t = 0, 1 and 2 at which it reads
     no more than `bound`; none where it comes no lower. The energy of a fold on any bins is a quadratic form of its
@@ -696,7 +701,10 @@ std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const 
     finest bins read 0.0186 elsewhere, and from 39.97 to 40.135 kHz the steps read so lie from 1.2e-5 samples inside
     the band fold's to 8.5e-6 past it. The band fold bounds them, not the fold taken, which reads from 8e-6 inside it
     to 5.1e-6 past: held to the fold taken, a step from 39.986 kHz that it read inside came 6e-7 samples past the band
-    fold as the fine figures read it. */
+    fold as the fine figures read it. Where no step keeps that either, the first whose fold, with some of the samples
+    the correction changes stored rounded the other way to bring the phase of its late bins roundedInside samples
+    inside the band fold's latest so read (roundedTowardsThePhaseOf()), keeps it, and every figure the ladder holds:
+    which of two folds a few millionths of a sample apart there is the later is decided by how their samples round. */
 std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atTheirPlacesOnly)
 {
     if (judged == whole.length || !finerHoldsTheWholeRow() || taken.y == band || !keepsFigures (taken, false))
@@ -789,6 +797,34 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atT
         if (auto fold = ladder.firstFrom (set, takesAtTheirPlaces))
             return fold;
 
+    // Where none will do so, the first step whose fold, with some of the samples the correction changes stored rounded
+    // the other way (roundedTowardsThePhaseOf()), keeps all that.
+    std::optional<Judged> rounded;
+    const auto takesRounded = [&] (const Judged& fold)
+    {
+        if (!mayReplace (fold))
+            return false;
+
+        auto y = roundedTowardsThePhaseOf (fold.y, ofBandAtTheirPlaces.delay - roundedInside);
+
+        if (!y)
+            return false;
+
+        const Bins ofY (fft, y->data(), judged);
+
+        if (auto found = judge (std::move (*y), ofY); keepsFigures (found, false) && takesAtTheirPlaces (found))
+        {
+            rounded = std::move (found);
+            return true;
+        }
+
+        return false;
+    };
+
+    for (std::size_t set = 0; set < ladder.sets(); ++set)
+        if (ladder.firstFrom (set, takesRounded))
+            return rounded;
+
     return std::nullopt;
 }
 
@@ -804,17 +840,131 @@ struct RowFold::PlacedTransform
     const FoldJudge judge;
 };
 
-std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<double>& y) const
+RowFold::PlacedTransform* RowFold::placed() const
 {
     if (!rowAtTheirPlaces)
-        return std::nullopt;
+        return nullptr;
 
     if (!placedTransform)
         placedTransform =
             std::make_shared<PlacedTransform> (*rowAtTheirPlaces, bands, placedTimes * finerTransform().fft.size());
 
+    return placedTransform.get();
+}
+
+std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<double>& y) const
+{
+    auto* transform = placed();
+
+    if (!transform)
+        return std::nullopt;
+
     const auto s = stored (y, storedRatio());
-    return fineStructure (placedTransform->judge, Bins (placedTransform->fft, s.data(), placedTransform->judge.judged));
+    return fineStructure (transform->judge, Bins (transform->fft, s.data(), transform->judge.judged));
+}
+
+/** The fold `y` with some of the samples 1 .. numCorrected that a step of the ladder changes stored as the float on
+    the other side of their value, where that brings the phase delay of every bin that reads later than `latest`
+    samples, stored and read against the row at each sample's own place (fineAtTheirPlaces()), to `latest` or earlier,
+    to first order; `y` where none reads later; none where those samples cannot. The samples turned are taken in turn
+    from those that turn every late bin the most for the least change to the fold, against the square of that change:
+    each sample's change, a float's step, moves every other figure as well, at first order, and the largest samples,
+    at the head of a row that starts at full level, have the largest steps. From 40.006 kHz at 192 kHz the steps of the
+    ladder read 2.4e-8 to 2.9e-8 samples earlier than the band fold at their latest bin (230 Hz) before they are
+    stored, and from 2.5e-8 earlier to 1.6e-6 later once they are, where the band fold stored reads 1.7e-6 earlier
+    than before: the rounding of the samples they change, not the change, decides which is later. Turned so, the step
+    that keeps the wide shape 5e-6 dB better than the band fold comes 1.1e-7 samples earlier than it there, from 57 of
+    the 129 of its first 278 samples that turn that bin towards the response, its level and shapes stored within 1e-6
+    dB of the band fold's as before; turned from the largest steps first, 4 samples would do it and move its shape
+    1.2e-6 dB past the band fold's. */
+std::optional<std::vector<double>> RowFold::roundedTowardsThePhaseOf (const std::vector<double>& y, double latest) const
+{
+    auto* transform = placed();
+
+    if (!transform)
+        return std::nullopt;
+
+    const double ratio = storedRatio();
+    const auto s = stored (y, ratio);
+    const Bins ofStored (transform->fft, s.data(), transform->judge.judged);
+    const auto phases = phasesOf (transform->judge, ofStored);
+
+    if (std::ranges::none_of (phases, [&] (const PhasedBin& bin) { return bin.delay() > latest; }))
+        return y;
+
+    // What each late bin's phase must turn, towards zero, to come to `latest`.
+    struct Late
+    {
+        PhasedBin bin;
+        double needed;
+    };
+
+    std::vector<Late> late;
+
+    for (const auto& bin : phases)
+        if (bin.delay() > latest)
+            late.push_back ({ bin, (bin.delay() - latest) * bin.w });
+
+    // Each sample that may be stored the other way, the float it would be stored as, the share of what each late bin
+    // needs that storing it so turns, and the least of those shares.
+    struct Turn
+    {
+        std::size_t m;
+        float other;
+        double least, key;
+        std::vector<double> shares;
+    };
+
+    std::vector<Turn> turns;
+    const auto last = std::min (static_cast<std::size_t> (numCorrected), s.size() - 1);
+
+    for (std::size_t m = 1; m <= last; ++m)
+    {
+        const double x = y[m] * ratio;
+        const auto f = static_cast<float> (x);
+
+        if (static_cast<double> (f) == x)
+            continue;
+
+        const auto other =
+            std::nextafter (f, x > f ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest());
+        const double step = static_cast<double> (other) - static_cast<double> (f), by = step / ratio;
+        Turn turn { m, other, std::numeric_limits<double>::infinity(), 0, {} };
+
+        for (const auto& [bin, needed] : late)
+        {
+            // The phase's turn: Im (conj (Y) E) / |Y|^2, E = exp (-i at) the transform of a unit at sample m.
+            const double re = ofStored.re[bin.k], im = ofStored.im[bin.k];
+            const double at = 2 * std::numbers::pi * static_cast<double> (bin.k * m) / transform->fft.size();
+            const double turned = by * (-re * std::sin (at) - im * std::cos (at)) / (re * re + im * im);
+            turn.shares.push_back ((bin.phase > 0 ? -turned : turned) / needed);
+            turn.least = std::min (turn.least, turn.shares.back());
+        }
+
+        turn.key = turn.least / (step * step);
+
+        if (turn.least > 0)
+            turns.push_back (std::move (turn));
+    }
+
+    // Ties go to the earlier sample, so that the samples turned do not depend on how the sort orders equal keys.
+    std::ranges::sort (turns,
+                       [] (const Turn& a, const Turn& b) { return a.key > b.key || (a.key == b.key && a.m < b.m); });
+    std::vector<double> turned (late.size());
+    auto rounded = y;
+
+    for (const auto& turn : turns)
+    {
+        rounded[turn.m] = static_cast<double> (turn.other) / ratio;
+
+        for (std::size_t b = 0; b < late.size(); ++b)
+            turned[b] += turn.shares[b];
+
+        if (std::ranges::all_of (turned, [] (double share) { return share >= 1; }))
+            return rounded;
+    }
+
+    return std::nullopt;
 }
 
 /** Whether the fold `y` of a row longer than the judge's bins that the finer transform holds whole, stored on the

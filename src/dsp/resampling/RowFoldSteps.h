@@ -560,6 +560,16 @@ private:
     bool finerHoldsTheWholeRow() const noexcept;
     FineStructure fineOnFiner (const std::vector<double>& y) const;
 
+    /** The bins that read a fold against the row at each sample's own place (fineAtTheirPlaces()), made the first
+        time they are asked for; none where that row is not had. */
+    struct PlacedTransform;
+    PlacedTransform* placed() const;
+
+    /** The fold `y` with some of the samples a step of the ladder changes stored as the float on the other side of
+        their value, so that no bin's phase delay, read as fineAtTheirPlaces() reads it, lies later than `latest`
+        samples to first order; `y` itself where none does; none where those samples cannot bring it there. */
+    std::optional<std::vector<double>> roundedTowardsThePhaseOf (const std::vector<double>& y, double latest) const;
+
     // What the search with a penalty holds of a fold's fine structure (RowFoldEveryFigureHeld.cpp).
     HeldInside fineHeldInside (const std::vector<double>& y, const FineStructure& atLeast,
                                const FineStructure& atLeastFiner) const;
@@ -639,8 +649,7 @@ private:
     std::optional<Judged> heldMendingTheFine;
     mutable std::unique_ptr<FinerTransform> onTheFiner; // built the first time a step asks for it
     std::optional<Row> rowAtTheirPlaces;                // the row read at each sample's own place, where it is had
-    struct PlacedTransform;                             // the bins that read a fold against it (fineAtTheirPlaces())
-    mutable std::shared_ptr<PlacedTransform> placedTransform;
+    mutable std::shared_ptr<PlacedTransform> placedTransform; // made the first time a fold is read against it
     // What the steps after the pressed passes came to, each from the folds handed to it (afterTheTiming(),
     // lighterAboveNyquist()).
     StepFolds everyFigureHeldFolds, wholeEdgesFolds, headFolds, freeStepsFolds, heldStepsFolds;
