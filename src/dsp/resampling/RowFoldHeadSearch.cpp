@@ -243,7 +243,7 @@ Judged RowFold::headSearchedPastTheAim (Judged taken)
 Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
 {
     searchingBeforeEachBinsPhase = true;
-    headTurnedOnTheseBins = false;
+    headTurnedOnTheseBins = headRefusedFurtherOnTheFinest = false;
     auto found = headSearched (Judged (taken));
     searchingBeforeEachBinsPhase = false;
 
@@ -270,7 +270,10 @@ Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
     there, its phase turned 0.026 samples further. */
 Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
 {
-    if (searchingWithinTheMargin || taken.miss.heardDb > heardBoundDb
+    // Where no head was refused for reading further out on the finest bins than its start, this search takes every
+    // head the first took and comes to `found` again: a bare impulse cut to 300 samples from 38.8 kHz at 48 kHz spent
+    // half as long again folding in it.
+    if (searchingWithinTheMargin || !headRefusedFurtherOnTheFinest || taken.miss.heardDb > heardBoundDb
         || !(found.above > byBand.above * (1 + heldToleranceShare)))
         return found;
 
@@ -867,7 +870,7 @@ private:
 
         if (heardPastTheAim && !heardNoFurtherOnTheFinest (y))
         {
-            refusedOnTheFinest = true;
+            refusedOnTheFinest = fold.headRefusedFurtherOnTheFinest = true;
             return std::nullopt;
         }
 

@@ -373,8 +373,9 @@ private:
     bool searchingPastTheAim = false;
 
     // Whether the head search allows heads further out on the finest bins than the fold taken, within the margin
-    // (headSearchedWithinTheMargin()).
-    bool searchingWithinTheMargin = false;
+    // (headSearchedWithinTheMargin()), and whether a head was refused there for reading further out than the fold
+    // taken since headSearchedThenWithEachBinsPhase() began.
+    bool searchingWithinTheMargin = false, headRefusedFurtherOnTheFinest = false;
 
     // Whether headSearched() runs inside headSearchedThenWithEachBinsPhase(), whether the head search holds the
     // phase of every bin the fine structure is read on in its programme, and whether a head was refused there for
