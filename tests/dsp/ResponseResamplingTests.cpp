@@ -1749,6 +1749,33 @@ TEST_P (ResampleResponseSearchedFromTheFoldHandedToTheSearchWithEveryFigureHeld,
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseSearchedFromTheFoldHandedToTheSearchWithEveryFigureHeld,
                           eachRowOf (searchedFromTheFoldHanded));
 
+namespace
+{
+// A long very dark and a long tilted cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz were folded within the
+// margin with every figure of the band fold kept, but 12 % and 25 % more above the file's Nyquist than the fold
+// before the top bands were corrected: every head after the first sample that the search over the head found read
+// the worst heard band a few hundred-thousandths of a dB further out than the fold it started from, on bins finer
+// than the finer ones, though inside the margin there, and was refused. Taken as far as the margin, with the fine
+// structure held, each comes under the earlier fold, every figure of the band fold kept. Each row's figure is what
+// that earlier fold put above the Nyquist, as these figures measure it.
+const ResponseAndFigure furtherOutOnBinsFinerStill[] {
+    { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38700, 44100 }, 295.257 },
+    { { "a long tilted cabinet", longTiltedCabinet, 300, 38700, 44100 }, 1061.577 }
+};
+
+class ResampleResponseWhoseHeadsReadFurtherOutOnBinsFinerStill : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhoseHeadsReadFurtherOutOnBinsFinerStill, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    const auto& [response, earlierAbove] = furtherOutOnBinsFinerStill[GetParam()];
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
+}
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhoseHeadsReadFurtherOutOnBinsFinerStill,
+                          eachRowOf (furtherOutOnBinsFinerStill));
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is

@@ -45,6 +45,11 @@ constexpr double heardInsideDb = 2.0e-4, edgesInsideDb = 2.0e-5;
 // the Nyquist.
 constexpr double farthestOver = 1.15;
 
+// How far the last search within the margin may turn the phase of the bins with content past the folds it starts from
+// and would replace, in samples: the long tilted cabinet it brings in turns it 0.026 further; held to a hundredth, it
+// comes to no lighter fold, and half of the tenth of a sample at which a turn is heard is left to the other steps.
+constexpr double finestTurnSamples = 0.03;
+
 // Further over, up to this, it runs on a longer head with more steps. Long tilted and very dark cabinets from 38.7 and
 // 38.8 kHz at 44.1 kHz put 1.22-1.27 times the band fold's there; on 64 samples the search stops at 1.10 times it
 // however many steps it takes, and on 128 it is still taking 0.5-1 % off every few steps at the 40th. On 128 samples
@@ -238,12 +243,12 @@ Judged RowFold::headSearchedPastTheAim (Judged taken)
 Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
 {
     searchingBeforeEachBinsPhase = true;
-    headTurnedOnTheseBins = false;
+    headTurnedOnTheseBins = headRefusedFurtherOnTheFinest = false;
     auto found = headSearched (Judged (taken));
     searchingBeforeEachBinsPhase = false;
 
     if (found.y != taken.y || taken.miss.heardDb > heardBoundDb || !headTurnedOnTheseBins)
-        return found;
+        return headSearchedWithinTheMargin (taken, std::move (found));
 
     holdingEachBinsPhase = true;
     auto held = headSearched (Judged (taken), Head::withTheFirst);
@@ -252,7 +257,39 @@ Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
     if (held.y != taken.y && held.above <= byBand.above * (1 + heldToleranceShare))
         return held;
 
-    return found;
+    return headSearchedWithinTheMargin (taken, std::move (found));
+}
+
+/** Where the head search from `taken` came to `found`, still more above the file's Nyquist than the band fold, the
+    same search once more with heads allowed further out than the fold taken on the finest bins, within the margin
+    (heardNoFurtherOnTheFinest()); its fold taken in `found`'s place only where it comes to the band fold's energy
+    there and turns the phase of the bins with content, on the finer bins, no more than finestTurnSamples past both
+    `taken`'s and `found`'s. Only here: allowed so in every search, a head taken early moved every step after it, and
+    21 rows that passed moved, three of them turning that phase 0.016-0.038 samples past the fold they had. The long
+    tilted cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz comes so from 1.25 to 0.83 of the band fold's energy
+    there, its phase turned 0.026 samples further. */
+Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
+{
+    // Where no head was refused for reading further out on the finest bins than its start, this search takes every
+    // head the first took and comes to `found` again: a bare impulse cut to 300 samples from 38.8 kHz at 48 kHz spent
+    // half as long again folding in it.
+    if (searchingWithinTheMargin || !headRefusedFurtherOnTheFinest || taken.miss.heardDb > heardBoundDb
+        || !(found.above > byBand.above * (1 + heldToleranceShare)))
+        return found;
+
+    searchingWithinTheMargin = true;
+    searchingBeforeEachBinsPhase = true;
+    auto within = headSearched (Judged (taken));
+    searchingBeforeEachBinsPhase = false;
+    searchingWithinTheMargin = false;
+
+    if (within.y == found.y || within.above > byBand.above * (1 + heldToleranceShare))
+        return found;
+
+    const double turned = fineOnFiner (within.y).delay,
+                 most = std::min (fineOnFiner (taken.y).delay, fineOnFiner (found.y).delay) + finestTurnSamples;
+
+    return turned > most ? found : within;
 }
 
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
@@ -738,11 +775,25 @@ private:
         return *takenFinest;
     }
 
+    // In the last search (RowFold::headSearchedWithinTheMargin()), where the fold taken reads inside the margin
+    // there, a head may read further out than it, as far as the margin: long very dark and long tilted cabinets cut to
+    // 300 samples from 38.7 kHz at 44.1 kHz, whose fold taken reads its worst heard band 0.94996 and 0.94976 dB out
+    // there, had every head after the first sample refused for reading it 3e-5 dB further, and kept 1.12 and 1.25
+    // times the band fold's energy above the Nyquist. A head so taken is taken only with the fine structure held
+    // (searchedAfterTheFirst()).
     bool heardNoFurtherOnTheFinest (const std::vector<double>& y)
     {
         takenFinestHeardDb();
+        const double heardDb = finestHeardDb (y);
 
-        return !(finestHeardDb (y) > *takenFinest);
+        if (!(heardDb > *takenFinest))
+            return true;
+
+        if (!fold.searchingWithinTheMargin)
+            return false;
+
+        furtherOnTheFinest = !(heardDb > heardBoundDb);
+        return furtherOnTheFinest;
     }
 
     // The fine structure of a fold on these bins and the finer ones, and whether it keeps the fold taken's. Held to
@@ -796,6 +847,7 @@ private:
     std::optional<Judged> accepted (const std::vector<double>& y, bool fineHeld)
     {
         refusedOnTheseBins = false;
+        furtherOnTheFinest = false;
 
         if (std::abs (y[0]) > std::abs (taken.y[0]))
             return std::nullopt;
@@ -818,7 +870,7 @@ private:
 
         if (heardPastTheAim && !heardNoFurtherOnTheFinest (y))
         {
-            refusedOnTheFinest = true;
+            refusedOnTheFinest = fold.headRefusedFurtherOnTheFinest = true;
             return std::nullopt;
         }
 
@@ -1018,17 +1070,24 @@ private:
         if (!lightest)
             return original;
 
-        const bool onTheFinestAlone = holdingTheFinest;
+        const bool onTheFinestAlone = holdingTheFinest, withinTheMarginAlone = furtherOnTheFinest;
 
         if (keepsTheFold (lightest->y))
             return std::move (*lightest);
 
         headTakenUnheld = !onTheFinestAlone;
 
-        heldAbove = AboveMost { std::max (heldAboveShare * fold.byBand.above, lightest->above),
-                                std::max (heldAboveShare * finerBand.above, fold.onFiner (lightest->y).above),
-                                std::max (heldAboveShare * asStored (fold.band).judged.above,
-                                          asStored (lightest->y).judged.above) };
+        // A head taken only within the margin on the finest bins is not taken free of the fine structure: held, the
+        // search may come to a head a little heavier than it, taken where it is lighter than the fold taken. The long
+        // tilted cabinet above came free to 0.98 of the band fold's energy above the Nyquist, 3.4 dB out in a
+        // twenty-fourth of an octave and its phase turned 2.1 samples, where the fold taken keeps 0.39 dB and 0.006;
+        // held, to 1.094 of it, and from there, on the longer head, under it.
+        heldAbove = withinTheMarginAlone
+                        ? AboveMost { taken.above, finerTaken.above, takenStored.judged.above }
+                        : AboveMost { std::max (heldAboveShare * fold.byBand.above, lightest->above),
+                                      std::max (heldAboveShare * finerBand.above, fold.onFiner (lightest->y).above),
+                                      std::max (heldAboveShare * asStored (fold.band).judged.above,
+                                                asStored (lightest->y).judged.above) };
         holdTheFineStructure (-1, -1);
 
         if (auto held = lightestTaken (true))
@@ -1039,7 +1098,7 @@ private:
         // turns it 0.015, and which none held finds with it kept, is searched with the first sample in the head,
         // each bin held around its own from the start, and comes to 0.96 of the band fold's energy above the
         // Nyquist, 1.4 dB out in fine structure against the fold taken's 2.8, the phase as that fold's.
-        if (onTheFinestAlone)
+        if (onTheFinestAlone || withinTheMarginAlone)
             return original;
 
         return std::move (*lightest);
@@ -1072,6 +1131,7 @@ private:
     bool refusedOnTheseBins = false; // the last head refused, on the fine structure these bins read
     bool refusedOnTheFinest = false; // a head refused on the finest bins alone
     bool holdingTheFinest = false;   // whether the programme holds the heard bands on the finest bins
+    bool furtherOnTheFinest = false; // the last head taken, read further out there than the fold taken, in the margin
     bool headTakenUnheld = false;    // whether a head was taken before the finest bins were held
     std::optional<AboveMost> heldAbove;
 };

@@ -356,6 +356,10 @@ public:
     // The head search, then once more with each bin's phase held where it comes to nothing (RowFoldHeadSearch.cpp).
     Judged headSearchedThenWithEachBinsPhase (Judged taken);
 
+    // The head search once more, heads allowed further out on the finest bins within the margin, where it came to
+    // nothing under the band fold's energy above the Nyquist (RowFoldHeadSearch.cpp).
+    Judged headSearchedWithinTheMargin (const Judged& taken, Judged found);
+
     // The heads that may take the place of the head after the first sample, each where it comes to the band fold's
     // energy above the Nyquist (RowFoldHeadSearch.cpp).
     std::optional<Judged> withTheFirstFromTheHead (const Judged& found);
@@ -382,6 +386,11 @@ public:
 private:
     // Whether the head search runs from a fold whose heard band lies past the searches' aim (headSearched()).
     bool searchingPastTheAim = false;
+
+    // Whether the head search allows heads further out on the finest bins than the fold taken, within the margin
+    // (headSearchedWithinTheMargin()), and whether a head was refused there for reading further out than the fold
+    // taken since headSearchedThenWithEachBinsPhase() began.
+    bool searchingWithinTheMargin = false, headRefusedFurtherOnTheFinest = false;
 
     // Whether headSearched() runs inside headSearchedThenWithEachBinsPhase(), whether the head search holds the
     // phase of every bin the fine structure is read on in its programme, and whether a head was refused there for
