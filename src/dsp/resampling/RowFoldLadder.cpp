@@ -480,6 +480,19 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
     return ladderFold (untimed, timingSlack, heldSamples, AboveHeld::whole);
 }
 
+/** The figures a held ladder step is judged by against the fold it would replace: that fold's heard miss, delay and
+    energies above the Nyquist and above the highest heard band, and the higher of its peak and the band fold's, within
+    the held tolerance. */
+Judged RowFold::heldStepBound (const Judged& replaced) const
+{
+    return { .y = {},
+             .miss = replaced.miss,
+             .delay = replaced.delay,
+             .above = replaced.above,
+             .beyond = replaced.beyond,
+             .peak = std::max (replaced.peak, byBand.peak) * (1 + heldToleranceShare) };
+}
+
 /** Where the steps after the ladder keep its fold `taken`, which keeps every figure on the judge's bins but puts more
     above the Nyquist than the band fold with the bin across it counted by its share, the ladder run again holding that
     energy so counted: a very dark cabinet from 38.6 kHz at 192 kHz that starts with a zero sample read lighter there
@@ -525,12 +538,7 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
     { return !onlyFiner || onFiner (y).above <= finerBand; };
 
     auto byShare = ladderFold (nullptr, 0, {}, AboveHeld::byShare);
-    const Judged bound { .y = {},
-                         .miss = taken.miss,
-                         .delay = taken.delay,
-                         .above = taken.above,
-                         .beyond = taken.beyond,
-                         .peak = std::max (taken.peak, byBand.peak) * (1 + heldToleranceShare) };
+    const Judged bound = heldStepBound (taken);
     const auto ofTaken = heardErrors (taken.y), ofBand = heardErrors (band);
     const auto keeps = [&] (const Judged& fold)
     {
@@ -1065,12 +1073,7 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
     response than either; else none. */
 std::optional<Judged> RowFold::heldOnFinerAndTurned (const Judged& ladder, const Judged& turned)
 {
-    const Judged bound { .y = {},
-                         .miss = ladder.miss,
-                         .delay = ladder.delay,
-                         .above = ladder.above,
-                         .beyond = ladder.beyond,
-                         .peak = std::max (ladder.peak, byBand.peak) * (1 + heldToleranceShare) };
+    const Judged bound = heldStepBound (ladder);
     auto held = ladderHeldOnFiner (ladder, bound);
 
     if (!held)

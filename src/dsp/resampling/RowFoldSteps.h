@@ -198,6 +198,7 @@ public:
     // The ladder (RowFoldLadder.cpp) and the timing search (RowFoldTiming.cpp).
     Judged ladderFold (const Judged* untimed, double timingSlack,
                        const std::vector<std::pair<int, double>>& heldSamples = {});
+    Judged heldStepBound (const Judged& replaced) const;
     std::optional<Judged> ladderHeldByShare (const Judged& taken);
     std::optional<Judged> leastOnTheWayHeldByShare (const Judged& taken, const Judged& byShare,
                                                     const std::function<bool (const Judged&)>& keeps);
