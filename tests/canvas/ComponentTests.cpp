@@ -68,6 +68,34 @@ TEST (CanvasSlaves, AreClippedToTheirBoundsWhetherTheScaleIsTheHostsOrGlobal)
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
 
+// At a global scale, the context's window gets its size just after the render thread has started on it, and on a
+// loaded machine the context can be made first. Here the display is resized at that moment on purpose.
+TEST (CanvasSlaves, AreDrawnWholeInTheFirstFrameWhenTheDisplayIsResizedWhileItsContextIsMade)
+{
+    TestDisplay display;
+    const auto resize = [&] (int width, int height)
+    {
+        display.setSize (width, height);
+        display.window.setSize (width, height);
+    };
+    resize (TestDisplay::width / 2, TestDisplay::height / 2);
+    FloodingSlave slave (display, { 10, 20, 100, 50 });
+    std::atomic<bool> created = false;
+    display.whenCreated = [&] (SimpleCanvas&) { created = true; };
+
+    // No message is delivered until the frame is asked for, and a frame waits for the message thread.
+    display.window.setVisible (true);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!created && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (1ms);
+    ASSERT_TRUE (created);
+    resize (TestDisplay::width, TestDisplay::height);
+
+    const auto frame = display.render();
+    EXPECT_EQ (frame.litArea(), Area (10, 20, 100, 50));
+    EXPECT_EQ (frame.ink(), 100 * 50);
+}
+
 TEST (CanvasSlaves, AreDrawnWithinTheirParentsAndOnlyWhileVisibleAndAlive)
 {
     TestDisplay display;

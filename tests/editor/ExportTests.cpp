@@ -65,7 +65,10 @@ TEST_F (Export, TheBypassedRoadIsAnImpulseInTheChosenFormat)
 
     // Nothing hides it, not even the OpenGL window of the EQ view.
     EXPECT_EQ (bubble.getScreenBounds(), juce::Rectangle (234, 184) + at (162, 44));
-    EXPECT_EQ (screenshot ("editor-export").getPixelAt (170, 220), juce::Colour (0xff151717));
+    const auto shown = [&] { return captureScreen (juce::Rectangle (1, 1) + at (170, 220)).getPixelAt (0, 0); };
+    EXPECT_TRUE (pumpUntil ([&] { return shown() == juce::Colour (0xff151717); }))
+        << "the screen shows " << shown().toDisplayString (true);
+    screenshot ("editor-export");
 
     chooser.willChoose (data.file ("Out/cab"));
     mouse::click (find (bubble, "Export IR"));

@@ -42,6 +42,13 @@ void SimpleCanvasMaster::newOpenGLContextCreated()
     contextCreated (*canvas);
     tellSlavesContextCreated (*canvas);
     contextAlive = true;
+
+    // JUCE keeps the context current from here into the first frame, and a software driver takes a new size of the
+    // window only at a swap. The window can be resized in between: at a global scale JUCE makes it at the unscaled
+    // size and resizes it once the render thread has started. So an empty frame is shown now, and the first frame is
+    // drawn at the size the window has by then.
+    clearFrame();
+    context.swapBuffers();
 }
 
 void SimpleCanvasMaster::openGLContextClosing()
