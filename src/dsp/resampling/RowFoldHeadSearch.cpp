@@ -66,6 +66,12 @@ constexpr int longerHeadSamples = 128, longerHeadSteps = 80;
 // cabinets from 38.7 kHz at 44.1 kHz, 1.16 times it, come on 128 to 0.65 of it in 2 s.
 constexpr int longestHeadSamples = 256;
 
+// The search from the crossing head left over (RowFold::searchedFromTheCrossingHead()) runs where that head puts no
+// more than this many times the band fold's energy above the Nyquist: the bare impulses it brings in from 38.42-38.49
+// kHz at 48 kHz leave it at 1.020-1.026 times it; those from 38.8 kHz at 44.1 and 48 kHz, at 1.08 and 1.06, and a long
+// very dark cabinet cut to 1,000 samples from 38.7 kHz at 44.1 kHz, at 1.12, spent 1-3 s each on it to come to no head.
+constexpr double farthestOverFromTheCrossingHead = 1.04;
+
 // A figure as reported: ten times finer than it counts as kept to.
 constexpr double reportedTolerance = 10 * keptTolerance;
 
@@ -388,12 +394,14 @@ std::optional<Judged> RowFold::crossingTheirTimes (const Judged& taken, const Ju
     and which a head must beat on the stored edges by a delay margin, it came to 0.963, but from 38.451 kHz its
     programme failed at its first step. Only here, after every other search: searched where the crossing head is left,
     before the search with each bin's phase held (headSearchedThenWithEachBinsPhase()), it took a head that cut off a
-    lighter fold of that search on a bare impulse from 24.57 kHz at 44.1 kHz. */
+    lighter fold of that search on a bare impulse from 24.57 kHz at 44.1 kHz. Nor where the crossing head puts more than
+   farthestOverFromTheCrossingHead times the band fold's there. */
 Judged RowFold::searchedFromTheCrossingHead (const Judged& taken, Judged found)
 {
     auto crossed = std::exchange (crossingHeadLeft, std::nullopt);
 
-    if (!crossed || !(found.above > byBand.above * (1 + heldToleranceShare)))
+    if (!crossed || !(found.above > byBand.above * (1 + heldToleranceShare))
+        || crossed->above > byBand.above * farthestOverFromTheCrossingHead)
         return found;
 
     if (auto eitherSide = headSearched (taken, Head::withTheFirstEitherSide, nullptr, false, nullptr, &*crossed);
