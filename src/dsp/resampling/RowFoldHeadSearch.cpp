@@ -66,6 +66,12 @@ constexpr int longerHeadSamples = 128, longerHeadSteps = 80;
 // cabinets from 38.7 kHz at 44.1 kHz, 1.16 times it, come on 128 to 0.65 of it in 2 s.
 constexpr int longestHeadSamples = 256;
 
+// The search from the crossing head left over (RowFold::searchedFromTheCrossingHead()) runs where that head puts no
+// more than this many times the band fold's energy above the Nyquist: the bare impulses it brings in from 38.42-38.49
+// kHz at 48 kHz leave it at 1.020-1.026 times it; those from 38.8 kHz at 44.1 and 48 kHz, at 1.08 and 1.06, and a long
+// very dark cabinet cut to 1,000 samples from 38.7 kHz at 44.1 kHz, at 1.12, spent 1-3 s each on it to come to no head.
+constexpr double farthestOverFromTheCrossingHead = 1.04;
+
 // A figure as reported: ten times finer than it counts as kept to.
 constexpr double reportedTolerance = 10 * keptTolerance;
 
@@ -313,7 +319,11 @@ Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
 Judged RowFold::headSearched (Judged taken)
 {
     if (!searchingBeforeEachBinsPhase)
-        return headSearchedThenWithEachBinsPhase (std::move (taken));
+    {
+        crossingHeadLeft.reset();
+        auto found = headSearchedThenWithEachBinsPhase (Judged (taken));
+        return searchedFromTheCrossingHead (taken, std::move (found));
+    }
 
     if (taken.miss.heardDb > heardBoundDb && !searchingPastTheAim)
         return headSearchedPastTheAim (std::move (taken));
@@ -368,7 +378,37 @@ std::optional<Judged> RowFold::crossingTheirTimes (const Judged& taken, const Ju
     if (auto withTheFirst = headSearched (crossed, Head::withTheFirst); comesUnder (withTheFirst))
         return withTheFirst;
 
+    if (!crossingHeadLeft)
+        crossingHeadLeft = std::move (crossed);
+
     return std::nullopt;
+}
+
+/** Where every head search from `taken` leaves the fold (`found`) over the band fold's energy above the Nyquist and
+    the first crossing head it came to was left over too: the head with the first sample in it and each timed band
+    free, held to `taken`'s figures as every search above is, searched from that crossing head, which keeps them;
+    taken where it comes to the band fold's energy there, else `found`. A bare impulse from 38.45 kHz at 48 kHz, whose
+    crossing head and the head with the first sample from it came to 1.023 and 1.0027 times the band fold's energy
+    there and whose fold was left at 1.024, comes so to 0.956 of it, every figure inside the band fold's. The same
+    search from `taken` itself comes to no head there; from the crossing head held to its own figures, which it lies on
+    and which a head must beat on the stored edges by a delay margin, it came to 0.963, but from 38.451 kHz its
+    programme failed at its first step. Only here, after every other search: searched where the crossing head is left,
+    before the search with each bin's phase held (headSearchedThenWithEachBinsPhase()), it took a head that cut off a
+    lighter fold of that search on a bare impulse from 24.57 kHz at 44.1 kHz. Nor where the crossing head puts more than
+   farthestOverFromTheCrossingHead times the band fold's there. */
+Judged RowFold::searchedFromTheCrossingHead (const Judged& taken, Judged found)
+{
+    auto crossed = std::exchange (crossingHeadLeft, std::nullopt);
+
+    if (!crossed || !(found.above > byBand.above * (1 + heldToleranceShare))
+        || crossed->above > byBand.above * farthestOverFromTheCrossingHead)
+        return found;
+
+    if (auto eitherSide = headSearched (taken, Head::withTheFirstEitherSide, nullptr, false, nullptr, &*crossed);
+        eitherSide.y != taken.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare))
+        return eitherSide;
+
+    return found;
 }
 
 /** Where the head after the first sample (`found`) cannot bring the fold down to the band fold's energy above the
@@ -573,8 +613,9 @@ class RowFold::HeadSearchRun
 {
 public:
     HeadSearchRun (RowFold& fold, Judged asItCame, Head kind, int M, bool onTheLongerHead, const Judged* heldTo,
-                   bool closer, HeadRun* came)
+                   bool closer, HeadRun* came, const Judged* from)
         : fold (fold),
+          start (from ? from->y : asItCame.y),
           original (std::move (asItCame)),
           firstToo (kind != Head::afterTheFirst && kind != Head::afterTheFirstEitherSide),
           eitherSide (kind == Head::withTheFirstEitherSide || kind == Head::withTheFirstEitherSideLongest),
@@ -590,7 +631,7 @@ public:
           taken (heldToo (original)),
           finerTaken (finerHeldToo (fold.onFiner (taken.y))),
           takenStored (storedHeldToo (asStored (taken.y))),
-          ofTakenFiner (on.fft, taken.y.data(), on.judge.judged),
+          ofStartFiner (on.fft, start.data(), on.judge.judged),
           fine (fineBands (fold.judge)),
           fineFiner (fineBands (on.judge)),
           takenFine (fineStructure (fold.judge, Bins (fold.fft, keptFine().data(), fold.judged))),
@@ -907,7 +948,7 @@ private:
 
     std::vector<double> withHead (const std::vector<double>& head) const
     {
-        auto y = taken.y;
+        auto y = start;
         std::ranges::copy (head, y.begin() + (firstToo ? 0 : 1));
         return y;
     }
@@ -917,7 +958,7 @@ private:
     std::optional<Judged> lightestTaken (bool fineHeld)
     {
         const auto heads =
-            headSearch (taken.y, M, onTheLongerHead ? longerHeadSteps : headSteps,
+            headSearch (start, M, onTheLongerHead ? longerHeadSteps : headSteps,
                         std::min (taken.peak, fold.byBand.peak), programmeReadings(), onTheFinerBinsAt, firstToo);
 
         if (came && !heads.empty())
@@ -985,7 +1026,7 @@ private:
         if (fold.holdingEachBinsPhase)
             readings.push_back (fineDelays (fold.judge, fold.fft, fine, mostThatKeeps (takenFine).delay));
 
-        heldOnTheFinerBins() = finePhases (on.judge, ofTakenFiner, headLength, fineFiner,
+        heldOnTheFinerBins() = finePhases (on.judge, ofStartFiner, headLength, fineFiner,
                                            heldFine (takenFineFiner).delay, aroundItsOwnDelay);
         readings.push_back (fineMagnitudes (fold.judge, fold.fft, fine, heldFine (takenFine).magnitudeDb));
         readings.push_back (fineMagnitudes (on.judge, on.fft, fineFiner, heldFine (takenFineFiner).magnitudeDb));
@@ -1015,7 +1056,7 @@ private:
             if (closer)
             {
                 const auto aboveTheFit =
-                    finePhases (on.judge, ofTakenFiner, headLength, bandsPast (upToTheTop, fineFiner.bands.size()),
+                    finePhases (on.judge, ofStartFiner, headLength, bandsPast (upToTheTop, fineFiner.bands.size()),
                                 heldToHeardFine().delay);
                 heldOnTheFinerBins().insert (heldOnTheFinerBins().end(), aboveTheFit.begin(), aboveTheFit.end());
             }
@@ -1029,7 +1070,7 @@ private:
         if (closer)
             for (auto& bin : heldOnTheFinerBins())
                 if (!(bin.most > 0))
-                    bin.most = noRoomShare * std::hypot (ofTakenFiner.re[bin.k], ofTakenFiner.im[bin.k]);
+                    bin.most = noRoomShare * std::hypot (ofStartFiner.re[bin.k], ofStartFiner.im[bin.k]);
 
         for (auto& reading : readings)
             reading.eitherSide = true;
@@ -1105,6 +1146,7 @@ private:
     }
 
     RowFold& fold;
+    const std::vector<double> start;
     const Judged original; // the fold taken, as it came
     const bool firstToo, eitherSide, crossing, onTheLongerHead;
     const int M, headLength;
@@ -1117,7 +1159,7 @@ private:
     const Judged taken;         // its figures the lesser of the fold taken's and heldTo's, on these bins,
     const Judged finerTaken;    // on the finer ones,
     const AsStored takenStored; // and as stored
-    const Bins ofTakenFiner;
+    const Bins ofStartFiner;    // the fold the programme starts from, on the finer bins
     const FineBands fine, fineFiner;
     const FineStructure takenFine, takenFineFiner;
     std::vector<HeadReading> readings;
@@ -1145,8 +1187,10 @@ private:
     the start, and its fold is taken where it keeps every figure of `taken` as above, its fine structure too, and puts
     no more above the Nyquist on any reading. Held on either side to another fold and `closer`, the programme also
     holds the phase up to the top of what is heard, and a bin with no room left to a change of next to none. Where
-    given, `came` is set to what the search came to, taken or not. */
-Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, bool closer, HeadRun* came)
+    given, `came` is set to what the search came to, taken or not; and where `from` is given, the programme starts
+    from its head, every figure, the fine structure and the acceptance still `taken`'s. */
+Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, bool closer, HeadRun* came,
+                              const Judged* from)
 {
     if (came)
         *came = {};
@@ -1170,6 +1214,6 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
         || taken.above > byBand.above * farthestOverOnTheLongerHead)
         return taken;
 
-    return HeadSearchRun (*this, std::move (taken), kind, M, onTheLongerHead, heldTo, closer, came).searched();
+    return HeadSearchRun (*this, std::move (taken), kind, M, onTheLongerHead, heldTo, closer, came, from).searched();
 }
 } // namespace dsp1d::ResponseFold

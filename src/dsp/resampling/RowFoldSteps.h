@@ -330,7 +330,7 @@ public:
     // The search over the head on the exact forms (RowFoldHeadSearch.cpp): after the first sample, with each timed
     // band held on its side of its time or free to cross it, or with the first sample, or with it and each timed band
     // free to cross its time, on the longer head or the longest, every figure and the fine structure then kept no
-    // worse than `heldTo`'s too.
+    // worse than `heldTo`'s too; searched from the head of `from` where given.
     enum class Head
     {
         afterTheFirst,
@@ -348,7 +348,7 @@ public:
     };
     Judged headSearched (Judged taken);
     Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false,
-                         HeadRun* came = nullptr);
+                         HeadRun* came = nullptr, const Judged* from = nullptr);
     std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found);
 
     // The head search from a fold whose heard band lies past the searches' aim (RowFoldHeadSearch.cpp).
@@ -367,6 +367,10 @@ public:
     std::optional<Judged> withTheFirstFromTheFoldTaken (const Judged& taken, const Judged& found);
     std::optional<Judged> eitherSideInPlaceOf (const Judged& taken, const Judged& found);
     std::optional<Judged> crossingTheirTimes (const Judged& taken, const Judged& found);
+
+    // The head with the first sample and each timed band free, searched from the crossing head where every head
+    // search left the fold over the band fold's energy above the Nyquist (RowFoldHeadSearch.cpp).
+    Judged searchedFromTheCrossingHead (const Judged& taken, Judged found);
 
     // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
     // head is taken on (RowFoldHeadSearch.cpp).
@@ -397,6 +401,10 @@ private:
     // phase of every bin the fine structure is read on in its programme, and whether a head was refused there for
     // turning such a bin past the phase the acceptance holds it to.
     bool searchingBeforeEachBinsPhase = false, holdingEachBinsPhase = false, headTurnedOnTheseBins = false;
+
+    // The first crossing head the head search came to and left over the band fold's energy above the Nyquist
+    // (crossingTheirTimes()), for searchedFromTheCrossingHead().
+    std::optional<Judged> crossingHeadLeft;
 
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
