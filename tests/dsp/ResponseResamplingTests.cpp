@@ -443,13 +443,18 @@ struct Folds
     std::string where;
 };
 
-Folds foldAndBandFold (const std::string& name, const test::Signal& ir, double fileRate, double sessionRate)
+/** The figures of a response already folded and those of its band fold. */
+Folds foldsOf (const std::string& name, const Measured& measured, double fileRate, double sessionRate)
 {
-    const auto measured = resampled (ir, fileRate, sessionRate);
     return { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
              measure (measured, spectrumOf (bandFolded (measured, fileRate, sessionRate), 0, spectrumSize), fileRate,
                       sessionRate),
              whereOf (name, fileRate, sessionRate) };
+}
+
+Folds foldAndBandFold (const std::string& name, const test::Signal& ir, double fileRate, double sessionRate)
+{
+    return foldsOf (name, resampled (ir, fileRate, sessionRate), fileRate, sessionRate);
 }
 
 /** That every heard band of a fold is within 1 dB, and that its level, its shapes and its timing are no worse than
@@ -1788,12 +1793,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 1000, 38700, 44100 };
     constexpr double earlierAbove = 296.109, earlierFineDelay = 0.0107, noOneHearsDelay = 0.05;
     const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-    const Folds folds {
-        measure (measured, spectrumOf (measured.response, 0, spectrumSize), response.fileRate, response.sessionRate),
-        measure (measured, spectrumOf (bandFolded (measured, response.fileRate, response.sessionRate), 0, spectrumSize),
-                 response.fileRate, response.sessionRate),
-        whereOf (response.name, response.fileRate, response.sessionRate)
-    };
+    const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
 
     expectAsWellAsTheBandFold (folds, 5.0e-4, 1.0e-4);
     EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
