@@ -302,13 +302,13 @@ Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
 
 /** Where the search within the margin comes to no head under the band fold's energy above the Nyquist but found one
     free of the fine structure that it refused for moving it (`freeWithinTheMargin`), the head with the first sample in
-    it and each timed band free, searched from `taken` held to that head (eitherSideSearched()); taken where it comes
-    under the band fold's energy there and keeps the fine structure within what no one hears of `taken`'s, on these
-    bins and the finer ones. Held to the fine structure of the head found with it held, that search stops short of the
-    band fold's energy there: a long very dark cabinet cut to 1,000 samples from 38.7 kHz at 44.1 kHz came to 1.007
-    times it, and the steps after it kept a fold 1.11 times it, 1.76 dB out in a twenty-fourth of an octave and its
-    phase turned a sample. Held to the free head, 1.125 times it and 0.56 dB / 0.057 samples out on the finer bins, it
-    comes to 0.993 of it, 0.50 dB / 0.046 samples out there against `taken`'s 0.42 / 0.011. */
+    it and each timed band free, searched from `taken` held to that head (eitherSideSearched(), which comes only to a
+    fold under the band fold's energy there); taken where it keeps the fine structure within what no one hears of
+    `taken`'s, on these bins and the finer ones. Held to the fine structure of the head found with it held, that search
+   stops short of the band fold's energy there: a long very dark cabinet cut to 1,000 samples from 38.7 kHz at 44.1 kHz
+   came to 1.007 times it, and the steps after it kept a fold 1.11 times it, 1.76 dB out in a twenty-fourth of an octave
+   and its phase turned a sample. Held to the free head, 1.125 times it and 0.56 dB / 0.057 samples out on the finer
+   bins, it comes to 0.993 of it, 0.50 dB / 0.046 samples out there against `taken`'s 0.42 / 0.011. */
 std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
 {
     if (!freeWithinTheMargin)
@@ -316,7 +316,7 @@ std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
 
     auto held = eitherSideSearched (taken, *freeWithinTheMargin);
 
-    if (!held || held->above > byBand.above * (1 + heldToleranceShare))
+    if (!held)
         return std::nullopt;
 
     const auto keeps = [] (const FineStructure& of, const FineStructure& ofTaken)
