@@ -443,13 +443,18 @@ struct Folds
     std::string where;
 };
 
-Folds foldAndBandFold (const std::string& name, const test::Signal& ir, double fileRate, double sessionRate)
+/** The figures of a response already folded and those of its band fold. */
+Folds foldsOf (const std::string& name, const Measured& measured, double fileRate, double sessionRate)
 {
-    const auto measured = resampled (ir, fileRate, sessionRate);
     return { measure (measured, spectrumOf (measured.response, 0, spectrumSize), fileRate, sessionRate),
              measure (measured, spectrumOf (bandFolded (measured, fileRate, sessionRate), 0, spectrumSize), fileRate,
                       sessionRate),
              whereOf (name, fileRate, sessionRate) };
+}
+
+Folds foldAndBandFold (const std::string& name, const test::Signal& ir, double fileRate, double sessionRate)
+{
+    return foldsOf (name, resampled (ir, fileRate, sessionRate), fileRate, sessionRate);
 }
 
 /** That every heard band of a fold is within 1 dB, and that its level, its shapes and its timing are no worse than
@@ -1775,6 +1780,28 @@ TEST_P (ResampleResponseWhoseHeadsReadFurtherOutOnBinsFinerStill, PutsNoMoreAbov
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhoseHeadsReadFurtherOutOnBinsFinerStill,
                           eachRowOf (furtherOutOnBinsFinerStill));
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereHeadsHeldToItsFineStructureStopShort)
+{
+    // A long very dark cabinet cut to 1,000 samples from 38.7 kHz at 44.1 kHz was folded within the margin with
+    // every figure of the band fold kept, but 11 % more above the file's Nyquist than the fold before the top bands
+    // were corrected, and its phase in a twenty-fourth of an octave turned by 1.5 samples: held to the fine structure
+    // of the fold they started from, the heads the search over the head found stopped 0.7 % over that earlier fold.
+    // It comes under it with every figure of the band fold kept, and its phase within what no one hears (0.05
+    // samples) of that fold's, 0.0107 samples; the figure above the Nyquist is that fold's, as these figures measure
+    // it.
+    const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 1000, 38700, 44100 };
+    constexpr double earlierAbove = 296.109, earlierFineDelay = 0.0107, noOneHearsDelay = 0.05;
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
+
+    expectAsWellAsTheBandFold (folds, 5.0e-4, 1.0e-4);
+    EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
+    EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
+    EXPECT_LE (fineFiguresOf (measured, response.fileRate, response.sessionRate).delay,
+               earlierFineDelay + noOneHearsDelay)
+        << folds.where;
+}
 
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {

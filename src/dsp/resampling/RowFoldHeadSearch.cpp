@@ -270,10 +270,11 @@ Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
     same search once more with heads allowed further out than the fold taken on the finest bins, within the margin
     (heardNoFurtherOnTheFinest()); its fold taken in `found`'s place only where it comes to the band fold's energy
     there and turns the phase of the bins with content, on the finer bins, no more than finestTurnSamples past both
-    `taken`'s and `found`'s. Only here: allowed so in every search, a head taken early moved every step after it, and
-    21 rows that passed moved, three of them turning that phase 0.016-0.038 samples past the fold they had. The long
-    tilted cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz comes so from 1.25 to 0.83 of the band fold's energy
-    there, its phase turned 0.026 samples further. */
+    `taken`'s and `found`'s; where it comes to none under the band fold's energy there, the heads with the first sample
+    held to the head it found free of the fine structure (heldToTheFreeHead()). Only here: allowed so in every search, a
+   head taken early moved every step after it, and 21 rows that passed moved, three of them turning that phase
+   0.016-0.038 samples past the fold they had. The long tilted cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz
+   comes so from 1.25 to 0.83 of the band fold's energy there, its phase turned 0.026 samples further. */
 Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
 {
     // Where no head was refused for reading further out on the finest bins than its start, this search takes every
@@ -285,9 +286,16 @@ Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
 
     searchingWithinTheMargin = true;
     searchingBeforeEachBinsPhase = true;
+    freeWithinTheMargin.reset();
     auto within = headSearched (Judged (taken));
+
+    auto held = within.above > byBand.above * (1 + heldToleranceShare) ? heldToTheFreeHead (taken) : std::nullopt;
+    freeWithinTheMargin.reset();
     searchingBeforeEachBinsPhase = false;
     searchingWithinTheMargin = false;
+
+    if (held)
+        return std::move (*held);
 
     if (within.y == found.y || within.above > byBand.above * (1 + heldToleranceShare))
         return found;
@@ -296,6 +304,35 @@ Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
                  most = std::min (fineOnFiner (taken.y).delay, fineOnFiner (found.y).delay) + finestTurnSamples;
 
     return turned > most ? found : within;
+}
+
+/** Where the search within the margin comes to no head under the band fold's energy above the Nyquist but found one
+    free of the fine structure that it refused for moving it (`freeWithinTheMargin`), the head with the first sample in
+    it and each timed band free, searched from `taken` held to that head (eitherSideSearched(), which comes only to a
+    fold under the band fold's energy there); taken where it keeps the fine structure within what no one hears of
+    `taken`'s, on these bins and the finer ones. Held to the fine structure of the head found with it held, that search
+   stops short of the band fold's energy there: a long very dark cabinet cut to 1,000 samples from 38.7 kHz at 44.1 kHz
+   came to 1.007 times it, and the steps after it kept a fold 1.11 times it, 1.76 dB out in a twenty-fourth of an octave
+   and its phase turned a sample. Held to the free head, 1.125 times it and 0.56 dB / 0.057 samples out on the finer
+   bins, it comes to 0.993 of it, 0.50 dB / 0.046 samples out there against `taken`'s 0.42 / 0.011. */
+std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
+{
+    if (!freeWithinTheMargin)
+        return std::nullopt;
+
+    auto held = eitherSideSearched (taken, *freeWithinTheMargin);
+
+    if (!held)
+        return std::nullopt;
+
+    const auto keeps = [] (const FineStructure& of, const FineStructure& ofTaken)
+    { return keepsTheFineStructure (of, withinWhatNoOneHears (ofTaken)); };
+
+    if (!keeps (fineStructureOf (held->y), fineStructureOf (taken.y))
+        || !keeps (fineOnFiner (held->y), fineOnFiner (taken.y)))
+        return std::nullopt;
+
+    return held;
 }
 
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
@@ -1115,6 +1152,9 @@ private:
 
         if (keepsTheFold (lightest->y))
             return std::move (*lightest);
+
+        if (withinTheMarginAlone && !crossing && !fold.freeWithinTheMargin)
+            fold.freeWithinTheMargin = *lightest;
 
         headTakenUnheld = !onTheFinestAlone;
 

@@ -360,6 +360,7 @@ public:
     // The head search once more, heads allowed further out on the finest bins within the margin, where it came to
     // nothing under the band fold's energy above the Nyquist (RowFoldHeadSearch.cpp).
     Judged headSearchedWithinTheMargin (const Judged& taken, Judged found);
+    std::optional<Judged> heldToTheFreeHead (const Judged& taken);
 
     // The heads that may take the place of the head after the first sample, each where it comes to the band fold's
     // energy above the Nyquist (RowFoldHeadSearch.cpp).
@@ -396,6 +397,10 @@ private:
     // (headSearchedWithinTheMargin()), and whether a head was refused there for reading further out than the fold
     // taken since headSearchedThenWithEachBinsPhase() began.
     bool searchingWithinTheMargin = false, headRefusedFurtherOnTheFinest = false;
+
+    // The first head after the first sample that search found free of the fine structure and did not take for moving
+    // it, for the heads held to it (headSearchedWithinTheMargin()).
+    std::optional<Judged> freeWithinTheMargin;
 
     // Whether headSearched() runs inside headSearchedThenWithEachBinsPhase(), whether the head search holds the
     // phase of every bin the fine structure is read on in its programme, and whether a head was refused there for
