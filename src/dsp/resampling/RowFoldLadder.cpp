@@ -889,10 +889,13 @@ std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<doubl
     the highest heard band, where the fold puts sixteen times the band fold's, puts more above the Nyquist. */
 std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
 {
+    if (judged == whole.length || judged - 1 <= numCorrected || y == band
+        || finerTransform().judge.judged != whole.length)
+        return y;
+
     auto* onPlaced = placed();
 
-    if (judged == whole.length || judged - 1 <= numCorrected || y == band || !onPlaced
-        || finerTransform().judge.judged != whole.length)
+    if (!onPlaced)
         return y;
 
     const auto placedOf = [&] (const std::vector<double>& of)
