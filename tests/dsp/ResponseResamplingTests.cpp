@@ -2388,6 +2388,18 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOnFinerBinsWhere
     }
 }
 
+/** A response a millionth louder, where a fold that lies at the edge of a figure's margin could come out of it. */
+template <test::Signal (*make) (double)>
+test::Signal aMillionthLouder (double rate)
+{
+    auto ir = make (rate);
+
+    for (auto& sample : ir)
+        sample *= 1 + 1.0e-6;
+
+    return ir;
+}
+
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfALongRowItsFoldsBinsHoldTheStartOf)
 {
     // Long very dark cabinets, one that starts with a zero sample from 40.015 kHz at 176.4 kHz and a whole one from
@@ -2397,6 +2409,8 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfAL
     // fold's figures, as these figures measure them on both transforms, rounded up in their ninth figure: the energy
     // above the Nyquist as it is, level, shapes and delay to what a figure counts as kept to, and its fine delay; and
     // the energy above the highest heard band and the fine magnitude of the fold taken before, which put more there.
+    // One from 40.16 kHz, a millionth louder, came before 9.9e-6 samples later than that fold, and 1.02e-5 once taken
+    // part of the way against the energy above the Nyquist.
     constexpr double kept = 1.0e-5;
     struct Reading
     {
@@ -2419,7 +2433,12 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfAL
                  { 0.00367296531, 0.0212466684, 0.0212466684, 0.00271304436, 2415.83439, 3072.54867 },
                  { 0.00367326950, 0.0212472911, 0.0212472911, 0.00270741150, 9663.15020, 12290.1114 },
                  0.658035505,
-                 0.0367103549 } })
+                 0.0367103549 },
+           Row { { "a long very dark cabinet", aMillionthLouder<afterAZero<longVeryDarkCabinet>>, 0, 40160, 176400 },
+                 { 0.000833104804, 0.00356265435, 0.0116809654, 0.00263033444, 74.0464430, 94.2364924 },
+                 { 0.000833128196, 0.00356263715, 0.0116819141, 0.00266521040, 296.217092, 376.953787 },
+                 0.0123527786,
+                 0.0210073738 } })
     {
         const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
         const auto where = whereOf (response.name, response.fileRate, response.sessionRate);

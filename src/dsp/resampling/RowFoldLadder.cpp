@@ -915,6 +915,17 @@ std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
         return keepsAsWellAsEither (candidate, of, ofBand, std::max (heardBoundDb, of.miss.heardDb), storedScatter)
                && candidate.beyond <= of.beyond;
     };
+    // What storing moves a figure by may not take the fold taken past the band fold's by more than a figure is kept
+    // to, where `y` keeps it inside that: a fold at the edge of it would come out of it under a nudge of the input.
+    const auto insideTheMargin = [] (const Judged& candidate, const Judged& of, const Judged& ofBand)
+    {
+        const auto inside = [] (double figure, double ofY, double ofTheBand)
+        { return figure <= std::max (ofY, ofTheBand + keptTolerance); };
+        return inside (std::abs (candidate.miss.levelDb), std::abs (of.miss.levelDb), std::abs (ofBand.miss.levelDb))
+               && inside (candidate.miss.shapeDb, of.miss.shapeDb, ofBand.miss.shapeDb)
+               && inside (candidate.miss.wideShapeDb, of.miss.wideShapeDb, ofBand.miss.wideShapeDb)
+               && inside (candidate.delay, of.delay, ofBand.delay);
+    };
     auto& finer = finerTransform();
     const auto taken = onFiner (y);
     const auto firstStepOn = [&] (const FoldJudge& on)
@@ -958,7 +969,9 @@ std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
         const auto fine = fineAtTheirPlaces (candidate);
         return fine && fine->magnitudeDb <= std::max (fineOfY->magnitudeDb, fineOfBand->magnitudeDb)
                && fine->delay <= latest && keepsOn (onFiner (candidate), taken, bandOnFiner())
-               && keepsOn (asStored, yStored, bandStored) && keepsOn (onPlacedBins, yPlaced, bandPlaced);
+               && keepsOn (asStored, yStored, bandStored) && keepsOn (onPlacedBins, yPlaced, bandPlaced)
+               && insideTheMargin (asStored, yStored, bandStored)
+               && insideTheMargin (onPlacedBins, yPlaced, bandPlaced);
     };
     int underTheBandFold = 0;
 
