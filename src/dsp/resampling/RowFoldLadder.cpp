@@ -53,7 +53,10 @@ constexpr double roundedInside = 1.0e-7;
 
 // The weight of the change up to the highest heard band against the energy above it in the step a long row's fold is
 // taken part of the way along (RowFold::lighterAboveOverTheWholeRow()); the first share of that step tried, doubled
-// in turn; and how many shares that come under the band fold above the Nyquist are tried before none is taken.
+// in turn; and how many shares that come under the band fold above the Nyquist are tried before none is taken. All
+// three as measured on the long very dark and tilted rows it brings in: those rows come 1e-5 to 1e-4 of that energy
+// past the band fold, a whole step takes a sixth of it off or more and moves the fine structure by tenths of a dB,
+// and a share of 1/4096 to 1/256 of it takes off what is needed and moves every other figure by less than storing.
 constexpr double wholeRowStepTrust = 1000;
 constexpr double wholeRowFirstShare = 1.0 / 4096;
 constexpr int wholeRowSharesUnder = 5;
