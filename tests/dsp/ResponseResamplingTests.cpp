@@ -2415,6 +2415,81 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOnFinerBinsWhere
     }
 }
 
+/** A response a millionth louder, where a fold that lies at the edge of a figure's margin could come out of it. */
+template <test::Signal (*make) (double)>
+test::Signal aMillionthLouder (double rate)
+{
+    auto ir = make (rate);
+
+    for (auto& sample : ir)
+        sample *= 1 + 1.0e-6;
+
+    return ir;
+}
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfALongRowItsFoldsBinsHoldTheStartOf)
+{
+    // Long very dark cabinets, one that starts with a zero sample from 40.015 kHz at 176.4 kHz and a whole one from
+    // 22.875 kHz at 48 kHz: their folds bring every heard band within the margin, where the fold of an earlier design
+    // missed one by 1.38 and 1.78 dB, but read over the whole row they put 9.9e-5 and 8e-6 of that fold's energy more
+    // above the Nyquist, as the fold's own bins, which hold the row's start alone, do not see. Each row holds that
+    // fold's figures, as these figures measure them on both transforms, rounded up in their ninth figure: the energy
+    // above the Nyquist as it is, level, shapes and delay to what a figure counts as kept to, and its fine delay; and
+    // the energy above the highest heard band and the fine magnitude of the fold taken before, which put more there.
+    // One from 40.16 kHz, a millionth louder, came before 9.9e-6 samples later than that fold, and 1.02e-5 once taken
+    // part of the way against the energy above the Nyquist.
+    constexpr double kept = 1.0e-5;
+    struct Reading
+    {
+        double levelDb, shapeDb, wideShapeDb, delay, aboveNyquist, aboveHeard;
+    };
+    struct Row
+    {
+        ResponseCase response;
+        Reading judged, finer;
+        double fineDb, fineDelay;
+    };
+
+    for (const auto& [response, judged, finer, fineDb, fineDelay] :
+         { Row { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40015, 176400 },
+                 { 0.000834281051, 0.00356437995, 0.0117632910, 0.00267314189, 73.9172893, 91.2921379 },
+                 { 0.000834254336, 0.00356431207, 0.0117641422, 0.00267328359, 295.679621, 365.176508 },
+                 0.0611425648,
+                 0.0363504061 },
+           Row { { "a long very dark cabinet", longVeryDarkCabinet, 0, 22875, 48000 },
+                 { 0.00367296531, 0.0212466684, 0.0212466684, 0.00271304436, 2415.83439, 3072.54867 },
+                 { 0.00367326950, 0.0212472911, 0.0212472911, 0.00270741150, 9663.15020, 12290.1114 },
+                 0.658035505,
+                 0.0367103549 },
+           Row { { "a long very dark cabinet", aMillionthLouder<afterAZero<longVeryDarkCabinet>>, 0, 40160, 176400 },
+                 { 0.000833104804, 0.00356265435, 0.0116809654, 0.00263033444, 74.0464430, 94.2364924 },
+                 { 0.000833128196, 0.00356263715, 0.0116819141, 0.00266521040, 296.217092, 376.953787 },
+                 0.0123527786,
+                 0.0210073738 } })
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+
+        for (const auto& [size, held] : { std::pair { spectrumSize, judged }, std::pair { 4 * spectrumSize, finer } })
+        {
+            const auto f =
+                measure (measured, spectrumOf (measured.response, 0, size), response.fileRate, response.sessionRate);
+
+            EXPECT_LT (f.heardDb, 1.0) << where;
+            EXPECT_LE (std::abs (f.levelDb), held.levelDb + kept) << where;
+            EXPECT_LE (f.shapeDb, held.shapeDb + kept) << where;
+            EXPECT_LE (f.wideShapeDb, held.wideShapeDb + kept) << where;
+            EXPECT_LE (f.delay, held.delay + kept) << where;
+            EXPECT_LE (f.aboveNyquist, held.aboveNyquist) << where << ", on " << size << " bins";
+            EXPECT_LE (f.aboveHeard, held.aboveHeard) << where << ", on " << size << " bins";
+        }
+
+        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+        EXPECT_LE (fine.magnitudeDb, fineDb) << where;
+        EXPECT_LE (fine.delay, fineDelay) << where;
+    }
+}
+
 TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWhereOnlyHowTheStepsThatMendItRoundDecidesTheirPhase)
 {
     // Long very dark cabinets that start with a zero sample, from 40.006 and 40.165 kHz at 192 kHz (the second with its

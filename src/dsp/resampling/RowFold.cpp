@@ -133,6 +133,11 @@
 //    than the band fold there only on bands that count the bins their edges cross whole, each turn aimed a little
 //    inside the band fold's timing on both countings and brought back to the fold's energies band by band may keep
 //    them (turnedBackWithItsEnergies()).
+// 9. Where these bins hold only the start of a row that the finer transform holds whole, and the fold steps 2-8 come
+//    to, stored, puts more above the file's Nyquist than the band fold there or on bins four times finer still, the
+//    first step against the energy above the highest heard band on the finer transform (or, where none is taken, above
+//    the Nyquist) is taken part of the way, the least share that brings it under the band fold on both, where that
+//    keeps every other figure and the fine structure (lighterAboveOverTheWholeRow()).
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), the band cut at the top of what is heard of a
 // longer row over all of it (CutBand), against the row with nothing folded, and each step takes a fold only where it
@@ -1455,8 +1460,9 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
         return fold.bandFold();
 
     fold.readTheFineAgainst ({ atTheirPlaces, row.numAhead, row.length });
-    return fold.timedAtTheirPlaces (fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken())),
-                                    { atTheirPlaces, row.numAhead, row.length });
+    return fold.lighterAboveOverTheWholeRow (
+        fold.timedAtTheirPlaces (fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken())),
+                                 { atTheirPlaces, row.numAhead, row.length }));
 }
 
 /** The fold that the short-response searches and the fold of a long row's start come to from the fold `taken`. */

@@ -3,6 +3,7 @@
 #include "dsp/fft/FFTKernel.h"
 #include "dsp/resampling/FineStructure.h"
 #include "dsp/resampling/FoldBands.h"
+#include "dsp/resampling/LighterAbove.h"
 #include "dsp/resampling/LightestStep.h"
 #include "dsp/resampling/StoredTiming.h"
 
@@ -49,6 +50,16 @@ constexpr double finerAimedInside = 1.0e-5;
 // How far inside the band fold's latest phase delay, in samples, a step's samples stored rounded the other way aim its
 // late bins (RowFold::roundedTowardsThePhaseOf()): room for what turning them to first order leaves.
 constexpr double roundedInside = 1.0e-7;
+
+// The weight of the change up to the highest heard band against the energy above it in the step a long row's fold is
+// taken part of the way along (RowFold::lighterAboveOverTheWholeRow()); the first share of that step tried, doubled
+// in turn; and how many shares that come under the band fold above the Nyquist are tried before none is taken. All
+// three as measured on the long very dark and tilted rows it brings in: those rows come 1e-5 to 1e-4 of that energy
+// past the band fold, a whole step takes a sixth of it off or more and moves the fine structure by tenths of a dB,
+// and a share of 1/4096 to 1/256 of it takes off what is needed and moves every other figure by less than storing.
+constexpr double wholeRowStepTrust = 1000;
+constexpr double wholeRowFirstShare = 1.0 / 4096;
+constexpr int wholeRowSharesUnder = 5;
 
 /** The least share t >= 0 of a way along which a fold's energy reads e0, e1 and e2 at t = 0, 1 and 2 at which it reads
     no more than `bound`; none where it comes no lower. The energy of a fold on any bins is a quadratic form of its
@@ -869,6 +880,142 @@ std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<doubl
 
     const auto s = stored (y, storedRatio());
     return fineStructure (transform->judge, Bins (transform->fft, s.data(), transform->judge.judged));
+}
+
+/** Where these bins hold only the start of the row and the finer transform holds all of it, and the fold `y` the
+    steps come to, stored, puts more above the file's Nyquist than the band fold on those bins or on the four times
+    finer ones that read it at each sample's own place: `y` taken part of the way along the first step against the
+    energy above the highest heard band (lighterAbove(), on the finer transform, the change below weighed
+    wholeRowStepTrust times as heavily) that keeps every figure of `y`, or, where none does, the first against the
+    energy above the Nyquist alone; the least share of it, from wholeRowFirstShare doubled in turn, that puts no more
+    above the Nyquist than the band fold on both, and keeps every figure of `y` or the band fold to within what storing
+    the samples moves them by (storedScatter), unstored and stored on the finer bins and on those, no more above the
+    highest heard band than `y` on each, the first sample as it is, and the fine structure at the places no further off
+    than either fold's, its samples rounded towards that phase (roundedTowardsThePhaseOf()) where they come a hair
+    late; else `y`. The steps before it hold that energy where these bins read it, on the start: a long very dark
+    cabinet that starts with a zero sample, from 40.015 kHz at 176.4 kHz, came 9.9e-5 of it past the band fold over
+    the whole row, and a tilted one so, from 32.335 kHz at 44.1 kHz, 1.2e-5. The steps take a sixth of that energy
+    off and more, and move the fine structure by up to tenths of a dB; a few thousandths of the first take off what is
+    needed and move every other figure by less than storing does. On the tilted row the step against the energy above
+    the highest heard band, where the fold puts sixteen times the band fold's, puts more above the Nyquist. */
+std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
+{
+    if (judged == whole.length || judged - 1 <= numCorrected || y == band
+        || finerTransform().judge.judged != whole.length)
+        return y;
+
+    auto* onPlaced = placed();
+
+    if (!onPlaced)
+        return y;
+
+    const auto placedOf = [&] (const std::vector<double>& of)
+    {
+        auto s = stored (of, storedRatio());
+        const Bins bins (onPlaced->fft, s.data(), onPlaced->judge.judged);
+        return onPlaced->judge (std::move (s), bins);
+    };
+    const auto bandStored = storedOnFiner (band), bandPlaced = placedOf (band);
+    const auto yStored = storedOnFiner (y), yPlaced = placedOf (y);
+
+    if (!(yStored.above > bandStored.above || yPlaced.above > bandPlaced.above))
+        return y;
+
+    const auto keepsOn = [] (const Judged& candidate, const Judged& of, const Judged& ofBand)
+    {
+        return keepsAsWellAsEither (candidate, of, ofBand, std::max (heardBoundDb, of.miss.heardDb), storedScatter)
+               && candidate.beyond <= of.beyond;
+    };
+    // What storing moves a figure by may not take the fold taken past the band fold's by more than a figure is kept
+    // to, where `y` keeps it inside that: a fold at the edge of it would come out of it under a nudge of the input.
+    const auto insideTheMargin = [] (const Judged& candidate, const Judged& of, const Judged& ofBand)
+    {
+        const auto inside = [] (double figure, double ofY, double ofTheBand)
+        { return figure <= std::max (ofY, ofTheBand + keptTolerance); };
+        return inside (std::abs (candidate.miss.levelDb), std::abs (of.miss.levelDb), std::abs (ofBand.miss.levelDb))
+               && inside (candidate.miss.shapeDb, of.miss.shapeDb, ofBand.miss.shapeDb)
+               && inside (candidate.miss.wideShapeDb, of.miss.wideShapeDb, ofBand.miss.wideShapeDb)
+               && inside (candidate.delay, of.delay, ofBand.delay);
+    };
+    auto& finer = finerTransform();
+    const auto taken = onFiner (y);
+    const auto firstStepOn = [&] (const FoldJudge& on)
+    {
+        std::optional<std::vector<double>> first;
+        lighterAbove (on, finer.fft, on, finer.fft, on (std::vector<double> (y), Bins (finer.fft, y.data(), on.judged)),
+                      numCorrected, false, taken, storedScatter, wholeRowStepTrust, false,
+                      [&] (const Judged& candidate)
+                      {
+                          if (first)
+                              return false;
+
+                          const auto onFinerBins = &on == &finer.judge ? candidate : onFiner (candidate.y);
+
+                          if (!(keepsOn (onFinerBins, taken, bandOnFiner()) && onFinerBins.above < taken.above))
+                              return false;
+
+                          first = candidate.y;
+                          return true;
+                      });
+        return first;
+    };
+    auto firstStep = firstStepOn (finer.judge);
+
+    if (!firstStep)
+    {
+        auto toTheNyquist = bands;
+        toTheNyquist.fitTop = bands.fileNyquist;
+        const FoldJudge aboveTheNyquist (row, whole, toTheNyquist, finer.fft);
+        firstStep = firstStepOn (aboveTheNyquist);
+    }
+
+    const auto fineOfY = fineAtTheirPlaces (y), fineOfBand = fineAtTheirPlaces (band);
+
+    if (!firstStep || !fineOfY || !fineOfBand)
+        return y;
+
+    const double latest = std::max (fineOfY->delay, fineOfBand->delay);
+    const auto keeps = [&] (const std::vector<double>& candidate, const Judged& asStored, const Judged& onPlacedBins)
+    {
+        const auto fine = fineAtTheirPlaces (candidate);
+        return fine && fine->magnitudeDb <= std::max (fineOfY->magnitudeDb, fineOfBand->magnitudeDb)
+               && fine->delay <= latest && keepsOn (onFiner (candidate), taken, bandOnFiner())
+               && keepsOn (asStored, yStored, bandStored) && keepsOn (onPlacedBins, yPlaced, bandPlaced)
+               && insideTheMargin (asStored, yStored, bandStored)
+               && insideTheMargin (onPlacedBins, yPlaced, bandPlaced);
+    };
+    int underTheBandFold = 0;
+
+    for (double share = wholeRowFirstShare; share <= 1 && underTheBandFold < wholeRowSharesUnder; share *= 2)
+    {
+        auto candidate = partWay (y, *firstStep, share);
+
+        for (const bool turned : { false, true })
+        {
+            if (turned)
+            {
+                auto rounded = roundedTowardsThePhaseOf (candidate, latest - roundedInside);
+
+                if (!rounded || *rounded == candidate)
+                    break;
+
+                candidate = std::move (*rounded);
+            }
+
+            const auto asStored = storedOnFiner (candidate), onPlacedBins = placedOf (candidate);
+
+            if (!(asStored.above <= bandStored.above && onPlacedBins.above <= bandPlaced.above))
+                break;
+
+            if (!turned)
+                ++underTheBandFold;
+
+            if (keeps (candidate, asStored, onPlacedBins))
+                return candidate;
+        }
+    }
+
+    return y;
 }
 
 /** The fold `y` with some of the samples 1 .. numCorrected that a step of the ladder changes stored as the float on

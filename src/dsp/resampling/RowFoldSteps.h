@@ -182,6 +182,9 @@ public:
     std::vector<double> timedAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces) const;
     std::vector<double> turnedBackAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces,
                                                  FFTKernel<double>& on) const;
+    // The fold they come to, timed so, taken part of the way along a step against the energy above the Nyquist where
+    // the bins that hold all of a long row read it heavier there than the band fold (RowFoldLadder.cpp).
+    std::vector<double> lighterAboveOverTheWholeRow (std::vector<double> y);
     // The band fold's latest, stored, as the judge's bands read it and on bands that count their edges' bins whole.
     struct Timing
     {
