@@ -2342,6 +2342,71 @@ TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWithTheFineStructureHeldAgain
     }
 }
 
+/** What a long row's fold taken before held, on the fold's own bins and on bins four times finer: level, shapes,
+    delay, and the energies above the Nyquist and above the highest heard band; and its fine magnitude (none where the
+    row need not hold it) and fine delay. */
+struct HeldByTheFoldBefore
+{
+    struct Reading
+    {
+        double levelDb, shapeDb, wideShapeDb, delay, aboveNyquist, aboveHeard;
+    };
+
+    ResponseCase response;
+    Reading judged, finer;
+    std::optional<double> fineDb;
+    double fineDelay;
+};
+
+/** How much a fold may put above the highest heard band: what the fold before put there, or that or twice the band
+    fold's. */
+enum class AboveHeard
+{
+    asTheFoldBefore,
+    orTwiceTheBandFold
+};
+
+/** The row's fold brings every heard band within the margin and keeps the figures of the fold taken before on both
+    transforms: level, shapes and delay to what a figure counts as kept to, the energies above the Nyquist and above
+    the highest heard band as they are, and its fine readings. */
+void expectTheFiguresOfTheFoldBefore (const HeldByTheFoldBefore& row, AboveHeard aboveHeard)
+{
+    constexpr double kept = 1.0e-5;
+    const auto& [response, judged, finer, fineDb, fineDelay] = row;
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    const auto byBand = aboveHeard == AboveHeard::orTwiceTheBandFold
+                            ? bandFolded (measured, response.fileRate, response.sessionRate)
+                            : test::Signal {};
+    const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
+
+    for (const auto& [size, held] : { std::pair { spectrumSize, judged }, std::pair { 4 * spectrumSize, finer } })
+    {
+        const auto on = [&measured, &response, size = size] (const test::Signal& y)
+        { return measure (measured, spectrumOf (y, 0, size), response.fileRate, response.sessionRate); };
+        const auto f = on (measured.response);
+        const auto mostAboveHeard = aboveHeard == AboveHeard::asTheFoldBefore
+                                        ? held.aboveHeard
+                                        : std::max (held.aboveHeard, 2 * on (byBand).aboveHeard);
+
+        EXPECT_LT (f.heardDb, 1.0) << where;
+        EXPECT_LE (std::abs (f.levelDb), held.levelDb + kept) << where;
+        EXPECT_LE (f.shapeDb, held.shapeDb + kept) << where;
+        EXPECT_LE (f.wideShapeDb, held.wideShapeDb + kept) << where;
+        EXPECT_LE (f.delay, held.delay + kept) << where;
+        EXPECT_LE (f.aboveNyquist, held.aboveNyquist) << where << ", on " << size << " bins";
+        EXPECT_LE (f.aboveHeard, mostAboveHeard) << where << ", on " << size << " bins";
+    }
+
+    const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+
+    if (fineDb)
+    {
+        EXPECT_LE (fine.magnitudeDb, *fineDb) << where;
+    }
+
+    EXPECT_LE (fine.delay, fineDelay) << where;
+}
+
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOnFinerBinsWhereTheFoldsOwnBinsReadItLighter)
 {
     // Long cabinets whose fold the ladder takes, or turns back, with the energy above the Nyquist held on the fold's
@@ -2354,65 +2419,23 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOnFinerBinsWhere
     // fold put more above the highest heard band than the fold taken before (its figure held here) or twice the band
     // fold: the tilted row's fold puts sixteen times the band fold's there, and the ladder held on the finer bins
     // would put 1.6e-3 of it more, so that row keeps the fold taken before, and its energy above the Nyquist.
-    constexpr double kept = 1.0e-5;
-    struct Reading
-    {
-        double levelDb, shapeDb, wideShapeDb, delay, aboveNyquist, aboveHeard;
-    };
-    struct Row
-    {
-        ResponseCase response;
-        Reading judged, finer;
-        std::optional<double> fineDb;
-        double fineDelay;
-    };
-
-    for (const auto& [response, judged, finer, fineDb, fineDelay] :
-         { Row { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39975, 176400 },
-                 { 0.000834540658, 0.00356171149, 0.0117831521, 0.00309764532, 73.8996055, 91.8148168 },
-                 { 0.000834278148, 0.00356189048, 0.0117837431, 0.00311945602, 295.608896, 367.266952 },
-                 0.0350951039,
-                 0.0329172009 },
-           Row { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32332, 44100 },
-                 { 0.00020597397, 0.00183790829, 0.0148586179, 0.00124731101, 259.110081, 7409.09330 },
-                 { 0.000206812458, 0.00183913773, 0.0148623577, 0.0012652234, 1036.34696, 29636.3896 },
-                 std::nullopt,
-                 0.027752611 },
-           Row { { "a long very dark cabinet", longVeryDarkCabinet, 0, 22992, 48000 },
-                 { 0.00366185654, 0.0207693192, 0.0207693192, 0.00270755328, 2395.79153, 3446.31872 },
-                 { 0.00366215015, 0.0207696939, 0.0207696939, 0.00270119236, 9583.04104, 13785.2127 },
-                 std::nullopt,
-                 0.0356708506 } })
-    {
-        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-        const auto band = bandFolded (measured, response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-
-        for (const auto& [size, held] : { std::pair { spectrumSize, judged }, std::pair { 4 * spectrumSize, finer } })
-        {
-            const auto f =
-                measure (measured, spectrumOf (measured.response, 0, size), response.fileRate, response.sessionRate);
-            const auto ofBand = measure (measured, spectrumOf (band, 0, size), response.fileRate, response.sessionRate);
-
-            EXPECT_LT (f.heardDb, 1.0) << where;
-            EXPECT_LE (std::abs (f.levelDb), held.levelDb + kept) << where;
-            EXPECT_LE (f.shapeDb, held.shapeDb + kept) << where;
-            EXPECT_LE (f.wideShapeDb, held.wideShapeDb + kept) << where;
-            EXPECT_LE (f.delay, held.delay + kept) << where;
-            EXPECT_LE (f.aboveNyquist, held.aboveNyquist) << where << ", on " << size << " bins";
-            EXPECT_LE (f.aboveHeard, std::max (held.aboveHeard, 2 * ofBand.aboveHeard))
-                << where << ", on " << size << " bins";
-        }
-
-        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
-
-        if (fineDb)
-        {
-            EXPECT_LE (fine.magnitudeDb, *fineDb) << where;
-        }
-
-        EXPECT_LE (fine.delay, fineDelay) << where;
-    }
+    for (const auto& row :
+         { HeldByTheFoldBefore { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39975, 176400 },
+                                 { 0.000834540658, 0.00356171149, 0.0117831521, 0.00309764532, 73.8996055, 91.8148168 },
+                                 { 0.000834278148, 0.00356189048, 0.0117837431, 0.00311945602, 295.608896, 367.266952 },
+                                 0.0350951039,
+                                 0.0329172009 },
+           HeldByTheFoldBefore { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32332, 44100 },
+                                 { 0.00020597397, 0.00183790829, 0.0148586179, 0.00124731101, 259.110081, 7409.09330 },
+                                 { 0.000206812458, 0.00183913773, 0.0148623577, 0.0012652234, 1036.34696, 29636.3896 },
+                                 std::nullopt,
+                                 0.027752611 },
+           HeldByTheFoldBefore { { "a long very dark cabinet", longVeryDarkCabinet, 0, 22992, 48000 },
+                                 { 0.00366185654, 0.0207693192, 0.0207693192, 0.00270755328, 2395.79153, 3446.31872 },
+                                 { 0.00366215015, 0.0207696939, 0.0207696939, 0.00270119236, 9583.04104, 13785.2127 },
+                                 std::nullopt,
+                                 0.0356708506 } })
+        expectTheFiguresOfTheFoldBefore (row, AboveHeard::orTwiceTheBandFold);
 }
 
 /** A response a millionth louder, where a fold that lies at the edge of a figure's margin could come out of it. */
@@ -2438,56 +2461,24 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfAL
     // the energy above the highest heard band and the fine magnitude of the fold taken before, which put more there.
     // One from 40.16 kHz, a millionth louder, came before 9.9e-6 samples later than that fold, and 1.02e-5 once taken
     // part of the way against the energy above the Nyquist.
-    constexpr double kept = 1.0e-5;
-    struct Reading
-    {
-        double levelDb, shapeDb, wideShapeDb, delay, aboveNyquist, aboveHeard;
-    };
-    struct Row
-    {
-        ResponseCase response;
-        Reading judged, finer;
-        double fineDb, fineDelay;
-    };
-
-    for (const auto& [response, judged, finer, fineDb, fineDelay] :
-         { Row { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40015, 176400 },
-                 { 0.000834281051, 0.00356437995, 0.0117632910, 0.00267314189, 73.9172893, 91.2921379 },
-                 { 0.000834254336, 0.00356431207, 0.0117641422, 0.00267328359, 295.679621, 365.176508 },
-                 0.0611425648,
-                 0.0363504061 },
-           Row { { "a long very dark cabinet", longVeryDarkCabinet, 0, 22875, 48000 },
-                 { 0.00367296531, 0.0212466684, 0.0212466684, 0.00271304436, 2415.83439, 3072.54867 },
-                 { 0.00367326950, 0.0212472911, 0.0212472911, 0.00270741150, 9663.15020, 12290.1114 },
-                 0.658035505,
-                 0.0367103549 },
-           Row { { "a long very dark cabinet", aMillionthLouder<afterAZero<longVeryDarkCabinet>>, 0, 40160, 176400 },
-                 { 0.000833104804, 0.00356265435, 0.0116809654, 0.00263033444, 74.0464430, 94.2364924 },
-                 { 0.000833128196, 0.00356263715, 0.0116819141, 0.00266521040, 296.217092, 376.953787 },
-                 0.0123527786,
-                 0.0210073738 } })
-    {
-        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-        const auto where = whereOf (response.name, response.fileRate, response.sessionRate);
-
-        for (const auto& [size, held] : { std::pair { spectrumSize, judged }, std::pair { 4 * spectrumSize, finer } })
-        {
-            const auto f =
-                measure (measured, spectrumOf (measured.response, 0, size), response.fileRate, response.sessionRate);
-
-            EXPECT_LT (f.heardDb, 1.0) << where;
-            EXPECT_LE (std::abs (f.levelDb), held.levelDb + kept) << where;
-            EXPECT_LE (f.shapeDb, held.shapeDb + kept) << where;
-            EXPECT_LE (f.wideShapeDb, held.wideShapeDb + kept) << where;
-            EXPECT_LE (f.delay, held.delay + kept) << where;
-            EXPECT_LE (f.aboveNyquist, held.aboveNyquist) << where << ", on " << size << " bins";
-            EXPECT_LE (f.aboveHeard, held.aboveHeard) << where << ", on " << size << " bins";
-        }
-
-        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
-        EXPECT_LE (fine.magnitudeDb, fineDb) << where;
-        EXPECT_LE (fine.delay, fineDelay) << where;
-    }
+    for (const auto& row :
+         { HeldByTheFoldBefore { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 40015, 176400 },
+                                 { 0.000834281051, 0.00356437995, 0.0117632910, 0.00267314189, 73.9172893, 91.2921379 },
+                                 { 0.000834254336, 0.00356431207, 0.0117641422, 0.00267328359, 295.679621, 365.176508 },
+                                 0.0611425648,
+                                 0.0363504061 },
+           HeldByTheFoldBefore { { "a long very dark cabinet", longVeryDarkCabinet, 0, 22875, 48000 },
+                                 { 0.00367296531, 0.0212466684, 0.0212466684, 0.00271304436, 2415.83439, 3072.54867 },
+                                 { 0.00367326950, 0.0212472911, 0.0212472911, 0.00270741150, 9663.15020, 12290.1114 },
+                                 0.658035505,
+                                 0.0367103549 },
+           HeldByTheFoldBefore {
+               { "a long very dark cabinet", aMillionthLouder<afterAZero<longVeryDarkCabinet>>, 0, 40160, 176400 },
+               { 0.000833104804, 0.00356265435, 0.0116809654, 0.00263033444, 74.0464430, 94.2364924 },
+               { 0.000833128196, 0.00356263715, 0.0116819141, 0.00266521040, 296.217092, 376.953787 },
+               0.0123527786,
+               0.0210073738 } })
+        expectTheFiguresOfTheFoldBefore (row, AboveHeard::asTheFoldBefore);
 }
 
 TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWhereOnlyHowTheStepsThatMendItRoundDecidesTheirPhase)
