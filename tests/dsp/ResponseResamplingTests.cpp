@@ -1701,85 +1701,50 @@ INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereATenthHeavierT
 
 namespace
 {
-// Long tilted cabinets from 38.7 and 38.8 kHz at 44.1 kHz, whole and cut to 1,000 samples, were folded within the
-// margin with every figure of the band fold kept, but a quarter more above the file's Nyquist than the fold
-// before the top bands were corrected: too far over for the search on the first 64 samples, which from them stops
-// a tenth over however long it runs. Searched on a head twice as long, each keeps every figure of the band fold
-// and puts less there than the earlier fold did.
-const ResponseAndFigure aQuarterHeavierThere[] {
+// Folds within the margin with every figure of the band fold kept but more above the file's Nyquist than the fold
+// before the top bands were corrected, each brought under that earlier fold by the step named above its rows.
+const ResponseAndFigure heavierThanTheEarlierFold[] {
+    // Long tilted cabinets from 38.7 and 38.8 kHz at 44.1 kHz, whole and cut to 1,000 samples, were folded within the
+    // margin with every figure of the band fold kept, but a quarter more above the file's Nyquist than the fold
+    // before the top bands were corrected: too far over for the search on the first 64 samples, which from them stops
+    // a tenth over however long it runs. Searched on a head twice as long, each keeps every figure of the band fold
+    // and puts less there than the earlier fold did.
     { { "a long tilted cabinet", longTiltedCabinet, 0, 38700, 44100 }, 1059.72 },
-    { { "a long tilted cabinet", longTiltedCabinet, 1000, 38800, 44100 }, 1028.82 }
-};
-
-class ResampleResponseInFoldsThatWereAQuarterHeavierThere : public testing::TestWithParam<int>
-{};
-} // namespace
-
-TEST_P (ResampleResponseInFoldsThatWereAQuarterHeavierThere, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
-{
-    const auto& [response, earlierAbove] = aQuarterHeavierThere[GetParam()];
-    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
-}
-
-INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereAQuarterHeavierThere,
-                          eachRowOf (aQuarterHeavierThere));
-
-namespace
-{
-// Very dark cabinets from 38.45-38.8 kHz at 44.1 and 48 kHz, whole and cut to 300 and 1,000 samples, were folded
-// within the margin with every figure of the band fold kept, but 2-12 % more above the file's Nyquist than the fold
-// before the top bands were corrected: the search with every figure held took a fold lighter than the one handed to
-// it, from which the search over the head took nothing off. From the fold handed to that search, the search over the
-// head brings each under the earlier fold, every figure kept; the long one cut to 1,000 samples only with its
-// twenty-fourth-octave bands a hundredth of a dB further off, its phase nearer by more than a sample. Each row's
-// figure is what that earlier fold put above the Nyquist, as these figures measure it.
-const ResponseAndFigure searchedFromTheFoldHanded[] {
+    { { "a long tilted cabinet", longTiltedCabinet, 1000, 38800, 44100 }, 1028.82 },
+    // Very dark cabinets from 38.45-38.8 kHz at 44.1 and 48 kHz, whole and cut to 300 and 1,000 samples, were folded
+    // within the margin with every figure of the band fold kept, but 2-12 % more above the file's Nyquist than the fold
+    // before the top bands were corrected: the search with every figure held took a fold lighter than the one handed to
+    // it, from which the search over the head took nothing off. From the fold handed to that search, the search over
+    // the head brings each under the earlier fold, every figure kept; the long one cut to 1,000 samples only with its
+    // twenty-fourth-octave bands a hundredth of a dB further off, its phase nearer by more than a sample. Each row's
+    // figure is what that earlier fold put above the Nyquist, as these figures measure it.
     { { "a very dark cabinet", veryDarkCabinet, 300, 38700, 44100 }, 184.946 },
     { { "a very dark cabinet", veryDarkCabinet, 0, 38800, 44100 }, 179.816 },
     { { "a very dark cabinet", veryDarkCabinet, 1000, 38700, 48000 }, 347.542 },
-    { { "a long very dark cabinet", longVeryDarkCabinet, 1000, 38450, 44100 }, 316.936 }
-};
-
-class ResampleResponseSearchedFromTheFoldHandedToTheSearchWithEveryFigureHeld : public testing::TestWithParam<int>
-{};
-} // namespace
-
-TEST_P (ResampleResponseSearchedFromTheFoldHandedToTheSearchWithEveryFigureHeld,
-        PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
-{
-    const auto& [response, earlierAbove] = searchedFromTheFoldHanded[GetParam()];
-    expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
-}
-
-INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseSearchedFromTheFoldHandedToTheSearchWithEveryFigureHeld,
-                          eachRowOf (searchedFromTheFoldHanded));
-
-namespace
-{
-// A long very dark and a long tilted cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz were folded within the
-// margin with every figure of the band fold kept, but 12 % and 25 % more above the file's Nyquist than the fold
-// before the top bands were corrected: every head after the first sample that the search over the head found read
-// the worst heard band a few hundred-thousandths of a dB further out than the fold it started from, on bins finer
-// than the finer ones, though inside the margin there, and was refused. Taken as far as the margin, with the fine
-// structure held, each comes under the earlier fold, every figure of the band fold kept. Each row's figure is what
-// that earlier fold put above the Nyquist, as these figures measure it.
-const ResponseAndFigure furtherOutOnBinsFinerStill[] {
+    { { "a long very dark cabinet", longVeryDarkCabinet, 1000, 38450, 44100 }, 316.936 },
+    // A long very dark and a long tilted cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz were folded within the
+    // margin with every figure of the band fold kept, but 12 % and 25 % more above the file's Nyquist than the fold
+    // before the top bands were corrected: every head after the first sample that the search over the head found read
+    // the worst heard band a few hundred-thousandths of a dB further out than the fold it started from, on bins finer
+    // than the finer ones, though inside the margin there, and was refused. Taken as far as the margin, with the fine
+    // structure held, each comes under the earlier fold, every figure of the band fold kept. Each row's figure is what
+    // that earlier fold put above the Nyquist, as these figures measure it.
     { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38700, 44100 }, 295.257 },
     { { "a long tilted cabinet", longTiltedCabinet, 300, 38700, 44100 }, 1061.577 }
 };
 
-class ResampleResponseWhoseHeadsReadFurtherOutOnBinsFinerStill : public testing::TestWithParam<int>
+class ResampleResponseInFoldsThatWereHeavierThanTheEarlierFold : public testing::TestWithParam<int>
 {};
 } // namespace
 
-TEST_P (ResampleResponseWhoseHeadsReadFurtherOutOnBinsFinerStill, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+TEST_P (ResampleResponseInFoldsThatWereHeavierThanTheEarlierFold, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
 {
-    const auto& [response, earlierAbove] = furtherOutOnBinsFinerStill[GetParam()];
+    const auto& [response, earlierAbove] = heavierThanTheEarlierFold[GetParam()];
     expectAsWellAsTheBandFoldAndNoMoreAboveThan (response, earlierAbove);
 }
 
-INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhoseHeadsReadFurtherOutOnBinsFinerStill,
-                          eachRowOf (furtherOutOnBinsFinerStill));
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseInFoldsThatWereHeavierThanTheEarlierFold,
+                          eachRowOf (heavierThanTheEarlierFold));
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereHeadsHeldToItsFineStructureStopShort)
 {
