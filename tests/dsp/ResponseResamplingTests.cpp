@@ -3857,9 +3857,9 @@ INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithEa
 // with the first sample in it found no step from that fold. With each timed band free to cross its time within its
 // bound, and the head with the first sample searched from there, each puts less there than that earlier fold, each
 // row's figure, every other figure no worse than the band fold's. A bare impulse from 38.45 and 38.451 kHz at 48 kHz,
-// whose crossing head and the head with the first sample from it came to 1.0027 times that earlier fold's energy there
-// at best, and whose fold was left at 1.024, puts less there once the head with the first sample and each timed band
-// free is searched from the crossing head, held to the figures of the fold the crossing head came from.
+// whose crossing head came to 1.023 times that earlier fold's energy there and the head with the first sample from it
+// to 1.0027 at best, and whose fold was left at 1.024, puts less there once the head with the first sample and each
+// timed band free is searched from the crossing head, held to the figures of the fold the crossing head came from.
 const ResponseAndFigure headSearchedCrossingTheirTimes[] { { { "an impulse", anImpulse, 0, 30600, 44100 }, 17832.99 },
                                                            { { "an impulse", anImpulse, 0, 30600, 48000 }, 21438.48 },
                                                            { { "an impulse", anImpulse, 0, 30510, 44100 }, 17959.63 },
