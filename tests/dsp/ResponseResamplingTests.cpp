@@ -2446,6 +2446,40 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfAL
         expectTheFiguresOfTheFoldBefore (row, AboveHeard::asTheFoldBefore);
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfALongRowWithoutRaisingItsFineMagnitude)
+{
+    // Long cabinets that start with a zero sample, a very dark one from 39.89 kHz at 176.4 kHz and tilted ones from
+    // 32.343 kHz at 44.1 kHz and 32.51 kHz at 48 kHz: read over the whole row, their folds put 2e-6 to 3e-5 of the
+    // energy of the fold of an earlier design more above the Nyquist, and every share of a step that takes that off
+    // raised the fine magnitude, already past that fold's, by 1e-5 to 2.3e-4 dB; and a very dark one from 22.95 kHz at
+    // 44.1 kHz, where every such step raised its largest sample. Each row holds that fold's figures, as these figures
+    // measure them on both transforms, rounded up in their ninth figure: the energy above the Nyquist as it is, level,
+    // shapes and delay to what a figure counts as kept to; and the energy above the highest heard band and the fine
+    // magnitude of the fold taken before, and the later of the two folds' fine delays.
+    for (const auto& row :
+         { HeldByTheFoldBefore { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39890, 176400 },
+                                 { 0.000834132697, 0.003561103, 0.0118148301, 0.00282333349, 73.8516363, 94.9827794 },
+                                 { 0.000834295313, 0.00356091107, 0.0118158163, 0.00283601501, 295.375092, 379.937648 },
+                                 0.0967332532,
+                                 0.0708399784 },
+           HeldByTheFoldBefore { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32343, 44100 },
+                                 { 0.000205052263, 0.00182452628, 0.014854199, 0.00120962068, 258.872079, 20308.7971 },
+                                 { 0.000206006189, 0.00182602145, 0.0148578456, 0.00122794736, 1035.58091, 81235.1525 },
+                                 0.641953568,
+                                 0.0308461109 },
+           HeldByTheFoldBefore { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32510, 48000 },
+                                 { 0.000186892707, 0.00188296478, 0.014258928, 0.00136715955, 288.091971, 12003.7092 },
+                                 { 0.00018790069, 0.00188427846, 0.0142594623, 0.00137336036, 1152.27125, 48014.8282 },
+                                 0.495380494,
+                                 0.0303020952 },
+           HeldByTheFoldBefore { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 22950, 44100 },
+                                 { 0.000180408768, 0.0143113292, 0.0143113292, 0.00159166611, 97.4316445, 730.964988 },
+                                 { 0.000180482527, 0.0143108592, 0.0143108592, 0.00159177176, 389.74163, 2923.87042 },
+                                 0.235077104,
+                                 0.0164553537 } })
+        expectTheFiguresOfTheFoldBefore (row, AboveHeard::asTheFoldBefore);
+}
+
 TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWhereOnlyHowTheStepsThatMendItRoundDecidesTheirPhase)
 {
     // Long very dark cabinets that start with a zero sample, from 40.006 and 40.165 kHz at 192 kHz (the second with its

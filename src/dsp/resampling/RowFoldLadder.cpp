@@ -60,6 +60,10 @@ constexpr double roundedInside = 1.0e-7;
 constexpr double wholeRowStepTrust = 1000;
 constexpr double wholeRowFirstShare = 1.0 / 4096;
 constexpr int wholeRowSharesUnder = 5;
+// How many times the share of the way back to the band fold that, read linear in the share, brings a fold's fine
+// magnitude back to what it is held to (RowFold::heldToTheFineMagnitude()) that fold is taken: it comes about as far
+// inside as the step took it past, where the reading bends and storing the samples moves it.
+constexpr double fineMagnitudeAimedPast = 2;
 
 /** The least share t >= 0 of a way along which a fold's energy reads e0, e1 and e2 at t = 0, 1 and 2 at which it reads
     no more than `bound`; none where it comes no lower. The energy of a fold on any bins is a quadratic form of its
@@ -882,22 +886,24 @@ std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<doubl
     return fineStructure (transform->judge, Bins (transform->fft, s.data(), transform->judge.judged));
 }
 
-/** Where these bins hold only the start of the row and the finer transform holds all of it, and the fold `y` the
-    steps come to, stored, puts more above the file's Nyquist than the band fold on those bins or on the four times
-    finer ones that read it at each sample's own place: `y` taken part of the way along the first step against the
-    energy above the highest heard band (lighterAbove(), on the finer transform, the change below weighed
-    wholeRowStepTrust times as heavily) that keeps every figure of `y`, or, where none does, the first against the
-    energy above the Nyquist alone; the least share of it, from wholeRowFirstShare doubled in turn, that puts no more
-    above the Nyquist than the band fold on both, and keeps every figure of `y` or the band fold to within what storing
-    the samples moves them by (storedScatter), unstored and stored on the finer bins and on those, no more above the
-    highest heard band than `y` on each, the first sample as it is, and the fine structure at the places no further off
-    than either fold's, its samples rounded towards that phase (roundedTowardsThePhaseOf()) where they come a hair
-    late; else `y`. The steps before it hold that energy where these bins read it, on the start: a long very dark
-    cabinet that starts with a zero sample, from 40.015 kHz at 176.4 kHz, came 9.9e-5 of it past the band fold over
-    the whole row, and a tilted one so, from 32.335 kHz at 44.1 kHz, 1.2e-5. The steps take a sixth of that energy
-    off and more, and move the fine structure by up to tenths of a dB; a few thousandths of the first take off what is
-    needed and move every other figure by less than storing does. On the tilted row the step against the energy above
-    the highest heard band, where the fold puts sixteen times the band fold's, puts more above the Nyquist. */
+/** Where these bins hold only the start of the row and the finer transform holds all of it, and the fold `y` the steps
+    come to, stored, puts more above the file's Nyquist than the band fold on those bins or on the four times finer ones
+    that read it at each sample's own place: `y` taken part of the way along the first step against the energy above the
+    highest heard band (lighterAbove(), on the finer transform, the change below weighed wholeRowStepTrust times as
+    heavily) that keeps every figure of `y`, or, where none does, the first against the energy above the Nyquist alone,
+    or, where none does either, the way back to the band fold; the least share of it, from wholeRowFirstShare doubled in
+    turn, that puts no more above the Nyquist than the band fold on both, and keeps every figure of `y` or the band fold
+    to within what storing the samples moves them by (storedScatter), unstored and stored on the finer bins and on
+    those, no more above the highest heard band than `y` on each, the first sample as it is, and the fine structure at
+    the places no further off than either fold's, its samples rounded towards that phase (roundedTowardsThePhaseOf())
+    where they come a hair late; where no share keeps the fine magnitude so, the least that does once taken towards the
+    band fold by what brings that back (heldToTheFineMagnitude()); else `y`. The steps before it hold that energy where
+    these bins read it, on the start: a long very dark cabinet that starts with a zero sample, from 40.015 kHz at 176.4
+    kHz, came 9.9e-5 of it past the band fold over the whole row, and a tilted one so, from 32.335 kHz at 44.1 kHz,
+    1.2e-5. The steps take a sixth of that energy off and more, and move the fine structure by up to tenths of a dB; a
+    few thousandths of the first take off what is needed and move every other figure by less than storing does. On the
+    tilted row the step against the energy above the highest heard band, where the fold puts sixteen times the band
+    fold's, puts more above the Nyquist. */
 std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
 {
     if (judged == whole.length || judged - 1 <= numCorrected || y == band
@@ -969,53 +975,115 @@ std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
         firstStep = firstStepOn (aboveTheNyquist);
     }
 
+    // Where no step keeps every figure, the way is back towards the band fold itself: a long very dark cabinet that
+    // starts with a zero sample, from 22.95 kHz at 44.1 kHz, whose steps against the energy above the Nyquist all
+    // raise its largest sample, comes under the band fold there a 64th of the way back, its heard bands within 0.93 dB.
+    if (!firstStep)
+        firstStep = band;
+
     const auto fineOfY = fineAtTheirPlaces (y), fineOfBand = fineAtTheirPlaces (band);
 
-    if (!firstStep || !fineOfY || !fineOfBand)
+    if (!fineOfY || !fineOfBand)
         return y;
 
     const double latest = std::max (fineOfY->delay, fineOfBand->delay);
+    const double mostFineDb = std::max (fineOfY->magnitudeDb, fineOfBand->magnitudeDb);
     const auto keeps = [&] (const std::vector<double>& candidate, const Judged& asStored, const Judged& onPlacedBins)
     {
         const auto fine = fineAtTheirPlaces (candidate);
-        return fine && fine->magnitudeDb <= std::max (fineOfY->magnitudeDb, fineOfBand->magnitudeDb)
-               && fine->delay <= latest && keepsOn (onFiner (candidate), taken, bandOnFiner())
-               && keepsOn (asStored, yStored, bandStored) && keepsOn (onPlacedBins, yPlaced, bandPlaced)
-               && insideTheMargin (asStored, yStored, bandStored)
+        return fine && fine->magnitudeDb <= mostFineDb && fine->delay <= latest
+               && keepsOn (onFiner (candidate), taken, bandOnFiner()) && keepsOn (asStored, yStored, bandStored)
+               && keepsOn (onPlacedBins, yPlaced, bandPlaced) && insideTheMargin (asStored, yStored, bandStored)
                && insideTheMargin (onPlacedBins, yPlaced, bandPlaced);
     };
-    int underTheBandFold = 0;
-
-    for (double share = wholeRowFirstShare; share <= 1 && underTheBandFold < wholeRowSharesUnder; share *= 2)
+    // The shares of the step, each as it is and then rounded towards the phase; where the fine magnitude is to be held,
+    // each first taken towards the band fold by what brings that back (heldToTheFineMagnitude()).
+    const auto shareKept = [&] (bool fineMagnitudeHeld) -> std::optional<std::vector<double>>
     {
-        auto candidate = partWay (y, *firstStep, share);
+        int underTheBandFold = 0;
 
-        for (const bool turned : { false, true })
+        for (double share = wholeRowFirstShare; share <= 1 && underTheBandFold < wholeRowSharesUnder; share *= 2)
         {
-            if (turned)
+            auto candidate = partWay (y, *firstStep, share);
+            candidate.front() = y.front();
+
+            if (fineMagnitudeHeld)
             {
-                auto rounded = roundedTowardsThePhaseOf (candidate, latest - roundedInside);
+                auto held = heldToTheFineMagnitude (candidate, mostFineDb);
 
-                if (!rounded || *rounded == candidate)
-                    break;
+                if (!held)
+                    continue;
 
-                candidate = std::move (*rounded);
+                candidate = std::move (*held);
             }
 
-            const auto asStored = storedOnFiner (candidate), onPlacedBins = placedOf (candidate);
+            for (const bool turned : { false, true })
+            {
+                if (turned)
+                {
+                    auto rounded = roundedTowardsThePhaseOf (candidate, latest - roundedInside);
 
-            if (!(asStored.above <= bandStored.above && onPlacedBins.above <= bandPlaced.above))
-                break;
+                    if (!rounded || *rounded == candidate)
+                        break;
 
-            if (!turned)
-                ++underTheBandFold;
+                    candidate = std::move (*rounded);
+                }
 
-            if (keeps (candidate, asStored, onPlacedBins))
-                return candidate;
+                const auto asStored = storedOnFiner (candidate), onPlacedBins = placedOf (candidate);
+
+                if (!(asStored.above <= bandStored.above && onPlacedBins.above <= bandPlaced.above))
+                    break;
+
+                if (!turned)
+                    ++underTheBandFold;
+
+                if (keeps (candidate, asStored, onPlacedBins))
+                    return candidate;
+            }
         }
-    }
+
+        return std::nullopt;
+    };
+
+    if (auto kept = shareKept (false))
+        return std::move (*kept);
+
+    if (auto kept = shareKept (true))
+        return std::move (*kept);
 
     return y;
+}
+
+/** The fold `y` taken towards the band fold by fineMagnitudeAimedPast times the share that brings its fine magnitude,
+    read at the places (fineAtTheirPlaces()), to `most`, as that share reads it linear from the fold taken
+    wholeRowFirstShare of the way; its first sample as it is; `y` where its fine magnitude comes to no more than
+    `most`, and none where that share does not lower it. Every share of a step against the energy above the Nyquist
+    that a long tilted cabinet that starts with a zero sample, from 32.343 kHz at 44.1 kHz, takes under the band fold
+    keeps every other figure, and raises the fine magnitude, 0.64 dB where the band fold's is 0.025, by 1.2e-5 dB; a
+    25,000th of the way back to the band fold lowers it by 2.5e-5 dB, and the fold so taken still puts 5e-5 of the
+    band fold's energy less above the Nyquist on the finer bins. */
+std::optional<std::vector<double>> RowFold::heldToTheFineMagnitude (const std::vector<double>& y, double most) const
+{
+    const auto at = fineAtTheirPlaces (y);
+
+    if (!at)
+        return std::nullopt;
+
+    if (at->magnitudeDb <= most)
+        return y;
+
+    auto first = partWay (y, band, wholeRowFirstShare);
+    first.front() = y.front();
+    const auto atFirst = fineAtTheirPlaces (first);
+
+    if (!atFirst || !(atFirst->magnitudeDb < at->magnitudeDb))
+        return std::nullopt;
+
+    auto held = partWay (y, band,
+                         fineMagnitudeAimedPast * wholeRowFirstShare * (at->magnitudeDb - most)
+                             / (at->magnitudeDb - atFirst->magnitudeDb));
+    held.front() = y.front();
+    return held;
 }
 
 /** The fold `y` with some of the samples 1 .. numCorrected that a step of the ladder changes stored as the float on

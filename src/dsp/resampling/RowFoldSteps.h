@@ -185,6 +185,8 @@ public:
     // The fold they come to, timed so, taken part of the way along a step against the energy above the Nyquist where
     // the bins that hold all of a long row read it heavier there than the band fold (RowFoldLadder.cpp).
     std::vector<double> lighterAboveOverTheWholeRow (std::vector<double> y);
+    // A fold of that step taken back towards the band fold by what brings its fine magnitude at the places to `most`.
+    std::optional<std::vector<double>> heldToTheFineMagnitude (const std::vector<double>& y, double most) const;
     // The band fold's latest, stored, as the judge's bands read it and on bands that count their edges' bins whole.
     struct Timing
     {
