@@ -146,6 +146,8 @@ int statusOfAHostThatLosesItsServer (const std::function<int (const std::functio
     if (server.display == ":" || display == ":" || pipe (ready) != 0 || pipe (gone) != 0)
         throw std::runtime_error ("no X server for the host");
 
+    // Made before the relay starts, while this process has no other thread: a thread that holds a lock as the process
+    // forks, such as the sanitizer's allocator's, leaves the host waiting for that lock for good.
     const pid_t host = fork();
     if (host == 0)
     {
@@ -158,6 +160,8 @@ int statusOfAHostThatLosesItsServer (const std::function<int (const std::functio
                 (void) !read (gone[0], &c, 1);
             }));
     }
+    if (relay)
+        relay->start();
 
     // A host that ends or stalls before it is ready is no host that lost its server.
     close (ready[1]);
@@ -442,6 +446,8 @@ TEST_P (DisplayLoss, AHandlerThatHandsOnToThePluginsReachesTheHostsOnceThePlugin
         }
     }
 
+    // A host that ends before it is ready closes the last writing end.
+    close (ready[1]);
     char c;
     ASSERT_EQ (read (ready[0], &c, 1), 1);
     server.stop();

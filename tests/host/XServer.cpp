@@ -90,7 +90,7 @@ bool sendAll (int to, const char* bytes, ssize_t size)
 }
 } // namespace
 
-XRelay::XRelay (const std::string& serverDisplay)
+XRelay::XRelay (const std::string& serverDisplay) : server (serverDisplay)
 {
     if (pipe (wake) != 0)
         return;
@@ -107,8 +107,6 @@ XRelay::XRelay (const std::string& serverDisplay)
         else
             close (std::exchange (listening, -1));
     }
-    if (display != ":")
-        thread = std::thread ([this, serverDisplay] { relay (serverDisplay); });
 }
 
 XRelay::~XRelay()
@@ -124,6 +122,12 @@ XRelay::~XRelay()
             close (fd);
 }
 
+void XRelay::start()
+{
+    if (display != ":" && !thread.joinable())
+        thread = std::thread ([this] { relay(); });
+}
+
 void XRelay::stopReading()
 {
     if (!thread.joinable())
@@ -134,7 +138,7 @@ void XRelay::stopReading()
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
-void XRelay::relay (const std::string& server)
+void XRelay::relay()
 {
     // Each client, and its own connection to the server, side by side.
     std::vector<int> clients, servers;

@@ -34,11 +34,16 @@ private:
 class XRelay
 {
 public:
-    /** Relays to `serverDisplay`, such as ":3". `display` is ":" if it could not listen. */
+    /** Listens for clients that would reach `serverDisplay`, such as ":3"; they are relayed once it starts.
+        `display` is ":" if it could not listen. */
     explicit XRelay (const std::string& serverDisplay);
     ~XRelay();
     XRelay (const XRelay&) = delete;
     XRelay& operator= (const XRelay&) = delete;
+
+    /** Relays from now on, on a thread of its own. A process that forks meanwhile may leave the child with a lock that
+        the thread holds, such as the sanitizer's allocator's, held for good: fork the clients' processes before. */
+    void start();
 
     /** Stops reading from the clients, and relays nothing more either way; returns once it has. */
     void stopReading();
@@ -46,8 +51,9 @@ public:
     std::string display = ":";
 
 private:
-    void relay (const std::string& server);
+    void relay();
 
+    const std::string server;
     int listening = -1;
     int wake[2] = { -1, -1 };
     std::atomic<bool> stopping = false, stopped = false;
