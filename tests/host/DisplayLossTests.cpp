@@ -174,9 +174,13 @@ int statusOfAHostThatLosesItsServer (const std::function<int (const std::functio
         return -2;
     }
 
+    // Through the relay, its stop is the server's end for the host, which the server outlives: it still answers what
+    // the host asked before, as a server that dies just after its answers would, so that the host never waits for good
+    // for an answer that cannot come.
     if (relay)
         relay->stopReading();
-    server.stop();
+    else
+        server.stop();
     (void) !write (gone[1], "g", 1);
     return statusOf (host, std::chrono::seconds (30));
 }

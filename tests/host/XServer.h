@@ -29,8 +29,8 @@ private:
 };
 
 /** A display of its own whose clients reach an X server through it, and which can stop reading what they write while
-    they still find nothing to read, and no end: the state in which a server that dies between a client's look at what
-    it can read and its next write leaves that client. That write then fails as it finds the connection closed. */
+    their reads find no end: the state in which a server that dies between a client's look at what it can read and its
+    next write leaves that client. That write then fails as it finds the connection closed. */
 class XRelay
 {
 public:
@@ -45,7 +45,10 @@ public:
         the thread holds, such as the sanitizer's allocator's, held for good: fork the clients' processes before. */
     void start();
 
-    /** Stops reading from the clients, and relays nothing more either way; returns once it has. */
+    /** Stops reading from the clients and takes no more: their writes fail from now on, and so do their new
+        connections. What they wrote before still reaches the server, and what the server sends reaches them, as the
+        answer to a request that a client wrote before would, which it waits for; they never find an end. Returns
+        once it has stopped. */
     void stopReading();
 
     std::string display = ":";
