@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 using namespace test;
@@ -29,6 +35,21 @@ bool readable (xcb_connection_t* connection, int milliseconds)
 {
     pollfd watched { xcb_get_file_descriptor (connection), POLLIN, 0 };
     return poll (&watched, 1, milliseconds) == 1;
+}
+
+/** Whether a connection to the display's socket, the unnamed one at which clients look first, is taken. */
+bool takesConnections (const std::string& display)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = "/tmp/.X11-unix/X" + display.substr (1);
+    std::memcpy (address.sun_path + 1, path.data(), path.size());
+    const int connecting = socket (AF_UNIX, SOCK_STREAM, 0);
+    const bool taken = connect (connecting, reinterpret_cast<const sockaddr*> (&address),
+                                static_cast<socklen_t> (offsetof (sockaddr_un, sun_path) + 1 + path.size()))
+                       == 0;
+    close (connecting);
+    return taken;
 }
 
 /** Returns once the server has done what the connection asked of it so far. */
@@ -69,4 +90,30 @@ TEST (XRelay, AnswersWhatWasAskedBeforeItStopsReadingAndThenFailsTheNextWriteBef
     EXPECT_EQ (xcb_flush (connection.get()), 0);
     std::signal (SIGPIPE, before);
     EXPECT_NE (xcb_connection_has_error (connection.get()), 0);
+}
+
+TEST (XRelay, RefusesNewClientsOnceItStopsReadingThoughAProcessForkedBeforeHoldsItsSocket)
+{
+    XServer server;
+    XRelay relay (server.display);
+    ASSERT_NE (relay.display, ":");
+    // As the display-loss tests' host does, a process forked before the relay starts keeps its listening socket.
+    int held[2];
+    ASSERT_EQ (pipe (held), 0);
+    const pid_t holder = fork();
+    if (holder == 0)
+    {
+        close (held[1]);
+        char c;
+        (void) !read (held[0], &c, 1);
+        _exit (0);
+    }
+    close (held[0]);
+    relay.start();
+
+    EXPECT_TRUE (takesConnections (relay.display));
+    relay.stopReading();
+    EXPECT_FALSE (takesConnections (relay.display));
+    close (held[1]);
+    waitpid (holder, nullptr, 0);
 }

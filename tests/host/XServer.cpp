@@ -187,10 +187,12 @@ void XRelay::relay()
             relaying = read (wake[0], &c, 1) == 1 && c != 'e';
             if (stopping && !stopped)
             {
-                // The clients' writes and new connections now fail; what they wrote before stays to be read.
+                // The clients' writes and new connections now fail; what they wrote before stays to be read. The
+                // listening socket is shut as well as closed, for a process forked from this one holds it open too.
                 for (const auto& pair : pairs)
                     if (pair.client >= 0)
                         shutdown (pair.client, SHUT_RD);
+                shutdown (listening, SHUT_RD);
                 close (std::exchange (listening, -1));
                 stopped = true;
             }
