@@ -149,6 +149,8 @@ int statusOfAHostThatLosesItsServer (const std::function<int (const std::functio
     // Made before the relay starts, while this process has no other thread: a thread that holds a lock as the process
     // forks, such as the sanitizer's allocator's, leaves the host waiting for that lock for good.
     const pid_t host = fork();
+    if (host < 0)
+        throw std::runtime_error ("no process for the host");
     if (host == 0)
     {
         setenv ("DISPLAY", display.c_str(), 1);
@@ -420,6 +422,7 @@ TEST_P (DisplayLoss, AHandlerThatHandsOnToThePluginsReachesTheHostsOnceThePlugin
     ASSERT_EQ (pipe (ready), 0);
 
     const pid_t host = fork();
+    ASSERT_GE (host, 0);
     if (host == 0)
     {
         setenv ("DISPLAY", server.display.c_str(), 1);
@@ -452,8 +455,12 @@ TEST_P (DisplayLoss, AHandlerThatHandsOnToThePluginsReachesTheHostsOnceThePlugin
 
     // A host that ends before it is ready closes the last writing end.
     close (ready[1]);
+    pollfd readiness { ready[0], POLLIN, 0 };
     char c;
-    ASSERT_EQ (read (ready[0], &c, 1), 1);
+    const bool isReady = poll (&readiness, 1, 30'000) == 1 && read (ready[0], &c, 1) == 1;
+    if (!isReady)
+        statusOf (host, std::chrono::seconds (0));
+    ASSERT_TRUE (isReady) << "the host was not ready within 30 s";
     server.stop();
     EXPECT_EQ (statusOf (host, std::chrono::seconds (30)), 0);
 }
