@@ -153,6 +153,9 @@ int statusOfAHostThatLosesItsServer (const std::function<int (const std::functio
         throw std::runtime_error ("no process for the host");
     if (host == 0)
     {
+        // A test that ends early leaves no host waiting for good to be told that the server is gone.
+        close (gone[1]);
+        close (ready[0]);
         setenv ("DISPLAY", display.c_str(), 1);
         _exit (hostsPart (
             [&]
