@@ -146,9 +146,16 @@ int statusOfAHostThatLosesItsServer (const std::function<int (const std::functio
     if (server.display == ":" || display == ":" || pipe (ready) != 0 || pipe (gone) != 0)
         throw std::runtime_error ("no X server for the host");
 
+    // Made before the relay starts, while this process has no other thread: a thread that holds a lock as the process
+    // forks, such as the sanitizer's allocator's, leaves the host waiting for that lock for good.
     const pid_t host = fork();
+    if (host < 0)
+        throw std::runtime_error ("no process for the host");
     if (host == 0)
     {
+        // A test that ends early leaves no host waiting for good to be told that the server is gone.
+        close (gone[1]);
+        close (ready[0]);
         setenv ("DISPLAY", display.c_str(), 1);
         _exit (hostsPart (
             [&]
@@ -158,6 +165,8 @@ int statusOfAHostThatLosesItsServer (const std::function<int (const std::functio
                 (void) !read (gone[0], &c, 1);
             }));
     }
+    if (relay)
+        relay->start();
 
     // A host that ends or stalls before it is ready is no host that lost its server.
     close (ready[1]);
@@ -170,9 +179,13 @@ int statusOfAHostThatLosesItsServer (const std::function<int (const std::functio
         return -2;
     }
 
+    // Through the relay, its stop is the server's end for the host, which the server outlives: it still answers what
+    // the host asked before, as a server that dies just after its answers would, so that the host never waits for good
+    // for an answer that cannot come.
     if (relay)
         relay->stopReading();
-    server.stop();
+    else
+        server.stop();
     (void) !write (gone[1], "g", 1);
     return statusOf (host, std::chrono::seconds (30));
 }
@@ -412,6 +425,7 @@ TEST_P (DisplayLoss, AHandlerThatHandsOnToThePluginsReachesTheHostsOnceThePlugin
     ASSERT_EQ (pipe (ready), 0);
 
     const pid_t host = fork();
+    ASSERT_GE (host, 0);
     if (host == 0)
     {
         setenv ("DISPLAY", server.display.c_str(), 1);
@@ -442,8 +456,14 @@ TEST_P (DisplayLoss, AHandlerThatHandsOnToThePluginsReachesTheHostsOnceThePlugin
         }
     }
 
+    // A host that ends before it is ready closes the last writing end.
+    close (ready[1]);
+    pollfd readiness { ready[0], POLLIN, 0 };
     char c;
-    ASSERT_EQ (read (ready[0], &c, 1), 1);
+    const bool isReady = poll (&readiness, 1, 30'000) == 1 && read (ready[0], &c, 1) == 1;
+    if (!isReady)
+        statusOf (host, std::chrono::seconds (0));
+    ASSERT_TRUE (isReady) << "the host was not ready within 30 s";
     server.stop();
     EXPECT_EQ (statusOf (host, std::chrono::seconds (30)), 0);
 }

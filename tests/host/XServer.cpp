@@ -90,7 +90,7 @@ bool sendAll (int to, const char* bytes, ssize_t size)
 }
 } // namespace
 
-XRelay::XRelay (const std::string& serverDisplay)
+XRelay::XRelay (const std::string& serverDisplay) : server (serverDisplay)
 {
     if (pipe (wake) != 0)
         return;
@@ -107,8 +107,6 @@ XRelay::XRelay (const std::string& serverDisplay)
         else
             close (std::exchange (listening, -1));
     }
-    if (display != ":")
-        thread = std::thread ([this, serverDisplay] { relay (serverDisplay); });
 }
 
 XRelay::~XRelay()
@@ -124,6 +122,12 @@ XRelay::~XRelay()
             close (fd);
 }
 
+void XRelay::start()
+{
+    if (display != ":" && !thread.joinable())
+        thread = std::thread ([this] { relay(); });
+}
+
 void XRelay::stopReading()
 {
     if (!thread.joinable())
@@ -134,20 +138,46 @@ void XRelay::stopReading()
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
-void XRelay::relay (const std::string& server)
+namespace
 {
-    // Each client, and its own connection to the server, side by side.
-    std::vector<int> clients, servers;
+/** A client's connection, and its own one to the server. */
+struct Pair
+{
+    int client = -1, server = -1;
+    /** Once the relay has stopped reading: whether all that the client wrote before has been relayed. */
+    bool drained = false;
+
+    void endServersSide()
+    {
+        if (server >= 0)
+            close (std::exchange (server, -1));
+    }
+
+    void end()
+    {
+        endServersSide();
+        if (client >= 0)
+            close (std::exchange (client, -1));
+    }
+};
+} // namespace
+
+void XRelay::relay()
+{
+    std::vector<Pair> pairs;
 
     for (bool relaying = true; relaying;)
     {
-        std::vector<pollfd> watched { { wake[0], POLLIN, 0 } };
-        if (!stopped)
-        {
-            watched.push_back ({ listening, POLLIN, 0 });
-            for (std::size_t i = 0; i < clients.size(); ++i)
-                watched.insert (watched.end(), { { clients[i], POLLIN, 0 }, { servers[i], POLLIN, 0 } });
-        }
+        // Each watched end past the first two, as its pair and whether it is the client's.
+        std::vector<pollfd> watched { { wake[0], POLLIN, 0 }, { stopped ? -1 : listening, POLLIN, 0 } };
+        std::vector<std::pair<std::size_t, bool>> ends;
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            for (const bool fromClient : { true, false })
+                if (const int fd = fromClient ? (pairs[i].drained ? -1 : pairs[i].client) : pairs[i].server; fd >= 0)
+                {
+                    watched.push_back ({ fd, POLLIN, 0 });
+                    ends.emplace_back (i, fromClient);
+                }
         if (poll (watched.data(), watched.size(), -1) < 0)
             continue;
 
@@ -157,9 +187,13 @@ void XRelay::relay (const std::string& server)
             relaying = read (wake[0], &c, 1) == 1 && c != 'e';
             if (stopping && !stopped)
             {
-                // The clients' writes now fail; their reads find nothing, as the sockets stay open.
-                for (const int fd : clients)
-                    shutdown (fd, SHUT_RD);
+                // The clients' writes and new connections now fail; what they wrote before stays to be read. The
+                // listening socket is shut as well as closed, for a process forked from this one holds it open too.
+                for (const auto& pair : pairs)
+                    if (pair.client >= 0)
+                        shutdown (pair.client, SHUT_RD);
+                shutdown (listening, SHUT_RD);
+                close (std::exchange (listening, -1));
                 stopped = true;
             }
             continue;
@@ -171,10 +205,7 @@ void XRelay::relay (const std::string& server)
             const int toServer = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             const auto address = addressOf (server);
             if (client >= 0 && connect (toServer, reinterpret_cast<const sockaddr*> (&address), lengthOf (server)) == 0)
-            {
-                clients.push_back (client);
-                servers.push_back (toServer);
-            }
+                pairs.push_back ({ .client = client, .server = toServer });
             else
             {
                 close (client);
@@ -182,25 +213,35 @@ void XRelay::relay (const std::string& server)
             }
         }
 
-        for (std::size_t i = 2; i < watched.size(); ++i)
-            if (watched[i].revents != 0)
-            {
-                const auto pair = (i - 2) / 2;
-                const bool fromClient = (i - 2) % 2 == 0;
-                char bytes[65536];
-                const auto n = recv (watched[i].fd, bytes, sizeof bytes, 0);
-                if (n <= 0 || !sendAll (fromClient ? servers[pair] : clients[pair], bytes, n))
-                {
-                    // Either end that closes ends the pair; poll passes over the ended ones.
-                    close (std::exchange (clients[pair], -1));
-                    close (std::exchange (servers[pair], -1));
-                    break;
-                }
-            }
+        for (std::size_t k = 0; k < ends.size(); ++k)
+        {
+            auto& pair = pairs[ends[k].first];
+            const bool fromClient = ends[k].second;
+            const int from = fromClient ? pair.client : pair.server;
+            // An end that was closed since the poll is passed over.
+            if (watched[k + 2].revents == 0 || from != watched[k + 2].fd)
+                continue;
+
+            char bytes[65536];
+            const auto n = recv (from, bytes, sizeof bytes, 0);
+            const int to = fromClient ? pair.server : pair.client;
+            if (n > 0 && to >= 0 && sendAll (to, bytes, n))
+                continue;
+
+            // Either end that closes ends the pair, until the relay stops reading. From then on the client finds no
+            // end: it has written all that it had, or the server's side has gone; only a client that has gone
+            // itself ends the pair.
+            if (!stopped)
+                pair.end();
+            else if (fromClient && n <= 0)
+                pair.drained = true;
+            else if (fromClient || n <= 0)
+                pair.endServersSide();
+            else
+                pair.end();
+        }
     }
-    for (const auto* ends : { &clients, &servers })
-        for (const int fd : *ends)
-            if (fd >= 0)
-                close (fd);
+    for (auto& pair : pairs)
+        pair.end();
 }
 } // namespace test

@@ -29,25 +29,34 @@ private:
 };
 
 /** A display of its own whose clients reach an X server through it, and which can stop reading what they write while
-    they still find nothing to read, and no end: the state in which a server that dies between a client's look at what
-    it can read and its next write leaves that client. That write then fails as it finds the connection closed. */
+    their reads find no end: the state in which a server that dies between a client's look at what it can read and its
+    next write leaves that client. That write then fails as it finds the connection closed. */
 class XRelay
 {
 public:
-    /** Relays to `serverDisplay`, such as ":3". `display` is ":" if it could not listen. */
+    /** Listens for clients that would reach `serverDisplay`, such as ":3"; they are relayed once it starts.
+        `display` is ":" if it could not listen. */
     explicit XRelay (const std::string& serverDisplay);
     ~XRelay();
     XRelay (const XRelay&) = delete;
     XRelay& operator= (const XRelay&) = delete;
 
-    /** Stops reading from the clients, and relays nothing more either way; returns once it has. */
+    /** Relays from now on, on a thread of its own. A process that forks meanwhile may leave the child with a lock that
+        the thread holds, such as the sanitizer's allocator's, held for good: fork the clients' processes before. */
+    void start();
+
+    /** Stops reading from the clients and takes no more: their writes fail from now on, and so do their new
+        connections. What they wrote before still reaches the server, and what the server sends reaches them, as the
+        answer to a request that a client wrote before would, which it waits for; they never find an end. Returns
+        once it has stopped. */
     void stopReading();
 
     std::string display = ":";
 
 private:
-    void relay (const std::string& server);
+    void relay();
 
+    const std::string server;
     int listening = -1;
     int wake[2] = { -1, -1 };
     std::atomic<bool> stopping = false, stopped = false;
