@@ -1768,6 +1768,24 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         << folds.where;
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereTheHeadsOnItsFirst64SamplesStopShort)
+{
+    // A whole long very dark cabinet from 38.7 kHz at 48 kHz was folded with every figure of the band fold kept, but
+    // 4.3 % more above the file's Nyquist than the fold before the top bands were corrected: every search over its
+    // first 64 samples stopped 0.7-4.3 % over that earlier fold. Searched on 128, its heads come under it, but the one
+    // found so turned the phase in a twenty-fourth of an octave 0.033 samples, where the band fold turns it 0.0186.
+    // It comes under it with every figure of the band fold kept; its fine structure is held where the head it
+    // replaces is (KeepsTheFineStructureOfTheHeadItReplacesWhereEachTimedBandIsFree). The figure above the Nyquist
+    // is that earlier fold's, as these figures measure it.
+    const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 0, 38700, 48000 };
+    constexpr double earlierAbove = 554.745;
+    const auto folds = foldAndBandFold (response.name, responseOf (response), response.fileRate, response.sessionRate);
+
+    expectAsWellAsTheBandFold (folds, 5.0e-4, 1.0e-4);
+    EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
+    EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is

@@ -50,6 +50,13 @@ constexpr double farthestOver = 1.15;
 // comes to no lighter fold, and half of the tenth of a sample at which a turn is heard is left to the other steps.
 constexpr double finestTurnSamples = 0.03;
 
+// The room the heads held to the band fold's phase (RowFold::onTheLongerHeadWithTheBandsPhase()) are given past it in
+// the programme, in samples: a bin of the fold they start from that lies on that bound has no room, and held to the
+// band fold's phase alone, the long very dark cabinet there, whose fold taken lies 2e-7 samples past it, came to no
+// head; the acceptance holds them to that phase itself. With 5e-5 to 6e-4 of room it comes to 0.988-0.985 of the band
+// fold's energy above the Nyquist, its phase inside the band fold's on every reading.
+constexpr double phaseRoomSamples = 1.0e-4;
+
 // Further over, up to this, it runs on a longer head with more steps. Long tilted and very dark cabinets from 38.7 and
 // 38.8 kHz at 44.1 kHz put 1.22-1.27 times the band fold's there; on 64 samples the search stops at 1.10 times it
 // however many steps it takes, and on 128 it is still taking 0.5-1 % off every few steps at the 40th. On 128 samples
@@ -271,18 +278,23 @@ Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
     (heardNoFurtherOnTheFinest()); its fold taken in `found`'s place only where it comes to the band fold's energy
     there and turns the phase of the bins with content, on the finer bins, no more than finestTurnSamples past both
     `taken`'s and `found`'s; where it comes to none under the band fold's energy there, the heads with the first sample
-    held to the head it found free of the fine structure (heldToTheFreeHead()). Only here: allowed so in every search, a
-   head taken early moved every step after it, and 21 rows that passed moved, three of them turning that phase
-   0.016-0.038 samples past the fold they had. The long tilted cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz
-   comes so from 1.25 to 0.83 of the band fold's energy there, its phase turned 0.026 samples further. */
+    held to the head it found free of the fine structure (heldToTheFreeHead()); where that search does not run or its
+    fold is not taken, on a long row, the heads held to the longer head (onTheLongerHeadWithTheBandsPhase()). Only
+    here: allowed so in every search, a head taken early moved every step after it, and 21 rows that passed moved,
+    three of them turning that phase 0.016-0.038 samples past the fold they had. The long tilted cabinet cut to 300
+    samples from 38.7 kHz at 44.1 kHz comes so from 1.25 to 0.83 of the band fold's energy there, its phase turned
+    0.026 samples further. */
 Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
 {
+    if (searchingWithinTheMargin || taken.miss.heardDb > heardBoundDb
+        || !(found.above > byBand.above * (1 + heldToleranceShare)))
+        return found;
+
     // Where no head was refused for reading further out on the finest bins than its start, this search takes every
     // head the first took and comes to `found` again: a bare impulse cut to 300 samples from 38.8 kHz at 48 kHz spent
     // half as long again folding in it.
-    if (searchingWithinTheMargin || !headRefusedFurtherOnTheFinest || taken.miss.heardDb > heardBoundDb
-        || !(found.above > byBand.above * (1 + heldToleranceShare)))
-        return found;
+    if (!headRefusedFurtherOnTheFinest)
+        return onTheLongerHeadWithTheBandsPhase (taken, std::move (found));
 
     searchingWithinTheMargin = true;
     searchingBeforeEachBinsPhase = true;
@@ -298,12 +310,12 @@ Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
         return std::move (*held);
 
     if (within.y == found.y || within.above > byBand.above * (1 + heldToleranceShare))
-        return found;
+        return onTheLongerHeadWithTheBandsPhase (taken, std::move (found));
 
     const double turned = fineOnFiner (within.y).delay,
                  most = std::min (fineOnFiner (taken.y).delay, fineOnFiner (found.y).delay) + finestTurnSamples;
 
-    return turned > most ? found : within;
+    return turned > most ? onTheLongerHeadWithTheBandsPhase (taken, std::move (found)) : within;
 }
 
 /** Where the search within the margin comes to no head under the band fold's energy above the Nyquist but found one
@@ -331,6 +343,64 @@ std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
     if (!keeps (fineStructureOf (held->y), fineStructureOf (taken.y))
         || !keeps (fineOnFiner (held->y), fineOnFiner (taken.y)))
         return std::nullopt;
+
+    return held;
+}
+
+/** Where every head search from `taken` leaves the fold (`found`) over the band fold's energy above the Nyquist on a
+    row longer than these bins, and the head after the first sample ran on 64 samples (`taken` no more than
+    farthestOver times the band fold's there): that head searched on the longer head, then the head with the first
+    sample in it and each timed band free, searched from `taken` held to it, its fine structure on the finer bins held
+    no further out than `found`'s in its bands and its phase no further turned than the band fold's or `taken`'s,
+    where that is more, with phaseRoomSamples of room; taken where it comes to the band fold's energy there, turns that
+    phase no further than those do, as it comes out and as stored on the finer bins and stored against the row at each
+    sample's own place (fineAtTheirPlaces()), and keeps the fine structure on these bins within what no one hears of
+    `taken`'s; else `found`. A long very dark cabinet from 38.7 kHz at 48 kHz, whose heads on 64
+    samples leave it at 1.043 times the band fold's there, comes after the first sample on 128 to 1.036, its phase
+    turned 0.041 samples where the band fold turns it 0.016; held to that head alone, the heads with the first sample
+    come to 0.966, the phase turned 0.032; held so, to 0.987, the phase as the band fold's and the bands as `found`'s.
+    Held to the head on 64 samples, they come to none under 1.007 on the longer head and 1.029 on the longest. The
+    finer bins do not see every bin's phase between them: from 38.65-38.71 kHz they read such folds 2e-5 to 2e-4 samples
+    inside the band fold's, where read at the places they came 0.001-0.004 samples past it. */
+Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged found)
+{
+    if (judged == whole.length || taken.above > byBand.above * farthestOver)
+        return found;
+
+    searchingOnTheLongerHead = true;
+    auto longer = headSearched (Judged (taken), Head::afterTheFirst);
+    searchingOnTheLongerHead = false;
+
+    if (longer.y == taken.y)
+        return found;
+
+    const double phaseMost = std::max (fineOnFiner (band).delay, fineOnFiner (taken.y).delay);
+    heldFineMost = { fineOnFiner (found.y).magnitudeDb, phaseMost + phaseRoomSamples };
+    auto held = headSearched (taken, Head::withTheFirstEitherSide, &longer);
+    heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
+
+    if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare))
+        return found;
+
+    auto& on = finerTransform();
+    const auto storedPhase = [&] (const std::vector<double>& y)
+    {
+        const auto s = stored (y, storedRatio());
+        return fineStructure (on.judge, Bins (on.fft, s.data(), on.judge.judged)).delay;
+    };
+
+    if (fineOnFiner (held.y).delay > phaseMost
+        || storedPhase (held.y) > std::max (storedPhase (band), storedPhase (taken.y))
+        || !keepsTheFineStructure (fineStructureOf (held.y), withinWhatNoOneHears (fineStructureOf (taken.y))))
+        return found;
+
+    const auto atTheirPlaces = [this] (const std::vector<double>& y)
+    {
+        const auto fine = fineAtTheirPlaces (y);
+        return fine ? fine->delay : std::numeric_limits<double>::infinity();
+    };
+    if (!(atTheirPlaces (held.y) <= std::max (atTheirPlaces (band), atTheirPlaces (taken.y))))
+        return found;
 
     return held;
 }
@@ -672,7 +742,7 @@ public:
           fine (fineBands (fold.judge)),
           fineFiner (fineBands (on.judge)),
           takenFine (fineStructure (fold.judge, Bins (fold.fft, keptFine().data(), fold.judged))),
-          takenFineFiner (fineStructure (on.judge, Bins (on.fft, keptFine().data(), on.judge.judged))),
+          takenFineFiner (heldNoFurther (fineStructure (on.judge, Bins (on.fft, keptFine().data(), on.judge.judged)))),
           readings (figureReadings()),
           roomyTaken (withRoom (taken)),
           roomyBand (withRoom (fold.byBand)),
@@ -749,6 +819,15 @@ private:
     // keeps it to 0.012 samples, came to 0.041 within that allowance. So it is read on the finer bins, which read the
     // phase between these; on these, whose phase the programme does not hold, as before.
     const std::vector<double>& keptFine() const { return heldTo ? heldTo->y : taken.y; }
+
+    // The fine structure held on the finer bins, each figure no further than the fold asks where it asks less
+    // (RowFold::heldFineMost).
+    FineStructure heldNoFurther (FineStructure of) const
+    {
+        of.magnitudeDb = std::min (of.magnitudeDb, fold.heldFineMost.magnitudeDb);
+        of.delay = std::min (of.delay, fold.heldFineMost.delay);
+        return of;
+    }
 
     FineStructure heldFine (const FineStructure& of) const { return eitherSide ? of : mostThatKeeps (of); }
 
@@ -1237,7 +1316,7 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
 
     const bool firstToo = kind != Head::afterTheFirst && kind != Head::afterTheFirstEitherSide;
     const bool farOver = taken.above > byBand.above * farthestOver;
-    const bool onTheLongerHead = firstToo || farOver;
+    const bool onTheLongerHead = firstToo || farOver || searchingOnTheLongerHead;
 
     // The longest head is searched only where the longer one is not.
     if (kind == Head::withTheFirstEitherSideLongest && !farOver)

@@ -367,6 +367,11 @@ public:
     Judged headSearchedWithinTheMargin (const Judged& taken, Judged found);
     std::optional<Judged> heldToTheFreeHead (const Judged& taken);
 
+    // On a long row, the heads with the first sample held to the longer head after it, the phase held to the band
+    // fold's, where the head search left the fold over the band fold's energy above the Nyquist
+    // (RowFoldHeadSearch.cpp).
+    Judged onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged found);
+
     // The heads that may take the place of the head after the first sample, each where it comes to the band fold's
     // energy above the Nyquist (RowFoldHeadSearch.cpp).
     std::optional<Judged> withTheFirstFromTheHead (const Judged& found);
@@ -406,6 +411,12 @@ private:
     // The first head after the first sample that search found free of the fine structure and did not take for moving
     // it, for the heads held to it (headSearchedWithinTheMargin()).
     std::optional<Judged> freeWithinTheMargin;
+
+    // Whether the head after the first sample is searched on the longer head whatever the fold taken puts above the
+    // Nyquist, and the most the fine structure of the heads held to another fold may come to on the finer bins, in
+    // each figure, where that is less than that fold's (onTheLongerHeadWithTheBandsPhase()).
+    bool searchingOnTheLongerHead = false;
+    FineStructure heldFineMost { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
 
     // Whether headSearched() runs inside headSearchedThenWithEachBinsPhase(), whether the head search holds the
     // phase of every bin the fine structure is read on in its programme, and whether a head was refused there for
