@@ -3894,13 +3894,18 @@ INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithEa
 // row's figure, every other figure no worse than the band fold's. A bare impulse from 38.45 and 38.451 kHz at 48 kHz,
 // whose crossing head and the head with the first sample from it came to 1.0027 times that earlier fold's energy there
 // at best, and whose fold was left at 1.024, puts less there once the head with the first sample and each timed band
-// free is searched from the crossing head, held to the figures of the fold the crossing head came from.
+// free is searched from the crossing head, held to the figures of the fold the crossing head came from. A bare impulse
+// from 38.6 and 38.61 kHz at 48 kHz was left at 1.012 times that earlier fold's energy there: its searches of the head
+// with the first sample held some timed bands within a millionth of a sample of their time, aimed inside both sides by
+// more than that, and found no first step; each band is now aimed no further inside than leaves it room between them.
 const ResponseAndFigure headSearchedCrossingTheirTimes[] { { { "an impulse", anImpulse, 0, 30600, 44100 }, 17832.99 },
                                                            { { "an impulse", anImpulse, 0, 30600, 48000 }, 21438.48 },
                                                            { { "an impulse", anImpulse, 0, 30510, 44100 }, 17959.63 },
                                                            { { "a few taps", fewTaps, 0, 30510, 44100 }, 21565.21 },
                                                            { { "an impulse", anImpulse, 0, 38450, 48000 }, 11047.21 },
-                                                           { { "an impulse", anImpulse, 0, 38451, 48000 }, 11046.95 } };
+                                                           { { "an impulse", anImpulse, 0, 38451, 48000 }, 11046.95 },
+                                                           { { "an impulse", anImpulse, 0, 38600, 48000 }, 10851.97 },
+                                                           { { "an impulse", anImpulse, 0, 38610, 48000 }, 10837.68 } };
 
 class ResampleResponseWhereAHeadWhoseBandsCrossTheirTimesCan : public testing::TestWithParam<int>
 {};
