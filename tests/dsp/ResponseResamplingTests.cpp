@@ -3919,6 +3919,15 @@ TEST_P (ResampleResponseWhereAHeadWhoseBandsCrossTheirTimesCan, PutsNoMoreAboveT
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereAHeadWhoseBandsCrossTheirTimesCan,
                           eachRowOf (headSearchedCrossingTheirTimes));
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheSearchWithEachTimedBandFreeWhereTheHeadComesJustUnder)
+{
+    // A bare impulse from 30.6 kHz at 48 kHz, whose head with the first sample comes to 0.996 of the energy above the
+    // file's Nyquist of the fold before the top bands were corrected, was taken at that head once its search found a
+    // first step; while it found none, the search with each timed band free ran from the fold taken and put 21,241.10
+    // there. Held to that, every other figure no worse than the band fold's.
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan ({ "an impulse", anImpulse, 0, 30600, 48000 }, 21241.10);
+}
+
 TEST (ResampleResponse, KeepsTheFineStructureOfTheHeadItReplacesWhereEachTimedBandIsFree)
 {
     // With each timed band free and the fine structure held only within what no one hears past the fold it was
