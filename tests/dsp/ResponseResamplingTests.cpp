@@ -3911,13 +3911,19 @@ INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereASearchOverTheHeadWithEa
 // row's figure, every other figure no worse than the band fold's. A bare impulse from 38.45 and 38.451 kHz at 48 kHz,
 // whose crossing head came to 1.023 times that earlier fold's energy there and the head with the first sample from it
 // to 1.0027 at best, and whose fold was left at 1.024, puts less there once the head with the first sample and each
-// timed band free is searched from the crossing head, held to the figures of the fold the crossing head came from.
+// timed band free is searched from the crossing head, held to the figures of the fold the crossing head came from. A
+// bare impulse from 38.6 and 38.61 kHz at 48 kHz, whose searches of the head with the first sample held some timed
+// bands within a millionth of a sample of their time and, aimed inside both sides by more than that, found no first
+// step (the fold left at 1.012 times that earlier fold's energy there), puts less there with each band aimed no further
+// inside than leaves it room between its limits.
 const ResponseAndFigure headSearchedCrossingTheirTimes[] { { { "an impulse", anImpulse, 0, 30600, 44100 }, 17832.99 },
                                                            { { "an impulse", anImpulse, 0, 30600, 48000 }, 21438.48 },
                                                            { { "an impulse", anImpulse, 0, 30510, 44100 }, 17959.63 },
                                                            { { "a few taps", fewTaps, 0, 30510, 44100 }, 21565.21 },
                                                            { { "an impulse", anImpulse, 0, 38450, 48000 }, 11047.21 },
-                                                           { { "an impulse", anImpulse, 0, 38451, 48000 }, 11046.95 } };
+                                                           { { "an impulse", anImpulse, 0, 38451, 48000 }, 11046.95 },
+                                                           { { "an impulse", anImpulse, 0, 38600, 48000 }, 10851.97 },
+                                                           { { "an impulse", anImpulse, 0, 38610, 48000 }, 10837.68 } };
 
 class ResampleResponseWhereAHeadWhoseBandsCrossTheirTimesCan : public testing::TestWithParam<int>
 {};
@@ -3930,6 +3936,15 @@ TEST_P (ResampleResponseWhereAHeadWhoseBandsCrossTheirTimesCan, PutsNoMoreAboveT
 
 INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereAHeadWhoseBandsCrossTheirTimesCan,
                           eachRowOf (headSearchedCrossingTheirTimes));
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanTheSearchWithEachTimedBandFreeWhereTheHeadComesJustUnder)
+{
+    // A bare impulse from 30.6 kHz at 48 kHz, whose head with the first sample comes to 0.996 of the energy above the
+    // file's Nyquist of the fold before the top bands were corrected, was taken at that head once its search found a
+    // first step; while it found none, the search with each timed band free ran from the fold taken and put 21,241.10
+    // there. Held to that, every other figure no worse than the band fold's.
+    expectAsWellAsTheBandFoldAndNoMoreAboveThan ({ "an impulse", anImpulse, 0, 30600, 48000 }, 21241.10);
+}
 
 TEST (ResampleResponse, KeepsTheFineStructureOfTheHeadItReplacesWhereEachTimedBandIsFree)
 {

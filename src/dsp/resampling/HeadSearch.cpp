@@ -16,6 +16,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace dsp1d::ResponseFold
@@ -49,6 +50,14 @@ constexpr double firstMeritWeight = 1.0e3;
 // come to their aims only in the limit, keep the bounds themselves; a step outside them is taken where it leaves this
 // share of the violation or less.
 constexpr double boundsAim = 5.0e-7, restoredShare = 0.9;
+
+// A timed band held to a cone narrower than twice the aim (a band held at its own delay, which lies within the aim of
+// its time) is aimed no further inside either side than this share of the cone's width: aimed a whole aim inside both,
+// the band has no place left between its two sides, the programme's step is feasible only where it takes none of the
+// violation off, and that set has no interior for the step's solve to converge in. A bare impulse from 38.6 kHz at
+// 48 kHz held bands within 5e-7 samples of their time on their side in its heads with the first sample, and within
+// 1.2e-8 and 1.8e-7 samples either side in the search from its crossing head: the first step of each failed.
+constexpr double narrowConeAimShare = 0.25;
 
 // A held bin's change is read along this many directions, each both ways: held within the polygon of twice as many
 // sides, whose inner circle is cos (pi / 8) of its bound.
@@ -574,10 +583,17 @@ struct Point
         return v;
     }
 
-    /** Whether every bound is kept: the programme aims each constraint `boundsAim` inside it. */
+    // How far inside its bound each constraint is aimed: g less it is how far past the bound it lies.
+    std::span<const double> aims;
+
+    /** Whether every bound is kept. */
     bool feasible() const
     {
-        return std::ranges::all_of (g, [] (double gi) { return gi <= boundsAim; });
+        for (std::size_t i = 0; i < g.size(); ++i)
+            if (!(g[i] <= aims[i]))
+                return false;
+
+        return true;
     }
 };
 
@@ -614,6 +630,9 @@ public:
                 constraints.insert (constraints.end(),
                                     { { Holds::movedPast, r, j, 1 }, { Holds::movedPast, r, j, -1 } });
         }
+
+        for (const auto& constraint : constraints)
+            aims.push_back (aimOf (constraint));
     }
 
     const std::vector<Constraint>& held() const noexcept { return constraints; }
@@ -627,11 +646,13 @@ public:
         objectiveAt (p);
         const auto levels = bandsAt (p);
 
-        for (const auto& constraint : constraints)
+        p.aims = aims;
+
+        for (std::size_t i = 0; i < constraints.size(); ++i)
         {
             std::vector<double> d (M);
-            const double g = heldAt (constraint, p, levels, d);
-            p.g.push_back (g + boundsAim);
+            const double g = heldAt (constraints[i], p, levels, d);
+            p.g.push_back (g + aims[i]);
             p.dg.push_back (std::move (d));
         }
 
@@ -922,9 +943,22 @@ private:
         return std::min (bound, band.most);
     }
 
+    /** How far inside its bound `constraint` is aimed: boundsAim, or a share of a narrow cone's width (either side of
+        its time where the band may cross it). */
+    double aimOf (const Constraint& constraint) const
+    {
+        if (constraint.holds != Holds::timedLate && constraint.holds != Holds::timedSide)
+            return boundsAim;
+
+        const auto& t = forms[constraint.reading].timed[constraint.index];
+        const double width = t.eitherSide ? 2 * t.delay : t.delay;
+        return std::min (boundsAim, narrowConeAimShare * width);
+    }
+
     std::vector<ReadingForms> forms;
     std::size_t lightened;
     std::vector<Constraint> constraints;
+    std::vector<double> aims;
     mutable double scale = 0; // the start's energy above the Nyquist on the lightened reading
 };
 

@@ -79,6 +79,11 @@ constexpr int longestHeadSamples = 256;
 // very dark cabinet cut to 1,000 samples from 38.7 kHz at 44.1 kHz, at 1.12, spent 1-3 s each on it to come to no head.
 constexpr double farthestOverFromTheCrossingHead = 1.04;
 
+// A head that comes under the band fold's energy above the Nyquist by less than this share of it leaves the row on the
+// edge of what it must keep: a few taps from 30.61 kHz at 44.1 kHz read 1.007 times it where the same from 30.6 kHz
+// read 0.946. There the search with each band free runs as well (RowFold::lighterEitherSide()).
+constexpr double nearlyOverShare = 0.01;
+
 // A figure as reported: ten times finer than it counts as kept to.
 constexpr double reportedTolerance = 10 * keptTolerance;
 
@@ -438,7 +443,7 @@ Judged RowFold::headSearched (Judged taken)
     auto found = headSearched (Judged (taken), Head::afterTheFirst);
 
     if (auto withTheFirst = withTheFirstFromTheHead (found))
-        return std::move (*withTheFirst);
+        return lighterEitherSide (taken, found, std::move (*withTheFirst));
 
     if (auto fromTaken = withTheFirstFromTheFoldTaken (taken, found))
         return std::move (*fromTaken);
@@ -449,7 +454,42 @@ Judged RowFold::headSearched (Judged taken)
     if (auto crossed = crossingTheirTimes (taken, found))
         return std::move (*crossed);
 
-    return found;
+    if (found.y == taken.y)
+        return found;
+
+    return lighterEitherSide (taken, found, Judged (found));
+}
+
+/** Where the head after the first sample (`found`), or the head with the first sample searched from it, comes under the
+    band fold's energy above the Nyquist (`head`) by less than nearlyOverShare of it: the head with the first sample in
+    it and each timed band free, held to `found` and searched as in eitherSideInPlaceOf(), taken in `head`'s place
+    where it puts less there and keeps the fine structure, on these bins and the finer ones, no worse than `head`. The
+    steps above take the first head that comes under: a bare impulse from 30.6 kHz at 48 kHz, whose head with the
+    first sample came to 0.996 of the band fold's energy there, comes so to 0.989 of it, its fine structure closer too;
+    where the search of that head stopped at its first step, the search with each band free had run in its place and
+    come to 0.991. Held only within what no one hears past `found`, the head with each band free took a few taps from
+    38.8 kHz at 88.2 kHz to 0.33 dB and 0.078 samples off below 12 kHz, where the head it replaced kept 0.17, 0.03. */
+Judged RowFold::lighterEitherSide (const Judged& taken, const Judged& found, Judged head)
+{
+    if (!(head.above <= byBand.above * (1 + heldToleranceShare)) || head.above < byBand.above * (1 - nearlyOverShare)
+        || found.above > byBand.above * farthestOver)
+        return head;
+
+    const auto keeps = [] (const FineStructure& of, const FineStructure& ofHead)
+    { return of.magnitudeDb <= ofHead.magnitudeDb && of.delay <= ofHead.delay; };
+
+    if (auto eitherSide = eitherSideSearched (taken, found);
+        eitherSide && eitherSide->above < head.above
+        && keeps (fineStructureOf (eitherSide->y), fineStructureOf (head.y))
+        && keeps (fineOnFiner (eitherSide->y), fineOnFiner (head.y)))
+    {
+        if (!holdingTheFitted)
+            eitherSideReplaced.push_back ({ eitherSide->y, found });
+
+        return std::move (*eitherSide);
+    }
+
+    return head;
 }
 
 /** Where every head above still leaves more above the file's Nyquist than the band fold: the head after the first

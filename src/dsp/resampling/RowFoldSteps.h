@@ -377,6 +377,7 @@ public:
     std::optional<Judged> withTheFirstFromTheHead (const Judged& found);
     std::optional<Judged> withTheFirstFromTheFoldTaken (const Judged& taken, const Judged& found);
     std::optional<Judged> eitherSideInPlaceOf (const Judged& taken, const Judged& found);
+    Judged lighterEitherSide (const Judged& taken, const Judged& found, Judged head);
     std::optional<Judged> crossingTheirTimes (const Judged& taken, const Judged& found);
 
     // The head with the first sample and each timed band free, searched from the crossing head where every head
