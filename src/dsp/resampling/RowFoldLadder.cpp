@@ -892,13 +892,13 @@ std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<doubl
     highest heard band (lighterAbove(), on the finer transform, the change below weighed wholeRowStepTrust times as
     heavily) that keeps every figure of `y`, or, where none does, the first against the energy above the Nyquist alone,
     or, where none does either, the first of the two whose least share (wholeRowFirstShare) keeps them, or, where none
-    does so, the way back to the band fold; the least share of it, from wholeRowFirstShare doubled in
-    turn, that puts no more above the Nyquist than the band fold on both, and keeps every figure of `y` or the band fold
-    to within what storing the samples moves them by (storedScatter), unstored and stored on the finer bins and on
-    those, no more above the highest heard band than `y` on each, the first sample as it is, and the fine structure at
-    the places no further off than either fold's, its samples rounded towards that phase (roundedTowardsThePhaseOf())
-    where they come a hair late; where no share keeps the fine magnitude so, the least that does once taken towards the
-    band fold by what brings that back (heldToTheFineMagnitude()); else `y`. The steps before it hold that energy where
+    does so, the way back to the band fold; the least share of it, from wholeRowFirstShare doubled in turn, that puts
+    no more above the Nyquist than the band fold on both, and keeps every figure of `y` or the band fold to within what
+    storing the samples moves them by (storedScatter), unstored and stored on the finer bins and on those, no more above
+    the highest heard band than `y` on each, the first sample as it is, and the fine structure at the places no further
+    off than either fold's, its samples rounded towards that phase (roundedTowardsThePhaseOf()) where they come a hair
+    late; where no share keeps the fine magnitude so, the least that does once taken towards the band fold by what
+    brings that back (heldToTheFineMagnitude()); else `y`. The steps before it hold that energy where
     these bins read it, on the start: a long very dark cabinet that starts with a zero sample, from 40.015 kHz at 176.4
     kHz, came 9.9e-5 of it past the band fold over the whole row, and a tilted one so, from 32.335 kHz at 44.1 kHz,
     1.2e-5. The steps take a sixth of that energy off and more, and move the fine structure by up to tenths of a dB; a
@@ -948,8 +948,9 @@ std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
     const auto taken = onFiner (y);
     const auto keptOnFiner = [&] (const Judged& onFinerBins)
     { return keepsOn (onFinerBins, taken, bandOnFiner()) && onFinerBins.above < taken.above; };
-    // Each objective's first step whose whole keeps every figure of `y`, and the first that does so only as far as
-    // its least share (wholeRowFirstShare), the most of it that may ever be taken where the whole does not keep them.
+    // Each objective's first step whose whole keeps every figure of `y`, and, before it, the first that keeps them
+    // taken only its least share (wholeRowFirstShare) of the way: a step is only ever taken a share of the way, and
+    // each share taken is judged again on every figure.
     struct FirstSteps
     {
         std::optional<std::vector<double>> whole, share;
