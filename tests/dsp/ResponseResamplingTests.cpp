@@ -2470,10 +2470,13 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfAL
     // 32.343 kHz at 44.1 kHz and 32.51 kHz at 48 kHz: read over the whole row, their folds put 2e-6 to 3e-5 of the
     // energy of the fold of an earlier design more above the Nyquist, and every share of a step that takes that off
     // raised the fine magnitude, already past that fold's, by 1e-5 to 2.3e-4 dB; and a very dark one from 22.95 kHz at
-    // 44.1 kHz, where every such step raised its largest sample. Each row holds that fold's figures, as these figures
-    // measure them on both transforms, rounded up in their ninth figure: the energy above the Nyquist as it is, level,
-    // shapes and delay to what a figure counts as kept to; and the energy above the highest heard band and the fine
-    // magnitude of the fold taken before, and the later of the two folds' fine delays.
+    // 44.1 kHz, where every such step raised its largest sample; and a tilted one from 32.551 kHz at 48 kHz, 2.2e-5 of
+    // that energy past that fold, where no whole step kept every figure (those against the energy above the Nyquist
+    // kept the shape on the finer bins 9e-9 to 3.3e-8 dB worse than they may), though only a share of one is ever
+    // taken. Each row holds that fold's figures, as these figures measure them on both transforms, rounded up in their
+    // ninth figure: the energy above the Nyquist as it is, level, shapes and delay to what a figure counts as kept to;
+    // and the energy above the highest heard band and the fine magnitude of the fold taken before, and the later of
+    // the two folds' fine delays.
     for (const auto& row :
          { HeldByTheFoldBefore { { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39890, 176400 },
                                  { 0.000834132697, 0.003561103, 0.0118148301, 0.00282333349, 73.8516363, 94.9827794 },
@@ -2494,7 +2497,12 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfAL
                                  { 0.000180408768, 0.0143113292, 0.0143113292, 0.00159166611, 97.4316445, 730.964988 },
                                  { 0.000180482527, 0.0143108592, 0.0143108592, 0.00159177176, 389.74163, 2923.87042 },
                                  0.235077104,
-                                 0.0164553537 } })
+                                 0.0164553537 },
+           HeldByTheFoldBefore { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32551, 48000 },
+                                 { 0.000186327517, 0.00182907774, 0.0142962028, 0.00137453841, 286.986498, 12004.0638 },
+                                 { 0.000187123927, 0.00182888473, 0.0142970222, 0.00140811329, 1147.84925, 48016.2282 },
+                                 0.491347351,
+                                 0.0323196732 } })
         expectTheFiguresOfTheFoldBefore (row, AboveHeard::asTheFoldBefore);
 }
 

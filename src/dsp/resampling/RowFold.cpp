@@ -136,10 +136,10 @@
 // 9. Where these bins hold only the start of a row that the finer transform holds whole, and the fold steps 2-8 come
 //    to, stored, puts more above the file's Nyquist than the band fold there or on bins four times finer still, the
 //    first step against the energy above the highest heard band on the finer transform (or, where none is taken, above
-//    the Nyquist, or, where none is, the way back to the band fold) is taken part of the way, the least share that
-//    brings it under the band fold on both, where that keeps every other figure and the fine structure, or, where none
-//    keeps the fine magnitude, once taken towards the band fold by what brings that back
-//    (lighterAboveOverTheWholeRow()).
+//    the Nyquist, or, where no whole step of either keeps every figure, the first whose least share does, or, where
+//    none does, the way back to the band fold) is taken part of the way, the least share that brings it under the band
+//    fold on both, where that keeps every other figure and the fine structure, or, where none keeps the fine
+//    magnitude, once taken towards the band fold by what brings that back (lighterAboveOverTheWholeRow()).
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), the band cut at the top of what is heard of a
 // longer row over all of it (CutBand), against the row with nothing folded, and each step takes a fold only where it

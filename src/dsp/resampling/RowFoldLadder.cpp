@@ -891,13 +891,14 @@ std::optional<FineStructure> RowFold::fineAtTheirPlaces (const std::vector<doubl
     that read it at each sample's own place: `y` taken part of the way along the first step against the energy above the
     highest heard band (lighterAbove(), on the finer transform, the change below weighed wholeRowStepTrust times as
     heavily) that keeps every figure of `y`, or, where none does, the first against the energy above the Nyquist alone,
-    or, where none does either, the way back to the band fold; the least share of it, from wholeRowFirstShare doubled in
-    turn, that puts no more above the Nyquist than the band fold on both, and keeps every figure of `y` or the band fold
-    to within what storing the samples moves them by (storedScatter), unstored and stored on the finer bins and on
-    those, no more above the highest heard band than `y` on each, the first sample as it is, and the fine structure at
-    the places no further off than either fold's, its samples rounded towards that phase (roundedTowardsThePhaseOf())
-    where they come a hair late; where no share keeps the fine magnitude so, the least that does once taken towards the
-    band fold by what brings that back (heldToTheFineMagnitude()); else `y`. The steps before it hold that energy where
+    or, where none does either, the first of the two whose least share (wholeRowFirstShare) keeps them, or, where none
+    does so, the way back to the band fold; the least share of it, from wholeRowFirstShare doubled in turn, that puts
+    no more above the Nyquist than the band fold on both, and keeps every figure of `y` or the band fold to within what
+    storing the samples moves them by (storedScatter), unstored and stored on the finer bins and on those, no more above
+    the highest heard band than `y` on each, the first sample as it is, and the fine structure at the places no further
+    off than either fold's, its samples rounded towards that phase (roundedTowardsThePhaseOf()) where they come a hair
+    late; where no share keeps the fine magnitude so, the least that does once taken towards the band fold by what
+    brings that back (heldToTheFineMagnitude()); else `y`. The steps before it hold that energy where
     these bins read it, on the start: a long very dark cabinet that starts with a zero sample, from 40.015 kHz at 176.4
     kHz, came 9.9e-5 of it past the band fold over the whole row, and a tilted one so, from 32.335 kHz at 44.1 kHz,
     1.2e-5. The steps take a sixth of that energy off and more, and move the fine structure by up to tenths of a dB; a
@@ -945,41 +946,57 @@ std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
     };
     auto& finer = finerTransform();
     const auto taken = onFiner (y);
-    const auto firstStepOn = [&] (const FoldJudge& on)
+    const auto keptOnFiner = [&] (const Judged& onFinerBins)
+    { return keepsOn (onFinerBins, taken, bandOnFiner()) && onFinerBins.above < taken.above; };
+    // Each objective's first step whose whole keeps every figure of `y`, and, before it, the first that keeps them
+    // taken only its least share (wholeRowFirstShare) of the way: a step is only ever taken a share of the way, and
+    // each share taken is judged again on every figure.
+    struct FirstSteps
     {
-        std::optional<std::vector<double>> first;
+        std::optional<std::vector<double>> whole, share;
+    };
+    const auto firstStepsOn = [&] (const FoldJudge& on)
+    {
+        FirstSteps first;
         lighterAbove (on, finer.fft, on, finer.fft, on (std::vector<double> (y), Bins (finer.fft, y.data(), on.judged)),
                       numCorrected, false, taken, storedScatter, wholeRowStepTrust, false,
                       [&] (const Judged& candidate)
                       {
-                          if (first)
+                          if (first.whole)
                               return false;
 
-                          const auto onFinerBins = &on == &finer.judge ? candidate : onFiner (candidate.y);
+                          if (!keptOnFiner (&on == &finer.judge ? candidate : onFiner (candidate.y)))
+                          {
+                              if (!first.share)
+                              {
+                                  auto least = partWay (y, candidate.y, wholeRowFirstShare);
+                                  least.front() = y.front();
 
-                          if (!(keepsOn (onFinerBins, taken, bandOnFiner()) && onFinerBins.above < taken.above))
+                                  if (keptOnFiner (onFiner (least)))
+                                      first.share = candidate.y;
+                              }
+
                               return false;
+                          }
 
-                          first = candidate.y;
+                          first.whole = candidate.y;
                           return true;
                       });
         return first;
     };
-    auto firstStep = firstStepOn (finer.judge);
+    const auto againstTheHeard = firstStepsOn (finer.judge);
+    auto firstStep = againstTheHeard.whole;
+    std::optional<std::vector<double>> firstByItsShare;
 
     if (!firstStep)
     {
         auto toTheNyquist = bands;
         toTheNyquist.fitTop = bands.fileNyquist;
         const FoldJudge aboveTheNyquist (row, whole, toTheNyquist, finer.fft);
-        firstStep = firstStepOn (aboveTheNyquist);
+        const auto againstTheNyquist = firstStepsOn (aboveTheNyquist);
+        firstStep = againstTheNyquist.whole;
+        firstByItsShare = againstTheHeard.share ? againstTheHeard.share : againstTheNyquist.share;
     }
-
-    // Where no step keeps every figure, the way is back towards the band fold itself: a long very dark cabinet that
-    // starts with a zero sample, from 22.95 kHz at 44.1 kHz, whose steps against the energy above the Nyquist all
-    // raise its largest sample, comes under the band fold there a 64th of the way back, its heard bands within 0.93 dB.
-    if (!firstStep)
-        firstStep = band;
 
     const auto fineOfY = fineAtTheirPlaces (y), fineOfBand = fineAtTheirPlaces (band);
 
@@ -998,13 +1015,14 @@ std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
     };
     // The shares of the step, each as it is and then rounded towards the phase; where the fine magnitude is to be held,
     // each first taken towards the band fold by what brings that back (heldToTheFineMagnitude()).
-    const auto shareKept = [&] (bool fineMagnitudeHeld) -> std::optional<std::vector<double>>
+    const auto shareKept = [&] (const std::vector<double>& step,
+                                bool fineMagnitudeHeld) -> std::optional<std::vector<double>>
     {
         int underTheBandFold = 0;
 
         for (double share = wholeRowFirstShare; share <= 1 && underTheBandFold < wholeRowSharesUnder; share *= 2)
         {
-            auto candidate = partWay (y, *firstStep, share);
+            auto candidate = partWay (y, step, share);
             candidate.front() = y.front();
 
             if (fineMagnitudeHeld)
@@ -1045,13 +1063,31 @@ std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
         return std::nullopt;
     };
 
-    if (auto kept = shareKept (false))
-        return std::move (*kept);
+    const auto keptAlong = [&] (const std::vector<double>& step) -> std::optional<std::vector<double>>
+    {
+        if (auto kept = shareKept (step, false))
+            return kept;
 
-    if (auto kept = shareKept (true))
-        return std::move (*kept);
+        return shareKept (step, true);
+    };
 
-    return y;
+    if (firstStep)
+        return keptAlong (*firstStep).value_or (y);
+
+    // Where no whole step keeps every figure, the first whose least share does, the one against the energy above the
+    // highest heard band before the other: only a share of a step is taken, and every share is judged again. A long
+    // tilted cabinet that starts with a zero sample, from 32.551 kHz at 48 kHz, has no whole step that keeps every
+    // figure: those against the energy above the highest heard band put more above the Nyquist, and those against the
+    // energy above the Nyquist keep its shape on the finer bins 9e-9 to 3.3e-8 dB worse than they may, where the least
+    // share of one moves that shape by that share of 1.1e-6 dB.
+    if (firstByItsShare)
+        if (auto kept = keptAlong (*firstByItsShare))
+            return std::move (*kept);
+
+    // Where no step keeps every figure, the way is back towards the band fold itself: a long very dark cabinet that
+    // starts with a zero sample, from 22.95 kHz at 44.1 kHz, whose steps against the energy above the Nyquist all
+    // raise its largest sample, comes under the band fold there a 64th of the way back, its heard bands within 0.93 dB.
+    return keptAlong (band).value_or (y);
 }
 
 /** The fold `y` taken towards the band fold by fineMagnitudeAimedPast times the share that brings its fine magnitude,
