@@ -427,10 +427,11 @@ std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
     Held to the head on 64 samples, they come to none under 1.007 on the longer head and 1.029 on the longest. The
     finer bins do not see every bin's phase between them: from 38.65-38.75 kHz they read such folds 2e-5 to 2e-4 samples
     inside the band fold's, where read at the places they came 0.001-0.004 samples past it. Where the head is refused
-    for that alone, it is searched again with that phase held in the programme too (holdThePhaseAtTheirPlaces()),
-    aimed placedInsideSamples inside the band fold's there, and taken as above where it turns it no further than the
-    band fold's: from 38.69, 38.695 and 38.75 kHz the heads come so to 0.98 of the band fold's energy above the Nyquist
-    and from 38.65 kHz to 0.9997 of it, their phase there 3e-5 samples inside the band fold's. */
+    for its phase alone, there or on the finer bins, it is searched again with that phase held in the programme too
+    (holdThePhaseAtTheirPlaces()), aimed placedInsideSamples inside the band fold's there, and taken as above where it
+    turns it no further than the band fold's: from 38.69, 38.695 and 38.75 kHz the heads come so to 0.98 of the band
+    fold's energy above the Nyquist and from 38.65 kHz to 0.9997 of it, their phase there 3e-5 samples inside the band
+    fold's. */
 Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged found)
 {
     if (judged == whole.length || taken.above > byBand.above * farthestOver)
@@ -458,8 +459,10 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
     };
 
     // The head held so, its phase at the places held too where `placedHeld` is finite, taken where it turns that
-    // phase no further than `placedTaken`; whether the last was refused for that alone.
-    bool turnedAtTheirPlaces = false;
+    // phase no further than `placedTaken`; whether the last was refused for its phase alone, on any of the three
+    // readings. On the finer bins the programme gives the head phaseRoomSamples past the hold: a long very dark
+    // cabinet from 38.655 kHz at 48 kHz came 5e-6 samples past it there, and 9e-4 past the band fold's at the places.
+    bool turnedTooFar = false;
     std::vector<double> lastHeld;
     // The bins with content that the last head turns past `most` at the places, the worst of each run.
     const auto turnedPast = [&] (double most)
@@ -490,7 +493,7 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
     };
     const auto heldSo = [&] (double placedHeld, double placedTaken) -> std::optional<Judged>
     {
-        turnedAtTheirPlaces = false;
+        turnedTooFar = false;
         heldFineMost = { fineOnFiner (found.y).magnitudeDb, phaseMost + phaseRoomSamples };
         heldPhaseAtTheirPlaces = placedHeld;
         auto held = headSearched (taken, Head::withTheFirstEitherSide, &longer);
@@ -498,14 +501,14 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
         heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
 
         if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
-            || fineOnFiner (held.y).delay > phaseMost
-            || storedPhase (held.y) > std::max (storedPhase (band), storedPhase (taken.y))
             || !keepsTheFineStructure (fineStructureOf (held.y), withinWhatNoOneHears (fineStructureOf (taken.y))))
             return std::nullopt;
 
-        turnedAtTheirPlaces = !(atTheirPlaces (held.y) <= placedTaken);
+        turnedTooFar = fineOnFiner (held.y).delay > phaseMost
+                       || storedPhase (held.y) > std::max (storedPhase (band), storedPhase (taken.y))
+                       || !(atTheirPlaces (held.y) <= placedTaken);
         lastHeld = held.y;
-        return turnedAtTheirPlaces ? std::nullopt : std::optional<Judged> (std::move (held));
+        return turnedTooFar ? std::nullopt : std::optional<Judged> (std::move (held));
     };
 
     auto held = heldSo (std::numeric_limits<double>::infinity(), placedMost);
@@ -513,11 +516,11 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
     // Held again, each time with the bins the last head turned past that phase held too, the worst of each run.
     const double placedHeld = bandPlaced - placedInsideSamples;
 
-    for (int again = 0; !held && turnedAtTheirPlaces && std::isfinite (bandPlaced) && again < placedSearches; ++again)
+    for (int again = 0; !held && turnedTooFar && std::isfinite (bandPlaced) && again < placedSearches; ++again)
     {
         held = heldSo (placedHeld, bandPlaced);
 
-        if (!held && turnedAtTheirPlaces)
+        if (!held && turnedTooFar)
             for (const auto k : turnedPast (placedHeld))
                 if (std::ranges::find (placedBinsHeldToo, k) == placedBinsHeldToo.end())
                     placedBinsHeldToo.push_back (k);
