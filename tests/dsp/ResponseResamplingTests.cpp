@@ -1786,6 +1786,47 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWithItsPhaseKeptWhereEachSampleIsRead)
+{
+    // A whole long very dark cabinet from 38.69 and 38.71 kHz at 48 kHz was folded with every figure of the band fold
+    // kept, but 4.5 % and 4.2 % more above the file's Nyquist than the fold before the top bands were corrected: its
+    // head searched on 128 samples, held to the band fold's phase on the finer bins, came under that fold, and turned
+    // the phase read against the response at each sample's own place 0.0031 and 0.0026 samples past the band fold's,
+    // at 125 Hz and 774 Hz, and was refused. Held there too, it comes under it, every figure of the band fold kept, its
+    // phase there no further turned than the earlier fold's and its fine magnitude no further out than before. Each
+    // row's figures are that earlier fold's above the Nyquist and in phase, and the fine magnitude before, as these
+    // figures measure them. From 38.655 kHz the first head came under that fold too, but 5e-6 samples past the phase
+    // it was held to on the finer bins, and was refused there; searched again so, its fine magnitude comes within what
+    // no one hears of before.
+    constexpr double inaudibleDb = 0.1;
+    struct HeldWhereEachSampleIsRead
+    {
+        ResponseCase response;
+        double earlierAbove, earlierFineDelay, fineDbMost;
+    };
+
+    for (const auto& [response, earlierAbove, earlierFineDelay, fineDbMost] :
+         { HeldWhereEachSampleIsRead {
+               { "a long very dark cabinet", longVeryDarkCabinet, 0, 38690, 48000 }, 555.716, 0.0278386, 0.5383 },
+           HeldWhereEachSampleIsRead {
+               { "a long very dark cabinet", longVeryDarkCabinet, 0, 38710, 48000 }, 553.814, 0.0219141, 0.5347 },
+           HeldWhereEachSampleIsRead { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38655, 48000 },
+                                       558.959,
+                                       0.0220421,
+                                       0.5448 + inaudibleDb } })
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
+        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+
+        expectAsWellAsTheBandFold (folds, 5.0e-4, 1.0e-4);
+        EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
+        EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
+        EXPECT_LE (fine.delay, earlierFineDelay) << folds.where;
+        EXPECT_LE (fine.magnitudeDb, fineDbMost) << folds.where;
+    }
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is

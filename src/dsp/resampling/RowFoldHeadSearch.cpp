@@ -57,6 +57,16 @@ constexpr double finestTurnSamples = 0.03;
 // fold's energy above the Nyquist, its phase inside the band fold's on every reading.
 constexpr double phaseRoomSamples = 1.0e-4;
 
+// Held at each sample's own place, the phase is aimed this far inside the band fold's there: the search holds the
+// bins unstored, and storing them turns the worst bin by up to 2e-6 samples; held at the larger of that phase and the
+// start's, a long very dark cabinet from 38.65 and 38.69 kHz at 48 kHz came 5e-7 and 2.5e-6 samples past the band
+// fold's, where its worst bin, at 125 Hz, lies as the start's. Aimed 1e-5 and 3e-5 inside, the heads come to the same
+// energy above the Nyquist within 1e-5 of it.
+constexpr double placedInsideSamples = 3.0e-5;
+
+// The most times the heads held at the places are searched, each with the bins the last turned past it held too.
+constexpr int placedSearches = 4;
+
 // Further over, up to this, it runs on a longer head with more steps. Long tilted and very dark cabinets from 38.7 and
 // 38.8 kHz at 44.1 kHz put 1.22-1.27 times the band fold's there; on 64 samples the search stops at 1.10 times it
 // however many steps it takes, and on 128 it is still taking 0.5-1 % off every few steps at the 40th. On 128 samples
@@ -228,6 +238,56 @@ std::vector<HeldBin> finePhases (const FoldJudge& judge, const Bins& ofFold, int
     return held;
 }
 
+namespace
+{
+/** The bins of `judge` whose phase against its reference the programme holds as timed bands of one bin, each no more
+    turned than `most` samples: of each run of bins, as finePhases() runs them, the one with content whose phase in
+    the fold whose bins are `ofFold` has the least room left there. A head's change moves little over a run, but the
+    phase of a long row's bins, and so their room, moves from bin to bin: a bin held in the middle of its run, its
+    change next to none, leaves the change free a few bins off, where the worst bin of the row may lie. */
+std::vector<TimedBand> tightestPhaseBins (const FoldJudge& judge, const Bins& ofFold, int M, const FineBands& fine,
+                                          double most)
+{
+    std::vector<TimedBand> timed;
+
+    if (fine.bands.empty())
+        return timed;
+
+    const auto run = static_cast<std::size_t> (std::max (1, judge.size / (heldPerHeadBin * M)));
+    const auto first = std::max<std::size_t> (1, fine.bands.front().lo), end = fine.bands.back().hi;
+
+    for (auto from = first; from < end; from += run)
+    {
+        std::size_t tightest = end;
+        double least = std::numeric_limits<double>::infinity();
+
+        for (auto k = from; k < std::min (from + run, end); ++k)
+            if (const double change = mostChangeAround (judge, ofFold, fine, most, k, k + 1); change < least)
+            {
+                tightest = k;
+                least = change;
+            }
+
+        if (tightest != end)
+            timed.push_back (
+                { judge.bands.targetRate * static_cast<double> (tightest) / judge.size, tightest, tightest });
+    }
+
+    return timed;
+}
+
+/** `timed` with the bins `too` of `judge` as timed bands of one bin, each once. */
+std::vector<TimedBand> alsoTheBins (std::vector<TimedBand> timed, const FoldJudge& judge,
+                                    const std::vector<std::size_t>& too)
+{
+    for (const auto k : too)
+        if (std::ranges::find (timed, k, &TimedBand::lo) == timed.end())
+            timed.push_back ({ judge.bands.targetRate * static_cast<double> (k) / judge.size, k, k });
+
+    return timed;
+}
+} // namespace
+
 /** The head search from a fold `taken` whose heard band lies past the searches' aim, yet within the margin, as a fold
     near the line has it: searched as headSearched() searches any other, that band held no further out than it is, the
     head it comes to taken where it keeps the fine structure within what no one hears of the fold taken's; else
@@ -365,8 +425,13 @@ std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
     turned 0.041 samples where the band fold turns it 0.016; held to that head alone, the heads with the first sample
     come to 0.966, the phase turned 0.032; held so, to 0.987, the phase as the band fold's and the bands as `found`'s.
     Held to the head on 64 samples, they come to none under 1.007 on the longer head and 1.029 on the longest. The
-    finer bins do not see every bin's phase between them: from 38.65-38.71 kHz they read such folds 2e-5 to 2e-4 samples
-    inside the band fold's, where read at the places they came 0.001-0.004 samples past it. */
+    finer bins do not see every bin's phase between them: from 38.65-38.75 kHz they read such folds 2e-5 to 2e-4 samples
+    inside the band fold's, where read at the places they came 0.001-0.004 samples past it. Where the head is refused
+    for its phase alone, there or on the finer bins, it is searched again with that phase held in the programme too
+    (holdThePhaseAtTheirPlaces()), aimed placedInsideSamples inside the band fold's there, and taken as above where it
+    turns it no further than the band fold's: from 38.69, 38.695 and 38.75 kHz the heads come so to 0.98 of the band
+    fold's energy above the Nyquist and from 38.65 kHz to 0.9997 of it, their phase there 3e-5 samples inside the band
+    fold's. */
 Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged found)
 {
     if (judged == whole.length || taken.above > byBand.above * farthestOver)
@@ -379,14 +444,13 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
     if (longer.y == taken.y)
         return found;
 
-    const double phaseMost = std::max (fineOnFiner (band).delay, fineOnFiner (taken.y).delay);
-    heldFineMost = { fineOnFiner (found.y).magnitudeDb, phaseMost + phaseRoomSamples };
-    auto held = headSearched (taken, Head::withTheFirstEitherSide, &longer);
-    heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
-
-    if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare))
-        return found;
-
+    const auto atTheirPlaces = [this] (const std::vector<double>& y)
+    {
+        const auto fine = fineAtTheirPlaces (y);
+        return fine ? fine->delay : std::numeric_limits<double>::infinity();
+    };
+    const double phaseMost = std::max (fineOnFiner (band).delay, fineOnFiner (taken.y).delay),
+                 bandPlaced = atTheirPlaces (band), placedMost = std::max (bandPlaced, atTheirPlaces (taken.y));
     auto& on = finerTransform();
     const auto storedPhase = [&] (const std::vector<double>& y)
     {
@@ -394,20 +458,76 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
         return fineStructure (on.judge, Bins (on.fft, s.data(), on.judge.judged)).delay;
     };
 
-    if (fineOnFiner (held.y).delay > phaseMost
-        || storedPhase (held.y) > std::max (storedPhase (band), storedPhase (taken.y))
-        || !keepsTheFineStructure (fineStructureOf (held.y), withinWhatNoOneHears (fineStructureOf (taken.y))))
-        return found;
-
-    const auto atTheirPlaces = [this] (const std::vector<double>& y)
+    // The head held so, its phase at the places held too where `placedHeld` is finite, taken where it turns that
+    // phase no further than `placedTaken`; whether the last was refused for its phase alone, on any of the three
+    // readings. On the finer bins the programme gives the head phaseRoomSamples past the hold: a long very dark
+    // cabinet from 38.655 kHz at 48 kHz came 5e-6 samples past it there, and 9e-4 past the band fold's at the places.
+    bool turnedTooFar = false;
+    std::vector<double> lastHeld;
+    // The bins with content that the last head turns past `most` at the places, the worst of each run.
+    const auto turnedPast = [&] (double most)
     {
-        const auto fine = fineAtTheirPlaces (y);
-        return fine ? fine->delay : std::numeric_limits<double>::infinity();
-    };
-    if (!(atTheirPlaces (held.y) <= std::max (atTheirPlaces (band), atTheirPlaces (taken.y))))
-        return found;
+        std::vector<std::size_t> past;
+        auto* onPlaced = placed();
+        const auto s = stored (lastHeld, storedRatio());
+        const auto run =
+            static_cast<std::size_t> (std::max (1, onPlaced->judge.size / (heldPerHeadBin * (longerHeadSamples + 1))));
+        PhasedBin worst { 0, 0, 1 };
 
-    return held;
+        for (const auto& bin : phasesOf (onPlaced->judge, Bins (onPlaced->fft, s.data(), onPlaced->judge.judged)))
+        {
+            if (worst.k != 0 && bin.k / run != worst.k / run)
+            {
+                past.push_back (worst.k);
+                worst = { 0, 0, 1 };
+            }
+
+            if (bin.delay() > most && bin.delay() > worst.delay())
+                worst = bin;
+        }
+
+        if (worst.k != 0)
+            past.push_back (worst.k);
+
+        return past;
+    };
+    const auto heldSo = [&] (double placedHeld, double placedTaken) -> std::optional<Judged>
+    {
+        turnedTooFar = false;
+        heldFineMost = { fineOnFiner (found.y).magnitudeDb, phaseMost + phaseRoomSamples };
+        heldPhaseAtTheirPlaces = placedHeld;
+        auto held = headSearched (taken, Head::withTheFirstEitherSide, &longer);
+        heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
+        heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
+
+        if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
+            || !keepsTheFineStructure (fineStructureOf (held.y), withinWhatNoOneHears (fineStructureOf (taken.y))))
+            return std::nullopt;
+
+        turnedTooFar = fineOnFiner (held.y).delay > phaseMost
+                       || storedPhase (held.y) > std::max (storedPhase (band), storedPhase (taken.y))
+                       || !(atTheirPlaces (held.y) <= placedTaken);
+        lastHeld = held.y;
+        return turnedTooFar ? std::nullopt : std::optional<Judged> (std::move (held));
+    };
+
+    auto held = heldSo (std::numeric_limits<double>::infinity(), placedMost);
+
+    // Held again, each time with the bins the last head turned past that phase held too, the worst of each run.
+    const double placedHeld = bandPlaced - placedInsideSamples;
+
+    for (int again = 0; !held && turnedTooFar && std::isfinite (bandPlaced) && again < placedSearches; ++again)
+    {
+        held = heldSo (placedHeld, bandPlaced);
+
+        if (!held && turnedTooFar)
+            for (const auto k : turnedPast (placedHeld))
+                if (std::ranges::find (placedBinsHeldToo, k) == placedBinsHeldToo.end())
+                    placedBinsHeldToo.push_back (k);
+    }
+
+    placedBinsHeldToo.clear();
+    return held ? std::move (*held) : found;
 }
 
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
@@ -1192,6 +1312,7 @@ private:
     void holdEitherSide()
     {
         holdTheFineStructure (-1, -1);
+        holdThePhaseAtTheirPlaces();
 
         // Held to another fold up to the top of what is heard as well, the programme holds the bands up there to
         // that fold's worst, not the acceptance alone: an impulse from 27.5 kHz at 44.1 kHz, whose head came to
@@ -1230,6 +1351,36 @@ private:
 
         for (auto& reading : readings)
             reading.eitherSide = true;
+    }
+
+    // Where the fold asks it (RowFold::heldPhaseAtTheirPlaces), the phase of the bins with content against the row
+    // read at each sample's own place (RowFold::placed()), on the bin of each run with the least room, each as a timed
+    // band of one bin on either side of its time: the finer bins read against a reference of their own, and a head
+    // held on them alone comes past the band fold's phase where the acceptance reads it.
+    void holdThePhaseAtTheirPlaces()
+    {
+        auto* onPlaced = std::isfinite (fold.heldPhaseAtTheirPlaces) ? fold.placed() : nullptr;
+
+        if (!onPlaced)
+            return;
+
+        constexpr double free = std::numeric_limits<double>::infinity();
+        const auto& judge = onPlaced->judge;
+        readings.push_back (
+            { .judge = &judge,
+              .fft = &onPlaced->fft,
+              .heard = {},
+              .timed = alsoTheBins (tightestPhaseBins (judge, Bins (onPlaced->fft, start.data(), judge.judged),
+                                                       headLength, fineBands (judge), fold.heldPhaseAtTheirPlaces),
+                                    judge, fold.placedBinsHeldToo),
+              .bounds = { .levelDb = free,
+                          .shapeDb = free,
+                          .wideShapeDb = free,
+                          .heardDb = free,
+                          .delay = fold.heldPhaseAtTheirPlaces,
+                          .above = free,
+                          .beyond = free },
+              .eitherSide = true });
     }
 
     // With the first sample in it, the head is searched with the fine structure held from the start, and puts no more

@@ -851,18 +851,6 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atT
     return std::nullopt;
 }
 
-/** The transform placedTimes finer than the finer one and the judge on it against the row read at each sample's own
-    place: the same for every fold of the row read there, so it is made once, the first time one is. */
-struct RowFold::PlacedTransform
-{
-    PlacedTransform (const Row& placed, const FoldBands& bands, int size)
-        : fft (size), judge (placed, placed, bands, fft, CutMeasure::onTheStart)
-    {}
-
-    FFTKernel<double> fft;
-    const FoldJudge judge;
-};
-
 RowFold::PlacedTransform* RowFold::placed() const
 {
     if (!rowAtTheirPlaces)

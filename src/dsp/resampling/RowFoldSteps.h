@@ -419,6 +419,11 @@ private:
     bool searchingOnTheLongerHead = false;
     FineStructure heldFineMost { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
 
+    // The most the phase of those heads may turn any bin with content as read against the row at each sample's own
+    // place (placed()), held in their programme where it is finite (onTheLongerHeadWithTheBandsPhase()).
+    double heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
+    std::vector<std::size_t> placedBinsHeldToo; // and the bins held there as well as the least roomy of each run
+
     // Whether headSearched() runs inside headSearchedThenWithEachBinsPhase(), whether the head search holds the
     // phase of every bin the fine structure is read on in its programme, and whether a head was refused there for
     // turning such a bin past the phase the acceptance holds it to.
@@ -600,9 +605,20 @@ private:
     bool finerHoldsTheWholeRow() const noexcept;
     FineStructure fineOnFiner (const std::vector<double>& y) const;
 
+    /** The transform placedTimes finer than the finer one and the judge on it against the row read at each sample's
+        own place: the same for every fold of the row read there, so it is made once, the first time one is. */
+    struct PlacedTransform
+    {
+        PlacedTransform (const Row& placed, const FoldBands& bands, int size)
+            : fft (size), judge (placed, placed, bands, fft, CutMeasure::onTheStart)
+        {}
+
+        FFTKernel<double> fft;
+        const FoldJudge judge;
+    };
+
     /** The bins that read a fold against the row at each sample's own place (fineAtTheirPlaces()), made the first
         time they are asked for; none where that row is not had. */
-    struct PlacedTransform;
     PlacedTransform* placed() const;
 
     /** The fold `y` with some of the samples a step of the ladder changes stored as the float on the other side of
