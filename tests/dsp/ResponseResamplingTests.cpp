@@ -2598,6 +2598,29 @@ TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWhereOnlyHowTheStepsThatMendI
     }
 }
 
+TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWhereTheStepsThatKeepItAsStoredPutAHairMoreAboveTheNyquist)
+{
+    // Long tilted cabinets that start with a zero sample, from 32.551 and 32.553 kHz at 192 kHz: stored over the whole
+    // row their folds kept the wide shape 1.2e-5 and 1.1e-5 dB worse than the fold before the top bands were corrected,
+    // where every step of the ladder that keeps it put a few millionths of that fold's energy more above the Nyquist on
+    // the finer bins. Each row holds that fold's level and shapes, as these figures measure them, rounded up in their
+    // ninth figure, to a tenth of what a figure counts as kept to, and its delay to what a figure counts as kept to.
+    expectHeldFigures (
+        {
+            { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32551, 192000 },
+              0.0000982639414,
+              0.00125650830,
+              0.0140440693,
+              0.00333521712 },
+            { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32553, 192000 },
+              0.0000988567614,
+              0.00126209050,
+              0.0140433869,
+              0.00367078209 },
+        },
+        1.0e-6, 1.0e-5);
+}
+
 TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrectedWithTheFineStructureHeldOnALongRow)
 {
     // A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, longer than the fold's own

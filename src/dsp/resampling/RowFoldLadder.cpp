@@ -727,7 +727,15 @@ std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const 
     fold as the fine figures read it. Where no step keeps that either, the first whose fold, with some of the samples
     the correction changes stored rounded the other way to bring the phase of its late bins roundedInside samples
     inside the band fold's latest so read (roundedTowardsThePhaseOf()), keeps it, and every figure the ladder holds:
-    which of two folds a few millionths of a sample apart there is the later is decided by how their samples round. */
+    which of two folds a few millionths of a sample apart there is the later is decided by how their samples round.
+    Where none does, and not `atTheirPlacesOnly`, the first step of the ladder held above the Nyquist on the finer
+    transform (AboveHeld::onFiner) that keeps all that on the terms of the last two, its fine structure read against
+    the row at each sample's own place, as it is or rounded so: the steps of the ladder held on these bins that keep
+    the figures so stored may each put a hair more there than the band fold. A long tilted cabinet that starts with a
+    zero sample, from 32.551 kHz at 192 kHz, had its ladder's fold keep the wide shape so stored 1.2e-5 dB worse than
+    the band fold, and every step that kept it within storedScatter put 3.9e-6 of the band fold's energy there or more
+    past it. Its fine structure held on these bins and the finer ones alone, as the whole ladder's first steps are,
+    the step so held first taken from 32.54 kHz came 1.4e-6 samples past the band fold as the fine figures read it. */
 std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atTheirPlacesOnly)
 {
     if (judged == whole.length || !finerHoldsTheWholeRow() || taken.y == band || !keepsFigures (taken, false))
@@ -846,6 +854,23 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atT
 
     for (std::size_t set = 0; set < ladder.sets(); ++set)
         if (ladder.firstFrom (set, takesRounded))
+            return rounded;
+
+    // Where no step of that ladder keeps them, the first step of the ladder held above the Nyquist on the finer
+    // transform that keeps them on the terms of the last two, against the row at each sample's own place: the steps
+    // that keep the figures so stored may each put a hair more there than the band fold, which that ladder holds.
+    if (atTheirPlacesOnly)
+        return std::nullopt;
+
+    auto& finerTerms = ladderTried (false, 0, {}, AboveHeld::onFiner);
+    Ladder heldOnFiner (*this, finerTerms, false, AboveHeld::onFiner);
+
+    for (std::size_t set = 0; set < heldOnFiner.sets(); ++set)
+        if (auto fold = heldOnFiner.firstFrom (set, takesAtTheirPlaces))
+            return fold;
+
+    for (std::size_t set = 0; set < heldOnFiner.sets(); ++set)
+        if (heldOnFiner.firstFrom (set, takesRounded))
             return rounded;
 
     return std::nullopt;

@@ -216,9 +216,9 @@ public:
 
     // The first fold of the ladder that keeps every figure of a long row as stored on the finer transform, where the
     // ladder's fold keeps one worse, its fine structure read against the row stepped to its places in floats, or
-    // against the row at each sample's own place where no step keeps it so or `atTheirPlacesOnly`; and whether a fold
-    // keeps the level or a shape so stored worse than the band fold by what a figure counts as kept to
-    // (RowFoldLadder.cpp).
+    // against the row at each sample's own place where no step keeps it so or `atTheirPlacesOnly`, and so of the
+    // ladder held above the Nyquist on the finer transform where no step of the first does; and whether a fold keeps
+    // the level or a shape so stored worse than the band fold by what a figure counts as kept to (RowFoldLadder.cpp).
     std::optional<Judged> ladderKeptAsStored (const Judged& taken, bool atTheirPlacesOnly = false);
     bool keptPastAsStored (const std::vector<double>& y) const;
 
