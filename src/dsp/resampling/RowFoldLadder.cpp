@@ -698,11 +698,12 @@ std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const 
 
 /** Where the steps after the ladder keep its fold `taken`, of a row longer than the judge's bins that the finer
     transform holds whole, and that fold, stored on the finer transform, keeps the level, a shape or the delay worse
-    than the band fold so stored by what a figure counts as kept to or more: the first fold of the ladder, set by set,
-    from the lightest step that keeps every figure up while they keep them, that keeps the level, both shapes and the
-    delay so stored no worse than the band fold, puts no more above the Nyquist than it on the finer transform, peaks
-    no higher than either fold, and keeps the fine structure no further from the response than either, on these bins
-    and on the finer ones; none where none does. These bins read the start of such a row alone: of a long very dark
+    than the band fold so stored, the level or a shape by more than storedScatter or the delay by what a figure counts
+    as kept to or more: the first fold of the ladder, set by set, from the lightest step that keeps every figure up
+    while they keep them, that keeps the level, both shapes and the delay so stored no worse than the band fold, puts no
+    more above the Nyquist than it on the finer transform, peaks no higher than either fold, and keeps the fine
+    structure no further from the response than either, on these bins and on the finer ones; none where none does.
+    These bins read the start of such a row alone: of a long very dark
     cabinet that starts with a zero sample, from 40 kHz at 192 kHz, they read the ladder's fold within 5e-8 dB of the
     band fold in every shape, where stored over the whole row its wide shape came 4.4e-5 dB worse; the fold the ladder
     takes on twice the span, at a lighter weight of the top bands (its worst heard band 0.70 dB on these bins, the
@@ -744,7 +745,11 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atT
     const auto bandStored = storedOnFiner (band), takenStored = storedOnFiner (taken.y);
     const auto past = pastTheBandFoldBy (takenStored.miss, bandStored.miss);
 
-    if (std::ranges::none_of (past, [] (double by) { return by >= keptTolerance; })
+    // A step is taken here only where it keeps the level and the shapes so stored within storedScatter of the band
+    // fold's, so a fold past that by less than a figure counts as kept to is one the steps can mend: left, a long
+    // tilted cabinet from 32.56 kHz at 192 kHz kept its wide shape so stored 8.1e-6 dB worse, 1.0e-5 dB over the whole
+    // response.
+    if (std::ranges::none_of (past, [] (double by) { return by > storedScatter; })
         && !(takenStored.delay >= bandStored.delay + keptTolerance))
         return std::nullopt;
 
