@@ -2625,11 +2625,11 @@ TEST (ResampleResponse,
       KeepsTheWideShapeOfALongRowWhereItsFoldIsStoredPastTheFoldBeforeTheTopBandsByLessThanAFigureIsKeptTo)
 {
     // Long tilted cabinets that start with a zero sample, from 32.56, 32.562 and 32.563 kHz at 192 kHz: stored on the
-    // finer bins their folds kept the wide shape 7.7e-6 to 1.0e-5 dB worse than the fold before the top bands were
-    // corrected, under what a figure counts as kept to, and as these figures measure it 1.0e-5 dB worse, so no step
-    // was sought that keeps it. Each row holds that fold's level and shapes, as these figures measure them, rounded up
-    // in their ninth figure, to a tenth of what a figure counts as kept to, and its delay to what a figure counts as
-    // kept to.
+    // finer bins their folds kept the wide shape 8.1e-6, 7.7e-6 and 9.98e-6 dB worse than the fold before the top bands
+    // were corrected, under what a figure counts as kept to, and as these figures measure it 1.0e-5 dB worse, so no
+    // step was sought that keeps it. Each row holds that fold's level and shapes, as these figures measure them,
+    // rounded up in their ninth figure, to a tenth of what a figure counts as kept to, and its delay to what a figure
+    // counts as kept to.
     expectHeldFigures (
         {
             { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32560, 192000 },
