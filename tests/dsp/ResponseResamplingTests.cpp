@@ -2621,6 +2621,36 @@ TEST (ResampleResponse, KeepsTheWideShapeOfALongRowWhereTheStepsThatKeepItAsStor
         1.0e-6, 1.0e-5);
 }
 
+TEST (ResampleResponse,
+      KeepsTheWideShapeOfALongRowWhereItsFoldIsStoredPastTheFoldBeforeTheTopBandsByLessThanAFigureIsKeptTo)
+{
+    // Long tilted cabinets that start with a zero sample, from 32.56, 32.562 and 32.563 kHz at 192 kHz: stored on the
+    // finer bins their folds kept the wide shape 8.1e-6, 7.7e-6 and 9.98e-6 dB worse than the fold before the top bands
+    // were corrected, under what a figure counts as kept to, and as these figures measure it 1.0e-5 dB worse, so no
+    // step was sought that keeps it. Each row holds that fold's level and shapes, as these figures measure them,
+    // rounded up in their ninth figure, to a tenth of what a figure counts as kept to, and its delay to what a figure
+    // counts as kept to.
+    expectHeldFigures (
+        {
+            { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32560, 192000 },
+              0.0000989046964,
+              0.00126524996,
+              0.0140501899,
+              0.00330641536 },
+            { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32562, 192000 },
+              0.0000987879024,
+              0.00126499966,
+              0.0140537558,
+              0.00324386145 },
+            { { "a long tilted cabinet", afterAZero<longTiltedCabinet>, 0, 32563, 192000 },
+              0.0000992489255,
+              0.00126843593,
+              0.0140528849,
+              0.00363869191 },
+        },
+        1.0e-6, 1.0e-5);
+}
+
 TEST (ResampleResponse, KeepsTheWideShapeOfTheFoldBeforeTheTopBandsWereCorrectedWithTheFineStructureHeldOnALongRow)
 {
     // A long very dark cabinet that starts with a zero sample, from 27.25 kHz at 48 kHz, longer than the fold's own

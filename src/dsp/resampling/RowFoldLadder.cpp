@@ -698,44 +698,44 @@ std::optional<Judged> RowFold::heldByShareAtItsPeak (const Judged& taken, const 
 
 /** Where the steps after the ladder keep its fold `taken`, of a row longer than the judge's bins that the finer
     transform holds whole, and that fold, stored on the finer transform, keeps the level, a shape or the delay worse
-    than the band fold so stored by what a figure counts as kept to or more: the first fold of the ladder, set by set,
-    from the lightest step that keeps every figure up while they keep them, that keeps the level, both shapes and the
-    delay so stored no worse than the band fold, puts no more above the Nyquist than it on the finer transform, peaks
-    no higher than either fold, and keeps the fine structure no further from the response than either, on these bins
-    and on the finer ones; none where none does. These bins read the start of such a row alone: of a long very dark
-    cabinet that starts with a zero sample, from 40 kHz at 192 kHz, they read the ladder's fold within 5e-8 dB of the
-    band fold in every shape, where stored over the whole row its wide shape came 4.4e-5 dB worse; the fold the ladder
-    takes on twice the span, at a lighter weight of the top bands (its worst heard band 0.70 dB on these bins, the
-    ladder's fold's 0.47 dB), keeps it 5.0e-6 dB better than the band fold so stored, puts 2.1e-4 less above the
-    Nyquist on the finer bins, and keeps the fine structure 0.009 dB nearer the response than the ladder's fold. The
-    bin across the Nyquist counted by its share on these bins is not read: they hold the start alone, and that fold
-    reads 2.9e-5 heavier so. No worse here is within storedScatter of the band fold's level, shapes and delay so
-    stored: from 39.97 to 40.155 kHz at 192 kHz the steps that keep the fine structure read the level 1e-9 to 7e-8 dB
-    and the shape up to 8e-7 dB past it, where the fold taken keeps the wide shape 3.4e-5 to 7e-5 dB worse. A fold
-    that keeps them only so has its phase held as stored on bins eight times finer than the finer ones too, no further
-    from the response than either fold there: its worst bin lies on the side of a notch at 129 Hz, between the finer
-    bins, where a step that those read 4e-7 samples inside both folds turned it 1.6e-6 samples further than the fold
-    before the top bands were corrected. Where no step keeps all that, or `atTheirPlacesOnly`, the first step that
-    keeps the stored level, shapes and delay within storedScatter of the band fold's and its fine structure, stored and
-    read against the row at each sample's own place on bins four times finer than the finer ones, no further from it
-    than the band fold's in either figure. The row these bins judge against is stepped to its places in floats, and
-    its drift turns the low bins of a long row by more than a step moves them: from 40.006 kHz at 192 kHz every fold
-    read so comes 0.0160 samples from the response at its worst bin, at 230 Hz, where against the stepped row the
-    finest bins read 0.0186 elsewhere, and from 39.97 to 40.135 kHz the steps read so lie from 1.2e-5 samples inside
-    the band fold's to 8.5e-6 past it. The band fold bounds them, not the fold taken, which reads from 8e-6 inside it
-    to 5.1e-6 past: held to the fold taken, a step from 39.986 kHz that it read inside came 6e-7 samples past the band
-    fold as the fine figures read it. Where no step keeps that either, the first whose fold, with some of the samples
-    the correction changes stored rounded the other way to bring the phase of its late bins roundedInside samples
-    inside the band fold's latest so read (roundedTowardsThePhaseOf()), keeps it, and every figure the ladder holds:
-    which of two folds a few millionths of a sample apart there is the later is decided by how their samples round.
-    Where none does, and not `atTheirPlacesOnly`, the first step of the ladder held above the Nyquist on the finer
-    transform (AboveHeld::onFiner) that keeps all that on the terms of the last two, its fine structure read against
-    the row at each sample's own place, as it is or rounded so: the steps of the ladder held on these bins that keep
-    the figures so stored may each put a hair more there than the band fold. A long tilted cabinet that starts with a
-    zero sample, from 32.551 kHz at 192 kHz, had its ladder's fold keep the wide shape so stored 1.2e-5 dB worse than
+    than the band fold so stored, the level or a shape by more than storedScatter or the delay by what a figure counts
+    as kept to or more: the first fold of the ladder, set by set, from the lightest step that keeps every figure up
+    while they keep them, that keeps the level, both shapes and the delay so stored no worse than the band fold, puts no
+    more above the Nyquist than it on the finer transform, peaks no higher than either fold, and keeps the fine
+    structure no further from the response than either, on these bins and on the finer ones; none where none does. These
+    bins read the start of such a row alone: of a long very dark cabinet that starts with a zero sample, from 40 kHz at
+    192 kHz, they read the ladder's fold within 5e-8 dB of the band fold in every shape, where stored over the whole row
+    its wide shape came 4.4e-5 dB worse; the fold the ladder takes on twice the span, at a lighter weight of the top
+    bands (its worst heard band 0.70 dB on these bins, the ladder's fold's 0.47 dB), keeps it 5.0e-6 dB better than the
+    band fold so stored, puts 2.1e-4 less above the Nyquist on the finer bins, and keeps the fine structure 0.009 dB
+    nearer the response than the ladder's fold. The bin across the Nyquist counted by its share on these bins is not
+    read: they hold the start alone, and that fold reads 2.9e-5 heavier so. No worse here is within storedScatter of the
+    band fold's level, shapes and delay so stored: from 39.97 to 40.155 kHz at 192 kHz the steps that keep the fine
+    structure read the level 1e-9 to 7e-8 dB and the shape up to 8e-7 dB past it, where the fold taken keeps the wide
+    shape 3.4e-5 to 7e-5 dB worse. A fold that keeps them only so has its phase held as stored on bins eight times finer
+    than the finer ones too, no further from the response than either fold there: its worst bin lies on the side of a
+    notch at 129 Hz, between the finer bins, where a step that those read 4e-7 samples inside both folds turned it
+    1.6e-6 samples further than the fold before the top bands were corrected. Where no step keeps all that, or
+    `atTheirPlacesOnly`, the first step that keeps the stored level, shapes and delay within storedScatter of the band
+    fold's and its fine structure, stored and read against the row at each sample's own place on bins four times finer
+    than the finer ones, no further from it than the band fold's in either figure. The row these bins judge against is
+    stepped to its places in floats, and its drift turns the low bins of a long row by more than a step moves them: from
+    40.006 kHz at 192 kHz every fold read so comes 0.0160 samples from the response at its worst bin, at 230 Hz, where
+    against the stepped row the finest bins read 0.0186 elsewhere, and from 39.97 to 40.135 kHz the steps read so lie
+    from 1.2e-5 samples inside the band fold's to 8.5e-6 past it. The band fold bounds them, not the fold taken, which
+    reads from 8e-6 inside it to 5.1e-6 past: held to the fold taken, a step from 39.986 kHz that it read inside came
+    6e-7 samples past the band fold as the fine figures read it. Where no step keeps that either, the first whose fold,
+    with some of the samples the correction changes stored rounded the other way to bring the phase of its late bins
+    roundedInside samples inside the band fold's latest so read (roundedTowardsThePhaseOf()), keeps it, and every figure
+    the ladder holds: which of two folds a few millionths of a sample apart there is the later is decided by how their
+    samples round. Where none does, and not `atTheirPlacesOnly`, the first step of the ladder held above the Nyquist on
+    the finer transform (AboveHeld::onFiner) that keeps all that on the terms of the last two, its fine structure read
+    against the row at each sample's own place, as it is or rounded so: the steps of the ladder held on these bins that
+    keep the figures so stored may each put a hair more there than the band fold. A long tilted cabinet that starts with
+    a zero sample, from 32.551 kHz at 192 kHz, had its ladder's fold keep the wide shape so stored 1.2e-5 dB worse than
     the band fold, and every step that kept it within storedScatter put 3.9e-6 of the band fold's energy there or more
-    past it. Its fine structure held on these bins and the finer ones alone, as the whole ladder's first steps are,
-    the step so held first taken from 32.54 kHz came 1.4e-6 samples past the band fold as the fine figures read it. */
+    past it. Its fine structure held on these bins and the finer ones alone, as the whole ladder's first steps are, the
+    step so held first taken from 32.54 kHz came 1.4e-6 samples past the band fold as the fine figures read it. */
 std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atTheirPlacesOnly)
 {
     if (judged == whole.length || !finerHoldsTheWholeRow() || taken.y == band || !keepsFigures (taken, false))
@@ -744,7 +744,11 @@ std::optional<Judged> RowFold::ladderKeptAsStored (const Judged& taken, bool atT
     const auto bandStored = storedOnFiner (band), takenStored = storedOnFiner (taken.y);
     const auto past = pastTheBandFoldBy (takenStored.miss, bandStored.miss);
 
-    if (std::ranges::none_of (past, [] (double by) { return by >= keptTolerance; })
+    // A step is taken here only where it keeps the level and the shapes so stored within storedScatter of the band
+    // fold's, so a fold past that by less than a figure counts as kept to is one the steps can mend: left, a long
+    // tilted cabinet from 32.56 kHz at 192 kHz kept its wide shape so stored 8.1e-6 dB worse, 1.0e-5 dB over the whole
+    // response.
+    if (std::ranges::none_of (past, [] (double by) { return by > storedScatter; })
         && !(takenStored.delay >= bandStored.delay + keptTolerance))
         return std::nullopt;
 
