@@ -1387,9 +1387,34 @@ Judged RowFold::lighterFromTheFoldHanded (Judged found, const Judged& handed,
 
     if (!noFurther (fineStructureOf (other.y), fineStructureOf (found.y), fineStructureOf (band))
         || !noFurther (fineOnFiner (other.y), fineOnFiner (found.y), fineOnFiner (band)))
-        return found;
+        return headHeldToTheFoldFound (std::move (found), handed, noFurther);
 
     return other;
+}
+
+/** The steps from the fold handed on hold the twenty-fourth-octave bands only to their own start's, and that start
+    may lie further off there than the fold `found`: a long very dark cabinet cut to 300 samples from 38.505 kHz at
+    44.1 kHz came from the ladder's fold, 2.00 dB off, to 0.963 of the band fold's energy above the Nyquist with its
+    bands 1.85 dB off, where `found`, at 1.017, kept 1.62 dB with the phase of the bins with content turned 1.31
+    samples. So where lighterFromTheFoldHanded() refuses their fold on its fine structure, the head with the first
+    sample is searched from `handed` held on either side to `found`, and its fold taken on the same terms, `noFurther`
+    unchanged: that cabinet comes to 0.890 with its bands 1.28 dB off and its phase 0.038 samples; else `found`. */
+template <typename NoFurther>
+Judged RowFold::headHeldToTheFoldFound (Judged found, const Judged& handed, const NoFurther& noFurther)
+{
+    auto head = headSearched (Judged (handed), Head::withTheFirstEitherSide, &found);
+
+    if (head.y == handed.y || !(head.above < found.above))
+        return found;
+
+    const auto finerHead = onFiner (head.y), finerFound = onFiner (found.y);
+
+    if (finerHead.above < finerFound.above && keepsAsWellAsTheFoldFound (head, found, finerHead, finerFound)
+        && noFurther (fineStructureOf (head.y), fineStructureOf (found.y), fineStructureOf (band))
+        && noFurther (fineOnFiner (head.y), fineOnFiner (found.y), fineOnFiner (band)))
+        return head;
+
+    return found;
 }
 
 /** Where the band cut at the top of what is heard of a long row is measured over the whole row and the fold taken still

@@ -171,6 +171,8 @@ public:
     // The fold the steps after the search with every figure held come to from the fold handed to it, where they leave
     // the one it took over the band fold above the Nyquist (RowFold.cpp).
     Judged lighterFromTheFoldHanded (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
+    template <typename NoFurther>
+    Judged headHeldToTheFoldFound (Judged found, const Judged& handed, const NoFurther& noFurther);
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
 
     // The steps after taken(), from the fold it takes; and where the first run's fold, kept there, leaves the fine
