@@ -108,7 +108,8 @@
 //    other, on these bins and on finer ones. Where the search with every figure held took a fold and the steps after it
 //    still leave more above the Nyquist than the band fold, they run from the fold handed to that search as well, and
 //    their fold is taken where it puts less there and keeps every figure of the other or of the band fold
-//    (lighterFromTheFoldHanded()).
+//    (lighterFromTheFoldHanded()); where it is refused on its fine structure alone, the head is searched from the fold
+//    handed to that search held to the other, and taken on the same terms (headHeldToTheFoldFound()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak
 //    (a fold of more than 64 samples searched again aimed further inside where finer bins read a figure past both
