@@ -1768,6 +1768,30 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
         << folds.where;
 }
 
+TEST (ResampleResponse,
+      PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereTheHeadFromTheFoldHandedOnMovesItsBands)
+{
+    // A long very dark cabinet cut to 300 samples from 38.505 kHz at 44.1 kHz was folded within the margin with every
+    // figure of the band fold kept, but 1.7 % more above the file's Nyquist than the fold before the top bands were
+    // corrected, its phase in a twenty-fourth of an octave turned by 1.31 samples and those bands 1.61 dB off: the
+    // head searched from the fold handed to the search with every figure held came under that earlier fold with its
+    // phase near, but its bands 1.85 dB off, and was refused. Held to the fold found, the head comes under it with
+    // every figure of the band fold kept, its bands no further off than before and its phase within what no one hears
+    // (0.05 samples). The figure above the Nyquist is that earlier fold's, and the fine magnitude the fold's before, as
+    // these figures measure them.
+    const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 300, 38505, 44100 };
+    constexpr double earlierAbove = 311.703, beforeFineDb = 1.615, noOneHearsDelay = 0.05;
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
+    const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+
+    expectAsWellAsTheBandFold (folds, 5.0e-4, 1.0e-4);
+    EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
+    EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
+    EXPECT_LE (fine.magnitudeDb, beforeFineDb) << folds.where;
+    EXPECT_LE (fine.delay, noOneHearsDelay) << folds.where;
+}
+
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereTheHeadsOnItsFirst64SamplesStopShort)
 {
     // A whole long very dark cabinet from 38.7 kHz at 48 kHz was folded with every figure of the band fold kept, but

@@ -108,7 +108,8 @@
 //    other, on these bins and on finer ones. Where the search with every figure held took a fold and the steps after it
 //    still leave more above the Nyquist than the band fold, they run from the fold handed to that search as well, and
 //    their fold is taken where it puts less there and keeps every figure of the other or of the band fold
-//    (lighterFromTheFoldHanded()).
+//    (lighterFromTheFoldHanded()); where it is refused on its fine structure alone, the head is searched from the fold
+//    handed to that search held to the other, and taken on the same terms (headHeldToTheFoldFound()).
 // 5. The short-response search (shortFold()): a response no longer than its correction whose every fold still misses,
 //    or comes later than the band fold, is searched over all its samples, every sample within the band fold's peak
 //    (a fold of more than 64 samples searched again aimed further inside where finer bins read a figure past both
@@ -1387,9 +1388,34 @@ Judged RowFold::lighterFromTheFoldHanded (Judged found, const Judged& handed,
 
     if (!noFurther (fineStructureOf (other.y), fineStructureOf (found.y), fineStructureOf (band))
         || !noFurther (fineOnFiner (other.y), fineOnFiner (found.y), fineOnFiner (band)))
-        return found;
+        return headHeldToTheFoldFound (std::move (found), handed, noFurther);
 
     return other;
+}
+
+/** The steps from the fold handed on hold the twenty-fourth-octave bands only to their own start's, and that start
+    may lie further off there than the fold `found`: a long very dark cabinet cut to 300 samples from 38.505 kHz at
+    44.1 kHz came from the ladder's fold, 2.00 dB off, to 0.963 of the band fold's energy above the Nyquist with its
+    bands 1.85 dB off, where `found`, at 1.017, kept 1.62 dB with the phase of the bins with content turned 1.31
+    samples. So where lighterFromTheFoldHanded() refuses their fold on its fine structure, the head with the first
+    sample is searched from `handed` held on either side to `found`, and its fold taken on the same terms, `noFurther`
+    unchanged: that cabinet comes to 0.890 with its bands 1.28 dB off and its phase 0.038 samples; else `found`. */
+template <typename NoFurther>
+Judged RowFold::headHeldToTheFoldFound (Judged found, const Judged& handed, const NoFurther& noFurther)
+{
+    auto head = headSearched (Judged (handed), Head::withTheFirstEitherSide, &found);
+
+    if (head.y == handed.y || !(head.above < found.above))
+        return found;
+
+    const auto finerHead = onFiner (head.y), finerFound = onFiner (found.y);
+
+    if (finerHead.above < finerFound.above && keepsAsWellAsTheFoldFound (head, found, finerHead, finerFound)
+        && noFurther (fineStructureOf (head.y), fineStructureOf (found.y), fineStructureOf (band))
+        && noFurther (fineOnFiner (head.y), fineOnFiner (found.y), fineOnFiner (band)))
+        return head;
+
+    return found;
 }
 
 /** Where the band cut at the top of what is heard of a long row is measured over the whole row and the fold taken still

@@ -169,8 +169,11 @@ public:
                                       const std::function<Judged (Judged)>& rest);
 
     // The fold the steps after the search with every figure held come to from the fold handed to it, where they leave
-    // the one it took over the band fold above the Nyquist (RowFold.cpp).
+    // the one it took over the band fold above the Nyquist; and where their fold moves the fine structure too far, the
+    // head searched from the fold handed to it, held to the fold they came to from its own (RowFold.cpp).
     Judged lighterFromTheFoldHanded (Judged found, const Judged& handed, const std::function<Judged (Judged)>& rest);
+    template <typename NoFurther>
+    Judged headHeldToTheFoldFound (Judged found, const Judged& handed, const NoFurther& noFurther);
     std::vector<double> nearerThanTheStartsFold (Judged taken) const;
 
     // The steps after taken(), from the fold it takes; and where the first run's fold, kept there, leaves the fine
