@@ -1821,7 +1821,8 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWit
     // row's figures are that earlier fold's above the Nyquist and in phase, and the fine magnitude before, as these
     // figures measure them. From 38.655 kHz the first head came under that fold too, but 5e-6 samples past the phase
     // it was held to on the finer bins, and was refused there; searched again so, its fine magnitude comes within what
-    // no one hears of before.
+    // no one hears of before. From 38.654 kHz the first head came 4e-5 over the band fold's energy there, its phase at
+    // the places 6e-4 samples past, and was refused; searched again from it with that phase held, it comes under.
     constexpr double inaudibleDb = 0.1;
     struct HeldWhereEachSampleIsRead
     {
@@ -1837,7 +1838,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWit
            HeldWhereEachSampleIsRead { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38655, 48000 },
                                        558.959,
                                        0.0220421,
-                                       0.5448 + inaudibleDb } })
+                                       0.5448 + inaudibleDb },
+           HeldWhereEachSampleIsRead {
+               { "a long very dark cabinet", longVeryDarkCabinet, 0, 38654, 48000 }, 559.024, 0.0217218, 0.5546 } })
     {
         const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
         const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);

@@ -431,7 +431,10 @@ std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
     (holdThePhaseAtTheirPlaces()), aimed placedInsideSamples inside the band fold's there, and taken as above where it
     turns it no further than the band fold's: from 38.69, 38.695 and 38.75 kHz the heads come so to 0.98 of the band
     fold's energy above the Nyquist and from 38.65 kHz to 0.9997 of it, their phase there 3e-5 samples inside the band
-    fold's. */
+    fold's. Where the head is refused for its energy there and its phase is past too, it is searched so from that head:
+    from 38.654 kHz it came to 1.000038 of the band fold's energy, its phase at the places 6e-4 samples past the band
+    fold's; searched again from the start with that phase held, to 1.00038, and from that head, to 0.9974, its phase
+    3e-5 samples inside. */
 Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged found)
 {
     if (judged == whole.length || taken.above > byBand.above * farthestOver)
@@ -464,6 +467,10 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
     // cabinet from 38.655 kHz at 48 kHz came 5e-6 samples past it there, and 9e-4 past the band fold's at the places.
     bool turnedTooFar = false;
     std::vector<double> lastHeld;
+    // The head refused for its energy above the Nyquist with its phase turned too far as well, and the head the
+    // searches held at the places start from, where they start from one.
+    std::optional<Judged> overAndTurned;
+    const Judged* from = nullptr;
     // The bins with content that the last head turns past `most` at the places, the worst of each run.
     const auto turnedPast = [&] (double most)
     {
@@ -496,22 +503,40 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
         turnedTooFar = false;
         heldFineMost = { fineOnFiner (found.y).magnitudeDb, phaseMost + phaseRoomSamples };
         heldPhaseAtTheirPlaces = placedHeld;
-        auto held = headSearched (taken, Head::withTheFirstEitherSide, &longer);
+        auto held = headSearched (taken, Head::withTheFirstEitherSide, &longer, false, nullptr, from);
         heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
         heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
 
-        if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
+        if (held.y == taken.y
             || !keepsTheFineStructure (fineStructureOf (held.y), withinWhatNoOneHears (fineStructureOf (taken.y))))
             return std::nullopt;
 
-        turnedTooFar = fineOnFiner (held.y).delay > phaseMost
-                       || storedPhase (held.y) > std::max (storedPhase (band), storedPhase (taken.y))
-                       || !(atTheirPlaces (held.y) <= placedTaken);
+        const bool turned = fineOnFiner (held.y).delay > phaseMost
+                            || storedPhase (held.y) > std::max (storedPhase (band), storedPhase (taken.y))
+                            || !(atTheirPlaces (held.y) <= placedTaken);
+
+        if (held.above > byBand.above * (1 + heldToleranceShare))
+        {
+            if (turned && !std::isfinite (placedHeld))
+                overAndTurned = std::move (held);
+
+            return std::nullopt;
+        }
+
+        turnedTooFar = turned;
         lastHeld = held.y;
         return turnedTooFar ? std::nullopt : std::optional<Judged> (std::move (held));
     };
 
     auto held = heldSo (std::numeric_limits<double>::infinity(), placedMost);
+
+    // Refused for its energy with its phase past too, the searches held at the places start from that head.
+    if (!held && !turnedTooFar && overAndTurned)
+    {
+        from = &*overAndTurned;
+        turnedTooFar = true;
+        lastHeld = overAndTurned->y;
+    }
 
     // Held again, each time with the bins the last head turned past that phase held too, the worst of each run.
     const double placedHeld = bandPlaced - placedInsideSamples;
