@@ -561,7 +561,12 @@ Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged foun
     if (!(found.above > byBand.above * (1 + heldToleranceShare)) || found.above > byBand.above * farthestOver)
         return found;
 
-    const auto nearest = headSearched (Judged (taken), Head::withTheFirstEitherSideLongest, &found);
+    auto left = std::exchange (longestFromTakenLeft, std::nullopt);
+    const auto nearest =
+        left && left->from == taken.y && left->heldTo == found.y && left->pastTheAim == searchingPastTheAim
+                && left->withinTheMargin == searchingWithinTheMargin && left->eachBinsPhase == holdingEachBinsPhase
+            ? std::move (left->came)
+            : headSearched (Judged (taken), Head::withTheFirstEitherSideLongest, &found);
 
     if (nearest.y == taken.y || nearest.above > byBand.above * farthestOverFromTheNearestHead)
         return found;
@@ -666,6 +671,7 @@ Judged RowFold::headSearched (Judged taken)
     if (!searchingBeforeEachBinsPhase)
     {
         crossingHeadLeft.reset();
+        longestFromTakenLeft.reset();
         auto found = headSearchedThenWithEachBinsPhase (Judged (taken));
         return searchedFromTheCrossingHead (taken, std::move (found));
     }
@@ -890,9 +896,19 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
     { return eitherSide.y != from.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare); };
 
     for (auto& run : runs)
-        if (auto eitherSide = headSearched (*run.from, run.kind, &found, false, &run.came);
-            comesUnder (eitherSide, *run.from))
+    {
+        auto eitherSide = headSearched (*run.from, run.kind, &found, false, &run.came);
+
+        if (run.from == &taken && run.kind == Head::withTheFirstEitherSideLongest && !searchingOnTheLongerHead
+            && std::isinf (heldFineMost.magnitudeDb) && std::isinf (heldFineMost.delay)
+            && std::isinf (heldPhaseAtTheirPlaces) && placedBinsHeldToo.empty())
+            longestFromTakenLeft =
+                LongestRun { taken.y,   found.y, searchingPastTheAim, searchingWithinTheMargin, holdingEachBinsPhase,
+                             eitherSide };
+
+        if (comesUnder (eitherSide, *run.from))
             return eitherSide;
+    }
 
     // Held closer, a bin whose phase lies past its bound has no room left and is held no further than it lies, so a
     // run is not made closer from a fold that turns the phase up to the top of what is heard past `found`'s: the

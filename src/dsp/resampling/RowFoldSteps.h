@@ -439,6 +439,17 @@ private:
     // (crossingTheirTimes()), for searchedFromTheCrossingHead().
     std::optional<Judged> crossingHeadLeft;
 
+    // The head eitherSideSearched() came to on the longest head from the fold taken, with the folds it ran from and was
+    // held to and the searches' modes then, for onTheLongestFromTheNearestHead() to start from without searching it
+    // again.
+    struct LongestRun
+    {
+        std::vector<double> from, heldTo;
+        bool pastTheAim, withinTheMargin, eachBinsPhase;
+        Judged came;
+    };
+    std::optional<LongestRun> longestFromTakenLeft;
+
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
 
