@@ -540,114 +540,6 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
     return held ? std::move (*held) : found;
 }
 
-/** Where every head search from `taken`, which puts more than farthestOver times the band fold's energy above the
-    Nyquist, leaves the fold (`found`) over the band fold's there, by no more than farthestOver times it, on a row
-    longer than these bins: the head with the first sample in it and each timed band free, on the longest head and
-    held to `found`, searched from `taken` as eitherSideSearched() searches it (further over, it does not run there,
-    and the heads above come to no less than 1.11 times it); where the head it comes to (`nearest`) is left over, by no
-    more than farthestOverFromTheNearestHead times the band fold's there, the same search once more from that head, its
-    fine structure on the finer bins and its phase at each sample's own place held no further out than `found`'s or
-    `nearest`'s, where that is more; taken where it comes to the band fold's energy there and keeps the fine structure
-    no further out than those do on these bins, on the finer ones, as stored and at the places; else `found`. The
-    search is set up about the head it starts from, each band held around its own there and its first steps sized to
-    that head: from `taken` a long very dark cabinet from 38.65, 38.69 and 38.71 kHz at 44.1 kHz stops after 11-17
-    of its 80 steps, gaining next to nothing, at 1.012, 1.005 and 1.009 times the band fold's energy there (from 38.7
-    kHz at 0.997, under it), and from there comes to 0.999, 0.988 and 0.991 of it, its fine structure nearer the
-    response than `found`'s. Where the head turns the phase at the places past that hold, as from 38.69 kHz 0.0849
-    samples against 0.0598, it is searched again with the bins it turned past held too, at most placedSearches times,
-    as in onTheLongerHeadWithTheBandsPhase(). */
-Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged found)
-{
-    if (!(found.above > byBand.above * (1 + heldToleranceShare)) || found.above > byBand.above * farthestOver)
-        return found;
-
-    auto left = std::exchange (longestFromTakenLeft, std::nullopt);
-    const auto nearest =
-        left && left->from == taken.y && left->heldTo == found.y && left->pastTheAim == searchingPastTheAim
-                && left->withinTheMargin == searchingWithinTheMargin && left->eachBinsPhase == holdingEachBinsPhase
-            ? std::move (left->came)
-            : headSearched (Judged (taken), Head::withTheFirstEitherSideLongest, &found);
-
-    if (nearest.y == taken.y || nearest.above > byBand.above * farthestOverFromTheNearestHead)
-        return found;
-
-    const auto atTheirPlaces = [this] (const std::vector<double>& y)
-    {
-        const auto fine = fineAtTheirPlaces (y);
-        return fine ? fine->delay : std::numeric_limits<double>::infinity();
-    };
-    auto& on = finerTransform();
-    const auto storedPhase = [&] (const std::vector<double>& y)
-    {
-        const auto s = stored (y, storedRatio());
-        return fineStructure (on.judge, Bins (on.fft, s.data(), on.judge.judged)).delay;
-    };
-    const auto most = [] (const FineStructure& one, const FineStructure& other) {
-        return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
-    };
-    const auto fineMost = most (fineStructureOf (found.y), fineStructureOf (nearest.y)),
-               finerMost = most (fineOnFiner (found.y), fineOnFiner (nearest.y));
-    const double storedMost = std::max (storedPhase (found.y), storedPhase (nearest.y)),
-                 placedMost = std::max (atTheirPlaces (found.y), atTheirPlaces (nearest.y));
-
-    std::optional<Judged> taking;
-
-    for (int again = 0; !taking && std::isfinite (placedMost) && again < placedSearches; ++again)
-    {
-        heldFineMost = { finerMost.magnitudeDb, finerMost.delay + phaseRoomSamples };
-        heldPhaseAtTheirPlaces = placedMost - placedInsideSamples;
-        auto held = headSearched (taken, Head::withTheFirstEitherSideLongest, &found, false, nullptr, &nearest);
-        heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
-        heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
-
-        const auto finer = fineOnFiner (held.y);
-
-        if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
-            || !keepsTheFineStructure (fineStructureOf (held.y), fineMost) || finer.magnitudeDb > finerMost.magnitudeDb
-            || finer.delay > finerMost.delay || storedPhase (held.y) > storedMost)
-            break;
-
-        if (atTheirPlaces (held.y) <= placedMost)
-            taking = std::move (held);
-        else
-            for (const auto k :
-                 turnedPastAtTheirPlaces (held.y, placedMost - placedInsideSamples, longestHeadSamples + 1))
-                if (std::ranges::find (placedBinsHeldToo, k) == placedBinsHeldToo.end())
-                    placedBinsHeldToo.push_back (k);
-    }
-
-    placedBinsHeldToo.clear();
-    return taking ? std::move (*taking) : found;
-}
-
-/** The bins with content that `y`, stored, turns past `most` samples against the row read at each sample's own place,
-    the worst of each run of bins that a head of `headLength` samples moves alike. */
-std::vector<std::size_t> RowFold::turnedPastAtTheirPlaces (const std::vector<double>& y, double most, int headLength)
-{
-    std::vector<std::size_t> past;
-    auto* onPlaced = placed();
-    const auto s = stored (y, storedRatio());
-    const auto run = static_cast<std::size_t> (std::max (1, onPlaced->judge.size / (heldPerHeadBin * headLength)));
-    PhasedBin worst { 0, 0, 1 };
-
-    for (const auto& bin : phasesOf (onPlaced->judge, Bins (onPlaced->fft, s.data(), onPlaced->judge.judged)))
-    {
-        if (worst.k != 0 && bin.k / run != worst.k / run)
-        {
-            past.push_back (worst.k);
-            worst = { 0, 0, 1 };
-        }
-
-        if (bin.delay() > most && bin.delay() > worst.delay())
-            worst = bin;
-    }
-
-    if (worst.k != 0)
-        past.push_back (worst.k);
-
-    return past;
-}
-
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
     rows from rates just off the usual ones do: the fold whose samples 1 .. 64, or 1 .. 128 where it puts far more
     (onTheLongerHead), the search on the exact forms finds with the least there on the finer bins, every figure held on
@@ -795,6 +687,114 @@ Judged RowFold::searchedFromTheCrossingHead (const Judged& taken, Judged found)
         return eitherSide;
 
     return found;
+}
+
+/** Where every head search from `taken`, which puts more than farthestOver times the band fold's energy above the
+    Nyquist, leaves the fold (`found`) over the band fold's there, by no more than farthestOver times it, on a row
+    longer than these bins: the head with the first sample in it and each timed band free, on the longest head and
+    held to `found`, searched from `taken` as eitherSideSearched() searches it (further over, it does not run there,
+    and the heads above come to no less than 1.11 times it); where the head it comes to (`nearest`) is left over, by no
+    more than farthestOverFromTheNearestHead times the band fold's there, the same search once more from that head, its
+    fine structure on the finer bins and its phase at each sample's own place held no further out than `found`'s or
+    `nearest`'s, where that is more; taken where it comes to the band fold's energy there and keeps the fine structure
+    no further out than those do on these bins, on the finer ones, as stored and at the places; else `found`. The
+    search is set up about the head it starts from, each band held around its own there and its first steps sized to
+    that head: from `taken` a long very dark cabinet from 38.65, 38.69 and 38.71 kHz at 44.1 kHz stops after 11-17
+    of its 80 steps, gaining next to nothing, at 1.012, 1.005 and 1.009 times the band fold's energy there (from 38.7
+    kHz at 0.997, under it), and from there comes to 0.999, 0.988 and 0.991 of it, its fine structure nearer the
+    response than `found`'s. Where the head turns the phase at the places past that hold, as from 38.69 kHz 0.0849
+    samples against 0.0598, it is searched again with the bins it turned past held too, at most placedSearches times,
+    as in onTheLongerHeadWithTheBandsPhase(). */
+Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged found)
+{
+    if (!(found.above > byBand.above * (1 + heldToleranceShare)) || found.above > byBand.above * farthestOver)
+        return found;
+
+    auto left = std::exchange (longestFromTakenLeft, std::nullopt);
+    const auto nearest =
+        left && left->from == taken.y && left->heldTo == found.y && left->pastTheAim == searchingPastTheAim
+                && left->withinTheMargin == searchingWithinTheMargin && left->eachBinsPhase == holdingEachBinsPhase
+            ? std::move (left->came)
+            : headSearched (Judged (taken), Head::withTheFirstEitherSideLongest, &found);
+
+    if (nearest.y == taken.y || nearest.above > byBand.above * farthestOverFromTheNearestHead)
+        return found;
+
+    const auto atTheirPlaces = [this] (const std::vector<double>& y)
+    {
+        const auto fine = fineAtTheirPlaces (y);
+        return fine ? fine->delay : std::numeric_limits<double>::infinity();
+    };
+    auto& on = finerTransform();
+    const auto storedPhase = [&] (const std::vector<double>& y)
+    {
+        const auto s = stored (y, storedRatio());
+        return fineStructure (on.judge, Bins (on.fft, s.data(), on.judge.judged)).delay;
+    };
+    const auto most = [] (const FineStructure& one, const FineStructure& other) {
+        return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
+    };
+    const auto fineMost = most (fineStructureOf (found.y), fineStructureOf (nearest.y)),
+               finerMost = most (fineOnFiner (found.y), fineOnFiner (nearest.y));
+    const double storedMost = std::max (storedPhase (found.y), storedPhase (nearest.y)),
+                 placedMost = std::max (atTheirPlaces (found.y), atTheirPlaces (nearest.y));
+
+    std::optional<Judged> taking;
+
+    for (int again = 0; !taking && std::isfinite (placedMost) && again < placedSearches; ++again)
+    {
+        heldFineMost = { finerMost.magnitudeDb, finerMost.delay + phaseRoomSamples };
+        heldPhaseAtTheirPlaces = placedMost - placedInsideSamples;
+        auto held = headSearched (taken, Head::withTheFirstEitherSideLongest, &found, false, nullptr, &nearest);
+        heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
+        heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
+
+        const auto finer = fineOnFiner (held.y);
+
+        if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
+            || !keepsTheFineStructure (fineStructureOf (held.y), fineMost) || finer.magnitudeDb > finerMost.magnitudeDb
+            || finer.delay > finerMost.delay || storedPhase (held.y) > storedMost)
+            break;
+
+        if (atTheirPlaces (held.y) <= placedMost)
+            taking = std::move (held);
+        else
+            for (const auto k :
+                 turnedPastAtTheirPlaces (held.y, placedMost - placedInsideSamples, longestHeadSamples + 1))
+                if (std::ranges::find (placedBinsHeldToo, k) == placedBinsHeldToo.end())
+                    placedBinsHeldToo.push_back (k);
+    }
+
+    placedBinsHeldToo.clear();
+    return taking ? std::move (*taking) : found;
+}
+
+/** The bins with content that `y`, stored, turns past `most` samples against the row read at each sample's own place,
+    the worst of each run of bins that a head of `headLength` samples moves alike. */
+std::vector<std::size_t> RowFold::turnedPastAtTheirPlaces (const std::vector<double>& y, double most, int headLength)
+{
+    std::vector<std::size_t> past;
+    auto* onPlaced = placed();
+    const auto s = stored (y, storedRatio());
+    const auto run = static_cast<std::size_t> (std::max (1, onPlaced->judge.size / (heldPerHeadBin * headLength)));
+    PhasedBin worst { 0, 0, 1 };
+
+    for (const auto& bin : phasesOf (onPlaced->judge, Bins (onPlaced->fft, s.data(), onPlaced->judge.judged)))
+    {
+        if (worst.k != 0 && bin.k / run != worst.k / run)
+        {
+            past.push_back (worst.k);
+            worst = { 0, 0, 1 };
+        }
+
+        if (bin.delay() > most && bin.delay() > worst.delay())
+            worst = bin;
+    }
+
+    if (worst.k != 0)
+        past.push_back (worst.k);
+
+    return past;
 }
 
 /** Where the head after the first sample (`found`) cannot bring the fold down to the band fold's energy above the

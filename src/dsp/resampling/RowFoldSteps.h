@@ -372,12 +372,6 @@ public:
     // (RowFoldHeadSearch.cpp).
     Judged onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged found);
 
-    // Where the fold taken put far more there, so that the head after the first sample ran on the longer head already,
-    // the head with the first sample searched on the longest head once more from the head that search came to, its
-    // fine structure held no further out than the heads it replaces (RowFoldHeadSearch.cpp).
-    Judged onTheLongestFromTheNearestHead (const Judged& taken, Judged found);
-    std::vector<std::size_t> turnedPastAtTheirPlaces (const std::vector<double>& y, double most, int headLength);
-
     // The heads that may take the place of the head after the first sample, each where it comes to the band fold's
     // energy above the Nyquist (RowFoldHeadSearch.cpp).
     std::optional<Judged> withTheFirstFromTheHead (const Judged& found);
@@ -389,6 +383,12 @@ public:
     // The head with the first sample and each timed band free, searched from the crossing head where every head
     // search left the fold over the band fold's energy above the Nyquist (RowFoldHeadSearch.cpp).
     Judged searchedFromTheCrossingHead (const Judged& taken, Judged found);
+
+    // Where the fold taken put far more there, so that the head after the first sample ran on the longer head already,
+    // the head with the first sample searched on the longest head once more from the head that search came to, its
+    // fine structure held no further out than the heads it replaces (RowFoldHeadSearch.cpp).
+    Judged onTheLongestFromTheNearestHead (const Judged& taken, Judged found);
+    std::vector<std::size_t> turnedPastAtTheirPlaces (const std::vector<double>& y, double most, int headLength);
 
     // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
     // head is taken on (RowFoldHeadSearch.cpp).
