@@ -1854,6 +1854,39 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWit
     }
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsLongestHeadStopsJustOver)
+{
+    // A whole long very dark cabinet from 38.69 and 38.71 kHz at 44.1 kHz was folded with every figure of the band fold
+    // kept, but 13.5 % and 12.9 % more above the file's Nyquist than the fold before the top bands were corrected: its
+    // fold put 1.27 times the band fold's energy there, and the last head search, on 256 samples with the first in it,
+    // stopped at 1.005 and 1.009 times it, where from 38.7 kHz it stops at 0.997. Searched once more from there, the
+    // head comes under it, its fine structure nearer the response than before. Each row's figures are that earlier
+    // fold's above the Nyquist, and the fine magnitude and phase before, as these figures measure them; from 38.69 kHz
+    // the first head so found turned that phase 0.085 samples, and is searched again with the bins it turned held too.
+    struct StoppedJustOver
+    {
+        ResponseCase response;
+        double earlierAbove, fineDbBefore, fineDelayBefore;
+    };
+
+    for (const auto& [response, earlierAbove, fineDbBefore, fineDelayBefore] :
+         { StoppedJustOver {
+               { "a long very dark cabinet", longVeryDarkCabinet, 0, 38690, 44100 }, 296.117, 0.56993, 0.059808 },
+           StoppedJustOver {
+               { "a long very dark cabinet", longVeryDarkCabinet, 0, 38710, 44100 }, 294.372, 0.56877, 0.058506 } })
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
+        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+
+        expectAsWellAsTheBandFold (folds, 5.0e-4, 1.0e-4);
+        EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
+        EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
+        EXPECT_LE (fine.magnitudeDb, fineDbBefore) << folds.where;
+        EXPECT_LE (fine.delay, fineDelayBefore) << folds.where;
+    }
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is

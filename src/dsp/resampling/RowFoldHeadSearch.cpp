@@ -67,6 +67,11 @@ constexpr double placedInsideSamples = 3.0e-5;
 // The most times the heads held at the places are searched, each with the bins the last turned past it held too.
 constexpr int placedSearches = 4;
 
+// The longest head is searched once more from the head it came to where that head puts no more than this many times
+// the band fold's energy above the Nyquist (RowFold::onTheLongestFromTheNearestHead()): a long very dark cabinet from
+// 38.65-38.71 kHz at 44.1 kHz is left there at 1.005-1.012 times it, and comes from there to 0.987-0.999 of it.
+constexpr double farthestOverFromTheNearestHead = 1.04;
+
 // Further over, up to this, it runs on a longer head with more steps. Long tilted and very dark cabinets from 38.7 and
 // 38.8 kHz at 44.1 kHz put 1.22-1.27 times the band fold's there; on 64 samples the search stops at 1.10 times it
 // however many steps it takes, and on 128 it is still taking 0.5-1 % off every few steps at the 40th. On 128 samples
@@ -424,7 +429,9 @@ std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
     samples leave it at 1.043 times the band fold's there, comes after the first sample on 128 to 1.036, its phase
     turned 0.041 samples where the band fold turns it 0.016; held to that head alone, the heads with the first sample
     come to 0.966, the phase turned 0.032; held so, to 0.987, the phase as the band fold's and the bands as `found`'s.
-    Held to the head on 64 samples, they come to none under 1.007 on the longer head and 1.029 on the longest. The
+    Held to the head on 64 samples, they come to none under 1.007 on the longer head and 1.029 on the longest. Where
+    `taken` puts more, the head after the first sample ran on the longer head already, and the longest head is
+    searched once more instead (onTheLongestFromTheNearestHead()). The
     finer bins do not see every bin's phase between them: from 38.65-38.75 kHz they read such folds 2e-5 to 2e-4 samples
     inside the band fold's, where read at the places they came 0.001-0.004 samples past it. Where the head is refused
     for its phase alone, there or on the finer bins, it is searched again with that phase held in the programme too
@@ -437,8 +444,11 @@ std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
     3e-5 samples inside. */
 Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged found)
 {
-    if (judged == whole.length || taken.above > byBand.above * farthestOver)
+    if (judged == whole.length)
         return found;
+
+    if (taken.above > byBand.above * farthestOver)
+        return onTheLongestFromTheNearestHead (taken, std::move (found));
 
     searchingOnTheLongerHead = true;
     auto longer = headSearched (Judged (taken), Head::afterTheFirst);
@@ -578,6 +588,7 @@ Judged RowFold::headSearched (Judged taken)
     if (!searchingBeforeEachBinsPhase)
     {
         crossingHeadLeft.reset();
+        longestFromTakenLeft.reset();
         auto found = headSearchedThenWithEachBinsPhase (Judged (taken));
         return searchedFromTheCrossingHead (taken, std::move (found));
     }
@@ -703,6 +714,114 @@ Judged RowFold::searchedFromTheCrossingHead (const Judged& taken, Judged found)
     return found;
 }
 
+/** Where every head search from `taken`, which puts more than farthestOver times the band fold's energy above the
+    Nyquist, leaves the fold (`found`) over the band fold's there, by no more than farthestOver times it, on a row
+    longer than these bins: the head with the first sample in it and each timed band free, on the longest head and
+    held to `found`, searched from `taken` as eitherSideSearched() searches it (further over, it does not run there,
+    and the heads above come to no less than 1.11 times it); where the head it comes to (`nearest`) is left over, by no
+    more than farthestOverFromTheNearestHead times the band fold's there, the same search once more from that head, its
+    fine structure on the finer bins and its phase at each sample's own place held no further out than `found`'s or
+    `nearest`'s, where that is more; taken where it comes to the band fold's energy there and keeps the fine structure
+    no further out than those do on these bins, on the finer ones, as stored and at the places; else `found`. The
+    search is set up about the head it starts from, each band held around its own there and its first steps sized to
+    that head: from `taken` a long very dark cabinet from 38.65, 38.69 and 38.71 kHz at 44.1 kHz stops after 11-17
+    of its 80 steps, gaining next to nothing, at 1.012, 1.005 and 1.009 times the band fold's energy there (from 38.7
+    kHz at 0.997, under it), and from there comes to 0.999, 0.988 and 0.991 of it, its fine structure nearer the
+    response than `found`'s. Where the head turns the phase at the places past that hold, as from 38.69 kHz 0.0849
+    samples against 0.0598, it is searched again with the bins it turned past held too, at most placedSearches times,
+    as in onTheLongerHeadWithTheBandsPhase(). */
+Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged found)
+{
+    if (!(found.above > byBand.above * (1 + heldToleranceShare)) || found.above > byBand.above * farthestOver)
+        return found;
+
+    auto left = std::exchange (longestFromTakenLeft, std::nullopt);
+    const auto nearest =
+        left && left->from == taken.y && left->heldTo == found.y && left->pastTheAim == searchingPastTheAim
+                && left->withinTheMargin == searchingWithinTheMargin && left->eachBinsPhase == holdingEachBinsPhase
+            ? std::move (left->came)
+            : headSearched (Judged (taken), Head::withTheFirstEitherSideLongest, &found);
+
+    if (nearest.y == taken.y || nearest.above > byBand.above * farthestOverFromTheNearestHead)
+        return found;
+
+    const auto atTheirPlaces = [this] (const std::vector<double>& y)
+    {
+        const auto fine = fineAtTheirPlaces (y);
+        return fine ? fine->delay : std::numeric_limits<double>::infinity();
+    };
+    auto& on = finerTransform();
+    const auto storedPhase = [&] (const std::vector<double>& y)
+    {
+        const auto s = stored (y, storedRatio());
+        return fineStructure (on.judge, Bins (on.fft, s.data(), on.judge.judged)).delay;
+    };
+    const auto most = [] (const FineStructure& one, const FineStructure& other) {
+        return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
+    };
+    const auto fineMost = most (fineStructureOf (found.y), fineStructureOf (nearest.y)),
+               finerMost = most (fineOnFiner (found.y), fineOnFiner (nearest.y));
+    const double storedMost = std::max (storedPhase (found.y), storedPhase (nearest.y)),
+                 placedMost = std::max (atTheirPlaces (found.y), atTheirPlaces (nearest.y));
+
+    std::optional<Judged> taking;
+
+    for (int again = 0; !taking && std::isfinite (placedMost) && again < placedSearches; ++again)
+    {
+        heldFineMost = { finerMost.magnitudeDb, finerMost.delay + phaseRoomSamples };
+        heldPhaseAtTheirPlaces = placedMost - placedInsideSamples;
+        auto held = headSearched (taken, Head::withTheFirstEitherSideLongest, &found, false, nullptr, &nearest);
+        heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
+        heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
+
+        const auto finer = fineOnFiner (held.y);
+
+        if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
+            || !keepsTheFineStructure (fineStructureOf (held.y), fineMost) || finer.magnitudeDb > finerMost.magnitudeDb
+            || finer.delay > finerMost.delay || storedPhase (held.y) > storedMost)
+            break;
+
+        if (atTheirPlaces (held.y) <= placedMost)
+            taking = std::move (held);
+        else
+            for (const auto k :
+                 turnedPastAtTheirPlaces (held.y, placedMost - placedInsideSamples, longestHeadSamples + 1))
+                if (std::ranges::find (placedBinsHeldToo, k) == placedBinsHeldToo.end())
+                    placedBinsHeldToo.push_back (k);
+    }
+
+    placedBinsHeldToo.clear();
+    return taking ? std::move (*taking) : found;
+}
+
+/** The bins with content that `y`, stored, turns past `most` samples against the row read at each sample's own place,
+    the worst of each run of bins that a head of `headLength` samples moves alike. */
+std::vector<std::size_t> RowFold::turnedPastAtTheirPlaces (const std::vector<double>& y, double most, int headLength)
+{
+    std::vector<std::size_t> past;
+    auto* onPlaced = placed();
+    const auto s = stored (y, storedRatio());
+    const auto run = static_cast<std::size_t> (std::max (1, onPlaced->judge.size / (heldPerHeadBin * headLength)));
+    PhasedBin worst { 0, 0, 1 };
+
+    for (const auto& bin : phasesOf (onPlaced->judge, Bins (onPlaced->fft, s.data(), onPlaced->judge.judged)))
+    {
+        if (worst.k != 0 && bin.k / run != worst.k / run)
+        {
+            past.push_back (worst.k);
+            worst = { 0, 0, 1 };
+        }
+
+        if (bin.delay() > most && bin.delay() > worst.delay())
+            worst = bin;
+    }
+
+    if (worst.k != 0)
+        past.push_back (worst.k);
+
+    return past;
+}
+
 /** Where the head after the first sample (`found`) cannot bring the fold down to the band fold's energy above the
     Nyquist, the head with the first sample in it may, the first brought down by about a hundredth as the others move
     with it: a smooth cabinet from 38.5 kHz at 48 kHz and a few taps from 38.6 kHz at 44.1 kHz, which the search after
@@ -802,9 +921,19 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
     { return eitherSide.y != from.y && eitherSide.above <= byBand.above * (1 + heldToleranceShare); };
 
     for (auto& run : runs)
-        if (auto eitherSide = headSearched (*run.from, run.kind, &found, false, &run.came);
-            comesUnder (eitherSide, *run.from))
+    {
+        auto eitherSide = headSearched (*run.from, run.kind, &found, false, &run.came);
+
+        if (run.from == &taken && run.kind == Head::withTheFirstEitherSideLongest && !searchingOnTheLongerHead
+            && std::isinf (heldFineMost.magnitudeDb) && std::isinf (heldFineMost.delay)
+            && std::isinf (heldPhaseAtTheirPlaces) && placedBinsHeldToo.empty())
+            longestFromTakenLeft =
+                LongestRun { taken.y,   found.y, searchingPastTheAim, searchingWithinTheMargin, holdingEachBinsPhase,
+                             eitherSide };
+
+        if (comesUnder (eitherSide, *run.from))
             return eitherSide;
+    }
 
     // Held closer, a bin whose phase lies past its bound has no room left and is held no further than it lies, so a
     // run is not made closer from a fold that turns the phase up to the top of what is heard past `found`'s: the

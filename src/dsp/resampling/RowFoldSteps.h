@@ -387,6 +387,12 @@ public:
     // search left the fold over the band fold's energy above the Nyquist (RowFoldHeadSearch.cpp).
     Judged searchedFromTheCrossingHead (const Judged& taken, Judged found);
 
+    // Where the fold taken put far more there, so that the head after the first sample ran on the longer head already,
+    // the head with the first sample searched on the longest head once more from the head that search came to, its
+    // fine structure held no further out than the heads it replaces (RowFoldHeadSearch.cpp).
+    Judged onTheLongestFromTheNearestHead (const Judged& taken, Judged found);
+    std::vector<std::size_t> turnedPastAtTheirPlaces (const std::vector<double>& y, double most, int headLength);
+
     // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
     // head is taken on (RowFoldHeadSearch.cpp).
     class HeadSearchRun;
@@ -435,6 +441,17 @@ private:
     // The first crossing head the head search came to and left over the band fold's energy above the Nyquist
     // (crossingTheirTimes()), for searchedFromTheCrossingHead().
     std::optional<Judged> crossingHeadLeft;
+
+    // The head eitherSideSearched() came to on the longest head from the fold taken, with the folds it ran from and was
+    // held to and the searches' modes then, for onTheLongestFromTheNearestHead() to start from without searching it
+    // again.
+    struct LongestRun
+    {
+        std::vector<double> from, heldTo;
+        bool pastTheAim, withinTheMargin, eachBinsPhase;
+        Judged came;
+    };
+    std::optional<LongestRun> longestFromTakenLeft;
 
     // What every step shares (RowFold.cpp).
     bool heardFinerWithinTheLine (const std::vector<double>& y) const;
