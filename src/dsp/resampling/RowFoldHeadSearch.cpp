@@ -481,33 +481,6 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
     // searches held at the places start from, where they start from one.
     std::optional<Judged> overAndTurned;
     const Judged* from = nullptr;
-    // The bins with content that the last head turns past `most` at the places, the worst of each run.
-    const auto turnedPast = [&] (double most)
-    {
-        std::vector<std::size_t> past;
-        auto* onPlaced = placed();
-        const auto s = stored (lastHeld, storedRatio());
-        const auto run =
-            static_cast<std::size_t> (std::max (1, onPlaced->judge.size / (heldPerHeadBin * (longerHeadSamples + 1))));
-        PhasedBin worst { 0, 0, 1 };
-
-        for (const auto& bin : phasesOf (onPlaced->judge, Bins (onPlaced->fft, s.data(), onPlaced->judge.judged)))
-        {
-            if (worst.k != 0 && bin.k / run != worst.k / run)
-            {
-                past.push_back (worst.k);
-                worst = { 0, 0, 1 };
-            }
-
-            if (bin.delay() > most && bin.delay() > worst.delay())
-                worst = bin;
-        }
-
-        if (worst.k != 0)
-            past.push_back (worst.k);
-
-        return past;
-    };
     const auto heldSo = [&] (double placedHeld, double placedTaken) -> std::optional<Judged>
     {
         turnedTooFar = false;
@@ -556,7 +529,7 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
         held = heldSo (placedHeld, bandPlaced);
 
         if (!held && turnedTooFar)
-            for (const auto k : turnedPast (placedHeld))
+            for (const auto k : turnedPastAtTheirPlaces (lastHeld, placedHeld, longerHeadSamples + 1))
                 if (std::ranges::find (placedBinsHeldToo, k) == placedBinsHeldToo.end())
                     placedBinsHeldToo.push_back (k);
     }
