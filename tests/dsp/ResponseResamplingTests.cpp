@@ -1735,6 +1735,33 @@ const ResponseAndFigure heavierThanTheEarlierFold[] {
 
 class ResampleResponseInFoldsThatWereHeavierThanTheEarlierFold : public testing::TestWithParam<int>
 {};
+
+/** A response, what the fold before the top bands were corrected put above the file's Nyquist, and the most its fine
+    magnitude and phase may read. */
+struct UnderTheFoldBefore
+{
+    ResponseCase response;
+    double earlierAbove, fineDbMost, fineDelayMost;
+};
+
+/** That each response's fold keeps every figure as well as its band fold, puts no more above the file's Nyquist than
+    the fold before and no more above the highest heard band than twice the band fold's, and keeps its fine magnitude
+    and phase within the row's. */
+void expectUnderTheFoldBeforeWithItsFineStructure (std::initializer_list<UnderTheFoldBefore> rows)
+{
+    for (const auto& [response, earlierAbove, fineDbMost, fineDelayMost] : rows)
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
+        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+
+        expectAsWellAsTheBandFold (folds, 5.0e-4, 1.0e-4);
+        EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
+        EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
+        EXPECT_LE (fine.magnitudeDb, fineDbMost) << folds.where;
+        EXPECT_LE (fine.delay, fineDelayMost) << folds.where;
+    }
+}
 } // namespace
 
 TEST_P (ResampleResponseInFoldsThatWereHeavierThanTheEarlierFold, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
@@ -1779,17 +1806,12 @@ TEST (ResampleResponse,
     // every figure of the band fold kept, its bands no further off than before and its phase within what no one hears
     // (0.05 samples). The figure above the Nyquist is that earlier fold's, and the fine magnitude the fold's before, as
     // these figures measure them.
-    const ResponseCase response { "a long very dark cabinet", longVeryDarkCabinet, 300, 38505, 44100 };
     constexpr double earlierAbove = 311.703, beforeFineDb = 1.615, noOneHearsDelay = 0.05;
-    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-    const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
-    const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
-
-    expectAsWellAsTheBandFold (folds, 5.0e-4, 1.0e-4);
-    EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
-    EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
-    EXPECT_LE (fine.magnitudeDb, beforeFineDb) << folds.where;
-    EXPECT_LE (fine.delay, noOneHearsDelay) << folds.where;
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38505, 44100 },
+            earlierAbove,
+            beforeFineDb,
+            noOneHearsDelay } });
 }
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereTheHeadsOnItsFirst64SamplesStopShort)
@@ -1824,34 +1846,14 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWit
     // no one hears of before. From 38.654 kHz the first head came 4e-5 over the band fold's energy there, its phase at
     // the places 6e-4 samples past, and was refused; searched again from it with that phase held, it comes under.
     constexpr double inaudibleDb = 0.1;
-    struct HeldWhereEachSampleIsRead
-    {
-        ResponseCase response;
-        double earlierAbove, earlierFineDelay, fineDbMost;
-    };
-
-    for (const auto& [response, earlierAbove, earlierFineDelay, fineDbMost] :
-         { HeldWhereEachSampleIsRead {
-               { "a long very dark cabinet", longVeryDarkCabinet, 0, 38690, 48000 }, 555.716, 0.0278386, 0.5383 },
-           HeldWhereEachSampleIsRead {
-               { "a long very dark cabinet", longVeryDarkCabinet, 0, 38710, 48000 }, 553.814, 0.0219141, 0.5347 },
-           HeldWhereEachSampleIsRead { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38655, 48000 },
-                                       558.959,
-                                       0.0220421,
-                                       0.5448 + inaudibleDb },
-           HeldWhereEachSampleIsRead {
-               { "a long very dark cabinet", longVeryDarkCabinet, 0, 38654, 48000 }, 559.024, 0.0217218, 0.5546 } })
-    {
-        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-        const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
-        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
-
-        expectAsWellAsTheBandFold (folds, 5.0e-4, 1.0e-4);
-        EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
-        EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
-        EXPECT_LE (fine.delay, earlierFineDelay) << folds.where;
-        EXPECT_LE (fine.magnitudeDb, fineDbMost) << folds.where;
-    }
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38690, 48000 }, 555.716, 0.5383, 0.0278386 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38710, 48000 }, 553.814, 0.5347, 0.0219141 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38655, 48000 },
+            558.959,
+            0.5448 + inaudibleDb,
+            0.0220421 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38654, 48000 }, 559.024, 0.5546, 0.0217218 } });
 }
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsLongestHeadStopsJustOver)
@@ -1863,28 +1865,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // head comes under it, its fine structure nearer the response than before. Each row's figures are that earlier
     // fold's above the Nyquist, and the fine magnitude and phase before, as these figures measure them; from 38.69 kHz
     // the first head so found turned that phase 0.085 samples, and is searched again with the bins it turned held too.
-    struct StoppedJustOver
-    {
-        ResponseCase response;
-        double earlierAbove, fineDbBefore, fineDelayBefore;
-    };
-
-    for (const auto& [response, earlierAbove, fineDbBefore, fineDelayBefore] :
-         { StoppedJustOver {
-               { "a long very dark cabinet", longVeryDarkCabinet, 0, 38690, 44100 }, 296.117, 0.56993, 0.059808 },
-           StoppedJustOver {
-               { "a long very dark cabinet", longVeryDarkCabinet, 0, 38710, 44100 }, 294.372, 0.56877, 0.058506 } })
-    {
-        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
-        const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
-        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
-
-        expectAsWellAsTheBandFold (folds, 5.0e-4, 1.0e-4);
-        EXPECT_LE (folds.fold.aboveNyquist, earlierAbove) << folds.where;
-        EXPECT_LE (folds.fold.aboveHeard, 2 * folds.band.aboveHeard) << folds.where;
-        EXPECT_LE (fine.magnitudeDb, fineDbBefore) << folds.where;
-        EXPECT_LE (fine.delay, fineDelayBefore) << folds.where;
-    }
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38690, 44100 }, 296.117, 0.56993, 0.059808 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38710, 44100 }, 294.372, 0.56877, 0.058506 } });
 }
 
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
