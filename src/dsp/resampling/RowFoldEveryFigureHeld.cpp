@@ -922,6 +922,17 @@ FineStructure RowFold::fineOnFiner (const std::vector<double>& y) const
     return fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged));
 }
 
+double RowFold::storedPhaseOnFiner (const std::vector<double>& y) const
+{
+    return fineOnFiner (stored (y, storedRatio())).delay;
+}
+
+double RowFold::phaseAtTheirPlaces (const std::vector<double>& y) const
+{
+    const auto fine = fineAtTheirPlaces (y);
+    return fine ? fine->delay : std::numeric_limits<double>::infinity();
+}
+
 /** One search from the fold `taken` for a fold that keeps every figure as stored on bands that count the bins their
     edges cross whole: what the gates read of the fold taken, what each fold found is held to, and the ways from the
     fold taken towards the first fold found that moves the fine structure. */

@@ -431,17 +431,16 @@ std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
     come to 0.966, the phase turned 0.032; held so, to 0.987, the phase as the band fold's and the bands as `found`'s.
     Held to the head on 64 samples, they come to none under 1.007 on the longer head and 1.029 on the longest. Where
     `taken` puts more, the head after the first sample ran on the longer head already, and the longest head is
-    searched once more instead (onTheLongestFromTheNearestHead()). The
-    finer bins do not see every bin's phase between them: from 38.65-38.75 kHz they read such folds 2e-5 to 2e-4 samples
-    inside the band fold's, where read at the places they came 0.001-0.004 samples past it. Where the head is refused
-    for its phase alone, there or on the finer bins, it is searched again with that phase held in the programme too
-    (holdThePhaseAtTheirPlaces()), aimed placedInsideSamples inside the band fold's there, and taken as above where it
-    turns it no further than the band fold's: from 38.69, 38.695 and 38.75 kHz the heads come so to 0.98 of the band
-    fold's energy above the Nyquist and from 38.65 kHz to 0.9997 of it, their phase there 3e-5 samples inside the band
-    fold's. Where the head is refused for its energy there and its phase is past too, it is searched so from that head:
-    from 38.654 kHz it came to 1.000038 of the band fold's energy, its phase at the places 6e-4 samples past the band
-    fold's; searched again from the start with that phase held, to 1.00038, and from that head, to 0.9974, its phase
-    3e-5 samples inside. */
+    searched once more instead (onTheLongestFromTheNearestHead()). The finer bins do not see every bin's phase between
+   them: from 38.65-38.75 kHz they read such folds 2e-5 to 2e-4 samples inside the band fold's, where read at the places
+   they came 0.001-0.004 samples past it. Where the head is refused for its phase alone, there or on the finer bins, it
+   is searched again with that phase held in the programme too (holdThePhaseAtTheirPlaces()), aimed placedInsideSamples
+   inside the band fold's there, and taken as above where it turns it no further than the band fold's:
+   from 38.69, 38.695 and 38.75 kHz the heads come so to 0.98 of the band fold's energy above the Nyquist and from 38.65
+   kHz to 0.9997 of it, their phase there 3e-5 samples inside the band fold's. Where the head is refused for its energy
+   there and its phase is past too, it is searched so from that head: from 38.654 kHz it came to 1.000038 of the band
+   fold's energy, its phase at the places 6e-4 samples past the band fold's; searched again from the start with that
+   phase held, to 1.00038, and from that head, to 0.9974, its phase 3e-5 samples inside. */
 Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged found)
 {
     if (judged == whole.length)
@@ -457,19 +456,9 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
     if (longer.y == taken.y)
         return found;
 
-    const auto atTheirPlaces = [this] (const std::vector<double>& y)
-    {
-        const auto fine = fineAtTheirPlaces (y);
-        return fine ? fine->delay : std::numeric_limits<double>::infinity();
-    };
     const double phaseMost = std::max (fineOnFiner (band).delay, fineOnFiner (taken.y).delay),
-                 bandPlaced = atTheirPlaces (band), placedMost = std::max (bandPlaced, atTheirPlaces (taken.y));
-    auto& on = finerTransform();
-    const auto storedPhase = [&] (const std::vector<double>& y)
-    {
-        const auto s = stored (y, storedRatio());
-        return fineStructure (on.judge, Bins (on.fft, s.data(), on.judge.judged)).delay;
-    };
+                 bandPlaced = phaseAtTheirPlaces (band),
+                 placedMost = std::max (bandPlaced, phaseAtTheirPlaces (taken.y));
 
     // The head held so, its phase at the places held too where `placedHeld` is finite, taken where it turns that
     // phase no further than `placedTaken`; whether the last was refused for its phase alone, on any of the three
@@ -494,9 +483,10 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
             || !keepsTheFineStructure (fineStructureOf (held.y), withinWhatNoOneHears (fineStructureOf (taken.y))))
             return std::nullopt;
 
-        const bool turned = fineOnFiner (held.y).delay > phaseMost
-                            || storedPhase (held.y) > std::max (storedPhase (band), storedPhase (taken.y))
-                            || !(atTheirPlaces (held.y) <= placedTaken);
+        const bool turned =
+            fineOnFiner (held.y).delay > phaseMost
+            || storedPhaseOnFiner (held.y) > std::max (storedPhaseOnFiner (band), storedPhaseOnFiner (taken.y))
+            || !(phaseAtTheirPlaces (held.y) <= placedTaken);
 
         if (held.above > byBand.above * (1 + heldToleranceShare))
         {
@@ -718,24 +708,13 @@ Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged foun
     if (nearest.y == taken.y || nearest.above > byBand.above * farthestOverFromTheNearestHead)
         return found;
 
-    const auto atTheirPlaces = [this] (const std::vector<double>& y)
-    {
-        const auto fine = fineAtTheirPlaces (y);
-        return fine ? fine->delay : std::numeric_limits<double>::infinity();
-    };
-    auto& on = finerTransform();
-    const auto storedPhase = [&] (const std::vector<double>& y)
-    {
-        const auto s = stored (y, storedRatio());
-        return fineStructure (on.judge, Bins (on.fft, s.data(), on.judge.judged)).delay;
-    };
     const auto most = [] (const FineStructure& one, const FineStructure& other) {
         return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
     };
     const auto fineMost = most (fineStructureOf (found.y), fineStructureOf (nearest.y)),
                finerMost = most (fineOnFiner (found.y), fineOnFiner (nearest.y));
-    const double storedMost = std::max (storedPhase (found.y), storedPhase (nearest.y)),
-                 placedMost = std::max (atTheirPlaces (found.y), atTheirPlaces (nearest.y));
+    const double storedMost = std::max (storedPhaseOnFiner (found.y), storedPhaseOnFiner (nearest.y)),
+                 placedMost = std::max (phaseAtTheirPlaces (found.y), phaseAtTheirPlaces (nearest.y));
 
     std::optional<Judged> taking;
 
@@ -751,10 +730,10 @@ Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged foun
 
         if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
             || !keepsTheFineStructure (fineStructureOf (held.y), fineMost) || finer.magnitudeDb > finerMost.magnitudeDb
-            || finer.delay > finerMost.delay || storedPhase (held.y) > storedMost)
+            || finer.delay > finerMost.delay || storedPhaseOnFiner (held.y) > storedMost)
             break;
 
-        if (atTheirPlaces (held.y) <= placedMost)
+        if (phaseAtTheirPlaces (held.y) <= placedMost)
             taking = std::move (held);
         else
             for (const auto k :

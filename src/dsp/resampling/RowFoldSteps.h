@@ -624,6 +624,11 @@ private:
     bool heavierAboveOnTheSearchedSamples (const Judged& taken) const;
     bool finerHoldsTheWholeRow() const noexcept;
     FineStructure fineOnFiner (const std::vector<double>& y) const;
+    /** The phase delay of the fold `y` as stored, read on the finer bins. */
+    double storedPhaseOnFiner (const std::vector<double>& y) const;
+    /** The phase delay of the fold `y` read at each sample's own place (fineAtTheirPlaces()); infinite where that row
+        is not had. */
+    double phaseAtTheirPlaces (const std::vector<double>& y) const;
 
     /** The transform placedTimes finer than the finer one and the judge on it against the row read at each sample's
         own place: the same for every fold of the row read there, so it is made once, the first time one is. */

@@ -190,9 +190,7 @@ std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& 
     // fold's phase is held to the first's: from 176.5 and 175.9 kHz the folds five eighths of the way came 1e-7 and
     // 3e-8 samples inside the band fold's here and 2e-7 and 3e-7 past it on those.
     constexpr double roundedPhase = 1.0e-6;
-    const auto storedPhase = [this] (const std::vector<double>& y)
-    { return fineOnFiner (stored (y, storedRatio())).delay; };
-    const double phaseBound = std::max (storedPhase (first.y), storedPhase (band) - roundedPhase);
+    const double phaseBound = std::max (storedPhaseOnFiner (first.y), storedPhaseOnFiner (band) - roundedPhase);
     constexpr EdgeBins edgeReadings[] { EdgeBins::whole, EdgeBins::byShare };
     double shapeBound[std::size (edgeReadings)];
 
@@ -222,7 +220,7 @@ std::optional<Judged> RowFold::timedBetween (const Judged& first, const Judged& 
             || !(blend.delay < taken.delay && keepsAsWellAs (blend, taken)
                  && blend.above <= std::max (taken.above, byBand.above))
             || !keptAsStored (blend.y, taken.y, keptTolerance, keptTolerance) || !shapeKept (blend.y)
-            || !(storedPhase (blend.y) <= phaseBound))
+            || !(storedPhaseOnFiner (blend.y) <= phaseBound))
             continue;
 
         nearestDb = fine.magnitudeDb;
