@@ -41,6 +41,11 @@ std::string kHz (int hz)
 
     return text;
 }
+
+int cabinetNamed (const std::string& name)
+{
+    return static_cast<int> (std::ranges::find (cabinets(), name, &Cabinet::name) - cabinets().begin());
+}
 } // namespace
 
 const std::vector<Cabinet>& cabinets()
@@ -102,14 +107,67 @@ std::vector<Row> neighbourRows()
 
     for (const auto& around : centres)
     {
-        const auto cabinet = std::ranges::find (cabinets(), std::string (around.cabinet), &Cabinet::name);
+        const auto cabinet = cabinetNamed (around.cabinet);
 
         for (const auto variant : around.variants)
             for (const auto session : around.sessions)
                 for (const auto offset : offsets)
-                    rows.push_back ({ Family::odd, variant, static_cast<int> (cabinet - cabinets().begin()),
-                                      around.centre + offset, session });
+                    rows.push_back ({ Family::odd, variant, cabinet, around.centre + offset, session });
     }
+
+    // Rows found off the table since go after these, so that every row above keeps its place in the listing and its
+    // figures in a record; a row the table or the list already has is not listed twice.
+    struct Scan
+    {
+        const char* cabinet;
+        Variant variant;
+        std::vector<int> files; // in Hz
+        int session;
+    };
+    const auto every = [] (int from, int to, int step)
+    {
+        std::vector<int> files;
+
+        for (int hz = from; hz <= to; hz += step)
+            files.push_back (hz);
+
+        return files;
+    };
+    const std::vector<Scan> scans {
+        // the ladder's first step turns the upper bands late over the whole row
+        { "long very dark", Variant::afterZero, every (39100, 39300, 2), 176400 },
+        { "long very dark", Variant::afterZero, every (39100, 39300, 10), 192000 },
+        { "long very dark", Variant::afterZero, { 39222 }, 192000 },
+        // the longest head search stalls just over the band fold; the held head refused on energy
+        { "long very dark", Variant::whole, every (38600, 38720, 5), 44100 },
+        { "long very dark", Variant::whole, { 38649, 38651, 38689, 38691, 38709 }, 44100 },
+        { "long very dark", Variant::whole, every (38600, 38800, 5), 48000 },
+        { "long very dark", Variant::whole, { 38654, 38748, 38749 }, 48000 },
+        // a short row's head refused on its fine magnitude alone
+        { "long very dark", Variant::cut300, every (38480, 38550, 5), 44100 },
+        // the hold for a fold kept as stored, a millionth past the band fold
+        { "long tilted", Variant::afterZero, every (32550, 32570, 1), 192000 },
+        { "long tilted", Variant::afterZero, { 32585, 32586, 32587 }, 192000 },
+        // the fine structure and the heard band of the held run's fold; a knife edge of the head search
+        { "long very dark", Variant::afterZero, { 22846, 22847 }, 44100 },
+        { "long very dark", Variant::afterZero, { 22896 }, 48000 },
+        { "long tilted", Variant::cut300, { 38999 }, 44100 },
+    };
+    const auto table = recordRows();
+
+    for (const auto& scan : scans)
+        for (const auto file : scan.files)
+        {
+            const Row row { Family::odd, scan.variant, cabinetNamed (scan.cabinet), file, scan.session };
+            const auto sameFold = [&] (const Row& other)
+            {
+                return other.variant == row.variant && other.cabinet == row.cabinet && other.fileRate == row.fileRate
+                       && other.sessionRate == row.sessionRate;
+            };
+
+            if (std::ranges::none_of (rows, sameFold) && std::ranges::none_of (table, sameFold))
+                rows.push_back (row);
+        }
 
     return rows;
 }

@@ -57,7 +57,11 @@ std::string idOf (const Row& row);
     steps within 25 Hz of it and at 5 Hz steps within 200 Hz, in the variants and at the session rates beside it
     (long very dark from 40 kHz at 176.4 and 192 kHz, as it is and after a zero sample; long tilted from 32.35 kHz and
     long very dark from 23 kHz at 44.1 and 48 kHz, in all four variants): a mend on one row should hold on these too.
-    Their family is odd, as rowNamed() gives it, so their ids are those `one` writes. */
+    After them, the rows of later mends found off the table, where no row of the table or of the centres is: long very
+    dark after a zero sample from 39.1-39.3 kHz at 176.4 and 192 kHz, as it is from 38.6-38.8 kHz at 44.1 and 48 kHz,
+    cut to 300 samples from 38.48-38.55 kHz at 44.1 kHz, and from 22.85-22.9 kHz after a zero sample; long tilted
+    after a zero sample from 32.55-32.59 kHz at 192 kHz, and cut to 300 samples from 38.999 kHz at 44.1 kHz. Their
+    family is odd, as rowNamed() gives it, so their ids are those `one` writes. */
 std::vector<Row> neighbourRows();
 
 /** A row outside the table, by the names its id uses ("few taps", "lead0"); none where a name is unknown. Its family
