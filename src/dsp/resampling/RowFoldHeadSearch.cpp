@@ -1422,7 +1422,7 @@ private:
     // The fine structure held in the programme: the phase of the finer bins, and the magnitudes of the bands on these
     // bins and the finer ones, each band also around its own where `aroundItsOwnDb` is not negative; where the search
     // holds each bin's phase (RowFold::headSearchedThenWithEachBinsPhase()), also the phase of every bin these bins
-    // read it on, as the acceptance holds it.
+    // read it on, and of every bin the finer ones read it on where it holds theirs too, as the acceptance holds it.
     void holdTheFineStructure (double aroundItsOwnDb, double aroundItsOwnDelay)
     {
         if (fold.holdingEachBinsPhase)
