@@ -438,8 +438,8 @@ private:
     // turning such a bin past the phase the acceptance holds it to.
     bool searchingBeforeEachBinsPhase = false, holdingEachBinsPhase = false, headTurnedOnTheseBins = false;
 
-    // Whether the head search holds the phase of every bin the fine structure is read on on the finer bins too, as
-    // their acceptance reads it (onTheLongestFromTheNearestHead()).
+    // Whether the head search also holds the phase of every bin the finer bins read the fine structure on, as their
+    // acceptance reads it (onTheLongestFromTheNearestHead()).
     bool holdingEachFinerBinsPhase = false;
 
     // The first crossing head the head search came to and left over the band fold's energy above the Nyquist
