@@ -1870,6 +1870,21 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
           { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38710, 44100 }, 294.372, 0.56877, 0.058506 } });
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsLongestHeadTurnsTheBinsBetween)
+{
+    // A whole long very dark cabinet from 38.64 and 38.695 kHz at 44.1 kHz was folded with every figure of the band
+    // fold kept, but 14.7 % and 13.4 % more above the file's Nyquist than the fold before the top bands were
+    // corrected: searched once more from the head the longest head search stopped on, the heads came under it but
+    // turned the phase of bins the programme did not hold, from 38.64 kHz on these bins (0.052 samples against 0.036),
+    // from 38.695 kHz on the finer ones between the bins it held, and were refused. With every bin's phase held, each
+    // comes under that earlier fold. Each row's figures are that fold's above the Nyquist, the fine magnitude before
+    // and, from 38.64 kHz, where the head it starts from turns the phase further than the fold before, that fold's
+    // phase within what no one hears (0.05 samples), as these figures measure them.
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38640, 44100 }, 300.332, 0.57113, 0.0717 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38695, 44100 }, 295.675, 0.56971, 0.054883 } });
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is

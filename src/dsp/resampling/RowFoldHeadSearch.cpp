@@ -692,7 +692,13 @@ Judged RowFold::searchedFromTheCrossingHead (const Judged& taken, Judged found)
     kHz at 0.997, under it), and from there comes to 0.999, 0.988 and 0.991 of it, its fine structure nearer the
     response than `found`'s. Where the head turns the phase at the places past that hold, as from 38.69 kHz 0.0849
     samples against 0.0598, it is searched again with the bins it turned past held too, at most placedSearches times,
-    as in onTheLongerHeadWithTheBandsPhase(). */
+    as in onTheLongerHeadWithTheBandsPhase(). Where none of that is taken, all of it once more with the phase of every
+    bin with content held in the programme, on these bins and on the finer ones, as the acceptance reads it: the
+    programme holds the finer bins' phase on the least roomy bin of each run and these bins' not at all, and the
+    bins between turn. From 38.63 and 38.64 kHz the heads came to 0.998 and 0.997 of the band fold's energy there and
+    were refused for a phase on these bins of 0.052 samples against `found`'s 0.036; from 38.695 kHz to 0.987, refused
+    for 0.0539 on the finer bins against 0.0533, and the head taken came to 1.0036. So held, they come to 0.9986,
+    0.9976 and 0.987 of it. */
 Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged found)
 {
     if (!(found.above > byBand.above * (1 + heldToleranceShare)) || found.above > byBand.above * farthestOver)
@@ -716,34 +722,48 @@ Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged foun
     const double storedMost = std::max (storedPhaseOnFiner (found.y), storedPhaseOnFiner (nearest.y)),
                  placedMost = std::max (phaseAtTheirPlaces (found.y), phaseAtTheirPlaces (nearest.y));
 
-    std::optional<Judged> taking;
-
-    for (int again = 0; !taking && std::isfinite (placedMost) && again < placedSearches; ++again)
+    const auto fromTheNearest = [&]
     {
-        heldFineMost = { finerMost.magnitudeDb, finerMost.delay + phaseRoomSamples };
-        heldPhaseAtTheirPlaces = placedMost - placedInsideSamples;
-        auto held = headSearched (taken, Head::withTheFirstEitherSideLongest, &found, false, nullptr, &nearest);
-        heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
-        heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
+        std::optional<Judged> taking;
 
-        const auto finer = fineOnFiner (held.y);
+        for (int again = 0; !taking && std::isfinite (placedMost) && again < placedSearches; ++again)
+        {
+            heldFineMost = { finerMost.magnitudeDb, finerMost.delay + phaseRoomSamples };
+            heldPhaseAtTheirPlaces = placedMost - placedInsideSamples;
+            auto held = headSearched (taken, Head::withTheFirstEitherSideLongest, &found, false, nullptr, &nearest);
+            heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
+            heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
 
-        if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
-            || !keepsTheFineStructure (fineStructureOf (held.y), fineMost) || finer.magnitudeDb > finerMost.magnitudeDb
-            || finer.delay > finerMost.delay || storedPhaseOnFiner (held.y) > storedMost)
-            break;
+            const auto finer = fineOnFiner (held.y);
 
-        if (phaseAtTheirPlaces (held.y) <= placedMost)
-            taking = std::move (held);
-        else
-            for (const auto k :
-                 turnedPastAtTheirPlaces (held.y, placedMost - placedInsideSamples, longestHeadSamples + 1))
-                if (std::ranges::find (placedBinsHeldToo, k) == placedBinsHeldToo.end())
-                    placedBinsHeldToo.push_back (k);
-    }
+            if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
+                || !keepsTheFineStructure (fineStructureOf (held.y), fineMost)
+                || finer.magnitudeDb > finerMost.magnitudeDb || finer.delay > finerMost.delay
+                || storedPhaseOnFiner (held.y) > storedMost)
+                break;
 
-    placedBinsHeldToo.clear();
-    return taking ? std::move (*taking) : found;
+            if (phaseAtTheirPlaces (held.y) <= placedMost)
+                taking = std::move (held);
+            else
+                for (const auto k :
+                     turnedPastAtTheirPlaces (held.y, placedMost - placedInsideSamples, longestHeadSamples + 1))
+                    if (std::ranges::find (placedBinsHeldToo, k) == placedBinsHeldToo.end())
+                        placedBinsHeldToo.push_back (k);
+        }
+
+        placedBinsHeldToo.clear();
+        return taking;
+    };
+
+    if (auto taking = fromTheNearest())
+        return std::move (*taking);
+
+    const bool onThese = std::exchange (holdingEachBinsPhase, true),
+               onFiner = std::exchange (holdingEachFinerBinsPhase, true);
+    auto held = fromTheNearest();
+    holdingEachBinsPhase = onThese;
+    holdingEachFinerBinsPhase = onFiner;
+    return held ? std::move (*held) : found;
 }
 
 /** The bins with content that `y`, stored, turns past `most` samples against the row read at each sample's own place,
@@ -1402,11 +1422,14 @@ private:
     // The fine structure held in the programme: the phase of the finer bins, and the magnitudes of the bands on these
     // bins and the finer ones, each band also around its own where `aroundItsOwnDb` is not negative; where the search
     // holds each bin's phase (RowFold::headSearchedThenWithEachBinsPhase()), also the phase of every bin these bins
-    // read it on, as the acceptance holds it.
+    // read it on, and of every bin the finer ones read it on where it holds theirs too, as the acceptance holds it.
     void holdTheFineStructure (double aroundItsOwnDb, double aroundItsOwnDelay)
     {
         if (fold.holdingEachBinsPhase)
             readings.push_back (fineDelays (fold.judge, fold.fft, fine, mostThatKeeps (takenFine).delay));
+
+        if (fold.holdingEachFinerBinsPhase)
+            readings.push_back (fineDelays (on.judge, on.fft, fineFiner, heldFine (takenFineFiner).delay));
 
         heldOnTheFinerBins() = finePhases (on.judge, ofStartFiner, headLength, fineFiner,
                                            heldFine (takenFineFiner).delay, aroundItsOwnDelay);

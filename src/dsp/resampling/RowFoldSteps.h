@@ -438,6 +438,10 @@ private:
     // turning such a bin past the phase the acceptance holds it to.
     bool searchingBeforeEachBinsPhase = false, holdingEachBinsPhase = false, headTurnedOnTheseBins = false;
 
+    // Whether the head search also holds the phase of every bin the finer bins read the fine structure on, as their
+    // acceptance reads it (onTheLongestFromTheNearestHead()).
+    bool holdingEachFinerBinsPhase = false;
+
     // The first crossing head the head search came to and left over the band fold's energy above the Nyquist
     // (crossingTheirTimes()), for searchedFromTheCrossingHead().
     std::optional<Judged> crossingHeadLeft;
