@@ -1846,7 +1846,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWit
     // no one hears of before. From 38.654 kHz the first head came 4e-5 over the band fold's energy there, its phase at
     // the places 6e-4 samples past, and was refused; searched again from it with that phase held, it comes under.
     // From 38.749 kHz the head search came under that fold from a fold whose phase there was inside the band fold's,
-    // but turned it 0.0408 samples, past the earlier fold's 0.0316; held so, it comes under it with that phase inside.
+    // but turned it to 0.0408 samples, past the earlier fold's 0.0316; held so, it comes under with that phase inside.
     constexpr double inaudibleDb = 0.1;
     expectUnderTheFoldBeforeWithItsFineStructure (
         { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38690, 48000 }, 555.716, 0.5383, 0.0278386 },

@@ -350,11 +350,11 @@ Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
     `taken`'s and `found`'s; where it comes to none under the band fold's energy there, the heads with the first sample
     held to the head it found free of the fine structure (heldToTheFreeHead()); where that search does not run or its
     fold is not taken, on a long row, the heads held to the longer head (onTheLongerHeadWithTheBandsPhase()); where
-    `found` comes under it, those heads held to its phase where the search turned it past
-   (underTheBandFoldPastItsPhase()). Only here: allowed so in every search, a head taken early moved every step after
-   it, and 21 rows that passed moved, three of them turning that phase 0.016-0.038 samples past the fold they had. The
-   long tilted cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz comes so from 1.25 to 0.83 of the band fold's energy
-   there, its phase turned 0.026 samples further. */
+    `found` comes under the band fold's energy there but the search turned the phase at each sample's own place past
+    the band fold's, those heads held to that phase (underTheBandFoldPastItsPhase()). Only here: allowed so in every
+   search, a head taken early moved every step after it, and 21 rows that passed moved, three of them turning that phase
+   0.016-0.038 samples past the fold they had. The long tilted cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz
+   comes so from 1.25 to 0.83 of the band fold's energy there, its phase turned 0.026 samples further. */
 Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
 {
     if (searchingWithinTheMargin || taken.miss.heardDb > heardBoundDb)
