@@ -1845,6 +1845,8 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWit
     // it was held to on the finer bins, and was refused there; searched again so, its fine magnitude comes within what
     // no one hears of before. From 38.654 kHz the first head came 4e-5 over the band fold's energy there, its phase at
     // the places 6e-4 samples past, and was refused; searched again from it with that phase held, it comes under.
+    // From 38.749 kHz the head search came under that fold from a fold whose phase there was inside the band fold's,
+    // but turned it to 0.0408 samples, past the earlier fold's 0.0316; held so, it comes under with that phase inside.
     constexpr double inaudibleDb = 0.1;
     expectUnderTheFoldBeforeWithItsFineStructure (
         { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38690, 48000 }, 555.716, 0.5383, 0.0278386 },
@@ -1853,7 +1855,8 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWit
             558.959,
             0.5448 + inaudibleDb,
             0.0220421 },
-          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38654, 48000 }, 559.024, 0.5546, 0.0217218 } });
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38654, 48000 }, 559.024, 0.5546, 0.0217218 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38749, 48000 }, 550.217, 0.5079, 0.0316180 } });
 }
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsLongestHeadStopsJustOver)

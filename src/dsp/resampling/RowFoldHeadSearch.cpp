@@ -349,16 +349,19 @@ Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
     there and turns the phase of the bins with content, on the finer bins, no more than finestTurnSamples past both
     `taken`'s and `found`'s; where it comes to none under the band fold's energy there, the heads with the first sample
     held to the head it found free of the fine structure (heldToTheFreeHead()); where that search does not run or its
-    fold is not taken, on a long row, the heads held to the longer head (onTheLongerHeadWithTheBandsPhase()). Only
-    here: allowed so in every search, a head taken early moved every step after it, and 21 rows that passed moved,
-    three of them turning that phase 0.016-0.038 samples past the fold they had. The long tilted cabinet cut to 300
-    samples from 38.7 kHz at 44.1 kHz comes so from 1.25 to 0.83 of the band fold's energy there, its phase turned
-    0.026 samples further. */
+    fold is not taken, on a long row, the heads held to the longer head (onTheLongerHeadWithTheBandsPhase()); where
+    `found` comes under the band fold's energy there but the search turned the phase at each sample's own place past
+    the band fold's, those heads held to that phase (underTheBandFoldPastItsPhase()). Only here: allowed so in every
+   search, a head taken early moved every step after it, and 21 rows that passed moved, three of them turning that phase
+   0.016-0.038 samples past the fold they had. The long tilted cabinet cut to 300 samples from 38.7 kHz at 44.1 kHz
+   comes so from 1.25 to 0.83 of the band fold's energy there, its phase turned 0.026 samples further. */
 Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
 {
-    if (searchingWithinTheMargin || taken.miss.heardDb > heardBoundDb
-        || !(found.above > byBand.above * (1 + heldToleranceShare)))
+    if (searchingWithinTheMargin || taken.miss.heardDb > heardBoundDb)
         return found;
+
+    if (!(found.above > byBand.above * (1 + heldToleranceShare)))
+        return underTheBandFoldPastItsPhase (taken, std::move (found));
 
     // Where no head was refused for reading further out on the finest bins than its start, this search takes every
     // head the first took and comes to `found` again: a bare impulse cut to 300 samples from 38.8 kHz at 48 kHz spent
@@ -526,6 +529,41 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
 
     placedBinsHeldToo.clear();
     return held ? std::move (*held) : found;
+}
+
+/** Where the head search from `taken` came to `found` under the band fold's energy above the Nyquist on a long row,
+    `taken` no more than farthestOver times it there, but turned the phase at each sample's own place
+    (fineAtTheirPlaces()) past the band fold's where `taken` had it no further: the heads held to the band fold's phase
+    (onTheLongerHeadWithTheBandsPhase()), their fold taken where it puts no more there than `found` and turns that
+    phase no further than the band fold's; else `found`. A long very dark cabinet from 38.749 kHz at 48 kHz, whose
+    fold taken read 0.031614 samples there where the band fold reads 0.031618, came so to 0.9998 of the band fold's
+    energy there, its phase 0.0408 (from 38.75 kHz the head search leaves it over, and the heads held so come to 0.975
+    of it, their phase 0.0316); held so, it comes to 0.975 of it, its phase 0.0316. Where `taken`'s phase there is
+    already past the band fold's, the heads are held to `taken`'s and this step cannot take them: run there too, it
+    came to no head on eleven of the 420 long rows of a table of cabinets and rates, and folded them 1.5 to 5.5 times
+    as long. */
+Judged RowFold::underTheBandFoldPastItsPhase (const Judged& taken, Judged found)
+{
+    if (judged == whole.length || taken.above > byBand.above * farthestOver)
+        return found;
+
+    const auto ofBand = fineAtTheirPlaces (band), ofTaken = fineAtTheirPlaces (taken.y);
+
+    if (!ofBand || !ofTaken || !(ofTaken->delay <= ofBand->delay))
+        return found;
+
+    const auto ofFound = fineAtTheirPlaces (found.y);
+
+    if (!ofFound || !(ofFound->delay > ofBand->delay))
+        return found;
+
+    auto held = onTheLongerHeadWithTheBandsPhase (taken, Judged (found));
+    const auto ofHeld = held.y == found.y ? std::nullopt : fineAtTheirPlaces (held.y);
+
+    if (!ofHeld || !(ofHeld->delay <= ofBand->delay) || !(held.above <= found.above))
+        return found;
+
+    return held;
 }
 
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
