@@ -1181,10 +1181,10 @@ Judged RowFold::afterTheWholeRowTiming (const Judged& timed)
    over the whole row, and the turns at each sample's place, read to a hair, spent 45 s refusing it. Timed with the
    bands near the worst held, it comes on time over the whole row, and the steps after the timing search bring it to
    0.0014 samples there with 0.92 of the band fold's energy above the Nyquist; from 39.1 kHz at 192 kHz, where that
-   timed fold put 5.2e-3 of the band fold's share more there than the band fold, to 0.76 of it. Timed with every band
-   held, from 39.244 kHz, those steps came to a fold on time whose phase in a bin came 2.4e-6 samples further off than
-   the band fold's: this one is tried only after it. From 39.144 kHz the first came on time with its shape to 8 kHz on
-   the finer bins 1.1e-5 dB worse than the band fold's. */
+   timed fold put 5.2e-3 of the band fold's share more there than the band fold, to under four-fifths of it. Timed with
+   every band held, from 39.244 kHz, those steps came to a fold on time whose phase in a bin came 2.4e-6 samples further
+   off than the band fold's: this one is tried only after it. From 39.144 kHz the first came on time with its shape to 8
+   kHz on the finer bins 1.1e-5 dB worse than the band fold's. */
 std::optional<Judged> RowFold::timedEarlierOverTheWholeRow (const Judged& ladder, const Judged& kept)
 {
     if (!finerHoldsTheWholeRow())
