@@ -4494,3 +4494,29 @@ TEST (BandLimitedReference, IsTheResamplersOwnStreamFromItsFirstSampleToItsLastW
         EXPECT_NE (copy.samples[copy.origin - 1], 0.0) << where;
     }
 }
+
+TEST (ResampleResponse, ComesNoLaterThanTheBandFoldOverTheWholeOfALongRowThatTheLadderTurnsLateBeyondItsStart)
+{
+    // A long very dark cabinet that starts with a zero sample, from 39.244 kHz at 176.4 kHz and from 39.1 kHz at
+    // 192 kHz: the ladder turned its bands from 2 to 7.2 kHz late over the whole row, 1.5e-3 and 2.4e-3 samples past
+    // the band fold, where the fold's own bins, which hold the row's start alone, read it early; the timing search
+    // judged its timed folds there and kept the ladder's. Each fold comes no later than the band fold over the whole
+    // row, keeps every other figure, puts no more above the file's Nyquist and turns the phase of no bin further off.
+    constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-5;
+
+    for (const ResponseCase response :
+         { ResponseCase { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39244, 176400 },
+           ResponseCase { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39100, 192000 } })
+    {
+        const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+        const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
+        const Measured banded { bandFolded (measured, response.fileRate, response.sessionRate), measured.reference,
+                                measured.origin };
+        const auto fine = fineFiguresOf (measured, response.fileRate, response.sessionRate);
+        const auto bandFine = fineFiguresOf (banded, response.fileRate, response.sessionRate);
+
+        expectAsWellAsTheBandFold (folds, shapeResolutionDb, delayResolution);
+        EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << folds.where;
+        EXPECT_LE (fine.delay, bandFine.delay) << folds.where;
+    }
+}

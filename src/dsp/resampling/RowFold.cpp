@@ -1141,21 +1141,89 @@ std::optional<Judged> RowFold::timedOverTheWholeRow (const Judged& ladder, const
     auto timed = timedFrom (ladder);
 
     if (timed.y == ladder.y)
-        return std::nullopt;
+        return timedEarlierOverTheWholeRow (ladder, kept);
 
+    return afterTheWholeRowTiming (timed);
+}
+
+/** The fold the steps after the timing search come to from the fold `timed` it took over the whole row
+    (timedOverTheWholeRow()). */
+Judged RowFold::afterTheWholeRowTiming (const Judged& timed)
+{
     if (!holdingTheFitted)
         unheldPassesFrom = timed;
 
     auto again = afterTheTiming (timed);
 
     if (auto onTime = timedThroughTheSteps (again))
-        return onTime;
+        return std::move (*onTime);
 
     if (again.y == timed.y)
         if (auto onTime = turnedBackAsStored (again))
-            return onTime;
+            return std::move (*onTime);
 
     return again;
+}
+
+/** Where the timing search keeps the ladder's fold `ladder` of a long row that the finer transform holds whole, the
+    ladder run again from it with the delay of each band near the band fold's worst held, then with that of every band
+    held (timedOnTheLadder()), and each fold that comes here no later than the band fold, to what a figure counts as
+    kept to, and over the whole row, stored on the finer bins, earlier than the fold `kept` it replaces, and misses no
+    heard band there by a decibel (heardOverTheWholeRow()), handed on to the steps after the timing search. The first
+    fold they come to is taken where it comes no later than the band fold stored, keeps every figure as well as `kept`
+    or the band fold, its peak no higher than either, puts no more above the Nyquist than either, keeps its level and
+    shapes stored no worse than either's past the scatter of stored figures (keptAsStored()), and keeps its fine
+    structure there within what no one hears of `kept`'s, its phase no further off than `kept`'s or the band fold's.
+   These bins hold only the start of such a row, and the search judges "earlier" on them: a long very dark cabinet
+   from 39.244 kHz at 176.4 kHz, which the ladder turned 3.3e-3 samples later at 4.56 kHz over the whole row, reads on
+   them 8.9e-5 samples earlier than the band fold at 80 Hz, its worst band, and each timed fold, held to the band fold
+   there, read no earlier than the ladder's; the search kept the ladder's fold, 1.5e-3 samples later than the band fold
+   over the whole row, and the turns at each sample's place, read to a hair, spent 45 s refusing it. Timed with the
+   bands near the worst held, it comes on time over the whole row, and the steps after the timing search bring it to
+   0.0014 samples there with 0.92 of the band fold's energy above the Nyquist; from 39.1 kHz at 192 kHz, where that
+   timed fold put 5.2e-3 of the band fold's share more there than the band fold, to under four-fifths of it. Timed with
+   every band held, from 39.244 kHz, those steps came to a fold on time whose phase in a bin came 2.4e-6 samples further
+   off than the band fold's: this one is tried only after it. From 39.144 kHz the first came on time with its shape to 8
+   kHz on the finer bins 1.1e-5 dB worse than the band fold's. */
+std::optional<Judged> RowFold::timedEarlierOverTheWholeRow (const Judged& ladder, const Judged& kept)
+{
+    if (!finerHoldsTheWholeRow())
+        return std::nullopt;
+
+    auto& on = finerTransform();
+    const auto storedOf = [&] (const std::vector<double>& y)
+    { return storedDelay (on.judge, on.fft, y, storedRatio()); };
+    const auto ofKept = fineOnFiner (kept.y), ofTheBand = fineOnFiner (band);
+    const auto earlier = [&] (const Judged& timed)
+    {
+        return timed.delay <= byBand.delay + keptTolerance && storedOf (timed.y) < storedOf (kept.y)
+               && heardOverTheWholeRow (timed, ladder);
+    };
+    const auto holds = [&] (const Judged& found)
+    {
+        const auto fine = fineOnFiner (found.y);
+        return !laterAsStored (found.y) && fine.delay <= std::max (ofKept.delay, ofTheBand.delay)
+               && keepsTheFineStructure (fine, ofKept)
+               && (keepsAsWellAs (found, kept) || keepsAsWellAsEither (found, byBand, kept))
+               && found.above <= std::max (kept.above, byBand.above) && heardOverTheWholeRow (found, kept)
+               && keptAsStored (found.y, kept.y, storedScatter, keptTolerance);
+    };
+
+    const auto unheldBefore = unheldPassesFrom;
+
+    for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
+    {
+        auto timed = ladderFold (&ladder, slack);
+
+        if (!earlier (timed))
+            continue;
+
+        if (auto found = afterTheWholeRowTiming (turnedBackWhereStillLate (std::move (timed))); holds (found))
+            return found;
+    }
+
+    unheldPassesFrom = unheldBefore;
+    return std::nullopt;
 }
 
 /** The fold that the steps after the timing search come to from `timed`. The pressed passes hold the figures of the

@@ -231,6 +231,8 @@ public:
     // long row that comes late over the whole of it (RowFoldTiming.cpp, RowFold.cpp).
     Judged timedFrom (Judged taken);
     std::optional<Judged> timedOverTheWholeRow (const Judged& ladder, const Judged& kept);
+    std::optional<Judged> timedEarlierOverTheWholeRow (const Judged& ladder, const Judged& kept);
+    Judged afterTheWholeRowTiming (const Judged& timed);
 
     std::optional<Judged> turnedBackAsStored (const Judged& fold) const;
     std::optional<Judged> timedByAHair (const Judged& taken);
