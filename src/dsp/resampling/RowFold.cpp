@@ -1174,17 +1174,17 @@ Judged RowFold::afterTheWholeRowTiming (const Judged& timed)
     or the band fold, its peak no higher than either, puts no more above the Nyquist than either, keeps its level and
     shapes stored no worse than either's past the scatter of stored figures (keptAsStored()), and keeps its fine
     structure there within what no one hears of `kept`'s, its phase no further off than `kept`'s or the band fold's.
-   These bins hold only the start of such a row, and the search judges "earlier" on them: a long very dark cabinet
-   from 39.244 kHz at 176.4 kHz, which the ladder turned 3.3e-3 samples later at 4.56 kHz over the whole row, reads on
-   them 8.9e-5 samples earlier than the band fold at 80 Hz, its worst band, and each timed fold, held to the band fold
-   there, read no earlier than the ladder's; the search kept the ladder's fold, 1.5e-3 samples later than the band fold
-   over the whole row, and the turns at each sample's place, read to a hair, spent 45 s refusing it. Timed with the
-   bands near the worst held, it comes on time over the whole row, and the steps after the timing search bring it to
-   0.0014 samples there with 0.92 of the band fold's energy above the Nyquist; from 39.1 kHz at 192 kHz, where that
-   timed fold put 5.2e-3 of the band fold's share more there than the band fold, to under four-fifths of it. Timed with
-   every band held, from 39.244 kHz, those steps came to a fold on time whose phase in a bin came 2.4e-6 samples further
-   off than the band fold's: this one is tried only after it. From 39.144 kHz the first came on time with its shape to 8
-   kHz on the finer bins 1.1e-5 dB worse than the band fold's. */
+    These bins hold only the start of such a row, and the search judges "earlier" on them: a long very dark cabinet from
+    39.244 kHz at 176.4 kHz, which the ladder turned 3.3e-3 samples later at 4.56 kHz over the whole row, reads on them
+    8.9e-5 samples earlier than the band fold at 80 Hz, its worst band, and each timed fold, held to the band fold
+    there, read no earlier than the ladder's; the search kept the ladder's fold, 1.5e-3 samples later than the band fold
+    over the whole row, and the turns at each sample's place, read to a hair, spent 45 s refusing it. Timed with the
+    bands near the worst held, it comes on time over the whole row, and the steps after the timing search bring it to
+    0.0014 samples there with 0.92 of the band fold's energy above the Nyquist; from 39.1 kHz at 192 kHz, where that
+    timed fold put 5.2e-3 of the band fold's share more there than the band fold, to under four-fifths of it. Timed with
+    every band held, from 39.244 kHz, those steps came to a fold on time whose phase in a bin came 2.4e-6 samples
+    further off than the band fold's: this one is tried only after it. From 39.144 kHz the first came on time with its
+    shape to 8 kHz on the finer bins 1.1e-5 dB worse than the band fold's. */
 std::optional<Judged> RowFold::timedEarlierOverTheWholeRow (const Judged& ladder, const Judged& kept)
 {
     if (!finerHoldsTheWholeRow())
