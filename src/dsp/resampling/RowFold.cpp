@@ -1209,21 +1209,22 @@ std::optional<Judged> RowFold::timedEarlierOverTheWholeRow (const Judged& ladder
                && keptAsStored (found.y, kept.y, storedScatter, keptTolerance);
     };
 
-    const auto unheldBefore = unheldPassesFrom;
+    return setBackWhereRefused (
+        [&]() -> std::optional<Judged>
+        {
+            for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
+            {
+                auto timed = ladderFold (&ladder, slack);
 
-    for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
-    {
-        auto timed = ladderFold (&ladder, slack);
+                if (!earlier (timed))
+                    continue;
 
-        if (!earlier (timed))
-            continue;
+                if (auto found = afterTheWholeRowTiming (turnedBackWhereStillLate (std::move (timed))); holds (found))
+                    return found;
+            }
 
-        if (auto found = afterTheWholeRowTiming (turnedBackWhereStillLate (std::move (timed))); holds (found))
-            return found;
-    }
-
-    unheldPassesFrom = unheldBefore;
-    return std::nullopt;
+            return std::nullopt;
+        });
 }
 
 /** The fold that the steps after the timing search come to from `timed`. The pressed passes hold the figures of the
