@@ -863,6 +863,7 @@ RowFold::turnedBackWithItsEnergies (const std::vector<double>& y, const FoldJudg
 
     return std::nullopt;
 }
+
 /** Of the folds a few shares of the way from the fold `found`, on time over the whole row, back toward the late fold
     `kept` it would replace, the first that `holds` takes (timedEarlierOverTheWholeRow()): a quarter of the way first,
     then three-eighths and an eighth. The steps after the timing search come to a fold on time whose phase in a bin
