@@ -4502,11 +4502,16 @@ TEST (ResampleResponse, ComesNoLaterThanTheBandFoldOverTheWholeOfALongRowThatThe
     // the band fold, where the fold's own bins, which hold the row's start alone, read it early; the timing search
     // judged its timed folds there and kept the ladder's. Each fold comes no later than the band fold over the whole
     // row, keeps every other figure, puts no more above the file's Nyquist and turns the phase of no bin further off.
+    // From 39.124 and 39.144 kHz at 176.4 kHz the folds the steps after the timing came to on time were refused for
+    // their stored shapes a hair past both folds', the first also for its phase in a bin 3.4e-6 samples past the band
+    // fold's, and the ladder's stayed 2.5e-3 samples late; a share of the way back keeps both on time.
     constexpr double shapeResolutionDb = 5.0e-4, delayResolution = 1.0e-5;
 
     for (const ResponseCase response :
          { ResponseCase { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39244, 176400 },
-           ResponseCase { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39100, 192000 } })
+           ResponseCase { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39100, 192000 },
+           ResponseCase { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39124, 176400 },
+           ResponseCase { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 39144, 176400 } })
     {
         const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
         const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);

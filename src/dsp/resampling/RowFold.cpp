@@ -1184,7 +1184,9 @@ Judged RowFold::afterTheWholeRowTiming (const Judged& timed)
     timed fold put 5.2e-3 of the band fold's share more there than the band fold, to under four-fifths of it. Timed with
     every band held, from 39.244 kHz, those steps came to a fold on time whose phase in a bin came 2.4e-6 samples
     further off than the band fold's: this one is tried only after it. From 39.144 kHz the first came on time with its
-    shape to 8 kHz on the finer bins 1.1e-5 dB worse than the band fold's. */
+    shape to 8 kHz on the finer bins 1.1e-5 dB worse than the band fold's. Where neither fold they come to is taken,
+    each that comes on time is tried a few shares of the way back toward `kept` (onTheWayBackToTheReplaced()), and the
+    steps' memories are set back where none is taken (setBackWhereRefused()). */
 std::optional<Judged> RowFold::timedEarlierOverTheWholeRow (const Judged& ladder, const Judged& kept)
 {
     if (!finerHoldsTheWholeRow())
@@ -1209,21 +1211,33 @@ std::optional<Judged> RowFold::timedEarlierOverTheWholeRow (const Judged& ladder
                && keptAsStored (found.y, kept.y, storedScatter, keptTolerance);
     };
 
-    const auto unheldBefore = unheldPassesFrom;
+    return setBackWhereRefused (
+        [&]() -> std::optional<Judged>
+        {
+            std::vector<Judged> onTime;
 
-    for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
-    {
-        auto timed = ladderFold (&ladder, slack);
+            for (const double slack : { delayTolerance, std::numeric_limits<double>::infinity() })
+            {
+                auto timed = ladderFold (&ladder, slack);
 
-        if (!earlier (timed))
-            continue;
+                if (!earlier (timed))
+                    continue;
 
-        if (auto found = afterTheWholeRowTiming (turnedBackWhereStillLate (std::move (timed))); holds (found))
-            return found;
-    }
+                auto found = afterTheWholeRowTiming (turnedBackWhereStillLate (std::move (timed)));
 
-    unheldPassesFrom = unheldBefore;
-    return std::nullopt;
+                if (holds (found))
+                    return found;
+
+                if (!laterAsStored (found.y))
+                    onTime.push_back (std::move (found));
+            }
+
+            for (const auto& found : onTime)
+                if (auto back = onTheWayBackToTheReplaced (found, kept, holds))
+                    return back;
+
+            return std::nullopt;
+        });
 }
 
 /** The fold that the steps after the timing search come to from `timed`. The pressed passes hold the figures of the

@@ -233,6 +233,9 @@ public:
     std::optional<Judged> timedOverTheWholeRow (const Judged& ladder, const Judged& kept);
     std::optional<Judged> timedEarlierOverTheWholeRow (const Judged& ladder, const Judged& kept);
     Judged afterTheWholeRowTiming (const Judged& timed);
+    std::optional<Judged> onTheWayBackToTheReplaced (const Judged& found, const Judged& kept,
+                                                     const std::function<bool (const Judged&)>& holds) const;
+    std::optional<Judged> setBackWhereRefused (const std::function<std::optional<Judged>()>& step);
 
     std::optional<Judged> turnedBackAsStored (const Judged& fold) const;
     std::optional<Judged> timedByAHair (const Judged& taken);

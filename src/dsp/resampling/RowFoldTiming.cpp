@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 // The timing search: the held bands keep their energy and not their phase, so a fold the ladder takes may come later
@@ -860,5 +862,57 @@ RowFold::turnedBackWithItsEnergies (const std::vector<double>& y, const FoldJudg
             return found;
 
     return std::nullopt;
+}
+
+/** Of the folds a few shares of the way from the fold `found`, on time over the whole row, back toward the late fold
+    `kept` it would replace, the first that `holds` takes (timedEarlierOverTheWholeRow()): a quarter of the way first,
+    then three-eighths and an eighth. The steps after the timing search come to a fold on time whose phase in a bin
+    may lie a hair past the band fold's, or whose stored shapes may lie a hair past both folds', where the fold it
+    replaces keeps its phase there and its shapes and comes late by thousandths of a sample: a long very dark cabinet
+    from 39.122 kHz at 176.4 kHz, timed with every band held, came on time with its phase in a twenty-fourth of an
+    octave at 0.0212031 samples, 3.2e-6 past the band fold's, and its stored shapes past both. From an eighth to
+    thirteen thirty-seconds of the way back it keeps that phase at 0.0211995 to 0.0211914 and its shapes within both
+    folds', and comes on time over the whole row; from seven-sixteenths it comes late again. */
+std::optional<Judged> RowFold::onTheWayBackToTheReplaced (const Judged& found, const Judged& kept,
+                                                          const std::function<bool (const Judged&)>& holds) const
+{
+    for (const double share : { 1.0 / 4, 3.0 / 8, 1.0 / 8 })
+    {
+        auto y = partWay (found.y, kept.y, share);
+        const Bins ofBlend (fft, y.data(), judged);
+
+        if (auto blend = judge (std::move (y), ofBlend); holds (blend))
+            return blend;
+    }
+
+    return std::nullopt;
+}
+
+/** The fold `step` comes to, where it takes one; where it takes none, the row's steps as they were before it ran: every
+    member that a step sets for the steps after it (the held run's flags, the fold the pressed passes start from, the
+    timing search's fold over the peak, the folds the head searches replaced and left, the states of those searches)
+    is set back, so that the steps after it come to what they would have come to had it not run. What is left as the
+    step leaves it: the memories of folds tried (the pressed folds', the ladders', the steps'), each of which gives a
+    fold again only as the same search from the same start would find it; and the log of the pressed folds the first
+    run asked for, in their order, which the held run takes them from: that run comes to this step as the first did,
+    and asks for the same ones in it. */
+std::optional<Judged> RowFold::setBackWhereRefused (const std::function<std::optional<Judged>()>& step)
+{
+    const auto memories = [this]
+    {
+        return std::tie (searchingPastTheAim, searchingWithinTheMargin, headRefusedFurtherOnTheFinest,
+                         freeWithinTheMargin, searchingOnTheLongerHead, heldFineMost, heldPhaseAtTheirPlaces,
+                         placedBinsHeldToo, searchingBeforeEachBinsPhase, holdingEachBinsPhase, headTurnedOnTheseBins,
+                         holdingEachFinerBinsPhase, crossingHeadLeft, longestFromTakenLeft, holdingTheFitted,
+                         heldTheFitted, refusedTheUnheld, fittedMayBeHeld, unheldPassesFrom, timedOverThePeak,
+                         eitherSideReplaced, storedSearchReplaced, turnedOverReplaced, heldMendingTheFine);
+    };
+    const auto before = std::apply ([] (const auto&... member) { return std::make_tuple (member...); }, memories());
+    auto found = step();
+
+    if (!found)
+        memories() = before;
+
+    return found;
 }
 } // namespace dsp1d::ResponseFold
