@@ -552,7 +552,7 @@ Judged RowFold::underTheBandFoldPastItsPhase (const Judged& taken, Judged found)
     const auto ofBand = fineAtTheirPlaces (band), ofTaken = fineAtTheirPlaces (taken.y);
 
     if (!ofBand || !ofTaken
-        || !(ofTaken->delay <= ofBand->delay || nearlyInsideTheBandsPhase (found, *ofTaken, *ofBand)))
+        || !(ofTaken->delay <= ofBand->delay || nearlyInsideTheBandsPhase (taken, found, *ofTaken, *ofBand)))
         return found;
 
     const auto ofFound = fineAtTheirPlaces (found.y);
@@ -569,19 +569,21 @@ Judged RowFold::underTheBandFoldPastItsPhase (const Judged& taken, Judged found)
     return held;
 }
 
-/** Whether the fold taken, whose phase at each sample's own place reads `ofTaken` there against the band fold's
-    `ofBand`, lies past that phase by no more than the heads held to it are aimed inside it, and the head search came
-    from it to `found` on the edge of the band fold's energy above the Nyquist, under it by less than nearlyOverShare
-    of it. Long very dark cabinets from 38.748 kHz at 48 kHz and 38.75 kHz at 48.01 kHz, whose folds taken read 2.9e-7
-    and 1.4e-6 samples past the band fold's phase there, came to 0.99996 and 0.9994 of its energy with that phase
-    turned 0.0087 and 0.026 samples past it; held to it, to 0.976 and 0.979, their phase 4e-5 and 2e-5 samples inside.
-    Rows whose folds taken lie as near that phase and whose heads come well under the band fold's energy, 0.80 and
-    0.95 of it (a long very dark cabinet from 22.1 kHz at 44.1 kHz after a zero sample, and a long tilted one from
-    38.7 kHz at 48 kHz), came held so to no head and folded up to twice as long. */
-bool RowFold::nearlyInsideTheBandsPhase (const Judged& found, const FineStructure& ofTaken,
+/** Whether the fold `taken`, over the band fold's energy above the Nyquist, with its phase at each sample's own place
+    (`ofTaken` there, against the band fold's `ofBand`) past that fold's by no more than the heads held to it are
+    aimed inside it, came in the head search to `found` on the edge of that energy, under it by less than
+    nearlyOverShare of it. Long very dark cabinets from 38.748 kHz at 48 kHz and 38.75 kHz at 48.01 kHz, whose folds
+    taken read 2.9e-7 and 1.4e-6 samples past the band fold's phase there, came to 0.99996 and 0.9994 of its energy
+    with that phase turned 0.0087 and 0.026 samples past it; held to it, to 0.976 and 0.979, their phase 4e-5 and 2e-5
+    samples inside. A long very dark cabinet from 22.1 kHz at 44.1 kHz after a zero sample and a long tilted one from
+    38.7 kHz at 48 kHz, whose folds taken lie as near that phase and whose heads come to 0.80 and 0.95 of that energy,
+    came held so to no head and folded up to twice as long; 37 of the 420 long rows of a table of cabinets and rates lie
+    3e-7 to 5e-6 samples past that phase with no head to search, their folds taken not over that energy. */
+bool RowFold::nearlyInsideTheBandsPhase (const Judged& taken, const Judged& found, const FineStructure& ofTaken,
                                          const FineStructure& ofBand) const
 {
-    return ofTaken.delay <= ofBand.delay + placedInsideSamples && found.above > byBand.above * (1 - nearlyOverShare);
+    return taken.above > byBand.above * (1 + heldToleranceShare) && ofTaken.delay <= ofBand.delay + placedInsideSamples
+           && found.above > byBand.above * (1 - nearlyOverShare);
 }
 
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of
