@@ -1847,6 +1847,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWit
     // the places 6e-4 samples past, and was refused; searched again from it with that phase held, it comes under.
     // From 38.749 kHz the head search came under that fold from a fold whose phase there was inside the band fold's,
     // but turned it to 0.0408 samples, past the earlier fold's 0.0316; held so, it comes under with that phase inside.
+    // From 38.748 kHz at 48 kHz and 38.75 kHz at 48.01 kHz the fold it came from lay 3e-7 and 1.4e-6 samples past the
+    // band fold's phase there, and the head search came to 0.99996 and 0.9994 of that fold's energy, its phase turned
+    // to 0.0380 and 0.0494 samples; held so, they come under with that phase inside.
     constexpr double inaudibleDb = 0.1;
     expectUnderTheFoldBeforeWithItsFineStructure (
         { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38690, 48000 }, 555.716, 0.5383, 0.0278386 },
@@ -1856,7 +1859,9 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWit
             0.5448 + inaudibleDb,
             0.0220421 },
           { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38654, 48000 }, 559.024, 0.5546, 0.0217218 },
-          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38749, 48000 }, 550.217, 0.5079, 0.0316180 } });
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38749, 48000 }, 550.217, 0.5079, 0.0316180 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38748, 48000 }, 550.361, 0.5085, 0.0293017 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38750, 48010 }, 550.830, 0.3051, 0.0235018 } });
 }
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsLongestHeadStopsJustOver)

@@ -533,13 +533,15 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
 
 /** Where the head search from `taken` came to `found` under the band fold's energy above the Nyquist on a long row,
     `taken` no more than farthestOver times it there, but turned the phase at each sample's own place
-    (fineAtTheirPlaces()) past the band fold's where `taken` had it no further: the heads held to the band fold's phase
+    (fineAtTheirPlaces()) past the band fold's where `taken` had it no further, or a hair further with `found` on the
+    edge of that energy (nearlyInsideTheBandsPhase()): the heads held to the band fold's phase
     (onTheLongerHeadWithTheBandsPhase()), their fold taken where it puts no more there than `found` and turns that
     phase no further than the band fold's; else `found`. A long very dark cabinet from 38.749 kHz at 48 kHz, whose
     fold taken read 0.031614 samples there where the band fold reads 0.031618, came so to 0.9998 of the band fold's
     energy there, its phase 0.0408 (from 38.75 kHz the head search leaves it over, and the heads held so come to 0.975
     of it, their phase 0.0316); held so, it comes to 0.975 of it, its phase 0.0316. Where `taken`'s phase there is
-    already past the band fold's, the heads are held to `taken`'s and this step cannot take them: run there too, it
+    already past the band fold's and `found` well under that energy, the heads are held to `taken`'s and this step
+    cannot take them: run there too, it
     came to no head on eleven of the 420 long rows of a table of cabinets and rates, and folded them 1.5 to 5.5 times
     as long. */
 Judged RowFold::underTheBandFoldPastItsPhase (const Judged& taken, Judged found)
@@ -549,7 +551,8 @@ Judged RowFold::underTheBandFoldPastItsPhase (const Judged& taken, Judged found)
 
     const auto ofBand = fineAtTheirPlaces (band), ofTaken = fineAtTheirPlaces (taken.y);
 
-    if (!ofBand || !ofTaken || !(ofTaken->delay <= ofBand->delay))
+    if (!ofBand || !ofTaken
+        || !(ofTaken->delay <= ofBand->delay || nearlyInsideTheBandsPhase (taken, found, *ofTaken, *ofBand)))
         return found;
 
     const auto ofFound = fineAtTheirPlaces (found.y);
@@ -564,6 +567,23 @@ Judged RowFold::underTheBandFoldPastItsPhase (const Judged& taken, Judged found)
         return found;
 
     return held;
+}
+
+/** Whether the fold `taken`, over the band fold's energy above the Nyquist, with its phase at each sample's own place
+    (`ofTaken` there, against the band fold's `ofBand`) past that fold's by no more than the heads held to it are
+    aimed inside it, came in the head search to `found` on the edge of that energy, under it by less than
+    nearlyOverShare of it. Long very dark cabinets from 38.748 kHz at 48 kHz and 38.75 kHz at 48.01 kHz, whose folds
+    taken read 2.9e-7 and 1.4e-6 samples past the band fold's phase there, came to 0.99996 and 0.9994 of its energy
+    with that phase turned 0.0087 and 0.026 samples past it; held to it, to 0.976 and 0.979, their phase 4e-5 and 2e-5
+    samples inside. A long very dark cabinet from 22.1 kHz at 44.1 kHz after a zero sample and a long tilted one from
+    38.7 kHz at 48 kHz, whose folds taken lie as near that phase and whose heads come to 0.80 and 0.95 of that energy,
+    came held so to no head and folded up to twice as long; 37 of the 420 long rows of a table of cabinets and rates lie
+    3e-7 to 5e-6 samples past that phase with no head to search, their folds taken not over that energy. */
+bool RowFold::nearlyInsideTheBandsPhase (const Judged& taken, const Judged& found, const FineStructure& ofTaken,
+                                         const FineStructure& ofBand) const
+{
+    return taken.above > byBand.above * (1 + heldToleranceShare) && ofTaken.delay <= ofBand.delay + placedInsideSamples
+           && found.above > byBand.above * (1 - nearlyOverShare);
 }
 
 /** Where the fold `taken`, within the margin, still puts more above the Nyquist than the band fold, as most folds of

@@ -381,9 +381,11 @@ public:
     Judged onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged found);
 
     // On a long row, the same heads where the head search left the fold under the band fold's energy above the
-    // Nyquist but turned its phase at each sample's own place past the band fold's from a fold that had it no further
-    // (RowFoldHeadSearch.cpp).
+    // Nyquist but turned its phase at each sample's own place past the band fold's from a fold that had it no further,
+    // or a hair further where that search came to the edge of that energy (RowFoldHeadSearch.cpp).
     Judged underTheBandFoldPastItsPhase (const Judged& taken, Judged found);
+    bool nearlyInsideTheBandsPhase (const Judged& taken, const Judged& found, const FineStructure& ofTaken,
+                                    const FineStructure& ofBand) const;
 
     // The heads that may take the place of the head after the first sample, each where it comes to the band fold's
     // energy above the Nyquist (RowFoldHeadSearch.cpp).
