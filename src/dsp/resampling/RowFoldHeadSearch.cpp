@@ -808,7 +808,7 @@ Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged foun
     same search from that head once more with each timed band's delay as stored held no further inside the fold
     taken's than the acceptance asks where the latest band stays the same, once what a figure is reported to, not
     twice, and taken on the same checks. There the programme comes to a head it cannot leave within its bounds, its
-    last step a hundredth of its region long, held most by those delays: a long very dark cabinet from 38.645 kHz at
+    last step a fiftieth of its region long, held most by those delays: a long very dark cabinet from 38.645 kHz at
     44.1 kHz came from the nearest head, 1.0198 times the band fold's energy above the Nyquist, to 1.0025 of it,
     whatever the region it started with or grew by, and so held comes to 0.9988 of it. */
 Judged RowFold::onTheLongestWithTheStoredDelaysRoom (const Judged& taken, Judged found)
