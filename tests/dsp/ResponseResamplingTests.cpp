@@ -1893,6 +1893,20 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
           { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38695, 44100 }, 295.675, 0.56971, 0.054883 } });
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsLongestHeadStopsOnTheStoredDelay)
+{
+    // A whole long very dark cabinet from 38.645 and 38.669 kHz at 44.1 kHz was folded with every figure of the band
+    // fold kept, but 14.6 % and 14.1 % more above the file's Nyquist than the fold before the top bands were
+    // corrected: searched from the nearest head, the longest head came to a head it could not leave, 1.0025 and 1.0011
+    // times the band fold's energy there, held by each band's delay as stored twice as far inside the fold taken's as
+    // the acceptance asks. Each comes under that earlier fold, its fine structure no further out than the fold it
+    // replaces. Each row's figures are that fold's above the Nyquist, and the fine magnitude and phase before, as these
+    // figures measure them.
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38645, 44100 }, 299.940, 0.57095, 0.059297 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38669, 44100 }, 297.890, 0.57087, 0.056271 } });
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is

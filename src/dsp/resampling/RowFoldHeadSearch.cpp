@@ -450,7 +450,7 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
         return found;
 
     if (taken.above > byBand.above * farthestOver)
-        return onTheLongestFromTheNearestHead (taken, std::move (found));
+        return onTheLongestWithTheStoredDelaysRoom (taken, std::move (found));
 
     searchingOnTheLongerHead = true;
     auto longer = headSearched (Judged (taken), Head::afterTheFirst);
@@ -822,6 +822,56 @@ Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged foun
     holdingEachBinsPhase = onThese;
     holdingEachFinerBinsPhase = onFiner;
     return held ? std::move (*held) : found;
+}
+
+/** Where the search from the nearest head on the longest head takes nothing (onTheLongestFromTheNearestHead()), the
+    same search from that head once more with each timed band's delay as stored held no further inside the fold
+    taken's than the acceptance asks where the latest band stays the same, once what a figure is reported to, not
+    twice, and taken on the same checks. There the programme comes to a head it cannot leave within its bounds, its
+    last step a fiftieth of its region long, held most by those delays: a long very dark cabinet from 38.645 kHz at
+    44.1 kHz came from the nearest head, 1.0198 times the band fold's energy above the Nyquist, to 1.0025 of it,
+    whatever the region it started with or grew by, and so held comes to 0.9988 of it. */
+Judged RowFold::onTheLongestWithTheStoredDelaysRoom (const Judged& taken, Judged found)
+{
+    auto came = onTheLongestFromTheNearestHead (taken, Judged (found));
+
+    if (came.y != found.y || !(found.above > byBand.above * (1 + heldToleranceShare))
+        || found.above > byBand.above * farthestOver)
+        return came;
+
+    const auto nearest = headSearched (Judged (taken), Head::withTheFirstEitherSideLongest, &found);
+
+    if (nearest.y == taken.y || nearest.above > byBand.above * farthestOverFromTheNearestHead)
+        return found;
+
+    const auto most = [] (const FineStructure& one, const FineStructure& other) {
+        return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
+    };
+    const auto fineMost = most (fineStructureOf (found.y), fineStructureOf (nearest.y)),
+               finerMost = most (fineOnFiner (found.y), fineOnFiner (nearest.y));
+    const double storedMost = std::max (storedPhaseOnFiner (found.y), storedPhaseOnFiner (nearest.y)),
+                 placedMost = std::max (phaseAtTheirPlaces (found.y), phaseAtTheirPlaces (nearest.y));
+
+    if (!std::isfinite (placedMost))
+        return found;
+
+    heldFineMost = { finerMost.magnitudeDb, finerMost.delay + phaseRoomSamples };
+    heldPhaseAtTheirPlaces = placedMost - placedInsideSamples;
+    const bool asChecked = std::exchange (holdingTheStoredDelayAsChecked, true);
+    auto held = headSearched (taken, Head::withTheFirstEitherSideLongest, &found, false, nullptr, &nearest);
+    holdingTheStoredDelayAsChecked = asChecked;
+    heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
+    heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
+
+    const auto finer = fineOnFiner (held.y);
+
+    if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
+        || !keepsTheFineStructure (fineStructureOf (held.y), fineMost) || finer.magnitudeDb > finerMost.magnitudeDb
+        || finer.delay > finerMost.delay || storedPhaseOnFiner (held.y) > storedMost
+        || phaseAtTheirPlaces (held.y) > placedMost)
+        return found;
+
+    return held;
 }
 
 /** The bins with content that `y`, stored, turns past `most` samples against the row read at each sample's own place,
@@ -1244,9 +1294,10 @@ private:
     {
         auto [heard, timed] = edgeBands (on.judge, edges);
         const double heardDb = heardAim (as.miss.heardDb, std::max (heardBoundDb, as.miss.heardDb) - keptTolerance);
-        auto b =
-            noWorseThan (as.miss, as.miss, as.delay, as.delay, heardDb, keptTolerance + edgesInsideDb + storedInsideDb,
-                         2 * reportedTolerance + storedInsideDelay);
+        const double delayInside =
+            (fold.holdingTheStoredDelayAsChecked ? reportedTolerance : 2 * reportedTolerance) + storedInsideDelay;
+        auto b = noWorseThan (as.miss, as.miss, as.delay, as.delay, heardDb,
+                              keptTolerance + edgesInsideDb + storedInsideDb, delayInside);
         b.heardDb = heardDb - storedInsideDb;
         return { &on.judge, &on.fft, std::move (heard), std::move (timed), b };
     }

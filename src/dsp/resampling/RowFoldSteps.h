@@ -403,6 +403,7 @@ public:
     // the head with the first sample searched on the longest head once more from the head that search came to, its
     // fine structure held no further out than the heads it replaces (RowFoldHeadSearch.cpp).
     Judged onTheLongestFromTheNearestHead (const Judged& taken, Judged found);
+    Judged onTheLongestWithTheStoredDelaysRoom (const Judged& taken, Judged found);
     std::vector<std::size_t> turnedPastAtTheirPlaces (const std::vector<double>& y, double most, int headLength);
 
     // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
@@ -453,6 +454,10 @@ private:
     // Whether the head search also holds the phase of every bin the finer bins read the fine structure on, as their
     // acceptance reads it (onTheLongestFromTheNearestHead()).
     bool holdingEachFinerBinsPhase = false;
+
+    // Whether the head search holds each timed band's delay as stored no further inside the fold taken's than the
+    // acceptance asks where the latest band stays the same (onTheLongestWithTheStoredDelaysRoom()).
+    bool holdingTheStoredDelayAsChecked = false;
 
     // The first crossing head the head search came to and left over the band fold's energy above the Nyquist
     // (crossingTheirTimes()), for searchedFromTheCrossingHead().
