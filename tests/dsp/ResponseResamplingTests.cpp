@@ -1907,6 +1907,23 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
           { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38669, 44100 }, 297.890, 0.57087, 0.056271 } });
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsHeadIsLeftJustPastTheSearchesReach)
+{
+    // A long very dark cabinet from 38.625 kHz at 44.1 kHz, whole, and cut to 300 samples from 38.67 kHz, was folded
+    // with every figure of the band fold kept, but 15 % and 12 % more above the file's Nyquist than the fold before the
+    // top bands were corrected: its head after the first sample left it at 1.1505 and 1.1506 times the band fold's
+    // energy there, just past where the searches with each band free run, and none ran. From 38.659 kHz, whole, the
+    // longest of those searches came to one head, refused for turning the phase on these bins (0.051 samples against
+    // 0.043), and the search from the head it comes to did not run. Each comes under that earlier fold. Each row's
+    // figures are that fold's above the Nyquist and the fine magnitude of the fold it replaced; its phase, that fold's
+    // too, or, cut to 300 samples, where that fold turned it 1.19 samples, the earlier fold's within what no one hears
+    // (0.05 samples), as these figures measure them.
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38625, 44100 }, 301.636, 0.57164, 0.061535 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38659, 44100 }, 298.724, 0.57126, 0.058491 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38670, 44100 }, 297.975, 1.26994, 0.054257 } });
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is

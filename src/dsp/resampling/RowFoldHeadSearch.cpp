@@ -72,6 +72,15 @@ constexpr int placedSearches = 4;
 // 38.65-38.71 kHz at 44.1 kHz is left there at 1.005-1.012 times it, and comes from there to 0.987-0.999 of it.
 constexpr double farthestOverFromTheNearestHead = 1.04;
 
+// Where the head after the first sample leaves the fold a little past farthestOver times the band fold's energy above
+// the Nyquist, no search with each band free runs after it; up to this many times it, the search with each band free
+// runs in its place on a row these bins hold whole (RowFold::eitherSideInPlaceOf()), and on a longer row the longest
+// head is searched from the fold taken and from the head it comes to (RowFold::onTheLongestFromTheNearestHead()). A
+// long very dark cabinet from 38.62 and 38.625 kHz at 44.1 kHz is left at 1.152 and 1.151 times it, the same cut to 300
+// samples from 38.67 kHz at 1.1506. Further over, very dark and long very dark cabinets from 38.45-38.5 kHz at 44.1
+// kHz, left at 1.19-1.21, spent 15 s on that head and came to no less than 1.11.
+constexpr double farthestOverWhereNoneRanBefore = 1.16;
+
 // Further over, up to this, it runs on a longer head with more steps. Long tilted and very dark cabinets from 38.7 and
 // 38.8 kHz at 44.1 kHz put 1.22-1.27 times the band fold's there; on 64 samples the search stops at 1.10 times it
 // however many steps it takes, and on 128 it is still taking 0.5-1 % off every few steps at the 40th. On 128 samples
@@ -756,18 +765,46 @@ Judged RowFold::searchedFromTheCrossingHead (const Judged& taken, Judged found)
     bins between turn. From 38.63 and 38.64 kHz the heads came to 0.998 and 0.997 of the band fold's energy there and
     were refused for a phase on these bins of 0.052 samples against `found`'s 0.036; from 38.695 kHz to 0.987, refused
     for 0.0539 on the finer bins against 0.0533, and the head taken came to 1.0036. So held, they come to 0.9986,
-    0.9976 and 0.987 of it. */
+    0.9976 and 0.987 of it. Where `found` is left a little further over, up to farthestOverWhereNoneRanBefore times
+    it, no search with each band free ran before, and this one runs from `taken` itself: from 38.625 kHz, left at
+    1.1505, the longest head comes to 1.015 and from there to 0.9991 of it. Where the run from `taken` took none of
+    the heads it came to, each refused for the phase these bins read alone, it runs once more with every bin's phase
+    held, and so does the search from the head it comes to: from 38.659 kHz its one head came to 1.0059 and was refused
+    for 0.051 samples against 0.043; so held, it comes to 1.006 and from there to 0.992. */
 Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged found)
 {
-    if (!(found.above > byBand.above * (1 + heldToleranceShare)) || found.above > byBand.above * farthestOver)
+    // Past farthestOver, no search with each band free ran before this one (eitherSideInPlaceOf()).
+    const double farthest = found.above > byBand.above * farthestOver ? farthestOverWhereNoneRanBefore : farthestOver;
+
+    if (!(found.above > byBand.above * (1 + heldToleranceShare)) || found.above > byBand.above * farthest)
         return found;
 
     auto left = std::exchange (longestFromTakenLeft, std::nullopt);
-    const auto nearest =
-        left && left->from == taken.y && left->heldTo == found.y && left->pastTheAim == searchingPastTheAim
-                && left->withinTheMargin == searchingWithinTheMargin && left->eachBinsPhase == holdingEachBinsPhase
-            ? std::move (left->came)
-            : headSearched (Judged (taken), Head::withTheFirstEitherSideLongest, &found);
+    const bool runLeft = left && left->from == taken.y && left->heldTo == found.y
+                         && left->pastTheAim == searchingPastTheAim && left->withinTheMargin == searchingWithinTheMargin
+                         && left->eachBinsPhase == holdingEachBinsPhase;
+    HeadRun reached = runLeft ? left->reached : HeadRun {};
+    auto nearest = runLeft
+                       ? std::move (left->came)
+                       : headSearched (Judged (taken), Head::withTheFirstEitherSideLongest, &found, false, &reached);
+
+    const auto withEveryPhaseHeld = [this] (const auto& search)
+    {
+        const bool onThese = std::exchange (holdingEachBinsPhase, true),
+                   onFiner = std::exchange (holdingEachFinerBinsPhase, true);
+        auto held = search();
+        holdingEachBinsPhase = onThese;
+        holdingEachFinerBinsPhase = onFiner;
+        return held;
+    };
+
+    // Where that run took none of its heads, each refused for the phase these bins read alone, it runs once more with
+    // every bin's phase held, and the search from the head it comes to holds it too.
+    const bool heldFromTheStart = nearest.y == taken.y && reached.turnedOnTheseBinsAlone;
+
+    if (heldFromTheStart)
+        nearest = withEveryPhaseHeld (
+            [&] { return headSearched (Judged (taken), Head::withTheFirstEitherSideLongest, &found); });
 
     if (nearest.y == taken.y || nearest.above > byBand.above * farthestOverFromTheNearestHead)
         return found;
@@ -813,14 +850,11 @@ Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged foun
         return taking;
     };
 
-    if (auto taking = fromTheNearest())
-        return std::move (*taking);
+    if (!heldFromTheStart)
+        if (auto taking = fromTheNearest())
+            return std::move (*taking);
 
-    const bool onThese = std::exchange (holdingEachBinsPhase, true),
-               onFiner = std::exchange (holdingEachFinerBinsPhase, true);
-    auto held = fromTheNearest();
-    holdingEachBinsPhase = onThese;
-    holdingEachFinerBinsPhase = onFiner;
+    auto held = withEveryPhaseHeld (fromTheNearest);
     return held ? std::move (*held) : found;
 }
 
@@ -956,11 +990,18 @@ std::optional<Judged> RowFold::withTheFirstFromTheFoldTaken (const Judged& taken
     and the fine structure no worse than the head it replaces, on every reading. Where the head after the first sample
     (`found`) leaves more than farthestOver times the band fold's there, it does not: very dark, long very dark and long
     tilted cabinets from 38.45-38.5 kHz at 44.1 kHz, which the heads above leave at 1.19-1.21 times it, come to no less
-    than 1.11 after 15 s of search on the longest head. Where that does not come under it either, the same search from
-    the head after the first sample, then held closer (eitherSideSearched()). */
+    than 1.11 after 15 s of search on the longest head; on a row these bins hold whole, it runs up to
+    farthestOverWhereNoneRanBefore times it, where no step after it runs with each band free: a long very dark cabinet
+    cut to 300 samples from 38.67 kHz at 44.1 kHz, left at 1.1506, comes so to 0.9998 of the fold before the top bands
+    were corrected there. Where that does not come under it either, the same search from the head after the first
+    sample, then held closer (eitherSideSearched()). */
 std::optional<Judged> RowFold::eitherSideInPlaceOf (const Judged& taken, const Judged& found)
 {
-    if (found.above > byBand.above * (1 + heldToleranceShare) && !(found.above > byBand.above * farthestOver))
+    // On a row these bins hold whole, a little further over too, where no search with each band free runs after it;
+    // on a longer one the longest head runs there (onTheLongestFromTheNearestHead()).
+    const double farthest = judged == whole.length ? farthestOverWhereNoneRanBefore : farthestOver;
+
+    if (found.above > byBand.above * (1 + heldToleranceShare) && !(found.above > byBand.above * farthest))
         if (auto eitherSide = eitherSideSearched (taken, found))
         {
             if (!holdingTheFitted)
@@ -1008,8 +1049,8 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
             && std::isinf (heldFineMost.magnitudeDb) && std::isinf (heldFineMost.delay)
             && std::isinf (heldPhaseAtTheirPlaces) && placedBinsHeldToo.empty())
             longestFromTakenLeft =
-                LongestRun { taken.y,   found.y, searchingPastTheAim, searchingWithinTheMargin, holdingEachBinsPhase,
-                             eitherSide };
+                LongestRun { taken.y,    found.y, searchingPastTheAim, searchingWithinTheMargin, holdingEachBinsPhase,
+                             eitherSide, run.came };
 
         if (comesUnder (eitherSide, *run.from))
             return eitherSide;
@@ -1385,6 +1426,7 @@ private:
     {
         const auto onThese = fineStructure (fold.judge, Bins (fold.fft, y.data(), fold.judged));
         refusedOnTheseBins = !keepsTheFineStructure (onThese, takenFine);
+        turnedOnTheseBins = refusedOnTheseBins && onThese.magnitudeDb <= mostThatKeeps (takenFine).magnitudeDb;
         fold.headTurnedOnTheseBins = fold.headTurnedOnTheseBins || onThese.delay > mostThatKeeps (takenFine).delay;
 
         if (refusedOnTheseBins
@@ -1398,7 +1440,7 @@ private:
         structure held (`fineHeld`), its fine structure too, and no more above the Nyquist than heldAbove. */
     std::optional<Judged> accepted (const std::vector<double>& y, bool fineHeld)
     {
-        refusedOnTheseBins = false;
+        refusedOnTheseBins = turnedOnTheseBins = false;
         furtherOnTheFinest = false;
 
         if (std::abs (y[0]) > std::abs (taken.y[0]))
@@ -1475,7 +1517,7 @@ private:
         if (came && !heads.empty())
             came->lightestAbove = std::min (came->lightestAbove, fold.onFiner (withHead (heads.back())).above);
 
-        bool onTheseAlone = !heads.empty();
+        bool onTheseAlone = !heads.empty(), turnedAlone = !heads.empty();
 
         for (auto head = heads.rbegin(); head != heads.rend(); ++head)
         {
@@ -1483,10 +1525,14 @@ private:
                 return candidate;
 
             onTheseAlone = onTheseAlone && refusedOnTheseBins;
+            turnedAlone = turnedAlone && turnedOnTheseBins;
         }
 
         if (came)
+        {
             came->refusedOnTheseBinsAlone = onTheseAlone;
+            came->turnedOnTheseBinsAlone = turnedAlone;
+        }
 
         if (refusedOnTheFinest && !holdingTheFinest && !headTakenUnheld && turnedWithinWhatNoOneHears())
         {
@@ -1719,6 +1765,7 @@ private:
     std::optional<double> takenFinest;
     std::optional<FineStructure> heldToHeard;
     bool refusedOnTheseBins = false; // the last head refused, on the fine structure these bins read
+    bool turnedOnTheseBins = false;  // and on the phase these bins read alone
     bool refusedOnTheFinest = false; // a head refused on the finest bins alone
     bool holdingTheFinest = false;   // whether the programme holds the heard bands on the finest bins
     bool furtherOnTheFinest = false; // the last head taken, read further out there than the fold taken, in the margin

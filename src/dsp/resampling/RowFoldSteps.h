@@ -353,11 +353,13 @@ public:
         withTheFirstEitherSideLongest
     };
     // What a search over the head came to, taken or not: the energy above the Nyquist on the finer bins of the
-    // lightest head it found, and whether it refused every head it found on the fine structure these bins read alone.
+    // lightest head it found, whether it refused every head it found on the fine structure these bins read alone, and
+    // whether on the phase these bins read alone, each head's magnitude there kept.
     struct HeadRun
     {
         double lightestAbove = std::numeric_limits<double>::infinity();
         bool refusedOnTheseBinsAlone = false;
+        bool turnedOnTheseBinsAlone = false;
     };
     Judged headSearched (Judged taken);
     Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false,
@@ -463,14 +465,15 @@ private:
     // (crossingTheirTimes()), for searchedFromTheCrossingHead().
     std::optional<Judged> crossingHeadLeft;
 
-    // The head eitherSideSearched() came to on the longest head from the fold taken, with the folds it ran from and was
-    // held to and the searches' modes then, for onTheLongestFromTheNearestHead() to start from without searching it
-    // again.
+    // The head eitherSideSearched() came to on the longest head from the fold taken, with what that search came to,
+    // the folds it ran from and was held to and the searches' modes then, for onTheLongestFromTheNearestHead() to start
+    // from without searching it again.
     struct LongestRun
     {
         std::vector<double> from, heldTo;
         bool pastTheAim, withinTheMargin, eachBinsPhase;
         Judged came;
+        HeadRun reached;
     };
     std::optional<LongestRun> longestFromTakenLeft;
 
