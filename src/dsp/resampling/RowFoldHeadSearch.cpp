@@ -544,15 +544,14 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
     `taken` no more than farthestOver times it there, but turned the phase at each sample's own place
     (fineAtTheirPlaces()) past the band fold's where `taken` had it no further, or a hair further with `found` on the
     edge of that energy (nearlyInsideTheBandsPhase()): the heads held to the band fold's phase
-    (onTheLongerHeadWithTheBandsPhase()), their fold taken where it puts no more there than `found` and turns that
-    phase no further than the band fold's; else `found`. A long very dark cabinet from 38.749 kHz at 48 kHz, whose
-    fold taken read 0.031614 samples there where the band fold reads 0.031618, came so to 0.9998 of the band fold's
-    energy there, its phase 0.0408 (from 38.75 kHz the head search leaves it over, and the heads held so come to 0.975
-    of it, their phase 0.0316); held so, it comes to 0.975 of it, its phase 0.0316. Where `taken`'s phase there is
-    already past the band fold's and `found` well under that energy, the heads are held to `taken`'s and this step
-    cannot take them: run there too, it
-    came to no head on eleven of the 420 long rows of a table of cabinets and rates, and folded them 1.5 to 5.5 times
-    as long. */
+    (onTheLongerHeadWithTheBandsPhase()), their fold taken where it puts no more there than `found` and turns that phase
+    no further than the band fold's; else `found`. A long very dark cabinet from 38.749 kHz at 48 kHz, whose fold taken
+    read 0.031614 samples there where the band fold reads 0.031618, came so to 0.9998 of the band fold's energy there,
+    its phase 0.0408 (from 38.75 kHz the head search leaves it over, and the heads held so come to 0.975 of it, their
+    phase 0.0316); held so, it comes to 0.975 of it, its phase 0.0316. Where `taken`'s phase there is already past the
+    band fold's and `found` well under that energy, the heads are held to `taken`'s and this step cannot take them: run
+    there too, it came to no head on eleven of the 420 long rows of a table of cabinets and rates, and folded them 1.5
+    to 5.5 times as long. */
 Judged RowFold::underTheBandFoldPastItsPhase (const Judged& taken, Judged found)
 {
     if (judged == whole.length || taken.above > byBand.above * farthestOver)
