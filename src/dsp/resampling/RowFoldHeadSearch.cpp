@@ -808,39 +808,24 @@ Judged RowFold::onTheLongestFromTheNearestHead (const Judged& taken, Judged foun
     if (nearest.y == taken.y || nearest.above > byBand.above * farthestOverFromTheNearestHead)
         return found;
 
-    const auto most = [] (const FineStructure& one, const FineStructure& other) {
-        return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
-    };
-    const auto fineMost = most (fineStructureOf (found.y), fineStructureOf (nearest.y)),
-               finerMost = most (fineOnFiner (found.y), fineOnFiner (nearest.y));
-    const double storedMost = std::max (storedPhaseOnFiner (found.y), storedPhaseOnFiner (nearest.y)),
-                 placedMost = std::max (phaseAtTheirPlaces (found.y), phaseAtTheirPlaces (nearest.y));
+    const auto most = mostOfEither (found, nearest);
 
     const auto fromTheNearest = [&]
     {
         std::optional<Judged> taking;
 
-        for (int again = 0; !taking && std::isfinite (placedMost) && again < placedSearches; ++again)
+        for (int again = 0; !taking && std::isfinite (most.placed) && again < placedSearches; ++again)
         {
-            heldFineMost = { finerMost.magnitudeDb, finerMost.delay + phaseRoomSamples };
-            heldPhaseAtTheirPlaces = placedMost - placedInsideSamples;
-            auto held = headSearched (taken, Head::withTheFirstEitherSideLongest, &found, false, nullptr, &nearest);
-            heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
-            heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
+            auto held = fromTheNearestHeldTo (taken, found, nearest, most);
 
-            const auto finer = fineOnFiner (held.y);
-
-            if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
-                || !keepsTheFineStructure (fineStructureOf (held.y), fineMost)
-                || finer.magnitudeDb > finerMost.magnitudeDb || finer.delay > finerMost.delay
-                || storedPhaseOnFiner (held.y) > storedMost)
+            if (!keepsTheMostOfEither (held, taken, most))
                 break;
 
-            if (phaseAtTheirPlaces (held.y) <= placedMost)
+            if (phaseAtTheirPlaces (held.y) <= most.placed)
                 taking = std::move (held);
             else
                 for (const auto k :
-                     turnedPastAtTheirPlaces (held.y, placedMost - placedInsideSamples, longestHeadSamples + 1))
+                     turnedPastAtTheirPlaces (held.y, most.placed - placedInsideSamples, longestHeadSamples + 1))
                     if (std::ranges::find (placedBinsHeldToo, k) == placedBinsHeldToo.end())
                         placedBinsHeldToo.push_back (k);
         }
@@ -877,34 +862,59 @@ Judged RowFold::onTheLongestWithTheStoredDelaysRoom (const Judged& taken, Judged
     if (nearest.y == taken.y || nearest.above > byBand.above * farthestOverFromTheNearestHead)
         return found;
 
-    const auto most = [] (const FineStructure& one, const FineStructure& other) {
-        return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
-    };
-    const auto fineMost = most (fineStructureOf (found.y), fineStructureOf (nearest.y)),
-               finerMost = most (fineOnFiner (found.y), fineOnFiner (nearest.y));
-    const double storedMost = std::max (storedPhaseOnFiner (found.y), storedPhaseOnFiner (nearest.y)),
-                 placedMost = std::max (phaseAtTheirPlaces (found.y), phaseAtTheirPlaces (nearest.y));
+    const auto most = mostOfEither (found, nearest);
 
-    if (!std::isfinite (placedMost))
+    if (!std::isfinite (most.placed))
         return found;
 
-    heldFineMost = { finerMost.magnitudeDb, finerMost.delay + phaseRoomSamples };
-    heldPhaseAtTheirPlaces = placedMost - placedInsideSamples;
     const bool asChecked = std::exchange (holdingTheStoredDelayAsChecked, true);
-    auto held = headSearched (taken, Head::withTheFirstEitherSideLongest, &found, false, nullptr, &nearest);
+    auto held = fromTheNearestHeldTo (taken, found, nearest, most);
     holdingTheStoredDelayAsChecked = asChecked;
-    heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
-    heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
 
-    const auto finer = fineOnFiner (held.y);
-
-    if (held.y == taken.y || held.above > byBand.above * (1 + heldToleranceShare)
-        || !keepsTheFineStructure (fineStructureOf (held.y), fineMost) || finer.magnitudeDb > finerMost.magnitudeDb
-        || finer.delay > finerMost.delay || storedPhaseOnFiner (held.y) > storedMost
-        || phaseAtTheirPlaces (held.y) > placedMost)
+    if (!keepsTheMostOfEither (held, taken, most) || phaseAtTheirPlaces (held.y) > most.placed)
         return found;
 
     return held;
+}
+
+/** The furthest out of `found` and `nearest` on each reading a head searched from the nearest head is held to: the
+    fine structure on these bins and on the finer ones, the phase stored on the finer ones and at each sample's place.
+ */
+RowFold::MostOfEither RowFold::mostOfEither (const Judged& found, const Judged& nearest)
+{
+    const auto most = [] (const FineStructure& one, const FineStructure& other) {
+        return FineStructure { std::max (one.magnitudeDb, other.magnitudeDb), std::max (one.delay, other.delay) };
+    };
+
+    return { most (fineStructureOf (found.y), fineStructureOf (nearest.y)),
+             most (fineOnFiner (found.y), fineOnFiner (nearest.y)),
+             std::max (storedPhaseOnFiner (found.y), storedPhaseOnFiner (nearest.y)),
+             std::max (phaseAtTheirPlaces (found.y), phaseAtTheirPlaces (nearest.y)) };
+}
+
+/** The longest head searched from `nearest`, its fine structure on the finer bins and its phase at each sample's place
+    held to `most`. */
+Judged RowFold::fromTheNearestHeldTo (const Judged& taken, const Judged& found, const Judged& nearest,
+                                      const MostOfEither& most)
+{
+    heldFineMost = { most.finer.magnitudeDb, most.finer.delay + phaseRoomSamples };
+    heldPhaseAtTheirPlaces = most.placed - placedInsideSamples;
+    auto held = headSearched (taken, Head::withTheFirstEitherSideLongest, &found, false, nullptr, &nearest);
+    heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
+    heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
+    return held;
+}
+
+/** Whether `held` moved from `taken`, comes to the band fold's energy above the Nyquist and keeps its fine structure
+    and stored phase within `most`; its phase at each sample's place is the caller's to read. */
+bool RowFold::keepsTheMostOfEither (const Judged& held, const Judged& taken, const MostOfEither& most)
+{
+    const auto finer = fineOnFiner (held.y);
+
+    return held.y != taken.y && !(held.above > byBand.above * (1 + heldToleranceShare))
+           && keepsTheFineStructure (fineStructureOf (held.y), most.fine)
+           && !(finer.magnitudeDb > most.finer.magnitudeDb) && !(finer.delay > most.finer.delay)
+           && !(storedPhaseOnFiner (held.y) > most.stored);
 }
 
 /** The bins with content that `y`, stored, turns past `most` samples against the row read at each sample's own place,

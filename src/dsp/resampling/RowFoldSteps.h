@@ -406,6 +406,19 @@ public:
     // fine structure held no further out than the heads it replaces (RowFoldHeadSearch.cpp).
     Judged onTheLongestFromTheNearestHead (const Judged& taken, Judged found);
     Judged onTheLongestWithTheStoredDelaysRoom (const Judged& taken, Judged found);
+
+    // What a head searched from the nearest head on the longest head is held to, that search and its checks, as those
+    // two steps share them (RowFoldHeadSearch.cpp).
+    struct MostOfEither
+    {
+        FineStructure fine, finer;
+        double stored = 0, placed = 0;
+    };
+
+    MostOfEither mostOfEither (const Judged& found, const Judged& nearest);
+    Judged fromTheNearestHeldTo (const Judged& taken, const Judged& found, const Judged& nearest,
+                                 const MostOfEither& most);
+    bool keepsTheMostOfEither (const Judged& held, const Judged& taken, const MostOfEither& most);
     std::vector<std::size_t> turnedPastAtTheirPlaces (const std::vector<double>& y, double most, int headLength);
 
     // One search over the head: the fold taken's figures on each reading, the programme's readings and the checks a
