@@ -459,7 +459,7 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
         return found;
 
     if (taken.above > byBand.above * farthestOver)
-        return onTheLongestWithTheStoredDelaysRoom (taken, std::move (found));
+        return onTheLongestWithTheMarginsOnTheFoldTaken (taken, std::move (found));
 
     searchingOnTheLongerHead = true;
     auto longer = headSearched (Judged (taken), Head::afterTheFirst);
@@ -877,6 +877,32 @@ Judged RowFold::onTheLongestWithTheStoredDelaysRoom (const Judged& taken, Judged
     return held;
 }
 
+/** Where the searches on the longest head take nothing (onTheLongestWithTheStoredDelaysRoom()), with `found` over the
+    band fold's energy above the Nyquist by no more than farthestOverWhereNoneRanBefore times it: the same searches
+    from the fold taken once more, each figure as stored on the bands that count their edges' bins whole and by share
+    held better than the fold taken's by the acceptance's margins and no worse than `found`'s, and taken on the same
+    checks. Held to `found` as every search held to another fold is, a head must better the lesser of the two by
+    those margins; but `found` is a head that bettered the fold taken by them already, so the margins count twice: a
+    long very dark cabinet from 38.62 kHz at 44.1 kHz, whose `found` reads its delay 2.0e-4 samples and its level
+    3.3e-5 dB inside the fold taken's on those bands, had its heads held 4.1e-4 samples and 6.6e-5 dB inside, and the
+    programme came from the nearest head, 1.025 times the band fold's energy there, to a head it could not leave
+    within those bounds at 1.009 of it (1.005 searched on from there again and again), held most by that level and
+    the timed bands' delays; so held, it comes to 1.012 and from there to 0.997 of it, every figure inside `found`'s.
+ */
+Judged RowFold::onTheLongestWithTheMarginsOnTheFoldTaken (const Judged& taken, Judged found)
+{
+    auto came = onTheLongestWithTheStoredDelaysRoom (taken, Judged (found));
+
+    if (came.y != found.y || !(found.above > byBand.above * (1 + heldToleranceShare))
+        || found.above > byBand.above * farthestOverWhereNoneRanBefore)
+        return came;
+
+    const bool onTaken = std::exchange (holdingTheMarginsOnTheFoldTaken, true);
+    auto held = onTheLongestFromTheNearestHead (taken, std::move (found));
+    holdingTheMarginsOnTheFoldTaken = onTaken;
+    return held;
+}
+
 /** The furthest out of `found` and `nearest` on each reading a head searched from the nearest head is held to: the
     fine structure on these bins and on the finer ones, the phase stored on the finer ones and at each sample's place.
  */
@@ -1182,6 +1208,9 @@ public:
           taken (heldToo (original)),
           finerTaken (finerHeldToo (fold.onFiner (taken.y))),
           takenStored (storedHeldToo (asStored (taken.y))),
+          marginsOnTakenAlone (fold.holdingTheMarginsOnTheFoldTaken && heldTo),
+          takenAloneStored (marginsOnTakenAlone ? std::optional<AsStored> (asStored (original.y)) : std::nullopt),
+          heldToStored (marginsOnTakenAlone ? std::optional<AsStored> (asStored (heldTo->y)) : std::nullopt),
           ofStartFiner (on.fft, start.data(), on.judge.judged),
           fine (fineBands (fold.judge)),
           fineFiner (fineBands (on.judge)),
@@ -1348,6 +1377,21 @@ private:
             (fold.holdingTheStoredDelayAsChecked ? reportedTolerance : 2 * reportedTolerance) + storedInsideDelay;
         auto b = noWorseThan (as.miss, as.miss, as.delay, as.delay, heardDb,
                               keptTolerance + edgesInsideDb + storedInsideDb, delayInside);
+
+        if (marginsOnTakenAlone)
+        {
+            const auto& ofTaken = edges == EdgeBins::whole ? takenAloneStored->whole : takenAloneStored->share;
+            const auto& ofHeldTo = edges == EdgeBins::whole ? heldToStored->whole : heldToStored->share;
+            const auto onTaken = noWorseThan (ofTaken.miss, ofTaken.miss, ofTaken.delay, ofTaken.delay, heardDb,
+                                              keptTolerance + edgesInsideDb + storedInsideDb, delayInside);
+            const auto onHeldTo = noWorseThan (ofHeldTo.miss, ofHeldTo.miss, ofHeldTo.delay, ofHeldTo.delay, heardDb,
+                                               storedInsideDb, storedInsideDelay);
+            b.levelDb = std::min (onTaken.levelDb, onHeldTo.levelDb);
+            b.shapeDb = std::min (onTaken.shapeDb, onHeldTo.shapeDb);
+            b.wideShapeDb = std::min (onTaken.wideShapeDb, onHeldTo.wideShapeDb);
+            b.delay = std::min (onTaken.delay, onHeldTo.delay);
+        }
+
         b.heardDb = heardDb - storedInsideDb;
         return { &on.judge, &on.fft, std::move (heard), std::move (timed), b };
     }
@@ -1487,12 +1531,23 @@ private:
     {
         const auto& s = takenStored.judged;
         return keepsEdgesAndHeardAsWell ({ of.judged.miss, of.judged.delay }, withRoom ({ s.miss, s.delay }))
-               && keepsEdgesAndHeardAsWell (of.whole, withRoomFor (of.whole, takenStored.whole), keptTolerance,
-                                            reportedTolerance)
-               && keepsEdgesAndHeardAsWell (of.share, withRoomFor (of.share, takenStored.share), keptTolerance,
-                                            reportedTolerance)
-               && (fineHeld ? of.judged.above <= heldAbove->asStored : of.judged.above < s.above)
+               && keepsTheEdges (of) && (fineHeld ? of.judged.above <= heldAbove->asStored : of.judged.above < s.above)
                && of.judged.beyond <= s.beyond && of.judged.peak <= s.peak;
+    }
+
+    // On the stored edges, whole and by share: better than the fold taken's by what a figure counts as kept to, and
+    // than the held-to fold's too, or, with the margins on the fold taken alone, no worse than the held-to fold's.
+    bool keepsTheEdges (const AsStored& of) const
+    {
+        const auto& as = marginsOnTakenAlone ? *takenAloneStored : takenStored;
+
+        if (!keepsEdgesAndHeardAsWell (of.whole, withRoomFor (of.whole, as.whole), keptTolerance, reportedTolerance)
+            || !keepsEdgesAndHeardAsWell (of.share, withRoomFor (of.share, as.share), keptTolerance, reportedTolerance))
+            return false;
+
+        return !marginsOnTakenAlone
+               || (keepsEdgesAndHeardAsWell (of.whole, withRoom (heldToStored->whole))
+                   && keepsEdgesAndHeardAsWell (of.share, withRoom (heldToStored->share)));
     }
 
     // The readings the programme holds: each timed band on the side of its time the fold taken has it, or, after the
@@ -1762,7 +1817,10 @@ private:
     const Judged taken;         // its figures the lesser of the fold taken's and heldTo's, on these bins,
     const Judged finerTaken;    // on the finer ones,
     const AsStored takenStored; // and as stored
-    const Bins ofStartFiner;    // the fold the programme starts from, on the finer bins
+    // Where the margins on the stored edges count from the fold taken alone: it and the held-to fold, as stored.
+    const bool marginsOnTakenAlone;
+    const std::optional<AsStored> takenAloneStored, heldToStored;
+    const Bins ofStartFiner; // the fold the programme starts from, on the finer bins
     const FineBands fine, fineFiner;
     const FineStructure takenFine, takenFineFiner;
     std::vector<HeadReading> readings;

@@ -406,6 +406,7 @@ public:
     // fine structure held no further out than the heads it replaces (RowFoldHeadSearch.cpp).
     Judged onTheLongestFromTheNearestHead (const Judged& taken, Judged found);
     Judged onTheLongestWithTheStoredDelaysRoom (const Judged& taken, Judged found);
+    Judged onTheLongestWithTheMarginsOnTheFoldTaken (const Judged& taken, Judged found);
 
     // What a head searched from the nearest head on the longest head is held to, that search and its checks, as those
     // two steps share them (RowFoldHeadSearch.cpp).
@@ -473,6 +474,11 @@ private:
     // Whether the head search holds each timed band's delay as stored no further inside the fold taken's than the
     // acceptance asks where the latest band stays the same (onTheLongestWithTheStoredDelaysRoom()).
     bool holdingTheStoredDelayAsChecked = false;
+
+    // Whether a head search held to another fold holds each figure as stored better than the fold taken's by the
+    // acceptance's margins and no worse than the other fold's, rather than better than the lesser of the two by those
+    // margins (onTheLongestWithTheMarginsOnTheFoldTaken()).
+    bool holdingTheMarginsOnTheFoldTaken = false;
 
     // The first crossing head the head search came to and left over the band fold's energy above the Nyquist
     // (crossingTheirTimes()), for searchedFromTheCrossingHead().
