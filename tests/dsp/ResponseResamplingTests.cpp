@@ -1924,6 +1924,33 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
           { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38670, 44100 }, 297.975, 1.26994, 0.054257 } });
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsHeadAfterTheFirstSampleTakesNoStep)
+{
+    // A long very dark cabinet cut to 1,000 samples from 38.63 kHz and to 300 from 38.669 kHz at 44.1 kHz, and a whole
+    // long tilted one from 38.62 kHz, were folded with every figure of the band fold kept, but 13 %, 12 % and 27 % more
+    // above the file's Nyquist than the fold before the top bands were corrected: from the fold taken, 1.130, 1.123
+    // and 1.272 times the band fold's energy there, the programme of the head after the first sample took no step, and
+    // the searches with each band free ran on the longer head alone, whose programme took none either, or, the tilted
+    // one past the searches' reach, did not run. Each comes under that earlier fold, its phase no further turned than
+    // the fold it replaces or, the tilted one, within what no one hears (0.05 samples) of it, and its fine magnitude
+    // within what no one hears (0.1 dB) of that fold's. Each row's figures are that earlier fold's above the Nyquist
+    // and the fine magnitude and phase of the fold it replaces, as these figures measure them.
+    constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long very dark cabinet", longVeryDarkCabinet, 1000, 38630, 44100 },
+            301.875,
+            1.43890 + inaudibleDb,
+            1.62642 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38669, 44100 },
+            298.052,
+            1.25904 + inaudibleDb,
+            1.16923 },
+          { { "a long tilted cabinet", longTiltedCabinet, 0, 38620, 44100 },
+            1084.629,
+            0.37746 + inaudibleDb,
+            0.020455 + inaudibleDelay } });
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is
