@@ -634,7 +634,11 @@ Judged RowFold::headSearched (Judged taken)
     if (auto fromTaken = withTheFirstFromTheFoldTaken (taken, found))
         return std::move (*fromTaken);
 
-    if (auto eitherSide = eitherSideInPlaceOf (taken, found, cameToNoHead (taken, found, afterTheFirst)))
+    if (cameToNoHead (taken, found, afterTheFirst)
+        && std::ranges::find (noHeadFrom, taken.y, &Judged::y) == noHeadFrom.end())
+        noHeadFrom.push_back (taken);
+
+    if (auto eitherSide = eitherSideInPlaceOf (taken, found))
         return std::move (*eitherSide);
 
     if (auto crossed = crossingTheirTimes (taken, found))
@@ -1004,18 +1008,14 @@ std::optional<Judged> RowFold::withTheFirstFromTheFoldTaken (const Judged& taken
     farthestOverWhereNoneRanBefore times it, where no step after it runs with each band free: a long very dark cabinet
     cut to 300 samples from 38.67 kHz at 44.1 kHz, left at 1.1506, comes so to 0.9998 of the fold before the top bands
     were corrected there. Where that does not come under it either, the same search from the head after the first
-    sample, then held closer (eitherSideSearched()). Where the head after the first sample came to no head at all
-    (cameToNoHead()), it runs however far over the fold is, and on the longest head too where the longer one comes to
-    none either: from a long very dark cabinet cut to 1,000 samples from 38.62-38.63 kHz and to 300 samples from
-    38.669 kHz at 44.1 kHz, left at 1.123-1.13 times the band fold's there, the programmes of the head after the first
-    sample and of the longer head with each band free took no step, and the longest comes to 0.72-0.84 of it; from a
-    whole long tilted cabinet from 38.62 kHz, left at 1.272, past the searches' reach, the programme of the head after
-    the first sample took no step, and the longer head with each band free comes to 0.864 of it. */
+    sample, then held closer (eitherSideSearched()). Where the steps end on a fold from which the head after the first
+    sample came to no head at all, these searches run once more from it, as far over as it is
+    (searchedWhereNoHeadCame()). */
 std::optional<Judged> RowFold::eitherSideInPlaceOf (const Judged& taken, const Judged& found, bool noHead)
 {
     // On a row these bins hold whole, a little further over too, where no search with each band free runs after it;
-    // on a longer one the longest head runs there (onTheLongestFromTheNearestHead()). Where the head after the first
-    // sample came to no head at all, as far over as the head search runs (headSearched()).
+    // on a longer one the longest head runs there (onTheLongestFromTheNearestHead()); where no head came from the
+    // fold, as far over as the head search runs (headSearched()).
     const double farthest = noHead                   ? std::numeric_limits<double>::infinity()
                             : judged == whole.length ? farthestOverWhereNoneRanBefore
                                                      : farthestOver;
@@ -1037,6 +1037,31 @@ std::optional<Judged> RowFold::eitherSideInPlaceOf (const Judged& taken, const J
 bool RowFold::cameToNoHead (const Judged& taken, const Judged& found, const HeadRun& came)
 {
     return found.y == taken.y && !std::isfinite (came.lightestAbove);
+}
+
+/** Where the steps after the search with every figure held end on `found`, still over the band fold's energy above
+    the Nyquist, and the head after the first sample came to no head at all from it (noHeadFrom): the heads with the
+    first sample in it and each timed band free searched from it in place of that head (eitherSideInPlaceOf()),
+    however far over it is, and on the longest head too where the longer one comes to no head either; the first that
+    comes under the band fold's energy there, else `found`. There the programme of the head after the first sample
+    took no step, and the searches with each band free ran on the longer head alone, whose programme took none either,
+    or did not run, past their reach: a long very dark cabinet cut to 1,000 samples from 38.62-38.63 kHz and to 300
+    samples from 38.669 kHz at 44.1 kHz, left at 1.123-1.13 times the band fold's energy there, comes on the longest
+    head to 0.72-0.84 of it, and a whole long tilted cabinet from 38.62 kHz, left at 1.272, on the longer head to 0.864.
+    Run wherever no head came, before the steps that follow, it took such a head in place of one those steps come to
+    with the fine structure nearer: the same cabinet cut to 1,000 samples from 38.631 kHz, whose fold the steps from
+    the fold handed to the search with every figure held bring to 0.946 of the band fold's energy there 0.49 dB off in
+    a twenty-fourth of an octave, came to 0.72 of it 1.49 dB off, as the fold it started from. */
+Judged RowFold::searchedWhereNoHeadCame (Judged found)
+{
+    if (!(found.above > byBand.above * (1 + heldToleranceShare))
+        || std::ranges::find (noHeadFrom, found.y, &Judged::y) == noHeadFrom.end())
+        return found;
+
+    if (auto eitherSide = eitherSideInPlaceOf (found, found, true))
+        return std::move (*eitherSide);
+
+    return found;
 }
 
 /** The head with the first sample in it and each timed band free, on the longer head and the longest, held to `found`,

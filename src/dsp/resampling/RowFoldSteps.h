@@ -393,8 +393,9 @@ public:
     // energy above the Nyquist (RowFoldHeadSearch.cpp).
     std::optional<Judged> withTheFirstFromTheHead (const Judged& found);
     std::optional<Judged> withTheFirstFromTheFoldTaken (const Judged& taken, const Judged& found);
-    std::optional<Judged> eitherSideInPlaceOf (const Judged& taken, const Judged& found, bool noHead);
+    std::optional<Judged> eitherSideInPlaceOf (const Judged& taken, const Judged& found, bool noHead = false);
     static bool cameToNoHead (const Judged& taken, const Judged& found, const HeadRun& came);
+    Judged searchedWhereNoHeadCame (Judged found);
     Judged lighterEitherSide (const Judged& taken, const Judged& found, Judged head);
     std::optional<Judged> crossingTheirTimes (const Judged& taken, const Judged& found);
 
@@ -458,8 +459,10 @@ private:
     FineStructure heldFineMost { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
 
     // Whether the longest head is searched from a fold taken that the longer head runs from, where no head came before
-    // it (eitherSideSearched()).
+    // it (eitherSideSearched()), and the folds from which the head after the first sample came to no head at all, for
+    // searchedWhereNoHeadCame().
     bool searchingTheLongestInPlace = false;
+    std::vector<Judged> noHeadFrom;
 
     // The most the phase of those heads may turn any bin with content as read against the row at each sample's own
     // place (placed()), held in their programme where it is finite (onTheLongerHeadWithTheBandsPhase()).
