@@ -1939,6 +1939,38 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
           { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38622, 44100 }, 301.864, 0.57176, 0.056609 } });
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsHeadAfterTheFirstSampleTakesNoStep)
+{
+    // A long very dark cabinet cut to 1,000 samples from 38.63 kHz and to 300 from 38.669 kHz at 44.1 kHz, and a whole
+    // long tilted one from 38.62 kHz, were folded with every figure of the band fold kept, but 13 %, 12 % and 27 % more
+    // above the file's Nyquist than the fold before the top bands were corrected: the steps ended on a fold, 1.130,
+    // 1.123 and 1.272 times the band fold's energy there, from which the programme of the head after the first sample
+    // took no step, and the searches with each band free ran on the longer head alone, whose programme took none
+    // either, or, the tilted one past the searches' reach, did not run. Each comes under that earlier fold, its phase
+    // no further turned than the fold it replaces or, the tilted one, within what no one hears (0.05 samples) of it,
+    // and its fine magnitude within what no one hears (0.1 dB) of the fold it replaces. The same cabinet cut to 1,000
+    // samples from 38.631 kHz, whose first head search came to no head from such a fold but whose later steps come to
+    // 0.95 of the band fold's energy there with its fine structure nearer the response, keeps that fold: a head taken
+    // there from the fold no head came from came to 0.72 of it, 1.49 dB and 1.04 samples off. Each row's figures are
+    // that earlier fold's above the Nyquist and the fine magnitude and phase of the fold it replaces, or keeps, as
+    // these figures measure them.
+    constexpr double inaudibleDb = 0.1, inaudibleDelay = 0.05;
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long very dark cabinet", longVeryDarkCabinet, 1000, 38630, 44100 },
+            301.875,
+            1.43890 + inaudibleDb,
+            1.62642 },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38669, 44100 },
+            298.052,
+            1.25904 + inaudibleDb,
+            1.16923 },
+          { { "a long tilted cabinet", longTiltedCabinet, 0, 38620, 44100 },
+            1084.629,
+            0.37746 + inaudibleDb,
+            0.020455 + inaudibleDelay },
+          { { "a long very dark cabinet", longVeryDarkCabinet, 1000, 38631, 44100 }, 301.888, 0.48829, 0.11899 } });
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is

@@ -1308,9 +1308,9 @@ Judged RowFold::searchedAfterTheLighterAbove (const Judged& handed)
     found = heldOnItsSideOrTurnedOver (onItsSide, std::move (found), handed, rest);
 
     if (onItsSide == handed.y)
-        return found;
+        return searchedWhereNoHeadCame (std::move (found));
 
-    return lighterFromTheFoldHanded (std::move (found), handed, rest);
+    return searchedWhereNoHeadCame (lighterFromTheFoldHanded (std::move (found), handed, rest));
 }
 
 /** The fold that the steps after the search with every figure held come to from `fold`: the search on whole edges as

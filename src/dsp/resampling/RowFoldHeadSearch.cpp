@@ -625,13 +625,18 @@ Judged RowFold::headSearched (Judged taken)
     if (taken.miss.heardDb > heardBoundDb && !searchingPastTheAim)
         return headSearchedPastTheAim (std::move (taken));
 
-    auto found = headSearched (Judged (taken), Head::afterTheFirst);
+    HeadRun afterTheFirst;
+    auto found = headSearched (Judged (taken), Head::afterTheFirst, nullptr, false, &afterTheFirst);
 
     if (auto withTheFirst = withTheFirstFromTheHead (found))
         return lighterEitherSide (taken, found, std::move (*withTheFirst));
 
     if (auto fromTaken = withTheFirstFromTheFoldTaken (taken, found))
         return std::move (*fromTaken);
+
+    if (cameToNoHead (taken, found, afterTheFirst)
+        && std::ranges::find (noHeadFrom, taken.y, &Judged::y) == noHeadFrom.end())
+        noHeadFrom.push_back (taken);
 
     if (auto eitherSide = eitherSideInPlaceOf (taken, found))
         return std::move (*eitherSide);
@@ -1029,15 +1034,20 @@ std::optional<Judged> RowFold::withTheFirstFromTheFoldTaken (const Judged& taken
     farthestOverWhereNoneRanBefore times it, where no step after it runs with each band free: a long very dark cabinet
     cut to 300 samples from 38.67 kHz at 44.1 kHz, left at 1.1506, comes so to 0.9998 of the fold before the top bands
     were corrected there. Where that does not come under it either, the same search from the head after the first
-    sample, then held closer (eitherSideSearched()). */
-std::optional<Judged> RowFold::eitherSideInPlaceOf (const Judged& taken, const Judged& found)
+    sample, then held closer (eitherSideSearched()). Where the steps end on a fold from which the head after the first
+    sample came to no head at all, these searches run once more from it, as far over as it is
+    (searchedWhereNoHeadCame()). */
+std::optional<Judged> RowFold::eitherSideInPlaceOf (const Judged& taken, const Judged& found, bool noHead)
 {
     // On a row these bins hold whole, a little further over too, where no search with each band free runs after it;
-    // on a longer one the longest head runs there (onTheLongestFromTheNearestHead()).
-    const double farthest = judged == whole.length ? farthestOverWhereNoneRanBefore : farthestOver;
+    // on a longer one the longest head runs there (onTheLongestFromTheNearestHead()); where no head came from the
+    // fold, as far over as the head search runs (headSearched()).
+    const double farthest = noHead                   ? std::numeric_limits<double>::infinity()
+                            : judged == whole.length ? farthestOverWhereNoneRanBefore
+                                                     : farthestOver;
 
     if (found.above > byBand.above * (1 + heldToleranceShare) && !(found.above > byBand.above * farthest))
-        if (auto eitherSide = eitherSideSearched (taken, found))
+        if (auto eitherSide = eitherSideSearched (taken, found, noHead))
         {
             if (!holdingTheFitted)
                 eitherSideReplaced.push_back ({ eitherSide->y, found });
@@ -1046,6 +1056,38 @@ std::optional<Judged> RowFold::eitherSideInPlaceOf (const Judged& taken, const J
         }
 
     return std::nullopt;
+}
+
+/** Whether the head after the first sample, searched from `taken` to `found` (`came`), came to no head at all: the
+    programme took no step from `taken` that kept every bound, as where its first step's programme has no solve. */
+bool RowFold::cameToNoHead (const Judged& taken, const Judged& found, const HeadRun& came)
+{
+    return found.y == taken.y && !std::isfinite (came.lightestAbove);
+}
+
+/** Where the steps after the search with every figure held end on `found`, still over the band fold's energy above
+    the Nyquist, and the head after the first sample came to no head at all from it (noHeadFrom): the heads with the
+    first sample in it and each timed band free searched from it in place of that head (eitherSideInPlaceOf()),
+    however far over it is, and on the longest head too where the longer one comes to no head either; the first that
+    comes under the band fold's energy there, else `found`. There the programme of the head after the first sample
+    took no step, and the searches with each band free ran on the longer head alone, whose programme took none either,
+    or did not run, past their reach: a long very dark cabinet cut to 1,000 samples from 38.62-38.63 kHz and to 300
+    samples from 38.669 kHz at 44.1 kHz, left at 1.123-1.13 times the band fold's energy there, comes on the longest
+    head to 0.72-0.84 of it, and a whole long tilted cabinet from 38.62 kHz, left at 1.272, on the longer head to 0.864.
+    Run wherever no head came, before the steps that follow, it took such a head in place of one those steps come to
+    with the fine structure nearer: the same cabinet cut to 1,000 samples from 38.631 kHz, whose fold the steps from
+    the fold handed to the search with every figure held bring to 0.946 of the band fold's energy there 0.49 dB off in
+    a twenty-fourth of an octave, came to 0.72 of it 1.49 dB off, as the fold it started from. */
+Judged RowFold::searchedWhereNoHeadCame (Judged found)
+{
+    if (!(found.above > byBand.above * (1 + heldToleranceShare))
+        || std::ranges::find (noHeadFrom, found.y, &Judged::y) == noHeadFrom.end())
+        return found;
+
+    if (auto eitherSide = eitherSideInPlaceOf (found, found, true))
+        return std::move (*eitherSide);
+
+    return found;
 }
 
 /** The head with the first sample in it and each timed band free, on the longer head and the longest, held to `found`,
@@ -1058,7 +1100,7 @@ std::optional<Judged> RowFold::eitherSideInPlaceOf (const Judged& taken, const J
     not: held closer, the programme holds all it held and more, so from the same fold it comes to no lighter head. An
     impulse from 38.7 kHz at 48 kHz, whose runs came to none under 1.05 times it, took 3.5 s more held closer to come
     to none either. The first fold that comes under it, or none. */
-std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Judged& found)
+std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Judged& found, bool noHead)
 {
     struct Run
     {
@@ -1078,7 +1120,13 @@ std::optional<Judged> RowFold::eitherSideSearched (const Judged& taken, const Ju
 
     for (auto& run : runs)
     {
+        // From a fold taken the longer head runs from, the longest runs only where neither the head after the first
+        // sample nor the longer head with each band free came to any head.
+        const bool longestInPlace = noHead && run.from == &taken && run.kind == Head::withTheFirstEitherSideLongest
+                                    && !std::isfinite (runs.front().came.lightestAbove);
+        const bool before = std::exchange (searchingTheLongestInPlace, longestInPlace);
         auto eitherSide = headSearched (*run.from, run.kind, &found, false, &run.came);
+        searchingTheLongestInPlace = before;
 
         if (run.from == &taken && run.kind == Head::withTheFirstEitherSideLongest && !searchingOnTheLongerHead
             && std::isinf (heldFineMost.magnitudeDb) && std::isinf (heldFineMost.delay)
@@ -1861,8 +1909,9 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
     const bool farOver = taken.above > byBand.above * farthestOver;
     const bool onTheLongerHead = firstToo || farOver || searchingOnTheLongerHead;
 
-    // The longest head is searched only where the longer one is not.
-    if (kind == Head::withTheFirstEitherSideLongest && !farOver)
+    // The longest head is searched only where the longer one is not, or where the longer one came to no head
+    // (eitherSideSearched()).
+    if (kind == Head::withTheFirstEitherSideLongest && !farOver && !searchingTheLongestInPlace)
         return taken;
 
     const int M = std::min (kind == Head::withTheFirstEitherSideLongest ? longestHeadSamples

@@ -364,7 +364,7 @@ public:
     Judged headSearched (Judged taken);
     Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false,
                          HeadRun* came = nullptr, const Judged* from = nullptr);
-    std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found);
+    std::optional<Judged> eitherSideSearched (const Judged& taken, const Judged& found, bool noHead = false);
 
     // The head search from a fold whose heard band lies past the searches' aim (RowFoldHeadSearch.cpp).
     Judged headSearchedPastTheAim (Judged taken);
@@ -393,7 +393,9 @@ public:
     // energy above the Nyquist (RowFoldHeadSearch.cpp).
     std::optional<Judged> withTheFirstFromTheHead (const Judged& found);
     std::optional<Judged> withTheFirstFromTheFoldTaken (const Judged& taken, const Judged& found);
-    std::optional<Judged> eitherSideInPlaceOf (const Judged& taken, const Judged& found);
+    std::optional<Judged> eitherSideInPlaceOf (const Judged& taken, const Judged& found, bool noHead = false);
+    static bool cameToNoHead (const Judged& taken, const Judged& found, const HeadRun& came);
+    Judged searchedWhereNoHeadCame (Judged found);
     Judged lighterEitherSide (const Judged& taken, const Judged& found, Judged head);
     std::optional<Judged> crossingTheirTimes (const Judged& taken, const Judged& found);
 
@@ -456,6 +458,12 @@ private:
     // each figure, where that is less than that fold's (onTheLongerHeadWithTheBandsPhase()).
     bool searchingOnTheLongerHead = false;
     FineStructure heldFineMost { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
+
+    // Whether the longest head is searched from a fold taken that the longer head runs from, where no head came before
+    // it (eitherSideSearched()), and the folds from which the head after the first sample came to no head at all, for
+    // searchedWhereNoHeadCame().
+    bool searchingTheLongestInPlace = false;
+    std::vector<Judged> noHeadFrom;
 
     // The most the phase of those heads may turn any bin with content as read against the row at each sample's own
     // place (placed()), held in their programme where it is finite (onTheLongerHeadWithTheBandsPhase()).

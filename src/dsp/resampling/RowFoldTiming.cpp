@@ -890,12 +890,12 @@ std::optional<Judged> RowFold::onTheWayBackToTheReplaced (const Judged& found, c
 
 /** The fold `step` comes to, where it takes one; where it takes none, the row's steps as they were before it ran: every
     member that a step sets for the steps after it (the held run's flags, the fold the pressed passes start from, the
-    timing search's fold over the peak, the folds the head searches replaced and left, the states of those searches)
-    is set back, so that the steps after it come to what they would have come to had it not run. What is left as the
-    step leaves it: the memories of folds tried (the pressed folds', the ladders', the steps'), each of which gives a
-    fold again only as the same search from the same start would find it; and the log of the pressed folds the first
-    run asked for, in their order, which the held run takes them from: that run comes to this step as the first did,
-    and asks for the same ones in it. */
+    timing search's fold over the peak, the folds the head searches replaced, left and came to no head from, the states
+    of those searches) is set back, so that the steps after it come to what they would have come to had it not run.
+    What is left as the step leaves it: the memories of folds tried (the pressed folds', the ladders', the steps'), each
+    of which gives a fold again only as the same search from the same start would find it; and the log of the pressed
+    folds the first run asked for, in their order, which the held run takes them from: that run comes to this step as
+    the first did, and asks for the same ones in it. */
 std::optional<Judged> RowFold::setBackWhereRefused (const std::function<std::optional<Judged>()>& step)
 {
     const auto memories = [this]
@@ -905,7 +905,7 @@ std::optional<Judged> RowFold::setBackWhereRefused (const std::function<std::opt
                          placedBinsHeldToo, searchingBeforeEachBinsPhase, holdingEachBinsPhase, headTurnedOnTheseBins,
                          holdingEachFinerBinsPhase, crossingHeadLeft, longestFromTakenLeft, holdingTheFitted,
                          heldTheFitted, refusedTheUnheld, fittedMayBeHeld, unheldPassesFrom, timedOverThePeak,
-                         eitherSideReplaced, storedSearchReplaced, turnedOverReplaced, heldMendingTheFine);
+                         eitherSideReplaced, storedSearchReplaced, turnedOverReplaced, heldMendingTheFine, noHeadFrom);
     };
     const auto before = std::apply ([] (const auto&... member) { return std::make_tuple (member...); }, memories());
     auto found = step();
