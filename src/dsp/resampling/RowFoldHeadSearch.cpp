@@ -625,7 +625,9 @@ Judged RowFold::headSearched (Judged taken)
     if (taken.miss.heardDb > heardBoundDb && !searchingPastTheAim)
         return headSearchedPastTheAim (std::move (taken));
 
+    turnedFurtherOnTheFinest.reset();
     auto found = headSearched (Judged (taken), Head::afterTheFirst);
+    const auto turned = std::exchange (turnedFurtherOnTheFinest, std::nullopt);
 
     if (auto withTheFirst = withTheFirstFromTheHead (found))
         return lighterEitherSide (taken, found, std::move (*withTheFirst));
@@ -638,6 +640,9 @@ Judged RowFold::headSearched (Judged taken)
 
     if (auto crossed = crossingTheirTimes (taken, found))
         return std::move (*crossed);
+
+    if (auto eitherSide = eitherSideInPlaceOfTheTurned (taken, found, turned))
+        return std::move (*eitherSide);
 
     if (found.y == taken.y)
         return found;
@@ -1020,6 +1025,27 @@ std::optional<Judged> RowFold::eitherSideInPlaceOf (const Judged& taken, const J
         }
 
     return std::nullopt;
+}
+
+/** Where the head after the first sample (`found`) took nothing, and the search with the finest bins held refused a
+    head for turning a band further than the fold taken alone: the search with each band free in the place of the
+    lightest so refused (`turned`), as eitherSideInPlaceOf() runs it in the place of a head taken. Which heads the
+    search after the first sample takes rests on the path its programme comes by: a long very dark cabinet cut to 300
+    samples from 38.67 kHz at 44.1 kHz kept 15 heads on the way from 1.268 times the band fold's energy above the
+    Nyquist, refused the lightest seven for a heard band read 2e-6 dB further out on the finest bins, and took the
+    eighth, at 1.1506, in whose place the search with each band free comes to 0.9999 of it. A millionth louder, or
+    1e-7 samples earlier, its programme came by another path and kept one head, at 1.136, refused so; with the finest
+    bins held it came by the same heads, 1.136-1.174 times that energy, each turning a band further than the fold
+    taken, and took none, nor did any step after it. In the place of the lightest of those, the search with each band
+    free comes to 4.7 % less there than the same cabinet as it comes, its fine structure 0.499 dB and 0.041 samples
+    out against 0.487 and 0.038. */
+std::optional<Judged> RowFold::eitherSideInPlaceOfTheTurned (const Judged& taken, const Judged& found,
+                                                             const std::optional<Judged>& turned)
+{
+    if (!turned || found.y != taken.y)
+        return std::nullopt;
+
+    return eitherSideInPlaceOf (taken, *turned);
 }
 
 /** The head with the first sample in it and each timed band free, on the longer head and the longest, held to `found`,
@@ -1478,7 +1504,12 @@ private:
         }
 
         if (holdingTheFinest && !firstToo && !turnsNoFurther (y))
+        {
+            if (!fineHeld && !crossing && !heldTo && !fold.turnedFurtherOnTheFinest)
+                fold.turnedFurtherOnTheFinest = std::move (candidate);
+
             return std::nullopt;
+        }
 
         return candidate;
     }

@@ -396,6 +396,8 @@ public:
     std::optional<Judged> eitherSideInPlaceOf (const Judged& taken, const Judged& found);
     Judged lighterEitherSide (const Judged& taken, const Judged& found, Judged head);
     std::optional<Judged> crossingTheirTimes (const Judged& taken, const Judged& found);
+    std::optional<Judged> eitherSideInPlaceOfTheTurned (const Judged& taken, const Judged& found,
+                                                        const std::optional<Judged>& turned);
 
     // The head with the first sample and each timed band free, searched from the crossing head where every head
     // search left the fold over the band fold's energy above the Nyquist (RowFoldHeadSearch.cpp).
@@ -449,6 +451,10 @@ private:
     // The first head after the first sample that search found free of the fine structure and did not take for moving
     // it, for the heads held to it (headSearchedWithinTheMargin()).
     std::optional<Judged> freeWithinTheMargin;
+
+    // The lightest head after the first sample that the search with the finest bins held refused for turning a band
+    // further than the fold taken alone, while the head after the first sample is searched (headSearched()); else none.
+    std::optional<Judged> turnedFurtherOnTheFinest;
 
     // Whether the head after the first sample is searched on the longer head whatever the fold taken puts above the
     // Nyquist, and the most the fine structure of the heads held to another fold may come to on the finer bins, in
