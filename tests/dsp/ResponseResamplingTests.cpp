@@ -1924,6 +1924,51 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
           { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38670, 44100 }, 297.975, 1.26994, 0.054257 } });
 }
 
+namespace
+{
+/** `ir` times 1 + `share`: the same cabinet as a user may load it, a hair louder. */
+test::Signal louderBy (test::Signal ir, double share)
+{
+    for (auto& sample : ir)
+        sample *= 1 + share;
+
+    return ir;
+}
+
+test::Signal longVeryDarkCabinetAMillionthLouder (double rate)
+{
+    return louderBy (longVeryDarkCabinet (rate), 1.0e-6);
+}
+
+test::Signal longTiltedCabinetABillionthLouder (double rate)
+{
+    return louderBy (longTiltedCabinet (rate), 1.0e-9);
+}
+} // namespace
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsInputIsAHairLouder)
+{
+    // A long very dark cabinet cut to 300 samples from 38.67 kHz at 44.1 kHz comes under the fold before the top bands
+    // were corrected (PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsHeadIsLeftJustPastTheSearchesReach);
+    // a millionth louder, its head search came by another path, kept one head after the first sample and refused it,
+    // and with the finest bins held refused every head for turning a band further than the fold taken: it was folded
+    // 12 % over that earlier fold there, its phase in a twenty-fourth of an octave turned 1.2 samples. A long tilted
+    // cabinet from 30.6 kHz at 44.1 kHz, a billionth louder, left its worst bin on the finer bins inside the phase it
+    // is held to by 2e-19 of change, which its head's programme read 15,000-38,000 times past, and it came to no head:
+    // folded 50 % over what the same cabinet as it comes puts there (2,903.66), its phase turned 0.126 samples. The
+    // first comes under the earlier fold with the row's fine figures as it comes; the second within 1 % of the same
+    // cabinet as it comes there, its fine magnitude and phase no further out than that fold's.
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long very dark cabinet a millionth louder", longVeryDarkCabinetAMillionthLouder, 300, 38670, 44100 },
+            297.975,
+            1.26994,
+            0.054257 },
+          { { "a long tilted cabinet a billionth louder", longTiltedCabinetABillionthLouder, 0, 30600, 44100 },
+            2903.66 * 1.01,
+            1.4108,
+            0.061134 } });
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is
