@@ -354,12 +354,14 @@ public:
     };
     // What a search over the head came to, taken or not: the energy above the Nyquist on the finer bins of the
     // lightest head it found, whether it refused every head it found on the fine structure these bins read alone, and
-    // whether on the phase these bins read alone, each head's magnitude there kept.
+    // whether on the phase these bins read alone, each head's magnitude there kept; and whether on the phase the finer
+    // bins read alone, past these bins' checks.
     struct HeadRun
     {
         double lightestAbove = std::numeric_limits<double>::infinity();
         bool refusedOnTheseBinsAlone = false;
         bool turnedOnTheseBinsAlone = false;
+        bool turnedOnTheFinerBinsAlone = false;
     };
     Judged headSearched (Judged taken);
     Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false,
