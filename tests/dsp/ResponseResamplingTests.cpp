@@ -1944,6 +1944,11 @@ test::Signal longTiltedCabinetABillionthLouder (double rate)
 {
     return louderBy (longTiltedCabinet (rate), 1.0e-9);
 }
+
+test::Signal longTiltedCabinetABillionthQuieter (double rate)
+{
+    return louderBy (longTiltedCabinet (rate), -1.0e-9);
+}
 } // namespace
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsInputIsAHairLouder)
@@ -1967,6 +1972,22 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
             2903.66 * 1.01,
             1.4108,
             0.061134 } });
+}
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsInputIsAHairQuieter)
+{
+    // A long tilted cabinet from 30.6 kHz at 44.1 kHz a billionth quieter had every head held to its longer head
+    // refused for turning the phase between the bins the programme held on the finer bins, 0.087 samples against 0.059:
+    // folded 49 % over what the same cabinet as it comes puts above the Nyquist (2,903.66), its phase turned 0.065
+    // samples. With every bin's phase held there, it comes within 11 %, its fine magnitude within what no one hears
+    // (0.1 dB) of the same cabinet's as it comes (1.4108) and its phase no further out than the fold before the top
+    // bands were corrected (0.063335), as these figures measure them.
+    constexpr double inaudibleDb = 0.1;
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long tilted cabinet a billionth quieter", longTiltedCabinetABillionthQuieter, 0, 30600, 44100 },
+            2903.66 * 1.15,
+            1.4108 + inaudibleDb,
+            0.063335 } });
 }
 
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
