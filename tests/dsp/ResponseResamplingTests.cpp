@@ -1926,7 +1926,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
 
 namespace
 {
-/** `ir` times 1 + `share`: the same cabinet as a user may load it, a hair louder. */
+/** `ir` times 1 + `share`: the same cabinet as a user may load it, a hair louder (or quieter, `share` under 0). */
 test::Signal louderBy (test::Signal ir, double share)
 {
     for (auto& sample : ir)
@@ -1934,22 +1934,27 @@ test::Signal louderBy (test::Signal ir, double share)
 
     return ir;
 }
-
-test::Signal longVeryDarkCabinetAMillionthLouder (double rate)
-{
-    return louderBy (longVeryDarkCabinet (rate), 1.0e-6);
-}
-
-test::Signal longTiltedCabinetABillionthLouder (double rate)
-{
-    return louderBy (longTiltedCabinet (rate), 1.0e-9);
-}
-
-test::Signal longTiltedCabinetABillionthQuieter (double rate)
-{
-    return louderBy (longTiltedCabinet (rate), -1.0e-9);
-}
 } // namespace
+
+/** A response a millionth louder, where a fold that lies at the edge of a figure's margin could come out of it. */
+template <test::Signal (*make) (double)>
+test::Signal aMillionthLouder (double rate)
+{
+    return louderBy (make (rate), 1.0e-6);
+}
+
+/** A response a billionth louder or quieter: a fold that rests on the rounding of its input could come out of it. */
+template <test::Signal (*make) (double)>
+test::Signal aBillionthLouder (double rate)
+{
+    return louderBy (make (rate), 1.0e-9);
+}
+
+template <test::Signal (*make) (double)>
+test::Signal aBillionthQuieter (double rate)
+{
+    return louderBy (make (rate), -1.0e-9);
+}
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsInputIsAHairLouder)
 {
@@ -1964,11 +1969,11 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // first comes under the earlier fold with the row's fine figures as it comes; the second within 1 % of the same
     // cabinet as it comes there, its fine magnitude and phase no further out than that fold's.
     expectUnderTheFoldBeforeWithItsFineStructure (
-        { { { "a long very dark cabinet a millionth louder", longVeryDarkCabinetAMillionthLouder, 300, 38670, 44100 },
+        { { { "a long very dark cabinet a millionth louder", aMillionthLouder<longVeryDarkCabinet>, 300, 38670, 44100 },
             297.975,
             1.26994,
             0.054257 },
-          { { "a long tilted cabinet a billionth louder", longTiltedCabinetABillionthLouder, 0, 30600, 44100 },
+          { { "a long tilted cabinet a billionth louder", aBillionthLouder<longTiltedCabinet>, 0, 30600, 44100 },
             2903.66 * 1.01,
             1.4108,
             0.061134 } });
@@ -1984,7 +1989,7 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
     // bands were corrected (0.063335), as these figures measure them.
     constexpr double inaudibleDb = 0.1;
     expectUnderTheFoldBeforeWithItsFineStructure (
-        { { { "a long tilted cabinet a billionth quieter", longTiltedCabinetABillionthQuieter, 0, 30600, 44100 },
+        { { { "a long tilted cabinet a billionth quieter", aBillionthQuieter<longTiltedCabinet>, 0, 30600, 44100 },
             2903.66 * 1.15,
             1.4108 + inaudibleDb,
             0.063335 } });
@@ -2623,18 +2628,6 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOnFinerBinsWhere
                                  std::nullopt,
                                  0.0356708506 } })
         expectTheFiguresOfTheFoldBefore (row, AboveHeard::orTwiceTheBandFold);
-}
-
-/** A response a millionth louder, where a fold that lies at the edge of a figure's margin could come out of it. */
-template <test::Signal (*make) (double)>
-test::Signal aMillionthLouder (double rate)
-{
-    auto ir = make (rate);
-
-    for (auto& sample : ir)
-        sample *= 1 + 1.0e-6;
-
-    return ir;
 }
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfALongRowItsFoldsBinsHoldTheStartOf)
