@@ -1971,6 +1971,77 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
           { { "a long very dark cabinet", longVeryDarkCabinet, 1000, 38631, 44100 }, 301.888, 0.48829, 0.11899 } });
 }
 
+namespace
+{
+/** `ir` times 1 + `share`: the same cabinet as a user may load it, a hair louder (or quieter, `share` under 0). */
+test::Signal louderBy (test::Signal ir, double share)
+{
+    for (auto& sample : ir)
+        sample *= 1 + share;
+
+    return ir;
+}
+} // namespace
+
+/** A response a millionth louder, where a fold that lies at the edge of a figure's margin could come out of it. */
+template <test::Signal (*make) (double)>
+test::Signal aMillionthLouder (double rate)
+{
+    return louderBy (make (rate), 1.0e-6);
+}
+
+/** A response a billionth louder or quieter: a fold that rests on the rounding of its input could come out of it. */
+template <test::Signal (*make) (double)>
+test::Signal aBillionthLouder (double rate)
+{
+    return louderBy (make (rate), 1.0e-9);
+}
+
+template <test::Signal (*make) (double)>
+test::Signal aBillionthQuieter (double rate)
+{
+    return louderBy (make (rate), -1.0e-9);
+}
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsInputIsAHairLouder)
+{
+    // A long very dark cabinet cut to 300 samples from 38.67 kHz at 44.1 kHz comes under the fold before the top bands
+    // were corrected (PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsHeadIsLeftJustPastTheSearchesReach);
+    // a millionth louder, its head search came by another path, kept one head after the first sample and refused it,
+    // and with the finest bins held refused every head for turning a band further than the fold taken: it was folded
+    // 12 % over that earlier fold there, its phase in a twenty-fourth of an octave turned 1.2 samples. A long tilted
+    // cabinet from 30.6 kHz at 44.1 kHz, a billionth louder, left its worst bin on the finer bins inside the phase it
+    // is held to by 2e-19 of change, which its head's programme read 15,000-38,000 times past, and it came to no head:
+    // folded 50 % over what the same cabinet as it comes puts there (2,903.66), its phase turned 0.126 samples. The
+    // first comes under the earlier fold with the row's fine figures as it comes; the second within 1 % of the same
+    // cabinet as it comes there, its fine magnitude and phase no further out than that fold's.
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long very dark cabinet a millionth louder", aMillionthLouder<longVeryDarkCabinet>, 300, 38670, 44100 },
+            297.975,
+            1.26994,
+            0.054257 },
+          { { "a long tilted cabinet a billionth louder", aBillionthLouder<longTiltedCabinet>, 0, 30600, 44100 },
+            2903.66 * 1.01,
+            1.4108,
+            0.061134 } });
+}
+
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsInputIsAHairQuieter)
+{
+    // A long tilted cabinet from 30.6 kHz at 44.1 kHz a billionth quieter had every head held to its longer head
+    // refused for turning the phase between the bins the programme held on the finer bins, 0.087 samples against 0.059:
+    // folded 49 % over what the same cabinet as it comes puts above the Nyquist (2,903.66), its phase turned 0.065
+    // samples. With every bin's phase held there, it comes within 11 %, its fine magnitude within what no one hears
+    // (0.1 dB) of the same cabinet's as it comes (1.4108) and its phase no further out than the fold before the top
+    // bands were corrected (0.063335), as these figures measure them.
+    constexpr double inaudibleDb = 0.1;
+    expectUnderTheFoldBeforeWithItsFineStructure (
+        { { { "a long tilted cabinet a billionth quieter", aBillionthQuieter<longTiltedCabinet>, 0, 30600, 44100 },
+            2903.66 * 1.15,
+            1.4108 + inaudibleDb,
+            0.063335 } });
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is
@@ -2604,18 +2675,6 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOnFinerBinsWhere
                                  std::nullopt,
                                  0.0356708506 } })
         expectTheFiguresOfTheFoldBefore (row, AboveHeard::orTwiceTheBandFold);
-}
-
-/** A response a millionth louder, where a fold that lies at the edge of a figure's margin could come out of it. */
-template <test::Signal (*make) (double)>
-test::Signal aMillionthLouder (double rate)
-{
-    auto ir = make (rate);
-
-    for (auto& sample : ir)
-        sample *= 1 + 1.0e-6;
-
-    return ir;
 }
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeOverTheWholeOfALongRowItsFoldsBinsHoldTheStartOf)

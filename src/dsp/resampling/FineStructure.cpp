@@ -35,6 +35,13 @@ constexpr double hairShare = 0.01;
 // The multiple of what no one hears past which a fold's fine structure lies far from another's (farPast()).
 constexpr double farShare = 10;
 
+// A bin whose phase lies inside the turn it may come to by less than this share of that turn lies on it, as the
+// rounding reads it, and has no room left (mostChangeAround()). Where the turn is the bin's own phase, read back from
+// the delay it gives, what is left is that rounding: a long tilted cabinet from 30.6 kHz at 44.1 kHz, its input 1e-9
+// louder, left 1.3e-16 of the turn in its worst bin and 2.3e-19 of change, which the head's programme read its start
+// 15,000-38,000 times past, and no head was found; with its input as it comes, nothing was left there.
+constexpr double onTheTurnShare = 1.0e-9;
+
 double decibels (double energy)
 {
     return 10 * std::log10 (std::max (energy, std::numeric_limits<double>::min()));
@@ -278,10 +285,10 @@ double mostChangeAround (const FoldJudge& judge, const Bins& ofFold, const FineB
         // A change of c in a bin of magnitude |Y| turns its phase by no more than asin (c / |Y|).
         const double re = ofFold.re[k] * judge.reference.re[k] + ofFold.im[k] * judge.reference.im[k];
         const double im = ofFold.im[k] * judge.reference.re[k] - ofFold.re[k] * judge.reference.im[k];
-        const double left =
-            2 * std::numbers::pi * static_cast<double> (k) / judge.size * most - std::abs (std::atan2 (im, re));
-        change = std::min (change, std::hypot (ofFold.re[k], ofFold.im[k])
-                                       * std::sin (std::clamp (left, 0.0, std::numbers::pi / 2)));
+        const double turn = 2 * std::numbers::pi * static_cast<double> (k) / judge.size * most;
+        const double left = turn - std::abs (std::atan2 (im, re));
+        const double room = left < onTheTurnShare * turn ? 0.0 : std::clamp (left, 0.0, std::numbers::pi / 2);
+        change = std::min (change, std::hypot (ofFold.re[k], ofFold.im[k]) * std::sin (room));
     }
 
     return change;

@@ -97,7 +97,7 @@ std::vector<std::size_t> finePhaseBins (const FoldJudge& judge, const FineBands&
 
 /** The most a change in the bins `from` .. `to` - 1 of `judge` may come to and turn the phase of none with content
     (`fine`) in the fold whose bins there are `ofFold` past a delay of `most` samples; infinite where none has content.
- */
+    None where a bin lies on that delay to the rounding of its turn, as where it is past it. */
 double mostChangeAround (const FoldJudge& judge, const Bins& ofFold, const FineBands& fine, double most,
                          std::size_t from, std::size_t to);
 

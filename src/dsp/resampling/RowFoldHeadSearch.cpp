@@ -452,7 +452,13 @@ std::optional<Judged> RowFold::heldToTheFreeHead (const Judged& taken)
    kHz to 0.9997 of it, their phase there 3e-5 samples inside the band fold's. Where the head is refused for its energy
    there and its phase is past too, it is searched so from that head: from 38.654 kHz it came to 1.000038 of the band
    fold's energy, its phase at the places 6e-4 samples past the band fold's; searched again from the start with that
-   phase held, to 1.00038, and from that head, to 0.9974, its phase 3e-5 samples inside. */
+   phase held, to 1.00038, and from that head, to 0.9974, its phase 3e-5 samples inside. Where the heads held so took
+   none, each refused for the phase the finer bins read alone, they are searched once more with the phase of every bin
+   with content held there, as the acceptance reads it: the programme holds one bin of each run, and a run whose bin has
+   no room left, as where the fold held to has its worst bin there, is not held at all. A long tilted cabinet from 30.6
+   kHz at 44.1 kHz a billionth quieter, whose heads held to the longer head's 0.059 samples there read 0.087, comes so
+   to 0.77 of the band fold's energy above the Nyquist and, held at the places too, to 0.71; from 30.59 and 30.601 kHz
+   the fold comes 31 % and 26 % lighter there. */
 Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged found)
 {
     if (judged == whole.length)
@@ -487,7 +493,15 @@ Judged RowFold::onTheLongerHeadWithTheBandsPhase (const Judged& taken, Judged fo
         turnedTooFar = false;
         heldFineMost = { fineOnFiner (found.y).magnitudeDb, phaseMost + phaseRoomSamples };
         heldPhaseAtTheirPlaces = placedHeld;
-        auto held = headSearched (taken, Head::withTheFirstEitherSide, &longer, false, nullptr, from);
+        HeadRun came;
+        auto held = headSearched (taken, Head::withTheFirstEitherSide, &longer, false, &came, from);
+
+        if (held.y == taken.y && came.turnedOnTheFinerBinsAlone)
+        {
+            const bool onFiner = std::exchange (holdingEachFinerBinsPhase, true);
+            held = headSearched (taken, Head::withTheFirstEitherSide, &longer, false, nullptr, from);
+            holdingEachFinerBinsPhase = onFiner;
+        }
         heldFineMost = { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity() };
         heldPhaseAtTheirPlaces = std::numeric_limits<double>::infinity();
 
@@ -626,7 +640,9 @@ Judged RowFold::headSearched (Judged taken)
         return headSearchedPastTheAim (std::move (taken));
 
     HeadRun afterTheFirst;
+    turnedFurtherOnTheFinest.reset();
     auto found = headSearched (Judged (taken), Head::afterTheFirst, nullptr, false, &afterTheFirst);
+    const auto turned = std::exchange (turnedFurtherOnTheFinest, std::nullopt);
 
     if (auto withTheFirst = withTheFirstFromTheHead (found))
         return lighterEitherSide (taken, found, std::move (*withTheFirst));
@@ -643,6 +659,9 @@ Judged RowFold::headSearched (Judged taken)
 
     if (auto crossed = crossingTheirTimes (taken, found))
         return std::move (*crossed);
+
+    if (auto eitherSide = eitherSideInPlaceOfTheTurned (taken, found, turned))
+        return std::move (*eitherSide);
 
     if (found.y == taken.y)
         return found;
@@ -1056,6 +1075,27 @@ std::optional<Judged> RowFold::eitherSideInPlaceOf (const Judged& taken, const J
         }
 
     return std::nullopt;
+}
+
+/** Where the head after the first sample (`found`) took nothing, and the search with the finest bins held refused a
+    head for turning a band further than the fold taken alone: the search with each band free in the place of the
+    lightest so refused (`turned`), as eitherSideInPlaceOf() runs it in the place of a head taken. Which heads the
+    search after the first sample takes rests on the path its programme comes by: a long very dark cabinet cut to 300
+    samples from 38.67 kHz at 44.1 kHz kept 15 heads on the way from 1.268 times the band fold's energy above the
+    Nyquist, refused the lightest seven for a heard band read 2e-6 dB further out on the finest bins, and took the
+    eighth, at 1.1506, in whose place the search with each band free comes to 0.9999 of it. A millionth louder, or
+    1e-7 samples earlier, its programme came by another path and kept one head, at 1.136, refused so; with the finest
+    bins held it came by the same heads, 1.136-1.174 times that energy, each turning a band further than the fold
+    taken, and took none, nor did any step after it. In the place of the lightest of those, the search with each band
+    free comes to 4.7 % less there than the same cabinet as it comes, its fine structure 0.499 dB and 0.041 samples
+    out against 0.487 and 0.038. */
+std::optional<Judged> RowFold::eitherSideInPlaceOfTheTurned (const Judged& taken, const Judged& found,
+                                                             const std::optional<Judged>& turned)
+{
+    if (!turned || found.y != taken.y)
+        return std::nullopt;
+
+    return eitherSideInPlaceOf (taken, *turned);
 }
 
 /** Whether the head after the first sample, searched from `taken` to `found` (`came`), came to no head at all: the
@@ -1530,9 +1570,15 @@ private:
         turnedOnTheseBins = refusedOnTheseBins && onThese.magnitudeDb <= mostThatKeeps (takenFine).magnitudeDb;
         fold.headTurnedOnTheseBins = fold.headTurnedOnTheseBins || onThese.delay > mostThatKeeps (takenFine).delay;
 
-        if (refusedOnTheseBins
-            || !keepsTheFine (fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged)), takenFineFiner))
+        if (refusedOnTheseBins)
             return false;
+
+        if (const auto onFiner = fineStructure (on.judge, Bins (on.fft, y.data(), on.judge.judged));
+            !keepsTheFine (onFiner, takenFineFiner))
+        {
+            turnedOnTheFinerBins = keepsTheFine ({ onFiner.magnitudeDb, 0 }, takenFineFiner);
+            return false;
+        }
 
         return !heldTo || keptAsStrictly (heardFine (y), heldToHeardFine());
     }
@@ -1541,7 +1587,7 @@ private:
         structure held (`fineHeld`), its fine structure too, and no more above the Nyquist than heldAbove. */
     std::optional<Judged> accepted (const std::vector<double>& y, bool fineHeld)
     {
-        refusedOnTheseBins = turnedOnTheseBins = false;
+        refusedOnTheseBins = turnedOnTheseBins = turnedOnTheFinerBins = false;
         furtherOnTheFinest = false;
 
         if (std::abs (y[0]) > std::abs (taken.y[0]))
@@ -1570,7 +1616,12 @@ private:
         }
 
         if (holdingTheFinest && !firstToo && !turnsNoFurther (y))
+        {
+            if (!fineHeld && !crossing && !heldTo && !fold.turnedFurtherOnTheFinest)
+                fold.turnedFurtherOnTheFinest = std::move (candidate);
+
             return std::nullopt;
+        }
 
         return candidate;
     }
@@ -1629,7 +1680,7 @@ private:
         if (came && !heads.empty())
             came->lightestAbove = std::min (came->lightestAbove, fold.onFiner (withHead (heads.back())).above);
 
-        bool onTheseAlone = !heads.empty(), turnedAlone = !heads.empty();
+        bool onTheseAlone = !heads.empty(), turnedAlone = !heads.empty(), finerAlone = !heads.empty();
 
         for (auto head = heads.rbegin(); head != heads.rend(); ++head)
         {
@@ -1638,12 +1689,14 @@ private:
 
             onTheseAlone = onTheseAlone && refusedOnTheseBins;
             turnedAlone = turnedAlone && turnedOnTheseBins;
+            finerAlone = finerAlone && turnedOnTheFinerBins;
         }
 
         if (came)
         {
             came->refusedOnTheseBinsAlone = onTheseAlone;
             came->turnedOnTheseBinsAlone = turnedAlone;
+            came->turnedOnTheFinerBinsAlone = finerAlone;
         }
 
         if (refusedOnTheFinest && !holdingTheFinest && !headTakenUnheld && turnedWithinWhatNoOneHears())
@@ -1879,12 +1932,13 @@ private:
     std::unique_ptr<FoldJudge> onFinest;
     std::optional<double> takenFinest;
     std::optional<FineStructure> heldToHeard;
-    bool refusedOnTheseBins = false; // the last head refused, on the fine structure these bins read
-    bool turnedOnTheseBins = false;  // and on the phase these bins read alone
-    bool refusedOnTheFinest = false; // a head refused on the finest bins alone
-    bool holdingTheFinest = false;   // whether the programme holds the heard bands on the finest bins
-    bool furtherOnTheFinest = false; // the last head taken, read further out there than the fold taken, in the margin
-    bool headTakenUnheld = false;    // whether a head was taken before the finest bins were held
+    bool refusedOnTheseBins = false;   // the last head refused, on the fine structure these bins read
+    bool turnedOnTheseBins = false;    // and on the phase these bins read alone
+    bool turnedOnTheFinerBins = false; // the last head refused on the phase the finer bins read alone
+    bool refusedOnTheFinest = false;   // a head refused on the finest bins alone
+    bool holdingTheFinest = false;     // whether the programme holds the heard bands on the finest bins
+    bool furtherOnTheFinest = false;   // the last head taken, read further out there than the fold taken, in the margin
+    bool headTakenUnheld = false;      // whether a head was taken before the finest bins were held
     std::optional<AboveMost> heldAbove;
 };
 

@@ -354,12 +354,14 @@ public:
     };
     // What a search over the head came to, taken or not: the energy above the Nyquist on the finer bins of the
     // lightest head it found, whether it refused every head it found on the fine structure these bins read alone, and
-    // whether on the phase these bins read alone, each head's magnitude there kept.
+    // whether on the phase these bins read alone, each head's magnitude there kept; and whether on the phase the finer
+    // bins read alone, past these bins' checks.
     struct HeadRun
     {
         double lightestAbove = std::numeric_limits<double>::infinity();
         bool refusedOnTheseBinsAlone = false;
         bool turnedOnTheseBinsAlone = false;
+        bool turnedOnTheFinerBinsAlone = false;
     };
     Judged headSearched (Judged taken);
     Judged headSearched (Judged taken, Head kind, const Judged* heldTo = nullptr, bool closer = false,
@@ -398,6 +400,8 @@ public:
     Judged searchedWhereNoHeadCame (Judged found);
     Judged lighterEitherSide (const Judged& taken, const Judged& found, Judged head);
     std::optional<Judged> crossingTheirTimes (const Judged& taken, const Judged& found);
+    std::optional<Judged> eitherSideInPlaceOfTheTurned (const Judged& taken, const Judged& found,
+                                                        const std::optional<Judged>& turned);
 
     // The head with the first sample and each timed band free, searched from the crossing head where every head
     // search left the fold over the band fold's energy above the Nyquist (RowFoldHeadSearch.cpp).
@@ -452,6 +456,10 @@ private:
     // The first head after the first sample that search found free of the fine structure and did not take for moving
     // it, for the heads held to it (headSearchedWithinTheMargin()).
     std::optional<Judged> freeWithinTheMargin;
+
+    // The lightest head after the first sample that the search with the finest bins held refused for turning a band
+    // further than the fold taken alone, while the head after the first sample is searched (headSearched()); else none.
+    std::optional<Judged> turnedFurtherOnTheFinest;
 
     // Whether the head after the first sample is searched on the longer head whatever the fold taken puts above the
     // Nyquist, and the most the fine structure of the heads held to another fold may come to on the finer bins, in
