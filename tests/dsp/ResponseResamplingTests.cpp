@@ -1924,20 +1924,32 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
           { { "a long very dark cabinet", longVeryDarkCabinet, 300, 38670, 44100 }, 297.975, 1.26994, 0.054257 } });
 }
 
-TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsLongestHeadCountsTheMarginsTwice)
+namespace
 {
-    // A whole long very dark cabinet from 38.62, 38.621 and 38.622 kHz at 44.1 kHz was folded with every figure of the
-    // band fold kept, but 15 % more above the file's Nyquist than the fold before the top bands were corrected: its
-    // head after the first sample, which read its delay 2e-4 samples and its level 3.3e-5 dB inside the fold taken's,
-    // left it at 1.152 times the band fold's energy there, and the longest head, held to that head and better than it
-    // by the same margins again, came to no head under 1.005 times it. Each comes under that earlier fold, its fine
-    // structure no further out than the fold it replaces. Each row's figures are that fold's above the Nyquist, and
-    // the fine magnitude and phase before, as these figures measure them.
-    expectUnderTheFoldBeforeWithItsFineStructure (
-        { { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38620, 44100 }, 302.038, 0.57182, 0.056561 },
-          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38621, 44100 }, 301.976, 0.57179, 0.061787 },
-          { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38622, 44100 }, 301.864, 0.57176, 0.056609 } });
+// A whole long very dark cabinet from 38.62, 38.621 and 38.622 kHz at 44.1 kHz was folded with every figure of the band
+// fold kept, but 15 % more above the file's Nyquist than the fold before the top bands were corrected: its head after
+// the first sample, which read its delay 2e-4 samples and its level 3.3e-5 dB inside the fold taken's, left it at
+// 1.152 times the band fold's energy there, and the longest head, held to that head and better than it by the same
+// margins again, came to no head under 1.005 times it. Each comes under that earlier fold, its fine structure no
+// further out than the fold it replaces. Each row's figures are that fold's above the Nyquist, and the fine magnitude
+// and phase before, as these figures measure them. A row a test: each takes minutes under the sanitizers.
+const UnderTheFoldBefore heldByTheMarginsCountedTwice[] {
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38620, 44100 }, 302.038, 0.57182, 0.056561 },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38621, 44100 }, 301.976, 0.57179, 0.061787 },
+    { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38622, 44100 }, 301.864, 0.57176, 0.056609 },
+};
+
+class ResampleResponseWhereItsLongestHeadCountsTheMarginsTwice : public testing::TestWithParam<int>
+{};
+} // namespace
+
+TEST_P (ResampleResponseWhereItsLongestHeadCountsTheMarginsTwice, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrection)
+{
+    expectUnderTheFoldBeforeWithItsFineStructure ({ heldByTheMarginsCountedTwice[GetParam()] });
 }
+
+INSTANTIATE_TEST_SUITE_P (EachRow, ResampleResponseWhereItsLongestHeadCountsTheMarginsTwice,
+                          eachRowOf (heldByTheMarginsCountedTwice));
 
 TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereItsHeadAfterTheFirstSampleTakesNoStep)
 {
