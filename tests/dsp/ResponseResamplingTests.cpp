@@ -1933,7 +1933,7 @@ namespace
 // margins again, came to no head under 1.005 times it. Each comes under that earlier fold, its fine structure no
 // further out than the fold it replaces. Each row's figures are that fold's above the Nyquist, and the fine magnitude
 // and phase before, as these figures measure them. A row a test, as each takes minutes under the sanitizers; 38.622
-// kHz, the slowest, takes more there than one test may and is left to the fold's record.
+// kHz, the slowest, comes too near what one test may take there and is left to the fold's record.
 const UnderTheFoldBefore heldByTheMarginsCountedTwice[] {
     { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38620, 44100 }, 302.038, 0.57182, 0.056561 },
     { { "a long very dark cabinet", longVeryDarkCabinet, 0, 38621, 44100 }, 301.976, 0.57179, 0.061787 },
