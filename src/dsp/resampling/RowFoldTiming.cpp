@@ -810,8 +810,9 @@ std::vector<double> RowFold::turnedBackAtTheirPlaces (std::vector<double> y, con
     // with them: a long very dark cabinet that starts with a zero sample, from 38.622 kHz at 44.1 kHz, timed here
     // 2.0e-5 samples earlier than the band fold and at its places 2.1e-5 later, came on time there only with its delay
     // here 4e-6 to 1.1e-5 samples later than its own, or its largest sample 8e-6 higher, each still inside the band
-    // fold's, or with 1.7e-6 of its energy above the Nyquist more. Where no turn keeps every figure of `y`, one may
-    // so, its fine structure held too (keepingTheFineOf()).
+    // fold's, or with 1.7e-6 of its energy above the Nyquist more. Where no turn keeps every figure of `y`, the first
+    // that keeps them but its delay here and its largest sample, each no further out than the band fold's, is taken,
+    // its fine structure held too (keepingTheFineOf()).
     if (!late)
         return y;
 
