@@ -3551,6 +3551,30 @@ TEST (ResampleResponse, ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedWhe
     }
 }
 
+TEST (ResampleResponse,
+      ComesNoLaterThanTheFoldBeforeTheTopBandsWereCorrectedAtEachSamplesPlaceWhereATurnMovesItsOwnBins)
+{
+    // A long very dark cabinet that starts with a zero sample, from 38.639 kHz at 44.1 kHz: its fold came 3.9e-5
+    // samples later than the fold before the top bands were corrected against the band-limited reference, where the
+    // fold's own bins, against the row whose places the resampler steps along in floats, read it earlier. Every turn
+    // that brought it back on time at each sample's own place came a hair later on the fold's own bins than the fold
+    // itself, or moved another figure of it by a hair, though each stayed inside that fold's, and was refused. It
+    // comes no later than that fold on the judge's bins and on bins four times finer, keeps its level and shapes no
+    // worse and puts no more above the Nyquist. From 38.622 kHz, which came 2.1e-5 samples later and takes a minute
+    // to fold, the fold's record holds it.
+    const ResponseCase response { "a long very dark cabinet", afterAZero<longVeryDarkCabinet>, 0, 38639, 44100 };
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    const auto folds = foldsOf (response.name, measured, response.fileRate, response.sessionRate);
+    const auto finerOf = [&] (const test::Signal& y)
+    { return measure (measured, spectrumOf (y, 0, 4 * spectrumSize), response.fileRate, response.sessionRate); };
+
+    expectAsWellAsTheBandFold (folds, 0, 0);
+    EXPECT_LE (folds.fold.aboveNyquist, folds.band.aboveNyquist) << folds.where;
+    EXPECT_LE (finerOf (measured.response).delay,
+               finerOf (bandFolded (measured, response.fileRate, response.sessionRate)).delay)
+        << folds.where;
+}
+
 namespace
 {
 /** A response and the most its fold's fine figures may come to. */

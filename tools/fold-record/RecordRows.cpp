@@ -152,6 +152,8 @@ std::vector<Row> neighbourRows()
         { "long very dark", Variant::afterZero, { 22846, 22847 }, 44100 },
         { "long very dark", Variant::afterZero, { 22896 }, 48000 },
         { "long tilted", Variant::cut300, { 38999 }, 44100 },
+        // a fold late at each sample's own place whose every turn back moves its own bins' delay a hair
+        { "long very dark", Variant::afterZero, { 38622, 38639 }, 44100 },
     };
     const auto table = recordRows();
 

@@ -129,11 +129,12 @@
 //    the end of the judge's transform does not dilute (nearerThanTheStartsFold()).
 // 8. Where the fold those steps come to, stored, comes later than the band fold against the row read at each sample's
 //    own place, on the finer transform, its late bands are turned back to the band fold's there, where that keeps
-//    every other figure of it (timedAtTheirPlaces()); a row longer than the judge's transform, on one four times finer
-//    still as well. Where every such turn raises the level or a shape past the fold's, or where the fold comes later
-//    than the band fold there only on bands that count the bins their edges cross whole, each turn aimed a little
-//    inside the band fold's timing on both countings and brought back to the fold's energies band by band may keep
-//    them (turnedBackWithItsEnergies()).
+//    every other figure of it, or, where no turn does, every other but its delay on the judge's bins and its largest
+//    sample, each no further out than the band fold's, with its fine structure held (timedAtTheirPlaces()); a row
+//    longer than the judge's transform, on one four times finer still as well. Where every such turn raises the level
+//    or a shape past the fold's, or where the fold comes later than the band fold there only on bands that count the
+//    bins their edges cross whole, each turn aimed a little inside the band fold's timing on both countings and
+//    brought back to the fold's energies band by band may keep them (turnedBackWithItsEnergies()).
 // 9. Where these bins hold only the start of a row that the finer transform holds whole, and the fold steps 2-8 come
 //    to, stored, puts more above the file's Nyquist than the band fold there or on bins four times finer still, the
 //    first step against the energy above the highest heard band on the finer transform (or, where none is taken, above

@@ -185,6 +185,8 @@ public:
     std::vector<double> timedAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces) const;
     std::vector<double> turnedBackAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces,
                                                  FFTKernel<double>& on) const;
+    std::function<bool (const std::vector<double>&)>
+    keepingTheFineOf (const std::vector<double>& y, std::function<bool (const std::vector<double>&)> keeps) const;
     // The fold they come to, timed so, taken part of the way along a step against the energy above the Nyquist where
     // the bins that hold all of a long row read it heavier there than the band fold (RowFoldLadder.cpp).
     std::vector<double> lighterAboveOverTheWholeRow (std::vector<double> y);

@@ -734,7 +734,9 @@ namespace dsp1d::ResponseFold
     latest (noLaterThan()), then with the bands the turn leaves later held too, and the first turn taken that keeps
     every figure of `y` on these bins, puts no more above the Nyquist or the highest heard band and, stored, keeps its
     level and shapes on the finer transform no worse than `y` or the band fold past the rounding of the solve, and its
-    delay there to within what a figure counts as kept to. Elsewhere `y` as it is. */
+    delay there to within what a figure counts as kept to; where none does and `y` comes late there, the first that
+    keeps them with its delay on these bins and its largest sample no further out than the band fold's, and its fine
+    structure held (keepingTheFineOf()). Elsewhere `y` as it is. */
 std::vector<double> RowFold::timedAtTheirPlaces (std::vector<double> y, const Row& atTheirPlaces) const
 {
     if (judged - 1 < 1)
@@ -777,24 +779,73 @@ std::vector<double> RowFold::turnedBackAtTheirPlaces (std::vector<double> y, con
     const auto judgedHere = [this] (const std::vector<double>& of)
     { return judge (of, Bins (fft, of.data(), judged)); };
     const auto ofY = judgedHere (y);
-    const auto keeps = [&] (const std::vector<double>& turned)
+    const auto keepsWithin = [&] (double delay, double peak)
     {
-        const auto of = judgedHere (turned);
-        return keepsEveryFigureOf (of, ofY) && of.above <= ofY.above * (1 + heldToleranceShare)
-               && of.beyond <= ofY.beyond * (1 + heldToleranceShare)
-               && keptAsStored (turned, y, heldToleranceDb, keptTolerance);
+        const Judged bound {
+            .y = {}, .miss = ofY.miss, .delay = delay, .above = ofY.above, .beyond = ofY.beyond, .peak = peak
+        };
+        return [&, bound] (const std::vector<double>& turned)
+        {
+            const auto of = judgedHere (turned);
+            return keepsEveryFigureOf (of, bound) && of.above <= ofY.above * (1 + heldToleranceShare)
+                   && of.beyond <= ofY.beyond * (1 + heldToleranceShare)
+                   && keptAsStored (turned, y, heldToleranceDb, keptTolerance);
+        };
+    };
+    const auto turnedBack = [&] (const std::function<bool (const std::vector<double>&)>& keeps)
+    {
+        if (late)
+            for (const bool holdingWhatItTurns : { false, true })
+                if (auto turned = noLaterThan (placed, on, y, std::min (numCorrected, judged - 1), storedRatio(),
+                                               target, keeps, false, holdingWhatItTurns))
+                    return turned;
+
+        return turnedBackWithItsEnergies (y, placed, on, timing, onWholeEdges, keeps);
     };
 
-    if (late)
-        for (const bool holdingWhatItTurns : { false, true })
-            if (auto turned = noLaterThan (placed, on, y, std::min (numCorrected, judged - 1), storedRatio(), target,
-                                           keeps, false, holdingWhatItTurns))
-                return std::move (*turned);
+    if (auto turned = turnedBack (keepsWithin (ofY.delay, ofY.peak)))
+        return std::move (*turned);
 
-    if (auto turned = turnedBackWithItsEnergies (y, placed, on, timing, onWholeEdges, keeps))
+    // A turn of the latest bands at each sample's own place moves them on these bins too, and the samples it changes
+    // with them: a long very dark cabinet that starts with a zero sample, from 38.622 kHz at 44.1 kHz, timed here
+    // 2.0e-5 samples earlier than the band fold and at its places 2.1e-5 later, came on time there only with its delay
+    // here 4e-6 to 1.1e-5 samples later than its own, or its largest sample 8e-6 higher, each still inside the band
+    // fold's, or with 1.7e-6 of its energy above the Nyquist more. Where no turn keeps every figure of `y`, the first
+    // that keeps them but its delay here and its largest sample, each no further out than the band fold's, is taken,
+    // its fine structure held too (keepingTheFineOf()).
+    if (!late)
+        return y;
+
+    if (auto turned = turnedBack (
+            keepingTheFineOf (y, keepsWithin (std::max (ofY.delay, byBand.delay), std::max (ofY.peak, byBand.peak)))))
         return std::move (*turned);
 
     return y;
+}
+
+/** `keeps`, where a turn of the fold `y` also keeps its fine structure on these bins and at each sample's own place no
+    further from the response than `y` or the band fold does, or, where `y`'s lies past the band fold's, within what
+    no one hears of `y`'s (turnedBackAtTheirPlaces()). A turn moves the bands of a twenty-fourth of an octave as it
+    moves the level and the shapes: the turns that bring that cabinet on time at its places move its worst one 0.013
+    to 0.017 dB further off, from 0.153 dB, where the band fold's lies at 0.02 dB. */
+std::function<bool (const std::vector<double>&)>
+RowFold::keepingTheFineOf (const std::vector<double>& y, std::function<bool (const std::vector<double>&)> keeps) const
+{
+    const auto placedOf = [this] (const std::vector<double>& of)
+    { return fineAtTheirPlaces (of).value_or (fineStructureOf (of)); };
+    const auto noFurther = [] (const FineStructure& of, const FineStructure& ofY, const FineStructure& ofBand)
+    {
+        const auto most = withinWhatNoOneHears (ofY);
+        return of.magnitudeDb <= (ofY.magnitudeDb > ofBand.magnitudeDb ? most.magnitudeDb : ofBand.magnitudeDb)
+               && of.delay <= (ofY.delay > ofBand.delay ? most.delay : ofBand.delay);
+    };
+
+    return [this, keeps = std::move (keeps), placedOf, noFurther, here = fineStructureOf (y), placed = placedOf (y),
+            hereBand = fineStructureOf (band), placedBand = placedOf (band)] (const std::vector<double>& turned)
+    {
+        return keeps (turned) && noFurther (fineStructureOf (turned), here, hereBand)
+               && noFurther (placedOf (turned), placed, placedBand);
+    };
 }
 
 /** A turn holds the energies of the bands to first order only, and each rises by the energy of the correction in
