@@ -220,12 +220,13 @@ double meanLevel (const std::vector<double>& means, double binHz)
 } // namespace
 
 RowFold::RowFold (const Row& row, const Row& whole, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
-                  CutMeasure measure)
+                  double heardMarginDb, CutMeasure measure)
     : row (row),
       whole (whole),
       bands (bands),
       fft (fft),
       bandEdge (bandEdge),
+      heardMarginDb (heardMarginDb),
       measure (measure),
       judge (row, whole, bands, fft, measure),
       size (judge.size),
@@ -320,9 +321,10 @@ std::optional<PressedFound> RowFold::pressedAsInTheFirstRun (const Held& held, d
 {
     const auto asked = pressedAsked++;
     const bool asInTheFirstRun = holdingTheFitted && !heldTheFitted && asked < pressedInTheFirstRun.size();
-    auto found = asInTheFirstRun ? pressedInTheFirstRun[asked]
-                                 : pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights }, held,
-                                                marginDb, throughout, keeps, beyondBound, pressedMemory);
+    auto found = asInTheFirstRun
+                     ? pressedInTheFirstRun[asked]
+                     : pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights, 0, heardMarginDb }, held,
+                                    marginDb, throughout, keeps, beyondBound, pressedMemory);
 
     if (!holdingTheFitted)
         pressedInTheFirstRun.push_back (found);
@@ -341,7 +343,8 @@ std::optional<PressedFound> RowFold::pressedHoldingTheFitted (const std::optiona
                                                               double beyondBound)
 {
     auto fitted = pressedDown (
-        { judge, fft, band, ofBand, byBand.above, level, weights, lowWeight }, held, marginDb, throughout,
+        { judge, fft, band, ofBand, byBand.above, level, weights, lowWeight, heardMarginDb }, held, marginDb,
+        throughout,
         [&] (const Judged& candidate, bool asWellAsTaken)
         {
             return asks (candidate, asWellAsTaken)
@@ -790,7 +793,7 @@ private:
     {
         const auto& byBand = fold.byBand;
         return keepsTheFirstRuns (candidate, orTheBandFolds)
-               && candidate.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
+               && candidate.miss.heardDb <= std::max (asBefore.miss.heardDb, fold.heardMarginDb)
                && noMore (candidate.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
                && noMore (candidate.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
                && noMore (candidate.peak, asBefore.peak, byBand.peak)
@@ -994,7 +997,7 @@ private:
             .onThese = { .levelDb = most (std::abs (asBefore.miss.levelDb), std::abs (byBand.miss.levelDb)),
                          .shapeDb = most (asBefore.miss.shapeDb, byBand.miss.shapeDb),
                          .wideShapeDb = asBefore.miss.wideShapeDb,
-                         .heardDb = std::min (std::max (asBefore.miss.heardDb, heardBoundDb),
+                         .heardDb = std::min (std::max (asBefore.miss.heardDb, fold.heardMarginDb),
                                               std::max (asBefore.miss.heardDb, held.miss.heardDb)),
                          .delay = most (asBefore.delay, byBand.delay),
                          .above = std::max (asBefore.above, byBand.above * (1 + heldToleranceShare)),
@@ -1206,7 +1209,7 @@ std::optional<Judged> RowFold::timedEarlierOverTheWholeRow (const Judged& ladder
         const auto fine = fineOnFiner (found.y);
         return !laterAsStored (found.y) && fine.delay <= std::max (ofKept.delay, ofTheBand.delay)
                && keepsTheFineStructure (fine, ofKept)
-               && (keepsAsWellAs (found, kept) || keepsAsWellAsEither (found, byBand, kept))
+               && (keepsAsWellAs (found, kept) || keepsAsWellAsEither (found, byBand, kept, heardMarginDb))
                && found.above <= std::max (kept.above, byBand.above) && heardOverTheWholeRow (found, kept)
                && keptAsStored (found.y, kept.y, storedScatter, keptTolerance);
     };
@@ -1420,7 +1423,7 @@ bool RowFold::keepsAsWellAsTheFoldFound (const Judged& other, const Judged& foun
     const auto beyondKept = [] (const Judged& candidate, const Judged& than, const Judged& ofBandFold)
     { return candidate.beyond <= std::max (than.beyond, heavierBeyondShare * ofBandFold.beyond); };
 
-    return keepsAsWellAsEither (other, found, byBand, heardBoundDb, 0) && beyondKept (other, found, byBand)
+    return keepsAsWellAsEither (other, found, byBand, heardMarginDb, 0) && beyondKept (other, found, byBand)
            && keepsAsWellAsEither (finerOther, finerFound, bandOnFiner(), finerLineDb, 0)
            && beyondKept (finerOther, finerFound, bandOnFiner())
            && std::abs (other.y.front()) <= std::max (std::abs (found.y.front()), std::abs (band.front()))
@@ -1511,7 +1514,7 @@ Judged RowFold::headHeldToTheFoldFound (Judged found, const Judged& handed, cons
     0.79 dB at 18 kHz and 0.38 dB at 20 kHz: that fold, where the whole row's measure finds it nearer still. */
 std::vector<double> RowFold::nearerThanTheStartsFold (Judged taken) const
 {
-    if (!judge.cut || taken.miss.heardDb <= heardBoundDb)
+    if (!judge.cut || taken.miss.heardDb <= heardMarginDb)
         return std::move (taken.y);
 
     const auto nearer = [&] (std::vector<double> y)
@@ -1523,7 +1526,7 @@ std::vector<double> RowFold::nearerThanTheStartsFold (Judged taken) const
             taken = std::move (found);
     };
 
-    RowFold onTheStart (row, whole, bands, bandEdge, fft, CutMeasure::onTheStart);
+    RowFold onTheStart (row, whole, bands, bandEdge, fft, heardMarginDb, CutMeasure::onTheStart);
 
     if (onTheStart.bandFoldWillDo())
         return std::move (taken.y);
@@ -1547,7 +1550,7 @@ std::vector<double> RowFold::taperedStartsFold() const
             static_cast<float> (0.5 - 0.5 * std::cos (std::numbers::pi * (i + 0.5) / taper));
 
     const Row tapered { start.data(), row.numAhead, judged };
-    RowFold fold (tapered, row, bands, bandEdge, fft);
+    RowFold fold (tapered, row, bands, bandEdge, fft, heardMarginDb);
     auto y = fold.bandFoldWillDo() ? fold.bandFold() : fold.taken().y;
     std::vector<double> out (row.kept(), row.kept() + row.length);
 
@@ -1564,7 +1567,7 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (std::all_of (row.samples, row.kept(), [] (float sample) { return sample == 0; }))
         return { row.kept(), row.kept() + row.length };
 
-    RowFold fold (row, row, bands, bandEdge, fft);
+    RowFold fold (row, row, bands, bandEdge, fft, heardBoundDb);
 
     if (fold.bandFoldWillDo())
         return fold.bandFold();

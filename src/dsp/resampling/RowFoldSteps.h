@@ -112,7 +112,7 @@ class RowFold
 {
 public:
     RowFold (const Row& row, const Row& whole, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
-             CutMeasure measure = CutMeasure::overTheWholeRow);
+             double heardMarginDb, CutMeasure measure = CutMeasure::overTheWholeRow);
 
     const std::vector<double>& bandFold() const noexcept { return band; }
 
@@ -128,7 +128,7 @@ public:
         move it. */
     bool bandFoldWillDo() const noexcept
     {
-        return byBand.miss.heardDb <= heardBoundDb || numCorrected < 1 || !(level > 0);
+        return byBand.miss.heardDb <= heardMarginDb || numCorrected < 1 || !(level > 0);
     }
 
     /** Whether this is the held run and a step of it has refused a pressed fold (RowFold::pressed()): that run ends
@@ -564,7 +564,7 @@ private:
 
     bool keepsAsWellAs (const Judged& candidate, const Judged& taken) const
     {
-        return keepsAsWellAsEither (candidate, taken, byBand);
+        return keepsAsWellAsEither (candidate, taken, byBand, heardMarginDb);
     }
 
     /** A pressed fold of `held` (pressedDown()) with this row's band fold, weights and judge; where that one moves the
@@ -735,6 +735,7 @@ private:
     const FoldBands& bands;
     FFTKernel<double>& fft;
     const double bandEdge;
+    const double heardMarginDb; // what every step holds each heard band within, in dB
     const CutMeasure measure;
     const FoldJudge judge;
     const int size, judged;
