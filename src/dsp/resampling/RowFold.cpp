@@ -141,6 +141,10 @@
 //    none does, the way back to the band fold) is taken part of the way, the least share that brings it under the band
 //    fold on both, where that keeps every other figure and the fine structure, or, where none keeps the fine
 //    magnitude, once taken towards the band fold by what brings that back (lighterAboveOverTheWholeRow()).
+// 10. Where the fold steps 2-9 come to still puts more above the file's Nyquist than the band fold, by no more than a
+//    wider margin takes off there, the row is folded again with every heard band held to that margin, and that fold
+//    taken where every heard band of it lies under the line on these bins and the finer ones, it keeps every other
+//    figure and the fine structure, and it puts less above the Nyquist on both (lighterWithinTheLine()).
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), the band cut at the top of what is heard of a
 // longer row over all of it (CutBand), against the row with nothing folded, and each step takes a fold only where it
@@ -1567,15 +1571,75 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (std::all_of (row.samples, row.kept(), [] (float sample) { return sample == 0; }))
         return { row.kept(), row.kept() + row.length };
 
+    const Row placed { atTheirPlaces, row.numAhead, row.length };
+    const auto stepsOf = [&placed] (RowFold& fold)
+    {
+        fold.readTheFineAgainst (placed);
+        return fold.lighterAboveOverTheWholeRow (
+            fold.timedAtTheirPlaces (fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken())), placed));
+    };
+
     RowFold fold (row, row, bands, bandEdge, fft, heardBoundDb);
 
     if (fold.bandFoldWillDo())
         return fold.bandFold();
 
-    fold.readTheFineAgainst ({ atTheirPlaces, row.numAhead, row.length });
-    return fold.lighterAboveOverTheWholeRow (
-        fold.timedAtTheirPlaces (fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken())),
-                                 { atTheirPlaces, row.numAhead, row.length }));
+    return fold.lighterWithinTheLine (stepsOf (fold),
+                                      [&]
+                                      {
+                                          RowFold wider (row, row, bands, bandEdge, fft, widenedHeardDb);
+                                          return wider.bandFoldWillDo() ? wider.bandFold() : stepsOf (wider);
+                                      });
+}
+
+/** Where the fold the steps come to, `y`, still puts more above the file's Nyquist than the band fold, by more than the
+    millionth a step held to the band fold's energy there comes back within, the margin they hold every heard band to
+    can be what keeps it there: the steps may find a lighter head only past it. A cabinet of few taps from 27.5 kHz at
+    48 kHz came to 1.027 of an earlier design's energy there with its 12.9 kHz band at the margin, 0.9499 dB, and folded
+    again with the margin at widenedHeardDb comes to 0.9985 of it, its bands 0.9968 dB off and 0.9977 on the finer
+    transform, every other figure under that design's. Widening the margin for every row instead moves rows that are
+    lighter than the band fold already, a lead of few taps there to 1.28 dB in a twenty-fourth of an octave. So the row
+    is folded again with that margin (`refolded`), and that fold taken where every heard band of it lies under the line,
+    heardLineDb, on these bins and on the finer ones, it keeps the level, the shapes, the timing and the peak as well as
+    `y` or the band fold on both, its fine structure within what no one hears of `y`'s on both and at each sample's
+    place, puts no more above the highest heard band than `y` or the band fold, and puts less above the Nyquist than `y`
+    on both; else `y`.
+
+    The wider margin takes at most 4.4 % off the energy there (0.956-0.996 of `y`'s on the rows folded again), and an
+    impulse from 38.69-38.8 kHz at 44.1 and 48 kHz, 1.06-1.11 times the band fold's there, is each time taken by it to
+    the wider margin itself, 1.299 dB, past the line, and refused, where the few taps stop at 0.9977 dB, under it. A
+    fold further over the band fold than widenedReachShare, which a cut that deep leaves over it, is not folded again:
+    each of those impulses was folded twice for nothing. */
+std::vector<double> RowFold::lighterWithinTheLine (std::vector<double> y,
+                                                   const std::function<std::vector<double>()>& refolded) const
+{
+    const auto judgedHere = [this] (std::vector<double> of)
+    {
+        const Bins ofFold (fft, of.data(), judged);
+        return judge (std::move (of), ofFold);
+    };
+
+    auto replaced = judgedHere (std::move (y));
+
+    if (!(replaced.above > byBand.above * (1 + heldToleranceShare))
+        || replaced.above > byBand.above * widenedReachShare)
+        return std::move (replaced.y);
+
+    const auto found = judgedHere (refolded());
+    const auto finerFound = onFiner (found.y), finerReplaced = onFiner (replaced.y);
+    const auto keptFine = [] (const std::optional<FineStructure>& of, const std::optional<FineStructure>& from)
+    { return !of || !from || keepsTheFineStructure (*of, withinWhatNoOneHears (*from)); };
+
+    if (found.above < replaced.above && finerFound.above < finerReplaced.above && found.miss.heardDb < heardLineDb
+        && finerFound.miss.heardDb < heardLineDb && keepsAsWellAsEither (found, replaced, byBand, heardLineDb)
+        && keepsAsWellAsEither (finerFound, finerReplaced, bandOnFiner(), heardLineDb)
+        && found.beyond <= std::max (replaced.beyond, byBand.beyond)
+        && keptFine (fineStructureOf (found.y), fineStructureOf (replaced.y))
+        && keptFine (fineOnFiner (found.y), fineOnFiner (replaced.y))
+        && keptFine (fineAtTheirPlaces (found.y), fineAtTheirPlaces (replaced.y)))
+        return found.y;
+
+    return std::move (replaced.y);
 }
 
 /** The fold that the short-response searches and the fold of a long row's start come to from the fold `taken`. */
