@@ -1609,7 +1609,9 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     impulse from 38.69-38.8 kHz at 44.1 and 48 kHz, 1.06-1.11 times the band fold's there, is each time taken by it to
     the wider margin itself, 1.299 dB, past the line, and refused, where the few taps stop at 0.9977 dB, under it. A
     fold further over the band fold than widenedReachShare, which a cut that deep leaves over it, is not folded again:
-    each of those impulses was folded twice for nothing. */
+    each of those impulses was folded twice for nothing. Nearer the band fold that share does not tell them apart: an
+    impulse from 38.85-38.9 kHz at 48 kHz, 1.02-1.05 times the band fold's there, is folded again at three and a half
+    times the cost and refused, its heard bands taken to 1.003 dB from 38.88 kHz up and to the wider margin at 38.85. */
 std::vector<double> RowFold::lighterWithinTheLine (std::vector<double> y,
                                                    const std::function<std::vector<double>()>& refolded) const
 {
