@@ -2054,6 +2054,26 @@ TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhe
             0.063335 } });
 }
 
+TEST (ResampleResponse, PutsNoMoreAboveTheFilesNyquistThanBeforeTheCorrectionWhereOnlyAWiderMarginFindsALighterHead)
+{
+    // A few taps from 27.5 kHz at 48 kHz (275 samples, so cut to 300 or 1,000 it is the same) were folded with the
+    // 12.9 kHz band at the margin, 0.9499 dB, every figure of the band fold kept, but 2.7 % more above the file's
+    // Nyquist than the fold before the top bands were corrected: every step that holds the bands to the margin stops
+    // there. Folded again with them held to a wider one, it comes under that earlier fold with every heard band under
+    // 1 dB on these bins and on four times as many. The figures are that fold's above the Nyquist and the fine
+    // magnitude and phase of the fold it replaced within what no one hears (0.1 dB and 0.05 samples), as these figures
+    // measure them.
+    const ResponseCase response { "a few taps", fewTaps, 0, 27500, 48000 };
+    expectUnderTheFoldBeforeWithItsFineStructure ({ { response, 29766.18, 0.58324, 0.11003 } });
+
+    const auto measured = resampled (responseOf (response), response.fileRate, response.sessionRate);
+    const auto finer = measure (measured, spectrumOf (measured.response, 0, 4 * spectrumSize), response.fileRate,
+                                response.sessionRate);
+
+    EXPECT_LT (finer.heardDb, 1.0) << whereOf (response.name, response.fileRate, response.sessionRate)
+                                   << " on four times the bins";
+}
+
 TEST (ResampleResponse, ComesNoLaterOnFinerBinsThanTheFoldTakenWhereTheSearchWithMultipliersLightensIt)
 {
     // A smooth cabinet cut to 1,000 samples, at a thousandth of its level, from 38.55 and 38.58 kHz at 44.1 kHz is

@@ -154,9 +154,9 @@ bool shapedAsWellAsEither (const EdgeFigures& of, const EdgeFigures& one, const 
            && of.miss.wideShapeDb <= std::max (one.miss.wideShapeDb, other.miss.wideShapeDb);
 }
 
-bool keepsEdgesAndHeardAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb, double byDelay)
+bool keepsEdgesAndHeardAsWell (const EdgeFigures& of, const EdgeFigures& as, double marginDb, double byDb,
+                               double byDelay)
 {
-    return keepsEdgesAsWell (of, as, byDb, byDelay)
-           && of.miss.heardDb <= std::max (heardBoundDb, as.miss.heardDb) - byDb;
+    return keepsEdgesAsWell (of, as, byDb, byDelay) && of.miss.heardDb <= std::max (marginDb, as.miss.heardDb) - byDb;
 }
 } // namespace dsp1d::ResponseFold

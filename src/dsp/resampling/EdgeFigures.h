@@ -65,6 +65,7 @@ bool shapedAsWellAsEither (const EdgeFigures& of, const EdgeFigures& one, const 
 bool keepsEachBandsTime (const EdgeFigures& of, const EdgeFigures& as);
 
 /** Whether the figures `of` keep the level, both shapes and the delay as well as `as` (keepsEdgesAsWell()), and every
-    heard band within the margin or no further out than `as` keeps it, each better by `byDb` where that is given. */
-bool keepsEdgesAndHeardAsWell (const EdgeFigures& of, const EdgeFigures& as, double byDb = 0, double byDelay = 0);
+    heard band within `marginDb` or no further out than `as` keeps it, each better by `byDb` where that is given. */
+bool keepsEdgesAndHeardAsWell (const EdgeFigures& of, const EdgeFigures& as, double marginDb, double byDb = 0,
+                               double byDelay = 0);
 } // namespace dsp1d::ResponseFold

@@ -66,11 +66,11 @@ bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Ju
            && within (candidate.delay, taken.delay, other.delay) && candidate.peak <= taken.peak;
 }
 
-bool keepsEveryFigureOf (const Judged& candidate, const Judged& other)
+bool keepsEveryFigureOf (const Judged& candidate, const Judged& other, double marginDb)
 {
     constexpr double roundedDelay = 1.0e-6;
     const auto within = [] (double figure, double of) { return figure <= of + keptTolerance; };
-    return candidate.miss.heardDb <= heardBoundDb
+    return candidate.miss.heardDb <= marginDb
            && within (std::abs (candidate.miss.levelDb), std::abs (other.miss.levelDb))
            && within (candidate.miss.shapeDb, other.miss.shapeDb)
            && within (candidate.miss.wideShapeDb, other.miss.wideShapeDb)

@@ -22,7 +22,8 @@ struct Judged
     double peak = 0; // the largest magnitude of its samples
 };
 
-/** The margin, in dB, within which each heard band of a fold must meet the response's, each relative to its own level.
+/** The margin, in dB, within which each heard band of a fold must meet the response's, each relative to its own level,
+    as the steps of a row's fold hold them (a fold folded again may hold them to a wider one).
  */
 constexpr double heardBoundDb = 0.95;
 
@@ -75,14 +76,14 @@ public:
     const std::optional<CutBand> cut;
 };
 
-/** Whether `candidate` keeps every heard band within the margin, and the level, the shapes, the timing and the peak
+/** Whether `candidate` keeps every heard band within `marginDb`, and the level, the shapes, the timing and the peak
     as well as `other`. The delay is that of the latest band alone, and a fold may turn another band later by more than
     it moves that one, so it may come later only by what the rounding of the solve leaves, a millionth of a sample. */
-bool keepsEveryFigureOf (const Judged& candidate, const Judged& other);
+bool keepsEveryFigureOf (const Judged& candidate, const Judged& other, double marginDb);
 
 /** Whether `candidate` keeps every heard band within `marginDb`, the level, the shapes and the timing as well as
     `taken`, or as `other` where that keeps one worse, each to within `tolerance`, and its peak no higher than
     `taken`'s. */
-bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other,
-                          double marginDb = heardBoundDb, double tolerance = keptTolerance);
+bool keepsAsWellAsEither (const Judged& candidate, const Judged& taken, const Judged& other, double marginDb,
+                          double tolerance = keptTolerance);
 } // namespace dsp1d::ResponseFold

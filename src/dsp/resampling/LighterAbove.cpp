@@ -20,10 +20,10 @@ namespace dsp1d::ResponseFold
 namespace
 {
 // The steps of the path, the rounds of the active set in each step, and the margin a top band is pressed to: a
-// hundredth of a dB inside the usual one, which the second order of a step may take it towards. A timed band may turn
-// up to a thousandth inside the fold taken's worst delay.
+// hundredth of a dB inside the heard bands' own, which the second order of a step may take it towards. A timed band may
+// turn up to a thousandth inside the fold taken's worst delay.
 constexpr int gaussNewtonSteps = 10, activeRounds = 4;
-constexpr double aimDb = heardBoundDb - 0.01, delayShare = 1.0e-3;
+constexpr double aimInsideDb = 0.01, delayShare = 1.0e-3;
 
 // Where the first sample moves too, it moves every bin alike, which the correction's span can barely answer in the
 // lowest timed bands: a step is halved until the fold it gives is kept, at most this many times, and the timed bands
@@ -117,7 +117,8 @@ class Pass
 {
 public:
     Pass (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer, FFTKernel<double>& finerFft, int M,
-          bool firstToo, double trust, bool projecting, const std::function<bool (const Judged&)>& keeps)
+          bool firstToo, double trust, bool projecting, double marginDb,
+          const std::function<bool (const Judged&)>& keeps)
         : judge (judge),
           fft (fft),
           finer (finer),
@@ -127,6 +128,8 @@ public:
           span (M + 1 - first),
           trust (trust),
           projecting (projecting),
+          marginDb (marginDb),
+          aimDb (marginDb - aimInsideDb),
           keeps (keeps),
           bins (judge.bins()),
           timed (timedBands (bands, finer.bins())),
@@ -234,7 +237,7 @@ private:
         if (projecting && !keepsTheFineStructureOfTaken (fineStructure (finer, finerBins), finerFineOfTaken))
             return std::nullopt;
 
-        if (keepsAsWellAsEither (finerFound, against.finerTaken, against.finerHeld, heardBoundDb, against.tolerance)
+        if (keepsAsWellAsEither (finerFound, against.finerTaken, against.finerHeld, marginDb, against.tolerance)
             && finerFound.above < against.finerTaken.above && finerFound.beyond <= against.finerTaken.beyond)
             return found;
 
@@ -713,6 +716,8 @@ private:
     const int first, span; // the correction moves the samples first .. M, span of them
     const double trust;    // the weight of the change below the highest heard band, as a multiple of trustShare
     const bool projecting; // each step brought back onto the held figures before it is judged
+    const double marginDb; // what every heard band is held within, in dB
+    const double aimDb;    // what each top band is aimed within: a hundredth of a dB inside that
     const std::function<bool (const Judged&)>& keeps;
     const std::size_t bins;
     std::vector<HeardBins> heard; // the top bands, and the parts of every band below them
@@ -732,11 +737,12 @@ private:
 std::optional<Judged> lighterAbove (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer,
                                     FFTKernel<double>& finerFft, const Judged& taken, int M, bool firstToo,
                                     const Judged& held, double tolerance, double trust, bool projecting,
-                                    const std::function<bool (const Judged&)>& keeps)
+                                    double marginDb, const std::function<bool (const Judged&)>& keeps)
 {
     if (M < 1 || M >= judge.judged)
         return std::nullopt;
 
-    return Pass (judge, fft, finer, finerFft, M, firstToo, trust, projecting, keeps).run (taken, held, tolerance);
+    return Pass (judge, fft, finer, finerFft, M, firstToo, trust, projecting, marginDb, keeps)
+        .run (taken, held, tolerance);
 }
 } // namespace dsp1d::ResponseFold

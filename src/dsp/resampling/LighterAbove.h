@@ -12,7 +12,7 @@ namespace dsp1d::ResponseFold
     steps bring it down under constraints taken to first order on the transform of `finer`: every band below the top
     ones held at the fold taken's energy, in parts no wider than half of what the correction resolves, so that no
     step moves energy within a band; each timed band within the fold taken's worst delay, and each top band within a
-    hundredth of a dB inside the margin, by active sets of rows added where a step would take a band past them. Each
+    hundredth of a dB inside `marginDb`, by active sets of rows added where a step would take a band past them. Each
     step aims the held figures back at the fold taken's, so the path may come back within them after a step that
     leaves them. A fold is taken only where `keeps` takes it on `judge`'s bins, `finer` finds every figure of the
     fold taken, or of `held` where that keeps one worse, kept to within `tolerance`, and no more above the Nyquist or
@@ -27,5 +27,5 @@ namespace dsp1d::ResponseFold
 std::optional<Judged> lighterAbove (const FoldJudge& judge, FFTKernel<double>& fft, const FoldJudge& finer,
                                     FFTKernel<double>& finerFft, const Judged& taken, int M, bool firstToo,
                                     const Judged& held, double tolerance, double trust, bool projecting,
-                                    const std::function<bool (const Judged&)>& keeps);
+                                    double marginDb, const std::function<bool (const Judged&)>& keeps);
 } // namespace dsp1d::ResponseFold

@@ -505,7 +505,7 @@ void PressedFold::consider (const std::optional<Tried>& tried)
 
     keepWithinBound (fold);
 
-    if (!keepsEveryFigureOf (fold, *unbounded))
+    if (!keepsEveryFigureOf (fold, *unbounded, start.heardMarginDb))
         return;
 
     if (fold.above <= unbounded->above)

@@ -24,6 +24,8 @@ struct PressedStart
     // Where more than nothing, the bins of the top bands below the top of the band fold's fit are held as it has them,
     // each weighing this many times what a bin of the same energy pressed in them does; else they are pressed too.
     double heldWeight = 0;
+    // The margin the fold's steps hold every heard band to, which a fold that keeps every figure of the least keeps.
+    double heardMarginDb = heardBoundDb;
 };
 
 /** A pressed fold, and whether it is only one that keeps within the bound on the highest heard band, as the search's

@@ -142,6 +142,10 @@
 //    none does, the way back to the band fold) is taken part of the way, the least share that brings it under the band
 //    fold on both, where that keeps every other figure and the fine structure, or, where none keeps the fine
 //    magnitude, once taken towards the band fold by what brings that back (lighterAboveOverTheWholeRow()).
+// 10. Where the fold steps 2-9 come to still puts more above the file's Nyquist than the band fold, by no more than a
+//    wider margin takes off there, the row is folded again with every heard band held to that margin, and that fold
+//    taken where every heard band of it lies under the line on these bins and the finer ones, it keeps every other
+//    figure and the fine structure, and it puts less above the Nyquist on both (lighterWithinTheLine()).
 //
 // Every fold is judged on one transform of the row's start (FoldJudge), the band cut at the top of what is heard of a
 // longer row over all of it (CutBand), against the row with nothing folded, and each step takes a fold only where it
@@ -221,12 +225,13 @@ double meanLevel (const std::vector<double>& means, double binHz)
 } // namespace
 
 RowFold::RowFold (const Row& row, const Row& whole, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
-                  CutMeasure measure)
+                  double heardMarginDb, CutMeasure measure)
     : row (row),
       whole (whole),
       bands (bands),
       fft (fft),
       bandEdge (bandEdge),
+      heardMarginDb (heardMarginDb),
       measure (measure),
       judge (row, whole, bands, fft, measure),
       size (judge.size),
@@ -321,9 +326,10 @@ std::optional<PressedFound> RowFold::pressedAsInTheFirstRun (const Held& held, d
 {
     const auto asked = pressedAsked++;
     const bool asInTheFirstRun = holdingTheFitted && !heldTheFitted && asked < pressedInTheFirstRun.size();
-    auto found = asInTheFirstRun ? pressedInTheFirstRun[asked]
-                                 : pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights }, held,
-                                                marginDb, throughout, keeps, beyondBound, pressedMemory);
+    auto found = asInTheFirstRun
+                     ? pressedInTheFirstRun[asked]
+                     : pressedDown ({ judge, fft, band, ofBand, byBand.above, level, weights, 0, heardMarginDb }, held,
+                                    marginDb, throughout, keeps, beyondBound, pressedMemory);
 
     if (!holdingTheFitted)
         pressedInTheFirstRun.push_back (found);
@@ -342,7 +348,8 @@ std::optional<PressedFound> RowFold::pressedHoldingTheFitted (const std::optiona
                                                               double beyondBound)
 {
     auto fitted = pressedDown (
-        { judge, fft, band, ofBand, byBand.above, level, weights, lowWeight }, held, marginDb, throughout,
+        { judge, fft, band, ofBand, byBand.above, level, weights, lowWeight, heardMarginDb }, held, marginDb,
+        throughout,
         [&] (const Judged& candidate, bool asWellAsTaken)
         {
             return asks (candidate, asWellAsTaken)
@@ -791,7 +798,7 @@ private:
     {
         const auto& byBand = fold.byBand;
         return keepsTheFirstRuns (candidate, orTheBandFolds)
-               && candidate.miss.heardDb <= std::max (asBefore.miss.heardDb, heardBoundDb)
+               && candidate.miss.heardDb <= std::max (asBefore.miss.heardDb, fold.heardMarginDb)
                && noMore (candidate.above, asBefore.above, byBand.above * (1 + heldToleranceShare))
                && noMore (candidate.beyond, asBefore.beyond, heavierBeyondShare * byBand.beyond)
                && noMore (candidate.peak, asBefore.peak, byBand.peak)
@@ -995,7 +1002,7 @@ private:
             .onThese = { .levelDb = most (std::abs (asBefore.miss.levelDb), std::abs (byBand.miss.levelDb)),
                          .shapeDb = most (asBefore.miss.shapeDb, byBand.miss.shapeDb),
                          .wideShapeDb = asBefore.miss.wideShapeDb,
-                         .heardDb = std::min (std::max (asBefore.miss.heardDb, heardBoundDb),
+                         .heardDb = std::min (std::max (asBefore.miss.heardDb, fold.heardMarginDb),
                                               std::max (asBefore.miss.heardDb, held.miss.heardDb)),
                          .delay = most (asBefore.delay, byBand.delay),
                          .above = std::max (asBefore.above, byBand.above * (1 + heldToleranceShare)),
@@ -1207,7 +1214,7 @@ std::optional<Judged> RowFold::timedEarlierOverTheWholeRow (const Judged& ladder
         const auto fine = fineOnFiner (found.y);
         return !laterAsStored (found.y) && fine.delay <= std::max (ofKept.delay, ofTheBand.delay)
                && keepsTheFineStructure (fine, ofKept)
-               && (keepsAsWellAs (found, kept) || keepsAsWellAsEither (found, byBand, kept))
+               && (keepsAsWellAs (found, kept) || keepsAsWellAsEither (found, byBand, kept, heardMarginDb))
                && found.above <= std::max (kept.above, byBand.above) && heardOverTheWholeRow (found, kept)
                && keptAsStored (found.y, kept.y, storedScatter, keptTolerance);
     };
@@ -1421,7 +1428,7 @@ bool RowFold::keepsAsWellAsTheFoldFound (const Judged& other, const Judged& foun
     const auto beyondKept = [] (const Judged& candidate, const Judged& than, const Judged& ofBandFold)
     { return candidate.beyond <= std::max (than.beyond, heavierBeyondShare * ofBandFold.beyond); };
 
-    return keepsAsWellAsEither (other, found, byBand, heardBoundDb, 0) && beyondKept (other, found, byBand)
+    return keepsAsWellAsEither (other, found, byBand, heardMarginDb, 0) && beyondKept (other, found, byBand)
            && keepsAsWellAsEither (finerOther, finerFound, bandOnFiner(), finerLineDb, 0)
            && beyondKept (finerOther, finerFound, bandOnFiner())
            && std::abs (other.y.front()) <= std::max (std::abs (found.y.front()), std::abs (band.front()))
@@ -1512,7 +1519,7 @@ Judged RowFold::headHeldToTheFoldFound (Judged found, const Judged& handed, cons
     0.79 dB at 18 kHz and 0.38 dB at 20 kHz: that fold, where the whole row's measure finds it nearer still. */
 std::vector<double> RowFold::nearerThanTheStartsFold (Judged taken) const
 {
-    if (!judge.cut || taken.miss.heardDb <= heardBoundDb)
+    if (!judge.cut || taken.miss.heardDb <= heardMarginDb)
         return std::move (taken.y);
 
     const auto nearer = [&] (std::vector<double> y)
@@ -1524,7 +1531,7 @@ std::vector<double> RowFold::nearerThanTheStartsFold (Judged taken) const
             taken = std::move (found);
     };
 
-    RowFold onTheStart (row, whole, bands, bandEdge, fft, CutMeasure::onTheStart);
+    RowFold onTheStart (row, whole, bands, bandEdge, fft, heardMarginDb, CutMeasure::onTheStart);
 
     if (onTheStart.bandFoldWillDo())
         return std::move (taken.y);
@@ -1548,7 +1555,7 @@ std::vector<double> RowFold::taperedStartsFold() const
             static_cast<float> (0.5 - 0.5 * std::cos (std::numbers::pi * (i + 0.5) / taper));
 
     const Row tapered { start.data(), row.numAhead, judged };
-    RowFold fold (tapered, row, bands, bandEdge, fft);
+    RowFold fold (tapered, row, bands, bandEdge, fft, heardMarginDb);
     auto y = fold.bandFoldWillDo() ? fold.bandFold() : fold.taken().y;
     std::vector<double> out (row.kept(), row.kept() + row.length);
 
@@ -1565,15 +1572,77 @@ std::vector<double> foldRow (const Row& row, const FoldBands& bands, double band
     if (std::all_of (row.samples, row.kept(), [] (float sample) { return sample == 0; }))
         return { row.kept(), row.kept() + row.length };
 
-    RowFold fold (row, row, bands, bandEdge, fft);
+    const Row placed { atTheirPlaces, row.numAhead, row.length };
+    const auto stepsOf = [&placed] (RowFold& fold)
+    {
+        fold.readTheFineAgainst (placed);
+        return fold.lighterAboveOverTheWholeRow (
+            fold.timedAtTheirPlaces (fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken())), placed));
+    };
+
+    RowFold fold (row, row, bands, bandEdge, fft, heardBoundDb);
 
     if (fold.bandFoldWillDo())
         return fold.bandFold();
 
-    fold.readTheFineAgainst ({ atTheirPlaces, row.numAhead, row.length });
-    return fold.lighterAboveOverTheWholeRow (
-        fold.timedAtTheirPlaces (fold.mendedInItsFineStructure (fold.stepsAfterTaken (fold.taken())),
-                                 { atTheirPlaces, row.numAhead, row.length }));
+    return fold.lighterWithinTheLine (stepsOf (fold),
+                                      [&]
+                                      {
+                                          RowFold wider (row, row, bands, bandEdge, fft, widenedHeardDb);
+                                          return wider.bandFoldWillDo() ? wider.bandFold() : stepsOf (wider);
+                                      });
+}
+
+/** Where the fold the steps come to, `y`, still puts more above the file's Nyquist than the band fold, by more than the
+    millionth a step held to the band fold's energy there comes back within, the margin they hold every heard band to
+    can be what keeps it there: the steps may find a lighter head only past it. A cabinet of few taps from 27.5 kHz at
+    48 kHz came to 1.027 of an earlier design's energy there with its 12.9 kHz band at the margin, 0.9499 dB, and folded
+    again with the margin at widenedHeardDb comes to 0.9985 of it, its bands 0.9968 dB off and 0.9977 on the finer
+    transform, every other figure under that design's. Widening the margin for every row instead moves rows that are
+    lighter than the band fold already, a lead of few taps there to 1.28 dB in a twenty-fourth of an octave. So the row
+    is folded again with that margin (`refolded`), and that fold taken where every heard band of it lies under the line,
+    heardLineDb, on these bins and on the finer ones, it keeps the level, the shapes, the timing and the peak as well as
+    `y` or the band fold on both, its fine structure within what no one hears of `y`'s on both and at each sample's
+    place, puts no more above the highest heard band than `y` or the band fold, and puts less above the Nyquist than `y`
+    on both; else `y`.
+
+    The wider margin takes at most 4.4 % off the energy there (0.956-0.996 of `y`'s on the rows folded again), and an
+    impulse from 38.69-38.8 kHz at 44.1 and 48 kHz, 1.06-1.11 times the band fold's there, is each time taken by it to
+    the wider margin itself, 1.299 dB, past the line, and refused, where the few taps stop at 0.9977 dB, under it. A
+    fold further over the band fold than widenedReachShare, which a cut that deep leaves over it, is not folded again:
+    each of those impulses was folded twice for nothing. Nearer the band fold that share does not tell them apart: an
+    impulse from 38.85-38.9 kHz at 48 kHz, 1.02-1.05 times the band fold's there, is folded again at three and a half
+    times the cost and refused, its heard bands taken to 1.003 dB from 38.88 kHz up and to the wider margin at 38.85. */
+std::vector<double> RowFold::lighterWithinTheLine (std::vector<double> y,
+                                                   const std::function<std::vector<double>()>& refolded) const
+{
+    const auto judgedHere = [this] (std::vector<double> of)
+    {
+        const Bins ofFold (fft, of.data(), judged);
+        return judge (std::move (of), ofFold);
+    };
+
+    auto replaced = judgedHere (std::move (y));
+
+    if (!(replaced.above > byBand.above * (1 + heldToleranceShare))
+        || replaced.above > byBand.above * widenedReachShare)
+        return std::move (replaced.y);
+
+    const auto found = judgedHere (refolded());
+    const auto finerFound = onFiner (found.y), finerReplaced = onFiner (replaced.y);
+    const auto keptFine = [] (const std::optional<FineStructure>& of, const std::optional<FineStructure>& from)
+    { return !of || !from || keepsTheFineStructure (*of, withinWhatNoOneHears (*from)); };
+
+    if (found.above < replaced.above && finerFound.above < finerReplaced.above && found.miss.heardDb < heardLineDb
+        && finerFound.miss.heardDb < heardLineDb && keepsAsWellAsEither (found, replaced, byBand, heardLineDb)
+        && keepsAsWellAsEither (finerFound, finerReplaced, bandOnFiner(), heardLineDb)
+        && found.beyond <= std::max (replaced.beyond, byBand.beyond)
+        && keptFine (fineStructureOf (found.y), fineStructureOf (replaced.y))
+        && keptFine (fineOnFiner (found.y), fineOnFiner (replaced.y))
+        && keptFine (fineAtTheirPlaces (found.y), fineAtTheirPlaces (replaced.y)))
+        return found.y;
+
+    return std::move (replaced.y);
 }
 
 /** The fold that the short-response searches and the fold of a long row's start come to from the fold `taken`. */

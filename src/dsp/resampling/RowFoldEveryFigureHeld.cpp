@@ -333,7 +333,7 @@ std::optional<RowFold::EveryFigureHeldRun::Gates> RowFold::EveryFigureHeldRun::g
         return std::nullopt;
 
     const bool missesOrPeaksHigher =
-        taken.miss.heardDb > searchedBeyondDb || (taken.miss.heardDb > heardBoundDb && taken.peak > byBand.peak);
+        taken.miss.heardDb > searchedBeyondDb || (taken.miss.heardDb > fold.heardMarginDb && taken.peak > byBand.peak);
     const bool searched =
         missesOrPeaksHigher || fold.pastTheBandFold (taken) || fold.heavierAboveOnTheSearchedSamples (taken);
 
@@ -342,7 +342,7 @@ std::optional<RowFold::EveryFigureHeldRun::Gates> RowFold::EveryFigureHeldRun::g
     // search from itself after this one (searchedWithWholeEdgesAsStored()) takes up the others, but for a fold
     // pressedAndHeavier().
     const auto by = pastTheBandFoldBy (taken.miss, byBand.miss);
-    const bool mayBeKeptPast = !searched && taken.miss.heardDb <= heardBoundDb
+    const bool mayBeKeptPast = !searched && taken.miss.heardDb <= fold.heardMarginDb
                                && std::ranges::any_of (by, [] (double past) { return past >= keptTolerance / 2; });
 
     if (mayBeKeptPast && !fold.searchedFromItselfAsKeptPast (taken, by))
@@ -351,7 +351,7 @@ std::optional<RowFold::EveryFigureHeldRun::Gates> RowFold::EveryFigureHeldRun::g
     const bool laterAsStored = !searched && !mayBeKeptPast && fold.storedLaterThanTheBandFold (taken);
 
     const bool heavierAboveAlone = fold.judged == fold.whole.length && !searched && !mayBeKeptPast && !laterAsStored
-                                   && taken.miss.heardDb <= heardBoundDb
+                                   && taken.miss.heardDb <= fold.heardMarginDb
                                    && taken.above > byBand.above * (1 + heldToleranceShare);
     const bool nearTheBandFold = heavierAboveAlone && taken.above <= byBand.above * nearLineShare,
                farOverTheBandFold = heavierAboveAlone && taken.above > byBand.above * farOverShare;
@@ -379,7 +379,7 @@ SearchBounds RowFold::EveryFigureHeldRun::boundsFor (const RowFold& fold, const 
                               std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)) - insideDb, 0.0),
                           .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb) - insideDb,
                           .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb) - insideDb,
-                          .heardDb = heardBoundDb - searchedInsideDb,
+                          .heardDb = fold.heardMarginDb - searchedInsideDb,
                           .delay = std::max (std::min (byBand.delay, taken.delay) - insideDelay, 0.0),
                           .peak = std::min (byBand.peak, taken.peak),
                           .beyond = heavierBeyondShare * byBand.beyond,
@@ -527,7 +527,7 @@ void RowFold::EveryFigureHeldRun::searchedWithEachBandFreeWhereLater()
 {
     const auto& byBand = fold.byBand;
 
-    if (noneYet() && fold.judged != fold.whole.length && taken.miss.heardDb <= heardBoundDb
+    if (noneYet() && fold.judged != fold.whole.length && taken.miss.heardDb <= fold.heardMarginDb
         && taken.delay > byBand.delay + keptTolerance)
     {
         search (byBand, nullptr, Way::eachBandFree, reportedTolerance);
@@ -628,7 +628,7 @@ bool RowFold::EveryFigureHeldRun::takes (const Against& against, const std::vect
     auto candidate = fold.judge (y, Bins (fold.fft, y.data(), fold.judged));
     const auto most = [&] (double bound) { return holdingTheFineStructure ? std::optional { bound } : std::nullopt; };
 
-    if (!noWorseThanEither (candidate, against.one, against.other, heardBoundDb, against.aboveOfOneAlone,
+    if (!noWorseThanEither (candidate, against.one, against.other, fold.heardMarginDb, against.aboveOfOneAlone,
                             most (heldAbove.onThese))
         || !(candidate.beyond <= bounds.beyond) || (found && !(candidate.above < found->above))
         || !noWorseThanEither (fold.onFiner (y), against.finerOne, against.finerOther, finerLineDb,
@@ -674,7 +674,7 @@ void RowFold::EveryFigureHeldRun::withMultipliers (const std::vector<double>& fr
 {
     constexpr double pressedDb = 4 * keptTolerance, pressedHeardDb = 10 * keptTolerance;
     auto pressed = b;
-    pressed.heardDb = heardBoundDb - pressedHeardDb;
+    pressed.heardDb = fold.heardMarginDb - pressedHeardDb;
     pressed.levelDb = std::max (b.levelDb - pressedDb, 0.0);
     pressed.shapeDb = b.shapeDb - pressedDb;
     pressed.wideShapeDb = b.wideShapeDb - pressedDb;
@@ -760,8 +760,9 @@ void RowFold::EveryFigureHeldRun::searchedAgainWithTheWholeShapesHeld (const Sea
                && (keepsTheFineStructure (ofFiner, firstFiner) || movedByAHair (ofFiner, firstFiner));
     };
 
-    if (!found || !keepsEveryFigureOf (*found, peakingToTheBound (firstFound))
-        || !keepsEveryFigureOf (fold.onFiner (found->y), peakingToTheBound (fold.onFiner (firstFound.y)))
+    if (!found || !keepsEveryFigureOf (*found, peakingToTheBound (firstFound), fold.heardMarginDb)
+        || !keepsEveryFigureOf (fold.onFiner (found->y), peakingToTheBound (fold.onFiner (firstFound.y)),
+                                fold.heardMarginDb)
         || !keepsTheFineOfTheFirst (found->y))
     {
         found = firstFound;
@@ -844,9 +845,10 @@ bool RowFold::EveryFigureHeldRun::keptAsStored (const std::vector<double>& y) co
     const auto of = figuresAsStored (y);
     const auto& [judgedOf, wholeOf, shareOf] = of;
     const auto& [judgedAs, wholeAs, shareAs] = *heldAsStored;
-    return keepsEdgesAndHeardAsWell ({ judgedOf.miss, judgedOf.delay }, { judgedAs.miss, judgedAs.delay })
-           && keepsEdgesAndHeardAsWell (wholeOf, wholeAs, keptTolerance, reportedTolerance)
-           && keepsEdgesAndHeardAsWell (shareOf, shareAs, keptTolerance, reportedTolerance)
+    const double marginDb = fold.heardMarginDb;
+    return keepsEdgesAndHeardAsWell ({ judgedOf.miss, judgedOf.delay }, { judgedAs.miss, judgedAs.delay }, marginDb)
+           && keepsEdgesAndHeardAsWell (wholeOf, wholeAs, marginDb, keptTolerance, reportedTolerance)
+           && keepsEdgesAndHeardAsWell (shareOf, shareAs, marginDb, keptTolerance, reportedTolerance)
            && (holdingTheFineStructure ? judgedOf.above <= heldAbove.asStored : judgedOf.above < judgedAs.above)
            && judgedOf.beyond <= judgedAs.beyond && judgedOf.peak <= std::max (judgedAs.peak, storedPeakMost);
 }
@@ -1068,7 +1070,7 @@ std::optional<RowFold::WholeEdgesAsStoredRun::Gates> RowFold::WholeEdgesAsStored
     const auto& byBand = fold.byBand;
 
     if ((longerThanThese && !fold.finerHoldsTheWholeRow()) || fold.judge.cut || fold.judged - 1 <= fold.numCorrected
-        || !(byBand.above > 0) || taken.miss.heardDb > heardBoundDb)
+        || !(byBand.above > 0) || taken.miss.heardDb > fold.heardMarginDb)
         return std::nullopt;
 
     const auto by = pastTheBandFoldBy (taken.miss, byBand.miss);
@@ -1106,7 +1108,7 @@ SearchBounds RowFold::WholeEdgesAsStoredRun::boundsFor (const RowFold& fold, con
     return SearchBounds { .levelDb = std::min (std::abs (byBand.miss.levelDb), std::abs (taken.miss.levelDb)),
                           .shapeDb = std::min (byBand.miss.shapeDb, taken.miss.shapeDb),
                           .wideShapeDb = std::min (byBand.miss.wideShapeDb, taken.miss.wideShapeDb),
-                          .heardDb = std::max (heardBoundDb - searchedInsideDb, taken.miss.heardDb),
+                          .heardDb = std::max (fold.heardMarginDb - searchedInsideDb, taken.miss.heardDb),
                           .delay = std::min (byBand.delay, taken.delay),
                           .peak = std::min (byBand.peak, taken.peak),
                           .beyond = heavierBeyondShare * byBand.beyond };
@@ -1171,15 +1173,16 @@ bool RowFold::WholeEdgesAsStoredRun::takes (const std::vector<double>& y)
     fold found so far, and no figure worse than both folds on these bins and the finer ones, nor as stored. */
 bool RowFold::WholeEdgesAsStoredRun::keeps (const std::vector<double>& y, const Judged& candidate)
 {
-    if (!noWorseThanEither (candidate, taken, fold.byBand, heardBoundDb, true) || !(candidate.beyond <= taken.beyond)
-        || (found && !(candidate.above < found->above))
+    if (!noWorseThanEither (candidate, taken, fold.byBand, fold.heardMarginDb, true)
+        || !(candidate.beyond <= taken.beyond) || (found && !(candidate.above < found->above))
         || !noWorseThanEither (fold.onFiner (y), finerTaken, finerBand, finerLineDb, true))
         return false;
 
     const auto of = fold.wholeEdgesAsStored (y);
 
-    if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken) || !clearOf (of, wholeBand)
-        || !clearOf (of, wholeTaken) || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
+    if (!keepsEdgesAsWell (of, wholeBand) || !keepsEdgesAndHeardAsWell (of, wholeTaken, fold.heardMarginDb)
+        || !clearOf (of, wholeBand) || !clearOf (of, wholeTaken)
+        || (pastOnTheseBins && !keepsEachBandsTime (of, wholeTaken)))
         return false;
 
     return !(farPast || pastOnTheseBins) || keptByShare (y);
@@ -1209,7 +1212,7 @@ bool RowFold::WholeEdgesAsStoredRun::keptByShare (const std::vector<double>& y)
 
     const auto share = fold.edgesAsStored (y, EdgeBins::byShare);
 
-    return !((farPast && !(share.miss.heardDb <= std::max (heardBoundDb, takenByShare->miss.heardDb)))
+    return !((farPast && !(share.miss.heardDb <= std::max (fold.heardMarginDb, takenByShare->miss.heardDb)))
              || (pastOnTheseBins && !keepsEdgesAsWell (share, *takenByShare)));
 }
 
@@ -1383,7 +1386,7 @@ bool RowFold::searchedFromItselfAsKeptPast (const Judged& taken, const std::arra
     where the folds the searches mend lie within 0.943 dB or put less there. */
 bool RowFold::pressedAndHeavier (const Judged& taken) const
 {
-    return taken.miss.heardDb > heardBoundDb - searchedInsideDb / 2 && taken.above > byBand.above;
+    return taken.miss.heardDb > heardMarginDb - searchedInsideDb / 2 && taken.above > byBand.above;
 }
 
 /** Whether the fold `taken`, stored, comes later than the band fold stored by as much as the figures are reported to,

@@ -339,7 +339,7 @@ Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
     auto found = headSearched (Judged (taken));
     searchingBeforeEachBinsPhase = false;
 
-    if (found.y != taken.y || taken.miss.heardDb > heardBoundDb || !headTurnedOnTheseBins)
+    if (found.y != taken.y || taken.miss.heardDb > heardMarginDb || !headTurnedOnTheseBins)
         return headSearchedWithinTheMargin (taken, std::move (found));
 
     holdingEachBinsPhase = true;
@@ -366,7 +366,7 @@ Judged RowFold::headSearchedThenWithEachBinsPhase (Judged taken)
    comes so from 1.25 to 0.83 of the band fold's energy there, its phase turned 0.026 samples further. */
 Judged RowFold::headSearchedWithinTheMargin (const Judged& taken, Judged found)
 {
-    if (searchingWithinTheMargin || taken.miss.heardDb > heardBoundDb)
+    if (searchingWithinTheMargin || taken.miss.heardDb > heardMarginDb)
         return found;
 
     if (!(found.above > byBand.above * (1 + heldToleranceShare)))
@@ -636,7 +636,7 @@ Judged RowFold::headSearched (Judged taken)
         return searchedFromTheCrossingHead (taken, std::move (found));
     }
 
-    if (taken.miss.heardDb > heardBoundDb && !searchingPastTheAim)
+    if (taken.miss.heardDb > heardMarginDb && !searchingPastTheAim)
         return headSearchedPastTheAim (std::move (taken));
 
     HeadRun afterTheFirst;
@@ -1229,11 +1229,12 @@ void lessenTo (Figures& of, const Figures& other)
     of.delay = std::min (of.delay, other.delay);
 }
 
-/** Where a heard band is aimed: heardInsideDb inside the margin, or no further out than the fold taken has it on that
-    reading (`ofTaken`) where that lies nearer the line, and never past what the acceptance allows there (`most`). */
-double heardAim (double ofTaken, double most)
+/** Where a heard band is aimed: heardInsideDb inside the margin, `marginDb`, or no further out than the fold taken has
+    it on that reading (`ofTaken`) where that lies nearer the line, and never past what the acceptance allows there
+    (`most`). */
+double heardAim (double ofTaken, double most, double marginDb)
 {
-    return std::min (most, std::max (heardBoundDb - heardInsideDb, ofTaken));
+    return std::min (most, std::max (marginDb - heardInsideDb, ofTaken));
 }
 
 /** A reading that holds the phase delay of every bin of `judge` with content that fineStructure() reads, on either side
@@ -1311,7 +1312,7 @@ public:
           roomyFinerBand (withRoom (finerBand)),
           heardPastTheAim (std::max ({ finerTaken.miss.heardDb, takenStored.judged.miss.heardDb,
                                        takenStored.whole.miss.heardDb, takenStored.share.miss.heardDb })
-                           > heardBoundDb - heardInsideDb)
+                           > fold.heardMarginDb - heardInsideDb)
     {}
 
     /** The head with the first sample in it, or the one after it, as RowFold::headSearched() takes it; else the fold
@@ -1424,7 +1425,8 @@ private:
     HeadReading onTheseBins() const
     {
         auto b = noWorseThan (taken.miss, fold.byBand.miss, taken.delay, fold.byBand.delay,
-                              heardAim (taken.miss.heardDb, heardBoundDb), formsInsideDb, formsInsideDelay);
+                              heardAim (taken.miss.heardDb, fold.heardMarginDb, fold.heardMarginDb), formsInsideDb,
+                              formsInsideDelay);
         b.above = taken.above;
         b.beyond = taken.beyond;
         return { &fold.judge, &fold.fft, heardBins (fold.bands.heardTop, fold.binHz, fold.judge.bins()),
@@ -1435,8 +1437,9 @@ private:
     HeadReading onTheFinerBins() const
     {
         const auto& s = takenStored.judged;
-        const double heardDb = heardAim (std::max (finerTaken.miss.heardDb, s.miss.heardDb),
-                                         std::min (finerLineDb, std::max (heardBoundDb, s.miss.heardDb)));
+        const double heardDb =
+            heardAim (std::max (finerTaken.miss.heardDb, s.miss.heardDb),
+                      std::min (finerLineDb, std::max (fold.heardMarginDb, s.miss.heardDb)), fold.heardMarginDb);
         const auto onFiner = noWorseThan (finerTaken.miss, finerBand.miss, finerTaken.delay, finerBand.delay, heardDb,
                                           storedInsideDb, storedInsideDelay);
         const auto onStored =
@@ -1460,7 +1463,8 @@ private:
     HeadReading onEdges (EdgeBins edges, const EdgeFigures& as) const
     {
         auto [heard, timed] = edgeBands (on.judge, edges);
-        const double heardDb = heardAim (as.miss.heardDb, std::max (heardBoundDb, as.miss.heardDb) - keptTolerance);
+        const double heardDb = heardAim (
+            as.miss.heardDb, std::max (fold.heardMarginDb, as.miss.heardDb) - keptTolerance, fold.heardMarginDb);
         const double delayInside =
             (fold.holdingTheStoredDelayAsChecked ? reportedTolerance : 2 * reportedTolerance) + storedInsideDelay;
         auto b = noWorseThan (as.miss, as.miss, as.delay, as.delay, heardDb,
@@ -1526,7 +1530,7 @@ private:
         if (!fold.searchingWithinTheMargin)
             return false;
 
-        furtherOnTheFinest = !(heardDb > heardBoundDb);
+        furtherOnTheFinest = !(heardDb > fold.heardMarginDb);
         return furtherOnTheFinest;
     }
 
@@ -1597,7 +1601,7 @@ private:
         auto finer = fold.onFiner (y);
         constexpr double free = std::numeric_limits<double>::infinity();
 
-        if (!keptOnBoth (candidate, roomyTaken, roomyBand, heardBoundDb, fineHeld ? free : taken.above)
+        if (!keptOnBoth (candidate, roomyTaken, roomyBand, fold.heardMarginDb, fineHeld ? free : taken.above)
             || !(candidate.beyond <= taken.beyond)
             || !keptOnBoth (finer, roomyFinerTaken, roomyFinerBand, finerLineDb, fineHeld ? free : finerTaken.above))
             return std::nullopt;
@@ -1629,7 +1633,8 @@ private:
     bool keptAsStored (const AsStored& of, bool fineHeld) const
     {
         const auto& s = takenStored.judged;
-        return keepsEdgesAndHeardAsWell ({ of.judged.miss, of.judged.delay }, withRoom ({ s.miss, s.delay }))
+        return keepsEdgesAndHeardAsWell ({ of.judged.miss, of.judged.delay }, withRoom ({ s.miss, s.delay }),
+                                         fold.heardMarginDb)
                && keepsTheEdges (of) && (fineHeld ? of.judged.above <= heldAbove->asStored : of.judged.above < s.above)
                && of.judged.beyond <= s.beyond && of.judged.peak <= s.peak;
     }
@@ -1640,13 +1645,17 @@ private:
     {
         const auto& as = marginsOnTakenAlone ? *takenAloneStored : takenStored;
 
-        if (!keepsEdgesAndHeardAsWell (of.whole, withRoomFor (of.whole, as.whole), keptTolerance, reportedTolerance)
-            || !keepsEdgesAndHeardAsWell (of.share, withRoomFor (of.share, as.share), keptTolerance, reportedTolerance))
+        const double marginDb = fold.heardMarginDb;
+
+        if (!keepsEdgesAndHeardAsWell (of.whole, withRoomFor (of.whole, as.whole), marginDb, keptTolerance,
+                                       reportedTolerance)
+            || !keepsEdgesAndHeardAsWell (of.share, withRoomFor (of.share, as.share), marginDb, keptTolerance,
+                                          reportedTolerance))
             return false;
 
         return !marginsOnTakenAlone
-               || (keepsEdgesAndHeardAsWell (of.whole, withRoom (heldToStored->whole))
-                   && keepsEdgesAndHeardAsWell (of.share, withRoom (heldToStored->share)));
+               || (keepsEdgesAndHeardAsWell (of.whole, withRoom (heldToStored->whole), marginDb)
+                   && keepsEdgesAndHeardAsWell (of.share, withRoom (heldToStored->share), marginDb));
     }
 
     // The readings the programme holds: each timed band on the side of its time the fold taken has it, or, after the
@@ -1974,7 +1983,7 @@ Judged RowFold::headSearched (Judged taken, Head kind, const Judged* heldTo, boo
                             judged - 1);
 
     if ((judged != whole.length && !finerHoldsTheWholeRow()) || judge.cut || judged - 1 <= numCorrected
-        || !(byBand.above > 0) || (taken.miss.heardDb > heardBoundDb && !searchingPastTheAim)
+        || !(byBand.above > 0) || (taken.miss.heardDb > heardMarginDb && !searchingPastTheAim)
         || !(taken.above > byBand.above * (1 + heldToleranceShare))
         || taken.above > byBand.above * farthestOverOnTheLongerHead)
         return taken;

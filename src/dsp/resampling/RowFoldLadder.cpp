@@ -317,7 +317,7 @@ bool RowFold::keepsFigures (const Judged& fold, bool timed, AboveHeld aboveHeld)
     const auto& [y, miss, delay, above, beyond, peak] = fold;
     return (aboveHeld != AboveHeld::byShare || aboveByShare (y) <= aboveByShare (band) * (1 + heldToleranceShare))
            && (aboveHeld != AboveHeld::onFiner || onFiner (y).above <= bandOnFiner().above)
-           && miss.heardDb <= heardBoundDb
+           && miss.heardDb <= heardMarginDb
            && std::abs (miss.levelDb) <= std::abs (byBand.miss.levelDb) + heldToleranceDb
            && miss.shapeDb <= byBand.miss.shapeDb + heldToleranceDb
            && miss.wideShapeDb <= byBand.miss.wideShapeDb + heldToleranceDb
@@ -428,7 +428,7 @@ private:
         return *found;
     }
 
-    bool heard (std::size_t set, int step) { return at (set, step).miss.heardDb <= heardBoundDb; }
+    bool heard (std::size_t set, int step) { return at (set, step).miss.heardDb <= fold.heardMarginDb; }
     bool keeps (std::size_t set, int step) { return fold.keepsFigures (at (set, step), timed, aboveHeld); }
 
     bool bounded (const Judged& found) const
@@ -558,7 +558,7 @@ std::optional<Judged> RowFold::ladderHeldByShare (const Judged& taken)
     const auto keeps = [&] (const Judged& fold)
     {
         if (fold.y == band || !keepsFigures (fold, false, AboveHeld::byShare)
-            || !keepsAsWellAsEither (fold, bound, byBand, heardBoundDb, keptTolerance))
+            || !keepsAsWellAsEither (fold, bound, byBand, heardMarginDb, keptTolerance))
             return false;
 
         const auto errors = heardErrors (fold.y);
@@ -632,7 +632,7 @@ std::optional<Judged> RowFold::ladderHeldOnFiner (const Judged& taken, const Jud
     const auto takes = [&] (const Judged& fold)
     {
         if (fold.y == band || fold.y == taken.y
-            || !keepsAsWellAsEither (fold, bound, byBand, heardBoundDb, keptTolerance) || fold.peak > bound.peak
+            || !keepsAsWellAsEither (fold, bound, byBand, heardMarginDb, keptTolerance) || fold.peak > bound.peak
             || fold.above > std::max (taken.above, byBand.above)
             || aboveByShare (fold.y) > std::max (aboveByShare (taken.y), aboveByShare (band))
             || fold.beyond > std::max (taken.beyond, heavierBeyondShare * byBand.beyond))
@@ -945,9 +945,9 @@ std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
     if (!(yStored.above > bandStored.above || yPlaced.above > bandPlaced.above))
         return y;
 
-    const auto keepsOn = [] (const Judged& candidate, const Judged& of, const Judged& ofBand)
+    const auto keepsOn = [this] (const Judged& candidate, const Judged& of, const Judged& ofBand)
     {
-        return keepsAsWellAsEither (candidate, of, ofBand, std::max (heardBoundDb, of.miss.heardDb), storedScatter)
+        return keepsAsWellAsEither (candidate, of, ofBand, std::max (heardMarginDb, of.miss.heardDb), storedScatter)
                && candidate.beyond <= of.beyond;
     };
     // What storing moves a figure by may not take the fold taken past the band fold's by more than a figure is kept
@@ -976,7 +976,7 @@ std::vector<double> RowFold::lighterAboveOverTheWholeRow (std::vector<double> y)
     {
         FirstSteps first;
         lighterAbove (on, finer.fft, on, finer.fft, on (std::vector<double> (y), Bins (finer.fft, y.data(), on.judged)),
-                      numCorrected, false, taken, storedScatter, wholeRowStepTrust, false,
+                      numCorrected, false, taken, storedScatter, wholeRowStepTrust, false, heardMarginDb,
                       [&] (const Judged& candidate)
                       {
                           if (first.whole)
@@ -1317,7 +1317,7 @@ Judged RowFold::ladderFold (const Judged* untimed, double timingSlack,
 
     if (!kept || timed)
         if (auto found = pressed (
-                heldSets[bandsHeld], heardBoundDb, false,
+                heldSets[bandsHeld], heardMarginDb, false,
                 [&] (const Judged& candidate, bool asWellAsTaken)
                 {
                     return candidate.peak <= byBand.peak
@@ -1359,7 +1359,7 @@ std::optional<Judged> RowFold::heldOnFinerAndTurned (const Judged& ladder, const
     if (onFiner (fold.y).above <= bandOnFiner().above && fold.above <= std::max (turned.above, byBand.above)
         && fold.peak <= std::max (turned.peak, byBand.peak)
         && fold.beyond <= std::max (turned.beyond, heavierBeyondShare * byBand.beyond)
-        && keepsAsWellAsEither (fold, turned, byBand, heardBoundDb, keptTolerance)
+        && keepsAsWellAsEither (fold, turned, byBand, heardMarginDb, keptTolerance)
         && keptAsStored (fold.y, turned.y, keptTolerance, keptTolerance) && ofFold && ofTurned && ofBand
         && ofFold->magnitudeDb <= std::max (ofTurned->magnitudeDb, ofBand->magnitudeDb)
         && ofFold->delay <= std::max (ofTurned->delay, ofBand->delay))

@@ -78,7 +78,7 @@ Judged RowFold::lighterAboveNyquist (Judged taken, bool holdingTheFine)
 
 Judged RowFold::lighterAboveNyquist (Judged taken, bool holdingTheFine, bool projecting)
 {
-    if (judged != whole.length || judged - 1 <= numCorrected || taken.miss.heardDb > heardBoundDb
+    if (judged != whole.length || judged - 1 <= numCorrected || taken.miss.heardDb > heardMarginDb
         || !(taken.above > byBand.above * (1 + heldToleranceShare)))
         return taken;
 
@@ -102,13 +102,13 @@ Judged RowFold::lighterAboveNyquist (Judged taken, bool holdingTheFine, bool pro
         const double tolerance = firstToo ? 0 : keptTolerance;
         const auto keeps = [&] (const Judged& candidate)
         {
-            return keepsAsWellAsEither (candidate, taken, before, heardBoundDb, tolerance)
+            return keepsAsWellAsEither (candidate, taken, before, heardMarginDb, tolerance)
                    && candidate.beyond <= taken.beyond && candidate.above < taken.above
                    && (!holdingTheFine || keepsTheFineStructure (fineOf (judge, fft, candidate.y), fineBefore));
         };
 
         if (auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, firstToo, before, tolerance,
-                                       1, projecting, keeps))
+                                       1, projecting, heardMarginDb, keeps))
             taken = std::move (*found);
 
         if (firstToo)
@@ -121,7 +121,7 @@ Judged RowFold::lighterAboveNyquist (Judged taken, bool holdingTheFine, bool pro
     return noLaterWhenStored (std::move (taken), before,
                               [&] (const Judged& candidate)
                               {
-                                  return keepsAsWellAsEither (candidate, before, before)
+                                  return keepsAsWellAsEither (candidate, before, before, heardMarginDb)
                                          && candidate.beyond <= before.beyond && candidate.above < before.above;
                               });
 }
@@ -175,7 +175,7 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, bool holdingTheFine, boo
         const auto fineBefore = fineOf (judge, fft, taken.y);
         const auto keeps = [&] (const Judged& candidate)
         {
-            if (!(keepsAsWellAsEither (candidate, taken, taken, heardBoundDb, 0) && candidate.beyond <= taken.beyond
+            if (!(keepsAsWellAsEither (candidate, taken, taken, heardMarginDb, 0) && candidate.beyond <= taken.beyond
                   && candidate.above < taken.above
                   && (!holdingTheFine || keepsTheFineStructure (fineOf (judge, fft, candidate.y), fineBefore))))
                 return false;
@@ -183,7 +183,7 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, bool holdingTheFine, boo
             const auto asItIs = asStored (candidate.y);
             const auto& of = asItIs.judged;
 
-            if (!(keepsAsWellAsEither (of, start.judged, start.judged, heardBoundDb, 0)
+            if (!(keepsAsWellAsEither (of, start.judged, start.judged, heardMarginDb, 0)
                   && of.beyond <= start.judged.beyond && of.above <= start.judged.above))
                 return false;
 
@@ -191,7 +191,7 @@ Judged RowFold::shorterStepsFromTheFirst (Judged taken, bool holdingTheFine, boo
         };
 
         if (auto found = lighterAbove (judge, fft, finerJudge, finer, taken, numCorrected, true, taken, 0, trust,
-                                       projecting, keeps))
+                                       projecting, heardMarginDb, keeps))
             taken = std::move (*found);
     }
 
@@ -251,7 +251,7 @@ bool RowFold::keepsEveryFigureOnBoth (const Judged& candidate, const Judged& tha
                && a.above <= b.above;
     };
 
-    if (!(within (candidate, than, heardBoundDb) && candidate.above < than.above
+    if (!(within (candidate, than, heardMarginDb) && candidate.above < than.above
           && std::abs (candidate.y.front()) <= std::abs (than.y.front())))
         return false;
 

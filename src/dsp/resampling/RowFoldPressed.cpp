@@ -179,7 +179,8 @@ RowFold::PressedHeld RowFold::pressedHeld() const
     stored samples (keptAsStored()), as taken() asks where the fold these passes come to ends worse so. */
 Judged RowFold::pressedPasses (Judged taken, bool heldAsStored)
 {
-    if (judged == whole.length && taken.miss.heardDb <= heardBoundDb && !(taken.above < (1 - evenShare) * byBand.above))
+    if (judged == whole.length && taken.miss.heardDb <= heardMarginDb
+        && !(taken.above < (1 - evenShare) * byBand.above))
     {
         const auto [timedToo, energiesOnly] = pressedHeld();
         const bool heldAbove = taken.above <= byBand.above * (1 + heldToleranceShare);
@@ -190,7 +191,8 @@ Judged RowFold::pressedPasses (Judged taken, bool heldAsStored)
         // the Nyquist than the band fold, which pressed() asks of it, in place of less than the fold taken.
         const auto keepsBut = [&] (const Judged& candidate, bool holdsTheFitted)
         {
-            return candidate.miss.heardDb <= pressedBoundDb && keepsAsWellAsEither (candidate, taken, taken)
+            return candidate.miss.heardDb <= pressedBoundDb
+                   && keepsAsWellAsEither (candidate, taken, taken, heardMarginDb)
                    && (holdsTheFitted || candidate.above < (1 - evenShare) * taken.above)
                    && (!heldAsStored || keptAsStored (candidate.y, taken.y, heldToleranceDb, roundedDelay));
         };
@@ -240,7 +242,7 @@ Judged RowFold::pressedPasses (Judged taken, bool heldAsStored)
     short-response search's. */
 Judged RowFold::nearTheLine (Judged taken)
 {
-    if (judged == whole.length && judged - 1 > numCorrected && taken.miss.heardDb <= heardBoundDb
+    if (judged == whole.length && judged - 1 > numCorrected && taken.miss.heardDb <= heardMarginDb
         && taken.above > byBand.above * (1 + heldToleranceShare) && taken.above <= byBand.above * nearLineShare)
     {
         const auto [timedToo, energiesOnly] = pressedHeld();

@@ -165,7 +165,12 @@ private:
 
     /** The search's fold, with the energy above the Nyquist aimed a little lower once more where a finer transform
         finds more there (aboveHeld()). */
-    std::optional<std::vector<double>> within (double peak, Beyond beyond, double heardDb = heardBoundDb) const
+    std::optional<std::vector<double>> within (double peak, Beyond beyond) const
+    {
+        return within (peak, beyond, fold.heardMarginDb);
+    }
+
+    std::optional<std::vector<double>> within (double peak, Beyond beyond, double heardDb) const
     {
         const double aboveShare = missed ? 1 : 1 - timedAboveShare;
 
@@ -318,7 +323,7 @@ private:
     there. The first fold a tier finds is taken; where none finds one, the fold found first is. */
 std::optional<std::vector<double>> RowFold::shortSearch (const Judged& taken)
 {
-    const bool missed = taken.miss.heardDb > heardBoundDb;
+    const bool missed = taken.miss.heardDb > heardMarginDb;
 
     if (!(missed || taken.delay > byBand.delay + keptTolerance) || judged != whole.length || judged - 1 > numCorrected)
         return std::nullopt;
@@ -404,7 +409,7 @@ public:
           at { fold.bands.targetRate, fold.bands.fileNyquist, fold.bands.heardTop,
                fold.bands.timingTop,  fold.bands.fitTop,      fold.size },
           first (std::min (std::abs (fold.band[0]), std::abs (taken.y[0]))),
-          heardDb (std::min (heardBoundDb, taken.miss.heardDb))
+          heardDb (std::min (fold.heardMarginDb, taken.miss.heardDb))
     {}
 
     /** The fold searched within the band fold's peak, else within the fold taken's where that is higher, else part
@@ -448,7 +453,7 @@ private:
 
     bool keeps (const Judged& found) const
     {
-        return fold.timedAsWellAs (found, taken, std::min (heardBoundDb, heardDb + keptTolerance), taken.beyond)
+        return fold.timedAsWellAs (found, taken, std::min (fold.heardMarginDb, heardDb + keptTolerance), taken.beyond)
                && std::abs (found.y[0]) <= first && fold.keptAsStored (found.y, taken.y, keptTolerance, keptTolerance);
     }
 

@@ -54,6 +54,12 @@ constexpr double nearLineDb = 0.99, nearLineShare = 1.01;
 constexpr int finerTimes = 8;
 constexpr double finerLineDb = 0.997;
 
+// Where the fold the steps come to puts more above the file's Nyquist than the band fold, but no more than this share
+// of its energy there, the row is folded again with every heard band held to this margin, in dB, and that fold is
+// taken only where each of them lies under the line the bands must keep, on these bins and on the finer ones
+// (RowFold::lighterWithinTheLine()).
+constexpr double widenedHeardDb = 1.3, heardLineDb = 1.0, widenedReachShare = 1.05;
+
 /** Where the ladder holds the energy above the file's Nyquist: on these bins, the bin across it counted whole or by its
     share, or on the finer transform. */
 enum class AboveHeld
@@ -112,7 +118,7 @@ class RowFold
 {
 public:
     RowFold (const Row& row, const Row& whole, const FoldBands& bands, double bandEdge, FFTKernel<double>& fft,
-             CutMeasure measure = CutMeasure::overTheWholeRow);
+             double heardMarginDb, CutMeasure measure = CutMeasure::overTheWholeRow);
 
     const std::vector<double>& bandFold() const noexcept { return band; }
 
@@ -128,7 +134,7 @@ public:
         move it. */
     bool bandFoldWillDo() const noexcept
     {
-        return byBand.miss.heardDb <= heardBoundDb || numCorrected < 1 || !(level > 0);
+        return byBand.miss.heardDb <= heardMarginDb || numCorrected < 1 || !(level > 0);
     }
 
     /** Whether this is the held run and a step of it has refused a pressed fold (RowFold::pressed()): that run ends
@@ -190,6 +196,10 @@ public:
     // The fold they come to, timed so, taken part of the way along a step against the energy above the Nyquist where
     // the bins that hold all of a long row read it heavier there than the band fold (RowFoldLadder.cpp).
     std::vector<double> lighterAboveOverTheWholeRow (std::vector<double> y);
+    // Where the fold they come to still puts more above the Nyquist than the band fold, the row's fold with every heard
+    // band held to a wider margin, taken where it keeps them under the line (RowFold.cpp).
+    std::vector<double> lighterWithinTheLine (std::vector<double> y,
+                                              const std::function<std::vector<double>()>& refolded) const;
     // A fold of that step taken back towards the band fold by what brings its fine magnitude at the places to `most`.
     std::optional<std::vector<double>> heldToTheFineMagnitude (const std::vector<double>& y, double most) const;
     // The band fold's latest, stored, as the judge's bands read it and on bands that count their edges' bins whole.
@@ -566,7 +576,7 @@ private:
 
     bool keepsAsWellAs (const Judged& candidate, const Judged& taken) const
     {
-        return keepsAsWellAsEither (candidate, taken, byBand);
+        return keepsAsWellAsEither (candidate, taken, byBand, heardMarginDb);
     }
 
     /** A pressed fold of `held` (pressedDown()) with this row's band fold, weights and judge; where that one moves the
@@ -737,6 +747,7 @@ private:
     const FoldBands& bands;
     FFTKernel<double>& fft;
     const double bandEdge;
+    const double heardMarginDb; // what every step holds each heard band within, in dB: heardBoundDb, or a wider one
     const CutMeasure measure;
     const FoldJudge judge;
     const int size, judged;

@@ -94,7 +94,7 @@ std::optional<Judged> RowFold::timedOnTheLadder (const Judged& taken, std::vecto
             return timed;
 
         if (!timedOverThePeak && timed.delay <= byBand.delay + keptTolerance
-            && keepsAsWellAsEither (timed, byBand, taken))
+            && keepsAsWellAsEither (timed, byBand, taken, heardMarginDb))
             timedOverThePeak = timed;
 
         refused.emplace_back (slack, std::move (timed));
@@ -468,7 +468,7 @@ std::optional<Judged> RowFold::timedByAHair (const Judged& taken)
     };
     auto timed = ladderFold (&taken, delayTolerance);
 
-    if (!(timed.delay < taken.delay && keepsAsWellAsEither (timed, taken, byBand, heardBoundDb, heldToleranceDb)
+    if (!(timed.delay < taken.delay && keepsAsWellAsEither (timed, taken, byBand, heardMarginDb, heldToleranceDb)
           && timed.above <= taken.above))
         return refused();
 
@@ -607,7 +607,7 @@ std::optional<Judged> RowFold::timedThroughTheSteps (const Judged& taken)
 
     auto timed = afterTheTiming (*std::exchange (timedOverThePeak, std::nullopt));
 
-    if (timed.delay <= byBand.delay + keptTolerance && keepsAsWellAsEither (timed, byBand, taken)
+    if (timed.delay <= byBand.delay + keptTolerance && keepsAsWellAsEither (timed, byBand, taken, heardMarginDb)
         && timed.above <= taken.above)
         return timed;
 
@@ -701,14 +701,14 @@ std::optional<Judged> RowFold::timedOverTwiceTheSpan (const Judged& taken)
 
     const auto within = [&] (double beyondBound) -> std::optional<Judged>
     {
-        for (const double marginDb : { heardBoundDb, nearLineDb })
+        for (const double marginDb : { heardMarginDb, nearLineDb })
             if (auto found = pressed (
                     both, marginDb, true,
                     [&] (const Judged& candidate, bool)
                     { return timedAsWellAs (candidate, taken, marginDb, beyondBound); },
                     beyondBound);
                 found && timedAsWellAs (found->fold, taken, marginDb, beyondBound)
-                && (marginDb <= heardBoundDb || heardFinerWithinTheLine (found->fold.y)))
+                && (marginDb <= heardMarginDb || heardFinerWithinTheLine (found->fold.y)))
                 return std::move (found->fold);
 
         return std::nullopt;
@@ -787,7 +787,7 @@ std::vector<double> RowFold::turnedBackAtTheirPlaces (std::vector<double> y, con
         return [&, bound] (const std::vector<double>& turned)
         {
             const auto of = judgedHere (turned);
-            return keepsEveryFigureOf (of, bound) && of.above <= ofY.above * (1 + heldToleranceShare)
+            return keepsEveryFigureOf (of, bound, heardMarginDb) && of.above <= ofY.above * (1 + heldToleranceShare)
                    && of.beyond <= ofY.beyond * (1 + heldToleranceShare)
                    && keptAsStored (turned, y, heldToleranceDb, keptTolerance);
         };
