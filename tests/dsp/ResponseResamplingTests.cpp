@@ -1136,38 +1136,50 @@ TEST (ResampleResponse, KeepsEveryFigureOfAShortResponseAtASessionWhoseNyquistLi
         expectEveryFigureKept (c);
 }
 
-TEST (ResampleResponse, KeepsASilentChannelSilentBesideAResponseAtEveryRatePair)
+// A row a rate pair, as together they take minutes under the sanitizers.
+class ResampleResponseWithASilentChannel : public testing::TestWithParam<std::pair<double, double>>
+{
+public:
+    static std::vector<std::pair<double, double>> ratePairs()
+    {
+        constexpr double rates[] { 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000, 768000 };
+        std::vector<std::pair<double, double>> pairs;
+
+        for (const double fileRate : rates)
+            for (const double sessionRate : rates)
+                if (fileRate != sessionRate)
+                    pairs.emplace_back (fileRate, sessionRate);
+
+        return pairs;
+    }
+};
+
+TEST_P (ResampleResponseWithASilentChannel, KeepsItSilentBesideAResponse)
 {
     // A stereo file may hold one channel of silence; nothing rings ahead of it, so nothing is folded into it, and the
     // channel beside it comes out as it would alone.
-    constexpr double rates[] { 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000, 768000 };
+    const auto [fileRate, sessionRate] = GetParam();
+    const auto cutoff = static_cast<float> (std::min ({ 22050.0, fileRate / 2, sessionRate / 2 }));
+    const auto resample = [&] (const Rows<double>& rows)
+    {
+        return rowsOf (resampleResponse (channelsOf<float> (rows), static_cast<float> (sessionRate),
+                                         static_cast<float> (fileRate), cutoff));
+    };
 
     for (const int length : { 1, 3, 200 })
     {
-        for (const double fileRate : rates)
-        {
-            for (const double sessionRate : rates)
-            {
-                if (fileRate == sessionRate)
-                    continue;
+        const auto response = test::decayingNoise (length, 2);
+        const auto both = resample ({ test::Signal (static_cast<std::size_t> (length)), response });
+        const auto where = std::to_string (length) + " samples from " + std::to_string (std::lround (fileRate)) + " to "
+                           + std::to_string (std::lround (sessionRate));
 
-                const auto cutoff = static_cast<float> (std::min ({ 22050.0, fileRate / 2, sessionRate / 2 }));
-                const auto resample = [&] (const Rows<double>& rows)
-                {
-                    return rowsOf (resampleResponse (channelsOf<float> (rows), static_cast<float> (sessionRate),
-                                                     static_cast<float> (fileRate), cutoff));
-                };
-                const auto response = test::decayingNoise (length, 2);
-                const auto both = resample ({ test::Signal (static_cast<std::size_t> (length)), response });
-                const auto where = std::to_string (length) + " samples from " + std::to_string (std::lround (fileRate))
-                                   + " to " + std::to_string (std::lround (sessionRate));
-
-                EXPECT_THAT (both[0], testing::Each (0.0f)) << where;
-                EXPECT_EQ (both[1], resample ({ response })[0]) << where;
-            }
-        }
+        EXPECT_THAT (both[0], testing::Each (0.0f)) << where;
+        EXPECT_EQ (both[1], resample ({ response })[0]) << where;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (AtEveryRatePair, ResampleResponseWithASilentChannel,
+                          testing::ValuesIn (ResampleResponseWithASilentChannel::ratePairs()));
 
 namespace
 {
